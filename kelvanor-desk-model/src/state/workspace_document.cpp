@@ -62,7 +62,7 @@ WorkspaceSettings settings_of(const kui::App& app) {
     const WorkspaceSettings settings{
         .unit_set = app_settings.unit_set,
         .satellite_view = app_settings.satellite_view,
-        .script_settings = {script_settings ? *script_settings : ScriptSettings{}},
+        .script_settings = script_settings ? *script_settings : ScriptSettings{},
         .script_argument_units = script_argument_units(app),
         .lap_details = lap_details_preferences(app)};
     return settings;
@@ -150,10 +150,6 @@ void capture_laps(const kui::App& app, const OutingPositions& positions,
         laps.highlighted = lap_reference(app, *highlighted, positions);
 }
 
-Json member_or(const Json& object, const char* key, Json fallback) {
-    return object.is_object() && object.contains(key) ? object[key] : std::move(fallback);
-}
-
 // The saved track, or nothing when the document has none or it has no sector (logged).
 std::optional<CurrentTrack> saved_track(const std::optional<doc::WorkspaceTrack>& read) {
     if (!read)
@@ -179,23 +175,12 @@ struct ReadDocument {
     ArgumentUnits argument_units;
     SavedLapDetailsPreferences lap_details;
     CursorAxis axis = CursorAxis::track_distance;
-    std::optional<double> cursor_value;
     std::optional<CurrentTrack> track;
     std::shared_ptr<WorkspaceRestore> restore = std::make_shared<WorkspaceRestore>();
 };
 
-// The document's top level has been checked already.
-// The older form of the script settings is brought to the current one before the record reads.
-Json with_current_settings(const Json& document) {
-    Json current = document;
-    if (current.is_object() && current.contains("settings"))
-        current["settings"] = with_wrapped_script_settings(std::move(current["settings"]));
-    return current;
-}
-
 std::expected<ReadDocument, std::string> read_document(const kui::App& app, const Json& document) {
-    auto saved = application::read_value<application::Record<WorkspaceDocumentRecord>>(
-        with_current_settings(document));
+    auto saved = read_workspace_document_record(document);
     if (!saved)
         return std::unexpected(WorkspaceFileError::damaged(saved.error()).message);
     ReadDocument read;
@@ -208,21 +193,16 @@ std::expected<ReadDocument, std::string> read_document(const kui::App& app, cons
     read.settings = read_app_settings(app);
     read.settings->unit_set = settings.unit_set;
     read.settings->satellite_view = settings.satellite_view;
-    if (auto refused = validate_script_settings(settings.script_settings.values))
+    if (auto refused = validate_script_settings(settings.script_settings))
         log().warn("The workspace's script settings are invalid: {}", *refused);
     else
-        read.script_settings = std::move(settings.script_settings.values);
+        read.script_settings = std::move(settings.script_settings);
     read.argument_units = std::move(settings.script_argument_units);
     read.lap_details = std::move(settings.lap_details);
     read.axis = cursor_axis_of(saved->x_axis);
-    // The cursor's place is kept beside the document's members, for the restore only.
-    const Json cursor = member_or(document, "cursor", Json::object());
-    if (cursor.is_object() && cursor.contains("value") && cursor["value"].is_number())
-        read.cursor_value = cursor["value"].get<double>();
     for (auto& outing : saved->outings)
         read.restore->outings.push_back({.saved = std::move(outing)});
     read.restore->laps = std::move(saved->laps);
-    read.restore->cursor_value = read.cursor_value;
     read.track = saved_track(saved->track);
     return read;
 }
@@ -332,20 +312,24 @@ CapturedWorkspace capture_workspace(const kui::App& app) {
         }
     capture_laps(app, positions, selection, saved.laps);
     keep_pending_restore(app, saved.outings, saved.laps);
+    // The pages are the largest part, on the UI thread: they are held apart, as their views keep
+    // them, or else moved into their place unread and uncopied. Without a window there are none:
+    // the document then leaves `layout` out, to read back with the built-in layout.
+    CapturedLayout layout{.layout = nullptr, .pages = {}};
+    if (hooks && hooks->capture_layout_parts)
+        layout = hooks->capture_layout_parts(app);
+    else if (hooks && hooks->capture_layout)
+        layout.layout = hooks->capture_layout(app);
+    if (!layout.layout.is_null())
+        saved.layout = Json::object();  // holds the key's place until the layout moves in
     CapturedWorkspace captured{
         .document = application::write_value<application::Record<WorkspaceDocumentRecord>>(saved),
         .pages = std::nullopt};
-    // The pages are the largest part, on the UI thread: they are held apart, as their views keep
-    // them, or else moved into their place unread and uncopied.
-    if (hooks && hooks->capture_layout_parts) {
-        CapturedLayout layout = hooks->capture_layout_parts(app);
-        if (!layout.layout.is_null())
-            captured.pages = std::move(layout.pages);
+    if (!layout.layout.is_null()) {
         captured.document["layout"] = std::move(layout.layout);
-    } else if (hooks && hooks->capture_layout) {
-        captured.document["layout"] = hooks->capture_layout(app);
+        if (hooks->capture_layout_parts)
+            captured.pages = std::move(layout.pages);
     }
-    captured.document["cursor"] = Json{{"value", cursor.value}};
     return captured;
 }
 

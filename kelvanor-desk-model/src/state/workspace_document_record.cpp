@@ -1,5 +1,8 @@
 #include "kelvanor-desk-model/state/workspace_document_record.hpp"
 
+#include "kelvanor-application/records/pages/persisted_page_records.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+
 namespace kelvanor::desk {
 namespace {
 
@@ -8,6 +11,23 @@ using application::Omit;
 using application::Record;
 namespace kinds = application::kinds;
 namespace doc = application::records::workspace_document;
+
+// The pages with the active one, read as their record where the document's other members are
+// (null and a page that does not read make the document damaged) and kept unread otherwise:
+// the window builds them from the JSON.
+struct CheckedLayout {
+    using Value = Json;
+    using Layout = Record<application::records::pages::WorkspaceLayout>;
+    static application::ReadResult read(const Json& value, Value& out,
+                                        const application::ReadContext& context) {
+        Layout::Value pages;
+        auto read = Layout::read(value, pages, context);
+        out = value;
+        return read;
+    }
+    static Json write(const Value& value) { return value; }
+    static application::SchemaType schema_type() { return Layout::schema_type(); }
+};
 
 }  // namespace
 
@@ -27,8 +47,10 @@ const application::RecordSpec<WorkspaceDocumentRecord>& WorkspaceDocumentRecord:
         {field<&D::format, kinds::Text>("format", {.description = "always kelvanor_workspace"}),
          field<&D::version, kinds::U32>("version", {.description = "the document's version"}),
          field<&D::name, kinds::Text>("name", {.description = "the workspace's name"}),
-         field<&D::layout, kinds::AnyValue>(
-             "layout", {.defaulted = true, .description = "the pages and the active page"}),
+         field<&D::layout, CheckedLayout>("layout",
+                                          {.defaulted = true,
+                                           .omit = Omit::when_default,
+                                           .description = "the pages and the active page"}),
          field<&D::settings, Record<WorkspaceSettings>>("settings", {.defaulted = true}),
          field<&D::x_axis, application::UnitEnum<XAxis>>("x_axis", {.defaulted = true}),
          field<&D::track, kinds::Optional<Record<doc::WorkspaceTrack>>>(
@@ -37,6 +59,14 @@ const application::RecordSpec<WorkspaceDocumentRecord>& WorkspaceDocumentRecord:
              "outings", {.defaulted = true, .omit = Omit::when_empty}),
          field<&D::laps, Record<doc::WorkspaceLaps>>("laps", {.defaulted = true})});
     return spec;
+}
+
+std::expected<WorkspaceDocumentRecord, std::string> read_workspace_document_record(
+    const Json& document) {
+    Json current = document;
+    if (current.is_object() && current.contains("settings"))
+        current["settings"] = with_current_script_settings(std::move(current["settings"]));
+    return application::read_value<Record<WorkspaceDocumentRecord>>(current);
 }
 
 }  // namespace kelvanor::desk

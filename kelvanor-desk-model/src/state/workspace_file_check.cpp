@@ -2,13 +2,10 @@
 
 #include <fstream>
 #include <sstream>
-#include "kelvanor-desk-model/state/workspace_document.hpp"
 
-#include "kelvanor-application/records/pages/persisted_page_records.hpp"
-#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/persistence/workspace_writer.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk-model/state/workspace_document_record.hpp"
-#include "telemetry-lib/util/json_form.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 
 namespace kelvanor::desk {
@@ -65,32 +62,18 @@ std::expected<void, WorkspaceFileError> check_workspace_file(const Json& documen
         return std::unexpected(WorkspaceFileError::not_workspace());
     if (*number > workspace_document_version)
         return std::unexpected(WorkspaceFileError::needs_newer_version());
-    const auto name = document.find("name");
-    if (name == document.end())
-        return std::unexpected(
-            WorkspaceFileError::damaged(telemetry::json::missing_field("name").message));
-    if (!name->is_string())
-        return std::unexpected(
-            WorkspaceFileError::damaged(telemetry::json::invalid_type(*name, "a string").message));
     return {};
 }
 
-namespace {
-
-// The pages are kept unread in the document until the window builds them; a file whose pages
-// do not read is damaged as a whole, so that it is set aside before a save can write over the
-// pages that did not open.
-std::expected<void, std::string> read_layout_pages(const Json& document) {
-    const auto layout = document.find("layout");
-    if (layout == document.end() || layout->is_null())
-        return {};  // written without a window that held pages
-    using Layout = application::Record<application::records::pages::WorkspaceLayout>;
-    if (auto read = application::read_value<Layout>(*layout); !read)
-        return std::unexpected(std::move(read.error()));
+std::expected<void, WorkspaceFileError> accept_workspace_document(const Json& document) {
+    if (auto checked = check_workspace_file(document); !checked)
+        return checked;
+    // The pages are read with the rest: a file whose pages do not read is damaged as a whole,
+    // so that it is set aside before a save can write over the pages that did not open.
+    if (auto read = read_workspace_document_record(document); !read)
+        return std::unexpected(WorkspaceFileError::damaged(read.error()));
     return {};
 }
-
-}  // namespace
 
 std::expected<Json, WorkspaceFileError> parse_workspace_document(std::string_view bytes) {
     // A key given twice is the document reader's to refuse, as damage, in its own words.
@@ -98,14 +81,8 @@ std::expected<Json, WorkspaceFileError> parse_workspace_document(std::string_vie
         bytes, {.refuse_duplicate_keys = false, .keep_duplicate_keys = true});
     if (!document)
         return std::unexpected(WorkspaceFileError::not_workspace());
-    if (auto checked = check_workspace_file(*document); !checked)
-        return std::unexpected(std::move(checked.error()));
-    if (auto read =
-            application::read_value<application::Record<WorkspaceDocumentRecord>>(*document);
-        !read)
-        return std::unexpected(WorkspaceFileError::damaged(read.error()));
-    if (auto pages = read_layout_pages(*document); !pages)
-        return std::unexpected(WorkspaceFileError::damaged(pages.error()));
+    if (auto accepted = accept_workspace_document(*document); !accepted)
+        return std::unexpected(std::move(accepted.error()));
     (*document)["version"] = workspace_document_version;
     return std::move(*document);
 }

@@ -1,7 +1,6 @@
 #include "kelvanor-desk-model/state/workspace_restore.hpp"
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
-#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "telemetry-lib/util/log.hpp"
 
@@ -102,12 +101,6 @@ void bind_laps(kui::App& app, WorkspaceRestore& restore) {
         bind_single(app, restore, restore.laps.highlighted,
                     [&](const LapHandle& lap) { highlight_lap(laps, cx, lap.id()); });
     });
-    if (restore.cursor_value && restore.laps.selected.empty()) {
-        const double value = *std::exchange(restore.cursor_value, std::nullopt);
-        app.update(app.global<CursorEntity>().entity, [&](CursorState& cursor, CursorContext& cx) {
-            set_value(cursor, cx, value, 0);
-        });
-    }
 }
 
 void give_up_after_deadline(kui::App& app, const std::shared_ptr<WorkspaceRestore>& restore) {
@@ -120,7 +113,6 @@ void give_up_after_deadline(kui::App& app, const std::shared_ptr<WorkspaceRestor
             return;
         bind_laps(app, *still);
         still->laps.selected.clear();
-        still->cursor_value.reset();
     });
 }
 

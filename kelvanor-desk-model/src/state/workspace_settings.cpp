@@ -7,8 +7,9 @@ using application::field;
 
 constexpr application::FieldOptions defaulted = {.defaulted = true};
 
-// An older setting that is itself named "values" is a number or holds a numeric "value",
-// which the store's entries (objects of settings) never are.
+// A version of the program wrote the settings inside one member "values". A setting that is
+// itself named "values" is a number or holds a numeric "value", which that member (an object of
+// settings) never is.
 bool is_wrapped(const Json& saved) {
     if (!saved.is_object() || saved.size() != 1 || !saved.contains("values") ||
         !saved["values"].is_object())
@@ -19,17 +20,6 @@ bool is_wrapped(const Json& saved) {
 
 }  // namespace
 
-const application::RecordSpec<SavedScriptSettings>& SavedScriptSettings::spec() {
-    using S = SavedScriptSettings;
-    static const auto spec = application::declare_record<S>(
-        {.name = "ScriptSettingsStore",
-         .identity = "kelvanor_desk::globals::script_settings::ScriptSettingsStore",
-         .unknown_keys = application::UnknownKeys::skip},
-        {field<&S::values, application::records::units::ScriptSettings>(
-            "values", {.defaulted = true, .description = "the named numbers scripts read"})});
-    return spec;
-}
-
 const application::RecordSpec<WorkspaceSettings>& WorkspaceSettings::spec() {
     using S = WorkspaceSettings;
     using application::Record;
@@ -39,25 +29,30 @@ const application::RecordSpec<WorkspaceSettings>& WorkspaceSettings::spec() {
          .unknown_keys = application::UnknownKeys::skip},
         {field<&S::unit_set, application::UnitEnum<UnitSet>>("unit_set", defaulted),
          field<&S::satellite_view, Record<SatelliteViewSettings>>("satellite_view", defaulted),
-         field<&S::script_settings, Record<SavedScriptSettings>>("script_settings", defaulted),
+         field<&S::script_settings, application::records::units::ScriptSettings>(
+             "script_settings",
+             {.defaulted = true, .description = "the named numbers scripts read"}),
          field<&S::script_argument_units, Record<ArgumentUnits>>("script_argument_units",
                                                                  defaulted),
          field<&S::lap_details, Record<SavedLapDetailsPreferences>>("lap_details", defaulted)});
     return spec;
 }
 
-Json with_wrapped_script_settings(Json settings) {
+Json with_current_script_settings(Json settings) {
     if (!settings.is_object() || !settings.contains("script_settings"))
         return settings;
     Json& saved = settings["script_settings"];
-    if (!saved.is_object() || is_wrapped(saved))
+    if (!saved.is_object())
         return settings;
-    // The flat form held bare numbers too, which a setting's record does not read.
+    if (is_wrapped(saved)) {
+        Json values = std::move(saved["values"]);
+        saved = std::move(values);
+    }
+    // The first form held bare numbers too, which a setting's record does not read.
     for (auto& [name, entry] : saved.items()) {
         if (entry.is_number())
             entry = Json{{"value", std::move(entry)}};
     }
-    saved = Json{{"values", std::move(saved)}};
     return settings;
 }
 

@@ -138,13 +138,13 @@ std::optional<std::string> open_last_workspace(kui::App& app) {
     restore_opened(app, opened);
     app.set_global(WorkspaceSaveTimer{});
     app.set_global(WorkspaceChangeRecorder{.record = record_change});
-    // A lap shown full screen, the look of the program and the cursor's hover, zoom and ranges
-    // are not part of a workspace; its place on the axis and the axis are.
+    // A lap shown full screen, the look of the program and the cursor's place, hover, zoom and
+    // ranges are not part of a workspace; the cursor's axis is.
     record_on_event<SelectedLapsEvent>(
         app, app.global<SelectedLapsEntity>().entity,
         [](SelectedLapsEvent event) { return event != SelectedLapsEvent::FullscreenChanged; });
     record_on_event<CursorEvent>(app, app.global<CursorEntity>().entity, [](CursorEvent event) {
-        return event == CursorEvent::AxisChanged || event == CursorEvent::ValueChanged;
+        return event == CursorEvent::AxisChanged;
     });
     record_on_event<AppSettingsChange>(app, app.global<AppSettingsEntity>().entity,
                                        [](const AppSettingsChange& change) {

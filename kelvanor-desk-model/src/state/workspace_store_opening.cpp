@@ -27,16 +27,24 @@ bool is_file(const fs::path& path) {
     return fs::is_regular_file(path, error);
 }
 
+// An index that does not read is set aside like a damaged document (`damaged` then says so):
+// the list is rebuilt from the documents present.
 std::vector<WorkspaceEntry> read_index_entries(const fs::path& folder,
-                                               std::optional<std::string>& active) {
-    std::ifstream in(folder / workspace_index_file, std::ios::binary);
+                                               std::optional<std::string>& active, bool& damaged) {
+    const fs::path path = folder / workspace_index_file;
+    std::ifstream in(path, std::ios::binary);
     if (!in)
         return {};
     std::ostringstream bytes;
     bytes << in.rdbuf();
+    in.close();
     auto index = read_workspace_index(bytes.str());
-    if (!index)
+    if (!index) {
+        log().error("Could not read the workspace index: {}", index.error());
+        set_workspace_file_aside(path);
+        damaged = true;
         return {};
+    }
     active = std::move(index->active);
     std::vector<WorkspaceEntry> kept;
     for (WorkspaceEntry& entry : index->workspaces) {
@@ -60,7 +68,15 @@ void remove_unfinished_writes(const fs::path& folder) {
     }
 }
 
-void adopt_unlisted_documents(const fs::path& folder, std::vector<WorkspaceEntry>& entries) {
+bool is_damage(const WorkspaceFileError& error) {
+    return error.kind == WorkspaceFileError::Kind::not_workspace ||
+           error.kind == WorkspaceFileError::Kind::damaged;
+}
+
+// A document that does not read is left where it is, unless the index that listed it was torn:
+// the documents present are then the list, and a damaged one among them is set aside.
+void adopt_unlisted_documents(const fs::path& folder, std::vector<WorkspaceEntry>& entries,
+                              bool index_damaged) {
     std::error_code error;
     fs::directory_iterator items(folder, error);
     if (error)
@@ -74,17 +90,17 @@ void adopt_unlisted_documents(const fs::path& folder, std::vector<WorkspaceEntry
             std::ranges::any_of(entries, [&](const WorkspaceEntry& e) { return e.id == id; }))
             continue;
         auto document = read_workspace_file(folder, id);
-        if (!document)
+        if (!document) {
+            if (index_damaged && is_damage(document.error())) {
+                log().error("Could not open workspace {}: {}", id, document.error().message);
+                set_workspace_file_aside(path);
+            }
             continue;
+        }
         entries.push_back(
             {.id = id,
              .name = unique_workspace_name((*document)["name"].get<std::string>(), entries)});
     }
-}
-
-bool is_damage(const WorkspaceFileError& error) {
-    return error.kind == WorkspaceFileError::Kind::not_workspace ||
-           error.kind == WorkspaceFileError::Kind::damaged;
 }
 
 // The ids to try, the active one first.
@@ -145,7 +161,7 @@ std::optional<Json> earlier_workspace(const WorkspaceStoreStart& start, const fs
     for (const auto& item : fs::directory_iterator(folder, error))
         if (item.path().extension() == "." + std::string(workspace_file_extension))
             return std::nullopt;
-    if (auto checked = check_workspace_file(*start.earlier_workspace); !checked) {
+    if (auto checked = accept_workspace_document(*start.earlier_workspace); !checked) {
         log().warn("The earlier workspace was not taken over: {}", checked.error().message);
         if (checked.error().kind == WorkspaceFileError::Kind::needs_newer_version)
             store.refusal = checked.error().message;  // its file stays as it is
@@ -181,8 +197,9 @@ OpenedWorkspaceStore open_workspace_store(WorkspaceStoreStart start) {
         const fs::path& folder = *start.folder;
         remove_unfinished_writes(folder);
         store.writer = std::make_shared<WorkspaceWriter>(folder);
-        store.entries = read_index_entries(folder, store.active);
-        adopt_unlisted_documents(folder, store.entries);
+        bool index_damaged = false;
+        store.entries = read_index_entries(folder, store.active, index_damaged);
+        adopt_unlisted_documents(folder, store.entries, index_damaged);
         if (!store.entries.empty() &&
             (!store.active || std::ranges::none_of(store.entries, [&](const WorkspaceEntry& e) {
                 return e.id == *store.active;
@@ -190,6 +207,8 @@ OpenedWorkspaceStore open_workspace_store(WorkspaceStoreStart start) {
             store.active = store.entries.front().id;
         open_first_readable(folder, store);
         earlier = earlier_workspace(start, folder, store);
+        if (index_damaged && store.document)
+            send(store, SaveWorkspaceIndex{{.active = store.active, .workspaces = store.entries}});
     }
     if (earlier) {
         log().info("Taking over the workspace of an earlier version");

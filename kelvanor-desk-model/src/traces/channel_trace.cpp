@@ -15,8 +15,6 @@ namespace {
 
 constexpr double kSmoothingThreshold = 0.001;
 constexpr std::uint64_t kRetryIntervalMs = 1000;
-// A trace drawing all laps draws at most this many besides the selected ones.
-constexpr std::size_t kMostExtraLaps = 128;
 
 bool is_scripted(const Channel& channel) {
     return channel.math() && channel.math()->scripted_channel() != nullptr;
@@ -94,8 +92,8 @@ bool ChannelTrace::sync_extra_laps() {
     std::vector<TraceLap> laps;
     if (laps_ == DrawnLaps::All) {
         laps = environment_->all_laps();
-        if (laps.size() > kMostExtraLaps)
-            laps.resize(kMostExtraLaps);
+        if (most_extra_laps_ && laps.size() > *most_extra_laps_)
+            laps.resize(*most_extra_laps_);
     }
     if (laps == extra_laps_)
         return false;

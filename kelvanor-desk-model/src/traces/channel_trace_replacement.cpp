@@ -28,6 +28,7 @@ std::optional<ChannelTrace> ChannelTrace::recreate_if_unchanged(
     replacement.page_gate_ = page_gate_;
     replacement.fixed_laps_ = fixed_laps_;
     replacement.extra_laps_ = extra_laps_;
+    replacement.most_extra_laps_ = most_extra_laps_;
     replacement.laps_ = laps_;
     replacement.color_by_ = color_by_;
     replacement.collect_readouts_ = collect_readouts_;

@@ -200,8 +200,9 @@ TEST(WorkspaceDocumentRecord, IsWrittenInDeclaredOrderWithoutAnEmptyTrackOrOutin
     std::vector<std::string> keys;
     for (const auto& [key, value] : written.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"format", "version", "name", "layout", "settings",
-                                              "x_axis", "laps"}));
+    // Without pages of its own the document leaves `layout` out: it reads as the built-in one.
+    EXPECT_EQ(keys, (std::vector<std::string>{"format", "version", "name", "settings", "x_axis",
+                                              "laps"}));
     EXPECT_EQ(written["x_axis"], "track_distance");
     EXPECT_EQ(written["laps"], Json::object());
     // Byte for byte: written, read and written again.
@@ -222,6 +223,8 @@ TEST(WorkspaceDocumentRecord, IsWrittenInDeclaredOrderWithoutAnEmptyTrackOrOutin
          "duplicate field `name`"},
         {R"({"format":"kelvanor_workspace","version":1,"name":"A","x_axis":"time"})",
          "unknown variant `time`, expected one of `track_distance`, `laptime`, `distance`"},
+        {R"({"format":"kelvanor_workspace","version":1,"name":"A","layout":null})",
+         "invalid type: null, expected struct WorkspaceLayout"},
     };
     for (const auto& [document, message] : refusals) {
         auto value = telemetry::json::read_json(
@@ -353,14 +356,21 @@ TEST(WorkspaceStoreOpening, ADamagedDocumentIsSetAsideAndTheRestOfTheIndexLoads)
     EXPECT_TRUE(fs::exists(workspace_file(store.path, id_a).string() + ".damaged.2"));
 }
 
-TEST(WorkspaceStoreOpening, AnUnreadableIndexIsAnEmptyOneAndUnfinishedWritesAreCleared) {
+// A torn index is set aside like a damaged document and rebuilt from the documents present; a
+// torn document among them is set aside too.
+TEST(WorkspaceStoreOpening, ATornIndexIsSetAsideAndRebuiltAndUnfinishedWritesAreCleared) {
     StoreFolder store;
     store.put(id_a, document_text("Laps"));
+    store.put(id_b, R"({"format":"kelvanor_workspace","ver)");
     store.index("{\"workspaces\": [");
     write_text(store.path / (".index.json." + std::string(id_b) + ".tmp"), "{\"act");
     const auto opened = store.open();
     EXPECT_EQ(opened.entries, (std::vector<WorkspaceEntry>{{id_a, "Laps"}}));
     EXPECT_FALSE(fs::exists(store.path / (".index.json." + std::string(id_b) + ".tmp")));
+    EXPECT_EQ(text_of(store.path / "index.json.damaged"), "{\"workspaces\": [");
+    EXPECT_EQ(read_workspace_index(text_of(store.path / "index.json")),
+              (WorkspaceIndex{.active = id_a, .workspaces = {{id_a, "Laps"}}}));
+    EXPECT_TRUE(fs::exists(workspace_file(store.path, id_b).string() + ".damaged"));
 }
 
 TEST(WorkspaceStoreOpening, TheWorkspaceOfAnEarlierVersionIsTakenOverOnce) {

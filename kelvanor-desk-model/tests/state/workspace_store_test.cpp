@@ -120,7 +120,7 @@ application::Json stored_workspace(StateRun& run, const fs::path& persistence) {
     return in ? application::Json::parse(in, nullptr, false) : application::Json();
 }
 
-TEST(WorkspaceStore, QuittingAndStartingAgainGivesTheSameWorkspaceLapsAndCursor) {
+TEST(WorkspaceStore, QuittingAndStartingAgainGivesTheSameWorkspaceLapsAndCursorAxis) {
     testing::TemporaryFolder folder;
     const fs::path persistence = folder.path() / "persistence";
     fs::create_directories(persistence);
@@ -171,7 +171,8 @@ TEST(WorkspaceStore, QuittingAndStartingAgainGivesTheSameWorkspaceLapsAndCursor)
     EXPECT_EQ(offset->distance_offset_meters, 12.0);
     EXPECT_TRUE(laps.contains(again.panel.outings[0].read(again.app).laps[1].id()));
     EXPECT_EQ(again.cursor().axis, CursorAxis::distance);
-    EXPECT_EQ(again.cursor().value, 150.0);
+    // The cursor's place is not part of a workspace.
+    EXPECT_EQ(stored_workspace(again, persistence).count("cursor"), 0u);
     EXPECT_EQ(read_app_settings(again.app).unit_set, UnitSet::Imperial);
     EXPECT_FALSE(workspace_restore_pending(again.app));
 }
@@ -250,10 +251,14 @@ TEST(WorkspaceStore, ADamagedWorkspaceFileIsSetAsideAndTheProgramStartsEmpty) {
     }
 }
 
-void move_cursor(StateRun& run, double value) {
-    run.app.update(
-        run.app.global<CursorEntity>().entity,
-        [&](CursorState& cursor, CursorContext& cx) { set_value(cursor, cx, value, 0); });
+// A change of the workspace: the global script setting "Fuel" takes the value.
+void set_fuel(StateRun& run, double value) {
+    const auto replaced = run.app.update(
+        run.app.global<ScriptSettingsEntity>().entity,
+        [&](ScriptSettingsStore& store, kui::Context<ScriptSettingsStore>& cx) {
+            return store.replace_values({{"Fuel", {.value = value, .unit = std::nullopt}}}, cx);
+        });
+    EXPECT_TRUE(replaced.has_value());
 }
 
 TEST(WorkspaceStore, ChangesThatKeepComingAreSavedASecondAfterTheFirstOfThem) {
@@ -261,42 +266,35 @@ TEST(WorkspaceStore, ChangesThatKeepComingAreSavedASecondAfterTheFirstOfThem) {
     const fs::path persistence = folder.path() / "persistence";
     fs::create_directories(persistence);
     StateRun run(persistence);
-    // A selected lap gives the cursor an extent to move in.
-    auto outing = run.panel.add(run.app, touch(folder.path() / "amg.ibt"));
-    run.app.update(
-        run.app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps, SelectionContext& cx) {
-            select_lap(laps, cx, LapHandle::of_lap(outing.read(run.app).laps[2], outing), 0);
-        });
-    run.app.update(
-        run.app.global<CursorEntity>().entity,
-        [&](CursorState& cursor, CursorContext& cx) { set_axis(cursor, cx, CursorAxis::time); });
     run.test_app.advance_clock(2s);
-    auto saved_cursor = [&] {
-        const auto stored = stored_workspace(run, persistence);
-        return stored.is_object() ? stored["cursor"]["value"] : application::Json();
+    auto saved_fuel = [&] {
+        application::Json value = stored_workspace(run, persistence);
+        for (const char* key : {"settings", "script_settings", "Fuel", "value"})
+            value = value.is_object() && value.contains(key) ? value[key] : application::Json();
+        return value.is_number() ? value.get<double>() : -1.0;
     };
     // Ten changes a second for five seconds: each second the changes made until then are on
     // disk, however many follow.
-    const auto at_rest = saved_cursor();
+    const auto at_rest = saved_fuel();
     for (int tick = 1; tick <= 50; ++tick) {
-        move_cursor(run, tick * 0.1);
+        set_fuel(run, tick * 0.1);
         run.test_app.advance_clock(100ms);
         if (tick == 9) {
-            EXPECT_EQ(saved_cursor(), at_rest) << "nothing is saved before the first second";
+            EXPECT_EQ(saved_fuel(), at_rest) << "nothing is saved before the first second";
         }
         if (tick % 10 == 0) {
-            EXPECT_EQ(saved_cursor(), tick * 0.1) << "at " << tick * 100 << " ms";
+            EXPECT_DOUBLE_EQ(saved_fuel(), tick * 0.1) << tick * 100 << " ms";
         }
     }
     // Ten changes within half a second give one save, a second after the first of them.
     run.test_app.advance_clock(2s);
     for (int tick = 0; tick < 10; ++tick) {
-        move_cursor(run, 6.0 + tick * 0.1);
+        set_fuel(run, 6.0 + tick * 0.1);
         run.test_app.advance_clock(50ms);
     }
-    EXPECT_EQ(saved_cursor(), 5.0);
+    EXPECT_DOUBLE_EQ(saved_fuel(), 5.0);
     run.test_app.advance_clock(500ms);
-    EXPECT_EQ(saved_cursor(), 6.9);
+    EXPECT_DOUBLE_EQ(saved_fuel(), 6.9);
 }
 
 TEST(WorkspaceStore, AQuitAfterTheMainWindowClosedKeepsWhatTheWindowHeld) {
@@ -347,7 +345,7 @@ TEST(WorkspaceStore, AFileDamagedBelowItsTopLevelIsKeptAsideAndTheNextSaveLeaves
         EXPECT_EQ(run.panel.loads, 0) << text;
         EXPECT_FALSE(run.refusal) << text;
         EXPECT_EQ(read_app_settings(run.app).unit_set, UnitSet::Metric) << text;
-        move_cursor(run, 12.0);
+        set_fuel(run, 12.0);
         run.test_app.advance_clock(2s);
         run.quit();
         EXPECT_EQ(file_text(store_of(persistence) / (std::string(stored_id) + ".kws.damaged")),
@@ -372,7 +370,7 @@ TEST(WorkspaceStore, AWorkspaceOfANewerVersionIsNeitherAppliedNorWrittenOver) {
         EXPECT_EQ(run.panel.loads, 0) << version;
         EXPECT_EQ(read_app_settings(run.app).unit_set, UnitSet::Metric) << version;
         EXPECT_EQ(run.cursor().axis, CursorAxis::track_distance) << version;
-        move_cursor(run, 12.0);
+        set_fuel(run, 12.0);
         run.test_app.advance_clock(2s);
         run.quit();
         const fs::path store = store_of(persistence);
@@ -384,7 +382,7 @@ TEST(WorkspaceStore, AWorkspaceOfANewerVersionIsNeitherAppliedNorWrittenOver) {
     }
 }
 
-TEST(WorkspaceFileCheck, TheFormatTheVersionAndTheNameAreCheckedInThatOrder) {
+TEST(WorkspaceFileCheck, TheFormatAndTheVersionComeFirstThenTheMembersInTheirStoredOrder) {
     constexpr const char* not_workspace = "This is not a Kelvanor workspace file.";
     constexpr const char* newer = "This workspace needs a newer version of Kelvanor.";
     const struct {
@@ -408,13 +406,22 @@ TEST(WorkspaceFileCheck, TheFormatTheVersionAndTheNameAreCheckedInThatOrder) {
          "The workspace file is damaged: missing field `name`"},
         {R"({"format":"kelvanor_workspace","version":1,"name":3})",
          "The workspace file is damaged: invalid type: integer `3`, expected a string"},
+        // A member of the wrong type comes before the one missing: the fields that must be
+        // given are checked once every member is read.
+        {R"({"format":"kelvanor_workspace","version":1,"x_axis":5})",
+         "The workspace file is damaged: invalid type: integer `5`, expected string or map"},
+        {R"({"format":"kelvanor_workspace","version":1,"layout":null,"name":"A"})",
+         "The workspace file is damaged: invalid type: null, expected struct WorkspaceLayout"},
+        {R"({"format":"kelvanor_workspace","version":1,"name":"A","layout":{"pages":[7]}})",
+         "The workspace file is damaged: "},
     };
     for (const auto& c : cases) {
-        const auto checked = check_workspace_file(application::Json::parse(c.document));
+        const auto checked = accept_workspace_document(application::Json::parse(c.document));
         if (c.refusal == nullptr)
             EXPECT_TRUE(checked.has_value()) << c.document;
         else
-            EXPECT_EQ(checked ? std::string() : checked.error().message, c.refusal) << c.document;
+            EXPECT_TRUE((checked ? std::string() : checked.error().message).starts_with(c.refusal))
+                << c.document << ": " << (checked ? std::string() : checked.error().message);
     }
 }
 
@@ -442,27 +449,36 @@ TEST(WorkspaceDocument, ARestoreThatStillWaitsKeepsItsOutingsAndLapsInACapture) 
     EXPECT_FALSE(restore_workspace_document(run.app, application::Json{{"format", "x"}}));
 }
 
-TEST(WorkspaceDocument, ScriptSettingsAreKeptUnderValuesAndOlderFlatOnesStillRead) {
+// The script settings are a map from setting name to setting, `{}` when there are none; the
+// forms earlier versions wrote (bare numbers among the settings, or the settings inside one
+// member "values") still read.
+TEST(WorkspaceDocument, ScriptSettingsAreAMapOfNameToSettingAndEarlierFormsStillRead) {
     testing::TemporaryFolder folder;
     const fs::path persistence = folder.path() / "persistence";
     fs::create_directories(persistence);
     StateRun run(persistence);
     using application::Json;
+    EXPECT_EQ(capture_workspace_document(run.app)["settings"]["script_settings"], Json::object());
     auto restored = [&](Json script_settings) {
         Json document = capture_workspace_document(run.app);
         document["settings"]["script_settings"] = std::move(script_settings);
         EXPECT_TRUE(restore_workspace_document(run.app, document).has_value());
         return *script_settings_snapshot(run.app);
     };
-    const auto kept = restored(Json{{"values", {{"Fuel", {{"value", 2.0}, {"unit", "l"}}}}}});
+    const Json fuel = {{"Fuel", {{"value", 2.0}, {"unit", "l"}}}};
+    const auto kept = restored(fuel);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept.at("Fuel").value, 2.0);
-    EXPECT_EQ(capture_workspace_document(run.app)["settings"]["script_settings"],
-              (Json{{"values", {{"Fuel", {{"value", 2.0}, {"unit", "l"}}}}}}));
+    EXPECT_EQ(capture_workspace_document(run.app)["settings"]["script_settings"], fuel);
 
+    const auto wrapped = restored(Json{{"values", fuel}});
+    ASSERT_EQ(wrapped.size(), 1u);
+    EXPECT_EQ(wrapped.at("Fuel").unit, "l");
+    EXPECT_EQ(capture_workspace_document(run.app)["settings"]["script_settings"], fuel);
     const auto flat = restored(Json{{"Fuel", {{"value", 3.0}}}, {"Laps", 12.0}});
     ASSERT_EQ(flat.size(), 2u);
     EXPECT_EQ(flat.at("Fuel").value, 3.0);
+    EXPECT_EQ(flat.at("Laps").value, 12.0);
     // A setting that happens to be named "values" is still a setting.
     const auto named = restored(Json{{"values", {{"value", 4.0}}}});
     ASSERT_EQ(named.size(), 1u);
@@ -470,10 +486,36 @@ TEST(WorkspaceDocument, ScriptSettingsAreKeptUnderValuesAndOlderFlatOnesStillRea
     const auto store_named = restored(Json{{"values", {{"value", {{"value", 5.0}}}}}});
     ASSERT_EQ(store_named.size(), 1u);
     EXPECT_EQ(store_named.at("value").value, 5.0);
+    EXPECT_TRUE(restored(Json::object()).empty());
 }
 
-// Under "values" each setting is read as its record: keyed or positional, a key it does not know
-// skipped, and anything else a damaged document named by the record's own message.
+// A stored workspace's script settings come back at start-up and are written back with it.
+TEST(WorkspaceStore, AStoredWorkspaceKeepsItsScriptSettingsAcrossARestart) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    const std::string settings =
+        R"({"brake":{"value":0.5,"unit":"bar"},"limit":{"value":3,"unit":null}})";
+    put_stored_workspace(persistence, R"({"format":"kelvanor_workspace","version":1,"name":"Laps",)"
+                                      R"("settings":{"script_settings":)" +
+                                          settings + "}}");
+    {
+        StateRun run(persistence);
+        const auto values = *script_settings_snapshot(run.app);
+        ASSERT_EQ(values.size(), 2u);
+        EXPECT_EQ(values.at("limit").value, 3.0);
+        EXPECT_EQ(values.at("brake").unit, "bar");
+        run.quit();
+        EXPECT_EQ(stored_workspace(run, persistence)["settings"]["script_settings"],
+                  application::Json::parse(
+                      R"({"brake":{"value":0.5,"unit":"bar"},"limit":{"value":3.0}})"));
+    }
+    StateRun again(persistence);
+    EXPECT_EQ(script_settings_snapshot(again.app)->size(), 2u);
+}
+
+// Each setting is read as its record: keyed or positional, a key it does not know skipped, and
+// anything else a damaged document named by the record's own message.
 TEST(WorkspaceDocument, EachKeptScriptSettingReadsAsItsRecord) {
     testing::TemporaryFolder folder;
     const fs::path persistence = folder.path() / "persistence";
@@ -482,7 +524,7 @@ TEST(WorkspaceDocument, EachKeptScriptSettingReadsAsItsRecord) {
     using application::Json;
     auto restore = [&](Json values) {
         Json document = capture_workspace_document(run.app);
-        document["settings"]["script_settings"] = Json{{"values", std::move(values)}};
+        document["settings"]["script_settings"] = std::move(values);
         return restore_workspace_document(run.app, document);
     };
     ASSERT_TRUE(
@@ -498,14 +540,18 @@ TEST(WorkspaceDocument, EachKeptScriptSettingReadsAsItsRecord) {
         Json values;
         const char* message;
     } refusals[] = {
-        {Json{{"Fuel", 2.0}},
-         "The workspace file is damaged: invalid type: floating point `2.0`, expected struct "
+        {Json{{"Fuel", "2"}},
+         "The workspace file is damaged: invalid type: string \"2\", expected struct "
          "SettingValue"},
         {Json{{"Fuel", {{"unit", "l"}}}}, "The workspace file is damaged: missing field `value`"},
-        // A "values" that holds no map is an older flat setting of that name.
-        {Json::array(),
+        {Json{{"Fuel", Json::array()}},
          "The workspace file is damaged: invalid length 0, expected struct SettingValue with 2 "
          "elements"},
+        // A "values" that holds no map is a setting of that name.
+        {Json{{"values", Json::array()}},
+         "The workspace file is damaged: invalid length 0, expected struct SettingValue with 2 "
+         "elements"},
+        {Json::array(), "The workspace file is damaged: invalid type: sequence, expected a map"},
     };
     for (const auto& r : refusals) {
         const auto refused = restore(r.values);
@@ -542,6 +588,9 @@ TEST(WorkspaceDocument, EachMemberReadsAsTheDocumentDescribesIt) {
         {R"(,"outings":null)",
          "The workspace file is damaged: invalid type: null, expected a sequence"},
         {R"(,"laps":null)", "The workspace file is damaged: "},
+        {R"(,"layout":null)",
+         "The workspace file is damaged: invalid type: null, expected struct WorkspaceLayout"},
+        {R"(,"layout":{"pages":[],"active_page":0})", nullptr},
         {R"(,"settings":null)", "The workspace file is damaged: "},
     };
     for (const auto& c : cases) {

@@ -68,6 +68,13 @@ TEST_F(TraceFixture, DrawingAllLapsAddsTheEnabledOutingsLapsAtMost128) {
     ASSERT_TRUE(trace.sync_extra_laps());
     EXPECT_EQ(trace.extra_laps().size(), 128u);
     EXPECT_EQ(trace.extra_laps().back().identity, 128u);
+    // A table's trace gives values to every lap of its scope.
+    trace.set_extra_lap_limit(std::nullopt);
+    ASSERT_TRUE(trace.sync_extra_laps());
+    EXPECT_EQ(trace.extra_laps(), many);
+    trace.set_extra_lap_limit(plot_extra_lap_limit);
+    ASSERT_TRUE(trace.sync_extra_laps());
+    EXPECT_EQ(trace.extra_laps().size(), 128u);
 
     trace.set_laps(DrawnLaps::Selected);
     EXPECT_TRUE(trace.sync_extra_laps());

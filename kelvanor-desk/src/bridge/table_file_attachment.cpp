@@ -86,9 +86,16 @@ std::vector<kui::Entity<TelemetryWidget>> all_lap_tables(kui::Window& window, co
     return tables;
 }
 
-std::expected<void, ApplicationError> check_file_attachment_caches(std::size_t laps,
-                                                                   std::size_t tables) {
-    if (laps > file_attachment_max_laps || laps * tables > table_attachment_max_caches)
+std::expected<void, ApplicationError> check_file_attachment_caches(
+    std::size_t visible_laps, const std::vector<kui::Entity<TelemetryWidget>>& tables,
+    const kui::App& app) {
+    std::size_t channels = 0;
+    for (const auto& table : tables)
+        if (const auto view = table_view_of(table.read(app)))
+            channels += view->read(app).metric_trace_count();
+    // Both counts are small here (at most 128 laps), so the product cannot overflow.
+    if (visible_laps > file_attachment_max_laps ||
+        visible_laps * channels > table_attachment_max_caches)
         return std::unexpected(ApplicationError::make(ErrorCode::limit_exceeded,
                                                       std::string(file_attachment_caches_message)));
     return {};

@@ -6,13 +6,13 @@
 #include "bridge/content_revision.hpp"
 #include "kelvanor-application/features/settings_document.hpp"
 #include "kelvanor-application/scripts/script_usage_walk.hpp"
+#include "kelvanor-desk-model/persistence/page_form.hpp"
+#include "kelvanor-desk-model/state/page_facts.hpp"
+#include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk/bridge/object_settings.hpp"
 #include "kelvanor-desk/page/structural/published_page.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
-#include "kelvanor-desk-model/state/page_facts.hpp"
-#include "kelvanor-desk-model/persistence/page_form.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
-#include "kelvanor-desk-model/state/publication_requests.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -158,6 +158,18 @@ std::uint64_t workspace_revision_now(const kui::App& app) {
         return 0;
     }
     return current_workspace(app)["revision"].get<std::uint64_t>();
+}
+
+std::expected<std::string, application::ApplicationError> script_delete_confirmation_now(
+    const kui::App& app, const std::string& script_path, const std::string& file_revision) {
+    const auto* published = app.try_global<WorkspacePublication>();
+    if (published == nullptr || !published->script_usages) {
+        application::ScriptUsageCell unused;
+        unused.publish(std::make_shared<const application::ScriptUsageIndex>());
+        return application::script_delete_confirmation_text(0, unused, script_path, file_revision);
+    }
+    return application::script_delete_confirmation_text(
+        workspace_revision_now(app), *published->script_usages, script_path, file_revision);
 }
 
 Json workspace_document_now(const kui::App& app) {

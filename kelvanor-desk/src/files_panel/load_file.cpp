@@ -223,10 +223,17 @@ void join_outings(kui::App& app, std::vector<OutingToAdd> outings, LoadFileDone 
 
 namespace {
 
-// The laps the panel lists now: every outing's laps and its optimal lap.
+// The laps the panel lists now.
 std::size_t visible_laps(const kui::App& app, const FilesPanel& panel) {
+    return listed_lap_count(app, panel.outings);
+}
+
+}  // namespace
+
+std::size_t listed_lap_count(const kui::App& app,
+                             const std::vector<kui::Entity<LoadedOuting>>& outings) {
     std::size_t count = 0;
-    for (const auto& outing : panel.outings) {
+    for (const auto& outing : outings) {
         const LoadedOuting& state = app.read(outing);
         count += state.laps.size();
         if (state.optimal && app.read(*state.optimal).lap)
@@ -234,8 +241,6 @@ std::size_t visible_laps(const kui::App& app, const FilesPanel& panel) {
     }
     return count;
 }
-
-}  // namespace
 
 BuildOutingResult build_prepared_outing(kui::App& app, PreparedNativeImport prepared,
                                         std::filesystem::path path,

@@ -1,5 +1,8 @@
 #include "kelvanor-desk/files_panel/outing_tables_ahead.hpp"
 
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/load_file.hpp"
+
 namespace kelvanor::desk {
 
 using application::ApplicationError;
@@ -9,7 +12,10 @@ std::expected<OutingTablesAhead, ApplicationError> OutingTablesAhead::begin(
     OutingTablesAhead ahead;
     const auto tables = all_lap_tables(window, app);
     auto laps = attached_laps_of(outing, app);
-    if (auto fits = check_file_attachment_caches(laps->laps.size(), tables.size()); !fits)
+    std::size_t visible = listed_lap_count(app, {outing});
+    if (const auto panel = files_panel(app))
+        visible += listed_lap_count(app, app.read(*panel).outings);
+    if (auto fits = check_file_attachment_caches(visible, tables, app); !fits)
         return std::unexpected(std::move(fits.error()));
     ahead.tables_.reserve(tables.size());
     for (const auto& table : tables) {

@@ -29,6 +29,7 @@ traces::ChannelTrace build_widget_channel_trace(
     // later, as the widget's own traces do.
     if (scope != ConstructionLapScope::selected && inputs) {
         trace.set_laps(traces::DrawnLaps::All);
+        trace.set_extra_lap_limit(std::nullopt);  // a table gives values to every lap
         trace.set_extra_laps(drawn_laps_of(*inputs));
     }
     return trace;

@@ -10,6 +10,7 @@
 #include "kelvanor-desk-model/math_channels/library_scan.hpp"
 #include "kelvanor-desk-model/math_channels/preview_worker_requests.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -207,6 +208,7 @@ PreviewResult aggregation_result(const std::vector<LapRange>& laps,
     for (std::size_t i = 0; i < laps.size(); ++i) {
         PreviewLapRow row;
         row.label = laps[i].label;
+        row.lap_time = telemetry::format_lap_time(laps[i].laptime);
         const Json& summary = summaries[i];
         if (!answers[i]) {
             row.value_text = "Not evaluated";

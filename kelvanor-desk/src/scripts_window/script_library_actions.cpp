@@ -3,12 +3,13 @@
 #include <fmt/format.h>
 
 #include "kelvanor-application/scripts/library_paths.hpp"
-#include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk-model/math_channels/library_edits.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
-#include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
+#include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/root/error_notification.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/task.hpp"
 
@@ -16,6 +17,11 @@ namespace kelvanor::desk {
 namespace {
 
 namespace kit = orsolt::ui;
+
+// A usage text that is still being prepared is asked for again after a pause, this many times in
+// all.
+constexpr int usage_query_tries = 20;
+constexpr auto usage_query_pause = std::chrono::milliseconds(100);
 
 std::filesystem::path library_root(const kui::App& app) {
     return app.global<MathChannelRegistryEntity>().entity.read(app).root;
@@ -51,6 +57,35 @@ void delete_confirmed(std::string path, std::string base_text, kui::WindowHandle
             root::show_success_notification(handle, app, "Deleted " + path);
         })
         .detach();
+}
+
+// Asks "Delete script?" with the usage text as detail; only "Delete" deletes.
+void ask_to_delete(std::string path, std::string base, std::string detail, kui::Window& window,
+                   kui::App& app) {
+    open_form_dialog(
+        [path = std::move(path), base = std::move(base), detail = std::move(detail)](kui::Window&,
+                                                                                     kui::App&) {
+            DialogForm form;
+            form.title = delete_script_title;
+            form.description = detail;
+            form.confirm_id = "delete-script";
+            form.footer.push_back(
+                DialogButton{.id = "cancel-delete-script",
+                             .label = "Cancel",
+                             .on_click = [](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                                 kit::close_top_dialog(w, a);
+                             }});
+            form.footer.push_back(DialogButton{
+                .id = "delete-script",
+                .label = "Delete",
+                .style = ButtonKind::primary,
+                .on_click = [path, base](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                    kit::close_top_dialog(w, a);
+                    delete_confirmed(path, base, w.handle(), a);
+                }});
+            return form;
+        },
+        window, app);
 }
 
 }  // namespace
@@ -93,30 +128,32 @@ void delete_library_script(std::string path, kui::Window& window, kui::App& app)
     const auto script = listed(path, app);
     if (!script)
         return;
-    const std::string base = script->source ? *script->source : std::string();
-    open_form_dialog(
-        [path, base](kui::Window&, kui::App&) {
-            DialogForm form;
-            form.title = delete_script_title;
-            form.description = path;
-            form.confirm_id = "delete-script";
-            form.footer.push_back(
-                DialogButton{.id = "cancel-delete-script",
-                             .label = "Cancel",
-                             .on_click = [](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                                 kit::close_top_dialog(w, a);
-                             }});
-            form.footer.push_back(DialogButton{
-                .id = "delete-script",
-                .label = "Delete",
-                .style = ButtonKind::primary,
-                .on_click = [path, base](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                    kit::close_top_dialog(w, a);
-                    delete_confirmed(path, base, w.handle(), a);
-                }});
-            return form;
-        },
-        window, app);
+    std::string base = script->source ? *script->source : std::string();
+    app.foreground()
+        .spawn([path = std::move(path), base = std::move(base), handle = window.handle(),
+                &app]() -> kui::Task<void> {
+            auto digesting = app.background().spawn([base] {
+                return application::sha256_hex(std::vector<std::uint8_t>(base.begin(), base.end()));
+            });
+            const std::string digest = co_await digesting;
+            auto detail = script_delete_confirmation_now(app, path, digest);
+            // The usages are counted by the walk that follows each workspace change: one that
+            // has not landed yet is waited for a little.
+            for (int asked = 1; !detail && detail.error().code == application::ErrorCode::busy &&
+                                asked < usage_query_tries;
+                 ++asked) {
+                co_await app.foreground().timer(usage_query_pause);
+                detail = script_delete_confirmation_now(app, path, digest);
+            }
+            if (!detail) {
+                root::show_error_notification(handle, app, detail.error().message);
+                co_return;
+            }
+            (void)app.update_window(handle, [&](kui::Window& w, kui::App& a) {
+                ask_to_delete(path, base, std::move(*detail), w, a);
+            });
+        })
+        .detach();
 }
 
 }  // namespace kelvanor::desk

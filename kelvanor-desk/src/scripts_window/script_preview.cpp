@@ -11,13 +11,13 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/units/unit_records.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/bridge/outing_sources.hpp"
 #include "kelvanor-desk/bridge/service_host.hpp"
-#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/scripts_window/preview_aggregation_run.hpp"
 #include "kelvanor-desk/scripts_window/script_preview_run.hpp"
-#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -464,6 +464,18 @@ void ScriptPreview::choose_outing(const application::Uuid& id, kui::Context<Scri
     reference_lap.reset();
     reference_outing.reset();
     reload_lap_catalogs(cx);
+    cx.notify();
+}
+
+void ScriptPreview::choose_reference_outing(std::optional<application::Uuid> id,
+                                            kui::Context<ScriptPreview>& cx) {
+    if (reference_outing == id)
+        return;
+    clear_run(cx);
+    reference_outing = id;
+    reference_lap.reset();
+    reference_lap_label.clear();
+    load_lap_catalog(true, 0, cx);
     cx.notify();
 }
 

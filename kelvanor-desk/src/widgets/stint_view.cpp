@@ -6,11 +6,11 @@
 
 #include <utility>
 
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/traces/display_unit.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
-#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
-#include "kelvanor-desk-model/traces/display_unit.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/script_aggregate_cache.hpp"
 #include "kelvanor-desk/widgets/stint_lap_rows.hpp"
@@ -345,6 +345,12 @@ traces::ChannelTrace* StintView::trace_at(std::size_t axis, std::size_t channel)
 }
 
 void StintView::refresh_laps(const std::vector<std::vector<desk::LapHandle>>& groups) {
+    // A channel whose load was cancelled is on its way out: the laps wait for the traces that
+    // stay, so none is handed a lap set it would drop again.
+    for (const auto& axis : traces_)
+        for (const auto& trace : axis)
+            if (trace && trace->shared_cells()->cancelled.load())
+                return;
     std::vector<std::uint64_t> keys;
     std::vector<traces::TraceLap> laps;
     for (const auto& group : groups) {

@@ -16,6 +16,7 @@ traces::ChannelTrace TableView::metric_trace(const wr::PersistedTableMetric& met
     trace.set_collect_statistics(true);
     if (scope == wr::TableLapScope::all)
         trace.set_laps(traces::DrawnLaps::All);
+    trace.set_extra_lap_limit(std::nullopt);  // every lap of the scope gets its values
     return trace;
 }
 

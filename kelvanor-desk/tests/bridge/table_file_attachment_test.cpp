@@ -11,6 +11,9 @@
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/file_dialogs.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/files_panel/file_attachment.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
@@ -18,9 +21,6 @@
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/root/track_match.hpp"
-#include "kelvanor-desk-model/state/cursor.hpp"
-#include "kelvanor-desk-model/state/file_dialogs.hpp"
-#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
 #include "support/lap_fixture.hpp"
@@ -247,8 +247,8 @@ TEST(TableFileAttachment, EachMetricIsStagedThenGivenItsLaps) {
     }
 }
 
-// A table computes at most eight channels and 256 lap caches ahead; a file at most 128 laps
-// and 256 table laps.
+// A table computes at most eight channels and 256 lap caches ahead; a file at most 128 visible
+// laps and 256 lap caches across the tables' channels.
 TEST(TableFileAttachment, TheLimitsOfWhatIsComputedAhead) {
     {
         AllLapsWindow w;
@@ -262,15 +262,23 @@ TEST(TableFileAttachment, TheLimitsOfWhatIsComputedAhead) {
         EXPECT_EQ(refused.error().code, ErrorCode::limit_exceeded);
         EXPECT_EQ(refused.error().message, table_attachment_limit_message);
     }
+    // The file's rule counts every lap the tables show (the new outing's and those shown
+    // already) times the channels of all the tables: 60 shown and 5 new laps with four channels
+    // are 260 caches.
+    AllLapsWindow w;
+    const auto table = w.tables();
+    ASSERT_EQ(table.size(), 1U);
+    const std::vector<kui::Entity<TelemetryWidget>> two = {table[0], table[0]};
     struct Case {
-        std::size_t laps;
-        std::size_t tables;
+        std::size_t visible;
+        const std::vector<kui::Entity<TelemetryWidget>>* tables;
         bool fits;
     };
-    for (const Case& c : {Case{128, 2, true}, Case{129, 1, false}, Case{0, 9, true},
-                          Case{86, 3, false}, Case{85, 3, true}}) {
-        const auto checked = check_file_attachment_caches(c.laps, c.tables);
-        EXPECT_EQ(checked.has_value(), c.fits) << c.laps << " laps, " << c.tables << " tables";
+    for (const Case& c : {Case{128, &table, true}, Case{129, &table, false}, Case{0, &two, true},
+                          Case{64, &two, true}, Case{65, &two, false}}) {
+        const auto checked = check_file_attachment_caches(c.visible, *c.tables, w.app);
+        EXPECT_EQ(checked.has_value(), c.fits)
+            << c.visible << " laps, " << c.tables->size() << " tables";
         if (!checked) {
             EXPECT_EQ(checked.error().message, file_attachment_caches_message);
         }

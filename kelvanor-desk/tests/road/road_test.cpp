@@ -298,10 +298,9 @@ TEST(ARoadThroughTheProgram, ATrackOfAnotherCircuitLeavesTheFirstFilesLapUnselec
     })) << "the files panel says why amg has no laps";
 }
 
-TEST(ARoadThroughTheProgram, TheNextStartBringsBackTheWorkspaceItsLapsAndTheCursor) {
+TEST(ARoadThroughTheProgram, TheNextStartBringsBackTheWorkspaceAndItsLaps) {
     ProgramHome home;
     std::filesystem::path vbo;
-    double cursor_value = 0.0;
     std::vector<std::pair<std::string, std::size_t>> pages;
     application::Json workspace;
     {
@@ -327,8 +326,6 @@ TEST(ARoadThroughTheProgram, TheNextStartBringsBackTheWorkspaceItsLapsAndTheCurs
         const auto speed = *testing::plot_titled(first, "Speed");
         ASSERT_TRUE(first.settle_until([&] { return testing::traces_drawn(first, speed); }));
         first.click(inside(speed.read(first.app()).drawing_area(), 0.6F));
-        cursor_value = testing::cursor(first).value;
-        ASSERT_GT(cursor_value, 0.0);
         pages = testing::pages_and_rows(first);
         workspace = testing::kept_workspace(first);
         first.screenshot("6_before_quit");
@@ -341,11 +338,10 @@ TEST(ARoadThroughTheProgram, TheNextStartBringsBackTheWorkspaceItsLapsAndTheCurs
     EXPECT_EQ(outings(second)[0].read(second.app()).path, vbo);
     EXPECT_EQ(testing::pages_and_rows(second), pages);
     EXPECT_EQ(testing::active_page_name(second), "Basic Telemetry");
-    EXPECT_NEAR(testing::cursor(second).value, cursor_value, 1e-6);
-    // Pages, rows, widgets, outings, laps with their colours and the reference, cursor, track and
-    // settings: all as they were.
+    // Pages, rows, widgets, outings, laps with their colours and the reference, the cursor's axis,
+    // track and settings: all as they were (the cursor's place is not part of a workspace).
     const application::Json restored = testing::kept_workspace(second);
-    for (const char* part : {"layout", "settings", "x_axis", "cursor", "track", "outings", "laps"})
+    for (const char* part : {"layout", "settings", "x_axis", "track", "outings", "laps"})
         EXPECT_EQ(restored[part], workspace[part]) << part;
     // The VBO records no units: it comes back with the channels chosen for it in Configure
     // Channels, so Brake and Throttle draw again.

@@ -12,10 +12,10 @@
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/persistence/preferences_writer.hpp"
+#include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk/scripts_window/math_channel_builder.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
-#include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/notification/notification.hpp"
@@ -101,6 +101,13 @@ struct LibraryWindow {
         draw();
         for (const kui::TextPrimitive* text : window().scene().all<kui::TextPrimitive>())
             if (text->line.text() == wanted)
+                return true;
+        return false;
+    }
+    bool shown_containing(std::string_view wanted) {
+        draw();
+        for (const kui::TextPrimitive* text : window().scene().all<kui::TextPrimitive>())
+            if (text->line.text().find(wanted) != std::string::npos)
                 return true;
         return false;
     }
@@ -309,13 +316,17 @@ TEST(ScriptLibraryWindow, DeleteAsksFirstAndRemovesTheFile) {
     LibraryWindow w;
     ASSERT_TRUE(w.click("Script actions"));
     ASSERT_TRUE(w.click_text("Delete\u2026"));
-    ASSERT_TRUE(w.shown("Delete script?"));
+    ASSERT_TRUE(w.run_until([&] { return w.shown("Delete script?"); }));
     const std::string first = w.listed().front();
+    // The detail is what the script's usages in the open workspace are.
+    EXPECT_TRUE(w.shown_containing("No usages in the open workspace."));
+    EXPECT_TRUE(w.shown_containing("Delete " + first + "?"));
     ASSERT_TRUE(w.click_text("Cancel"));
     EXPECT_TRUE(fs::exists(w.library / first));
 
     ASSERT_TRUE(w.click("Script actions"));
     ASSERT_TRUE(w.click_text("Delete\u2026"));
+    ASSERT_TRUE(w.run_until([&] { return w.shown("Delete script?"); }));
     ASSERT_TRUE(w.click_text("Delete"));
     EXPECT_TRUE(w.noted("Deleted " + first));
     EXPECT_FALSE(fs::exists(w.library / first));

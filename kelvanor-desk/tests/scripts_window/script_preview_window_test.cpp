@@ -11,20 +11,20 @@
 #include <asio/io_context.hpp>
 #include <thread>
 
-#include "kelvanor-desk/bridge/outing_sources.hpp"
-#include "kelvanor-desk/components/math_args/number_argument.hpp"
-#include "kelvanor-desk/files_panel/files_panel.hpp"
-#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/math_channels/builder_script.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/script_argument_units.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/bridge/outing_sources.hpp"
+#include "kelvanor-desk/components/math_args/number_argument.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/scripts_window/script_templates.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
-#include "kelvanor-desk-model/state/script_argument_units.hpp"
-#include "kelvanor-desk-model/state/track_state.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/screenshot.hpp"
@@ -280,6 +280,9 @@ TEST(ScriptPreviewWindow, F5ReplaysTheUnsavedTextAndDrawsTheChannel) {
     EXPECT_GT(p.result->curve->value_max, p.result->curve->value_min);
     EXPECT_TRUE(w.shown("amg")) << "the outing is offered by its name";
     EXPECT_TRUE(w.shown("Values")) << "the result's figures, a label and value row each";
+    // The header's status chip and run time, then the Data and Reference sections.
+    for (const char* text : {"Preview", "Complete", " ms", "Data", "Reference", "Same outing"})
+        EXPECT_TRUE(w.shown(text)) << text;
     (void)testing::save_screenshot(w.test_app.window(w.handle), w.app, "script_preview_curve");
 }
 

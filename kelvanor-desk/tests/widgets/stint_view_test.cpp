@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/page/preconfigured_pages.hpp"
-#include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/page/preconfigured_pages.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
 #include "traces/real_laps_fixture.hpp"
@@ -146,6 +146,15 @@ TEST_P(StintOnRealLaps, LapsAndAxesFollowTheLapsOwnSamples) {
     test_app.draw(handle);
     test_app.draw(handle);
     EXPECT_EQ(view()->read(app).lap_handovers(), handovers) << "unchanged laps are not handed over";
+    // While a channel's load is cancelled the laps are handed to no trace.
+    const auto cells = view()->read(app).channel_trace(0, 0)->shared_cells();
+    cells->cancelled.store(true);
+    app.update(*view(), [](widgets::StintView& v, auto&) { v.request_data_refresh(); });
+    test_app.draw(handle);
+    EXPECT_EQ(view()->read(app).lap_handovers(), handovers);
+    cells->cancelled.store(false);
+    test_app.draw(handle);
+    EXPECT_EQ(view()->read(app).lap_handovers(), handovers + 1);
     EXPECT_FALSE(frame().message);
     EXPECT_TRUE(testing::save_screenshot(
         test_app.window(handle), app,

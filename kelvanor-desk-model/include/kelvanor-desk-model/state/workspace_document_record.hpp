@@ -7,6 +7,7 @@
 // check_workspace_file; the pages of `layout` are read by the views that show them.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +24,8 @@ struct WorkspaceDocumentRecord {
     std::string format{};
     std::uint32_t version = 1;
     std::string name{};
-    // The saved pages with the active one; null: the built-in layout of a new workspace.
+    // The saved pages with the active one. Null (left out when written, never read): the
+    // built-in layout of a new workspace.
     Json layout = nullptr;
     WorkspaceSettings settings{};
     XAxis x_axis = XAxis::track_distance;
@@ -32,5 +34,10 @@ struct WorkspaceDocumentRecord {
     application::records::workspace_document::WorkspaceLaps laps{};
     static const application::RecordSpec<WorkspaceDocumentRecord>& spec();
 };
+
+// Reads a document whose top level check_workspace_file has accepted, the script settings of
+// earlier versions brought to the current form first; the error is the reader's message.
+std::expected<WorkspaceDocumentRecord, std::string> read_workspace_document_record(
+    const Json& document);
 
 }  // namespace kelvanor::desk

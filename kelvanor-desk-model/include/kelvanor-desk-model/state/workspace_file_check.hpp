@@ -1,7 +1,8 @@
 #pragma once
 // The top level of a workspace document, checked before anything in it is read or applied: its
-// format, its version and its name. A document written by a newer program is refused as a whole
-// (it may hold what this one cannot keep), so that nothing of it is applied or written over.
+// format and its version; then the document as a whole. A document written by a newer program is
+// refused as a whole (it may hold what this one cannot keep), so that nothing of it is applied or
+// written over.
 
 #include <cstdint>
 #include <expected>
@@ -27,9 +28,13 @@ struct WorkspaceFileError {
 };
 
 // Refuses a value that is not an object of the workspace format with a version written as a
-// non-negative integer (no fraction, no exponent, no text), a version above this program's,
-// and a document without a text `name`.
+// non-negative integer (no fraction, no exponent, no text), and a version above this program's.
 std::expected<void, WorkspaceFileError> check_workspace_file(const application::Json& document);
+
+// The top level's check, then the document read as its record, its pages included: a member
+// that does not read (the first in the stored order) or a missing `name` is damage.
+std::expected<void, WorkspaceFileError> accept_workspace_document(
+    const application::Json& document);
 
 // The bytes of a workspace file as a checked document, written back as this program's version.
 // Bytes that are not one JSON value are not a workspace.

@@ -26,7 +26,6 @@ struct PendingOuting {
 struct WorkspaceRestore {
     std::vector<PendingOuting> outings{};                            // in document order
     application::records::workspace_document::WorkspaceLaps laps{};  // what is still unbound
-    std::optional<double> cursor_value{};
     std::uint64_t added = 0;
 };
 

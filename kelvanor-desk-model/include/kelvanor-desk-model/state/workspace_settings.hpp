@@ -11,26 +11,19 @@
 
 namespace kelvanor::desk {
 
-// The script settings as the workspace carries them: {"values": {name: setting}}, each setting
-// read as its record ({"value", "unit"}); the script settings store checks the values (their
-// number, finite values) when they are applied.
-struct SavedScriptSettings {
-    application::records::units::ScriptSettings::Value values{};
-    static const application::RecordSpec<SavedScriptSettings>& spec();
-};
-
 struct WorkspaceSettings {
     UnitSet unit_set = UnitSet::Metric;
     SatelliteViewSettings satellite_view{};
-    SavedScriptSettings script_settings{};
+    // Setting name to setting ({"value", "unit"}), `{}` when there are none; the script
+    // settings store checks the values (their number, finite values) when they are applied.
+    application::records::units::ScriptSettings::Value script_settings{};
     ArgumentUnits script_argument_units{};
     SavedLapDetailsPreferences lap_details{};
     static const application::RecordSpec<WorkspaceSettings>& spec();
 };
 
-// Workspaces written before the script settings were wrapped held the names at the top of
-// `script_settings`, a setting as a bare number or as its record; this gives the settings with
-// that member in the current form.
-Json with_wrapped_script_settings(Json settings);
+// Earlier versions wrote the script settings with bare numbers among the settings, or inside
+// one member `values`; this gives the settings with `script_settings` in the current form.
+Json with_current_script_settings(Json settings);
 
 }  // namespace kelvanor::desk

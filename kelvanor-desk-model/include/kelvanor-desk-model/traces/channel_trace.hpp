@@ -94,6 +94,9 @@ struct TraceSnapshot {
     PersistedTelemetryPlotChannel record;
 };
 
+// A trace drawing all laps in a plot draws at most this many besides the selected ones.
+inline constexpr std::size_t plot_extra_lap_limit = 128;
+
 class ChannelTrace {
   public:
     ChannelTrace(const PersistedTelemetryPlotChannel& record, bool load_now, kui::App& app,
@@ -263,9 +266,13 @@ class ChannelTrace {
     DrawnLaps laps() const { return laps_; }
     void set_laps(DrawnLaps laps) { laps_ = laps; }
     // Keeps the extra laps in line with the enabled outings while the trace draws all laps (at
-    // most 128 of them), and empties them while it draws the selected laps. True when the list
-    // was replaced (the drawn laps are then refreshed); false while suspended or unchanged.
+    // most the extra-lap limit of them), and empties them while it draws the selected laps. True
+    // when the list was replaced (the drawn laps are then refreshed); false while suspended or
+    // unchanged.
     bool sync_extra_laps();
+    // A plot draws at most 128 laps besides the selected ones; a table's traces give values to
+    // every lap of their scope (none: no limit).
+    void set_extra_lap_limit(std::optional<std::size_t> most) { most_extra_laps_ = most; }
     void set_smoothness(double smoothness) { smoothness_ = smoothness; }
     void set_collect_statistics(bool on) { collect_statistics_ = on; }
     void set_collect_readouts(bool on) { collect_readouts_ = on; }
@@ -326,6 +333,7 @@ class ChannelTrace {
     LapFocusSnapshot lap_focus_;
     std::optional<std::vector<TraceLap>> fixed_laps_;
     std::vector<TraceLap> extra_laps_;
+    std::optional<std::size_t> most_extra_laps_ = plot_extra_lap_limit;
     telemetry::LapAxis x_axis_ = telemetry::LapAxis::Time;
     UnitSet unit_system_ = UnitSet::Metric;
     std::unordered_map<TraceLap, LapCacheHandle, TraceLapHash> lap_caches_;

@@ -17,8 +17,8 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
-#include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/window.hpp"
 
@@ -46,10 +46,12 @@ std::shared_ptr<const AttachedLaps> attached_laps_of(const kui::Entity<LoadedOut
 // The tables of the window's pages whose lap scope is every outing, in page and row order.
 std::vector<kui::Entity<TelemetryWidget>> all_lap_tables(kui::Window& window, const kui::App& app);
 
-// limit_exceeded with the message above when `laps` laps for `tables` tables are more than the
-// import prepares ahead.
-std::expected<void, application::ApplicationError> check_file_attachment_caches(std::size_t laps,
-                                                                                std::size_t tables);
+// limit_exceeded with the message above when the All-lap tables would show more than 128 laps
+// (`visible_laps`: every outing's laps and optimal laps, the new outing's among them), or when
+// those laps times the tables' channels together are more than 256 caches.
+std::expected<void, application::ApplicationError> check_file_attachment_caches(
+    std::size_t visible_laps, const std::vector<kui::Entity<TelemetryWidget>>& tables,
+    const kui::App& app);
 
 class TableFileAttachment {
   public:

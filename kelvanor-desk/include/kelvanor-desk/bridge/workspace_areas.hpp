@@ -4,6 +4,9 @@
 // that finds them, the active page and a revision that rises whenever that content changes),
 // published at start and after every change of the page list or of a page.
 
+#include <expected>
+#include <string>
+
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/scripts/script_usages.hpp"
 #include "kelvanor-desk-model/state/publication_scheduler.hpp"
@@ -29,6 +32,12 @@ void request_workspace_areas(kui::App& app);
 // The workspace revision after a change just committed: the one its next publication carries
 // (the observers of the root view and its pages ask for that publication).
 std::uint64_t workspace_revision_now(const kui::App& app);
+
+// The text that confirms deleting a library script: the script with its file revision and its
+// usages in the open workspace, as the publications' walks found them. Busy while the walk of
+// the current workspace has not landed; without a workspace publication nothing uses it.
+std::expected<std::string, application::ApplicationError> script_delete_confirmation_now(
+    const kui::App& app, const std::string& script_path, const std::string& file_revision);
 
 // The workspace record as it would be published now, under that revision; null before the
 // publication was added.

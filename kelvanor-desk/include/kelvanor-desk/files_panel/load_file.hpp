@@ -69,6 +69,10 @@ void read_telemetry_file(kui::App& app, std::filesystem::path path,
 LoadFileResult add_read_outing(kui::App& app, ReadTelemetryOuting read, std::filesystem::path path);
 
 inline constexpr std::size_t attached_visible_laps_limit = 128;
+
+// The laps the panel lists for these outings: each outing's laps and its optimal lap.
+std::size_t listed_lap_count(const kui::App& app,
+                             const std::vector<kui::Entity<LoadedOuting>>& outings);
 inline constexpr const char* visible_laps_exceeded_message =
     "File attachment exceeds 128 visible laps or 256 prepared table/lap caches.";
 

@@ -21,9 +21,10 @@ struct CreatedScript {
     std::shared_ptr<const std::string> text;
 };
 
-// Creates a new script from `text` under the trimmed name: ".luau" is appended to a name ending
-// in neither ".luau" nor ".lua", and a taken name moves to the first free "name-2.luau",
-// "name-3.luau", ... The path created, or why nothing was.
+// Creates a new script from `text` through the library's own create: an empty name is
+// "math-channel", ".luau" is appended to a name ending in neither ".luau" nor ".lua" in any
+// letter case (the name keeps its own case), and a taken name moves to the first free
+// "name-2.luau", "name-3.luau", ... The path created, or why nothing was.
 std::expected<CreatedScript, std::string> create_library_script_text(
     const std::filesystem::path& root, std::string name, const std::string& text);
 

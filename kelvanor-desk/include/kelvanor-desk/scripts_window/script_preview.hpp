@@ -123,6 +123,10 @@ struct ScriptPreview {
     void set_input_override(const std::string& name, std::optional<application::Json> value,
                             kui::Context<ScriptPreview>& cx);
     void choose_outing(const application::Uuid& id, kui::Context<ScriptPreview>& cx);
+    // Sets the outing the reference lap comes from (none: the source outing), which drops the
+    // reference lap and the last run and loads that outing's laps.
+    void choose_reference_outing(std::optional<application::Uuid> id,
+                                 kui::Context<ScriptPreview>& cx);
     void start_aggregation(const kui::Entity<orsolt::ui::InputState>& text,
                            kui::Context<ScriptPreview>& cx);
     // (Re)loads the outing's channels from the worker; the lists of the same outing stay shown

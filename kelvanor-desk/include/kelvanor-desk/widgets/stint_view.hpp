@@ -19,8 +19,8 @@
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/widgets/stint_navigation.hpp"
 #include "kelvanor-desk/widgets/stint_per_lap.hpp"
 #include "kelvanor-desk/widgets/stint_scales.hpp"
@@ -101,6 +101,10 @@ class StintView {
     const StintFrame& frame() const { return *frame_; }
     // How many times the traces were handed the stint's laps (for tests).
     std::uint64_t lap_handovers() const { return lap_handovers_; }
+    // The trace of an axis's channel; none for a slot without one.
+    const traces::ChannelTrace* channel_trace(std::size_t axis, std::size_t channel) const {
+        return const_cast<StintView*>(this)->trace_at(axis, channel);
+    }
     // How many times the trace view thinned its traces anew (for tests).
     std::uint64_t trace_thinnings() const { return caches_->thinnings; }
     // The quantity of a channel; none while no drawn lap knows it.
