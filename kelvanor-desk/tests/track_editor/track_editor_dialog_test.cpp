@@ -25,6 +25,9 @@
 #include <cstdio>
 #include <filesystem>
 
+// The screenshots' image library makes `emit` a word of its own; the slider's event is sent here.
+#undef emit
+
 namespace kelvanor::desk {
 namespace {
 
@@ -210,7 +213,12 @@ TEST_F(TrackEditorDialogTest, AFailedOrRefusedSaveKeepsTheDialogOpen) {
                              w.app);
     EXPECT_EQ(w.dialog_count(), 1u);
     EXPECT_EQ(editor.read(w.app).message(), "disk full");
-    EXPECT_TRUE(shows_text("Could not save track: disk full")) << "told as a notification";
+    std::vector<std::string> told;
+    const auto& notes = w.root().notification_list();
+    for (const auto& note : notes.read(w.app).notifications())
+        if (const auto& message = note.read(w.app).message)
+            told.emplace_back(message->view());
+    EXPECT_EQ(told, std::vector<std::string>{"Could not save track: disk full"});
     EXPECT_FALSE(editor.read(w.app).save_in_progress());
     EXPECT_FALSE(w.button("Save")->info.state.disabled);
 

@@ -1,0 +1,24 @@
+// Opening a clip whose file an outing names but which is not there.
+#include "kelvanor-desk/video/opened_video.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/temporary_folder.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+TEST(OpenedVideo, AFileThatIsNotThereIsNamedWithTheFolderItWasLookedFor) {
+    testing::TemporaryFolder folder;
+    const std::filesystem::path path = folder.path() / "Run04_0001.mp4";
+    auto [replies, received] = TimelineReplies::make(1);
+    const auto opened =
+        open_video_handle(path.string(), path, std::move(replies), make_video_cancel_flag());
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), "Video file not found: Run04_0001.mp4 (looked for in " +
+                                  folder.path().string() + ")");
+    EXPECT_EQ(received.receive(), std::nullopt) << "no timeline was started for it";
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
