@@ -226,6 +226,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/page/telemetry_page_view.cpp
   kelvanor-desk/src/page/telemetry_widget_row.cpp
   kelvanor-desk/src/plot/plot_canvas.cpp
+  kelvanor-desk/src/plot/plot_channel_groups.cpp
   kelvanor-desk/src/plot/plot_marker_lines.cpp
   kelvanor-desk/src/plot/plot_readout_text.cpp
   kelvanor-desk/src/plot/plot_row_overlay.cpp

@@ -150,6 +150,8 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
     resume_last_workspace(app, window);
     activate_main_window_for_launch(launch.request, window, app);
     app.run();
+    if (app.windows().empty())
+        spdlog::info("Every window was closed: quitting");
     DeviceDownloads::clean_up(app);  // cancels what still downloads and removes its files
     stop_orsolt_cloud(app);          // a quit closes no window: the cloud's threads end here
     save_workspace_on_quit(app);     // the window may have been closed rather than quit

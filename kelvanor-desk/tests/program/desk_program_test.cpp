@@ -248,6 +248,25 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
     EXPECT_TRUE(std::filesystem::is_empty(home.temporary() / "kelvanor-device-outings"));
 }
 
+TEST_F(DeskProgram, AFreshStartRunsUntilAskedToQuitAndLogsWhatAsked) {
+    // Nothing is stored yet: no settings, no workspace, no window place.
+    std::filesystem::remove(home.persistence() / "app-settings.json");
+    testing::DeskProcess desk(home, {});
+    ASSERT_TRUE(testing::eventually(
+        [&] { return home.all_logs().find("Saving the workspace") != std::string::npos ||
+                     home.all_logs().find("first frame") != std::string::npos; },
+        start_limit))
+        << home.all_logs();
+    EXPECT_EQ(desk.wait(4s), std::nullopt) << "it quit by itself:\n" << home.all_logs();
+    EXPECT_EQ(home.all_logs().find("Saving the workspace on app quit"), std::string::npos);
+    desk.signal(SIGTERM);
+    ASSERT_EQ(desk.wait(10s), 0);
+    const std::string logs = home.all_logs();
+    EXPECT_NE(logs.find("Quitting on signal 15 from process " + std::to_string(::getpid())),
+              std::string::npos)
+        << logs;
+}
+
 TEST_F(DeskProgram, ARestartKeepsTheSettingsTheWindowPlaceAndTheWorkspace) {
     const auto persistence = home.instance_persistence(endpoint);
     {
