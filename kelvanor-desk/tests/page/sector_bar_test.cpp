@@ -7,9 +7,9 @@
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
-#include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"

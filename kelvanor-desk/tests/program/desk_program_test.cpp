@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "kelvanor-application/ipc/endpoint.hpp"
-#include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
 #include "program/desk_process.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
@@ -253,8 +253,10 @@ TEST_F(DeskProgram, AFreshStartRunsUntilAskedToQuitAndLogsWhatAsked) {
     std::filesystem::remove(home.persistence() / "app-settings.json");
     testing::DeskProcess desk(home, {});
     ASSERT_TRUE(testing::eventually(
-        [&] { return home.all_logs().find("Saving the workspace") != std::string::npos ||
-                     home.all_logs().find("first frame") != std::string::npos; },
+        [&] {
+            return home.all_logs().find("Saving the workspace") != std::string::npos ||
+                   home.all_logs().find("first frame") != std::string::npos;
+        },
         start_limit))
         << home.all_logs();
     EXPECT_EQ(desk.wait(4s), std::nullopt) << "it quit by itself:\n" << home.all_logs();

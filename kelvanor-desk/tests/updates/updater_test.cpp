@@ -233,9 +233,7 @@ TEST(Updater, DownloadProgressReachesTheStatusAtMostEvery300Milliseconds) {
     program.t.app().global_mut<Updater>().status = s::Downloading{"0.3.0", 0};
     auto cell = std::make_shared<UpdateProgressCell>();
     relay_update_progress(cell, program.t.app());
-    const auto shown = [&] {
-        return std::get<s::Downloading>(program.updater().status).percent;
-    };
+    const auto shown = [&] { return std::get<s::Downloading>(program.updater().status).percent; };
     for (std::uint16_t percent = 1; percent <= 7; ++percent)
         cell->percent = percent;
     program.t.run_until_parked();
