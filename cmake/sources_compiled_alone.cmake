@@ -393,6 +393,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/tests/track_editor/sector_rows_test.cpp
   kelvanor-desk/tests/track_editor/track_editor_dialog_test.cpp
   kelvanor-desk/tests/track_editor/track_editor_model_test.cpp
+  kelvanor-desk/tests/shell/main_window_test.cpp
   kelvanor-desk/tests/updates/updater_test.cpp
   kelvanor-desk/tests/video/video_timeline_test.cpp
   kelvanor-desk/tests/view_steps/lap_references_test.cpp

@@ -179,7 +179,7 @@ TEST(SectorBar, ASegmentShowsTheLapsDifferenceAndClickingItZoomsTheLapToIt) {
 TEST(SectorBar, WithoutATrackThePageSaysWhyNothingIsDrawnOnTrackDistance) {
     StripWindow w;
     ASSERT_TRUE(w.text("S1"));
-    set_track(std::nullopt, false, false, w.app);
+    track_state::set_track(std::nullopt, false, false, w.app);
     EXPECT_TRUE(w.text(zoom_no_track_text)) << "not that no lap is selected";
     EXPECT_FALSE(w.text(zoom_unusable_text));
     EXPECT_TRUE(w.text(no_track_distance_text)) << "each plot tells why it is empty";
