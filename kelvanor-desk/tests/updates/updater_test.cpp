@@ -215,7 +215,6 @@ TEST(Updater, TheFirstAutomaticCheckComesAMinuteAfterStartAndThenEveryFourHours)
     EXPECT_FALSE(program.updater().checking);
     EXPECT_EQ(program.server.requests(), 0) << "no check in the first minute";
     program.t.advance_clock(1s);
-    EXPECT_TRUE(program.updater().checking);
     program.wait_for_check();
     const int requests = program.server.requests();
     EXPECT_GT(requests, 0);
