@@ -169,6 +169,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/files_panel/files_panel_link.cpp
   kelvanor-desk/src/files_panel/files_panel_view.cpp
   kelvanor-desk/src/files_panel/files_toolbar.cpp
+  kelvanor-desk/src/files_panel/load_file_operation.cpp
   kelvanor-desk/src/files_panel/optimal_lap_refresh.cpp
   kelvanor-desk/src/files_panel/outing_row.cpp
   kelvanor-desk/src/files_panel/panel_controls.cpp
@@ -180,6 +181,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/lap_table/lap_table_render.cpp
   kelvanor-desk/src/launch_request/launch_activation.cpp
   kelvanor-desk/src/live_telemetry/connect_preparation.cpp
+  kelvanor-desk/src/live_telemetry/follow.cpp
   kelvanor-desk/src/orsolt_cloud/cloud_browser_panel.cpp
   kelvanor-desk/src/orsolt_cloud/cloud_collection_row_view.cpp
   kelvanor-desk/src/orsolt_cloud/cloud_filter_combobox.cpp
@@ -387,13 +389,13 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/tests/root/track_choice_live_test.cpp
   kelvanor-desk/tests/scripts_window/math_channel_reload_test.cpp
   kelvanor-desk/tests/scripts_window/prepared_script_editor_test.cpp
+  kelvanor-desk/tests/shell/main_window_test.cpp
   kelvanor-desk/tests/telemetry/view_settings_split_test.cpp
   kelvanor-desk/tests/track_editor/pedal_states_test.cpp
   kelvanor-desk/tests/track_editor/sector_position_inputs_test.cpp
   kelvanor-desk/tests/track_editor/sector_rows_test.cpp
   kelvanor-desk/tests/track_editor/track_editor_dialog_test.cpp
   kelvanor-desk/tests/track_editor/track_editor_model_test.cpp
-  kelvanor-desk/tests/shell/main_window_test.cpp
   kelvanor-desk/tests/updates/updater_test.cpp
   kelvanor-desk/tests/video/video_timeline_test.cpp
   kelvanor-desk/tests/view_steps/lap_references_test.cpp
