@@ -9,9 +9,14 @@
 #include <spdlog/spdlog.h>
 
 #include "kelvanor-application/ipc/endpoint.hpp"
-#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk-model/device_download/device_download_session.hpp"
 #include "kelvanor-desk-model/device_download/device_downloads.hpp"
+#include "kelvanor-desk-model/persistence/persistence_folders.hpp"
+#include "kelvanor-desk-model/persistence/preferences_writer.hpp"
+#include "kelvanor-desk-model/state/app_globals.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/workspace_store.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
 #include "kelvanor-desk/launch_request/secondary_launch_receiver.hpp"
 #include "kelvanor-desk/launch_request/single_instance.hpp"
@@ -23,13 +28,8 @@
 #include "kelvanor-desk/main/quit_signals.hpp"
 #include "kelvanor-desk/main/startup_timing.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
-#include "kelvanor-desk-model/persistence/persistence_folders.hpp"
-#include "kelvanor-desk-model/persistence/preferences_writer.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/startup_notices.hpp"
-#include "kelvanor-desk-model/state/app_globals.hpp"
-#include "kelvanor-desk-model/state/app_settings.hpp"
-#include "kelvanor-desk-model/state/workspace_store.hpp"
 #include "kelvanor-platform/known_folders.hpp"
 #include "kelvanor-platform/program_launch.hpp"
 #include "ui-framework/window.hpp"
@@ -150,6 +150,8 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
     resume_last_workspace(app, window);
     activate_main_window_for_launch(launch.request, window, app);
     app.run();
+    if (app.windows().empty())
+        spdlog::info("Every window was closed: quitting");
     DeviceDownloads::clean_up(app);  // cancels what still downloads and removes its files
     stop_orsolt_cloud(app);          // a quit closes no window: the cloud's threads end here
     save_workspace_on_quit(app);     // the window may have been closed rather than quit

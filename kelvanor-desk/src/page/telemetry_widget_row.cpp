@@ -2,9 +2,11 @@
 
 #include <type_traits>
 
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "kelvanor-desk/capture/capture_target_marks.hpp"
 #include "kelvanor-desk/events/events_widget.hpp"
-#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/page/events_widget_settings.hpp"
 #include "kelvanor-desk/page/page_drag.hpp"
 #include "kelvanor-desk/page/page_update.hpp"
@@ -14,9 +16,7 @@
 #include "kelvanor-desk/page/widget_header_items.hpp"
 #include "kelvanor-desk/page/widget_row_drag_view.hpp"
 #include "kelvanor-desk/page/widget_settings_opening.hpp"
-#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk/page/widget_targets.hpp"
-#include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/responsive_widget_header.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"

@@ -5,14 +5,14 @@
 
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/page/app_trace_environment.hpp"
-#include "kelvanor-desk/plot/axis_reference_line.hpp"
-#include "kelvanor-desk/plot/plot_pointer_surface.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
 #include "kelvanor-desk-model/traces/display_unit.hpp"
+#include "kelvanor-desk/page/app_trace_environment.hpp"
+#include "kelvanor-desk/plot/axis_reference_line.hpp"
+#include "kelvanor-desk/plot/plot_pointer_surface.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "kelvanor-desk/components/window_chrome/window_change_debounce.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
+#include "kelvanor-desk/components/window_chrome/window_change_debounce.hpp"
 #include "shell/main_window_view.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/window.hpp"

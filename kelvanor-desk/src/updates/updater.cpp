@@ -80,8 +80,8 @@ void spawn_check(std::shared_ptr<const UpdateClient> client, bool manual, kui::A
     app.background().run([client = std::move(client), manual, ui, context, cell] {
         bool started = false;
         CheckResult result = check_for_update(
-            *client, [&started, ui, context, cell](const std::string& version,
-                                                   std::uint16_t percent) {
+            *client,
+            [&started, ui, context, cell](const std::string& version, std::uint16_t percent) {
                 cell->percent.store(percent, std::memory_order_relaxed);
                 if (started)
                     return;

@@ -74,8 +74,7 @@ TEST(NativeConfirmations, ARequestWhoseRequesterGaveUpIsNeverShown) {
     auto shown = std::make_shared<NativeAnswer>();
     receive_native_confirmation({"Delete a.luau", NativeAnswerSender(shown)}, w.handle, w.app);
     auto abandoned = std::make_shared<NativeAnswer>();
-    receive_native_confirmation({"Delete b.luau", NativeAnswerSender(abandoned)}, w.handle,
-                                w.app);
+    receive_native_confirmation({"Delete b.luau", NativeAnswerSender(abandoned)}, w.handle, w.app);
     auto waiting = std::make_shared<NativeAnswer>();
     receive_native_confirmation({"Delete c.luau", NativeAnswerSender(waiting)}, w.handle, w.app);
     w.settle();

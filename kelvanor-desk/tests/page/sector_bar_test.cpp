@@ -7,9 +7,9 @@
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
-#include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
@@ -179,7 +179,7 @@ TEST(SectorBar, ASegmentShowsTheLapsDifferenceAndClickingItZoomsTheLapToIt) {
 TEST(SectorBar, WithoutATrackThePageSaysWhyNothingIsDrawnOnTrackDistance) {
     StripWindow w;
     ASSERT_TRUE(w.text("S1"));
-    set_track(std::nullopt, false, false, w.app);
+    track_state::set_track(std::nullopt, false, false, w.app);
     EXPECT_TRUE(w.text(zoom_no_track_text)) << "not that no lap is selected";
     EXPECT_FALSE(w.text(zoom_unusable_text));
     EXPECT_TRUE(w.text(no_track_distance_text)) << "each plot tells why it is empty";

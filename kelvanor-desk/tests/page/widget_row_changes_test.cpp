@@ -368,16 +368,16 @@ TEST(WidgetRowChanges, EveryTraceRadiusOfAHistogramOrScatterIsSavedWithinItsRang
         records::PersistedHistogramWidget histogram;
         histogram.channel.point_radius = c.radius;
         const auto saved_histogram = TelemetryWidget{{histogram}}.to_persisted();
-        EXPECT_EQ(std::get<records::PersistedHistogramWidget>(saved_histogram.value)
-                      .channel.point_radius,
-                  c.written)
+        EXPECT_EQ(
+            std::get<records::PersistedHistogramWidget>(saved_histogram.value).channel.point_radius,
+            c.written)
             << c.radius;
 
         records::SavedScatterWidget scatter;
         scatter.x_channel.emplace().point_radius = c.radius;
         scatter.y_axes.emplace_back().channel.point_radius = c.radius;
-        const auto saved_scatter = std::get<records::SavedScatterWidget>(
-            TelemetryWidget{{scatter}}.to_persisted().value);
+        const auto saved_scatter =
+            std::get<records::SavedScatterWidget>(TelemetryWidget{{scatter}}.to_persisted().value);
         EXPECT_EQ(saved_scatter.x_channel->point_radius, c.written) << c.radius;
         EXPECT_EQ(saved_scatter.y_axes.at(0).channel.point_radius, c.written) << c.radius;
         // The scatter's own point size is a control of its own, kept as set.

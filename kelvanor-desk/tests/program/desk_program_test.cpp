@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "kelvanor-application/ipc/endpoint.hpp"
-#include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
 #include "program/desk_process.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
@@ -246,6 +246,27 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
         std::filesystem::exists(home.instance_persistence(endpoint) / "main_window_position.json"));
     EXPECT_EQ(endpoint_files(), std::vector<std::string>{});
     EXPECT_TRUE(std::filesystem::is_empty(home.temporary() / "kelvanor-device-outings"));
+}
+
+TEST_F(DeskProgram, AFreshStartRunsUntilAskedToQuitAndLogsWhatAsked) {
+    // Nothing is stored yet: no settings, no workspace, no window place.
+    std::filesystem::remove(home.persistence() / "app-settings.json");
+    testing::DeskProcess desk(home, {});
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+            return home.all_logs().find("Saving the workspace") != std::string::npos ||
+                   home.all_logs().find("first frame") != std::string::npos;
+        },
+        start_limit))
+        << home.all_logs();
+    EXPECT_EQ(desk.wait(4s), std::nullopt) << "it quit by itself:\n" << home.all_logs();
+    EXPECT_EQ(home.all_logs().find("Saving the workspace on app quit"), std::string::npos);
+    desk.signal(SIGTERM);
+    ASSERT_EQ(desk.wait(10s), 0);
+    const std::string logs = home.all_logs();
+    EXPECT_NE(logs.find("Quitting on signal 15 from process " + std::to_string(::getpid())),
+              std::string::npos)
+        << logs;
 }
 
 TEST_F(DeskProgram, ARestartKeepsTheSettingsTheWindowPlaceAndTheWorkspace) {

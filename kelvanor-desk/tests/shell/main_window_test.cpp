@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QWindow>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -21,6 +17,12 @@
 #include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
+
+// Last: Qt's keywords stay out of the program's own headers.
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWindow>
 
 namespace kelvanor::desk {
 namespace {

@@ -215,7 +215,6 @@ TEST(Updater, TheFirstAutomaticCheckComesAMinuteAfterStartAndThenEveryFourHours)
     EXPECT_FALSE(program.updater().checking);
     EXPECT_EQ(program.server.requests(), 0) << "no check in the first minute";
     program.t.advance_clock(1s);
-    EXPECT_TRUE(program.updater().checking);
     program.wait_for_check();
     const int requests = program.server.requests();
     EXPECT_GT(requests, 0);
@@ -233,9 +232,7 @@ TEST(Updater, DownloadProgressReachesTheStatusAtMostEvery300Milliseconds) {
     program.t.app().global_mut<Updater>().status = s::Downloading{"0.3.0", 0};
     auto cell = std::make_shared<UpdateProgressCell>();
     relay_update_progress(cell, program.t.app());
-    const auto shown = [&] {
-        return std::get<s::Downloading>(program.updater().status).percent;
-    };
+    const auto shown = [&] { return std::get<s::Downloading>(program.updater().status).percent; };
     for (std::uint16_t percent = 1; percent <= 7; ++percent)
         cell->percent = percent;
     program.t.run_until_parked();

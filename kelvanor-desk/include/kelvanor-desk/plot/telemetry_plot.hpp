@@ -9,12 +9,12 @@
 // shared cursor: a click sets it, moving sets the hover, the wheel and pinch zoom, a drag pans.
 
 #include "kelvanor-application/records/workspace_document/page_row_records.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/raster_timings.hpp"
 #include "kelvanor-desk/axis/telemetry_plot_axis.hpp"
 #include "kelvanor-desk/plot/plot_row_overlay.hpp"
 #include "kelvanor-desk/plot/plot_values.hpp"
 #include "kelvanor-desk/plot/plot_values_layout.hpp"
-#include "kelvanor-desk-model/traces/channel_trace.hpp"
-#include "kelvanor-desk-model/traces/raster_timings.hpp"
 
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
