@@ -98,6 +98,43 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-application/tests/records/workspace/record_checks_test.cpp
   kelvanor-application/tests/records/workspace/workspace_records_test.cpp
   kelvanor-application/tests/service/connection_service_test.cpp
+  kelvanor-desk-model/src/math_channels/script_aggregation_worker.cpp
+  kelvanor-desk-model/src/persistence/workspace_writer.cpp
+  kelvanor-desk-model/src/state/app_settings.cpp
+  kelvanor-desk-model/src/state/comparison_axis_feature.cpp
+  kelvanor-desk-model/src/state/cursor_axis.cpp
+  kelvanor-desk-model/src/state/labeled_channel_history.cpp
+  kelvanor-desk-model/src/state/lap_selection_feature.cpp
+  kelvanor-desk-model/src/state/persisted_entities.cpp
+  kelvanor-desk-model/src/state/script_settings_feature.cpp
+  kelvanor-desk-model/src/state/tracks_feature.cpp
+  kelvanor-desk-model/src/state/unit_system_feature.cpp
+  kelvanor-desk-model/src/state/workspace_document_record.cpp
+  kelvanor-desk-model/src/state/workspace_exchange.cpp
+  kelvanor-desk-model/src/state/workspace_history.cpp
+  kelvanor-desk-model/src/state/workspace_restore.cpp
+  kelvanor-desk-model/src/state/workspace_store.cpp
+  kelvanor-desk-model/src/state/workspace_store_opening.cpp
+  kelvanor-desk-model/src/state/workspaces.cpp
+  kelvanor-desk-model/src/traces/channel_trace.cpp
+  kelvanor-desk-model/src/traces/channel_trace_scripted.cpp
+  kelvanor-desk-model/src/traces/display_unit.cpp
+  kelvanor-desk-model/src/traces/lap_cache.cpp
+  kelvanor-desk-model/src/traces/lttb_kernels.cpp
+  kelvanor-desk-model/src/traces/reload/context_change_driver.cpp
+  kelvanor-desk-model/src/traces/reload/reload_batch.cpp
+  kelvanor-desk-model/src/traces/series_chunk_building.cpp
+  kelvanor-desk-model/src/traces/trace_raster.cpp
+  kelvanor-desk-model/src/traces/trace_style.cpp
+  kelvanor-desk-model/tests/device_download/device_outing_download_test.cpp
+  kelvanor-desk-model/tests/math_channels/library_scan_test.cpp
+  kelvanor-desk-model/tests/state/app_settings_test.cpp
+  kelvanor-desk-model/tests/state/context_change_stages_test.cpp
+  kelvanor-desk-model/tests/state/publication_scheduler_test.cpp
+  kelvanor-desk-model/tests/state/script_settings_file_test.cpp
+  kelvanor-desk-model/tests/state/workspace_store_test.cpp
+  kelvanor-desk-model/tests/state/workspace_writes_killed_test.cpp
+  kelvanor-desk-model/tests/traces/lap_series_test.cpp
   kelvanor-desk/src/axis/axis_chart_painting.cpp
   kelvanor-desk/src/bridge/assistant_setup.cpp
   kelvanor-desk/src/bridge/assistant_setup_row.cpp
@@ -143,7 +180,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/lap_table/lap_table_render.cpp
   kelvanor-desk/src/launch_request/launch_activation.cpp
   kelvanor-desk/src/live_telemetry/connect_preparation.cpp
-  kelvanor-desk/src/math_channels/script_aggregation_worker.cpp
   kelvanor-desk/src/orsolt_cloud/cloud_browser_panel.cpp
   kelvanor-desk/src/orsolt_cloud/cloud_collection_row_view.cpp
   kelvanor-desk/src/orsolt_cloud/cloud_filter_combobox.cpp
@@ -189,7 +225,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/page/structural/widget_transfer.cpp
   kelvanor-desk/src/page/telemetry_page_view.cpp
   kelvanor-desk/src/page/telemetry_widget_row.cpp
-  kelvanor-desk/src/persistence/workspace_writer.cpp
   kelvanor-desk/src/plot/plot_canvas.cpp
   kelvanor-desk/src/plot/plot_marker_lines.cpp
   kelvanor-desk/src/plot/plot_readout_text.cpp
@@ -226,33 +261,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/shell/device_download_jobs.cpp
   kelvanor-desk/src/shell/operation_notification.cpp
   kelvanor-desk/src/shell/workspace_hooks.cpp
-  kelvanor-desk/src/state/app_settings.cpp
-  kelvanor-desk/src/state/comparison_axis_feature.cpp
-  kelvanor-desk/src/state/cursor_axis.cpp
-  kelvanor-desk/src/state/labeled_channel_history.cpp
-  kelvanor-desk/src/state/lap_selection_feature.cpp
-  kelvanor-desk/src/state/persisted_entities.cpp
-  kelvanor-desk/src/state/script_settings_feature.cpp
-  kelvanor-desk/src/state/tracks_feature.cpp
-  kelvanor-desk/src/state/unit_system_feature.cpp
-  kelvanor-desk/src/state/workspace_document_record.cpp
-  kelvanor-desk/src/state/workspace_exchange.cpp
-  kelvanor-desk/src/state/workspace_history.cpp
-  kelvanor-desk/src/state/workspace_restore.cpp
-  kelvanor-desk/src/state/workspace_store.cpp
-  kelvanor-desk/src/state/workspace_store_opening.cpp
-  kelvanor-desk/src/state/workspaces.cpp
   kelvanor-desk/src/telemetry/view_settings.cpp
-  kelvanor-desk/src/traces/channel_trace.cpp
-  kelvanor-desk/src/traces/channel_trace_scripted.cpp
-  kelvanor-desk/src/traces/display_unit.cpp
-  kelvanor-desk/src/traces/lap_cache.cpp
-  kelvanor-desk/src/traces/lttb_kernels.cpp
-  kelvanor-desk/src/traces/reload/context_change_driver.cpp
-  kelvanor-desk/src/traces/reload/reload_batch.cpp
-  kelvanor-desk/src/traces/series_chunk_building.cpp
-  kelvanor-desk/src/traces/trace_raster.cpp
-  kelvanor-desk/src/traces/trace_style.cpp
   kelvanor-desk/src/track_editor/compass_badge.cpp
   kelvanor-desk/src/track_editor/finish_point_dialog.cpp
   kelvanor-desk/src/track_editor/finish_point_view.cpp
@@ -316,7 +325,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/tests/components/settings_form_test.cpp
   kelvanor-desk/tests/components/tab_list_test.cpp
   kelvanor-desk/tests/components/window_brand_test.cpp
-  kelvanor-desk/tests/device_download/device_outing_download_test.cpp
   kelvanor-desk/tests/events/event_lane_test.cpp
   kelvanor-desk/tests/events/event_list_rows_test.cpp
   kelvanor-desk/tests/events/event_rows_collection_test.cpp
@@ -340,7 +348,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/tests/lap_details/lap_details_settings_test.cpp
   kelvanor-desk/tests/live_telemetry/live_connect_road_test.cpp
   kelvanor-desk/tests/live_telemetry/recording_frames.cpp
-  kelvanor-desk/tests/math_channels/library_scan_test.cpp
   kelvanor-desk/tests/orsolt_cloud/cloud_browser_actions_test.cpp
   kelvanor-desk/tests/orsolt_cloud/cloud_filter_combobox_test.cpp
   kelvanor-desk/tests/orsolt_cloud/cloud_header_selects_test.cpp
@@ -379,14 +386,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/tests/root/track_choice_live_test.cpp
   kelvanor-desk/tests/scripts_window/math_channel_reload_test.cpp
   kelvanor-desk/tests/scripts_window/prepared_script_editor_test.cpp
-  kelvanor-desk/tests/state/app_settings_test.cpp
-  kelvanor-desk/tests/state/context_change_stages_test.cpp
-  kelvanor-desk/tests/state/publication_scheduler_test.cpp
-  kelvanor-desk/tests/state/script_settings_file_test.cpp
-  kelvanor-desk/tests/state/workspace_store_test.cpp
-  kelvanor-desk/tests/state/workspace_writes_killed_test.cpp
   kelvanor-desk/tests/telemetry/view_settings_split_test.cpp
-  kelvanor-desk/tests/traces/lap_series_test.cpp
   kelvanor-desk/tests/track_editor/pedal_states_test.cpp
   kelvanor-desk/tests/track_editor/sector_position_inputs_test.cpp
   kelvanor-desk/tests/track_editor/sector_rows_test.cpp

@@ -3,6 +3,8 @@
 #include "kelvanor-application/features/live_connect.hpp"
 #include "kelvanor-application/features/live_controls.hpp"
 #include "kelvanor-application/records/operation_schema_roots.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/state/older_state_reads.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/live_telemetry/connect_preparation.hpp"
@@ -192,24 +194,11 @@ UiCommitStep commit_disconnect(kui::App& app, const application::DisconnectPlan&
     return UiCommitStep::committed(changed, live_health_observations);
 }
 
-// Nothing but `allow_older` (a boolean) may be given.
+// Nothing but `allow_older` (a boolean, false when omitted) may be given.
 std::expected<bool, ApplicationError> allow_older_of(const Json& arguments) {
-    if (arguments.is_null())
-        return false;
-    if (!arguments.is_object())
-        return std::unexpected(
-            ApplicationError::make(ErrorCode::invalid_arguments, "arguments must be an object"));
-    bool allow_older = false;
-    for (const auto& [key, value] : arguments.items()) {
-        if (key != "allow_older")
-            return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
-                                                          "unknown property \"" + key + "\""));
-        if (!value.is_boolean())
-            return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
-                                                          "allow_older must be a boolean"));
-        allow_older = value.get<bool>();
-    }
-    return allow_older;
+    using application::records::state::AreaInspect;
+    return application::decode_operation_arguments<application::Record<AreaInspect>>(arguments)
+        .transform([](const AreaInspect& inspect) { return inspect.allow_older; });
 }
 
 }  // namespace

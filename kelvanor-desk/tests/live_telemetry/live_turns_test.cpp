@@ -190,5 +190,25 @@ TEST(LiveFeature, InspectAnswersFromThePublishedDocumentOnly) {
     EXPECT_EQ(unknown.error().code, application::ErrorCode::invalid_arguments);
 }
 
+TEST(LiveFeature, InspectArgumentsAreReadAsEveryRecordIs) {
+    LiveFeature feature(std::make_shared<application::LatestRevision>());
+    const application::Json document = {{"revision", 0}, {"control_revision", 0}};
+    struct Case {
+        const char* arguments;
+        const char* message;
+    };
+    for (const Case& c : {
+             Case{R"({"allow_older":"yes"})", "invalid type: string \"yes\", expected a boolean"},
+             Case{R"({"other":1})", "unknown field `other`, expected `allow_older`"},
+             Case{"null", "invalid type: null, expected struct Inspect"},
+         }) {
+        const auto answer = feature.read_published("inspect", document, nullptr,
+                                                   application::Json::parse(c.arguments));
+        ASSERT_FALSE(answer) << c.arguments;
+        EXPECT_EQ(answer.error().code, application::ErrorCode::invalid_arguments) << c.arguments;
+        EXPECT_EQ(answer.error().message, c.message) << c.arguments;
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::desk::live_telemetry
