@@ -1,5 +1,6 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 
+#include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_views.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_click.hpp"
@@ -17,7 +18,6 @@
 #include "kelvanor-desk/orsolt_cloud/managed_kind_text.hpp"
 #include "kelvanor-desk/orsolt_cloud/offline_collection_rows.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
-#include "kelvanor-desk-model/state/file_dialogs.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
 
@@ -343,7 +343,10 @@ kui::AnyElement upload_button(const OrsoltCloudEntity& cloud, const OrsoltCloud&
                                           "cloud-upload-outing"};
     const std::uint8_t upload_kind = upload_kinds[static_cast<std::size_t>(kind)];
     const char* id = ids[static_cast<std::size_t>(kind)];
-    return button(id, "Upload", ButtonKind::secondary, !state.upload_ready(),
+    static constexpr const char* labels[] = {"Upload Track Definition", "Upload Laps",
+                                             "Upload Outing"};
+    const char* label = labels[static_cast<std::size_t>(kind)];
+    return button(id, label, ButtonKind::secondary, !state.upload_ready(),
                   [weak = cloud.downgrade(), upload_kind](const kui::ClickEvent&,
                                                           kui::Window& window, kui::App& app) {
                       pick_upload_file(upload_kind, weak, window.handle(), app);
