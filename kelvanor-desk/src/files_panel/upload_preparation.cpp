@@ -1,7 +1,6 @@
 #include "kelvanor-desk/files_panel/upload_preparation.hpp"
 
 #include "files_panel/outing_menu.hpp"
-#include "kelvanor-desk-model/persistence/persistence_folders.hpp"
 #include "kelvanor-desk/files_panel/video_export_writers.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_staging_folder.hpp"
 
@@ -33,7 +32,7 @@ void remove_prepared(const std::filesystem::path& path) {
 }  // namespace
 
 std::expected<std::filesystem::path, std::string> prepared_upload_path(bool with_video) {
-    auto folder = upload_staging_folder(application_data_folder());
+    auto folder = upload_staging_folder();
     if (!folder)
         return std::unexpected(folder.error());
     return *folder / fmt::format("kelvanor-cloud-upload-{}.{}",

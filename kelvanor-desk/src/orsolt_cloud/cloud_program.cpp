@@ -524,7 +524,7 @@ CloudProgramSettings default_cloud_program_settings() {
     settings.runtime.transfer_journal_folder = application_data_folder();
     std::error_code error;
     settings.runtime.temp_folder = std::filesystem::temp_directory_path(error);
-    settings.runtime.upload_folder = application_data_folder() / upload_staging_folder_name;
+    settings.runtime.upload_folder = upload_staging_path().value_or(std::filesystem::path());
     settings.open_url = open_authorization_url;
     return settings;
 }
