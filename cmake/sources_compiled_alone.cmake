@@ -169,6 +169,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/files_panel/files_panel_link.cpp
   kelvanor-desk/src/files_panel/files_panel_view.cpp
   kelvanor-desk/src/files_panel/files_toolbar.cpp
+  kelvanor-desk/src/files_panel/load_file_operation.cpp
   kelvanor-desk/src/files_panel/optimal_lap_refresh.cpp
   kelvanor-desk/src/files_panel/outing_row.cpp
   kelvanor-desk/src/files_panel/panel_controls.cpp
@@ -180,6 +181,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/lap_table/lap_table_render.cpp
   kelvanor-desk/src/launch_request/launch_activation.cpp
   kelvanor-desk/src/live_telemetry/connect_preparation.cpp
+  kelvanor-desk/src/live_telemetry/follow.cpp
   kelvanor-desk/src/orsolt_cloud/cloud_browser_panel.cpp
   kelvanor-desk/src/orsolt_cloud/cloud_collection_row_view.cpp
   kelvanor-desk/src/orsolt_cloud/cloud_filter_combobox.cpp
@@ -226,6 +228,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/page/telemetry_page_view.cpp
   kelvanor-desk/src/page/telemetry_widget_row.cpp
   kelvanor-desk/src/plot/plot_canvas.cpp
+  kelvanor-desk/src/plot/plot_channel_groups.cpp
   kelvanor-desk/src/plot/plot_marker_lines.cpp
   kelvanor-desk/src/plot/plot_readout_text.cpp
   kelvanor-desk/src/plot/plot_row_overlay.cpp

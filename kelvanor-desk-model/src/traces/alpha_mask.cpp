@@ -1,4 +1,4 @@
-#include "traces/alpha_mask.hpp"
+#include "kelvanor-desk-model/traces/alpha_mask.hpp"
 
 #include <cstring>
 

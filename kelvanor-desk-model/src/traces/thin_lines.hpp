@@ -8,7 +8,7 @@
 #include <span>
 
 #include "kelvanor-desk-model/traces/axis_scale.hpp"
-#include "traces/alpha_mask.hpp"
+#include "kelvanor-desk-model/traces/alpha_mask.hpp"
 
 namespace kelvanor::desk::traces {
 

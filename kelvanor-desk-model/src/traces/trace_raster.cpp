@@ -1,6 +1,6 @@
-#include "traces/trace_raster.hpp"
+#include "kelvanor-desk-model/traces/trace_raster.hpp"
 
-#include "traces/row_composite.hpp"
+#include "kelvanor-desk-model/traces/row_composite.hpp"
 #include "traces/thin_lines.hpp"
 
 #include <QImage>

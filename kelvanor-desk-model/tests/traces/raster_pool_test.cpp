@@ -1,4 +1,4 @@
-#include "traces/raster_pool.hpp"
+#include "kelvanor-desk-model/traces/raster_pool.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "traces/row_composite.hpp"
+#include "kelvanor-desk-model/traces/row_composite.hpp"
 
 #include <gtest/gtest.h>
 

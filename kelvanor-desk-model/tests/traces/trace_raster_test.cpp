@@ -1,4 +1,4 @@
-#include "traces/trace_raster.hpp"
+#include "kelvanor-desk-model/traces/trace_raster.hpp"
 
 #include <gtest/gtest.h>
 

@@ -197,8 +197,11 @@ UiCommitStep commit_disconnect(kui::App& app, const application::DisconnectPlan&
 // Nothing but `allow_older` (a boolean, false when omitted) may be given.
 std::expected<bool, ApplicationError> allow_older_of(const Json& arguments) {
     using application::records::state::AreaInspect;
-    return application::decode_operation_arguments<application::Record<AreaInspect>>(arguments)
-        .transform([](const AreaInspect& inspect) { return inspect.allow_older; });
+    auto inspect =
+        application::decode_operation_arguments<application::Record<AreaInspect>>(arguments);
+    if (!inspect)
+        return std::unexpected(std::move(inspect.error()));
+    return inspect->allow_older;
 }
 
 }  // namespace

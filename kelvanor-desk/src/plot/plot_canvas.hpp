@@ -9,8 +9,8 @@
 #include "kelvanor-desk/plot/plot_paint_pass.hpp"
 #include "kelvanor-desk/plot/plot_pointer.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
-#include "traces/raster_pool.hpp"
-#include "traces/trace_raster.hpp"
+#include "kelvanor-desk-model/traces/raster_pool.hpp"
+#include "kelvanor-desk-model/traces/trace_raster.hpp"
 
 #include <memory>
 #include <optional>

@@ -18,8 +18,8 @@
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "kelvanor-desk-model/traces/lap_series.hpp"
 #include "kelvanor-desk-model/traces/raster_timings.hpp"
-#include "traces/alpha_mask.hpp"
-#include "traces/row_composite.hpp"
+#include "kelvanor-desk-model/traces/alpha_mask.hpp"
+#include "kelvanor-desk-model/traces/row_composite.hpp"
 #include "ui-framework/color.hpp"
 #include "ui-framework/scene.hpp"
 

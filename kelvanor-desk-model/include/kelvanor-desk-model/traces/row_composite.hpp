@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "traces/alpha_mask.hpp"
+#include "kelvanor-desk-model/traces/alpha_mask.hpp"
 #include "ui-framework/color.hpp"
 #include "ui-framework/scene.hpp"
 

@@ -24,7 +24,7 @@
 #include <random>
 
 #include "kelvanor-desk-model/traces/lap_series.hpp"
-#include "traces/trace_raster.hpp"
+#include "kelvanor-desk-model/traces/trace_raster.hpp"
 
 namespace kelvanor::desk::traces {
 namespace {
