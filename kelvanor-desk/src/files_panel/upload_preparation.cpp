@@ -2,6 +2,7 @@
 
 #include "files_panel/outing_menu.hpp"
 #include "kelvanor-desk/files_panel/video_export_writers.hpp"
+#include "kelvanor-desk/orsolt_cloud/upload_staging_folder.hpp"
 
 #include <fmt/format.h>
 
@@ -30,10 +31,13 @@ void remove_prepared(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::filesystem::path prepared_upload_path(bool with_video) {
-    return std::filesystem::temp_directory_path() /
-           fmt::format("kelvanor-cloud-upload-{}.{}", application::Uuid::random_v4().to_string(),
-                       with_video ? "xkln" : "kln");
+std::expected<std::filesystem::path, std::string> prepared_upload_path(bool with_video) {
+    auto folder = upload_staging_folder();
+    if (!folder)
+        return std::unexpected(folder.error());
+    return *folder / fmt::format("kelvanor-cloud-upload-{}.{}",
+                                 application::Uuid::random_v4().to_string(),
+                                 with_video ? "xkln" : "kln");
 }
 
 std::optional<std::string> upload_export_name(const kui::App& app, const ExportTarget& target) {
@@ -51,7 +55,10 @@ std::optional<std::string> upload_export_name(const kui::App& app, const ExportT
 
 void prepare_upload_file(kui::App& app, ExportTarget target, bool with_video,
                          kui::Entity<ExportJob> job, UploadPrepared done) {
-    const auto path = prepared_upload_path(with_video);
+    const auto staged = prepared_upload_path(with_video);
+    if (!staged)
+        return done(std::unexpected(staged.error()));
+    const std::filesystem::path path = *staged;
     app.update(job, [&](ExportJob& state, kui::Context<ExportJob>&) { state.path = path; });
     const auto cancelled = app.read(job).cancel_flag;
     if (cancelled->load())

@@ -99,8 +99,7 @@ void OrsoltCloud::confirm_file_upload(std::uint8_t kind, std::filesystem::path d
         .cloud = cx.weak_entity(),
         .title = laps ? "Upload Lap to Cloud" : "Upload Outing to Cloud",
         .element_id = laps ? "upload-lap-to-cloud-confirm" : "upload-outing-to-cloud-confirm"};
-    if (!laps)
-        load_upload_event_choices(dialog.view, host, team_in_view().value_or(""), window, cx.app());
+    load_upload_choices(dialog.view, host, window, cx.app());
     open_files_upload_dialog(std::move(dialog), window, cx.app());
 }
 

@@ -343,7 +343,10 @@ kui::AnyElement upload_button(const OrsoltCloudEntity& cloud, const OrsoltCloud&
                                           "cloud-upload-outing"};
     const std::uint8_t upload_kind = upload_kinds[static_cast<std::size_t>(kind)];
     const char* id = ids[static_cast<std::size_t>(kind)];
-    return button(id, "Upload", ButtonKind::secondary, !state.upload_ready(),
+    static constexpr const char* labels[] = {"Upload Track Definition", "Upload Laps",
+                                             "Upload Outing"};
+    const char* label = labels[static_cast<std::size_t>(kind)];
+    return button(id, label, ButtonKind::secondary, !state.upload_ready(),
                   [weak = cloud.downgrade(), upload_kind](const kui::ClickEvent&,
                                                           kui::Window& window, kui::App& app) {
                       pick_upload_file(upload_kind, weak, window.handle(), app);

@@ -101,7 +101,7 @@ std::expected<ResourceList, std::string> CloudCatalogLoads::load_resource_page(
     return ResourceList{kind, std::move(*page)};
 }
 
-std::optional<std::string> CloudCatalogLoads::load_events(ResourceQuery query,
+std::optional<std::string> CloudCatalogLoads::load_events(ResourceQuery query, bool team_listing,
                                                           const CatalogEventSink& sink) {
     if (!query.organization_id) {
         return std::string(team_required_message);
@@ -112,7 +112,7 @@ std::optional<std::string> CloudCatalogLoads::load_events(ResourceQuery query,
         return page.error();
     }
     sink(EventsLoaded{*query.organization_id, std::move(*page), std::move(query.from),
-                      std::move(query.cursor)});
+                      std::move(query.cursor), team_listing});
     return std::nullopt;
 }
 

@@ -118,19 +118,20 @@ void OrsoltCloud::load_current_events(kui::Context<OrsoltCloud>& cx) {
     if (!host || !account || !team) {
         return;
     }
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    const telemetry::CalendarDate today{.year = utc.tm_year + 1900,
-                                        .month = static_cast<std::uint8_t>(utc.tm_mon + 1),
-                                        .day = static_cast<std::uint8_t>(utc.tm_mday)};
-    orsolt::api::ResourceQuery query;
-    query.organization_id = *team;
-    query.limit = event_list_page_size;
-    query.from = collection_day_bound(today, false);
+    // The team's events, and those of them running at this instant: from now to a millisecond
+    // later, the earliest first.
+    orsolt::api::ResourceQuery team_query;
+    team_query.organization_id = *team;
+    team_query.limit = event_list_page_size;
+    const auto now = std::chrono::system_clock::now();
+    orsolt::api::ResourceQuery now_query = team_query;
+    now_query.from = format_rfc3339(now);
+    now_query.to = format_rfc3339(now + std::chrono::milliseconds(1));
+    now_query.order = "asc";
     current_events_query = {.team_id = *team};
     event_loads_in_flight.clear();  // a load that failed is asked again with the new list
-    host->session_loop().post(LoadEvents{.query = std::move(query)});
+    host->session_loop().post(LoadEvents{.query = std::move(team_query), .team_listing = true});
+    host->session_loop().post(LoadEvents{.query = std::move(now_query)});
     cx.notify();
 }
 

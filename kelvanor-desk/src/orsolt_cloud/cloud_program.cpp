@@ -9,6 +9,7 @@
 #include "kelvanor-desk/orsolt_cloud/incomplete_download_cleanup.hpp"
 #include "kelvanor-desk/orsolt_cloud/managed_downloads_persistence.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
+#include "kelvanor-desk/orsolt_cloud/upload_staging_folder.hpp"
 
 #include "kelvanor-application/features/cloud_session.hpp"
 #include "kelvanor-desk-model/persistence/persistence_folders.hpp"
@@ -17,6 +18,9 @@
 #include "telemetry-lib/util/log.hpp"
 
 #include <mutex>
+#include <system_error>
+
+#include <fmt/format.h>
 
 namespace kelvanor::desk {
 namespace {
@@ -271,6 +275,11 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
             apply_page(cloud, *page);
         } else if (const auto* offered = std::get_if<FilterOptionsLoaded>(catalog)) {
             cloud.take_filter_choices(offered->kind, filter_choices_of(*offered));
+        } else if (const auto* team = std::get_if<EventsLoaded>(catalog);
+                   team && team->team_listing) {
+            if (cloud.team_in_view() == team->team_id) {
+                cloud.team_events = team->page.items;
+            }
         } else if (const auto* events = std::get_if<EventsLoaded>(catalog)) {
             apply_current_events(cloud, *events);
             cloud.store_cloud_scope(cx, std::chrono::system_clock::now());
@@ -301,7 +310,9 @@ std::optional<std::filesystem::path> record_download(OrsoltCloud& cloud,
                             clear_in_progress(store, download.key);
                             store.remove(download.key);
                             store.downloads.push_back(download);
-                            path = store.local_path(download);
+                            // The copy was written into the folder of this run's instance.
+                            store.downloads.back().cache_instance = store.instance;
+                            path = store.local_path(store.downloads.back());
                             mcx.emit(SavedValueChanged{});
                             mcx.notify();
                         });
@@ -481,6 +492,22 @@ void apply_runtime_report(OrsoltCloud& cloud, CloudRuntimeReport report,
     cx.notify();
 }
 
+// The runtime's threads, started; the start's failure text when the system refuses a thread.
+std::expected<std::shared_ptr<CloudRuntimeHost>, std::string> start_runtime_host(
+    const CloudRuntimeSettings& settings, const SignInControls& controls,
+    const std::shared_ptr<ReportMailbox>& mailbox) {
+    try {
+        return std::make_shared<CloudRuntimeHost>(
+            settings, controls,
+            [mailbox](CloudRuntimeReport report) { mailbox->post(std::move(report)); });
+    } catch (const std::system_error& error) {
+        const std::string text =
+            fmt::format(fmt::runtime(runtime_start_failure_format), error.what());
+        telemetry::module_logger(cloud_runtime_log_target)->error("{}", text);
+        return std::unexpected(text);
+    }
+}
+
 }  // namespace
 
 CloudProgramSettings default_cloud_program_settings() {
@@ -492,9 +519,12 @@ CloudProgramSettings default_cloud_program_settings() {
         .ca_file = std::nullopt};
     settings.runtime.downloads_folder =
         managed_downloads_folder(application_data_folder(), instance_identity());
+    settings.runtime.data_folder = application_data_folder();
+    settings.runtime.cache_instance = instance_identity().value_or("");
     settings.runtime.transfer_journal_folder = application_data_folder();
     std::error_code error;
     settings.runtime.temp_folder = std::filesystem::temp_directory_path(error);
+    settings.runtime.upload_folder = upload_staging_path().value_or(std::filesystem::path());
     settings.open_url = open_authorization_url;
     return settings;
 }
@@ -513,19 +543,22 @@ void install_orsolt_cloud(kui::App& app, kui::WindowHandle notification_window,
     if (settings.poll_wait) {
         controls.wait = settings.poll_wait;
     }
-    auto store = open_managed_downloads(app, settings.runtime.downloads_folder);
+    auto store =
+        open_managed_downloads(app, settings.runtime.downloads_folder, settings.runtime.data_folder,
+                               settings.runtime.cache_instance);
     clean_incomplete_downloads(app, store,
                                std::chrono::system_clock::now() - download_cleanup_clock_lag);
-    auto host = std::make_shared<CloudRuntimeHost>(
-        settings.runtime, controls,
-        [mailbox](CloudRuntimeReport report) { mailbox->post(std::move(report)); });
+    auto started = start_runtime_host(settings.runtime, controls, mailbox);
+    std::shared_ptr<CloudRuntimeHost> host = started ? *started : nullptr;
     OrsoltCloud state;
-    state.runtime = std::make_shared<CloudRuntime>(
-        credential_account_for(settings.runtime.session.api_base_url), host);
+    if (host) {
+        state.runtime = std::make_shared<CloudRuntime>(
+            credential_account_for(settings.runtime.session.api_base_url), host);
+        state.status_text = "Connecting to Orsolt Cloud\u2026";
+    }
     state.host = host;
     state.managed_downloads = store;
     state.rebuild_managed_download_index(app);
-    state.status_text = "Connecting to Orsolt Cloud\u2026";
     state.notification_window = notification_window;
     OrsoltCloudEntity entity = app.new_entity_with(std::move(state));
     mailbox->deliver = [&app, weak = entity.downgrade()](CloudRuntimeReport report) {
@@ -544,6 +577,13 @@ void install_orsolt_cloud(kui::App& app, kui::WindowHandle notification_window,
     app.set_global(CloudProgramParts{mailbox, worker_authorization});
     // Pictures of users and teams trust the same authorities as the cloud's own requests.
     install_avatar_pictures(app, settings.runtime.session.ca_file);
+    if (!host) {
+        // Without a runtime every cloud action of the browser does nothing; the user is told once.
+        app.update(entity, [&](OrsoltCloud& cloud, kui::Context<OrsoltCloud>& cx) {
+            cloud.notify_outcome(orsolt::ui::NotificationKind::Error, started.error(), cx.app());
+        });
+        return;
+    }
     host->session_loop().post(RestoreSession{});
 }
 

@@ -182,9 +182,12 @@ void CloudRuntimeHost::report_failure(JobFailed failed) {
 }
 
 void CloudRuntimeHost::run_jobs() {
-    platform::set_current_thread_name("cloud-jobs");
+    platform::set_current_thread_name(cloud_runtime_thread_name);
     if (!settings_.transfer_journal_folder.empty() || !settings_.temp_folder.empty()) {
         clean_obsolete_transfer_state(settings_.transfer_journal_folder, settings_.temp_folder);
+    }
+    if (!settings_.transfer_journal_folder.empty() && !settings_.upload_folder.empty()) {
+        clean_obsolete_transfer_state(settings_.transfer_journal_folder, settings_.upload_folder);
     }
     for (;;) {
         Job job;

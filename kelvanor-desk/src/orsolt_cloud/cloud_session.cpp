@@ -1,8 +1,11 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
 #include "kelvanor-desk/orsolt_cloud/overdue_cloud_calls.hpp"
 
 #include "kelvanor-application/features/cloud_session.hpp"
+#include "kelvanor-desk-model/util/program_texts.hpp"
 #include "kelvanor-platform/credential_store.hpp"
+#include "kelvanor-platform/thread_name.hpp"
 #include "orsolt-api-client/api_client.hpp"
 #include "orsolt-api-client/device_authorization_client.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -55,6 +58,7 @@ std::optional<R> within(std::chrono::milliseconds limit, std::function<R()> body
         ++running_calls().count;
     }
     std::thread([pending, body = std::move(body)] {
+        platform::set_current_thread_name(cloud_io_thread_name);
         R result = body();
         {
             std::lock_guard lock(pending->mutex);
@@ -96,6 +100,10 @@ platform::CredentialEntry credential_entry(const std::string& account) {
 
 }  // namespace
 
+std::string cloud_user_agent() {
+    return "Kelvanor/" + std::string(program_version);
+}
+
 std::string credential_account_for(std::string_view api_base_url) {
     if (api_base_url == production_api_url) {
         return "production";
@@ -119,6 +127,7 @@ bool is_rejected_token(const orsolt::api::ApiError& error) {
 std::expected<std::shared_ptr<CloudSession>, std::string> CloudSession::create(
     const CloudSessionSettings& settings) {
     auto http = orsolt::api::cloud_http_client_builder();
+    http.user_agent = cloud_user_agent();
     http.ca_file = settings.ca_file;
     auto api = orsolt::api::ApiClient::create(settings.api_base_url, http);
     if (!api) {

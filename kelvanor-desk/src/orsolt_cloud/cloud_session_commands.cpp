@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
 #include "kelvanor-platform/program_launch.hpp"
+#include "kelvanor-platform/thread_name.hpp"
 #include "orsolt-api-client/api_client.hpp"
 #include "orsolt-api-client/device_authorization_client.hpp"
 #include "orsolt-api-client/device_sign_in_poll.hpp"
@@ -86,6 +87,7 @@ std::optional<std::expected<DeviceAuthorization, DeviceAuthorizationError>> requ
     };
     auto pending = std::make_shared<Pending>();
     std::thread([pending, client] {
+        platform::set_current_thread_name(cloud_io_thread_name);
         Reply reply = orsolt::api::start_device_authorization(client);
         std::lock_guard lock(pending->mutex);
         pending->reply = std::move(reply);

@@ -77,7 +77,7 @@ void CloudSessionLoop::end_session() {
 }
 
 void CloudSessionLoop::run() {
-    platform::set_current_thread_name("cloud-session");
+    platform::set_current_thread_name(cloud_runtime_thread_name);
     new_session();
     for (;;) {
         Tagged next;
@@ -162,7 +162,7 @@ void CloudSessionLoop::run_command(SessionCommand& command, std::uint64_t tag) {
             } else if constexpr (std::is_same_v<C, LoadLiveDevices>) {
                 return find_live_devices(c, tag);
             } else if constexpr (std::is_same_v<C, LoadEvents>) {
-                return loads_->load_events(std::move(c.query), catalog_sink);
+                return loads_->load_events(std::move(c.query), c.team_listing, catalog_sink);
             } else if constexpr (std::is_same_v<C, LoadEvent>) {
                 return loads_->load_event(c.organization_id, c.event_id, catalog_sink);
             } else if constexpr (std::is_same_v<C, LoadEventResources>) {

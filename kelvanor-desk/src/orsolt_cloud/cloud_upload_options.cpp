@@ -95,54 +95,133 @@ std::expected<UploadOptionsPage, UploadOptionsFailure> fetch_upload_options(
 
 namespace {
 
-constexpr std::uint32_t event_choice_page_size = 50;
+constexpr std::uint32_t upload_choice_page_size = 50;
 
-kui::Task<void> fill_event_choices(kui::WeakEntity<UploadSearchSelect> select,
-                                   std::shared_ptr<CloudRuntimeHost> host, std::string team_id,
-                                   kui::App& app) {
-    auto fetched = app.background().spawn([host, team_id] {
+std::optional<std::string> chosen_team_id(const UploadView& view) {
+    const CloudSelectOption* chosen = view.team_select.selected_option();
+    return chosen ? std::optional(chosen->value) : std::nullopt;
+}
+
+}  // namespace
+
+kui::Task<void> fill_upload_choices(kui::WeakEntity<UploadSearchSelect> select,
+                                    std::shared_ptr<CloudRuntimeHost> host, UploadChoiceLoad load,
+                                    kui::App& app) {
+    auto fetched = app.background().spawn([host, load] {
         std::expected<UploadOptionsPage, UploadOptionsFailure> page =
             std::unexpected(UploadOptionsFailure{
                 .message = session_expired_message, .status = std::nullopt, .terminal = true});
         if (auto session = host->session_loop().current_session()) {
             orsolt::api::ResourceQuery query;
-            query.organization_id = team_id;
-            query.limit = event_choice_page_size;
-            page = fetch_upload_options(*session, query, "filter_event");
+            query.organization_id = load.team_id;
+            query.event_id = load.event_id;
+            query.limit = upload_choice_page_size;
+            page = fetch_upload_options(*session, query, load.selection);
         }
         return page;
     });
     auto page = co_await fetched;
-    if (!page) {
+    std::vector<CloudSelectOption> options{{.value = "", .label = load.first_label}};
+    if (page) {
+        for (const auto& item : page->items) {
+            options.push_back({.value = item.id, .label = item.name});
+        }
+    } else {
         telemetry::module_logger("kelvanor_desk::orsolt_cloud")
-            ->warn("the upload dialog's events did not load");
-        co_return;
+            ->warn("the upload dialog's {} choices did not load", load.selection);
     }
-    std::vector<CloudSelectOption> options;
-    for (const auto& item : page->items) {
-        options.push_back({.value = item.id, .label = item.name});
-    }
+    const bool preselect = load.preselect_first && options.size() > 1;
     (void)app.update(select, [&](UploadSearchSelect& s, kui::Context<UploadSearchSelect>& cx) {
         s.set_options(std::move(options), cx);
+        if (preselect && !s.chosen())
+            s.choose(1, cx);
     });  // a dialog closed meanwhile takes no choices
 }
 
-}  // namespace
+void UploadView::load_choices(const kui::Entity<UploadSearchSelect>& select, UploadChoiceLoad load,
+                              kui::Context<UploadView>& cx) {
+    if (!host)
+        return;
+    auto& app = cx.app();
+    // A new load of a select replaces (and so ends) the one running for it.
+    loads.insert_or_assign(
+        select.id(),
+        app.foreground().spawn([weak = select.downgrade(), host = host, load = std::move(load),
+                                &app] { return fill_upload_choices(weak, host, load, app); }));
+}
 
-void load_upload_event_choices(const kui::Entity<UploadView>& view,
-                               std::shared_ptr<CloudRuntimeHost> host, std::string team_id,
-                               kui::Window& window, kui::App& app) {
+void UploadView::team_changed(kui::Context<UploadView>& cx) {
+    const std::optional<std::string> team = chosen_team_id(*this);
+    for (auto* select : {&track_definition_select, &event_select, &session_select, &car_select}) {
+        if (*select)
+            cx.app().update(**select, [](UploadSearchSelect& s, auto& scx) { s.clear(scx); });
+    }
+    if (!team)
+        return;
+    if (track_definition_select)
+        load_choices(*track_definition_select,
+                     {.selection = "track_definition",
+                      .first_label = "No Track Definition",
+                      .team_id = *team,
+                      .preselect_first = true},
+                     cx);
+    if (event_select)
+        load_choices(*event_select,
+                     {.selection = "event",
+                      .first_label = "No event",
+                      .team_id = *team,
+                      .preselect_first = true},
+                     cx);
+}
+
+void UploadView::event_changed(kui::Context<UploadView>& cx) {
+    const std::optional<std::string> team = chosen_team_id(*this);
+    std::optional<std::string> event;
+    if (event_select) {
+        if (const auto& chosen = event_select->read(cx.app()).chosen();
+            chosen && !chosen->value.empty())
+            event = chosen->value;
+    }
+    for (auto* select : {&session_select, &car_select}) {
+        if (*select)
+            cx.app().update(**select, [](UploadSearchSelect& s, auto& scx) { s.clear(scx); });
+    }
+    // Sessions and cars belong to an event: none is offered before one is chosen.
+    if (!team || !event || !session_select || !car_select)
+        return;
+    load_choices(
+        *session_select,
+        {.selection = "session", .first_label = "No session", .team_id = *team, .event_id = event},
+        cx);
+    load_choices(
+        *car_select,
+        {.selection = "device", .first_label = "No car", .team_id = *team, .event_id = event}, cx);
+}
+
+void load_upload_choices(const kui::Entity<UploadView>& view,
+                         std::shared_ptr<CloudRuntimeHost> host, kui::Window& window,
+                         kui::App& app) {
     if (!host) {
         return;
     }
-    auto select = UploadSearchSelect::create("Search events", window, app);
-    auto load = app.foreground().spawn(
-        [weak = select.downgrade(), host = std::move(host), team_id = std::move(team_id), &app] {
-            return fill_event_choices(weak, host, team_id, app);
-        });
+    const bool laps = view.read(app).kind == upload_kind_laps;
+    auto make = [&](const char* placeholder) {
+        return UploadSearchSelect::create(placeholder, window, app);
+    };
     app.update(view, [&](UploadView& v, kui::Context<UploadView>& cx) {
-        v.event_select = select;
-        v.event_load = std::move(load);
+        v.host = std::move(host);
+        if (laps) {
+            v.track_definition_select = make("Search track definitions");
+        } else {
+            v.event_select = make("Search events");
+            v.session_select = make("Search sessions");
+            v.car_select = make("Search cars");
+            v.subscriptions.push_back(cx.subscribe<UploadChoiceChanged>(
+                *v.event_select, [](UploadView& u, const kui::Entity<UploadSearchSelect>&,
+                                    const UploadChoiceChanged&,
+                                    kui::Context<UploadView>& c) { u.event_changed(c); }));
+        }
+        v.team_changed(cx);
         cx.notify();
     });
 }

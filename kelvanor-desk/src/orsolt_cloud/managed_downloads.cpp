@@ -1,5 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
 
+#include "kelvanor-desk-model/state/managed_download_folder.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -47,15 +49,33 @@ float RunningDownload::percent_done() const {
     return static_cast<float>(share * 100);
 }
 
+bool is_cache_instance_name(std::string_view name) {
+    constexpr std::size_t longest_name = 128;
+    if (name.empty() || name.size() > longest_name || name.back() == '.')
+        return false;
+    return std::ranges::all_of(name, [](char c) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        return letter || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
+    });
+}
+
 std::optional<std::filesystem::path> ManagedDownloads::local_path(
     const ManagedDownload& download) const {
+    std::filesystem::path root = folder;
+    if (download.cache_instance != instance) {
+        const bool named = !download.cache_instance.empty();
+        if ((named && !is_cache_instance_name(download.cache_instance)) || data_root.empty())
+            return std::nullopt;
+        root = managed_downloads_folder(
+            data_root, named ? std::optional(download.cache_instance) : std::nullopt);
+    }
     std::filesystem::path relative(download.relative_path);
     if (download.relative_path.empty() || relative.is_absolute() || relative.has_root_name())
         return std::nullopt;
     for (const auto& part : relative.lexically_normal())
         if (part == "..")
             return std::nullopt;
-    return folder / relative;
+    return root / relative;
 }
 
 const ManagedDownload* ManagedDownloads::find(const ManagedResourceKey& key) const {

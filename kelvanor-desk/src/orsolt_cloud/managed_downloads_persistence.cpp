@@ -1,7 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/managed_downloads_persistence.hpp"
 
-#include "kelvanor-desk/orsolt_cloud/current_event_records.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
+#include "kelvanor-desk/orsolt_cloud/current_event_records.hpp"
 
 #include "kelvanor-application/records/downloads/managed_downloads.hpp"
 
@@ -141,16 +141,20 @@ Json PersistedForm<ManagedDownloads>::encode(const ManagedDownloads& value) {
     return application::write_value<application::Record<stored::ManagedDownloads>>(out);
 }
 
-kui::Entity<ManagedDownloads> open_managed_downloads(kui::App& app, std::filesystem::path folder) {
+kui::Entity<ManagedDownloads> open_managed_downloads(kui::App& app, std::filesystem::path folder,
+                                                     std::filesystem::path data_root,
+                                                     std::string instance) {
     kui::Entity<ManagedDownloads> store =
         app.has_global<PersistentStorage>()
             ? app.global_mut<PersistentStorage>().register_entity<ManagedDownloads>(
                   managed_downloads_key, app)
             : app.new_entity_with(ManagedDownloads{});
-    // The folder belongs to this run's instance, not to the stored records; setting it is no
+    // The folders belong to this run's instance, not to the stored records; setting them is no
     // change to keep.
     app.update(store, [&](ManagedDownloads& s, kui::Context<ManagedDownloads>&) {
         s.folder = std::move(folder);
+        s.data_root = std::move(data_root);
+        s.instance = std::move(instance);
     });
     return store;
 }

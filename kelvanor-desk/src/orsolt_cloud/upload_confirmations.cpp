@@ -68,7 +68,7 @@ void OrsoltCloud::confirm_outing_upload(LocalUploadSubject outing, kui::Window& 
                                .cloud = cx.weak_entity(),
                                .title = "Upload Outing to Cloud",
                                .element_id = "upload-outing-to-cloud-confirm"};
-    load_upload_event_choices(data.view, host, team_in_view().value_or(""), window, cx.app());
+    load_upload_choices(data.view, host, window, cx.app());
     open_files_upload_dialog(std::move(data), window, cx.app());
 }
 

@@ -81,6 +81,7 @@ kui::Entity<UploadView> create_upload_view(std::uint8_t kind, std::size_t furthe
             [weak = cx.weak_entity()](std::optional<std::size_t> chosen, kui::App& a) {
                 (void)a.update(weak, [&](UploadView& v, kui::Context<UploadView>& c) {
                     v.team_select.selected = chosen;
+                    v.team_changed(c);
                     c.notify();
                 });
             },
@@ -151,18 +152,39 @@ bool confirm_track_upload_dialog(const TeamUploadDialogData& data, kui::App& app
         });
 }
 
+std::vector<std::optional<std::string>> UploadView::loaded_choices(const kui::App& app) const {
+    std::vector<std::optional<std::string>> values;
+    for (const auto* select :
+         {&track_definition_select, &event_select, &session_select, &car_select}) {
+        if (!*select)
+            continue;
+        const auto& chosen = (*select)->read(app).chosen();
+        values.push_back(chosen && !chosen->value.empty() ? std::optional(chosen->value)
+                                                          : std::nullopt);
+    }
+    return values;
+}
+
 kui::AnyElement UploadView::render(kui::Window&, kui::Context<UploadView>&) {
     auto body = kui::div();
     body.flex().flex_col().gap(kui::rems(design::design_geometry("field_gap")));
-    if (team_field)
+    // With one team the upload goes to it without asking.
+    if (team_field && teams.size() >= 2)
         body.child(kui::to_any_view(*team_field));
-    if (event_select) {
-        auto event = kui::div();
-        event.flex().flex_col().gap(kui::rems(design::design_geometry("field_gap")));
-        event.child(kui::text("Event"));
-        event.child(kui::to_any_view(*event_select));
-        body.child(std::move(event));
-    }
+    auto field = [&](const char* label,
+                     const std::optional<kui::Entity<UploadSearchSelect>>& select) {
+        if (!select)
+            return;
+        auto column = kui::div();
+        column.flex().flex_col().gap(kui::rems(design::design_geometry("field_gap")));
+        column.child(kui::text(label));
+        column.child(kui::to_any_view(*select));
+        body.child(std::move(column));
+    };
+    field("Track Definition", track_definition_select);
+    field("Event (optional)", event_select);
+    field("Session (optional)", session_select);
+    field("Car (optional)", car_select);
     return kui::into_any(std::move(body));
 }
 
@@ -206,16 +228,17 @@ bool confirm_files_upload_dialog(const FilesUploadDialogData& data, kui::App& ap
     const OrsoltCloud& state = cloud->read(app);
     if (!state.runtime)
         return false;
-    // The event picked in the search select is the outing's first further choice.
+    // What was picked in the loaded selects becomes the upload's further choices, in order.
     app.update(data.view, [&](UploadView& v, kui::Context<UploadView>&) {
-        if (!v.event_select || v.further_selects.empty())
-            return;
-        CloudSelect& event = v.further_selects[0];
-        event.options.clear();
-        event.selected.reset();
-        if (const auto& chosen = v.event_select->read(app).chosen()) {
-            event.options.push_back(*chosen);
-            event.selected = 0;
+        const std::vector<std::optional<std::string>> values = v.loaded_choices(app);
+        for (std::size_t i = 0; i < values.size() && i < v.further_selects.size(); ++i) {
+            CloudSelect& further = v.further_selects[i];
+            further.options.clear();
+            further.selected.reset();
+            if (values[i]) {
+                further.options.push_back({.value = *values[i], .label = *values[i]});
+                further.selected = 0;
+            }
         }
     });
     const UploadView& view = data.view.read(app);

@@ -38,6 +38,7 @@ kui::Entity<UploadSearchSelect> UploadSearchSelect::create(std::string search_pl
                 u.chosen_.reset();
                 if (!committed.empty() && committed.front().position.row < u.shown_.size())
                     u.chosen_ = u.shown_[committed.front().position.row];
+                c.emit(UploadChoiceChanged{});
                 c.notify();
             }));
         auto redraw = [](UploadSearchSelect&, const auto&, kui::Context<UploadSearchSelect>& c) {
@@ -60,6 +61,28 @@ void UploadSearchSelect::search(std::string query, kui::Context<UploadSearchSele
         return;
     query_ = std::move(query);
     narrow(cx);
+}
+
+void UploadSearchSelect::clear(kui::Context<UploadSearchSelect>& cx) {
+    options_.clear();
+    chosen_.reset();
+    narrow(cx);
+    cx.app().update(select_,
+                    [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& scx) {
+                        s.show_value(std::nullopt, scx);
+                    });
+}
+
+void UploadSearchSelect::choose(std::size_t row, kui::Context<UploadSearchSelect>& cx) {
+    if (row >= shown_.size())
+        return;
+    chosen_ = shown_[row];
+    cx.app().update(select_,
+                    [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& scx) {
+                        s.show_value(row, scx);
+                    });
+    cx.emit(UploadChoiceChanged{});
+    cx.notify();
 }
 
 void UploadSearchSelect::narrow(kui::Context<UploadSearchSelect>& cx) {

@@ -30,16 +30,18 @@ std::optional<std::string> environment_value(const char* name) {
 }
 
 // The panel with a timed outing, and the temporary folder the prepared files go to. The folder
-// is TMPDIR while the run lives; the process's own value comes back after, for the tests that
-// share the process.
+// is the user's cache folder (XDG_CACHE_HOME) while the run lives, and TMPDIR too, which no file
+// may use; the process's own values come back after, for the tests that share the process.
 struct UploadRun {
     std::optional<std::string> saved_tmpdir = environment_value("TMPDIR");
+    std::optional<std::string> saved_cache = environment_value("XDG_CACHE_HOME");
     testing::TemporaryFolder temporary;
     PanelWindow w;
     kui::Entity<LoadedOuting> outing = w.add(circuit_outing(), "  ");
 
     UploadRun() {
         ::setenv("TMPDIR", temporary.path().c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", temporary.path().c_str(), 1);
         change_track(w.app,
                      {.track = CurrentTrack{.track = telemetry::testing::make_circuit_track({})}});
         w.settle();
@@ -49,6 +51,13 @@ struct UploadRun {
             ::setenv("TMPDIR", saved_tmpdir->c_str(), 1);
         else
             ::unsetenv("TMPDIR");
+        if (saved_cache)
+            ::setenv("XDG_CACHE_HOME", saved_cache->c_str(), 1);
+        else
+            ::unsetenv("XDG_CACHE_HOME");
+    }
+    std::filesystem::path staging() const {
+        return temporary.path() / "Kelvanor" / "upload-staging";
     }
 
     std::expected<std::filesystem::path, std::string> prepare(ExportTarget target,
@@ -68,8 +77,9 @@ struct UploadRun {
         return outcome.value_or(std::unexpected(std::string("no outcome")));
     }
     std::size_t files() {
+        std::error_code ignored;  // no folder yet holds no file
         return static_cast<std::size_t>(
-            std::distance(std::filesystem::directory_iterator(temporary.path()),
+            std::distance(std::filesystem::directory_iterator(staging(), ignored),
                           std::filesystem::directory_iterator()));
     }
 };
@@ -81,7 +91,10 @@ TEST(UploadPreparation, EachUploadWritesItsOwnNativeFileThatReadsBack) {
     ASSERT_TRUE(first.has_value()) << first.error();
     ASSERT_TRUE(second.has_value()) << second.error();
     EXPECT_NE(*first, *second);
-    EXPECT_EQ(first->parent_path(), r.temporary.path());
+    // In the user's own cache folder, which no other user may enter.
+    EXPECT_EQ(first->parent_path(), r.staging());
+    EXPECT_EQ(std::filesystem::status(r.staging()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
     EXPECT_TRUE(first->filename().string().starts_with("kelvanor-cloud-upload-"));
     EXPECT_EQ(first->extension(), ".kln");
     auto read = telemetry::read_native_file(*first);

@@ -120,7 +120,7 @@ TEST_F(CloudCatalogLoadsTest, FailedLoadsPostNothingAndSayWhy) {
 
     EXPECT_EQ(loads.load_collection({}, true, CollectionKind::laps, sink),
               collection_team_required_message);
-    EXPECT_EQ(loads.load_events({}, sink), team_required_message);
+    EXPECT_EQ(loads.load_events({}, false, sink), team_required_message);
     EXPECT_TRUE(server.requests().empty());
 
     orsolt::api::ResourceQuery query;

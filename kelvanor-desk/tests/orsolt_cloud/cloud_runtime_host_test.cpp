@@ -5,7 +5,10 @@
 #include "support/catalog_fixtures.hpp"
 #include "support/sign_in_fixtures.hpp"
 
+#include <algorithm>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -364,6 +367,29 @@ TEST_F(CloudRuntimeHostTest, TheNextPageOfCurrentEventsIsLoadedByItsCursor) {
                events->page.items[0].id == "event-9";
     };
     EXPECT_TRUE(reports.wait_for(next_page));
+}
+
+// The names of the process's threads, as the system lists them.
+std::vector<std::string> thread_names() {
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    return names;
+}
+
+// The runtime's loops run on threads named for it (the system keeps 15 bytes of a name).
+TEST_F(CloudRuntimeHostTest, TheRuntimesThreadsCarryItsName) {
+    CloudTestServer storage({});
+    CloudTestServer api(routes(storage, {}));
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    const auto names = thread_names();
+    EXPECT_GE(std::ranges::count(names, std::string(cloud_runtime_thread_name).substr(0, 15)), 2)
+        << "the session loop and the job loop";
 }
 
 // A team's resources are asked for again as a refresh of the account for that team.

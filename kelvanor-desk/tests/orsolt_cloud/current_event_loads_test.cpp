@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
-#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "support/catalog_fixtures.hpp"
 #include "support/cloud_test_server.hpp"
 #include "support/private_keyring.hpp"
@@ -48,16 +48,6 @@ const std::string me_json =
     R"("uploadOrganizations":[]})";
 const std::string empty_page = R"({"items":[],"revision":"r"})";
 const std::string event_lists = "?limit=100&eventId=event-3&organizationId=org-1";
-
-// The start of today (UTC), as the current events are asked from.
-std::string today_bound() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT00%%3A00%%3A00.000Z", &utc);
-    return text;
-}
 
 catalog::EventSummary spring_event() {
     catalog::EventSummary event;
@@ -116,8 +106,8 @@ Routes team_routes(Routes extra) {
         {"GET /v1/laps" + listing + "recordedAt&order=desc", {json_reply(200, empty_page)}},
         {"GET /v1/track-definitions" + listing + "updatedAt&order=desc",
          {json_reply(200, empty_page)}},
-        {"GET /v1/events?limit=100&organizationId=org-1&from=" + today_bound(),
-         {json_reply(200, events_json())}},
+        {"GET /v1/events?limit=100&organizationId=org-1", {json_reply(200, events_json())}},
+        {"GET /v1/events?limit=100&organizationId=org-1&from=*", {json_reply(200, events_json())}},
         {"GET /v1/events/event-3", {json_reply(200, event_detail_json())}},
         {"GET /v1/track-definitions" + event_lists, {json_reply(200, empty_page)}},
         {"GET /v1/laps" + event_lists, {json_reply(200, empty_page)}},
@@ -248,6 +238,17 @@ TEST_F(CurrentEventLoads, LoadMoreAddsTheEventsNextPageOfTrackDefinitions) {
     }));
     sign_in(server);
     ASSERT_TRUE(settle_until([&] { return shows("Ring West GP"); }));
+    // Signed in, the team's events and the events running at this moment are both asked for.
+    std::size_t team_listings = 0;
+    std::size_t now_listings = 0;
+    for (const auto& request : server.requests()) {
+        const std::string& target = request.target;
+        team_listings += target == "/v1/events?limit=100&organizationId=org-1";
+        now_listings += target.starts_with("/v1/events?limit=100&organizationId=org-1&from=") &&
+                        target.find("&to=") != std::string::npos && target.ends_with("&order=asc");
+    }
+    EXPECT_EQ(team_listings, 1U);
+    EXPECT_EQ(now_listings, 1U);
     EXPECT_FALSE(shows("Unavailable Track Definition")) << "more pages may hold td-2";
     // The event's information text, its second paragraph a bullet list.
     EXPECT_TRUE(shows("Event information"));

@@ -60,6 +60,44 @@ TEST(ManagedDownloads, LocalPathsStayInsideTheFolder) {
     }
 }
 
+// A copy lies in the downloads folder of the cache instance that stored it; a name that cannot
+// be one folder gives no path at all.
+TEST(ManagedDownloads, LocalPathsFollowTheCopysCacheInstance) {
+    ManagedDownloads store;
+    store.data_root = "/data";
+    store.folder = "/data/downloaded-content";
+    ManagedDownload d;
+    d.relative_path = "lap.kln";
+    struct Case {
+        std::string instance;
+        std::optional<std::filesystem::path> path;
+    };
+    const std::vector<Case> cases = {
+        {"", "/data/downloaded-content/lap.kln"},
+        {"lab", "/data/instances/lab/downloaded-content/lap.kln"},
+        {"dev_2.copy-1", "/data/instances/dev_2.copy-1/downloaded-content/lap.kln"},
+        {std::string(128, 'x'),
+         "/data/instances/" + std::string(128, 'x') + "/downloaded-content/lap.kln"},
+        {"lab.", std::nullopt},
+        {"a/b", std::nullopt},
+        {"..", std::nullopt},
+        {".", std::nullopt},
+        {"a b", std::nullopt},
+        {std::string(129, 'x'), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        d.cache_instance = c.instance;
+        EXPECT_EQ(store.local_path(d), c.path) << c.instance;
+    }
+    // This run's own copies lie in its folder, and a copy of the installed one in the shared one.
+    store.instance = "lab";
+    store.folder = "/elsewhere/mine";
+    d.cache_instance = "lab";
+    EXPECT_EQ(store.local_path(d), std::filesystem::path("/elsewhere/mine/lap.kln"));
+    d.cache_instance = "";
+    EXPECT_EQ(store.local_path(d), std::filesystem::path("/data/downloaded-content/lap.kln"));
+}
+
 // Storing a freshly fetched scope over the stored one, event by event: "{id}:{where from}" of
 // the events kept, in order.
 TEST(ManagedDownloads, UpsertingAScopeKeepsLoadedEventsAndDropsEndedOnes) {

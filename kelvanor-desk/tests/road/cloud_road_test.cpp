@@ -77,17 +77,6 @@ std::string lap_page_json() {
     return json_of(page);
 }
 
-// The start of today (UTC), as the current events are asked from.
-std::string today_bound() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    // The query's colons travel percent-encoded.
-    std::strftime(text, sizeof text, "%Y-%m-%dT00%%3A00%%3A00.000Z", &utc);
-    return text;
-}
-
 std::string events_json() {
     orsolt::api::ResourcePage<catalog::EventSummary> page;
     catalog::EventSummary event;
@@ -202,7 +191,8 @@ struct RoadCloud {
         {{"GET /files/lap-1", {TestReply{.status = 200, .body = lap_file}}},
          {"PUT /parts/1", {TestReply{.status = 200, .headers = {{"ETag", "\"etag-1\""}}}}},
          {"PUT /parts/2", {TestReply{.status = 200, .headers = {{"ETag", "\"etag-2\""}}}}},
-         {"PUT /parts/track", {TestReply{.status = 200, .headers = {{"ETag", "\"etag-t\""}}}}}}};
+         {"PUT /parts/track", {TestReply{.status = 200, .headers = {{"ETag", "\"etag-t\""}}}}},
+         {"PUT /parts/lap", {TestReply{.status = 200, .headers = {{"ETag", "\"etag-l\""}}}}}}};
     CloudTestServer api{routes()};
 
     std::map<std::string, std::vector<TestReply>> routes() {
@@ -248,7 +238,27 @@ struct RoadCloud {
               json_reply(201, R"({"id":"us-2","importId":"imp-2","clientFileId":"c",)"
                               R"("state":"open","partSizeBytes":)" +
                                   std::to_string(part_size) +
+                                  R"(,"totalParts":1,"completedParts":[],"expiresAt":""})"),
+              json_reply(201, R"({"id":"us-3","importId":"imp-3","clientFileId":"c",)"
+                              R"("state":"open","partSizeBytes":)" +
+                                  std::to_string(part_size) +
                                   R"(,"totalParts":1,"completedParts":[],"expiresAt":""})")}},
+            // Laps go up against the team's track definition; the cloud refuses their import.
+            {"GET /v1/track-definitions?limit=50&organizationId=org-1",
+             {json_reply(200, R"({"items":[)" + track_definition_json() + R"(],"revision":"r"})")}},
+            {"POST /v1/lap-imports",
+             {json_reply(201, R"({"id":"imp-3","kind":"lap","state":"created","files":[],)"
+                              R"("createdResourceIds":[],"createdAt":"","updatedAt":"",)"
+                              R"("expiresAt":""})")}},
+            {"POST /v1/upload-sessions/us-3/parts/1/ticket",
+             {json_reply(200, ticket_json(storage.url("parts/lap"), "PUT"))}},
+            {"POST /v1/upload-sessions/us-3/complete",
+             {json_reply(200, R"({"artifact":)" + artifact_json("a-l", "telemetrySource", 0) +
+                                  R"(,"verificationJob":)" + job_json("j-lap") + "}")}},
+            {"POST /v1/imports/imp-3/complete",
+             {problem_reply(422, R"({"type":"about:blank","title":"Unprocessable","status":422,)"
+                                 R"("code":"laps_unreadable","detail":"The laps could not be )"
+                                 R"(read.","requestId":"r-9"})")}},
             {"POST /v1/upload-sessions/us-2/parts/1/ticket",
              {json_reply(200, ticket_json(storage.url("parts/track"), "PUT"))}},
             {"POST /v1/upload-sessions/us-2/complete",
@@ -273,13 +283,18 @@ struct RoadCloud {
             {"GET /v1/imports/imp-1", {json_reply(200, import_json(true))}},
             {"DELETE /v1/connection", {TestReply{.status = 204}}},
             {"GET /v1/live-devices?organizationId=org-1", {json_reply(200, live_devices_json())}},
-            {"GET /v1/events?limit=50&organizationId=org-1", {json_reply(200, events_json())}},
+            {"GET /v1/upload-options?limit=50&organizationId=org-1&selection=event",
+             {json_reply(200, R"({"items":[{"id":"event-3","name":"Spring Test Days"}]})")}},
+            {"GET /v1/upload-options?limit=50&eventId=event-3&organizationId=org-1&selection=*",
+             {json_reply(200, R"({"items":[]})")}},
             {"GET /v1/events/event-3", {json_reply(200, event_detail_json())}},
             {"GET /v1/track-definitions?limit=100&eventId=event-3&organizationId=org-1",
              {json_reply(200, R"({"items":[],"revision":"r"})")}},
             {"GET /v1/laps?limit=100&eventId=event-3&organizationId=org-1",
              {json_reply(200, R"({"items":[],"revision":"r"})")}},
-            {"GET /v1/events?limit=100&organizationId=org-1&from=" + today_bound(),
+            // The team's events, and those running now (asked from this moment on).
+            {"GET /v1/events?limit=100&organizationId=org-1", {json_reply(200, events_json())}},
+            {"GET /v1/events?limit=100&organizationId=org-1&from=*",
              {json_reply(200, events_json())}},
         };
     }
@@ -382,7 +397,9 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         ASSERT_TRUE(code_shown);
         program.screenshot("cloud_1_code_shown");
         ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Ann Driver"); }));
-        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Run 0"); }));
+        // The browser opens on the Current Event; the team's outings are a tab away.
+        ASSERT_TRUE(program.settle_until(
+            [&] { return click_button(program, "Outings") && program.shows_text("Run 0"); }));
         EXPECT_TRUE(program.shows_text("Northern Racing"));
         EXPECT_TRUE(program.shows_text("Run 2"));
         program.screenshot("cloud_2_outings");
@@ -476,20 +493,26 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         }
         ASSERT_TRUE(click_button(program, "Outings"));
         ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Run 0"); }));
-        ASSERT_TRUE(click_button(program, "Upload"));
+        ASSERT_TRUE(click_button(program, "Upload Outing"));
         ASSERT_TRUE(
             program.settle_until([&] { return program.shows_text("Upload Outing to Cloud"); }));
-        // The dialog asks the cloud for the team's events to join the outing to.
+        // The dialog asks the cloud for the team's events to join the outing to; the first is
+        // chosen, and its sessions and cars are asked for. One team is not asked about.
+        ASSERT_TRUE(program.settle_until([&] {
+            return cloud.requests_to(
+                       cloud.api, "GET",
+                       "/v1/upload-options?limit=50&organizationId=org-1&selection=event") == 1;
+        }));
         ASSERT_TRUE(program.settle_until([&] {
             return cloud.requests_to(cloud.api, "GET",
-                                     "/v1/events?limit=50&organizationId=org-1") == 1;
+                                     "/v1/upload-options?limit=50&eventId=event-3&"
+                                     "organizationId=org-1&selection=device") == 1;
         }));
         program.screenshot("cloud_4_upload_dialog");
-        ASSERT_TRUE(program.click_text("Please select"));
+        for (const char* field : {"Event (optional)", "Session (optional)", "Car (optional)"})
+            EXPECT_TRUE(program.shows_text(field)) << field;
         ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Spring Test Days"); }));
-        ASSERT_TRUE(program.click_text("Spring Test Days"));
-        program.settle();
-        ASSERT_TRUE(click_button(program, "Upload", 1) || program.click_text("Upload"));
+        ASSERT_TRUE(click_button(program, "Upload"));
         ASSERT_TRUE(program.settle_until(
             [&] { return program.shows_text("Uploaded outing to Orsolt Cloud."); }));
         program.screenshot("cloud_5_uploaded");
@@ -528,7 +551,7 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
             FileDialogs{.chooser = [&](const FileDialogRequest&, FileDialogAnswer reply,
                                        kui::App&) { reply({track_file}); }});
         ASSERT_TRUE(click_button(program, "Track Definitions"));
-        ASSERT_TRUE(click_button(program, "Upload"));
+        ASSERT_TRUE(click_button(program, "Upload Track Definition"));
         ASSERT_TRUE(program.settle_until(
             [&] { return program.shows_text("Uploaded Track Definition Ring West GP"); }));
         program.screenshot("cloud_5_track_uploaded");
@@ -540,6 +563,35 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         });
         ASSERT_NE(kept, files.end());
         EXPECT_EQ(file_bytes(home.root.path() / "downloads" / *kept), file_bytes(track_file));
+
+        // Laps picked from the Laps tab go up against the track definition the dialog chose
+        // first; the cloud's refusal of their import is what the person reads.
+        const auto lap_file = testing::testdata("ibt/valid_test_file.ibt");
+        program.app().set_global(
+            FileDialogs{.chooser = [&](const FileDialogRequest&, FileDialogAnswer reply,
+                                       kui::App&) { reply({lap_file}); }});
+        ASSERT_TRUE(click_button(program, "Laps"));
+        ASSERT_TRUE(click_button(program, "Upload Laps"));
+        ASSERT_TRUE(
+            program.settle_until([&] { return program.shows_text("Upload Lap to Cloud"); }));
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Ring West GP"); }));
+        EXPECT_TRUE(program.shows_text("Track Definition"));
+        ASSERT_TRUE(click_button(program, "Upload"));
+        ASSERT_TRUE(program.settle_until(
+            [&] { return program.shows_text("The laps could not be read."); }));
+        program.screenshot("cloud_5_laps_refused");
+        EXPECT_EQ(cloud.requests_to(cloud.storage, "PUT", "/parts/lap"), 1U);
+        for (const char* target :
+             {"/v1/lap-imports", "/v1/upload-sessions/us-3/parts/1/ticket",
+              "/v1/upload-sessions/us-3/complete", "/v1/imports/imp-3/complete"})
+            EXPECT_EQ(cloud.requests_to(cloud.api, "POST", target), 1U) << target;
+        const auto requests = cloud.api.requests();
+        const auto lap_import = std::find_if(requests.begin(), requests.end(), [](const auto& r) {
+            return r.target == "/v1/lap-imports";
+        });
+        ASSERT_NE(lap_import, requests.end());
+        EXPECT_NE(lap_import->body.find(R"("trackDefinitionId":"td-1")"), std::string::npos)
+            << lap_import->body;
     }
 
     // The next start restores the session from the keyring; signing out ends it.

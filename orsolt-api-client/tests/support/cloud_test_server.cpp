@@ -234,7 +234,16 @@ void CloudTestServer::answer(int connection) {
 TestReply CloudTestServer::reply_for(const RecordedRequest& request) {
     const std::lock_guard lock(mutex_);
     requests_.push_back(request);
-    const auto route = routes_.find(request.method + " " + request.target);
+    const std::string asked = request.method + " " + request.target;
+    auto route = routes_.find(asked);
+    // A route ending in "*" answers every target it begins, where no route names it exactly
+    // (a query holding the moment of asking).
+    for (auto wild = routes_.begin(); route == routes_.end() && wild != routes_.end(); ++wild) {
+        const std::string& key = wild->first;
+        if (key.ends_with('*') &&
+            asked.starts_with(std::string_view(key).substr(0, key.size() - 1)))
+            route = wild;
+    }
     if (route == routes_.end() || route->second.empty()) {
         return problem_reply(404,
                              R"({"type":"about:blank","title":"Not Found","status":404,)"

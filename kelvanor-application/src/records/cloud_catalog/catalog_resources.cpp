@@ -18,14 +18,13 @@ const RecordSpec<ResourceAccess>& ResourceAccess::spec() {
 
 const RecordSpec<OrganizationRef>& OrganizationRef::spec() {
     using R = OrganizationRef;
-    static const auto spec =
-        declare_record<R>({.name = "OrganizationRef",
-                           .identity = "orsolt_api::OrganizationRef",
-                           .unknown_keys = UnknownKeys::skip},
-                          {field<&R::id, kinds::Text>("id"), field<&R::name, kinds::Text>("name"),
-                           // The positional form may end before the logo.
-                           field<&R::logo_url, kinds::Optional<kinds::Text>>(
-                               "logoUrl", {.defaulted = true})});
+    static const auto spec = declare_record<R>(
+        {.name = "OrganizationRef",
+         .identity = "orsolt_api::OrganizationRef",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&R::id, kinds::Text>("id"), field<&R::name, kinds::Text>("name"),
+         // The positional form may end before the logo.
+         field<&R::logo_url, kinds::Optional<kinds::Text>>("logoUrl", {.defaulted = true})});
     return spec;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The file an upload of a lap or an outing sends: written by the export writers into the
-// system's temporary folder as "kelvanor-cloud-upload-<uuid>.kln" (".xkln" with video) under an
+// The file an upload of a lap or an outing sends: written by the export writers into the user's
+// own upload folder as "kelvanor-cloud-upload-<uuid>.kln" (".xkln" with video) under an
 // export job whose events the cloud's notification mirrors. A failed or cancelled job removes
 // the file; a prepared one is the cloud runtime's to remove once uploaded.
 
@@ -19,7 +19,8 @@ inline constexpr const char* upload_export_cancelled_message = "The export was c
 inline constexpr const char* upload_target_gone_message =
     "The selected lap is no longer available.";
 
-std::filesystem::path prepared_upload_path(bool with_video);
+// A new file name in the upload folder (upload_staging_folder.hpp), or why there is none.
+std::expected<std::filesystem::path, std::string> prepared_upload_path(bool with_video);
 
 // The name of the clipped lap: none for an outing; for a lap its outing's name without
 // surrounding blanks (none when blank or gone), "Global Optimal" for the global optimal lap.

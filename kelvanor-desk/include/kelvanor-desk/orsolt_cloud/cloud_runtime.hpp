@@ -92,6 +92,13 @@ class CloudCommandChannel {
 };
 
 inline constexpr const char* cloud_runtime_log_target = "kelvanor_desk::orsolt_cloud::runtime";
+// The runtime's own threads (its session and job loops), and the threads its single calls run
+// on; the system keeps the first 15 bytes of each.
+inline constexpr const char* cloud_runtime_thread_name = "kelvanor-orsolt-cloud";
+inline constexpr const char* cloud_io_thread_name = "kelvanor-cloud-io";
+// The start's failure when a thread of the runtime could not be started.
+inline constexpr const char* runtime_start_failure_format =
+    "Could not start Orsolt Cloud runtime: {}";
 inline constexpr const char* runtime_stopped_message =
     "Orsolt Cloud runtime stopped before accepting a command";
 

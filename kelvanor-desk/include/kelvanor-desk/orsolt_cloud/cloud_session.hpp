@@ -76,6 +76,10 @@ struct CloudSessionSettings {
     std::shared_ptr<application::CloudSession> worker_authorization{};
 };
 
+// What every cloud request of the program says it comes from: "Kelvanor/" and the program's
+// version.
+std::string cloud_user_agent();
+
 class CloudSession {
   public:
     // Nothing is read or sent here; the credential account comes from the API address.

@@ -27,6 +27,8 @@ struct SignIn {};
 struct SignOut {};
 struct LoadEvents {
     orsolt::api::ResourceQuery query;
+    // The team's events at large, beside the list of the events running now.
+    bool team_listing = false;
 };
 struct LoadEvent {
     std::string organization_id;

@@ -2,10 +2,10 @@
 // Local copies of cloud resources kept in the managed downloads folder, and the team scopes cached
 // for offline use. Held app-wide as an entity.
 
+#include "kelvanor-desk-model/persistence/persisted_form.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_records.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_resource_status.hpp"
 #include "kelvanor-desk/orsolt_cloud/track_outline_preview.hpp"
-#include "kelvanor-desk-model/persistence/persisted_form.hpp"
 
 #include "kelvanor-application/records/cloud_catalog/catalog_resources.hpp"
 #include "telemetry-lib/cloud/managed_download.hpp"
@@ -154,14 +154,20 @@ struct ManagedDownloads {
     // Kept when a copy is recorded or removed (SavedValueChanged), not at every progress step.
     static constexpr SaveTrigger save_trigger = SaveTrigger::on_change_event;
 
+    // This run's folder, where new copies go; the program's data folder, below which other
+    // instances keep theirs; and this run's instance identity (empty for the installed copy),
+    // recorded with each new copy.
     std::filesystem::path folder;
+    std::filesystem::path data_root;
+    std::string instance;
     std::vector<ManagedDownload> downloads;
     std::vector<CachedCloudScope> cached_scopes;
     std::vector<ManagedResourceKey> in_progress;
     std::vector<std::string> in_progress_status;  // beside in_progress
 
-    // Where the download's file lies: the folder joined with its relative path. Nothing when the
-    // path would leave the folder (absolute, or climbing out with "..") or is empty.
+    // Where the download's file lies: the downloads folder of its cache instance joined with its
+    // relative path. Nothing when the path would leave the folder (absolute, or climbing out with
+    // "..") or is empty, or when the cache instance is no safe folder name.
     std::optional<std::filesystem::path> local_path(const ManagedDownload& download) const;
     const ManagedDownload* find(const ManagedResourceKey& key) const;
     bool download_in_progress(const ManagedResourceKey& key) const;
@@ -178,6 +184,10 @@ struct ManagedDownloads {
     void upsert_cached_scope(CachedCloudScope scope, bool replace_events,
                              std::chrono::system_clock::time_point now);
 };
+
+// True for an instance name that can be a folder: 1 to 128 ASCII letters, digits, hyphens, full
+// stops and underscores, not ending with a full stop.
+bool is_cache_instance_name(std::string_view name);
 
 // The instant an RFC 3339 date-time names; nothing when it does not parse.
 std::optional<std::chrono::system_clock::time_point> parse_rfc3339(std::string_view text);

@@ -8,8 +8,8 @@
 // What runs now (downloads in progress) is never stored. A stored value that does not read
 // starts an empty list; its file is set aside by the storage and no downloaded file is touched.
 
-#include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
 #include "kelvanor-desk-model/persistence/persisted_form.hpp"
+#include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
 
 #include "ui-framework/app.hpp"
 
@@ -26,7 +26,10 @@ struct PersistedForm<ManagedDownloads> {
 };
 
 // The app's managed downloads over `folder`: read from the persistent storage and kept saved
-// there when the app has one; an empty list held in memory only otherwise.
-kui::Entity<ManagedDownloads> open_managed_downloads(kui::App& app, std::filesystem::path folder);
+// there when the app has one; an empty list held in memory only otherwise. Copies of other
+// cache instances than `instance` are found below `data_root`.
+kui::Entity<ManagedDownloads> open_managed_downloads(kui::App& app, std::filesystem::path folder,
+                                                     std::filesystem::path data_root = {},
+                                                     std::string instance = {});
 
 }  // namespace kelvanor::desk

@@ -196,7 +196,7 @@ class OrsoltCloud {
     std::optional<kui::Entity<TransfersRegistry>> transfers;
 
     // ---- browser ----
-    CloudTab tab = CloudTab::outings;
+    CloudTab tab = CloudTab::current_event;
     std::array<CollectionBrowseState, collection_count> collections;
     // What the cloud gave for each collection of the team in view, by kind.
     std::array<CollectionRows, collection_count> loaded;
@@ -216,6 +216,8 @@ class OrsoltCloud {
     std::vector<CachedCurrentEvent> current_events;  // as loaded for the team in view
     CurrentEventsQuery current_events_query;
     std::optional<std::string> current_events_cursor;  // of the next page
+    // The first page of the events of the team in view, whether running or not.
+    std::vector<catalog::EventSummary> team_events;
     // The team whose list of current events came (its first page); none before.
     std::optional<std::string> current_events_team;
     // The current-event loads running: an event's id for its details, the id and the list's

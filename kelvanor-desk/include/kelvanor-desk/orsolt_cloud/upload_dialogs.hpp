@@ -9,11 +9,15 @@
 
 #include "ui-framework/task.hpp"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <variant>
 
 namespace kelvanor::desk {
+
+class CloudRuntimeHost;
+struct UploadChoiceLoad;
 
 inline constexpr float team_upload_dialog_width_px = 420;
 
@@ -53,12 +57,29 @@ class UploadView {
     CloudSelect team_select;
     std::optional<kui::Entity<CloudSelectField>> team_field;  // draws team_select
     std::vector<CloudSelect> further_selects;
-    // The outing's event, its choices loaded from the cloud while the dialog is open.
+    // The choices loaded from the cloud while the dialog is open: the track definition the laps
+    // are measured against, or the outing's event, session and car.
+    std::optional<kui::Entity<UploadSearchSelect>> track_definition_select;
     std::optional<kui::Entity<UploadSearchSelect>> event_select;
-    std::optional<kui::Task<void>> event_load;
+    std::optional<kui::Entity<UploadSearchSelect>> session_select;
+    std::optional<kui::Entity<UploadSearchSelect>> car_select;
+    std::shared_ptr<CloudRuntimeHost> host;
+    std::map<kui::EntityId, kui::Task<void>> loads;  // the running load of each select
+    std::vector<kui::Subscription> subscriptions;
     std::uint64_t session_counter = 0;
 
     kui::AnyElement render(kui::Window& window, kui::Context<UploadView>& cx);
+    // A team chosen: the team's track definitions or events load again; sessions and cars go.
+    void team_changed(kui::Context<UploadView>& cx);
+    // An event chosen: its sessions and cars load; none without an event.
+    void event_changed(kui::Context<UploadView>& cx);
+    // The values chosen in the loaded selects, in the order the upload takes them; an empty
+    // value (the first choice) is none.
+    std::vector<std::optional<std::string>> loaded_choices(const kui::App& app) const;
+
+  private:
+    void load_choices(const kui::Entity<UploadSearchSelect>& select, UploadChoiceLoad load,
+                      kui::Context<UploadView>& cx);
 };
 
 kui::Entity<UploadView> create_outing_upload_view(const OutingDialogData& data, kui::Window& window,

@@ -1,22 +1,43 @@
 #pragma once
-// The event choices of the outing upload dialog, asked of the cloud off the UI thread while the
-// dialog is open.
+// The choices of the upload dialogs' selects, asked of the cloud off the UI thread while the
+// dialog is open: the team's track definitions for laps; the team's events, and the sessions and
+// cars of the chosen event, for an outing. Every select starts with a first choice whose value
+// is empty ("No Track Definition", "No event", "No session", "No car").
 
 #include "ui-framework/entity.hpp"
+#include "ui-framework/task.hpp"
 #include "ui-framework/window.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kelvanor::desk {
 
 class UploadView;
+class UploadSearchSelect;
 class CloudRuntimeHost;
 
-// Gives the outing upload view an event select and fills it with the first page of the team's
-// events; a failure leaves the select empty and is logged.
-void load_upload_event_choices(const kui::Entity<UploadView>& view,
-                               std::shared_ptr<CloudRuntimeHost> host, std::string team_id,
-                               kui::Window& window, kui::App& app);
+// One load of a select: the cloud's choices of `selection` for the team (and the event, for
+// sessions and cars). With `preselect_first` the first of the cloud's choices becomes the choice.
+struct UploadChoiceLoad {
+    std::string selection;
+    std::string first_label;
+    std::string team_id;
+    std::optional<std::string> event_id{};
+    bool preselect_first = false;
+};
+
+// Fills `select` with the first choice and the first page of the cloud's; a failure leaves the
+// first choice alone and is logged.
+kui::Task<void> fill_upload_choices(kui::WeakEntity<UploadSearchSelect> select,
+                                    std::shared_ptr<CloudRuntimeHost> host, UploadChoiceLoad load,
+                                    kui::App& app);
+
+// Gives the view its selects (the track definition for laps; the event, session and car for an
+// outing) and loads the choices of its chosen team.
+void load_upload_choices(const kui::Entity<UploadView>& view,
+                         std::shared_ptr<CloudRuntimeHost> host, kui::Window& window,
+                         kui::App& app);
 
 }  // namespace kelvanor::desk

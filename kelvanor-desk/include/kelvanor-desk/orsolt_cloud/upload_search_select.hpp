@@ -18,6 +18,9 @@
 
 namespace kelvanor::desk {
 
+// Emitted when the chosen option changes, by a pick or by `choose`.
+struct UploadChoiceChanged {};
+
 class UploadSearchSelect {
   public:
     static kui::Entity<UploadSearchSelect> create(std::string search_placeholder,
@@ -27,6 +30,10 @@ class UploadSearchSelect {
     void set_options(std::vector<CloudSelectOption> options, kui::Context<UploadSearchSelect>& cx);
     // Keeps the options whose label holds `query` (see CloudSelectOption::matches).
     void search(std::string query, kui::Context<UploadSearchSelect>& cx);
+    // Forgets the options and the choice, telling no one.
+    void clear(kui::Context<UploadSearchSelect>& cx);
+    // Makes the shown option at `row` the choice, as a pick would.
+    void choose(std::size_t row, kui::Context<UploadSearchSelect>& cx);
 
     const std::vector<CloudSelectOption>& shown() const { return shown_; }
     const std::optional<CloudSelectOption>& chosen() const { return chosen_; }
