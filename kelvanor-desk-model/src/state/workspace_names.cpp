@@ -38,8 +38,7 @@ std::optional<std::string> normalize_workspace_name(std::string_view text) {
     }
     if (joined.empty())
         return std::nullopt;
-    while (joined.back() == ' ')  // cut right after a space
-        joined.pop_back();
+    // The cut keeps the first 80 characters as they stand, a space at the end included.
     return joined;
 }
 

@@ -96,6 +96,8 @@ TEST(WorkspaceNames, AreCollapsedCutAndMadeUniqueInAnyLetterCase) {
     EXPECT_EQ(normalize_workspace_name("  Race \t\n day\u00a0 two "), "Race day two");
     EXPECT_EQ(normalize_workspace_name(" \u3000\t"), std::nullopt);
     EXPECT_EQ(normalize_workspace_name(std::string(100, 'x')), std::string(80, 'x'));
+    // The 80 characters are counted after the spaces are joined; a space that falls last stays.
+    EXPECT_EQ(normalize_workspace_name(std::string(79, 'x') + " y"), std::string(79, 'x') + " ");
     // Characters, not bytes: 90 two-byte letters keep 80 of them.
     std::string accents;
     for (int i = 0; i < 90; ++i)
