@@ -7,14 +7,14 @@
 
 #include <chrono>
 
-#include "kelvanor-desk/files_panel/files_panel.hpp"
-#include "kelvanor-desk/files_panel/outing_laps.hpp"
-#include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/files_panel/track_change.hpp"
+#include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"

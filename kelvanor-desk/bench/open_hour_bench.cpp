@@ -18,9 +18,11 @@
 #include <thread>
 #include <vector>
 
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/app_globals.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
-#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
@@ -28,8 +30,6 @@
 #include "kelvanor-desk/root/track_match.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/main_window_neighbours.hpp"
-#include "kelvanor-desk-model/state/app_globals.hpp"
-#include "kelvanor-desk-model/state/track_state.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"

@@ -9,15 +9,15 @@
 #include <chrono>
 #include <thread>
 
-#include "kelvanor-desk/bridge/outing_sources.hpp"
-#include "kelvanor-desk/files_panel/files_panel.hpp"
-#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/bridge/outing_sources.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
-#include "kelvanor-desk-model/state/track_state.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/hour_recording.hpp"

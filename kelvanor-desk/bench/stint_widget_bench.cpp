@@ -11,13 +11,13 @@
 #include <chrono>
 #include <thread>
 
-#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk/widgets/stint_view.hpp"
 #include "orsolt-ui/init.hpp"
 #include "ui-framework/div.hpp"

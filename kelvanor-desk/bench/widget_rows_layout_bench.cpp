@@ -6,10 +6,10 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/widgets/widget_kinds.hpp"
 #include "orsolt-ui/init.hpp"
 #include "ui-framework/test_app.hpp"

@@ -12,13 +12,13 @@
 #include <filesystem>
 #include <string>
 
-#include "kelvanor-desk/files_panel/files_panel.hpp"
-#include "kelvanor-desk/files_panel/load_file.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/shell/workspace_hooks.hpp"
 #include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk-model/state/workspace_store.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/load_file.hpp"
+#include "kelvanor-desk/shell/workspace_hooks.hpp"
 #include "support/hour_recording.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "ui-framework/test_app.hpp"

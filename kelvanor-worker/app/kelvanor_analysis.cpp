@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "kelvanor-worker/request_loop.hpp"
 #include "kelvanor-platform/signals.hpp"
+#include "kelvanor-worker/request_loop.hpp"
 
 int main(int argc, char** argv) {
     kelvanor::platform::ignore_sigpipe();

@@ -18,11 +18,11 @@
 #include "../src/worker/telemetry/column_admission.hpp"
 #include "kelvanor-application/records/worker/binary_fragments.hpp"
 #include "kelvanor-application/records/worker/column_blocks.hpp"
+#include "kelvanor-platform/contained_process.hpp"
 #include "kelvanor-worker/operation_router.hpp"
 #include "kelvanor-worker/telemetry/fragment_request.hpp"
 #include "kelvanor-worker/telemetry/telemetry_batch.hpp"
 #include "kelvanor-worker/telemetry/telemetry_input.hpp"
-#include "kelvanor-platform/contained_process.hpp"
 #include "telemetry-lib/recorded/recorded_snapshot.hpp"
 #include "telemetry-lib/util/little_endian.hpp"
 

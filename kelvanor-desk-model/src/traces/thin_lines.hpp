@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "kelvanor-desk-model/traces/axis_scale.hpp"
 #include "kelvanor-desk-model/traces/alpha_mask.hpp"
+#include "kelvanor-desk-model/traces/axis_scale.hpp"
 
 namespace kelvanor::desk::traces {
 

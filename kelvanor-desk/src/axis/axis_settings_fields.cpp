@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "kelvanor-desk/axis/axis_field_text.hpp"
 #include "kelvanor-desk-model/traces/trace_style.hpp"
+#include "kelvanor-desk/axis/axis_field_text.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::desk::axis {

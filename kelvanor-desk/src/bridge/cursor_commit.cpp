@@ -3,14 +3,14 @@
 #include "kelvanor-application/features/cursor_feature.hpp"
 #include "kelvanor-application/records/cursor/cursor_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk/bridge/layout_areas.hpp"
-#include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/root/channel_construction_inputs.hpp"
 #include "kelvanor-desk-model/state/context_change.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk/bridge/layout_areas.hpp"
+#include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/root/channel_construction_inputs.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -8,9 +8,9 @@
 #include "kelvanor-application/records/lap_presentation/lap_presentation_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/root/lap_alignment_guard.hpp"
 #include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk/root/lap_alignment_guard.hpp"
 
 namespace kelvanor::desk {
 namespace {

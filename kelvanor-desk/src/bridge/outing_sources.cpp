@@ -5,10 +5,10 @@
 
 #include <spdlog/spdlog.h>
 
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
 #include "kelvanor-desk/live_telemetry/live_archive.hpp"
-#include "kelvanor-desk-model/state/track_state.hpp"
 
 namespace kelvanor::desk {
 namespace {

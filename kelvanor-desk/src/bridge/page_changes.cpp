@@ -8,6 +8,7 @@
 #include "kelvanor-application/records/pages/page_records.hpp"
 #include "kelvanor-application/records/pages/persisted_page_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/page_construction.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/page/structural/page_edit.hpp"
@@ -25,7 +26,6 @@
 #include "kelvanor-desk/root/channel_replacement.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/root/widget_channel_replacement.hpp"
-#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -2,13 +2,13 @@
 
 #include "bridge/page_list_edits.hpp"
 #include "bridge/page_lookup.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/root/script_library_identity.hpp"
-#include "kelvanor-desk-model/state/script_settings_store.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -1,7 +1,7 @@
 #include "kelvanor-desk/bridge/plot_commit.hpp"
 
-#include "kelvanor-desk/root/plot_preparation.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk/root/plot_preparation.hpp"
 
 namespace kelvanor::desk {
 

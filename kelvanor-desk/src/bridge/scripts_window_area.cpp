@@ -3,12 +3,12 @@
 #include "bridge/content_revision.hpp"
 #include "kelvanor-application/features/scripts_window_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
-#include "kelvanor-desk/scripts_window/prepared_script_editor.hpp"
-#include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk/capture/windows_catalog.hpp"
+#include "kelvanor-desk/scripts_window/prepared_script_editor.hpp"
+#include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "orsolt-ui/root/root.hpp"
 
 namespace kelvanor::desk {

@@ -3,11 +3,11 @@
 #include "bridge/content_revision.hpp"
 #include "kelvanor-application/features/settings_navigation_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk-model/state/publication_requests.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "kelvanor-desk/settings/event_settings_preparation.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
-#include "kelvanor-desk-model/state/publication_requests.hpp"
-#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "settings/settings_cleanup_bounds.hpp"
 

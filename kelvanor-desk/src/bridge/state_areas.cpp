@@ -1,7 +1,6 @@
 #include "kelvanor-desk/bridge/state_areas.hpp"
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
-#include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/app_settings_feature.hpp"
 #include "kelvanor-desk-model/state/comparison_axis_feature.hpp"
@@ -13,6 +12,7 @@
 #include "kelvanor-desk-model/state/settings_changes.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk-model/state/unit_system_feature.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::desk {

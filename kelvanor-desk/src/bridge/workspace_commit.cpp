@@ -9,10 +9,10 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/workspace/page_edit_history.hpp"
 #include "kelvanor-application/records/workspace/published_workspace.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
-#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 
 namespace kelvanor::desk {
 namespace {

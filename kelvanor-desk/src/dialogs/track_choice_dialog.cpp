@@ -6,13 +6,13 @@
 
 #include <fmt/format.h>
 
-#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
-#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
-#include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/track_editor/finish_point_dialog.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"

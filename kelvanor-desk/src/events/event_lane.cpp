@@ -7,10 +7,10 @@
 #include <fmt/format.h>
 
 #include "kelvanor-application/records/record_declaration.hpp"
-#include "kelvanor-desk/events/event_marker_groups.hpp"
-#include "kelvanor-desk/events/event_row_view.hpp"
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/events/event_marker_groups.hpp"
+#include "kelvanor-desk/events/event_row_view.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/canvas.hpp"

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "kelvanor-desk/events/event_sources.hpp"
 #include "kelvanor-desk-model/state/event_navigation.hpp"
+#include "kelvanor-desk/events/event_sources.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/div.hpp"

@@ -1,8 +1,8 @@
 #include "kelvanor-desk/events/events_widget.hpp"
 
+#include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk/events/event_list_rows.hpp"
 #include "kelvanor-desk/events/event_row_view.hpp"
-#include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/div.hpp"

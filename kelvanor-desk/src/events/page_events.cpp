@@ -1,8 +1,8 @@
 #include "kelvanor-desk/events/page_events.hpp"
 
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/events/page_events_preparation.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
-#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 
 namespace kelvanor::desk {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/root/detector_script.hpp"
 #include "telemetry-lib/scripting/execution/execution_reply.hpp"
 #include "telemetry-lib/scripting/execution/script_outing_run.hpp"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "kelvanor-desk/files_panel/configure_channels.hpp"
 #include "kelvanor-desk-model/state/labeled_channel_history.hpp"
+#include "kelvanor-desk/files_panel/configure_channels.hpp"
 #include "telemetry-lib/telemetry_files/labeled_channel_checks.hpp"
 #include "telemetry-lib/units/unit_json.hpp"
 

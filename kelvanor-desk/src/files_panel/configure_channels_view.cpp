@@ -3,12 +3,12 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk-model/state/labeled_channel_history.hpp"
 #include "kelvanor-desk/components/form_fields/widest_label_width.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/files_panel/configure_channels.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
-#include "kelvanor-desk-model/state/labeled_channel_history.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/select/select_element.hpp"
 #include "orsolt-ui/theme/theme.hpp"

@@ -6,8 +6,8 @@
 #include <set>
 #include <system_error>
 
-#include "kelvanor-desk/files_panel/video_export_writers.hpp"
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
+#include "kelvanor-desk/files_panel/video_export_writers.hpp"
 #include "telemetry-lib/laps/lap_clipping.hpp"
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
 #include "telemetry-lib/util/log.hpp"

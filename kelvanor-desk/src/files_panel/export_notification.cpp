@@ -1,8 +1,8 @@
 #include "kelvanor-desk/files_panel/export_notification.hpp"
 
+#include "kelvanor-desk-model/state/exported_file_reveal.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/shell/operation_notification.hpp"
-#include "kelvanor-desk-model/state/exported_file_reveal.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/window.hpp"
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/files_panel/download_origin.hpp"
 #include "kelvanor-desk/files_panel/file_attachment_snapshot.hpp"
@@ -12,7 +13,6 @@
 #include "kelvanor-desk/files_panel/outing_tables_ahead.hpp"
 #include "kelvanor-desk/page/script_reload/file_attachment_check.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
-#include "kelvanor-desk-model/state/track_state.hpp"
 
 namespace kelvanor::desk {
 namespace {

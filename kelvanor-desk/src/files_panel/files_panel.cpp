@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <memory>
 
-#include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/live_telemetry/coordinator.hpp"
-#include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "kelvanor-desk-model/state/available_extra_channels.hpp"
 #include "kelvanor-desk-model/state/selection_catalog_check.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
+#include "kelvanor-desk/files_panel/lap_sources.hpp"
+#include "kelvanor-desk/live_telemetry/coordinator.hpp"
+#include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 
 namespace kelvanor::desk {

@@ -3,14 +3,14 @@
 #include <fmt/format.h>
 
 #include "files_panel/panel_controls.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk-model/state/workspace_exchange.hpp"
+#include "kelvanor-desk-model/state/workspaces.hpp"
 #include "kelvanor-desk/components/application_actions.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/files_panel/workspace_manager.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
-#include "kelvanor-desk-model/state/track_state.hpp"
-#include "kelvanor-desk-model/state/workspace_exchange.hpp"
-#include "kelvanor-desk-model/state/workspaces.hpp"
 #include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"

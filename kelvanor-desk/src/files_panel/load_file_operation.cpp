@@ -6,9 +6,9 @@
 #include "kelvanor-application/records/schema_generator.hpp"
 #include "kelvanor-application/records/value_kinds.hpp"
 #include "kelvanor-application/registry/record_reader.hpp"
-#include "kelvanor-desk/files_panel/file_attachment.hpp"
 #include "kelvanor-desk-model/state/tracks_area.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk/files_panel/file_attachment.hpp"
 
 namespace kelvanor::desk {
 namespace {

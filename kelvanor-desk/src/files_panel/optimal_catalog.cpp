@@ -6,12 +6,12 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/registry/operation_registry.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"
-#include "kelvanor-desk/files_panel/files_panel.hpp"
-#include "kelvanor-desk/files_panel/lap_catalog.hpp"
-#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk-model/state/lap_identities.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk-model/state/publication_scheduler.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/lap_catalog.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 
 namespace kelvanor::desk {

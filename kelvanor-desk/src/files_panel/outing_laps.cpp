@@ -1,9 +1,9 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/optimal_lap_refresh.hpp"
 #include "kelvanor-desk/root/track_match.hpp"
-#include "kelvanor-desk-model/state/track_state.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
 

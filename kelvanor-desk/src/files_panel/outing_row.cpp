@@ -4,10 +4,10 @@
 
 #include "files_panel/outing_menu.hpp"
 #include "files_panel/panel_controls.hpp"
+#include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
-#include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"

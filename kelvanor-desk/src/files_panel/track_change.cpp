@@ -3,13 +3,13 @@
 #include <chrono>
 #include <memory>
 
+#include "kelvanor-desk-model/lap_data/selection_parts.hpp"
+#include "kelvanor-desk-model/traces/ui_timing_ring.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/track_change_preparation.hpp"
 #include "kelvanor-desk/files_panel/track_change_traces.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
-#include "kelvanor-desk-model/lap_data/selection_parts.hpp"
-#include "kelvanor-desk-model/traces/ui_timing_ring.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 #include "telemetry-lib/util/log.hpp"
 

@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk-model/state/context_change.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/files_panel/track_change_preparation.hpp"
-#include "kelvanor-desk-model/state/context_change.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 
 namespace kelvanor::desk {

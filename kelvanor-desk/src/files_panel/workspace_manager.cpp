@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include "files_panel/panel_controls.hpp"
-#include "kelvanor-desk/dialogs/dialog_form.hpp"
-#include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk-model/state/workspace_exchange.hpp"
 #include "kelvanor-desk-model/state/workspace_names.hpp"
 #include "kelvanor-desk-model/state/workspaces.hpp"
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/root/error_notification.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"

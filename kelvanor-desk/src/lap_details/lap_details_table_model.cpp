@@ -6,13 +6,13 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk-model/traces/display_unit.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_details/lap_details.hpp"
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
-#include "kelvanor-desk-model/state/app_settings.hpp"
-#include "kelvanor-desk-model/state/track_state.hpp"
-#include "kelvanor-desk-model/traces/display_unit.hpp"
 #include "telemetry-lib/aggregation/aggregate_samples.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/scripting/channels/lap_channel_values.hpp"

@@ -10,12 +10,12 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk/components/lap_markers/lap_markers.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
-#include "kelvanor-desk-model/state/app_settings.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/radio/radio.hpp"
 #include "orsolt-ui/root/root.hpp"

@@ -1,9 +1,9 @@
 #include "kelvanor-desk/lap_table/lap_menu.hpp"
 
 #include "files_panel/outing_menu.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/upload_preparation.hpp"
 #include "kelvanor-desk/orsolt_cloud/local_upload.hpp"
-#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/track_editor/track_from_outing.hpp"
 #include "telemetry-lib/laps/lap_clipping.hpp"
 #include "ui-framework/window.hpp"

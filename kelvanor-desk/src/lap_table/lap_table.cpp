@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 
 namespace kelvanor::desk {

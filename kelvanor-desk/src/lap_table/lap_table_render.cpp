@@ -9,11 +9,11 @@
 #include <cmath>
 #include <memory>
 
+#include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk/components/lap_markers/lap_markers.hpp"
 #include "kelvanor-desk/lap_table/lap_menu.hpp"
 #include "kelvanor-desk/lap_table/reset_offset_tooltip.hpp"
-#include "kelvanor-desk-model/state/app_settings.hpp"
-#include "kelvanor-desk-model/state/cursor.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"

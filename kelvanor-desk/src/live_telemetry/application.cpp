@@ -5,14 +5,14 @@
 #include "kelvanor-application/records/operation_schema_roots.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/state/older_state_reads.hpp"
-#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/playback_controls.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/live_telemetry/connect_preparation.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/follow.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
-#include "kelvanor-desk-model/state/playback_controls.hpp"
 
 namespace kelvanor::desk::live_telemetry {
 namespace {

@@ -5,17 +5,17 @@
 #include <thread>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/playback_controls.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
-#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/live_telemetry/connect/live_device_metadata.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
-#include "kelvanor-desk-model/state/playback_controls.hpp"
-#include "kelvanor-desk-model/state/track_state.hpp"
 
 namespace kelvanor::desk::live_telemetry {
 namespace {

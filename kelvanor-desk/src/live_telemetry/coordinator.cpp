@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/live_telemetry/live_health.hpp"
-#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/live_telemetry/live_health.hpp"
+#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 
 namespace kelvanor::desk::live_telemetry {
 namespace {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
-#include "kelvanor-desk-model/state/publication_requests.hpp"
 
 namespace kelvanor::desk::live_telemetry {
 namespace {

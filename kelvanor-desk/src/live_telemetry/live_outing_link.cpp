@@ -1,10 +1,10 @@
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 
+#include "kelvanor-desk-model/lap_data/lap_rules.hpp"
 #include "kelvanor-desk/dialogs/track_choice_dialog.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/optimal_lap_refresh.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
-#include "kelvanor-desk-model/lap_data/lap_rules.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/root/track_match.hpp"
 #include "telemetry-lib/telemetry_files/building.hpp"

@@ -2,8 +2,8 @@
 
 #include "kelvanor-desk-model/util/ascii_lower.hpp"
 
-#include "kelvanor-desk/orsolt_cloud/cloud_select.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_select.hpp"
 
 #include "telemetry-lib/track/track_file.hpp"
 

@@ -1,7 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/incomplete_download_cleanup.hpp"
 
-#include "kelvanor-desk/orsolt_cloud/managed_downloads_persistence.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
+#include "kelvanor-desk/orsolt_cloud/managed_downloads_persistence.hpp"
 
 #include "kelvanor-platform/held_files.hpp"
 #include "telemetry-lib/util/log.hpp"

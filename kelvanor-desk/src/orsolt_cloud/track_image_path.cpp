@@ -1,7 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/track_image_path.hpp"
 
-#include "kelvanor-desk/orsolt_cloud/cloud_select.hpp"
 #include "kelvanor-desk-model/util/ascii_lower.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_select.hpp"
 
 #include "telemetry-lib/cloud/offline_filter.hpp"
 

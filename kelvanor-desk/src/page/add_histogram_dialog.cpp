@@ -1,7 +1,7 @@
 #include "kelvanor-desk/page/add_histogram_dialog.hpp"
 
-#include "kelvanor-desk/page/widget_titles.hpp"
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
+#include "kelvanor-desk/page/widget_titles.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "ui-framework/into_element.hpp"

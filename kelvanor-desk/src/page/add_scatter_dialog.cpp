@@ -1,7 +1,7 @@
 #include "kelvanor-desk/page/add_scatter_dialog.hpp"
 
-#include "kelvanor-desk/page/widget_titles.hpp"
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
+#include "kelvanor-desk/page/widget_titles.hpp"
 #include "ui-framework/into_element.hpp"
 
 namespace kelvanor::desk {

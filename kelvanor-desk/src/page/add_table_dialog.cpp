@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
 #include "kelvanor-desk/components/channel_select/script_channel_inputs.hpp"
 #include "kelvanor-desk/page/add_table_aggregation_args.hpp"
 #include "kelvanor-desk/page/add_widget_dialog_updates.hpp"
-#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/radio/radio.hpp"

@@ -1,11 +1,11 @@
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 
-#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/traces/lap_focus_snapshot.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/page/page_gate.hpp"
 
 namespace kelvanor::desk::traces {
 namespace {

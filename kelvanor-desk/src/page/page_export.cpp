@@ -1,9 +1,9 @@
 #include "kelvanor-desk/page/page_export.hpp"
 
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "kelvanor-desk-model/util/write_file_atomically.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 #include "telemetry-lib/util/log.hpp"
 

@@ -1,8 +1,8 @@
 #include "kelvanor-desk/page/page_gate_marking.hpp"
 
+#include "kelvanor-desk-model/traces/reload/reload_landing.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
-#include "kelvanor-desk-model/traces/reload/reload_landing.hpp"
 
 namespace kelvanor::desk {
 

@@ -2,11 +2,11 @@
 
 #include <optional>
 
+#include "kelvanor-desk-model/state/workspace_changes.hpp"
+#include "kelvanor-desk-model/traces/history_checkpoint.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/plot_settings_panel.hpp"
-#include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk/telemetry/view_settings_dialog.hpp"
-#include "kelvanor-desk-model/traces/history_checkpoint.hpp"
 #include "ui-framework/into_element.hpp"
 
 namespace kelvanor::desk {

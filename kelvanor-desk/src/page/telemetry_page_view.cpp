@@ -5,11 +5,11 @@
 #include <memory>
 #include <numeric>
 
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/capture/capture_target_marks.hpp"
 #include "kelvanor-desk/components/fractional_stack/fractional_stack.hpp"
 #include "kelvanor-desk/events/detector_refresh.hpp"
 #include "kelvanor-desk/events/events_widget.hpp"
-#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk/page/page_update.hpp"
 #include "kelvanor-desk/page/row_controls.hpp"

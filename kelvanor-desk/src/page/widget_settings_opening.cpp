@@ -4,10 +4,10 @@
 #include <optional>
 #include <variant>
 
+#include "kelvanor-desk-model/traces/history_checkpoint.hpp"
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/telemetry/view_settings_dialog.hpp"
-#include "kelvanor-desk-model/traces/history_checkpoint.hpp"
 #include "kelvanor-desk/widgets/histogram_settings_view.hpp"
 #include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/scatter_settings_view.hpp"

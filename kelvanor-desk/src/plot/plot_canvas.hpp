@@ -5,12 +5,12 @@
 // rasterised per axis into cached masks (traces/trace_raster.hpp), so that moving the cursor or
 // the hover repaints only the lines over the traces.
 
-#include "kelvanor-desk/axis/axis_value_range.hpp"
-#include "kelvanor-desk/plot/plot_paint_pass.hpp"
-#include "kelvanor-desk/plot/plot_pointer.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "kelvanor-desk-model/traces/raster_pool.hpp"
 #include "kelvanor-desk-model/traces/trace_raster.hpp"
+#include "kelvanor-desk/axis/axis_value_range.hpp"
+#include "kelvanor-desk/plot/plot_paint_pass.hpp"
+#include "kelvanor-desk/plot/plot_pointer.hpp"
 
 #include <memory>
 #include <optional>

@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
 #include "kelvanor-desk/plot/plot_settings_panel.hpp"
-#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/slider/slider.hpp"
 #include "orsolt-ui/slider/slider_state.hpp"

@@ -8,9 +8,9 @@
 #include "plot/plot_canvas.hpp"
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
+#include "kelvanor-desk/plot/telemetry_plot.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk/axis/axis_settings_fields.hpp"
 #include "kelvanor-desk/axis/axis_settings_section.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/plot/trace_style_change.hpp"
-#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/div.hpp"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <compare>
 
-#include "kelvanor-desk/plot/plot_values_layout.hpp"
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
+#include "kelvanor-desk/plot/plot_values_layout.hpp"
 
 namespace kelvanor::desk {
 namespace {

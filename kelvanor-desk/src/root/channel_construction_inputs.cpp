@@ -1,9 +1,9 @@
 #include "kelvanor-desk/root/channel_construction_inputs.hpp"
 
-#include "kelvanor-desk/files_panel/lap_sources.hpp"
-#include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk-model/state/context_change.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/files_panel/lap_sources.hpp"
+#include "kelvanor-desk/page/structural/page_model_edits.hpp"
 
 namespace kelvanor::desk::root {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
-#include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry-lib/util/log.hpp"
 

@@ -3,12 +3,12 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk-model/state/file_dialogs.hpp"
+#include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/root/document_files.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
-#include "kelvanor-desk-model/state/file_dialogs.hpp"
-#include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::root {

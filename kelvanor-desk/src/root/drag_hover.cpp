@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk-model/util/log_error.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_roles.hpp"
 #include "telemetry-lib/telemetry_files/kind_detection.hpp"

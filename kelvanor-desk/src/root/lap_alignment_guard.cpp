@@ -1,7 +1,7 @@
 #include "kelvanor-desk/root/lap_alignment_guard.hpp"
 
-#include "kelvanor-desk/bridge/layout_areas.hpp"
 #include "kelvanor-desk-model/state/context_change.hpp"
+#include "kelvanor-desk/bridge/layout_areas.hpp"
 
 namespace kelvanor::desk::root {
 

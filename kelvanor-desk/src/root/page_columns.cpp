@@ -10,14 +10,14 @@
 #include <fmt/format.h>
 
 #include "kelvanor-application/records/workspace_document/page_layout_records.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk-model/util/program_texts.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/root/video_toggle_button.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
-#include "kelvanor-desk-model/state/track_state.hpp"
-#include "kelvanor-desk-model/util/program_texts.hpp"
 #include "kelvanor-desk/video/video_panel.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "kelvanor-desk/root/page_identities.hpp"
-#include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk-model/state/workspace_history.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
+#include "kelvanor-desk/root/page_identities.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/window.hpp"
 

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk-model/state/video_fullscreen.hpp"
+#include "kelvanor-desk-model/util/program_texts.hpp"
 #include "kelvanor-desk/components/pointer_held.hpp"
 #include "kelvanor-desk/components/settings_opener.hpp"
 #include "kelvanor-desk/components/window_chrome/window_brand.hpp"
@@ -18,8 +20,6 @@
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
-#include "kelvanor-desk-model/state/video_fullscreen.hpp"
-#include "kelvanor-desk-model/util/program_texts.hpp"
 #include "kelvanor-desk/video/video_actions.hpp"
 #include "kelvanor-desk/video/video_panel.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"

@@ -5,14 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "kelvanor-desk/dialogs/track_choice_dialog.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
-#include "kelvanor-desk/root/data_file_load.hpp"
-#include "kelvanor-desk/root/error_notification.hpp"
-#include "kelvanor-desk/root/frame_rate_readout.hpp"
-#include "kelvanor-desk/root/opened_file_kind.hpp"
-#include "kelvanor-desk/root/root_actions.hpp"
-#include "kelvanor-desk/root/track_match.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "kelvanor-desk-model/state/page_list_revision.hpp"
@@ -20,6 +13,13 @@
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk-model/state/workspace_exchange.hpp"
+#include "kelvanor-desk/dialogs/track_choice_dialog.hpp"
+#include "kelvanor-desk/root/data_file_load.hpp"
+#include "kelvanor-desk/root/error_notification.hpp"
+#include "kelvanor-desk/root/frame_rate_readout.hpp"
+#include "kelvanor-desk/root/opened_file_kind.hpp"
+#include "kelvanor-desk/root/root_actions.hpp"
+#include "kelvanor-desk/root/track_match.hpp"
 #include "telemetry-lib/track/track_file.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/app_hooks.hpp"

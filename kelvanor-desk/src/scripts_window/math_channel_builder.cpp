@@ -1,9 +1,9 @@
 #include "kelvanor-desk/scripts_window/math_channel_builder.hpp"
 
-#include "kelvanor-desk/dialogs/dialog_form.hpp"
-#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/scripts_window/script_library_writes.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"

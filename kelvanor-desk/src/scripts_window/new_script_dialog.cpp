@@ -1,7 +1,7 @@
 #include "kelvanor-desk/scripts_window/new_script_dialog.hpp"
 
-#include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/scripts_window/script_library_writes.hpp"
 #include "kelvanor-desk/scripts_window/script_templates.hpp"

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk-model/math_channels/library_scan.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/scripts_window/cursor_status.hpp"
 #include "kelvanor-desk/scripts_window/math_channel_reload.hpp"

@@ -9,13 +9,13 @@
 #include <utility>
 
 #include "kelvanor-application/scripts/library_paths.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
-#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/scripts_window/math_channel_builder.hpp"
 #include "kelvanor-desk/scripts_window/new_script_dialog.hpp"
 #include "kelvanor-desk/scripts_window/script_library_actions.hpp"
-#include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-platform/show_in_folder.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/input/input_element.hpp"

@@ -7,10 +7,10 @@
 
 #include "kelvanor-application/jobs/job_token.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk/events/event_filter_checks.hpp"
-#include "kelvanor-desk/events/filter_editor.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
+#include "kelvanor-desk/events/event_filter_checks.hpp"
+#include "kelvanor-desk/events/filter_editor.hpp"
 #include "telemetry-lib/telemetry_files/internal_failure.hpp"
 
 namespace kelvanor::desk {

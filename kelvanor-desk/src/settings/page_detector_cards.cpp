@@ -2,13 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/events/detector_edits.hpp"
 #include "kelvanor-desk/events/detector_results.hpp"
 #include "kelvanor-desk/events/detector_script_combobox.hpp"
 #include "kelvanor-desk/events/page_events.hpp"
-#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/root/detector_script.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/settings/event_settings_preparation.hpp"

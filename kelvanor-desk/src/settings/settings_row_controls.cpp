@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/state/script_settings_transfer.hpp"
+#include "kelvanor-desk-model/util/program_texts.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/bridge/assistant_setup_row.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
@@ -13,10 +16,7 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
-#include "kelvanor-desk-model/state/script_settings_store.hpp"
-#include "kelvanor-desk-model/state/script_settings_transfer.hpp"
 #include "kelvanor-desk/updates/updater.hpp"
-#include "kelvanor-desk-model/util/program_texts.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/input/number_input.hpp"

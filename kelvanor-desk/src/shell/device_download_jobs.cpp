@@ -1,9 +1,9 @@
 #include "kelvanor-desk/shell/device_download_jobs.hpp"
 
+#include "kelvanor-desk-model/util/log_error.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/shell/operation_notification.hpp"
-#include "kelvanor-desk-model/util/log_error.hpp"
 #include "orsolt-ui/notification/notification.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/window.hpp"

@@ -1,8 +1,8 @@
 #include "kelvanor-desk/shell/lap_highlight_actions.hpp"
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "ui-framework/key_binding.hpp"
 
 namespace kelvanor::desk {

@@ -1,6 +1,9 @@
 #include "kelvanor-desk/shell/main_window_neighbours.hpp"
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk-model/state/file_dialogs.hpp"
+#include "kelvanor-desk-model/state/last_used_folders.hpp"
+#include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/files_panel_link.hpp"
 #include "kelvanor-desk/page/page_export.hpp"
@@ -9,9 +12,6 @@
 #include "kelvanor-desk/page/structural/published_page.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
-#include "kelvanor-desk-model/state/file_dialogs.hpp"
-#include "kelvanor-desk-model/state/last_used_folders.hpp"
-#include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "telemetry-lib/telemetry_files/internal_failure.hpp"
 #include "telemetry-lib/util/log.hpp"
 

@@ -1,8 +1,8 @@
 #include "kelvanor-desk/shell/workspace_history_window.hpp"
 
+#include "kelvanor-desk-model/state/workspace_history.hpp"
 #include "kelvanor-desk/components/pointer_held.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
-#include "kelvanor-desk-model/state/workspace_history.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/window.hpp"

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/load_remembered.hpp"
 #include "kelvanor-desk/files_panel/outing_extension.hpp"
@@ -10,7 +11,6 @@
 #include "kelvanor-desk/root/document_files.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
-#include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {

@@ -1,9 +1,9 @@
 #include "kelvanor-desk/track_editor/track_file_save.hpp"
 
-#include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/root/error_notification.hpp"
 
 #include "kelvanor-application/features/library_folders.hpp"
 #include "orsolt-ui/root/root.hpp"

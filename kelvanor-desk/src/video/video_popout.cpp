@@ -1,9 +1,9 @@
 #include "kelvanor-desk/video/video_popout.hpp"
 
-#include "kelvanor-desk/capture/windows_catalog.hpp"
-#include "kelvanor-desk/components/window_chrome/window_change_debounce.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/state/persisted_entities.hpp"
+#include "kelvanor-desk/capture/windows_catalog.hpp"
+#include "kelvanor-desk/components/window_chrome/window_change_debounce.hpp"
 #include "kelvanor-desk/video/video_panel.hpp"
 #include "kelvanor-desk/video/video_window.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"

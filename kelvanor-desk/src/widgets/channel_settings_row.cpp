@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "kelvanor-application/records/channels/channel_records.hpp"
+#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
 #include "kelvanor-desk/components/channel_select/script_channel_inputs.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
-#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "orsolt-ui/slider/slider.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"

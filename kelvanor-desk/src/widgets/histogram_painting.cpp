@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "kelvanor-desk/axis/axis_chart_painting.hpp"
 #include "kelvanor-desk-model/traces/axis_chart.hpp"
+#include "kelvanor-desk/axis/axis_chart_painting.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"

@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "kelvanor-application/settings/axis_settings.hpp"
+#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/settings_form/channel_fields.hpp"
 #include "kelvanor-desk/components/settings_form/field_rows.hpp"
 #include "kelvanor-desk/components/settings_form/section.hpp"
-#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk/widgets/channel_settings_row.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"

@@ -1,7 +1,7 @@
 #include "kelvanor-desk/widgets/scatter_axis_charts.hpp"
 
-#include "kelvanor-desk/axis/axis_value_range.hpp"
 #include "kelvanor-desk-model/state/reference_line_marks.hpp"
+#include "kelvanor-desk/axis/axis_value_range.hpp"
 
 namespace kelvanor::desk::widgets {
 

@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk/files_panel/files_panel.hpp"
-#include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/util/log_error.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/table_columns.hpp"
 #include "kelvanor-desk/widgets/table_configuration.hpp"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
-#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/widgets/sector_outline_segments.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"

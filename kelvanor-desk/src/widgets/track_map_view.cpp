@@ -5,11 +5,11 @@
 #include <cstring>
 #include <tuple>
 
-#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/track_editor/compass_badge.hpp"
 #include "kelvanor-desk/track_editor/satellite_layer.hpp"
 #include "kelvanor-desk/track_editor/satellite_map_imagery.hpp"

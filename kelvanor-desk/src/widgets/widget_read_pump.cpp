@@ -1,7 +1,7 @@
 #include "kelvanor-desk/widgets/widget_read_pump.hpp"
 
-#include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk-model/state/selection_publication.hpp"
+#include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {

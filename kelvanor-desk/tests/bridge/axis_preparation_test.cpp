@@ -8,12 +8,12 @@
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/layout_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk/bridge/layout_areas.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/structural/plot_axes.hpp"
 #include "kelvanor-desk/root/lap_alignment_guard.hpp"
-#include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "support/lap_fixture.hpp"
 
 namespace kelvanor::desk {

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "desk_bridge_window.hpp"
-#include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/page/structural/plot_channels.hpp"
 
 namespace kelvanor::desk {

@@ -4,6 +4,10 @@
 
 #include <thread>
 
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
+#include "kelvanor-desk-model/state/app_globals.hpp"
+#include "kelvanor-desk-model/state/selection_publication.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/lap_presentation_commit.hpp"
 #include "kelvanor-desk/bridge/layout_areas.hpp"
 #include "kelvanor-desk/bridge/object_settings.hpp"
@@ -12,12 +16,8 @@
 #include "kelvanor-desk/bridge/settings_navigation_area.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/bridge/workspace_commit.hpp"
-#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/main_window_neighbours.hpp"
-#include "kelvanor-desk-model/state/app_globals.hpp"
-#include "kelvanor-desk-model/state/selection_publication.hpp"
-#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 

@@ -8,12 +8,12 @@
 
 #include "kelvanor-application/registry/feature_handler.hpp"
 #include "kelvanor-application/scripts/script_usages.hpp"
-#include "kelvanor-desk/bridge/foreground_loop.hpp"
 #include "kelvanor-desk-model/math_channels/library_script.hpp"
-#include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk-model/persistence/preferences_writer.hpp"
-#include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk-model/state/publication_scheduler.hpp"
+#include "kelvanor-desk/bridge/foreground_loop.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
 #include "support/temporary_folder.hpp"
 #include "ui-framework/test_app.hpp"
 

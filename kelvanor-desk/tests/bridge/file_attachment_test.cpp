@@ -125,8 +125,7 @@ TEST(FileAttachment, AMovedWorkspaceOrContextRefusesAndAddsNothing) {
              });
          },
          "The object changed; inspect it before retrying."},
-        {"the selection moved",
-         [](AttachmentWindow& w) { ++selection_generation(w.app); },
+        {"the selection moved", [](AttachmentWindow& w) { ++selection_generation(w.app); },
          "The analysis context changed during file preparation."},
     };
     for (const Case& c : cases) {

@@ -4,11 +4,11 @@
 
 #include <asio/io_context.hpp>
 
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/download_origin.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
-#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
-#include "kelvanor-desk-model/state/track_state.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "ui-framework/test_app.hpp"
 

@@ -2,9 +2,9 @@
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/bridge/page_construction.hpp"
-#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/structural/page_commands.hpp"
 #include "script_library_fixture.hpp"
 

@@ -7,12 +7,12 @@
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/page/structural/page_commands.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/page/structural/published_page.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
-#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk/page/widget_targets.hpp"
 
 namespace kelvanor::desk {
@@ -161,8 +161,7 @@ TEST(PageConstruction, AChangeBetweenSlicesRefusesAndLeavesThePagesAsTheyWere) {
                           });
              });
          }},
-        {"the selection moved",
-         [](SlicedPagesWindow& w) { ++selection_generation(w.app); }},
+        {"the selection moved", [](SlicedPagesWindow& w) { ++selection_generation(w.app); }},
     };
     for (const Case& c : cases) {
         SlicedPagesWindow w;

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "desk_bridge_window.hpp"
-#include "kelvanor-desk/bridge/plot_commit.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/bridge/plot_commit.hpp"
 #include "kelvanor-desk/root/plots.hpp"
 #include "script_library_fixture.hpp"
 

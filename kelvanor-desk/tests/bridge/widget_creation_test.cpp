@@ -2,8 +2,8 @@
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
 #include "script_library_fixture.hpp"
 

@@ -8,8 +8,8 @@
 #include "kelvanor-application/features/navigation_feature.hpp"
 #include "kelvanor-application/features/workspace_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
+#include "kelvanor-desk/bridge/workspace_areas.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "kelvanor-desk/components/math_args/number_argument.hpp"
 #include "kelvanor-desk-model/state/script_argument_units.hpp"
+#include "kelvanor-desk/components/math_args/number_argument.hpp"
 
 namespace kelvanor::desk {
 namespace {

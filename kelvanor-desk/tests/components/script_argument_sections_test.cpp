@@ -7,12 +7,12 @@
 
 #include <thread>
 
-#include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
-#include "kelvanor-desk/components/math_args/script_metadata.hpp"
 #include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/available_extra_channels.hpp"
+#include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
+#include "kelvanor-desk/components/math_args/script_metadata.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/lap_fixture.hpp"
 #include "support/screenshot.hpp"

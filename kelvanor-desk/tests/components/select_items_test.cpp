@@ -1,8 +1,8 @@
 // Every item collection of the program's selects, in a real window: the popup lists the
 // collection's exact titles in order, and the field shows each title as it is highlighted and
 // once it is chosen.
-#include "kelvanor-desk/components/select_items/select_kinds_gallery.hpp"
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
+#include "kelvanor-desk/components/select_items/select_kinds_gallery.hpp"
 
 #include "support/screenshot.hpp"
 

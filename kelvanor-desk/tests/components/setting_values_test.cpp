@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "kelvanor-desk-model/state/script_settings_file.hpp"
 #include "kelvanor-desk/components/setting_values/setting_value_edits.hpp"
 #include "kelvanor-desk/components/setting_values/setting_values_editor.hpp"
-#include "kelvanor-desk-model/state/script_settings_file.hpp"
 #include "orsolt-ui/init.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"

@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "files_panel/panel_fixture.hpp"
-#include "kelvanor-desk/components/form_fields/widest_label_width.hpp"
 #include "kelvanor-desk-model/state/labeled_channel_history.hpp"
+#include "kelvanor-desk/components/form_fields/widest_label_width.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "support/screenshot.hpp"
 #include "support/temporary_folder.hpp"

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "files_panel/panel_fixture.hpp"
-#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/persistence/preferences_writer.hpp"
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/temporary_folder.hpp"
 

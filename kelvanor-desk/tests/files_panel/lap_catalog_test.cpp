@@ -6,9 +6,9 @@
 
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-analysis-core/identity_digest.hpp"
-#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk-model/state/lap_identities.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 

@@ -8,10 +8,10 @@
 #include <algorithm>
 
 #include "files_panel/panel_fixture.hpp"
-#include "kelvanor-desk/components/lap_markers/lap_markers.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/lap_details_preferences.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/components/lap_markers/lap_markers.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"

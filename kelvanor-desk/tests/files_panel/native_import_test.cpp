@@ -9,9 +9,9 @@
 #include <fstream>
 
 #include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/load_file.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
-#include "kelvanor-desk-model/state/track_state.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"

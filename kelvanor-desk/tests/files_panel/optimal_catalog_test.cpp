@@ -4,10 +4,10 @@
 
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-application/publication/publication.hpp"
-#include "kelvanor-desk/files_panel/lap_catalog.hpp"
-#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk-model/state/lap_identities.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/files_panel/lap_catalog.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "laps/circuit_fixture.hpp"
 
 namespace kelvanor::desk {

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "files_panel/panel_fixture.hpp"
-#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "laps/circuit_fixture.hpp"
 
 namespace kelvanor::desk {

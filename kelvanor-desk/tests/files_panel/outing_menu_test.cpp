@@ -5,11 +5,11 @@
 #include <cstdlib>
 
 #include "files_panel/panel_fixture.hpp"
-#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/persistence/preferences_writer.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/track_editor/finish_point_dialog.hpp"
 #include "kelvanor-desk/track_editor/track_from_lap.hpp"
 #include "laps/circuit_fixture.hpp"

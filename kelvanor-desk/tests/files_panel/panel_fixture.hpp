@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/load_file.hpp"
-#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "telemetry-lib/laps/lap.hpp"
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "files_panel/panel_fixture.hpp"
-#include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 

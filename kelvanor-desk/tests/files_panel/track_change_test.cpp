@@ -7,9 +7,9 @@
 
 #include "files_panel/panel_fixture.hpp"
 #include "files_panel/service_thread.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
-#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/lap_fixture.hpp"
 

@@ -11,6 +11,11 @@
 
 #include "files_panel/panel_fixture.hpp"
 #include "files_panel/service_thread.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/playback_controls.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk-model/state/tracks_area.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/files_panel/track_command_stage.hpp"
@@ -18,11 +23,6 @@
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
-#include "kelvanor-desk-model/state/app_settings.hpp"
-#include "kelvanor-desk-model/state/cursor.hpp"
-#include "kelvanor-desk-model/state/playback_controls.hpp"
-#include "kelvanor-desk-model/state/track_state.hpp"
-#include "kelvanor-desk-model/state/tracks_area.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 

@@ -9,10 +9,10 @@
 
 #include "files_panel/panel_fixture.hpp"
 #include "files_panel/service_thread.hpp"
-#include "kelvanor-desk/files_panel/track_change.hpp"
-#include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
+#include "kelvanor-desk/files_panel/track_change.hpp"
+#include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-media/audio_player.hpp"
 #include "kelvanor-media/codec_library.hpp"
 #include "laps/circuit_fixture.hpp"

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "files_panel/panel_fixture.hpp"
-#include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
+#include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/video/video_overlay_bar.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/screenshot.hpp"

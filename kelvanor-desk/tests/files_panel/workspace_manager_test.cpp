@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "files_panel/panel_fixture.hpp"
-#include "kelvanor-desk/files_panel/files_toolbar.hpp"
 #include "kelvanor-desk-model/state/workspaces.hpp"
+#include "kelvanor-desk/files_panel/files_toolbar.hpp"
 
 namespace kelvanor::desk {
 namespace {

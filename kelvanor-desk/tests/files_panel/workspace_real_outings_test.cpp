@@ -2,13 +2,13 @@
 // one persistence folder, and the outings are read from the files by the real readers.
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/files_panel/outing_extension.hpp"
-#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk-model/state/workspace_store.hpp"
+#include "kelvanor-desk/files_panel/outing_extension.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"

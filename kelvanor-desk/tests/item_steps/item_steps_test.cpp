@@ -1,7 +1,7 @@
-#include "kelvanor-desk/lap_table/reset_offset_tooltip.hpp"
 #include "kelvanor-desk-model/laps/lap_clip_channel.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry_entry.hpp"
 #include "kelvanor-desk-model/scatter/scatter_pairing.hpp"
+#include "kelvanor-desk/lap_table/reset_offset_tooltip.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"

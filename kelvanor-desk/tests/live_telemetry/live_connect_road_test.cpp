@@ -9,6 +9,7 @@
 
 #include "files_panel/panel_fixture.hpp"
 #include "files_panel/service_thread.hpp"
+#include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk/live_telemetry/application.hpp"
 #include "kelvanor-desk/live_telemetry/connect_preparation.hpp"
@@ -16,7 +17,6 @@
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
-#include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "live_link_fixture.hpp"
 #include "live_telemetry/live_road_fixture.hpp"
 #include "orsolt-api-client/records/sign_in_replies.hpp"

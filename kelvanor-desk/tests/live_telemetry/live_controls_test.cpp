@@ -2,11 +2,11 @@
 // outing fed by a real recording.
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/live_telemetry/application.hpp"
 #include "kelvanor-desk/live_telemetry/follow.hpp"
-#include "kelvanor-desk-model/state/cursor.hpp"
-#include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk/video/video_membership.hpp"
 #include "live_telemetry/live_road_fixture.hpp"
 #include "ui-framework/div.hpp"

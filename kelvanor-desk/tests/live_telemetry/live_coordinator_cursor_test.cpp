@@ -6,8 +6,8 @@
 #include "kelvanor-desk-model/lap_data/change_origin.hpp"
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk::live_telemetry {

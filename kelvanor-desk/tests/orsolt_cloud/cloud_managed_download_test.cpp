@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_managed_download.hpp"
 #include "kelvanor-desk/orsolt_cloud/current_event_records.hpp"
 #include "kelvanor-desk/orsolt_cloud/managed_downloads_persistence.hpp"
 #include "kelvanor-desk/orsolt_cloud/offline_collection_rows.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
-#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "support/cloud_test_server.hpp"
 #include "support/private_keyring.hpp"
 #include "support/temporary_folder.hpp"

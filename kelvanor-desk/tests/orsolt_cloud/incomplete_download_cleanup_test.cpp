@@ -3,9 +3,9 @@
 // at stay; a list of copies that could not be read deletes nothing.
 
 #include "kelvanor-desk/orsolt_cloud/incomplete_download_cleanup.hpp"
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/orsolt_cloud/managed_downloads_persistence.hpp"
-#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 
 #include "support/private_keyring.hpp"
 #include "support/root_window.hpp"

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <fstream>
 
-#include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
 #include "kelvanor-desk-model/math_channels/library_scan.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
 #include "kelvanor-desk/page/add_dialogs.hpp"
 #include "kelvanor-desk/page/add_table_aggregation_args.hpp"
 #include "kelvanor-desk/page/add_table_dialog.hpp"

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/page/script_reload/file_attachment_check.hpp"
 #include "kelvanor-desk-model/state/context_change.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
+#include "kelvanor-desk/page/script_reload/file_attachment_check.hpp"
 #include "support/lap_fixture.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"

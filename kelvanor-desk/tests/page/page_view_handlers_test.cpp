@@ -7,11 +7,11 @@
 #include <functional>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
-#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "support/plot_page_window.hpp"

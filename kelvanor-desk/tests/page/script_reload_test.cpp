@@ -169,9 +169,7 @@ TEST_F(ScriptReloadFixture, WorkThatNoLongerFitsIsDroppedAndAskedForAgain) {
         {"a newer request",
          [](ScriptReloadFixture& f, ChannelTrace&) { request_script_reload(f.app); }},
         {"a lap selection change",
-         [](ScriptReloadFixture& f, ChannelTrace&) {
-             ++selection_generation(f.app);
-         }},
+         [](ScriptReloadFixture& f, ChannelTrace&) { ++selection_generation(f.app); }},
         {"a trace edited while its job ran",
          [](ScriptReloadFixture&, ChannelTrace& trace) {
              trace.set_fixed_laps(trace.drawn_laps());

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/page/telemetry_widget_row.hpp"
-#include "kelvanor-desk/page/value_widget_name.hpp"
 #include "kelvanor-desk-model/state/page_tokens.hpp"
 #include "kelvanor-desk-model/state/settings_targets.hpp"
+#include "kelvanor-desk/page/telemetry_widget_row.hpp"
+#include "kelvanor-desk/page/value_widget_name.hpp"
 #include "kelvanor-desk/page/widget_targets.hpp"
 #include "ui-framework/test_app.hpp"
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk/page/page_gate.hpp"
-#include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk-model/persistence/preferences_writer.hpp"
 #include "kelvanor-desk-model/state/app_globals.hpp"
+#include "kelvanor-desk/page/page_gate.hpp"
+#include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "page/page_window.hpp"
 #include "support/temporary_folder.hpp"
 #include "ui-framework/window.hpp"

@@ -16,10 +16,10 @@
 
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "support/screenshot.hpp"
 #include "traces/real_laps_fixture.hpp"
 

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk-model/state/event_navigation.hpp"
 #include "kelvanor-desk/events/events_widget.hpp"
 #include "kelvanor-desk/page/events_widget_settings.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
-#include "kelvanor-desk-model/state/event_navigation.hpp"
 #include "road/road_views.hpp"
 
 namespace kelvanor::desk {

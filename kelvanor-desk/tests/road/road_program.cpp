@@ -6,10 +6,10 @@
 #include <chrono>
 #include <thread>
 
+#include "kelvanor-desk-model/state/workspace_store.hpp"
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
 #include "kelvanor-desk/main/command_line.hpp"
 #include "kelvanor-desk/main/desktop_ui.hpp"
-#include "kelvanor-desk-model/state/workspace_store.hpp"
 #include "support/screenshot.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"

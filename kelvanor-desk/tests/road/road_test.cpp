@@ -8,9 +8,9 @@
 #include <fstream>
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk/root/track_match.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
-#include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "road/road_views.hpp"
 #include "telemetry-lib/scripting/channels/lap_channel_values.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"

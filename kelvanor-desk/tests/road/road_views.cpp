@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
-#include "kelvanor-desk-model/state/track_state.hpp"
-#include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk/track_editor/track_from_outing.hpp"
 #include "ui-framework/scene.hpp"
 

@@ -9,9 +9,9 @@
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
-#include "kelvanor-desk-model/state/cursor.hpp"
 #include "road/road_program.hpp"
 
 namespace kelvanor::desk::testing {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk/root/add_page_menu.hpp"
 #include "kelvanor-desk/root/page_identities.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
-#include "kelvanor-desk-model/state/app_globals.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "root/root_fixture.hpp"

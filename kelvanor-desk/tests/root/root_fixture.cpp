@@ -1,8 +1,8 @@
 #include "root/root_fixture.hpp"
 
+#include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
-#include "kelvanor-desk-model/state/app_globals.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "kelvanor-desk-model/persistence/preferences_writer.hpp"
-#include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
 #include "state/state_fixture.hpp"
 #include "ui-framework/test_app.hpp"
 

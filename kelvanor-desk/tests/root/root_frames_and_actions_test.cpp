@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/components/application_actions.hpp"
 #include "kelvanor-desk-model/persistence/persisted_form.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/components/application_actions.hpp"
 #include "kelvanor-desk/root/layout_state.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "kelvanor-desk/shell/application_menu.hpp"
-#include "kelvanor-desk-model/state/track_state.hpp"
 #include "root/root_fixture.hpp"
 #include "telemetry-lib/track/track_file.hpp"
 #include "ui-framework/app_hooks.hpp"

@@ -11,11 +11,11 @@
 
 #include <algorithm>
 
+#include "kelvanor-desk-model/state/last_used_folders.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
 #include "kelvanor-desk/root/data_file_load.hpp"
 #include "kelvanor-desk/root/track_match.hpp"
-#include "kelvanor-desk-model/state/last_used_folders.hpp"
-#include "kelvanor-desk-model/state/track_state.hpp"
 #include "root/root_fixture.hpp"
 #include "support/screenshot.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"

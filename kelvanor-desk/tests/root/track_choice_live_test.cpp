@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/dialogs/track_choice_dialog.hpp"
-#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
-#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
-#include "kelvanor-desk/root/track_match.hpp"
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/dialogs/track_choice_dialog.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
+#include "kelvanor-desk/root/track_match.hpp"
 #include "root/root_fixture.hpp"
 #include "support/root_window.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"

@@ -3,10 +3,10 @@
 #include "kelvanor-desk-model/lap_data/change_origin.hpp"
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/settings/axis_settings_write.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/settings/axis_settings_write.hpp"
 #include "traces/trace_environment_fixture.hpp"
 #include "ui-framework/test_app.hpp"
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk-model/state/app_settings_feature.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
-#include "kelvanor-desk-model/state/app_settings_feature.hpp"
 #include "settings/settings_window_fixture.hpp"
 
 namespace kelvanor::desk {

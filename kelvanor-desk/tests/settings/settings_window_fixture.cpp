@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk-model/state/app_globals.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/main_window_neighbours.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
-#include "kelvanor-desk-model/state/app_globals.hpp"
-#include "kelvanor-desk-model/state/app_settings.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"

@@ -8,15 +8,15 @@
 #include <fstream>
 #include <thread>
 
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk/components/settings_opener.hpp"
 #include "kelvanor-desk/events/page_events.hpp"
-#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
-#include "kelvanor-desk-model/state/app_settings.hpp"
-#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "settings/settings_window_fixture.hpp"
 #include "support/screenshot.hpp"

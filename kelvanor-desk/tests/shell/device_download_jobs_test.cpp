@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "device_download/device_http_standin.hpp"
+#include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/main_window_neighbours.hpp"
-#include "kelvanor-desk-model/state/app_globals.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/components/application_actions.hpp"
-#include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk-model/persistence/persistence_folders.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
+#include "kelvanor-desk/components/application_actions.hpp"
+#include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/shell/application_menu.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "state/state_fixture.hpp"

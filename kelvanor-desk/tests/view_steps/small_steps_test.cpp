@@ -1,11 +1,11 @@
 // Small list steps of several views, each a table of worked cases.
+#include "kelvanor-desk-model/math_channels/script_aggregate_cache_eviction.hpp"
+#include "kelvanor-desk-model/state/workspace_order.hpp"
+#include "kelvanor-desk-model/util/name_rules.hpp"
 #include "kelvanor-desk/bridge/desktop_app_packages.hpp"
 #include "kelvanor-desk/events/event_lap_shifts.hpp"
 #include "kelvanor-desk/lap_details/sector_column_bests.hpp"
-#include "kelvanor-desk-model/math_channels/script_aggregate_cache_eviction.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_rows.hpp"
-#include "kelvanor-desk-model/state/workspace_order.hpp"
-#include "kelvanor-desk-model/util/name_rules.hpp"
 
 #include <gtest/gtest.h>
 

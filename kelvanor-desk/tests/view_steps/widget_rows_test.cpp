@@ -1,5 +1,5 @@
-#include "kelvanor-desk/events/event_marker_groups.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/events/event_marker_groups.hpp"
 #include "kelvanor-desk/lap_details/aggregation_cells.hpp"
 #include "kelvanor-desk/lap_details/sector_comparison.hpp"
 #include "kelvanor-desk/widgets/stint_lap_rows.hpp"

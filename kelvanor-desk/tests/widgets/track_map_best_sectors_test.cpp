@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/widgets/map_strokes.hpp"
 #include "kelvanor-desk/widgets/track_map_best_sectors.hpp"
 #include "kelvanor-desk/widgets/track_map_sector_tooltip.hpp"

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/main/global_maps_config.hpp"
 #include "kelvanor-desk/page/track_map_header_actions.hpp"
-#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/track_editor/satellite_layer.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "orsolt-ui/notification/notification.hpp"

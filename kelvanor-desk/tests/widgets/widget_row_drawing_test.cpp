@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
-#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"

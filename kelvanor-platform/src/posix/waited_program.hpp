@@ -9,8 +9,8 @@
 
 namespace kelvanor::platform {
 
-// Runs a program found in the absolute folders of the search path with its standard streams on the null device and gives
-// its wait status; a program that cannot be started is the system's error.
+// Runs a program found in the absolute folders of the search path with its standard streams on the
+// null device and gives its wait status; a program that cannot be started is the system's error.
 std::expected<int, OsError> run_and_wait(const std::string& program,
                                          const std::vector<std::string>& arguments);
 

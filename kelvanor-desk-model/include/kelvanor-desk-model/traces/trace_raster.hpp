@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include "kelvanor-desk-model/traces/alpha_mask.hpp"
 #include "kelvanor-desk-model/traces/axis_scale.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "kelvanor-desk-model/traces/lap_series.hpp"
 #include "kelvanor-desk-model/traces/raster_timings.hpp"
-#include "kelvanor-desk-model/traces/alpha_mask.hpp"
 #include "kelvanor-desk-model/traces/row_composite.hpp"
 #include "ui-framework/color.hpp"
 #include "ui-framework/scene.hpp"

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "kelvanor-application/records/pages/persisted_page_records.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/page/page_row.hpp"
 #include "kelvanor-desk/page/script_reload/script_reloads.hpp"
 #include "kelvanor-desk/page/structural/page_edit.hpp"
@@ -28,7 +29,6 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/plot_build.hpp"
 #include "kelvanor-desk/root/root_neighbours.hpp"
-#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 
 namespace kelvanor::desk {
 

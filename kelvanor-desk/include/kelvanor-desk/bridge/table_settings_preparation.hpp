@@ -17,8 +17,8 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/features/settings_feature.hpp"
-#include "kelvanor-desk/root/trace_replacement.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk/root/trace_replacement.hpp"
 
 namespace kelvanor::desk {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk/events/event_rows_collection.hpp"
 #include "kelvanor-desk/events/page_events.hpp"
-#include "kelvanor-desk-model/state/cursor.hpp"
 #include "telemetry-lib/laps/lap.hpp"
 #include "ui-framework/color.hpp"
 #include "ui-framework/context.hpp"

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "kelvanor-application/records/workspace_document/page_row_records.hpp"
+#include "kelvanor-desk-model/math_channels/library_script.hpp"
 #include "kelvanor-desk/events/detector_results.hpp"
 #include "kelvanor-desk/events/event_sources.hpp"
-#include "kelvanor-desk-model/math_channels/library_script.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "ui-framework/clock.hpp"
 #include "ui-framework/context.hpp"

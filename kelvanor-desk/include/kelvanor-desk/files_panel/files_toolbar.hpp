@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvanor-desk/components/panel_section.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk/components/panel_section.hpp"
 #include "ui-framework/element.hpp"
 
 namespace kelvanor::desk {

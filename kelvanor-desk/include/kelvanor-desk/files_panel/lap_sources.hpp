@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 
 namespace kelvanor::desk {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-desk/bridge/table_file_attachment.hpp"
 #include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk/bridge/table_file_attachment.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/window.hpp"
 

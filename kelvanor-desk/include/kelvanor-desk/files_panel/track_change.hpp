@@ -16,9 +16,9 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/json.hpp"
-#include "kelvanor-desk/files_panel/track_selection_carry.hpp"
 #include "kelvanor-desk-model/lap_data/change_origin.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/files_panel/track_selection_carry.hpp"
 
 namespace kelvanor::desk {
 

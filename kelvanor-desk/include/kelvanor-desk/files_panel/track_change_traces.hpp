@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-desk/files_panel/track_selection_carry.hpp"
 #include "kelvanor-desk-model/traces/reload/channel_context_preparation.hpp"
+#include "kelvanor-desk/files_panel/track_selection_carry.hpp"
 
 namespace kelvanor::desk {
 

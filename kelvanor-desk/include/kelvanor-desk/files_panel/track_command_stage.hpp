@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-desk/files_panel/track_commands.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk/files_panel/track_commands.hpp"
 
 namespace kelvanor::desk {
 

@@ -18,9 +18,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kelvanor-desk-model/state/lap_details_preferences.hpp"
 #include "kelvanor-desk/lap_details/lap_details_rows.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
-#include "kelvanor-desk-model/state/lap_details_preferences.hpp"
 #include "ui-framework/context.hpp"
 #include "ui-framework/subscription.hpp"
 

@@ -18,9 +18,9 @@
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/features/live_connect.hpp"
 #include "kelvanor-application/json.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/live_telemetry/connect/live_discovery.hpp"
 #include "kelvanor-desk/live_telemetry/live_attach.hpp"
-#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 
 namespace kelvanor::desk {
 class CloudSession;

@@ -13,9 +13,9 @@
 
 #include "kelvanor-application/features/live_controls.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/live_telemetry/live_preparation_checks.hpp"
-#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/video/video_membership.hpp"
 
 namespace kelvanor::desk::live_telemetry {

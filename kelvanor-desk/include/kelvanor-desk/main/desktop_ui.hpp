@@ -7,8 +7,8 @@
 #include <expected>
 #include <string>
 
-#include "kelvanor-desk/main/global_maps_config.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
+#include "kelvanor-desk/main/global_maps_config.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

@@ -18,6 +18,7 @@
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/pages/persisted_page_records.hpp"
 #include "kelvanor-application/records/workspace/page_settings.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk/events/event_lane.hpp"
 #include "kelvanor-desk/events/page_events.hpp"
 #include "kelvanor-desk/page/add_row_menu.hpp"
@@ -28,7 +29,6 @@
 #include "kelvanor-desk/page/page_row.hpp"
 #include "kelvanor-desk/page/side_column_view.hpp"
 #include "kelvanor-desk/plot/hover_layer.hpp"
-#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "ui-framework/subscription.hpp"
 

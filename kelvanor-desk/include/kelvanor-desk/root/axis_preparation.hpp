@@ -12,11 +12,11 @@
 #include <optional>
 #include <vector>
 
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/page/structural/plot_axes.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/root/channel_construction_inputs.hpp"
 #include "kelvanor-desk/root/staged_plot.hpp"
-#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 
 namespace kelvanor::desk::root {
 

@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "kelvanor-application/records/plot/axis_records.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/page/structural/plot_channels.hpp"
 #include "kelvanor-desk/root/staged_plot.hpp"
 #include "kelvanor-desk/root/trace_replacement.hpp"
-#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 
 namespace kelvanor::desk::root {
 

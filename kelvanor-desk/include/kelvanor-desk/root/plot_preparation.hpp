@@ -12,12 +12,12 @@
 #include <optional>
 #include <vector>
 
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/root/channel_construction_inputs.hpp"
 #include "kelvanor-desk/root/plot_build.hpp"
 #include "kelvanor-desk/root/plot_edit.hpp"
-#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 
 namespace kelvanor::desk::root {
 

@@ -12,8 +12,8 @@
 
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/records/workspace/page_settings.hpp"
-#include "kelvanor-desk/components/panel_section.hpp"
 #include "kelvanor-desk-model/persistence/page_form.hpp"
+#include "kelvanor-desk/components/panel_section.hpp"
 #include "kelvanor-desk/root/loaded_outing_record.hpp"
 #include "ui-framework/view.hpp"
 

@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "kelvanor-application/records/workspace/workspace_state.hpp"
+#include "kelvanor-desk-model/state/page_tokens.hpp"
 #include "kelvanor-desk/root/file_origin.hpp"
 #include "kelvanor-desk/root/layout_state.hpp"
 #include "kelvanor-desk/root/root_neighbours.hpp"
-#include "kelvanor-desk-model/state/page_tokens.hpp"
 #include "ui-framework/clock.hpp"
 #include "ui-framework/context.hpp"
 #include "ui-framework/div.hpp"

@@ -11,9 +11,9 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/json.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
-#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 
 namespace kelvanor::desk::root {
 

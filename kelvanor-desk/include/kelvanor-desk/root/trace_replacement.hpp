@@ -14,8 +14,8 @@
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/plot/axis_records.hpp"
 #include "kelvanor-application/responsiveness/ui_step_ring.hpp"
-#include "kelvanor-desk/root/channel_construction_inputs.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "kelvanor-desk/root/channel_construction_inputs.hpp"
 
 namespace kelvanor::desk::root {
 

@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "kelvanor-application/records/plot/axis_records.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/page/structural/widget_channel_commands.hpp"
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk/root/trace_replacement.hpp"
-#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/widgets/widget_channel_slots.hpp"
 
 namespace kelvanor::desk::root {

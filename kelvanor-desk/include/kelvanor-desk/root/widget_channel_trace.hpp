@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "kelvanor-application/records/plot/axis_records.hpp"
-#include "kelvanor-desk/root/channel_construction_inputs.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "kelvanor-desk/root/channel_construction_inputs.hpp"
 
 namespace kelvanor::desk::root {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "kelvanor-desk-model/math_channels/library_script.hpp"
-#include "kelvanor-desk/scripts_window/script_preview.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
+#include "kelvanor-desk/scripts_window/script_preview.hpp"
 
 namespace kelvanor::desk {
 

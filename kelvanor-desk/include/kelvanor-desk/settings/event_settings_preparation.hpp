@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "kelvanor-application/application_error.hpp"
+#include "kelvanor-desk-model/math_channels/library_script.hpp"
 #include "kelvanor-desk/events/detector_script_combobox.hpp"
 #include "kelvanor-desk/events/page_events.hpp"
-#include "kelvanor-desk-model/math_channels/library_script.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 
 namespace kelvanor::desk {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk/settings/settings_pages.hpp"
 #include "kelvanor-desk/settings/settings_search.hpp"
-#include "kelvanor-desk-model/state/app_settings.hpp"
 #include "ui-framework/entity.hpp"
 
 namespace kelvanor::desk {

@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "kelvanor-desk/shortcuts/shortcut_table.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_table.hpp"
 
 namespace kui {
 class App;

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "kelvanor-desk/root/root_neighbours.hpp"
 #include "kelvanor-desk-model/state/persisted_entities.hpp"
 #include "kelvanor-desk-model/util/program_texts.hpp"
+#include "kelvanor-desk/root/root_neighbours.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/window_options.hpp"
 

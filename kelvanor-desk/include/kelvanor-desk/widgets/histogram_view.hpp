@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
-#include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/widgets/histogram_data.hpp"
 #include "kelvanor-desk/widgets/widget_data_snapshot.hpp"
 #include "ui-framework/app.hpp"

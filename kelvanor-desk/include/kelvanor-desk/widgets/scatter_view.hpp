@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
-#include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk-model/scatter/scatter_hover_grid.hpp"
 #include "kelvanor-desk-model/scatter/scatter_lap_points.hpp"
 #include "kelvanor-desk-model/scatter/scatter_projection.hpp"
 #include "kelvanor-desk-model/scatter/scatter_slot_channel.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/widgets/scatter_axis_charts.hpp"
 #include "kelvanor-desk/widgets/scatter_axis_steps.hpp"
 #include "ui-framework/app.hpp"

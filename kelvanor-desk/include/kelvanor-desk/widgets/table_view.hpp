@@ -20,8 +20,8 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
-#include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/widgets/table_best_values.hpp"
 #include "kelvanor-desk/widgets/table_data_read.hpp"
 #include "kelvanor-desk/widgets/table_prepared_rows.hpp"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
-#include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/widgets/best_sector_comparison.hpp"
 #include "kelvanor-desk/widgets/track_map_geometry.hpp"
 #include "kelvanor-desk/widgets/track_map_viewport.hpp"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
-#include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/widgets/widget_data_snapshot.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/color.hpp"

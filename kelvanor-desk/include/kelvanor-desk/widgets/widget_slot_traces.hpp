@@ -11,8 +11,8 @@
 
 #include "kelvanor-application/application_error.hpp"
 
-#include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk::widgets {

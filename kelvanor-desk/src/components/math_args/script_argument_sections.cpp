@@ -4,11 +4,11 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/components/math_args/aggregation_argument_field.hpp"
 #include "kelvanor-desk/components/math_args/number_argument.hpp"
 #include "kelvanor-desk/components/math_args/script_metadata.hpp"
-#include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
-#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "telemetry-lib/scripting/channels/outing_view.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/window.hpp"

@@ -1,9 +1,9 @@
 #include "kelvanor-desk/components/select_items/select_kinds_gallery.hpp"
 
+#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk/events/detector_script_combobox.hpp"
 #include "kelvanor-desk/events/event_type_combobox.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_filter_combobox.hpp"
-#include "kelvanor-desk-model/state/select_item_titles.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/gallery/gallery.hpp"

@@ -2,10 +2,10 @@
 
 #include <chrono>
 
-#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
 
 namespace kelvanor::desk {
 namespace {

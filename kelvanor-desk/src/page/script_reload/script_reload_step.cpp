@@ -1,9 +1,9 @@
 #include "kelvanor-desk/page/script_reload/script_reload_step.hpp"
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk/page/script_reload/script_reload_log.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
-#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "ui-framework/fatal.hpp"
 
 namespace kelvanor::desk {

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/traces/reload/channel_owner.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
 #include "ui-framework/fatal.hpp"
 
 namespace kelvanor::desk {

@@ -3,8 +3,8 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/records/schema_generator.hpp"
-#include "kelvanor-desk/page/structural/published_versions.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
+#include "kelvanor-desk/page/structural/published_versions.hpp"
 #include "page/structural/json_member.hpp"
 
 namespace kelvanor::desk::structural {

@@ -2,11 +2,11 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/root/script_library_identity.hpp"
 #include "kelvanor-desk/root/widget_channel_trace.hpp"
-#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "kelvanor-desk/widgets/widget_kinds.hpp"

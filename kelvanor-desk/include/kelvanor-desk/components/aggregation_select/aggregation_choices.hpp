@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "kelvanor-desk/components/aggregation_select/aggregation_select.hpp"
 #include "kelvanor-desk-model/math_channels/library_script.hpp"
+#include "kelvanor-desk/components/aggregation_select/aggregation_select.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

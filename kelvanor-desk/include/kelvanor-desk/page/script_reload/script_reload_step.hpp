@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "kelvanor-desk/bridge/script_reload_lane.hpp"
-#include "kelvanor-desk/page/script_reload/script_reloads.hpp"
 #include "kelvanor-desk-model/traces/reload/channel_owner.hpp"
 #include "kelvanor-desk-model/traces/reload/trace_record_rebase.hpp"
+#include "kelvanor-desk/bridge/script_reload_lane.hpp"
+#include "kelvanor-desk/page/script_reload/script_reloads.hpp"
 
 namespace kelvanor::desk {
 

@@ -11,10 +11,10 @@
 #include <optional>
 
 #include "kelvanor-application/responsiveness/responsiveness.hpp"
-#include "kelvanor-desk/page/page_gate.hpp"
-#include "kelvanor-desk/page/script_reload/reload_signal.hpp"
 #include "kelvanor-desk-model/state/context_fingerprint.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "kelvanor-desk/page/page_gate.hpp"
+#include "kelvanor-desk/page/script_reload/reload_signal.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

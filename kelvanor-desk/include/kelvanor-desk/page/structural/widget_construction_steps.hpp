@@ -22,10 +22,10 @@
 #include "kelvanor-application/records/plot/axis_records.hpp"
 #include "kelvanor-application/records/workspace_document/page_row_records.hpp"
 #include "kelvanor-desk-model/math_channels/library_script.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk/root/channel_construction_inputs.hpp"
-#include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk::root {
