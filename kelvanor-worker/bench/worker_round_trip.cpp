@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "../../telemetry-lib/bench/hour_outing.hpp"
-#include "../src/worker/telemetry/column_admission.hpp"
+#include "../src/telemetry/column_admission.hpp"
 #include "kelvanor-application/records/worker/binary_fragments.hpp"
 #include "kelvanor-application/records/worker/column_blocks.hpp"
 #include "kelvanor-platform/contained_process.hpp"

@@ -57,10 +57,10 @@ struct PreviewEventRow {
 
 // One lap of an aggregation's answer.
 struct PreviewLapRow {
-    std::string label;
-    std::string lap_time;  // the lap's duration as shown, "1:05.123"
-    std::optional<double> value;
-    std::string value_text;  // the value, "Error", "No value" or "Not evaluated"
+    std::string label{};
+    std::string lap_time{};  // the lap's duration as shown, "1:05.123"
+    std::optional<double> value{};
+    std::string value_text{};  // the value, "Error", "No value" or "Not evaluated"
     bool failed = false;
 };
 

@@ -18,19 +18,19 @@ struct CloudJobPace {
 };
 
 struct CloudRuntimeSettings {
-    CloudSessionSettings session;
-    std::filesystem::path downloads_folder;
+    CloudSessionSettings session{};
+    std::filesystem::path downloads_folder{};
     // The program's data folder and this copy's instance identity (empty for the installed
     // copy): copies other instances downloaded lie in their own folders below it.
-    std::filesystem::path data_folder;
-    std::string cache_instance;
+    std::filesystem::path data_folder{};
+    std::string cache_instance{};
     // Where an earlier version kept its transfer journal, and the folder of temporary upload
     // files: both are cleared once before the first job.
-    std::filesystem::path transfer_journal_folder;
-    std::filesystem::path temp_folder;
+    std::filesystem::path transfer_journal_folder{};
+    std::filesystem::path temp_folder{};
     // Where uploads are prepared now; files an earlier run left there go at the same time.
-    std::filesystem::path upload_folder;
-    CloudJobPace pace;
+    std::filesystem::path upload_folder{};
+    CloudJobPace pace{};
 };
 
 }  // namespace kelvanor::desk

@@ -19,7 +19,7 @@ struct AggregationRowContext {
     double value_span = 0.0;
     float zero_fraction = 0.0F;
     kui::Hsla muted_color{};
-    std::string unit;
+    std::string unit{};
 };
 
 // The range over the laps that have a value, always holding zero; a span of at least the
