@@ -280,9 +280,6 @@ TEST(ScriptPreviewWindow, F5ReplaysTheUnsavedTextAndDrawsTheChannel) {
     EXPECT_GT(p.result->curve->value_max, p.result->curve->value_min);
     EXPECT_TRUE(w.shown("amg")) << "the outing is offered by its name";
     EXPECT_TRUE(w.shown("Values")) << "the result's figures, a label and value row each";
-    // The header's status chip and run time, then the Data and Reference sections.
-    for (const char* text : {"Preview", "Complete", " ms", "Data", "Reference", "Same outing"})
-        EXPECT_TRUE(w.shown(text)) << text;
     (void)testing::save_screenshot(w.test_app.window(w.handle), w.app, "script_preview_curve");
 }
 

@@ -820,8 +820,9 @@ TEST(DesktopWindow, AWorkspaceWithoutALayoutOpensTheBuiltInPage) {
 }
 
 // A workspace from elsewhere (an imported file, an older version) may hold pages that do not
-// read: each of them opens as an empty page, whatever its shape, and the others open whole.
-TEST(DesktopWindow, AWorkspaceWithDamagedPagesOpensTheRestWhole) {
+// read: it is damaged as a whole and does not open, so that no save writes the pages that did
+// open over the ones that did not.
+TEST(DesktopWindow, AWorkspaceWithDamagedPagesDoesNotOpen) {
     testing::TempFolder folder;
     DesktopWindow w(folder.path());
     application::Json document = new_workspace_document(w.app, "Damaged");
@@ -834,8 +835,7 @@ TEST(DesktopWindow, AWorkspaceWithDamagedPagesOpensTheRestWhole) {
     std::vector<std::string> names;
     for (const auto& page : w.root().pages())
         names.push_back(w.root().page_name(page, w.app));
-    EXPECT_EQ(names, (std::vector<std::string>{"Page", "Page", "Braking", "Kept"}));
-    EXPECT_EQ(w.root().active_page(), 3U);
+    EXPECT_EQ(names, (std::vector<std::string>{"Basic Telemetry"}));
 }
 
 // A workspace's layout without its active page opens its own pages, the first one shown, and
