@@ -1,30 +1,13 @@
 #include "kelvanor-desk/orsolt_cloud/upload_staging_folder.hpp"
 
+#include "kelvanor-platform/known_folders.hpp"
 #include "kelvanor-platform/owner_only_folder.hpp"
 
-#include <cstdlib>
-
 namespace kelvanor::desk {
-namespace {
-
-std::optional<std::filesystem::path> absolute_variable(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value || value[0] != '/')
-        return std::nullopt;  // a relative entry would follow the current folder
-    return std::filesystem::path(value);
-}
-
-}  // namespace
 
 std::optional<std::filesystem::path> upload_staging_path() {
-    std::optional<std::filesystem::path> cache = absolute_variable("XDG_CACHE_HOME");
-    if (!cache) {
-        const auto home = absolute_variable("HOME");
-        if (!home)
-            return std::nullopt;
-        cache = *home / ".cache";
-    }
-    return *cache / "Kelvanor" / "upload-staging";
+    const auto cache = platform::user_cache_folder();
+    return cache ? std::optional(*cache / "Kelvanor" / "upload-staging") : std::nullopt;
 }
 
 std::expected<std::filesystem::path, std::string> upload_staging_folder() {

@@ -23,6 +23,10 @@ std::optional<std::filesystem::path> application_data_folder();
 // `~/.local/state/Kelvanor/logs`; none without a home folder.
 std::optional<std::filesystem::path> default_log_folder();
 
+// The user's folder for files that may be made again (the cache): `$XDG_CACHE_HOME`, else
+// `~/.cache`; none without a home folder.
+std::optional<std::filesystem::path> user_cache_folder();
+
 // The user's documents folder: `$XDG_DOCUMENTS_DIR`, else `~/Documents`; none without a home.
 std::optional<std::filesystem::path> documents_folder();
 

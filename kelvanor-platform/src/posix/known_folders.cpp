@@ -50,6 +50,10 @@ std::optional<std::filesystem::path> roaming_application_data_folder() {
     return base_folder("XDG_CONFIG_HOME", ".config");
 }
 
+std::optional<std::filesystem::path> user_cache_folder() {
+    return base_folder("XDG_CACHE_HOME", ".cache");
+}
+
 std::optional<std::filesystem::path> application_data_folder() {
     auto base = base_folder("XDG_DATA_HOME", ".local/share");
     return base ? std::optional(*base / "Kelvanor") : std::nullopt;
