@@ -7,8 +7,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-analysis-core/src/laps/optimal_composition.cpp
   kelvanor-analysis-core/src/laps/optimal_lap_description.cpp
   kelvanor-analysis-core/src/laps/optimal_sample_page.cpp
-  kelvanor-analysis-core/src/scripts/script_meta_json.cpp
-  kelvanor-analysis-core/src/scripts/script_validation_report.cpp
   kelvanor-analysis-core/src/series/aggregation_script_preparation.cpp
   kelvanor-analysis-core/tests/series/range_aggregation_test.cpp
   kelvanor-analysis-core/tests/series/resampled_series_query_test.cpp
@@ -44,14 +42,12 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-application/src/features/recovery_history.cpp
   kelvanor-application/src/features/settings_feature.cpp
   kelvanor-application/src/features/settings_navigation_feature.cpp
-  kelvanor-application/src/features/settings_targets.cpp
   kelvanor-application/src/features/telemetry_job.cpp
   kelvanor-application/src/features/telemetry_query_feature.cpp
   kelvanor-application/src/features/track_library_feature.cpp
   kelvanor-application/src/features/workspace_feature.cpp
   kelvanor-application/src/ipc/frame_io.cpp
   kelvanor-application/src/ipc/worker_exchange.cpp
-  kelvanor-application/src/records/plot/axis_settings_checks.cpp
   kelvanor-application/src/records/root_commands/page_structure_commands.cpp
   kelvanor-application/src/records/units/unit_records.cpp
   kelvanor-application/src/records/widgets/table_configuration_fields.cpp
@@ -78,11 +74,8 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-application/tests/features/settings_navigation_feature_test.cpp
   kelvanor-application/tests/features/telemetry_query_feature_test.cpp
   kelvanor-application/tests/features/workspace_feature_test.cpp
-  kelvanor-application/tests/jobs/cloud_catalog_requests_test.cpp
-  kelvanor-application/tests/records/generated_values_test.cpp
   kelvanor-application/tests/records/lap_queries/lap_query_records_test.cpp
   kelvanor-application/tests/records/lap_queries/referenced_query_test.cpp
-  kelvanor-application/tests/records/root_commands/root_command_records_test.cpp
   kelvanor-application/tests/records/schema_generation_test.cpp
   kelvanor-application/tests/records/services/library_and_device_records_test.cpp
   kelvanor-application/tests/records/services/library_wait_and_link_arguments_test.cpp
@@ -100,16 +93,11 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-application/tests/service/connection_service_test.cpp
   kelvanor-desk-model/src/math_channels/script_aggregation_worker.cpp
   kelvanor-desk-model/src/persistence/workspace_writer.cpp
-  kelvanor-desk-model/src/state/app_settings.cpp
   kelvanor-desk-model/src/state/comparison_axis_feature.cpp
   kelvanor-desk-model/src/state/cursor_axis.cpp
-  kelvanor-desk-model/src/state/labeled_channel_history.cpp
   kelvanor-desk-model/src/state/lap_selection_feature.cpp
-  kelvanor-desk-model/src/state/persisted_entities.cpp
   kelvanor-desk-model/src/state/script_settings_feature.cpp
   kelvanor-desk-model/src/state/tracks_feature.cpp
-  kelvanor-desk-model/src/state/unit_system_feature.cpp
-  kelvanor-desk-model/src/state/workspace_document_record.cpp
   kelvanor-desk-model/src/state/workspace_exchange.cpp
   kelvanor-desk-model/src/state/workspace_history.cpp
   kelvanor-desk-model/src/state/workspace_restore.cpp
@@ -118,33 +106,25 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk-model/src/state/workspaces.cpp
   kelvanor-desk-model/src/traces/channel_trace.cpp
   kelvanor-desk-model/src/traces/channel_trace_scripted.cpp
-  kelvanor-desk-model/src/traces/display_unit.cpp
-  kelvanor-desk-model/src/traces/lap_cache.cpp
   kelvanor-desk-model/src/traces/lttb_kernels.cpp
   kelvanor-desk-model/src/traces/reload/context_change_driver.cpp
   kelvanor-desk-model/src/traces/reload/reload_batch.cpp
-  kelvanor-desk-model/src/traces/series_chunk_building.cpp
   kelvanor-desk-model/src/traces/trace_raster.cpp
-  kelvanor-desk-model/src/traces/trace_style.cpp
   kelvanor-desk-model/tests/device_download/device_outing_download_test.cpp
   kelvanor-desk-model/tests/math_channels/library_scan_test.cpp
   kelvanor-desk-model/tests/state/app_settings_test.cpp
   kelvanor-desk-model/tests/state/context_change_stages_test.cpp
   kelvanor-desk-model/tests/state/publication_scheduler_test.cpp
   kelvanor-desk-model/tests/state/script_settings_file_test.cpp
-  kelvanor-desk-model/tests/state/workspace_store_test.cpp
   kelvanor-desk-model/tests/state/workspace_writes_killed_test.cpp
   kelvanor-desk-model/tests/traces/lap_series_test.cpp
   kelvanor-desk/src/axis/axis_chart_painting.cpp
   kelvanor-desk/src/bridge/assistant_setup.cpp
-  kelvanor-desk/src/bridge/assistant_setup_row.cpp
   kelvanor-desk/src/bridge/lap_presentation_commit.cpp
   kelvanor-desk/src/bridge/settings_navigation_area.cpp
   kelvanor-desk/src/components/channel_select/channel_choice_select.cpp
   kelvanor-desk/src/components/form_fields/choice_field.cpp
-  kelvanor-desk/src/components/form_fields/color_picker_field.cpp
   kelvanor-desk/src/components/hover_slider/hover_slider.cpp
-  kelvanor-desk/src/components/lap_markers/lap_markers.cpp
   kelvanor-desk/src/components/math_args/argument_availability.cpp
   kelvanor-desk/src/components/math_args/number_argument.cpp
   kelvanor-desk/src/components/math_args/script_information_loading.cpp
@@ -160,7 +140,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/events/event_type_selection.cpp
   kelvanor-desk/src/events/events_widget.cpp
   kelvanor-desk/src/events/filter_editor.cpp
-  kelvanor-desk/src/events/filter_editor_view.cpp
   kelvanor-desk/src/events/page_events_preparation.cpp
   kelvanor-desk/src/events/script_choice.cpp
   kelvanor-desk/src/files_panel/configure_channels_view.cpp
@@ -172,7 +151,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/files_panel/load_file_operation.cpp
   kelvanor-desk/src/files_panel/optimal_lap_refresh.cpp
   kelvanor-desk/src/files_panel/outing_row.cpp
-  kelvanor-desk/src/files_panel/panel_controls.cpp
   kelvanor-desk/src/files_panel/track_command_stage.cpp
   kelvanor-desk/src/files_panel/track_commands.cpp
   kelvanor-desk/src/files_panel/workspace_manager.cpp
@@ -185,7 +163,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/orsolt_cloud/cloud_browser_panel.cpp
   kelvanor-desk/src/orsolt_cloud/cloud_collection_row_view.cpp
   kelvanor-desk/src/orsolt_cloud/cloud_filter_combobox.cpp
-  kelvanor-desk/src/orsolt_cloud/cloud_resource_action.cpp
   kelvanor-desk/src/orsolt_cloud/date_range_filter_view.cpp
   kelvanor-desk/src/orsolt_cloud/event_card.cpp
   kelvanor-desk/src/orsolt_cloud/event_information.cpp
@@ -204,7 +181,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/page/add_track_map_dialog.cpp
   kelvanor-desk/src/page/add_value_dialog.cpp
   kelvanor-desk/src/page/page_tab.cpp
-  kelvanor-desk/src/page/paint_helpers.cpp
   kelvanor-desk/src/page/script_reload/script_reload_driver.cpp
   kelvanor-desk/src/page/sector_bar.cpp
   kelvanor-desk/src/page/structural/library_script_binding.cpp
@@ -227,24 +203,19 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/page/structural/widget_transfer.cpp
   kelvanor-desk/src/page/telemetry_page_view.cpp
   kelvanor-desk/src/page/telemetry_widget_row.cpp
-  kelvanor-desk/src/plot/plot_canvas.cpp
   kelvanor-desk/src/plot/plot_channel_groups.cpp
-  kelvanor-desk/src/plot/plot_marker_lines.cpp
   kelvanor-desk/src/plot/plot_readout_text.cpp
   kelvanor-desk/src/plot/plot_row_overlay.cpp
   kelvanor-desk/src/plot/plot_settings_panel.cpp
   kelvanor-desk/src/plot/plot_values.cpp
   kelvanor-desk/src/plot/plot_values_layout.cpp
   kelvanor-desk/src/plot/range_change_texts.cpp
-  kelvanor-desk/src/plot/row_drag_preview.cpp
   kelvanor-desk/src/plot/telemetry_plot.cpp
   kelvanor-desk/src/root/document_loading.cpp
   kelvanor-desk/src/root/drag_hover.cpp
-  kelvanor-desk/src/root/page_columns.cpp
   kelvanor-desk/src/root/page_composition.cpp
   kelvanor-desk/src/root/page_list.cpp
   kelvanor-desk/src/root/plots.cpp
-  kelvanor-desk/src/root/root_rendering.cpp
   kelvanor-desk/src/root/root_view.cpp
   kelvanor-desk/src/scripts_window/label_value_rows.cpp
   kelvanor-desk/src/scripts_window/math_channel_builder.cpp
@@ -257,7 +228,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/scripts_window/script_preview_pane.cpp
   kelvanor-desk/src/scripts_window/script_validation_view.cpp
   kelvanor-desk/src/scripts_window/scripts_window.cpp
-  kelvanor-desk/src/settings/account_row.cpp
   kelvanor-desk/src/settings/page_detector_cards.cpp
   kelvanor-desk/src/settings/settings_row_controls.cpp
   kelvanor-desk/src/settings/settings_window_render.cpp
@@ -265,8 +235,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/shell/operation_notification.cpp
   kelvanor-desk/src/shell/workspace_hooks.cpp
   kelvanor-desk/src/telemetry/view_settings.cpp
-  kelvanor-desk/src/track_editor/compass_badge.cpp
-  kelvanor-desk/src/track_editor/finish_point_dialog.cpp
   kelvanor-desk/src/track_editor/finish_point_view.cpp
   kelvanor-desk/src/track_editor/satellite_tile_cache.cpp
   kelvanor-desk/src/track_editor/satellite_tile_fetch.cpp
@@ -277,9 +245,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/video/video_panel.cpp
   kelvanor-desk/src/video/video_popout.cpp
   kelvanor-desk/src/video/video_selection_part.cpp
-  kelvanor-desk/src/widgets/axis_widget_construction.cpp
   kelvanor-desk/src/widgets/channel_settings_row.cpp
-  kelvanor-desk/src/widgets/gps_sensor_correction.cpp
   kelvanor-desk/src/widgets/histogram_painting.cpp
   kelvanor-desk/src/widgets/histogram_settings_view.cpp
   kelvanor-desk/src/widgets/histogram_view.cpp
@@ -290,7 +256,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/widgets/scatter_view.cpp
   kelvanor-desk/src/widgets/script_aggregate_cache.cpp
   kelvanor-desk/src/widgets/script_aggregate_delivery.cpp
-  kelvanor-desk/src/widgets/stint_edits.cpp
   kelvanor-desk/src/widgets/stint_painting.cpp
   kelvanor-desk/src/widgets/stint_settings.cpp
   kelvanor-desk/src/widgets/stint_settings_view.cpp
@@ -298,10 +263,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/widgets/stint_widget_for_channel.cpp
   kelvanor-desk/src/widgets/table_cursor_cells.cpp
   kelvanor-desk/src/widgets/table_settings_view.cpp
-  kelvanor-desk/src/widgets/table_view.cpp
-  kelvanor-desk/src/widgets/table_view_render.cpp
-  kelvanor-desk/src/widgets/track_map_best_sectors.cpp
-  kelvanor-desk/src/widgets/track_map_legend.cpp
   kelvanor-desk/src/widgets/track_map_listed_fields.cpp
   kelvanor-desk/src/widgets/track_map_offset_lines.cpp
   kelvanor-desk/src/widgets/track_map_painting.cpp
@@ -309,8 +270,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/widgets/track_map_settings_titles.cpp
   kelvanor-desk/src/widgets/track_map_view.cpp
   kelvanor-desk/src/widgets/value_settings_view.cpp
-  kelvanor-desk/src/widgets/value_widget_view.cpp
-  kelvanor-desk/src/widgets/widget_construction.cpp
   kelvanor-desk/src/widgets/widget_data_operations.cpp
   kelvanor-desk/src/widgets/widget_read_queue.cpp
   kelvanor-desk/tests/axis/telemetry_plot_axis_test.cpp
@@ -325,32 +284,26 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/tests/components/lap_markers_test.cpp
   kelvanor-desk/tests/components/select_items_test.cpp
   kelvanor-desk/tests/components/setting_values_test.cpp
-  kelvanor-desk/tests/components/settings_form_test.cpp
   kelvanor-desk/tests/components/tab_list_test.cpp
   kelvanor-desk/tests/components/window_brand_test.cpp
   kelvanor-desk/tests/events/event_lane_test.cpp
   kelvanor-desk/tests/events/event_list_rows_test.cpp
   kelvanor-desk/tests/events/event_rows_collection_test.cpp
-  kelvanor-desk/tests/events/events_settings_apply_test.cpp
   kelvanor-desk/tests/events/filter_editor_test.cpp
   kelvanor-desk/tests/files_panel/file_attachment_snapshot_test.cpp
   kelvanor-desk/tests/files_panel/files_panel_test.cpp
   kelvanor-desk/tests/files_panel/lap_details_table_test.cpp
   kelvanor-desk/tests/files_panel/lap_menu_test.cpp
-  kelvanor-desk/tests/files_panel/live_outing_panel_test.cpp
-  kelvanor-desk/tests/files_panel/load_file_operation_test.cpp
-  kelvanor-desk/tests/files_panel/native_import_test.cpp
   kelvanor-desk/tests/files_panel/optimal_catalog_test.cpp
   kelvanor-desk/tests/files_panel/outing_menu_test.cpp
-  kelvanor-desk/tests/files_panel/publication_wait_test.cpp
   kelvanor-desk/tests/files_panel/track_change_preparation_test.cpp
   kelvanor-desk/tests/files_panel/track_change_test.cpp
   kelvanor-desk/tests/files_panel/track_change_traces_test.cpp
   kelvanor-desk/tests/files_panel/track_commands_test.cpp
+  kelvanor-desk/tests/files_panel/workspace_real_outings_test.cpp
   kelvanor-desk/tests/item_steps/item_steps_test.cpp
   kelvanor-desk/tests/lap_details/lap_details_settings_test.cpp
   kelvanor-desk/tests/live_telemetry/live_connect_road_test.cpp
-  kelvanor-desk/tests/live_telemetry/recording_frames.cpp
   kelvanor-desk/tests/orsolt_cloud/cloud_browser_actions_test.cpp
   kelvanor-desk/tests/orsolt_cloud/cloud_filter_combobox_test.cpp
   kelvanor-desk/tests/orsolt_cloud/cloud_header_selects_test.cpp
@@ -372,19 +325,16 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/tests/page/row_drag_test.cpp
   kelvanor-desk/tests/page/script_reload_test.cpp
   kelvanor-desk/tests/page/side_column_view_test.cpp
-  kelvanor-desk/tests/page/small_record_forms_test.cpp
   kelvanor-desk/tests/page/structural/widget_edit_test.cpp
   kelvanor-desk/tests/page/telemetry_page_rows_test.cpp
   kelvanor-desk/tests/page/widget_row_changes_test.cpp
   kelvanor-desk/tests/plot/plot_canvas_test.cpp
-  kelvanor-desk/tests/plot/plot_paint_pass_test.cpp
-  kelvanor-desk/tests/plot/plot_readout_text_test.cpp
-  kelvanor-desk/tests/plot/plot_values_layout_test.cpp
   kelvanor-desk/tests/plot/telemetry_plot_test.cpp
   kelvanor-desk/tests/road/cloud_road_test.cpp
   kelvanor-desk/tests/road/road_test.cpp
   kelvanor-desk/tests/road/scatter_settings_road_test.cpp
   kelvanor-desk/tests/road/widget_settings_road_test.cpp
+  kelvanor-desk/tests/root/root_view_test.cpp
   kelvanor-desk/tests/root/trace_replacement_test.cpp
   kelvanor-desk/tests/root/track_choice_live_test.cpp
   kelvanor-desk/tests/scripts_window/math_channel_reload_test.cpp
@@ -395,8 +345,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/tests/track_editor/pedal_states_test.cpp
   kelvanor-desk/tests/track_editor/sector_position_inputs_test.cpp
   kelvanor-desk/tests/track_editor/sector_rows_test.cpp
-  kelvanor-desk/tests/track_editor/track_editor_dialog_test.cpp
-  kelvanor-desk/tests/track_editor/track_editor_model_test.cpp
   kelvanor-desk/tests/updates/updater_test.cpp
   kelvanor-desk/tests/video/video_timeline_test.cpp
   kelvanor-desk/tests/view_steps/lap_references_test.cpp
@@ -404,7 +352,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/tests/view_steps/script_input_choices_test.cpp
   kelvanor-desk/tests/view_steps/widget_rows_test.cpp
   kelvanor-desk/tests/widgets/best_sector_comparison_test.cpp
-  kelvanor-desk/tests/widgets/events_settings_panel_test.cpp
   kelvanor-desk/tests/widgets/floating_item_bar_test.cpp
   kelvanor-desk/tests/widgets/gps_sensor_correction_test.cpp
   kelvanor-desk/tests/widgets/stint_layout_test.cpp
@@ -418,17 +365,12 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/tests/widgets/value_widget_test.cpp
   kelvanor-desk/tests/widgets/widget_channel_slots_test.cpp
   kelvanor-desk/tests/widgets/widget_kinds_test.cpp
-  kelvanor-desk/tests/widgets/widget_list_item_edit_test.cpp
   kelvanor-desk/tests/widgets/widget_restore_test.cpp
   kelvanor-desk/tests/widgets/widget_row_drawing_test.cpp
   kelvanor-desk/tests/widgets/widget_script_refresh_test.cpp
-  kelvanor-worker/src/analysis_request.cpp
   kelvanor-worker/src/cloud/cloud_catalog.cpp
   kelvanor-worker/src/cloud/cloud_download.cpp
   kelvanor-worker/src/devices/device_catalog.cpp
-  kelvanor-worker/src/devices/device_export.cpp
-  kelvanor-worker/src/devices/device_outing_reading.cpp
-  kelvanor-worker/src/imports/native_import_request.cpp
   kelvanor-worker/src/prepared_sources.cpp
   kelvanor-worker/src/request_frame_reader.cpp
   kelvanor-worker/src/request_loop.cpp
@@ -440,28 +382,17 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-worker/src/telemetry/raw_page_admission.cpp
   kelvanor-worker/src/telemetry/recorded_metadata.cpp
   kelvanor-worker/src/telemetry/recorded_projection.cpp
-  kelvanor-worker/src/telemetry/recorded_request.cpp
   kelvanor-worker/src/telemetry/reference_query.cpp
-  kelvanor-worker/src/telemetry/request_math.cpp
   kelvanor-worker/src/telemetry/sample_exports.cpp
-  kelvanor-worker/src/telemetry/script_export.cpp
-  kelvanor-worker/src/telemetry/source_admission.cpp
-  kelvanor-worker/src/telemetry/telemetry_batch.cpp
   kelvanor-worker/src/telemetry/telemetry_input.cpp
   kelvanor-worker/src/telemetry/telemetry_query.cpp
   kelvanor-worker/src/tracks/track_change_preparation.cpp
-  kelvanor-worker/src/tracks/track_change_request.cpp
-  kelvanor-worker/tests/binary_input_test.cpp
-  kelvanor-worker/tests/column_input_test.cpp
-  kelvanor-worker/tests/fragment_request_test.cpp
   kelvanor-worker/tests/live_replay_test.cpp
   kelvanor-worker/tests/recorded_package_test.cpp
   kelvanor-worker/tests/revision_checked_file_test.cpp
   kelvanor-worker/tests/script_preview_test.cpp
   kelvanor-worker/tests/track_library_operation_test.cpp
   kelvanor-worker/tests/track_provenance_test.cpp
-  kelvanor-worker/tests/worker_process.cpp
-  orsolt-api-client/src/records/outing_detail.cpp
   orsolt-api-client/tests/records/cloud_records_test.cpp
   orsolt-api-client/tests/records/job_and_import_records_test.cpp
   orsolt-api-client/tests/records/live_and_account_records_test.cpp
@@ -474,11 +405,9 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   orsolt-ui/src/input/text_case.cpp
   orsolt-ui/src/input/text_input_paint.cpp
   orsolt-ui/src/input/utf_text.cpp
-  orsolt-ui/src/menu/menu_item.cpp
   orsolt-ui/src/resizable/resize_handle.cpp
   orsolt-ui/src/scroll/scrollbar.cpp
   orsolt-ui/src/styled/section_box.cpp
-  orsolt-ui/src/time/calendar_dates.cpp
   orsolt-ui/src/time/calendar_year_cells.cpp
   orsolt-ui/src/tooltip/tooltip_overlay.cpp
   orsolt-ui/tests/highlighter/luau_respelling_test.cpp
@@ -501,12 +430,10 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   telemetry-lib/src/recorded/recorded_header_json.cpp
   telemetry-lib/src/recorded/recorded_receiver.cpp
   telemetry-lib/src/recorded/recorded_rows_writer.cpp
-  telemetry-lib/src/scripting/channels/reference_lap_context.cpp
   telemetry-lib/src/scripting/execution/script_outing_run.cpp
   telemetry-lib/src/scripting/execution/script_worker.cpp
   telemetry-lib/src/scripting/luau/lowering.cpp
   telemetry-lib/src/scripting/validation/module_validation.cpp
-  telemetry-lib/src/scripting/validation/script_validation.cpp
   telemetry-lib/src/telemetry_files/akln/akln_header_json.cpp
   telemetry-lib/src/telemetry_files/akln/akln_payloads.cpp
   telemetry-lib/src/telemetry_files/akln/stream_header_binary.cpp
@@ -514,8 +441,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   telemetry-lib/src/telemetry_files/importers/vbo/vbo_reader.cpp
   telemetry-lib/src/telemetry_files/kln/payload_reader.cpp
   telemetry-lib/src/track/track_json.cpp
-  telemetry-lib/tests/akln/stream_header_binary_test.cpp
-  telemetry-lib/tests/akln/stream_header_json_forms_test.cpp
   telemetry-lib/tests/import_configuration/configuration_of_file_test.cpp
   telemetry-lib/tests/import_configuration/import_choices_test.cpp
   telemetry-lib/tests/importers/ibt_reader_test.cpp
@@ -527,7 +452,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   telemetry-lib/tests/laps/lap_view_test.cpp
   telemetry-lib/tests/laps/log_records_test.cpp
   telemetry-lib/tests/laps/script_run_laps_test.cpp
-  telemetry-lib/tests/native/xkln_export_test.cpp
   telemetry-lib/tests/native_import/frozen_context_transfer_test.cpp
   telemetry-lib/tests/script_runtime/channel_identity_test.cpp
   telemetry-lib/tests/script_runtime/real_outing_scripts_test.cpp
@@ -537,24 +461,10 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   telemetry-lib/tests/scripting/runtime_library_test.cpp
   telemetry-lib/tests/scripting/sandbox_test.cpp
   ui-framework/src/style/text_style.cpp
-  ui-framework/tests/app/entity_test.cpp
   ui-framework/tests/app/executor_test.cpp
-  ui-framework/tests/core/color_test.cpp
-  ui-framework/tests/core/ids_and_geometry_test.cpp
-  ui-framework/tests/core/pooled_allocator_test.cpp
-  ui-framework/tests/elements/custom_element_test.cpp
-  ui-framework/tests/elements/div_style_test.cpp
-  ui-framework/tests/elements/hover_and_hitbox_test.cpp
-  ui-framework/tests/elements/spinner_test.cpp
-  ui-framework/tests/elements/text_and_icon_test.cpp
   ui-framework/tests/input/keys_and_actions_test.cpp
   ui-framework/tests/input/window_and_accessibility_test.cpp
   ui-framework/tests/layout/flex_layout_test.cpp
   ui-framework/tests/layout/generated_trees_test.cpp
   ui-framework/tests/layout/node_style_test.cpp
-  ui-framework/tests/render/alone_box_test.cpp
-  ui-framework/tests/render/async_layer_mask_test.cpp
-  ui-framework/tests/render/frame_png_test.cpp
-  ui-framework/tests/render/partial_repaint_test.cpp
-  ui-framework/tests/text/text_system_test.cpp
 )

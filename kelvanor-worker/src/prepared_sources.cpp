@@ -14,10 +14,6 @@ using application::ApplicationError;
 using application::ErrorCode;
 namespace records = application::records::worker;
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 ApplicationError membership_conflict() {
     return ApplicationError::make(
         ErrorCode::conflict,
@@ -86,7 +82,7 @@ std::expected<std::vector<PreparedSource>, ApplicationError> resolve_prepared_so
     WorkerTelemetryState& state, const std::vector<SourceReference>& references,
     const SourceRules& rules, ExecutionTime deadline) {
     if (!within_limits(references, rules.max_sources)) {
-        return std::unexpected(invalid(rules.limit_text));
+        return std::unexpected(ApplicationError::invalid_arguments(rules.limit_text));
     }
     std::vector<PreparedSource> prepared;
     std::set<Uuid> seen;
@@ -94,13 +90,13 @@ std::expected<std::vector<PreparedSource>, ApplicationError> resolve_prepared_so
         auto query = records::read_telemetry_query(reference.boundary);
         AdmittedSource* source = query ? held_source(state, *query) : nullptr;
         if (source == nullptr) {
-            return std::unexpected(invalid(rules.boundary_text));
+            return std::unexpected(ApplicationError::invalid_arguments(rules.boundary_text));
         }
         if (!seen.insert(query->source).second) {
-            return std::unexpected(invalid(rules.duplicate_text));
+            return std::unexpected(ApplicationError::invalid_arguments(rules.duplicate_text));
         }
         if (!completed_recorded(*source)) {
-            return std::unexpected(invalid(rules.completed_text));
+            return std::unexpected(ApplicationError::invalid_arguments(rules.completed_text));
         }
         auto laps = listed_laps(state, reference, query->source, deadline);
         if (!laps) {

@@ -14,18 +14,14 @@ using application::Json;
 
 constexpr std::uint64_t clock_stride = 128;
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 std::expected<void, ApplicationError> check_request(
     double start, double end, std::uint64_t limit,
     const std::vector<telemetry::EventFilter>& filters, const AnalysisLimits& limits) {
     if (!std::isfinite(start) || !std::isfinite(end) || start > end || limit < 1 ||
         limit > limits.max_events || filters.size() > limits.max_event_filters) {
-        return std::unexpected(invalid("Use an ordered finite time range, 1–" +
-                                       std::to_string(limits.max_events) + " events and at most " +
-                                       std::to_string(limits.max_event_filters) + " filters."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Use an ordered finite time range, 1–" + std::to_string(limits.max_events) +
+            " events and at most " + std::to_string(limits.max_event_filters) + " filters."));
     }
     return check_event_filter_bounds(filters);
 }
@@ -50,10 +46,12 @@ std::expected<void, ApplicationError> check_event_filter_bounds(
     for (const auto& filter : filters) {
         if ((filter.min_value && !std::isfinite(*filter.min_value)) ||
             (filter.max_value && !std::isfinite(*filter.max_value))) {
-            return std::unexpected(invalid("Event value bounds must be finite."));
+            return std::unexpected(
+                ApplicationError::invalid_arguments("Event value bounds must be finite."));
         }
         if (filter.min_value && filter.max_value && *filter.min_value > *filter.max_value) {
-            return std::unexpected(invalid("The minimum event value cannot exceed the maximum."));
+            return std::unexpected(ApplicationError::invalid_arguments(
+                "The minimum event value cannot exceed the maximum."));
         }
     }
     return {};

@@ -16,10 +16,6 @@ using application::ApplicationError;
 using application::ErrorCode;
 using application::Json;
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 bool within_limits(std::uint64_t rows, std::size_t channels, const AnalysisLimits& limits) {
     const auto values = checked_product(rows, channels);
     return rows >= 1 && rows <= limits.max_plot_rows && channels >= 1 &&
@@ -47,11 +43,12 @@ std::expected<Json, ApplicationError> column_object(const telemetry::StorageHand
                                                     std::uint64_t offset, std::uint64_t end) {
     const auto channel = held_channel(source, name);
     if (!channel) {
-        return std::unexpected(
-            invalid("Recorded channel '" + name.system + "::" + name.name + "' is unavailable."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Recorded channel '" + name.system + "::" + name.name + "' is unavailable."));
     }
     if (channel->values.size() < end) {
-        return std::unexpected(invalid("Channel range is unavailable."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Channel range is unavailable."));
     }
     Json object = Json::object();
     object["name"] = telemetry::channel_name_to_json(name);
@@ -67,15 +64,16 @@ application::Outcome raw_page_query(const telemetry::StorageHandle& source, std:
                                     const std::vector<telemetry::ChannelName>& channels,
                                     const AnalysisLimits& limits) {
     if (!within_limits(limit, channels.size(), limits)) {
-        return std::unexpected(
-            invalid("Use 1–" + std::to_string(limits.max_channels) + " channels, 1–" +
-                    std::to_string(limits.max_plot_rows) + " rows and at most " +
-                    std::to_string(limits.max_plot_values) + " values per raw page."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Use 1–" + std::to_string(limits.max_channels) + " channels, 1–" +
+            std::to_string(limits.max_plot_rows) + " rows and at most " +
+            std::to_string(limits.max_plot_values) + " values per raw page."));
     }
     const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(source);
     const std::uint64_t count = file.sample_count();
     if (offset > count) {
-        return std::unexpected(invalid("Raw page offset is outside this snapshot."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Raw page offset is outside this snapshot."));
     }
     const std::uint64_t end = offset > std::numeric_limits<std::uint64_t>::max() - limit
                                   ? count

@@ -25,10 +25,6 @@ constexpr const char* channels_only = "Sample exports require a channels selecti
 constexpr std::size_t optimal_total_laps = 32;
 constexpr std::size_t optimal_outings = 4;
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 // The optimal-channel page limits: channels, rows, and their product.
 struct OptimalLimits {
     std::size_t channels;
@@ -43,10 +39,10 @@ std::expected<void, ApplicationError> check_optimal_limits(const lq::OptimalSamp
     const std::size_t channels = samples.channels.size();
     if (channels < 1 || channels > limits.channels || samples.limit < 1 ||
         samples.limit > limits.rows || channels * samples.limit > limits.values) {
-        return std::unexpected(invalid("Select 1–" + std::to_string(limits.channels) +
-                                       " channels, 1–" + std::to_string(limits.rows) +
-                                       " rows, and at most " + std::to_string(limits.values) +
-                                       " returned values."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Select 1–" + std::to_string(limits.channels) + " channels, 1–" +
+            std::to_string(limits.rows) + " rows, and at most " + std::to_string(limits.values) +
+            " returned values."));
     }
     return {};
 }
@@ -66,9 +62,9 @@ std::expected<void, ApplicationError> validate_outing_selection(
         accepted = accepted && !outing.laps.empty() && laps.size() == outing.laps.size();
     }
     if (!accepted) {
-        return std::unexpected(
-            invalid("Select 1–32 distinct laps in total from 1–4 distinct "
-                    "outings, with one snapshot per outing."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Select 1–32 distinct laps in total from 1–4 distinct "
+            "outings, with one snapshot per outing."));
     }
     return {};
 }
@@ -238,7 +234,7 @@ Task<std::optional<Outcome>> run_cross_outing_job(TelemetryJobContext& context,
             co_return Outcome(std::unexpected(exported.error()));
         }
         if (!std::holds_alternative<lq::ReferencedChannels>(exported->selection.value)) {
-            co_return Outcome(std::unexpected(invalid(channels_only)));
+            co_return Outcome(std::unexpected(ApplicationError::invalid_arguments(channels_only)));
         }
         const lq::ReferencedQuery query{.source = exported->source,
                                         .snapshot = exported->snapshot,

@@ -16,10 +16,6 @@ namespace dr = records::device;
 
 constexpr std::string_view feature_id = "device";
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 template <typename Call>
 std::expected<Json, ApplicationError> catalog_arguments(const Json& arguments) {
     auto call = decode_operation_arguments<Record<Call>>(arguments);
@@ -71,10 +67,10 @@ DownloadIds ids_of(std::string_view path) {
 std::expected<Json, ApplicationError> device_catalog_request(std::string_view operation,
                                                              const Json& arguments) {
     std::expected<Json, ApplicationError> checked =
-        operation == "list_outings" ? catalog_arguments<dr::catalog::List>(arguments)
-        : operation == "inspect_outing"
-            ? catalog_arguments<dr::catalog::Inspect>(arguments)
-            : std::unexpected(invalid("Unknown device catalog operation."));
+        operation == "list_outings"     ? catalog_arguments<dr::catalog::List>(arguments)
+        : operation == "inspect_outing" ? catalog_arguments<dr::catalog::Inspect>(arguments)
+                                        : std::unexpected(ApplicationError::invalid_arguments(
+                                              "Unknown device catalog operation."));
     if (!checked) {
         return checked;
     }
@@ -129,7 +125,7 @@ Task<Outcome> DeviceFeature::run_background(std::string operation, Json argument
         co_return co_await download(std::move(arguments), client);
     }
     if (operation != "list_outings" && operation != "inspect_outing") {
-        co_return std::unexpected(invalid("Unknown device operation."));
+        co_return std::unexpected(ApplicationError::invalid_arguments("Unknown device operation."));
     }
     auto request = device_catalog_request(operation, arguments);
     if (!request) {
@@ -148,13 +144,13 @@ Task<Outcome> DeviceFeature::download(Json arguments, Uuid client) const {
     }
     auto link = parse_device_outing_link(call->link);
     if (!link) {
-        co_return std::unexpected(invalid(link.error()));
+        co_return std::unexpected(ApplicationError::invalid_arguments(link.error()));
     }
     const std::filesystem::path destination(call->destination);
     if (!is_acceptable_destination(call->destination) ||
         destination.extension().string() != "." + link->format) {
-        co_return std::unexpected(
-            invalid("Choose a new absolute filename with the link's .kln or .xkln extension."));
+        co_return std::unexpected(ApplicationError::invalid_arguments(
+            "Choose a new absolute filename with the link's .kln or .xkln extension."));
     }
     auto partial = co_await prepare_partial_download(*blocking_, destination);
     if (!partial) {

@@ -27,10 +27,6 @@ constexpr float fraction_maximum = 100.0F;
 constexpr float room_tolerance = 1.0001F;
 constexpr float empty_tolerance = 0.0001F;
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 float single_sum(const std::vector<float>& sizes) {
     float sum = -0.0F;
     for (const float size : sizes) {
@@ -106,10 +102,10 @@ std::expected<std::vector<rl::LayoutItem>, ApplicationError> resolve_layout_cont
     for (const auto& page : pages) {
         if (page.column && std::any_of(page.column->items.begin(), page.column->items.end(),
                                        [&](const auto& item) { return item.id == target; })) {
-            return std::unexpected(
-                invalid("This row is in the column beside the page, under the videos. Row "
-                        "operations apply to the "
-                        "page's own rows only."));
+            return std::unexpected(ApplicationError::invalid_arguments(
+                "This row is in the column beside the page, under the videos. Row "
+                "operations apply to the "
+                "page's own rows only."));
         }
     }
     return std::unexpected(
@@ -124,8 +120,8 @@ std::expected<void, ApplicationError> validate_layout_fractions(const std::vecto
         valid = valid && std::isfinite(fraction) && fraction > 0.0F && fraction <= fraction_maximum;
     }
     if (!valid) {
-        return std::unexpected(
-            invalid("Supply finite, positive layout fractions within native capacity."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Supply finite, positive layout fractions within native capacity."));
     }
     return {};
 }
@@ -150,7 +146,8 @@ std::expected<std::vector<rl::ItemSize>, ApplicationError> resized(
     const std::vector<rl::LayoutItem>& items, const rl::Resize& resize, bool widgets) {
     const auto current = item_sizes(items);
     if (ids_of(resize.sizes) != ids_of(current)) {
-        return std::unexpected(invalid("Supply every current item once, in its current order."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Supply every current item once, in its current order."));
     }
     std::vector<float> fractions;
     for (const auto& size : resize.sizes) {
@@ -167,8 +164,8 @@ std::expected<std::vector<rl::ItemSize>, ApplicationError> resized(
     std::vector<rl::ItemSize> after;
     for (std::size_t i = 0; i < fractions.size(); ++i) {
         if (fractions[i] < minimum) {
-            return std::unexpected(
-                invalid("Sizes must retain the native minimum: 10% per widget and 5% per row."));
+            return std::unexpected(ApplicationError::invalid_arguments(
+                "Sizes must retain the native minimum: 10% per widget and 5% per row."));
         }
         after.push_back(rl::ItemSize{resize.sizes[i].id, fractions[i]});
     }
@@ -182,7 +179,8 @@ std::expected<std::vector<rl::ItemSize>, ApplicationError> reordered(
     const std::set<Uuid> distinct(current_ids.begin(), current_ids.end());
     const std::set<Uuid> named(reorder.order.begin(), reorder.order.end());
     if (reorder.order.size() != distinct.size() || named != distinct) {
-        return std::unexpected(invalid("Supply every current item exactly once."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Supply every current item exactly once."));
     }
     std::vector<rl::ItemSize> after;
     for (const Uuid& id : reorder.order) {
@@ -392,14 +390,15 @@ ChangeOutcome LayoutFeature::mutate_publication(const Json& document,
     const auto& arguments = request.arguments;
     const auto call = call_revision(request);
     if (!call) {
-        return std::unexpected(invalid("Mutations require expected_revision"));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Mutations require expected_revision"));
     }
     if (*call != snapshot->revision) {
         return std::unexpected(ApplicationError::revision_conflict(*call, snapshot->revision));
     }
     const auto operation = operation_of(request.operation);
     if (!operation) {
-        return std::unexpected(invalid("Unknown layout operation."));
+        return std::unexpected(ApplicationError::invalid_arguments("Unknown layout operation."));
     }
     Uuid target;
     std::uint64_t expected = 0;

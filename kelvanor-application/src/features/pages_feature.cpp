@@ -18,10 +18,6 @@ namespace ws = records::workspace;
 
 constexpr std::string_view feature_id = "pages";
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 ApplicationError recovery_conflict() {
     return ApplicationError::make(
         ErrorCode::conflict,
@@ -66,12 +62,12 @@ ChangeOutcome prepare_create(const pg::Workspace& workspace, const Json& argumen
             ApplicationError::revision_conflict(call->expected_revision, workspace.revision));
     }
     if (!ws::is_valid_page_name(call->name)) {
-        return std::unexpected(
-            invalid("Use a nonempty page name of at most 256 bytes without control characters."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Use a nonempty page name of at most 256 bytes without control characters."));
     }
     if (!ws::valid_column_widths(call->settings.column_widths_rems)) {
-        return std::unexpected(
-            invalid("Column widths must be finite, positive and at most 4096 rem."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Column widths must be finite, positive and at most 4096 rem."));
     }
     if (workspace.pages.size() >= records::page_command_limit) {
         return std::unexpected(ApplicationError::make(ErrorCode::limit_exceeded,
@@ -104,7 +100,8 @@ ChangeOutcome prepare_remove(const pg::Workspace& workspace, const Json& argumen
             ApplicationError::revision_conflict(call->expected_revision, workspace.revision));
     }
     if (workspace.pages.size() <= 1) {
-        return std::unexpected(invalid("Keep at least one analysis page."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Keep at least one analysis page."));
     }
     const auto found = std::find_if(workspace.pages.begin(), workspace.pages.end(),
                                     [&](const pg::Page& page) { return page.id == call->target; });
@@ -183,7 +180,8 @@ ChangeOutcome PagesFeature::mutate_publication(const Json& document,
     }
     const auto expected = call_revision(request);
     if (!expected) {
-        return std::unexpected(invalid("Mutations require expected_revision"));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Mutations require expected_revision"));
     }
     if (*expected != workspace->revision) {
         return std::unexpected(ApplicationError::revision_conflict(*expected, workspace->revision));
@@ -194,7 +192,8 @@ ChangeOutcome PagesFeature::mutate_publication(const Json& document,
     if (request.operation == "remove_empty") {
         return prepare_remove(*workspace, request.arguments);
     }
-    return std::unexpected(invalid("Unknown page lifecycle operation."));
+    return std::unexpected(
+        ApplicationError::invalid_arguments("Unknown page lifecycle operation."));
 }
 
 ChangeOutcome PagesFeature::recover_publication(const Json& document, RecoveryRecord record) const {

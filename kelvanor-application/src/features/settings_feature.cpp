@@ -77,10 +77,6 @@ bool same_json(const Json& a, const Json& b) {
     return a == b;
 }
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 const Json* index_of_target(const Json& document, std::string_view target) {
     if (!document.is_object() || !document.contains("configuration_index")) {
         return nullptr;
@@ -266,7 +262,7 @@ ChangeOutcome SettingsFeature::mutate_publication(const Json& document,
         return std::unexpected(configure.error());
     }
     if (request.operation != "configure") {
-        return std::unexpected(invalid("Unknown settings operation."));
+        return std::unexpected(ApplicationError::invalid_arguments("Unknown settings operation."));
     }
     auto revision = read_workspace_revision(document);
     if (!revision) {
@@ -279,7 +275,8 @@ ChangeOutcome SettingsFeature::mutate_publication(const Json& document,
     // A replayed call whose revision was renewed: a conflict here would show
     // expected = actual, so it is answered as the workspace answers it.
     if (configure->expected_revision != *revision) {
-        return std::unexpected(invalid("Inconsistent expected revision."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Inconsistent expected revision."));
     }
     auto found = locate_object_settings(document, target_.id, configure->target);
     if (!found) {
@@ -291,16 +288,16 @@ ChangeOutcome SettingsFeature::mutate_publication(const Json& document,
     }
     const Json& supplied = configure->settings;
     if (!supplied.is_object()) {
-        return std::unexpected(invalid("Settings must be an object."));
+        return std::unexpected(ApplicationError::invalid_arguments("Settings must be an object."));
     }
     if (supplied.empty()) {
-        return std::unexpected(invalid("Supply at least one setting."));
+        return std::unexpected(ApplicationError::invalid_arguments("Supply at least one setting."));
     }
     Json merged = *before;
     std::vector<std::string> fields;
     for (const auto& [name, value] : supplied.items()) {
         if (!merged.contains(name)) {
-            return std::unexpected(invalid("Unknown setting: " + name));
+            return std::unexpected(ApplicationError::invalid_arguments("Unknown setting: " + name));
         }
         if (same_json(merged[name], value)) {
             continue;

@@ -11,10 +11,6 @@ namespace sn = records::settings_navigation;
 
 constexpr std::string_view feature_id = "settings_navigation";
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 struct NavigationCall {
     std::uint64_t expected_revision = 0;
     SettingsNavigationTarget target;
@@ -37,7 +33,8 @@ std::expected<NavigationCall, ApplicationError> decode_call(std::string_view ope
         return NavigationCall{.expected_revision = open->expected_revision,
                               .target = {.tab = open->tab}};
     }
-    return std::unexpected(invalid("Unknown settings navigation operation."));
+    return std::unexpected(
+        ApplicationError::invalid_arguments("Unknown settings navigation operation."));
 }
 
 }  // namespace

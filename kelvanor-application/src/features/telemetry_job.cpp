@@ -131,17 +131,13 @@ const SingleSourceRow* find_single_source_row(std::string_view operation) {
     return nullptr;
 }
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 // A raw page within 1–16 channels, 1–4096 rows and 32768 values.
 std::expected<void, ApplicationError> check_raw_page(const Json& canonical) {
     const std::size_t channels = canonical["channels"].size();
     const std::uint64_t limit = canonical["limit"].get<std::uint64_t>();
     if (channels < 1 || channels > raw_channel_limit || limit < 1 || limit > raw_row_limit ||
         channels * limit > raw_value_limit) {
-        return std::unexpected(invalid(raw_page_limits));
+        return std::unexpected(ApplicationError::invalid_arguments(raw_page_limits));
     }
     return {};
 }
@@ -149,7 +145,7 @@ std::expected<void, ApplicationError> check_raw_page(const Json& canonical) {
 std::expected<void, ApplicationError> check_aggregation_count(const Json& canonical) {
     const std::size_t count = canonical["aggregations"].size();
     if (count < 1 || count > aggregation_limit) {
-        return std::unexpected(invalid(aggregation_count));
+        return std::unexpected(ApplicationError::invalid_arguments(aggregation_count));
     }
     return {};
 }

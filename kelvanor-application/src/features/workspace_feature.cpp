@@ -20,10 +20,6 @@ namespace ws = records::workspace;
 constexpr std::string_view feature_id = "workspace";
 constexpr std::size_t batch_action_limit = 8;
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 ApplicationError unknown_page() {
     return ApplicationError::make(ErrorCode::not_found, "Unknown page id.");
 }
@@ -53,8 +49,8 @@ std::expected<void, ApplicationError> apply_action(ws::WorkspaceState& state,
         return std::unexpected(unknown_page());
     }
     if (!ws::is_valid_page_name(action.name)) {
-        return std::unexpected(
-            invalid("Use a nonempty page name of at most 256 bytes without control characters."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Use a nonempty page name of at most 256 bytes without control characters."));
     }
     page->name = action.name;  // kept exactly as given, blanks included
     return {};
@@ -68,8 +64,8 @@ std::expected<void, ApplicationError> apply_action(ws::WorkspaceState& state,
     }
     const ws::PageSettingsPatch& patch = action.settings;
     if (!ws::valid_column_widths(patch.column_widths_rems)) {
-        return std::unexpected(
-            invalid("Column widths must be finite, positive and at most 4096 rem."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Column widths must be finite, positive and at most 4096 rem."));
     }
     if (patch.column_widths_rems) {
         page->settings.column_widths_rems = *patch.column_widths_rems;
@@ -94,7 +90,8 @@ std::expected<void, ApplicationError> apply_action(ws::WorkspaceState& state,
         present.insert(page.id);
     }
     if (action.order.size() != state.pages.size() || named != present) {
-        return std::unexpected(invalid("Supply each existing page exactly once."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Supply each existing page exactly once."));
     }
     auto position = [&](const Uuid& id) {
         return std::find(action.order.begin(), action.order.end(), id) - action.order.begin();
@@ -149,7 +146,7 @@ std::expected<DecodedCall, ApplicationError> decode_call(const std::string& oper
             return ws::ConfigurePage{a.target, a.settings};
         });
     }
-    return std::unexpected(invalid("Unknown workspace operation."));
+    return std::unexpected(ApplicationError::invalid_arguments("Unknown workspace operation."));
 }
 
 StagedChange stage_page_edits(std::uint64_t revision, std::vector<ws::PageEdit> edits,
@@ -225,7 +222,8 @@ ChangeOutcome WorkspaceFeature::mutate_publication(const Json& document,
     }
     const auto expected = call_revision(request);
     if (!expected) {
-        return std::unexpected(invalid("Mutations require expected_revision"));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Mutations require expected_revision"));
     }
     if (*expected != state->revision) {
         return std::unexpected(ApplicationError::revision_conflict(*expected, state->revision));
@@ -235,10 +233,12 @@ ChangeOutcome WorkspaceFeature::mutate_publication(const Json& document,
         return std::unexpected(call.error());
     }
     if (call->expected_revision != state->revision) {
-        return std::unexpected(invalid("Inconsistent expected revision."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Inconsistent expected revision."));
     }
     if (call->actions.empty() || call->actions.size() > batch_action_limit) {
-        return std::unexpected(invalid("A batch requires one to eight actions."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("A batch requires one to eight actions."));
     }
     ws::WorkspaceState working = *state;
     for (const ws::PageAction& action : call->actions) {

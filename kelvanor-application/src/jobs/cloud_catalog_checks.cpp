@@ -6,10 +6,6 @@
 namespace kelvanor::application {
 namespace {
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 void add_optional(std::vector<CloudQueryPair>& pairs, const char* key,
                   const std::optional<std::string>& value) {
     if (value) {
@@ -33,7 +29,8 @@ std::expected<std::vector<CloudQueryPair>, ApplicationError> cloud_filter_query(
     const CloudFilters& filters) {
     if ((filters.limit && (*filters.limit == 0 || *filters.limit > cloud_page_limit)) ||
         filters.tags.size() > cloud_tag_limit) {
-        return std::unexpected(invalid("Use a page size from 1 to 100 and at most 32 tags."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Use a page size from 1 to 100 and at most 32 tags."));
     }
     std::vector<CloudQueryPair> pairs;
     pairs.emplace_back("limit", std::to_string(filters.limit.value_or(cloud_page_default)));
@@ -58,7 +55,7 @@ std::expected<std::vector<CloudQueryPair>, ApplicationError> cloud_filter_query(
     add_optional(pairs, "order", filters.order);
     for (const auto& pair : pairs) {
         if (!acceptable_value(pair.second)) {
-            return std::unexpected(invalid(
+            return std::unexpected(ApplicationError::invalid_arguments(
                 "Cloud filter values must be at most 2048 bytes without control characters."));
         }
     }
@@ -74,7 +71,7 @@ std::expected<void, ApplicationError> validate_cloud_download(const DownloadArti
     }
     if (download.resource == CloudResource::events ||
         !is_acceptable_destination(download.destination)) {
-        return std::unexpected(invalid(
+        return std::unexpected(ApplicationError::invalid_arguments(
             "Choose an outing, lap or track-definition artifact and an absolute destination "
             "filename."));
     }

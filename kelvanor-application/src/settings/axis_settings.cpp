@@ -11,10 +11,6 @@ namespace {
 constexpr std::size_t label_limit_bytes = 256;
 constexpr std::uint32_t palette_size = 256;
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 }  // namespace
 
 bool is_plain_label(std::string_view label) {
@@ -23,28 +19,31 @@ bool is_plain_label(std::string_view label) {
 
 std::expected<void, ApplicationError> validate_widget_label(std::string_view label) {
     if (!is_plain_label(label)) {
-        return std::unexpected(
-            invalid("Widget labels must be at most 256 bytes without control characters."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Widget labels must be at most 256 bytes without control characters."));
     }
     return {};
 }
 
 std::expected<void, ApplicationError> AxisSettings::validate() const {
     if (!is_plain_label(label)) {
-        return std::unexpected(
-            invalid("Axis labels must be at most 256 bytes without control characters."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Axis labels must be at most 256 bytes without control characters."));
     }
     if (color_index >= palette_size) {
-        return std::unexpected(invalid("Color index exceeds palette capacity."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Color index exceeds palette capacity."));
     }
     if (!std::isfinite(min) || !std::isfinite(max)) {
-        return std::unexpected(invalid("Axis limits must be finite."));
+        return std::unexpected(ApplicationError::invalid_arguments("Axis limits must be finite."));
     }
     if (!min_auto && !max_auto && !(min < max)) {
-        return std::unexpected(invalid("The maximum must exceed the minimum."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("The maximum must exceed the minimum."));
     }
     if (logarithmic && ((!min_auto && min <= 0) || (!max_auto && max <= 0))) {
-        return std::unexpected(invalid("Manual logarithmic limits must be positive."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Manual logarithmic limits must be positive."));
     }
     return {};
 }

@@ -15,10 +15,6 @@ constexpr float max_point_radius = 3.25f;
 constexpr float min_current_radius = 1.5f;
 constexpr float max_current_radius = 6.5f;
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 bool bounds_valid(double low, double high, bool low_auto, bool high_auto) {
     return std::isfinite(low) && std::isfinite(high) && (low_auto || high_auto || low < high);
 }
@@ -108,21 +104,25 @@ std::expected<void, ApplicationError> ScatterSettings::validate() const {
     }
     if (!bounds_valid(x_min, x_max, x_min_auto, x_max_auto) ||
         !bounds_valid(y_min, y_max, y_min_auto, y_max_auto)) {
-        return std::unexpected(invalid("Manual bounds must be finite and increasing."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Manual bounds must be finite and increasing."));
     }
     if (!within(point_opacity, min_opacity, max_opacity) ||
         !within(point_radius, min_point_radius, max_point_radius) ||
         !within(current_radius, min_current_radius, max_current_radius)) {
-        return std::unexpected(invalid("Point styling is outside the native control range."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Point styling is outside the native control range."));
     }
     if (auto axis = x_axis.validate(); !axis) {
         return axis;
     }
     if (x_axis.logarithmic) {
-        return std::unexpected(invalid("The X axis of a scatter is not logarithmic."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("The X axis of a scatter is not logarithmic."));
     }
     if (y_axes.size() > max_y_axes) {
-        return std::unexpected(invalid("A scatter has at most four Y axes."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("A scatter has at most four Y axes."));
     }
     for (const AxisSettings& axis : y_axes) {
         if (auto checked = axis.validate(); !checked) {

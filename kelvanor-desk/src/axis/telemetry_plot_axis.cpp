@@ -16,12 +16,8 @@ namespace checks = application::records::plot;
 constexpr double repaired_log_min = 0.1;
 constexpr double repaired_log_span_factor = 10.0;
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 ApplicationError no_line_at_index() {
-    return invalid("There is no reference line at that index.");
+    return ApplicationError::invalid_arguments("There is no reference line at that index.");
 }
 
 bool is_valid_step(std::optional<double> step) {
@@ -97,7 +93,8 @@ std::expected<void, ApplicationError> TelemetryPlotAxis::apply_settings(
     if (auto valid = checks::validate_axis_settings(settings); !valid)
         return valid;
     if (settings.color_index >= axis_palette_size)
-        return std::unexpected(invalid("Color index exceeds palette capacity."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Color index exceeds palette capacity."));
     settings_ = settings;
     if (announce)
         structure_changed();
@@ -121,7 +118,8 @@ std::expected<void, ApplicationError> TelemetryPlotAxis::edit_line(
 std::expected<std::size_t, ApplicationError> TelemetryPlotAxis::add_reference_line(
     double value, std::optional<telemetry::ConcreteUnit> display_unit) {
     if (settings_.reference_lines.size() >= checks::max_reference_lines)
-        return std::unexpected(invalid("An axis has at most 16 reference lines."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("An axis has at most 16 reference lines."));
     const AxisReferenceLine line{
         .value = value, .unit = unit_symbol(display_unit), .label = {}, .color_index = {}};
     if (auto valid = checks::validate_reference_line(line); !valid)

@@ -17,10 +17,6 @@ using application::ApplicationError;
 using application::ErrorCode;
 using application::Json;
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 constexpr std::array<std::string_view, 9> load_file_members = {
     "expected_revision", "expected_track_revision", "path",
     "download_id",       "file_revision",           "mappings",
@@ -80,10 +76,11 @@ std::expected<std::shared_ptr<const application::DownloadReceipt>, ApplicationEr
     auto download_id = id.is_string() ? application::parse_uuid(id.get<std::string>())
                                       : std::unexpected(std::string());
     if (!download_id)
-        return std::unexpected(invalid("download_id is a download's UUID."));
-    if (!revision.is_string())
         return std::unexpected(
-            invalid("Pass the file's SHA-256 from imports.inspect_file as file_revision."));
+            ApplicationError::invalid_arguments("download_id is a download's UUID."));
+    if (!revision.is_string())
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Pass the file's SHA-256 from imports.inspect_file as file_revision."));
     if (receipts == nullptr)
         return std::unexpected(ApplicationError::make(
             ErrorCode::not_found,
@@ -118,26 +115,30 @@ std::expected<std::optional<WorkerImport>, ApplicationError> worker_import(const
     for (const char* key :
          {"mappings", "time_source_unit", "allow_distant_track", "allow_without_track"}) {
         if (!asked && arguments.contains(key))
-            return std::unexpected(invalid(std::string(key) + " requires file_revision."));
+            return std::unexpected(
+                ApplicationError::invalid_arguments(std::string(key) + " requires file_revision."));
     }
     if (!asked)
         return std::nullopt;
     WorkerImport import;
     const Json revision = arguments["file_revision"];
     if (!revision.is_string())
-        return std::unexpected(invalid("invalid type: file_revision must be a string"));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("invalid type: file_revision must be a string"));
     import.file_revision = revision.get<std::string>();
     import.mappings = arguments.value("mappings", Json::array());
     if (!import.mappings.is_array())
-        return std::unexpected(invalid("invalid type: mappings must be an array"));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("invalid type: mappings must be an array"));
     import.time_source_unit = arguments.value("time_source_unit", Json(nullptr));
     if (!is_time_unit(import.time_source_unit))
-        return std::unexpected(
-            invalid("time_source_unit must be one of Microseconds, Milliseconds, Seconds, Minutes "
-                    "or null."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "time_source_unit must be one of Microseconds, Milliseconds, Seconds, Minutes "
+            "or null."));
     if (!flag_of(arguments, "allow_distant_track", import.allow_distant_track) ||
         !flag_of(arguments, "allow_without_track", import.allow_without_track))
-        return std::unexpected(invalid("invalid type: the allow_ members are booleans"));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("invalid type: the allow_ members are booleans"));
     return import;
 }
 
@@ -145,10 +146,12 @@ application::ChangeOutcome prepare_load_file(const Json& document, const Json& a
                                              std::uint64_t admitted,
                                              const application::DownloadReceipts* receipts) {
     if (!arguments.is_object())
-        return std::unexpected(invalid("The arguments are a JSON object."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("The arguments are a JSON object."));
     for (const auto& [key, value] : arguments.items()) {
         if (!known_member(key))
-            return std::unexpected(invalid("unknown field `" + key + "`"));
+            return std::unexpected(
+                ApplicationError::invalid_arguments("unknown field `" + key + "`"));
     }
     const auto revision =
         application::read_u64(document.is_object() ? document.value("revision", Json()) : Json());
@@ -159,7 +162,8 @@ application::ChangeOutcome prepare_load_file(const Json& document, const Json& a
         return std::unexpected(ApplicationError::revision_conflict(admitted, *revision));
     const Json path = arguments.value("path", Json());
     if (!path.is_string())
-        return std::unexpected(invalid("Choose an absolute local telemetry file path."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Choose an absolute local telemetry file path."));
     auto worker = worker_import(arguments);
     if (!worker)
         return std::unexpected(worker.error());
@@ -211,8 +215,8 @@ application::ChangeOutcome DeskImportsFeature::prepare_commit(
     if (arguments.is_object() && arguments.contains("expected_track_revision")) {
         auto expected = application::read_u64(arguments["expected_track_revision"]);
         if (!expected)
-            return std::unexpected(
-                invalid("invalid type: expected_track_revision must be an unsigned integer"));
+            return std::unexpected(ApplicationError::invalid_arguments(
+                "invalid type: expected_track_revision must be an unsigned integer"));
         if (auto track = check_expected_track_revision(snapshot, *expected); !track)
             return std::unexpected(std::move(track.error()));
     }
@@ -239,7 +243,8 @@ application::ChangeOutcome DeskImportsFeature::mutate_publication(
     if (!admitted) {
         auto given = application::read_u64(request.arguments.value("expected_revision", Json()));
         if (!given)
-            return std::unexpected(invalid("expected_revision is required."));
+            return std::unexpected(
+                ApplicationError::invalid_arguments("expected_revision is required."));
         admitted = *given;
     }
     return prepare_load_file(document, request.arguments, *admitted, receipts_.get());

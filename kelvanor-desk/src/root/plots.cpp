@@ -29,10 +29,6 @@ namespace plot = application::records::plot;
 constexpr std::string_view feature_id = "plots";
 constexpr std::size_t recovery_record_limit = 524'288;
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 std::unexpected<ApplicationError> unpublished() {
     return std::unexpected(structural::page_configuration_unpublished_error());
 }
@@ -168,24 +164,28 @@ ChangeOutcome prepare_create(const Json& document, const Json& arguments, std::u
         return std::unexpected(
             ApplicationError::revision_conflict(call->expected_revision, published));
     if (!traces_fit(call->axes))
-        return std::unexpected(invalid("Use 1–4 nonempty axes and at most 8 traces per plot."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Use 1–4 nonempty axes and at most 8 traces per plot."));
     if (!std::isfinite(call->height) || call->height < 0.05F || call->height > 0.8F)
-        return std::unexpected(invalid("Plot height must be between 0.05 and 0.8."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Plot height must be between 0.05 and 0.8."));
     auto rows = published_rows(document, call->page);
     if (!rows)
         return std::unexpected(rows.error());
     if (rows->ids.size() >= max_page_rows)
-        return std::unexpected(invalid("The page already has the maximum number of rows."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "The page already has the maximum number of rows."));
     const std::size_t index = static_cast<std::size_t>(call->index.value_or(rows->ids.size()));
     if (index > rows->ids.size())
-        return std::unexpected(invalid("Insertion index is outside the page."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Insertion index is outside the page."));
 
     // A library channel is resolved in the library published now, which the change keeps.
     LibraryScripts library;
     if (names_library_script(call->axes)) {
         if (!published_library)
-            return std::unexpected(
-                invalid("The script library has not been published. Reload it and retry."));
+            return std::unexpected(ApplicationError::invalid_arguments(
+                "The script library has not been published. Reload it and retry."));
         library = published_library;
     }
     auto axes = build_axes(call->axes, library);
@@ -201,9 +201,9 @@ ChangeOutcome prepare_create(const Json& document, const Json& arguments, std::u
     insert_relative_size(edit.after_fractions, call->height, index, false, rows->has_widget_row);
     for (float fraction : edit.after_fractions) {
         if (!std::isfinite(fraction) || fraction < structural::min_row_height)
-            return std::unexpected(
-                invalid("This plot would shrink another row below its minimum "
-                        "height. Use a smaller height or a new page."));
+            return std::unexpected(ApplicationError::invalid_arguments(
+                "This plot would shrink another row below its minimum "
+                "height. Use a smaller height or a new page."));
     }
     edit.plot.height = edit.after_fractions[index];
     edit.before_expanded = rows->expanded;
@@ -242,7 +242,7 @@ std::expected<PublishedPlot, ApplicationError> published_plot(const Json& docume
                 continue;
             auto plot = application::read_value<application::Record<SavedPlot>>(*saved);
             if (!plot)
-                return std::unexpected(invalid(plot.error()));
+                return std::unexpected(ApplicationError::invalid_arguments(plot.error()));
             return PublishedPlot{.plot = std::move(*plot), .index = index};
         }
         return std::unexpected(
@@ -304,16 +304,17 @@ ChangeOutcome prepare_removal(const Json& document, const Json& arguments, std::
         return stage(edit);
     }
     if (rows->ids.size() >= max_page_rows)
-        return std::unexpected(invalid("The page already has the maximum number of rows."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "The page already has the maximum number of rows."));
     edit.plot = fresh_copy(found->plot);
     edit.index = found->index + 1;
     insert_relative_size(edit.after_fractions, edit.plot.height, edit.index, false,
                          rows->has_widget_row);
     for (float fraction : edit.after_fractions) {
         if (!std::isfinite(fraction) || fraction < structural::min_row_height)
-            return std::unexpected(
-                invalid("This plot would shrink another row below its minimum "
-                        "height. Use a smaller height or a new page."));
+            return std::unexpected(ApplicationError::invalid_arguments(
+                "This plot would shrink another row below its minimum "
+                "height. Use a smaller height or a new page."));
     }
     edit.plot.height = edit.after_fractions[edit.index];
     return stage(edit);
@@ -387,7 +388,7 @@ ChangeOutcome PlotsFeature::prepare(const Json& document, const LibraryScripts& 
     if (request.operation == "remove" || request.operation == "duplicate")
         return prepare_removal(document, request.arguments, *published,
                                request.operation == "duplicate");
-    return std::unexpected(invalid("Unknown plot operation."));
+    return std::unexpected(ApplicationError::invalid_arguments("Unknown plot operation."));
 }
 
 ChangeOutcome PlotsFeature::recover_publication(const Json& document,

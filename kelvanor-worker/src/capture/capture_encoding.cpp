@@ -27,10 +27,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint64_t max_capture_pixels = 8'388'608;
 constexpr auto capture_allowance = std::chrono::seconds(10);
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 ApplicationError pixels_changed() {
     return ApplicationError::make(ErrorCode::conflict,
                                   "The captured pixels changed before encoding.");
@@ -98,15 +94,16 @@ std::expected<std::vector<std::uint8_t>, ApplicationError> read_crop(const Captu
                                                                      Clock::time_point deadline) {
     InputFile input{::open(request.input.c_str(), O_RDONLY | O_CLOEXEC)};
     if (input.fd < 0) {
-        return std::unexpected(invalid(errno_text(errno)));
+        return std::unexpected(ApplicationError::invalid_arguments(errno_text(errno)));
     }
     struct stat info {};
     if (::fstat(input.fd, &info) != 0) {
-        return std::unexpected(invalid(errno_text(errno)));
+        return std::unexpected(ApplicationError::invalid_arguments(errno_text(errno)));
     }
     const std::uint64_t row_bytes = std::uint64_t{request.width} * 4;
     if (static_cast<std::uint64_t>(info.st_size) != row_bytes * request.height) {
-        return std::unexpected(invalid("The capture input has an unexpected size."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("The capture input has an unexpected size."));
     }
     const auto [x, y, crop_width, crop_height] = request.crop;
     std::vector<std::uint8_t> crop;
@@ -118,7 +115,7 @@ std::expected<std::vector<std::uint8_t>, ApplicationError> read_crop(const Captu
             return std::unexpected(std::move(in_time.error()));
         }
         if (auto read = read_exactly(input.fd, row.data(), row.size()); !read) {
-            return std::unexpected(invalid(read.error()));
+            return std::unexpected(ApplicationError::invalid_arguments(read.error()));
         }
         hasher.update(row);
         if (r < y || r >= y + crop_height) {
@@ -132,7 +129,7 @@ std::expected<std::vector<std::uint8_t>, ApplicationError> read_crop(const Captu
     std::uint8_t extra = 0;
     const ssize_t more = ::read(input.fd, &extra, 1);
     if (more < 0) {
-        return std::unexpected(invalid(errno_text(errno)));
+        return std::unexpected(ApplicationError::invalid_arguments(errno_text(errno)));
     }
     std::string expected = request.sha256;
     std::transform(expected.begin(), expected.end(), expected.begin(),
@@ -162,10 +159,11 @@ application::Outcome encode_capture_frame(const Json& context) {
     const Clock::time_point deadline = Clock::now() + capture_allowance;
     auto request = application::read_value<application::Record<CaptureRequest>>(context);
     if (!request) {
-        return std::unexpected(invalid(request.error()));
+        return std::unexpected(ApplicationError::invalid_arguments(request.error()));
     }
     if (!valid_request(*request)) {
-        return std::unexpected(invalid("Invalid capture dimensions, crop, checksum or metadata."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Invalid capture dimensions, crop, checksum or metadata."));
     }
     auto lease = check_export_lease(request->destination, request->temporary);
     if (!lease) {

@@ -29,10 +29,6 @@ constexpr std::size_t access_token_limit = 16'384;
 constexpr std::uint64_t catalog_body_limit = 524'288;
 constexpr std::uint64_t transport_retry_ms = 2000;
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 ApplicationError unavailable(std::string_view message) {
     return ApplicationError::make(ErrorCode::unavailable, message);
 }
@@ -52,12 +48,14 @@ std::expected<ResolvedEnvironment, ApplicationError> resolve_cloud_environment(
         if (environment.origin == endpoint) {
             auto base = application::parse_absolute_url(environment.origin + "/");
             if (!base) {
-                return std::unexpected(invalid("Invalid Orsolt Cloud environment."));
+                return std::unexpected(
+                    ApplicationError::invalid_arguments("Invalid Orsolt Cloud environment."));
             }
             return ResolvedEnvironment{&environment, std::move(*base)};
         }
     }
-    return std::unexpected(invalid("Unknown Orsolt Cloud environment."));
+    return std::unexpected(
+        ApplicationError::invalid_arguments("Unknown Orsolt Cloud environment."));
 }
 
 bool is_usable_token(const std::string& token) {
@@ -323,7 +321,8 @@ const CloudEnvironments& known_cloud_environments() {
 Outcome handle_cloud_catalog_request(const Json& context, const CloudEnvironments& environments) {
     auto request = application::read_value<application::Record<CloudCatalogWorkerRequest>>(context);
     if (!request) {
-        return std::unexpected(invalid("Invalid private cloud request."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Invalid private cloud request."));
     }
     auto resolved = resolve_cloud_environment(request->endpoint, environments);
     if (!resolved) {

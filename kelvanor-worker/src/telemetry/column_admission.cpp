@@ -18,10 +18,6 @@ using application::records::worker::ColumnBlockHead;
 
 constexpr const char* column_block_text = "Invalid recorded column block.";
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
     return a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a
                ? std::numeric_limits<std::uint64_t>::max()
@@ -43,23 +39,26 @@ std::expected<AdmittedSource*, ApplicationError> source_for_block(WorkerTelemetr
     const std::uint64_t element = column_element_bytes(head.part);
     if ((head.part == column_block_end) != (element == 0) ||
         saturating_mul(head.count, element) != element_bytes) {
-        return std::unexpected(invalid(column_block_text));
+        return std::unexpected(ApplicationError::invalid_arguments(column_block_text));
     }
     const auto found = state.sources.find(head.source);
     if (found == state.sources.end()) {
-        return std::unexpected(invalid("Begin the telemetry source first."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Begin the telemetry source first."));
     }
     AdmittedSource& source = found->second;
     if (!source.is_recorded() || source.is_reduced() || source.pending ||
         source.accepted_ordinal != 0) {
-        return std::unexpected(invalid("Telemetry records must follow the accepted input order."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Telemetry records must follow the accepted input order."));
     }
     if (head.native_revision != source.recorded->header.revision) {
-        return std::unexpected(
-            invalid("Recorded publication must advance through accepted chunks."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Recorded publication must advance through accepted chunks."));
     }
     if (!source.recorded->publication) {
-        return std::unexpected(invalid("Recorded publication already ended."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Recorded publication already ended."));
     }
     const std::uint64_t retained = estimate_retained_bytes(state);
     const std::uint64_t reserve = fill_reserve(source);
@@ -73,7 +72,7 @@ Outcome finish_columns(WorkerTelemetryState& state, AdmittedSource& source,
                        const ColumnBlockHead& head) {
     auto& publication = *source.recorded->publication;
     if (auto finished = publication.finish_columns(); !finished) {
-        return std::unexpected(invalid(finished.error()));
+        return std::unexpected(ApplicationError::invalid_arguments(finished.error()));
     }
     source.accepted_ordinal =
         application::records::worker::column_rows_chunks(source.recorded->header);
@@ -108,7 +107,7 @@ ColumnBlockStep take_column_block(WorkerTelemetryState& state, const ColumnBlock
         static_cast<telemetry::RecordedColumnPart>(head.part), head.channel, head.first,
         head.count);
     if (!target) {
-        return refuse(state, head, invalid(target.error()));
+        return refuse(state, head, ApplicationError::invalid_arguments(target.error()));
     }
     return {.target = *target, .reply = std::nullopt};
 }

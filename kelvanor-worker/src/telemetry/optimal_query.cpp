@@ -20,10 +20,6 @@ constexpr std::size_t max_optimal_outings = 4;
 constexpr std::size_t max_optimal_laps = 32;
 constexpr ExecutionDuration optimal_slice = std::chrono::seconds(10);
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 struct PreparedOuting {
     Json context;
     Uuid source;
@@ -82,11 +78,12 @@ struct OptimalRequest {
 
 std::expected<Uuid, ApplicationError> read_uuid(const Json& value) {
     if (!value.is_string()) {
-        return std::unexpected(invalid("invalid type: expected a formatted UUID string"));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("invalid type: expected a formatted UUID string"));
     }
     auto id = application::parse_uuid(value.get<std::string>());
     if (!id) {
-        return std::unexpected(invalid(id.error()));
+        return std::unexpected(ApplicationError::invalid_arguments(id.error()));
     }
     return *id;
 }
@@ -97,7 +94,8 @@ std::expected<PreparedOuting, ApplicationError> prepared_outing(OptimalSelection
         .context = std::move(selection.context), .source = {}, .snapshot = {}, .laps = {}};
     const Json& context = outing.context;
     if (!context.is_object() || context.value("query", Json()) != "prepare") {
-        return std::unexpected(invalid("Optimal sources require prepared boundaries."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Optimal sources require prepared boundaries."));
     }
     auto source = read_uuid(context.value("source", Json()));
     if (!source) {
@@ -187,13 +185,14 @@ Outcome handle_telemetry_optimal(WorkerTelemetryState& state, const Json& argume
         return std::unexpected(std::move(request.error()));
     }
     if (!selection_within_limits(request->outings)) {
-        return std::unexpected(
-            invalid("Select 1–32 distinct laps in total from 1–4 distinct "
-                    "outings, with one snapshot per outing."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Select 1–32 distinct laps in total from 1–4 distinct "
+            "outings, with one snapshot per outing."));
     }
     const bool with_export = request->export_target.has_value();
     if (with_export && !request->selection) {
-        return std::unexpected(invalid("Optimal exports require a sample selection."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Optimal exports require a sample selection."));
     }
     if (request->selection) {
         if (auto window = analysis::check_optimal_sample_window(*request->selection, with_export,
@@ -227,7 +226,8 @@ Outcome handle_telemetry_optimal(WorkerTelemetryState& state, const Json& argume
     }
     Json result = Json::object();
     if (!*composition && with_export) {
-        return std::unexpected(invalid("No coherent complete sector set exists to export."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "No coherent complete sector set exists to export."));
     }
     if (!*composition) {
         result["status"] = "unavailable";

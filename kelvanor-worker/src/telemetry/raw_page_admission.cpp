@@ -20,10 +20,6 @@ constexpr std::uint64_t max_raw_record_bytes = 1'048'576;
 constexpr std::uint64_t max_raw_fragment_bytes = 65'536;
 constexpr std::string_view event_transfer_marker = "KLN_EVT1";
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 bool within_limits(const RawFragmentInput& fragment) {
     const std::uint64_t length = fragment.bytes.size();
     return fragment.ordinal >= 1 && fragment.ordinal <= max_raw_ordinal && fragment.total >= 1 &&
@@ -50,7 +46,7 @@ std::expected<void, ApplicationError> decode_raw_record(RawPageState& page,
         },
         page.decoder);
     if (!read) {
-        return std::unexpected(invalid(read.error()));
+        return std::unexpected(ApplicationError::invalid_arguments(read.error()));
     }
     return {};
 }
@@ -69,18 +65,20 @@ std::expected<void, ApplicationError> take_record(RawPageState& page, PendingRec
 std::expected<std::uint64_t, ApplicationError> accept_raw_fragment(
     std::optional<RawPageState>& state, const RawFragmentInput& fragment) {
     if (!within_limits(fragment)) {
-        return std::unexpected(invalid("Invalid raw projection fragment."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Invalid raw projection fragment."));
     }
     if (fragment.ordinal == 1 && fragment.offset == 0) {
         state.emplace();
         state->source = fragment.source;
     }
     if (!state || state->source != fragment.source) {
-        return std::unexpected(invalid("Begin the raw page first."));
+        return std::unexpected(ApplicationError::invalid_arguments("Begin the raw page first."));
     }
     RawPageState& page = *state;
     if (fragment.ordinal != page.through + 1) {
-        return std::unexpected(invalid("Raw projection records are out of order."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Raw projection records are out of order."));
     }
     if (!page.pending) {
         PendingRecord record{.ordinal = fragment.ordinal, .total = fragment.total};
@@ -90,7 +88,8 @@ std::expected<std::uint64_t, ApplicationError> accept_raw_fragment(
     PendingRecord& pending = *page.pending;
     if (fragment.offset != pending.bytes.size() || fragment.total != pending.total ||
         fragment.ordinal != pending.ordinal) {
-        return std::unexpected(invalid("Raw projection fragment disagrees with its record."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Raw projection fragment disagrees with its record."));
     }
     pending.bytes.insert(pending.bytes.end(), fragment.bytes.begin(), fragment.bytes.end());
     if (pending.bytes.size() == pending.total) {

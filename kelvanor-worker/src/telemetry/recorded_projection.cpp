@@ -15,10 +15,6 @@ using application::ErrorCode;
 using application::Outcome;
 namespace records = application::records::worker;
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 bool is_export(const records::TelemetryQuery& query) {
     return std::holds_alternative<records::ExportKind>(query.kind.value);
 }
@@ -26,21 +22,23 @@ bool is_export(const records::TelemetryQuery& query) {
 std::expected<void, ApplicationError> check_against_header(const RecordedPackageRequest& request,
                                                            bool export_request) {
     if (is_export(request.query) != export_request) {
-        return std::unexpected(
-            invalid("Use the explicit export operation for a recorded package."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Use the explicit export operation for a recorded package."));
     }
     if (request.header.format != "kelvanor_recorded_v1" ||
         request.header.stream.channels.size() > max_recorded_channels) {
-        return std::unexpected(invalid("Unsupported raw projection header."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Unsupported raw projection header."));
     }
     const auto boundary = package_boundary(request.header);
     if (!boundary) {
-        return std::unexpected(invalid("Raw projection source size overflows its boundary."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Raw projection source size overflows its boundary."));
     }
     if (request.query.through != *boundary ||
         request.query.native_revision != request.header.revision) {
-        return std::unexpected(
-            invalid("Raw projection source boundary does not match its header."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Raw projection source boundary does not match its header."));
     }
     return {};
 }
@@ -55,7 +53,8 @@ std::expected<RawPageState, ApplicationError> take_complete_raw_page(WorkerTelem
         page && !page->pending &&
         std::visit([](const auto& decoder) { return decoder.complete(); }, page->decoder);
     if (!page || page->source != source || !complete) {
-        return std::unexpected(invalid("No complete raw page for this source."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("No complete raw page for this source."));
     }
     return std::move(*page);
 }
@@ -63,7 +62,8 @@ std::expected<RawPageState, ApplicationError> take_complete_raw_page(WorkerTelem
 std::expected<telemetry::RawPageReceiver, ApplicationError> take_sample_range(RawPageState page) {
     auto* receiver = std::get_if<telemetry::RawPageReceiver>(&page.decoder);
     if (receiver == nullptr) {
-        return std::unexpected(invalid("Expected a recorded sample range."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Expected a recorded sample range."));
     }
     return std::move(*receiver);
 }
@@ -71,7 +71,8 @@ std::expected<telemetry::RawPageReceiver, ApplicationError> take_sample_range(Ra
 std::expected<RecordedEventRange, ApplicationError> take_event_range(RawPageState page) {
     auto* reader = std::get_if<EventTransferReader>(&page.decoder);
     if (reader == nullptr) {
-        return std::unexpected(invalid("Expected a recorded event range."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Expected a recorded event range."));
     }
     return std::move(*reader).take();
 }
@@ -94,7 +95,7 @@ Outcome raw_rows(RawPageState page, const records::RawKind& kind,
     auto rows = telemetry::raw_page_json(std::move(*receiver), kind.offset, kind.limit,
                                          channel_names(kind.channels), header.rows);
     if (!rows) {
-        return std::unexpected(invalid(rows.error()));
+        return std::unexpected(ApplicationError::invalid_arguments(rows.error()));
     }
     return std::move(*rows);
 }
@@ -109,7 +110,7 @@ std::expected<telemetry::RawPage, ApplicationError> decoded_range(
     }
     auto decoded = std::move(*receiver).finish(offset, count, channel_names(channels), header.rows);
     if (!decoded) {
-        return std::unexpected(invalid(decoded.error()));
+        return std::unexpected(ApplicationError::invalid_arguments(decoded.error()));
     }
     return std::move(*decoded);
 }
@@ -144,7 +145,8 @@ Outcome recorded_events(RawPageState page, const records::EventsKind& kind,
         return std::unexpected(std::move(range.error()));
     }
     if (range->start != kind.start || range->end != kind.end) {
-        return std::unexpected(invalid("The recorded event range differs from the query's range."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "The recorded event range differs from the query's range."));
     }
     std::size_t next = 0;
     const analysis::EventSource events = [&]() -> telemetry::EventHandle {
@@ -185,7 +187,8 @@ Outcome answer(RawPageState page, const RecordedPackageRequest& request, const C
     if (const auto* aggregate = std::get_if<records::AggregateKind>(&kind.value)) {
         return recorded_aggregate(std::move(page), *aggregate, request.header, deadline);
     }
-    return std::unexpected(invalid("This query does not support a bounded recorded range."));
+    return std::unexpected(ApplicationError::invalid_arguments(
+        "This query does not support a bounded recorded range."));
 }
 
 }  // namespace
@@ -205,7 +208,8 @@ Outcome project_recorded_raw(WorkerTelemetryState& state, const Json& arguments,
     }
     const auto& context = request->query.analysis_context;
     if (context && context->native_revision > request->header.revision) {
-        return std::unexpected(invalid("The context requires a later input revision."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("The context requires a later input revision."));
     }
     auto track = resolve_recorded_track(*request);
     if (!track) {

@@ -21,10 +21,6 @@ namespace lap_queries = application::records::lap_queries;
 
 constexpr ExecutionDuration reference_slice = std::chrono::seconds(10);
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 struct ReferenceRequest {
     Json target{};
     Json reference{};
@@ -113,8 +109,8 @@ Outcome handle_telemetry_reference(WorkerTelemetryState& state, const Json& argu
     }
     for (const Json* context : {&request->target, &request->reference}) {
         if (!context->is_object() || context->value("query", Json()) != "prepare") {
-            return std::unexpected(
-                invalid("Reference queries require prepared source boundaries."));
+            return std::unexpected(ApplicationError::invalid_arguments(
+                "Reference queries require prepared source boundaries."));
         }
     }
     if (auto checked = check_same_outing_reference(
@@ -138,7 +134,8 @@ Outcome handle_telemetry_reference(WorkerTelemetryState& state, const Json& argu
         return std::unexpected(!target_id ? target_id.error() : reference_id.error());
     }
     if (!request->math.empty() && !is_channels(request->selection)) {
-        return std::unexpected(invalid("Math channels apply to a channels selection."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Math channels apply to a channels selection."));
     }
     auto overlay = prepare_request_math(state, *target_id, request->math, deadline);
     if (!overlay) {
@@ -160,7 +157,8 @@ Outcome handle_telemetry_reference(WorkerTelemetryState& state, const Json& argu
         }
     }
     if (request->target_export && !is_channels(request->selection)) {
-        return finish(std::unexpected(invalid("Sample exports require a channels selection.")));
+        return finish(std::unexpected(
+            ApplicationError::invalid_arguments("Sample exports require a channels selection.")));
     }
     auto result = analyse(request->selection,
                           {target_view, same_outing ? nullptr : &reference_view,

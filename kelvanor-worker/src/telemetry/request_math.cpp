@@ -18,10 +18,6 @@ namespace scripting = telemetry::scripting;
 
 constexpr std::string_view math_system = "math";
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 using application::records::worker::MathSpec;
 
 analysis::MathDefinition math_definition(const MathSpec& spec) {
@@ -102,14 +98,15 @@ std::expected<void, ApplicationError> check_math_name(const telemetry::Telemetry
                                                       std::size_t index) {
     const std::string& name = specs[index].name;
     if (file.has_channel(telemetry::ChannelName(std::string(math_system), name))) {
-        return std::unexpected(invalid(
+        return std::unexpected(ApplicationError::invalid_arguments(
             "This outing records a channel {\"system\":\"math\",\"name\":\"" + name +
             "\"}, so a math channel cannot use that name. Define the math channel under another "
             "name."));
     }
     for (std::size_t earlier = 0; earlier < index; ++earlier) {
         if (specs[earlier].name == name) {
-            return std::unexpected(invalid("Math channel '" + name + "' is defined twice."));
+            return std::unexpected(ApplicationError::invalid_arguments("Math channel '" + name +
+                                                                       "' is defined twice."));
         }
     }
     return {};
@@ -132,7 +129,8 @@ std::expected<std::shared_ptr<const MathOverlay>, ApplicationError> evaluate_req
     const AdmittedSource& source, const Uuid& id, const std::vector<MathSpec>& specs,
     ExecutionTime deadline) {
     if (specs.size() > max_request_math_channels) {
-        return std::unexpected(invalid("Select at most 8 math channels per request."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Select at most 8 math channels per request."));
     }
     if (source.math_overlay) {
         return std::unexpected(ApplicationError::make(

@@ -16,10 +16,6 @@ using application::records::worker::BeginInput;
 
 constexpr std::size_t max_source_channels = 512;
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 const Json* header_member(const Json& header, const char* key) {
     const auto found = header.find(key);
     return found == header.end() ? nullptr : &*found;
@@ -29,14 +25,16 @@ std::expected<void, ApplicationError> check_reduced_boundary(
     const telemetry::RecordedHeader& header, std::uint64_t source_records, std::uint64_t through) {
     const std::size_t channels = header.stream.channels.size();
     if (channels > max_source_channels) {
-        return std::unexpected(invalid("Narrow the source below 512 channels."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Narrow the source below 512 channels."));
     }
     const std::uint64_t per_chunk = telemetry::recorded_rows_per_chunk(channels);
     const std::uint64_t row_chunks = (header.rows + per_chunk - 1) / per_chunk;
     const bool valid = header.events == 0 && !header.stream.has_video &&
                        row_chunks < source_records && through == row_chunks + 1;
     if (!valid) {
-        return std::unexpected(invalid("Invalid reduced publication boundary."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Invalid reduced publication boundary."));
     }
     return {};
 }
@@ -44,13 +42,14 @@ std::expected<void, ApplicationError> check_reduced_boundary(
 std::expected<std::vector<telemetry::AklnChannel>, ApplicationError> read_channel_list(
     const Json& value) {
     if (!value.is_array()) {
-        return std::unexpected(invalid(telemetry::json::invalid_type(value, "a sequence").message));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            telemetry::json::invalid_type(value, "a sequence").message));
     }
     std::vector<telemetry::AklnChannel> channels;
     for (const Json& entry : value) {
         auto channel = telemetry::akln_channel_from_json(entry);
         if (!channel) {
-            return std::unexpected(invalid(channel.error().message));
+            return std::unexpected(ApplicationError::invalid_arguments(channel.error().message));
         }
         channels.push_back(std::move(*channel));
     }
@@ -82,7 +81,8 @@ check_projection_catalog(const BeginAdmission& admission, const Json* catalog_va
         return std::unexpected(std::move(catalog.error()));
     }
     if (!admission.recorded || !admission.projection_source_records) {
-        return std::unexpected(invalid("A projection catalog requires reduced recorded input."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "A projection catalog requires reduced recorded input."));
     }
     const auto& stream = admission.recorded->stream;
     bool matches = catalog->size() <= max_source_channels;
@@ -99,8 +99,8 @@ check_projection_catalog(const BeginAdmission& admission, const Json* catalog_va
         }
     }
     if (!matches) {
-        return std::unexpected(
-            invalid("The recorded projection does not match its original channel catalog."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "The recorded projection does not match its original channel catalog."));
     }
     return catalog;
 }
@@ -110,19 +110,21 @@ std::expected<void, ApplicationError> read_recorded_part(BeginAdmission& admissi
     const Json& header = begin.header;
     if (const Json* provenance = header_member(header, "projection_source_records")) {
         if (!provenance->is_number_unsigned()) {
-            return std::unexpected(invalid("Invalid recorded projection provenance."));
+            return std::unexpected(
+                ApplicationError::invalid_arguments("Invalid recorded projection provenance."));
         }
         admission.projection_source_records = provenance->get<std::uint64_t>();
     }
     if (header_member(header, "format") == nullptr) {
         if (admission.projection_source_records) {
-            return std::unexpected(invalid("Recorded projections require completed data."));
+            return std::unexpected(ApplicationError::invalid_arguments(
+                "Recorded projections require completed data."));
         }
         return {};
     }
     auto recorded = telemetry::recorded_header_from_json(header);
     if (!recorded) {
-        return std::unexpected(invalid(recorded.error().message));
+        return std::unexpected(ApplicationError::invalid_arguments(recorded.error().message));
     }
     if (admission.projection_source_records) {
         auto reduced =
@@ -139,8 +141,8 @@ std::expected<void, ApplicationError> read_recorded_part(BeginAdmission& admissi
 
 std::expected<BeginAdmission, ApplicationError> read_begin_admission(const BeginInput& begin) {
     if (!begin.header.is_object()) {
-        return std::unexpected(
-            invalid(telemetry::json::invalid_type(begin.header, "a map").message));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            telemetry::json::invalid_type(begin.header, "a map").message));
     }
     BeginAdmission admission;
     if (const Json* download = header_member(begin.header, "download");
@@ -162,12 +164,13 @@ std::expected<BeginAdmission, ApplicationError> read_begin_admission(const Begin
     } else {
         auto stream = telemetry::akln_stream_header_from_json(begin.header);
         if (!stream) {
-            return std::unexpected(invalid(stream.error().message));
+            return std::unexpected(ApplicationError::invalid_arguments(stream.error().message));
         }
         admission.stream = std::move(*stream);
     }
     if (admission.stream.channels.size() > max_source_channels) {
-        return std::unexpected(invalid("Narrow the source below 512 channels."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Narrow the source below 512 channels."));
     }
     return admission;
 }
@@ -202,13 +205,13 @@ std::expected<AdmittedSource, ApplicationError> admit_source(BeginAdmission admi
                                                              bool columns_follow) {
     auto outing = telemetry::LiveOuting::create(admission.stream);
     if (!outing) {
-        return std::unexpected(invalid(outing.error().text()));
+        return std::unexpected(ApplicationError::invalid_arguments(outing.error().text()));
     }
     std::optional<RecordedAdmission> recorded;
     if (admission.recorded) {
         auto publication = telemetry::RecordedReceiver::begin(*admission.recorded, columns_follow);
         if (!publication) {
-            return std::unexpected(invalid(publication.error()));
+            return std::unexpected(ApplicationError::invalid_arguments(publication.error()));
         }
         recorded =
             RecordedAdmission{.header = std::move(*admission.recorded),
@@ -228,7 +231,7 @@ std::expected<telemetry::AklnFrame, ApplicationError> decode_live_record(
     const AdmittedSource& source, const PendingRecord& record) {
     auto frame = telemetry::decode_frame(record.bytes, &source.stream_header.channels);
     if (!frame) {
-        return std::unexpected(invalid(frame.error().text()));
+        return std::unexpected(ApplicationError::invalid_arguments(frame.error().text()));
     }
     return std::move(*frame);
 }
@@ -242,7 +245,8 @@ std::expected<void, ApplicationError> apply_bootstrap(AdmittedSource& source,
                                                       const PendingRecord& record) {
     if (source.native_revision && record.native_revision &&
         *record.native_revision < *source.native_revision) {
-        return std::unexpected(invalid("Connection revision moved backwards."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Connection revision moved backwards."));
     }
     auto frame = decode_live_record(source, record);
     if (!frame) {
@@ -250,13 +254,15 @@ std::expected<void, ApplicationError> apply_bootstrap(AdmittedSource& source,
     }
     const auto* header = std::get_if<telemetry::AklnStreamHeader>(&frame->message);
     if (header == nullptr) {
-        return std::unexpected(invalid("Connection bootstrap must contain a header."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Connection bootstrap must contain a header."));
     }
     if (has_trailing_bytes(*frame, record)) {
-        return std::unexpected(invalid("Trailing connection bootstrap bytes."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Trailing connection bootstrap bytes."));
     }
     if (auto accepted = source.live_outing.accept_header(*header); !accepted) {
-        return std::unexpected(invalid(accepted.error().text()));
+        return std::unexpected(ApplicationError::invalid_arguments(accepted.error().text()));
     }
     source.live_outing.await_checkpoint();
     source.native_revision = record.native_revision;
@@ -267,22 +273,24 @@ std::expected<void, ApplicationError> apply_live_frames(AdmittedSource& source,
                                                         const PendingRecord& record) {
     if (source.native_revision && record.native_revision &&
         *record.native_revision <= *source.native_revision) {
-        return std::unexpected(invalid("Accepted telemetry revisions must advance."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Accepted telemetry revisions must advance."));
     }
     auto frame = decode_live_record(source, record);
     if (!frame) {
         return std::unexpected(std::move(frame.error()));
     }
     if (has_trailing_bytes(*frame, record)) {
-        return std::unexpected(invalid("Trailing telemetry frame bytes."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Trailing telemetry frame bytes."));
     }
     if (const auto* header = std::get_if<telemetry::AklnStreamHeader>(&frame->message)) {
         if (auto accepted = source.live_outing.accept_header(*header); !accepted) {
-            return std::unexpected(invalid(accepted.error().text()));
+            return std::unexpected(ApplicationError::invalid_arguments(accepted.error().text()));
         }
     }
     if (auto applied = source.live_outing.apply_frame(*frame); !applied) {
-        return std::unexpected(invalid(applied.error().text()));
+        return std::unexpected(ApplicationError::invalid_arguments(applied.error().text()));
     }
     source.native_revision = record.native_revision;
     return {};
@@ -297,16 +305,17 @@ std::expected<void, ApplicationError> apply_recorded_chunk(AdmittedSource& sourc
     RecordedAdmission& recorded = *source.recorded;
     if (record.decision != InputDecision::accepted || !record.native_revision ||
         *record.native_revision != recorded.header.revision) {
-        return std::unexpected(
-            invalid("Recorded publication must advance through accepted chunks."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Recorded publication must advance through accepted chunks."));
     }
     if (!recorded.publication) {
-        return std::unexpected(invalid("Recorded publication already ended."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Recorded publication already ended."));
     }
     const std::uint64_t rows_before = sample_count(recorded.publication->storage());
     auto completed = recorded.publication->apply_chunk(record.bytes);
     if (!completed) {
-        return std::unexpected(invalid(completed.error()));
+        return std::unexpected(ApplicationError::invalid_arguments(completed.error()));
     }
     if (*completed) {
         source.completed_storage = std::move(**completed);

@@ -26,10 +26,6 @@ constexpr std::array<std::string_view, 12> read_only_kinds = {
     "raw",       "plot",      "laps",        "events",       "inspect",      "preview",
     "aggregate", "resampled", "optimal_lap", "lap_channels", "compare_laps", prepared_raw_kind};
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 std::optional<std::string_view> read_only_kind(const Json& query) {
     const auto tag = query.is_object() ? query.find("query") : query.end();
     if (!query.is_object() || tag == query.end() || !tag->is_string()) {
@@ -52,7 +48,8 @@ Json member_or_null(const Json& object, const char* key) {
 std::expected<Json, ApplicationError> take_prepared_raw(std::map<std::uint64_t, Json>& stored,
                                                         std::size_t index, const Json& query) {
     const auto found = stored.find(index);
-    ApplicationError mismatch = invalid("Prepared raw page does not match this batch entry.");
+    ApplicationError mismatch =
+        ApplicationError::invalid_arguments("Prepared raw page does not match this batch entry.");
     mismatch.details["query_index"] = index;
     if (found == stored.end()) {
         return std::unexpected(std::move(mismatch));
@@ -79,7 +76,8 @@ Outcome handle_telemetry_batch(WorkerTelemetryState& state, const Json& argument
     }
     const std::vector<Json>& list = batch->queries;
     if (list.empty() || list.size() > max_batch_queries) {
-        return std::unexpected(invalid("Use one to sixteen queries per batch."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Use one to sixteen queries per batch."));
     }
     const ExecutionDuration spent = state.preparation_duration + state.deferred_duration;
     state.preparation_duration = {};
@@ -102,7 +100,8 @@ Outcome handle_telemetry_batch(WorkerTelemetryState& state, const Json& argument
         }
         const auto kind = read_only_kind(query);
         if (!kind) {
-            return std::unexpected(invalid("This operation is not a read-only batch query."));
+            return std::unexpected(ApplicationError::invalid_arguments(
+                "This operation is not a read-only batch query."));
         }
         auto result = *kind == prepared_raw_kind ? take_prepared_raw(stored, index, query)
                                                  : execute_telemetry_query(state, query, deadline);
@@ -116,8 +115,8 @@ Outcome handle_telemetry_batch(WorkerTelemetryState& state, const Json& argument
         }
         encoded_total += encoded->size();
         if (encoded_total > batch_result_cap) {
-            return std::unexpected(
-                invalid("Batch result exceeds 768 KiB. Reduce rows, channels or queries."));
+            return std::unexpected(ApplicationError::invalid_arguments(
+                "Batch result exceeds 768 KiB. Reduce rows, channels or queries."));
         }
         // The text measured is the text sent: the reply is not encoded a second time.
         results.push_back(telemetry::json::verbatim_json(*encoded));

@@ -19,10 +19,6 @@ constexpr std::uint64_t max_fragment_bytes = 65'536;
 constexpr std::uint64_t max_record_bytes = 1'048'576;
 constexpr std::uint64_t min_fragment_reserve = 1'048'576;
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return a > std::numeric_limits<std::uint64_t>::max() - b
                ? std::numeric_limits<std::uint64_t>::max()
@@ -82,7 +78,8 @@ Outcome retain_sources(WorkerTelemetryState& state, const records::RetainInput& 
     state.deferred_duration = {};
     const std::set<Uuid> kept(retain.sources.begin(), retain.sources.end());
     if (kept.size() > max_admitted_sources || kept.size() < retain.sources.size()) {
-        return std::unexpected(invalid("Reserve at most four distinct sources."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Reserve at most four distinct sources."));
     }
     std::erase_if(state.sources, [&](const auto& entry) { return !kept.contains(entry.first); });
     return acknowledgement(Uuid::nil(), 0, std::nullopt);
@@ -119,7 +116,8 @@ std::expected<void, ApplicationError> check_fragment_bounds(
                       fragment.offset <= fragment.total &&
                       length <= fragment.total - fragment.offset;
     if (!fits) {
-        return std::unexpected(invalid("Invalid telemetry fragment bounds."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Invalid telemetry fragment bounds."));
     }
     return {};
 }
@@ -134,16 +132,18 @@ std::expected<void, ApplicationError> check_fragment_order(const AdmittedSource&
     const bool expected_ordinal = fragment.ordinal == source.accepted_ordinal + 1;
     if (carries_no_data(fragment.decision)) {
         if (fragment.native_revision || !expected_ordinal) {
-            return std::unexpected(
-                invalid("Telemetry records must follow the accepted input order."));
+            return std::unexpected(ApplicationError::invalid_arguments(
+                "Telemetry records must follow the accepted input order."));
         }
         if (fragment.total != 0) {
-            return std::unexpected(invalid("Skipped input must not contain replay bytes."));
+            return std::unexpected(ApplicationError::invalid_arguments(
+                "Skipped input must not contain replay bytes."));
         }
         return {};
     }
     if (!fragment.native_revision || !expected_ordinal) {
-        return std::unexpected(invalid("Telemetry records must follow the accepted input order."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Telemetry records must follow the accepted input order."));
     }
     return {};
 }
@@ -152,7 +152,8 @@ std::expected<void, ApplicationError> buffer_fragment(AdmittedSource& source,
                                                       const records::FragmentInput& fragment) {
     if (!source.pending) {
         if (fragment.offset != 0) {
-            return std::unexpected(invalid("Telemetry fragment starts after a missing prefix."));
+            return std::unexpected(ApplicationError::invalid_arguments(
+                "Telemetry fragment starts after a missing prefix."));
         }
         PendingRecord record{.native_revision = fragment.native_revision,
                              .ordinal = fragment.ordinal,
@@ -168,7 +169,8 @@ std::expected<void, ApplicationError> buffer_fragment(AdmittedSource& source,
                          pending.native_revision == fragment.native_revision &&
                          fragment.offset == pending.bytes.size();
     if (!matches) {
-        return std::unexpected(invalid("Telemetry fragment does not match its pending record."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Telemetry fragment does not match its pending record."));
     }
     source.pending->bytes.insert(source.pending->bytes.end(), fragment.bytes.begin(),
                                  fragment.bytes.end());
@@ -187,7 +189,8 @@ Outcome take_fragment(WorkerTelemetryState& state, const records::FragmentInput&
     }
     const auto found = state.sources.find(fragment.source);
     if (found == state.sources.end()) {
-        return std::unexpected(invalid("Begin the telemetry source first."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Begin the telemetry source first."));
     }
     AdmittedSource& source = found->second;
     if (auto order = check_fragment_order(source, fragment); !order) {
@@ -251,7 +254,8 @@ Outcome acknowledge_source(const WorkerTelemetryState& state, const Uuid& id) {
     }
     const auto found = state.sources.find(id);
     if (found == state.sources.end()) {
-        return std::unexpected(invalid("Begin the telemetry source first."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Begin the telemetry source first."));
     }
     return acknowledgement(id, found->second.accepted_ordinal, found->second.native_revision);
 }

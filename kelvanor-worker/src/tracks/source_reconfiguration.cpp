@@ -18,10 +18,6 @@ namespace {
 using application::ApplicationError;
 using application::ErrorCode;
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 std::expected<void, ApplicationError> claim_output(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -37,8 +33,8 @@ std::expected<void, ApplicationError> check_edit_output(const track_change::Sour
     const std::filesystem::path output(edit.output);
     if (!output.is_absolute() ||
         output.lexically_normal() == std::filesystem::path(track_output).lexically_normal()) {
-        return std::unexpected(
-            invalid("Source configuration requires a separate application-owned archive path."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Source configuration requires a separate application-owned archive path."));
     }
     return {};
 }
@@ -54,7 +50,7 @@ std::expected<telemetry::TelemetryFile, ApplicationError> restored_source(
     const telemetry::TelemetryFile& file, const telemetry::Configuration& configuration) {
     auto applied = telemetry::apply_configuration(configuration, file);
     if (!applied) {
-        return std::unexpected(invalid(applied.error().message));
+        return std::unexpected(ApplicationError::invalid_arguments(applied.error().message));
     }
     return std::move(*applied);
 }
@@ -71,7 +67,8 @@ std::expected<Json, ApplicationError> reconfigure_prepared_source(
         return source.id == edit.source;
     });
     if (found == sources.end()) {
-        return std::unexpected(invalid("The configured source is not in the prepared context."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "The configured source is not in the prepared context."));
     }
     const telemetry::Configuration before = telemetry::Configuration::of_file(*found->file);
     // The revision is the one the desk read from the listing, which writes it in lower case:
@@ -82,8 +79,8 @@ std::expected<Json, ApplicationError> reconfigure_prepared_source(
             "Channel configuration changed since inspection. Inspect the loaded source again."));
     }
     if (edit.restore.has_value() == edit.patch.has_value()) {
-        return std::unexpected(
-            invalid("Provide exactly one configuration patch or recovery state."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Provide exactly one configuration patch or recovery state."));
     }
     auto rebuilt = edit.restore ? restored_source(*found->file, *edit.restore)
                                 : patched_source(*found->file, *edit.patch);

@@ -22,10 +22,6 @@ std::uint64_t saturating_sub(std::uint64_t a, std::uint64_t b) {
     return a > b ? a - b : 0;
 }
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 std::string query_kind(const Json& query) {
     const auto kind = query.is_object() ? query.find("query") : query.end();
     return query.is_object() && kind != query.end() && kind->is_string() ? kind->get<std::string>()
@@ -128,22 +124,24 @@ Result check_batch(const JobRequest& request) {
     const Json& context = request.request.context;
     const auto queries = context.is_object() ? context.find("queries") : context.end();
     if (!context.is_object() || queries == context.end() || !queries->is_array()) {
-        return std::unexpected(invalid("Missing batch queries."));
+        return std::unexpected(ApplicationError::invalid_arguments("Missing batch queries."));
     }
     if (queries->empty() || queries->size() > batch_query_limit) {
-        return std::unexpected(invalid("Use one to sixteen queries per batch."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Use one to sixteen queries per batch."));
     }
     for (const Json& query : *queries) {
         const auto source = query.is_object() ? query.find("source") : query.end();
         if (!query.is_object() || source == query.end() || !source->is_string()) {
-            return std::unexpected(invalid("Missing batch source."));
+            return std::unexpected(ApplicationError::invalid_arguments("Missing batch source."));
         }
         auto id = parse_uuid(source->get_ref<const std::string&>());
         if (!id) {
-            return std::unexpected(invalid("Missing batch source."));
+            return std::unexpected(ApplicationError::invalid_arguments("Missing batch source."));
         }
         if (captured_source(request, *id) == nullptr) {
-            return std::unexpected(invalid("Batch source was not captured."));
+            return std::unexpected(
+                ApplicationError::invalid_arguments("Batch source was not captured."));
         }
     }
     return {};

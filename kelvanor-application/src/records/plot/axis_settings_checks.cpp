@@ -13,10 +13,6 @@ constexpr std::uint64_t palette_size = 256;
 constexpr std::uint64_t lap_colour_count = 9;
 constexpr std::size_t max_line_label_characters = 32;
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 std::size_t scalar_count(std::string_view text) {
     std::size_t count = 0;
     for (const char c : text) {
@@ -74,15 +70,16 @@ const NamedField* find_field(std::string_view name) {
 
 std::expected<void, ApplicationError> validate_step(const std::optional<double>& step) {
     if (step && !(std::isfinite(*step) && *step > 0)) {
-        return std::unexpected(
-            invalid("A grid step must be a positive number, or null for automatic spacing."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "A grid step must be a positive number, or null for automatic spacing."));
     }
     return {};
 }
 
 std::expected<void, ApplicationError> validate_lines(std::span<const AxisReferenceLine> lines) {
     if (lines.size() > max_reference_lines) {
-        return std::unexpected(invalid("An axis has at most 16 reference lines."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("An axis has at most 16 reference lines."));
     }
     for (const auto& line : lines) {
         if (auto valid = validate_reference_line(line); !valid) {
@@ -96,42 +93,46 @@ std::expected<void, ApplicationError> validate_lines(std::span<const AxisReferen
 
 std::expected<void, ApplicationError> validate_reference_line(const AxisReferenceLine& line) {
     if (!std::isfinite(line.value)) {
-        return std::unexpected(invalid("A reference line's value must be finite."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("A reference line's value must be finite."));
     }
     if (scalar_count(line.label) > max_line_label_characters ||
         telemetry::utf8::has_control_characters(line.label)) {
-        return std::unexpected(invalid(
+        return std::unexpected(ApplicationError::invalid_arguments(
             "A reference line's label must be at most 32 characters without control characters."));
     }
     if (line.color_index && *line.color_index >= lap_colour_count) {
-        return std::unexpected(invalid(
+        return std::unexpected(ApplicationError::invalid_arguments(
             "A reference line's color is one of the nine lap colors (0-8), or null for grey."));
     }
     if (line.unit && !line.unit->empty() && !is_known_unit_name(*line.unit)) {
-        return std::unexpected(
-            invalid("Unknown reference line unit. Inspect plot_channels.units."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Unknown reference line unit. Inspect plot_channels.units."));
     }
     return {};
 }
 
 std::expected<void, ApplicationError> validate_axis_settings(const AxisSettings& settings) {
     if (!is_plain_label(settings.name)) {
-        return std::unexpected(
-            invalid("Axis labels must be at most 256 bytes without control characters."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Axis labels must be at most 256 bytes without control characters."));
     }
     if (settings.color_index >= palette_size) {
-        return std::unexpected(invalid("Color index exceeds palette capacity."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Color index exceeds palette capacity."));
     }
     if (!std::isfinite(settings.min) || !std::isfinite(settings.max)) {
-        return std::unexpected(invalid("Axis limits must be finite."));
+        return std::unexpected(ApplicationError::invalid_arguments("Axis limits must be finite."));
     }
     if (!settings.min_auto && !settings.max_auto && !(settings.min < settings.max)) {
-        return std::unexpected(invalid("The maximum must exceed the minimum."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("The maximum must exceed the minimum."));
     }
     const bool manual_min_not_positive = !settings.min_auto && settings.min <= 0;
     const bool manual_max_not_positive = !settings.max_auto && settings.max <= 0;
     if (settings.logarithmic && (manual_min_not_positive || manual_max_not_positive)) {
-        return std::unexpected(invalid("Manual logarithmic limits must be positive."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Manual logarithmic limits must be positive."));
     }
     if (auto step = validate_step(settings.step); !step) {
         return step;
