@@ -35,7 +35,8 @@ class Descriptor {
 ssize_t read_at(int fd, char* into, std::size_t size, off_t offset) {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t got = ::pread(fd, into + done, size - done, offset + static_cast<off_t>(done));
+        const ssize_t got =
+            ::pread(fd, into + done, size - done, offset + static_cast<off_t>(done));
         if (got < 0 && errno == EINTR) {
             continue;
         }

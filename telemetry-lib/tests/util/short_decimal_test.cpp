@@ -55,9 +55,28 @@ TEST(ExactShortDecimal, AgreesWithTheGeneralParserOnRandomCells) {
 }
 
 TEST(ExactShortDecimal, LeavesEveryOtherShapeToTheGeneralParser) {
-    for (const char* text : {"", "-", ".", ".5", "5.", "-.5", "+1", "1e3", "1E3", "inf", "nan",
-                             "1.2.3", "1,5", " 1", "1 ", "--1", "0x10", "9007199254740993",
-                             "12345678901234567890", "0.00000000000000000000001", "1000000000000000000000", "1-"}) {
+    for (const char* text : {"",
+                             "-",
+                             ".",
+                             ".5",
+                             "5.",
+                             "-.5",
+                             "+1",
+                             "1e3",
+                             "1E3",
+                             "inf",
+                             "nan",
+                             "1.2.3",
+                             "1,5",
+                             " 1",
+                             "1 ",
+                             "--1",
+                             "0x10",
+                             "9007199254740993",
+                             "12345678901234567890",
+                             "0.00000000000000000000001",
+                             "1000000000000000000000",
+                             "1-"}) {
         double value = 0.0;
         EXPECT_FALSE(exact_short_decimal(text, value)) << text;
     }

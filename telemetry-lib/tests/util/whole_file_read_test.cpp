@@ -33,8 +33,8 @@ class WholeFileRead : public ::testing::Test {
 };
 
 TEST_F(WholeFileRead, GivesEveryByteOfFilesOfAnySize) {
-    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{1} << 20,
-                                   (std::size_t{5} << 20) + 3}) {
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{1} << 20, (std::size_t{5} << 20) + 3}) {
         std::string bytes(size, '\0');
         for (std::size_t i = 0; i < size; ++i) {
             bytes[i] = static_cast<char>((i * 131) ^ (i >> 12));

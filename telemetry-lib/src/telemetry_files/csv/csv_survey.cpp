@@ -158,8 +158,7 @@ std::optional<std::expected<CsvSurvey, CsvError>> survey_simple(std::string_view
         if (stretch.fault) {
             const FieldCountFault& fault = *stretch.fault;
             const CsvPosition at{out.rows + fault.row + 1, line + fault.line, fault.byte};
-            return std::unexpected(
-                CsvError::parse(field_count_message(at, fault.found, expected)));
+            return std::unexpected(CsvError::parse(field_count_message(at, fault.found, expected)));
         }
         for (const RowStart& row : stretch.rows) {
             if (out.rows % rows_per_chunk == 0) {
