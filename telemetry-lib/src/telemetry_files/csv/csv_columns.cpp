@@ -4,15 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include "telemetry-lib/telemetry_files/csv/csv_header.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
