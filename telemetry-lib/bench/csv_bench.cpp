@@ -1,12 +1,19 @@
 // CSV telemetry of 360,000 rows and 50 columns.
 #include <benchmark/benchmark.h>
+#include <duckdb.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "kelvanor-platform/usable_cpus.hpp"
+#include "parallel_floor.hpp"
 #include "run_folder.hpp"
 #include "telemetry-lib/telemetry_files/csv/csv_reader.hpp"
+#include "telemetry_files/importers/lmu/duckdb_library.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -51,6 +58,77 @@ void BM_ReadCsv(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
 }
 BENCHMARK(BM_ReadCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// DuckDB's read_csv of the same file into an in-memory database on as many
+// threads as the reader uses, every chunk of the result fetched; the rows it
+// found, or zero when the query failed.
+std::size_t duckdb_read_csv(const std::filesystem::path& path) {
+    duckdb_database database;
+    duckdb_config config;
+    duckdb_create_config(&config);
+    const std::string threads = std::to_string(kelvanor::platform::usable_cpu_count());
+    duckdb_set_config(config, "threads", threads.c_str());
+    const bool opened = duckdb_open_ext(nullptr, &database, config, nullptr) == DuckDBSuccess;
+    duckdb_destroy_config(&config);
+    if (!opened) {
+        return 0;
+    }
+    duckdb_connection connection;
+    duckdb_connect(database, &connection);
+    const std::string sql = "SELECT * FROM read_csv('" + path.string() + "', header = true)";
+    duckdb_result result;
+    std::size_t found = 0;
+    if (duckdb_query(connection, sql.c_str(), &result) == DuckDBSuccess) {
+        while (duckdb_data_chunk chunk = duckdb_fetch_chunk(result)) {
+            found += duckdb_data_chunk_get_size(chunk);
+            duckdb_destroy_data_chunk(&chunk);
+        }
+    }
+    duckdb_destroy_result(&result);
+    duckdb_disconnect(&connection);
+    duckdb_close(&database);
+    return found;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Reads beside DuckDB's read_csv of the same file, interleaved so that both
+// meet the same load; the ratio of their medians.
+void BM_ReadOverDuckDbReadCsv(benchmark::State& state) {
+    const auto& path = csv_path();
+    if (kelvanor::telemetry::duckdb_library_problem()) {
+        state.SkipWithError("DuckDB is not available");
+        return;
+    }
+    std::vector<double> reads;
+    std::vector<double> duckdb_reads;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        auto file = read_csv_file(path);
+        reads.push_back(seconds_since(start));
+        if (!file || file->sample_count() != rows) {
+            state.SkipWithError("read failed");
+            return;
+        }
+        file = std::unexpected(CsvError::of(CsvError::Kind::NoRows));  // freed outside the timings
+        start = std::chrono::steady_clock::now();
+        const std::size_t found = duckdb_read_csv(path);
+        duckdb_reads.push_back(seconds_since(start));
+        if (found != rows) {
+            state.SkipWithError("DuckDB's read_csv failed");
+            return;
+        }
+        state.SetIterationTime(reads.back());
+    }
+    const bench::Spread read = bench::spread_of(reads);
+    const bench::Spread duckdb = bench::spread_of(duckdb_reads);
+    state.counters["median_read_ms"] = read.median * 1e3;
+    state.counters["median_duckdb_ms"] = duckdb.median * 1e3;
+    state.counters["read_over_duckdb"] = read.median / duckdb.median;
+}
+BENCHMARK(BM_ReadOverDuckDbReadCsv)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
 }  // namespace
 }  // namespace kelvanor::telemetry

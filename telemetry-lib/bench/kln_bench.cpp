@@ -117,9 +117,10 @@ std::size_t status_kib(const char* field) {
 }
 
 int run_child(const std::string& mode, const std::string& path) {
-    if (mode == "floor") {
-        // The decoded columns of the bench outing: times and every channel.
-        const std::size_t bytes = samples * (channels + 1) * 8;
+    if (mode == "floor" || mode == "file-bytes") {
+        // The decoded columns of the bench outing: times and every channel;
+        // none for the file's bytes alone.
+        const std::size_t bytes = mode == "floor" ? samples * (channels + 1) * 8 : 0;
         const auto start = std::chrono::steady_clock::now();
         bench::read_and_touch_in_parallel(path, bytes);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -145,8 +146,9 @@ struct ChildRun {
     double peak_per_decoded = 0.0;
 };
 
-// Runs this program as a child that reads the bench file ("read") or only
-// reads its bytes and touches the decoded bytes on all cores ("floor").
+// Runs this program as a child that reads the bench file ("read"), only reads
+// its bytes and touches the decoded bytes on all cores ("floor"), or only
+// reads its bytes on all cores ("file-bytes").
 std::optional<ChildRun> run_in_child(const std::string& mode) {
     const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe " + child_flag + " " +
                                 mode + " '" + bench_path().string() + "'";
@@ -182,7 +184,8 @@ BENCHMARK(BM_FreshProcessReadPeak)
 
 // Nine fresh-process reads of the smooth hour, each beside a run of the
 // parallel floor (the file's bytes read and the decoded bytes first touched
-// on all cores), interleaved so that both meet the same load. Reads whose
+// on all cores) and of the file's bytes alone read on all cores, interleaved
+// so that all meet the same load. Reads whose
 // pages go back to the system and fault in again show as a slowest read far
 // above the median.
 void BM_FreshProcessReadSpreadAndFloor(benchmark::State& state) {
@@ -190,15 +193,18 @@ void BM_FreshProcessReadSpreadAndFloor(benchmark::State& state) {
     (void)write_native_file(file, bench_path());
     std::vector<double> reads;
     std::vector<double> floors;
+    std::vector<double> file_bytes;
     for (auto _ : state) {
         const auto read = run_in_child("read");
         const auto floor = run_in_child("floor");
-        if (!read || !floor) {
+        const auto bytes = run_in_child("file-bytes");
+        if (!read || !floor || !bytes) {
             state.SkipWithError("the child process failed");
             return;
         }
         reads.push_back(read->seconds);
         floors.push_back(floor->seconds);
+        file_bytes.push_back(bytes->seconds);
         state.SetIterationTime(read->seconds);
     }
     const bench::Spread read = bench::spread_of(reads);
@@ -208,6 +214,10 @@ void BM_FreshProcessReadSpreadAndFloor(benchmark::State& state) {
     state.counters["slowest_over_median"] = read.slowest / read.median;
     state.counters["median_floor_ms"] = floor.median * 1e3;
     state.counters["read_over_floor"] = read.median / floor.median;
+    const bench::Spread bytes = bench::spread_of(file_bytes);
+    state.counters["median_file_bytes_ms"] = bytes.median * 1e3;
+    state.counters["read_over_file_bytes"] = read.median / bytes.median;
+    state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(bench_path())) / 1e6;
 }
 BENCHMARK(BM_FreshProcessReadSpreadAndFloor)
     ->Unit(benchmark::kMillisecond)

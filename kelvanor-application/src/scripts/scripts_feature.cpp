@@ -1,8 +1,10 @@
 #include "kelvanor-application/scripts/scripts_feature.hpp"
 
+#include <functional>
 #include <thread>
 
 #include "kelvanor-application/async/notifier.hpp"
+#include "kelvanor-application/features/script_resolution.hpp"
 #include "kelvanor-application/records/operation_schema_roots.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/scripts/script_records.hpp"
@@ -32,18 +34,20 @@ struct BlockingResult {
     std::optional<Outcome> outcome;
 };
 
-// Runs one library job on a thread of its own, after the ones before it.
-Task<Outcome> run_library_job(std::shared_ptr<std::mutex> gate,
-                              std::shared_ptr<const ScriptsFeatureContext> context,
-                              std::string operation, Json arguments) {
+using ApartWork = std::function<Outcome(const std::atomic<bool>& cancelled)>;
+
+// Runs file work on a thread of its own and waits for its outcome. A caller
+// that stops waiting raises `cancelled`, which the work reads before it writes.
+Task<Outcome> run_apart(ApartWork work) {
     auto result = std::make_shared<BlockingResult>();
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     const auto seen = result->done.generation();
-    std::thread([gate, context, operation, arguments = std::move(arguments), result, cancelled] {
+    std::thread([work = std::move(work), result, cancelled] {
         Outcome outcome;
-        {
-            std::lock_guard permit(*gate);
-            outcome = run_script_operation(operation, arguments, *context, *cancelled);
+        try {
+            outcome = work(*cancelled);
+        } catch (const std::exception& failure) {
+            outcome = std::unexpected(ApplicationError::make(ErrorCode::internal, failure.what()));
         }
         {
             std::lock_guard lock(result->mutex);
@@ -51,7 +55,6 @@ Task<Outcome> run_library_job(std::shared_ptr<std::mutex> gate,
         }
         result->done.notify_all();
     }).detach();
-    // A caller that stops waiting cancels the job before its write.
     struct CancelOnDrop {
         std::shared_ptr<std::atomic<bool>> flag;
         ~CancelOnDrop() { flag->store(true); }
@@ -69,6 +72,94 @@ Task<Outcome> run_library_job(std::shared_ptr<std::mutex> gate,
     }
 }
 
+// A place in the line of the assistant's workspace changes, left when its
+// last holder lets go of it: the waiting request, or the job that writes.
+class LaneTurn {
+  public:
+    explicit LaneTurn(std::shared_ptr<MutationLane> lane)
+        : lane_(std::move(lane)), ticket_(lane_->enter()) {}
+    LaneTurn(const LaneTurn&) = delete;
+    LaneTurn& operator=(const LaneTurn&) = delete;
+    ~LaneTurn() { lane_->leave(ticket_); }
+
+    bool granted() const { return lane_->granted(ticket_); }
+    Notifier& moved() const { return lane_->moved(); }
+
+  private:
+    std::shared_ptr<MutationLane> lane_;
+    std::uint64_t ticket_;
+};
+
+// Waits for the front of the line, at most `script_change_lane_wait`.
+Task<std::expected<std::shared_ptr<LaneTurn>, ApplicationError>> take_lane_turn(
+    std::shared_ptr<MutationLane> lane) {
+    auto turn = std::make_shared<LaneTurn>(std::move(lane));
+    const auto deadline = std::chrono::steady_clock::now() + script_change_lane_wait;
+    while (true) {
+        const auto seen = turn->moved().generation();
+        if (turn->granted()) {
+            co_return turn;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            co_return std::unexpected(ApplicationError::retry_later(
+                ErrorCode::busy,
+                "An earlier assistant workspace change is still being applied. Wait for it with "
+                "commands__wait_for_job, then retry.",
+                ipc_retry_after_ms));
+        }
+        co_await turn->moved().wait(seen, deadline);
+    }
+}
+
+bool changes_library(std::string_view operation) {
+    return operation == "create" || operation == "edit" || operation == "delete";
+}
+
+ApplicationError assistant_access_off() {
+    return ApplicationError::make(ErrorCode::disabled, "Assistant access is disabled.");
+}
+
+// A create, edit or delete first takes its turn among the assistant's changes;
+// the job then holds the library permit and that turn until its write is done,
+// even when nobody waits for it any more.
+Task<Outcome> run_library_operation(std::shared_ptr<std::mutex> gate,
+                                    std::shared_ptr<const ScriptsFeatureContext> context,
+                                    std::string operation, Json arguments) {
+    std::shared_ptr<LaneTurn> turn;
+    if (changes_library(operation) && context->lane) {
+        auto taken = co_await take_lane_turn(context->lane);
+        if (!taken) {
+            co_return std::unexpected(taken.error());
+        }
+        turn = std::move(*taken);
+    }
+    if (!context->tracker->assistant_admitted()) {
+        co_return std::unexpected(assistant_access_off());
+    }
+    // Built before the await: GCC 12 mishandles temporaries inside co_await.
+    ApartWork work = [gate, context, turn, operation = std::move(operation),
+                      arguments = std::move(arguments)](const std::atomic<bool>& cancelled) {
+        std::lock_guard permit(*gate);
+        return run_script_operation(operation, arguments, *context, cancelled);
+    };
+    co_return co_await run_apart(std::move(work));
+}
+
+// The validation context: none without a path; with one, the path as given
+// and the library modules the source requires from there.
+Outcome validation_context(const std::filesystem::path& library_root,
+                           const std::optional<std::string>& path, const std::string& source) {
+    if (!path) {
+        return Json(nullptr);
+    }
+    if (auto resolved = resolve_library_script_path(library_root, *path); !resolved) {
+        return std::unexpected(resolved.error());
+    }
+    const auto modules = build_script_modules(path, source, library_root);
+    return Json{{"path", *path},
+                {"modules", write_value<Record<records::scripting::ScriptModules>>(modules)}};
+}
+
 Task<Outcome> validate(std::optional<AnalysisService> analysis, std::filesystem::path library_root,
                        Json arguments, Uuid client) {
     auto decoded = decode_operation_arguments<Record<script_records::Validate>>(arguments);
@@ -79,16 +170,17 @@ Task<Outcome> validate(std::optional<AnalysisService> analysis, std::filesystem:
         co_return std::unexpected(
             ApplicationError::make(ErrorCode::unavailable, "Analysis worker is unavailable."));
     }
-    Json context = nullptr;
-    if (decoded->path) {
-        if (auto resolved = resolve_library_script_path(library_root, *decoded->path); !resolved) {
-            co_return std::unexpected(resolved.error());
-        }
-        context = Json{{"path", *decoded->path}, {"modules", Json::object()}};
+    ApartWork work = [library_root, path = decoded->path,
+                      source = decoded->source](const std::atomic<bool>&) {
+        return validation_context(library_root, path, source);
+    };
+    auto context = co_await run_apart(std::move(work));
+    if (!context) {
+        co_return std::unexpected(context.error());
     }
     AnalysisRequest request{.operation = "validate",
                             .source = std::move(decoded->source),
-                            .context = std::move(context)};
+                            .context = std::move(*context)};
     auto id = co_await analysis->submit(client, std::move(request));
     if (!id) {
         co_return std::unexpected(id.error());
@@ -212,14 +304,10 @@ Task<Outcome> ScriptsFeature::run_background(std::string operation, Json argumen
         co_return co_await validate(shared->context.analysis, shared->context.library_root,
                                     std::move(arguments), client);
     }
-    if (!shared->context.tracker->assistant_admitted()) {
-        co_return std::unexpected(
-            ApplicationError::make(ErrorCode::disabled, "Assistant access is disabled."));
-    }
     auto gate = std::shared_ptr<std::mutex>(shared, &shared->library_jobs);
     auto context = std::shared_ptr<const ScriptsFeatureContext>(shared, &shared->context);
-    co_return co_await run_library_job(std::move(gate), std::move(context), std::move(operation),
-                                       std::move(arguments));
+    co_return co_await run_library_operation(std::move(gate), std::move(context),
+                                             std::move(operation), std::move(arguments));
 }
 
 }  // namespace kelvanor::application

@@ -37,6 +37,40 @@ TEST(JobTokenTest, ChildrenFollowTheirParentAndLeasesEnd) {
                     .cancel_state());
 }
 
+TEST(JobTokenTest, LinkedTokensFollowBothTokensAndFlagTokensFollowTheirFlag) {
+    JobToken a;
+    JobToken b;
+    const JobToken linked = JobToken::linked(a, b);
+    EXPECT_FALSE(linked.cancel_state());
+    linked.cancel();
+    linked.set_deferred(true);
+    EXPECT_TRUE(linked.cancel_state());
+    EXPECT_FALSE(a.cancel_state() || b.cancel_state() || a.deferred() || b.deferred());
+
+    for (const bool cancel_first : {true, false}) {
+        JobToken inner_a;
+        JobToken inner_b;
+        JobToken other;
+        const JobToken nested = JobToken::linked(JobToken::linked(inner_a, inner_b), other);
+        EXPECT_FALSE(nested.cancel_state());
+        (cancel_first ? inner_a : inner_b).cancel();
+        EXPECT_TRUE(nested.cancel_state()) << cancel_first;
+    }
+    JobToken left;
+    JobToken right;
+    const JobToken by_second = JobToken::linked(left, right);
+    right.cancel();
+    EXPECT_TRUE(by_second.cancel_state());
+
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    const JobToken from_clear = JobToken::from_cancel_flag(flag);
+    EXPECT_FALSE(from_clear.cancel_state());
+    flag->store(true);
+    EXPECT_TRUE(from_clear.cancel_state());
+    EXPECT_TRUE(JobToken::from_cancel_flag(flag).cancel_state());
+    EXPECT_EQ(ensure_job_not_cancelled(from_clear).error().message, "The job was cancelled.");
+}
+
 TEST(JobSchedulerTest, ServesClientsInTurnAndOneJobAtATime) {
     JobScheduler scheduler;
     const Uuid a = Uuid::random_v4(), b = Uuid::random_v4();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <asio/io_context.hpp>
+#include <functional>
 
 #include "../support/run_task.hpp"
 #include "kelvanor-application/features/library_script_writer.hpp"
@@ -24,7 +27,8 @@ struct FeatureFixture {
                 .request_library_refresh = [this] { ++refreshes; },
                 .request_redraw = [this] { ++redraws; },
                 .analysis = std::nullopt,
-                .history = history};
+                .history = history,
+                .lane = lane};
     }
 
     Outcome run(std::string operation, Json arguments) {
@@ -40,8 +44,18 @@ struct FeatureFixture {
     int redraws = 0;
     std::shared_ptr<RecoveryHistory> history =
         std::make_shared<RecoveryHistory>(library_script_writer());
+    std::shared_ptr<MutationLane> lane = std::make_shared<MutationLane>();
     ScriptsFeature feature;
 };
+
+// Runs the context until `done` holds, at most five seconds.
+void run_until(asio::io_context& io, const std::function<bool()>& done) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < give_up) {
+        io.restart();
+        io.run_for(std::chrono::milliseconds(10));
+    }
+}
 
 TEST(ScriptsFeature, ScriptsAreCreatedReadAndChangedByRevision) {
     FeatureFixture f;
@@ -125,6 +139,73 @@ TEST(ScriptsFeature, CreatesEditsAndDeletesAreUndoneAndRedone) {
     EXPECT_EQ(f.history->recover_script(true).value_or(std::nullopt),
               std::optional<std::string>("scripts create"));
     EXPECT_EQ(f.library.read("a.luau"), "return 1\n");
+}
+
+// A create, edit or delete waits while an earlier assistant change holds the lane, and holds
+// the lane itself until its write is done; a read waits for no change.
+TEST(ScriptsFeature, ChangesTakeTheirTurnAmongTheAssistantsChanges) {
+    FeatureFixture f;
+    f.library.write("b.luau", "return 2\n");
+    const std::uint64_t earlier = f.lane->enter();
+    std::optional<Outcome> created;
+    // Outside the coroutine: GCC 12 mishandles temporaries inside co_await.
+    Task<Outcome> create = f.feature.run_background(
+        "create", Json{{"path", "a.luau"}, {"source", "return 1\n"}}, Uuid::random_v4(), nullptr);
+    asio::co_spawn(
+        f.io, [&]() -> Task<void> { created = co_await std::move(create); }, asio::detached);
+    f.io.run_for(std::chrono::milliseconds(150));
+    EXPECT_FALSE(created.has_value());
+    EXPECT_FALSE(std::filesystem::exists(f.library.root / "a.luau"));
+
+    auto read = f.run("read", {{"path", "b.luau"}});
+    ASSERT_TRUE(read) << read.error().message;
+    EXPECT_EQ((*read)["source"], "return 2\n");
+    EXPECT_FALSE(created.has_value());
+
+    f.lane->leave(earlier);
+    run_until(f.io, [&] { return created.has_value(); });
+    ASSERT_TRUE(created.has_value());
+    ASSERT_TRUE(*created) << created->error().message;
+    EXPECT_EQ(f.library.read("a.luau"), "return 1\n");
+    const std::uint64_t later = f.lane->enter();
+    run_until(f.io, [&] { return f.lane->granted(later); });
+    EXPECT_TRUE(f.lane->granted(later));
+}
+
+// The worker never reads the library: a validation with a path carries the modules the script
+// requires from there, so the real worker resolves its require calls.
+TEST(ScriptsFeature, ValidationCarriesTheLibraryModulesTheScriptRequires) {
+    FeatureFixture f;
+    f.library.write("lib/gain.luau", "return { factor = 2 }\n");
+    ScriptsFeatureContext context = f.make_context();
+    context.analysis =
+        AnalysisService::start(f.io.get_executor(), KELVANOR_ANALYSIS_PROGRAM, f.tracker);
+    const ScriptsFeature feature(context);
+    const std::string source =
+        "local gain = require(\"@lib/gain\")\n"
+        "return { name = \"doubled\", unit = \"m\",\n"
+        "  on_sample = function(state, sample, emit)\n"
+        "    emit({ timestamp = sample.time, value = gain.factor }) end }\n";
+    const auto validated = [&](Json arguments) -> Json {
+        auto queued = testing::run_task(
+            f.io,
+            feature.run_background("validate", std::move(arguments), Uuid::random_v4(), nullptr));
+        if (!queued) {
+            return to_json(queued.error());
+        }
+        const Uuid job = *parse_uuid((*queued)["id"].get<std::string>());
+        auto view = testing::run_task(
+            f.io, context.analysis->wait_for(job, std::chrono::seconds(10), true));
+        return view ? (*view)["result"]["value"] : to_json(view.error());
+    };
+    const Json with_path = validated({{"source", source}, {"path", "doubled.luau"}});
+    EXPECT_EQ(with_path["ok"], true) << with_path.dump();
+    EXPECT_EQ(with_path["errors"], Json::array());
+    // Without a path nothing is resolved, and the require fails in the worker.
+    const Json without_path = validated({{"source", source}});
+    EXPECT_EQ(without_path["ok"], false) << without_path.dump();
+    const Json outside = validated({{"source", source}, {"path", "../doubled.luau"}});
+    EXPECT_EQ(outside["code"], "invalid_arguments") << outside.dump();
 }
 
 TEST(ScriptsFeature, ListWaitsForPublicationAndValidateNeedsTheWorker) {

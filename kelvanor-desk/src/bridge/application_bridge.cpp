@@ -156,6 +156,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     context->commit_runner = std::make_shared<application::UiCommitRunner>();
     ProgramFeatureLinks feature_links = program_feature_links(app);
     feature_links.history = context->mutations->history;
+    feature_links.lane = {context->mutations, &context->mutations->lane};
     feature_links.playback_latest = std::make_shared<application::LatestRevision>();
     feature_links.settings_navigation_latest = std::make_shared<application::LatestRevision>();
     feature_links.scripts_window_latest = std::make_shared<application::LatestRevision>();

@@ -67,7 +67,8 @@ std::expected<void, std::string> register_program_features(
                                                .request_redraw = links.request_redraw,
                                                .analysis = runtime.service,
                                                .history = links.history,
-                                               .usages = links.script_usages}));
+                                               .usages = links.script_usages,
+                                               .lane = links.lane}));
     }
     auto submitter = std::make_shared<application::AnalysisServiceSubmitter>(runtime.service);
     handlers.push_back(std::make_shared<application::TelemetryQueryFeature>(

@@ -194,6 +194,45 @@ TEST(CsvColumns, ManyRowsAcrossParallelChunksStayInOrder) {
     EXPECT_EQ(read.error().text(), "time value is missing or invalid at data row 5002: y");
 }
 
+// Text of several MiB is surveyed in stretches cut at line ends; blank lines
+// and a fault far into the text keep their record, line and byte.
+TEST(CsvColumns, LongTextSurveyedInStretchesKeepsRecordsLinesAndBytes) {
+    std::string text = "\n\nTime,v,w\n";
+    const int rows = 200'000;
+    for (int i = 0; i < rows; ++i) {
+        text += std::to_string(i) + "," + std::to_string(i % 977) + ".25,-" + std::to_string(i) +
+                "\n" + (i % 1000 == 999 ? "\n" : "");
+    }
+    ASSERT_GT(text.size(), std::size_t{3} << 20);
+    const auto simple = read_csv_columns(text);
+    // A quoted header cell sends the same rows the tokenized way.
+    const auto tokenized = read_csv_columns("\n\n\"Time\"" + text.substr(6));
+    ASSERT_TRUE(simple.has_value());
+    ASSERT_TRUE(tokenized.has_value());
+    ASSERT_EQ(simple->rows, static_cast<std::uint64_t>(rows));
+    EXPECT_EQ(simple->timestamps, tokenized->timestamps);
+    ASSERT_EQ(simple->channels.size(), 2u);
+    for (std::size_t c = 0; c < 2; ++c) {
+        EXPECT_EQ(simple->channels[c].values, tokenized->channels[c].values);
+        EXPECT_EQ(simple->channels[c].presence, tokenized->channels[c].presence);
+    }
+    EXPECT_EQ(simple->channels[0].values[rows - 1], (rows - 1) % 977 + 0.25);
+
+    // Row 150,000 (record 150,001) follows the header's line 3, 150,000 rows
+    // and the 150 blank lines among them.
+    const std::string row = "\n150000,";
+    const std::size_t byte = text.find(row) + 1;
+    std::string bad = text;
+    bad.insert(byte + row.size() - 1, "1,");
+    const auto read = read_csv_columns(bad);
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().text(), "CSV parsing failed: CSV error: record 150001 (line: " +
+                                       std::to_string(3 + 150'000 + 150 + 1) +
+                                       ", byte: " + std::to_string(byte) +
+                                       "): found record with 4 fields, but the previous record "
+                                       "has 3 fields");
+}
+
 TEST(CsvColumns, FileDisplayNameAndOpenFailure) {
     EXPECT_EQ(csv_display_name("/a/b/Outing.v2.csv"), "Outing.v2");
     EXPECT_EQ(csv_display_name("/a/.hidden"), ".hidden");

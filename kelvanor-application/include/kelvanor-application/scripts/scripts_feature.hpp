@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -10,11 +11,14 @@
 #include "kelvanor-application/features/recovery_history.hpp"
 #include "kelvanor-application/registry/feature_handler.hpp"
 #include "kelvanor-application/scripts/script_usages.hpp"
+#include "kelvanor-application/service/mutation_lane.hpp"
 
 // The feature `scripts`: the script library as assistant clients see it.
 // `list` answers from the published `scripts` document; read, create, edit,
 // delete and reload run one at a time on a thread of their own (file work
-// never runs on the service thread); `validate` becomes an analysis job.
+// never runs on the service thread); creates, edits and deletes also wait
+// their turn among the assistant's workspace changes; `validate` becomes an
+// analysis job with the library modules its script requires.
 namespace kelvanor::application {
 
 struct ScriptsFeatureContext {
@@ -30,7 +34,13 @@ struct ScriptsFeatureContext {
     std::shared_ptr<RecoveryHistory> history{};
     // Where the open workspace uses each script; none until a walk of the workspace publishes.
     std::shared_ptr<const ScriptUsageCell> usages{};
+    // The line of the assistant's workspace changes: a create, edit or delete takes its turn
+    // there (waiting at most `script_change_lane_wait`) and keeps it until its write is done.
+    // None: script changes wait for no one.
+    std::shared_ptr<MutationLane> lane{};
 };
+
+inline constexpr std::chrono::seconds script_change_lane_wait{20};
 
 class ScriptsFeature : public FeatureHandler {
   public:

@@ -18,6 +18,7 @@
 #include "kelvanor-application/publication/latest_revision.hpp"
 #include "kelvanor-application/registry/operation_registry.hpp"
 #include "kelvanor-application/scripts/script_usages.hpp"
+#include "kelvanor-application/service/mutation_lane.hpp"
 #include "kelvanor-application/telemetry_sources/telemetry_sources.hpp"
 
 namespace kelvanor::application {
@@ -50,6 +51,8 @@ struct ProgramFeatureLinks {
     std::function<void()> request_redraw{};
     // The assistant's history, which records the library scripts it writes.
     std::shared_ptr<application::RecoveryHistory> history{};
+    // The line of the assistant's changes, in which script changes also take their turn.
+    std::shared_ptr<application::MutationLane> lane{};
     // The newest native playback and Settings dialog revisions, raised by their publications.
     application::SharedLatestRevision playback_latest{};
     application::SharedLatestRevision settings_navigation_latest{};

@@ -4,154 +4,22 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include "telemetry-lib/telemetry_files/csv/csv_header.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
+#include "telemetry_files/csv/csv_survey.hpp"
 #include "telemetry_files/csv/csv_tokenizer.hpp"
 #include "util/run_parallel.hpp"
+#include "util/short_decimal.hpp"
+#include "util/whole_file_read.hpp"
 
 namespace kelvanor::telemetry::csv {
 namespace {
-
-// Data rows per parallel chunk; a multiple of 64 so that chunks never share a
-// presence word.
-constexpr std::uint64_t rows_per_chunk = 4096;
-
-struct Chunk {
-    CsvPosition start;
-    std::uint64_t first_row = 0;
-    std::uint64_t rows = 0;
-};
-
-// What the first pass learns: the header, the number of data rows and where
-// each chunk of rows starts.
-struct Survey {
-    std::vector<std::string> header;
-    std::uint64_t rows = 0;
-    std::vector<Chunk> chunks;
-};
-
-std::string field_count_message(const CsvPosition& at, std::size_t found, std::size_t expected) {
-    return "CSV error: record " + std::to_string(at.record) + " (line: " + std::to_string(at.line) +
-           ", byte: " + std::to_string(at.byte) + "): found record with " + std::to_string(found) +
-           " fields, but the previous record has " + std::to_string(expected) + " fields";
-}
-
-std::string utf8_message(const CsvPosition& at, std::size_t field, std::size_t valid_up_to) {
-    return "CSV parse error: record " + std::to_string(at.record) + " (line " +
-           std::to_string(at.line) + ", field: " + std::to_string(field) +
-           ", byte: " + std::to_string(at.byte) + "): invalid utf-8: invalid UTF-8 in field " +
-           std::to_string(field) + " near byte index " + std::to_string(valid_up_to);
-}
-
-std::optional<std::string> utf8_fault(const CsvPosition& at,
-                                      const std::vector<std::string_view>& fields) {
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const std::size_t valid = valid_utf8_prefix(fields[i]);
-        if (valid != fields[i].size()) {
-            return utf8_message(at, i, valid);
-        }
-    }
-    return std::nullopt;
-}
-
-// The same survey for text without quotes or carriage returns, where every
-// line is one record: fields are counted by commas, no field is built.
-std::expected<Survey, CsvError> survey_simple(std::string_view text) {
-    Survey out;
-    std::uint64_t line = 1;
-    std::uint64_t record = 0;
-    std::size_t at = 0;
-    std::size_t expected = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        const std::string_view row = text.substr(at, end - at);
-        if (!row.empty()) {
-            const std::size_t fields =
-                static_cast<std::size_t>(std::count(row.begin(), row.end(), ',')) + 1;
-            const CsvPosition position{record, line, at};
-            if (record == 0) {
-                CsvTokenizer tokenizer(row);
-                std::vector<std::string_view> header;
-                tokenizer.next(header);
-                out.header.assign(header.begin(), header.end());
-                expected = fields;
-            } else {
-                if (out.rows % rows_per_chunk == 0) {
-                    out.chunks.push_back({position, out.rows, 0});
-                }
-                if (fields != expected) {
-                    return std::unexpected(
-                        CsvError::parse(field_count_message(position, fields, expected)));
-                }
-                ++out.rows;
-                ++out.chunks.back().rows;
-            }
-            ++record;
-        }
-        at = end + 1;
-        ++line;
-    }
-    if (record == 0) {
-        return std::unexpected(CsvError::of(CsvError::Kind::NoHeaderRow));
-    }
-    if (out.rows == 0) {
-        return std::unexpected(CsvError::of(CsvError::Kind::NoRows));
-    }
-    return out;
-}
-
-std::expected<Survey, CsvError> survey(std::string_view text) {
-    if (text.find('"') == std::string_view::npos && text.find('\r') == std::string_view::npos &&
-        valid_utf8_prefix(text) == text.size()) {
-        return survey_simple(text);
-    }
-    Survey out;
-    CsvTokenizer tokenizer(text);
-    std::vector<std::string_view> fields;
-    if (!tokenizer.next(fields)) {
-        return std::unexpected(CsvError::of(CsvError::Kind::NoHeaderRow));
-    }
-    if (auto fault = utf8_fault(tokenizer.record_position(), fields)) {
-        return std::unexpected(CsvError::parse(std::move(*fault)));
-    }
-    out.header.assign(fields.begin(), fields.end());
-    while (true) {
-        const CsvPosition next = tokenizer.resume_position();
-        if (!tokenizer.next(fields)) {
-            break;
-        }
-        if (out.rows % rows_per_chunk == 0) {
-            out.chunks.push_back({next, out.rows, 0});
-        }
-        const CsvPosition& at = tokenizer.record_position();
-        if (fields.size() != out.header.size()) {
-            return std::unexpected(
-                CsvError::parse(field_count_message(at, fields.size(), out.header.size())));
-        }
-        if (auto fault = utf8_fault(at, fields)) {
-            return std::unexpected(CsvError::parse(std::move(*fault)));
-        }
-        ++out.rows;
-        ++out.chunks.back().rows;
-    }
-    if (out.rows == 0) {
-        return std::unexpected(CsvError::of(CsvError::Kind::NoRows));
-    }
-    return out;
-}
 
 std::optional<std::size_t> find_time_column(const std::vector<CsvHeader>& headers) {
     for (std::size_t i = 0; i < headers.size(); ++i) {
@@ -195,7 +63,18 @@ struct TimeFault {
     std::string cell;
 };
 
-void parse_chunk(std::string_view text, const Chunk& chunk, std::size_t time_field,
+// The number in a trimmed cell: a short decimal read at once, any other
+// form through the general parser.
+bool cell_number(std::string_view cell, double& value) {
+    if (exact_short_decimal(cell, value)) {
+        return true;
+    }
+    const std::optional<double> parsed = parse_csv_number(cell);
+    value = parsed.value_or(0.0);
+    return parsed.has_value();
+}
+
+void parse_chunk(std::string_view text, const CsvChunk& chunk, std::size_t time_field,
                  const std::optional<ConcreteUnit>& time_unit, std::vector<double>& timestamps,
                  std::vector<std::unique_ptr<ColumnState>>& columns, TimeFault& fault) {
     CsvTokenizer tokenizer(text, chunk.start);
@@ -204,14 +83,14 @@ void parse_chunk(std::string_view text, const Chunk& chunk, std::size_t time_fie
         tokenizer.next(fields);
         const std::uint64_t row = chunk.first_row + k;
         const std::string_view time_cell = trim_unicode_whitespace(fields[time_field]);
-        const std::optional<double> time = parse_csv_number(time_cell);
-        if (!time || !std::isfinite(*time)) {
+        double time = 0.0;
+        if (!cell_number(time_cell, time) || !std::isfinite(time)) {
             if (row < fault.row) {
                 fault = {row, std::string(time_cell)};
             }
             timestamps[row] = 0.0;
         } else {
-            timestamps[row] = time_unit ? time_unit->to_canonical(*time) : *time;
+            timestamps[row] = time_unit ? time_unit->to_canonical(time) : time;
         }
         for (auto& column : columns) {
             if (column->rejected.load(std::memory_order_relaxed)) {
@@ -221,13 +100,13 @@ void parse_chunk(std::string_view text, const Chunk& chunk, std::size_t time_fie
             if (cell.empty()) {
                 continue;
             }
-            const std::optional<double> value = parse_csv_number(cell);
-            if (!value || !std::isfinite(*value)) {
+            double value = 0.0;
+            if (!cell_number(cell, value) || !std::isfinite(value)) {
                 column->rejected.store(true, std::memory_order_relaxed);
                 continue;
             }
             column->values[row] =
-                column->unit.conversion ? column->unit.conversion->to_canonical(*value) : *value;
+                column->unit.conversion ? column->unit.conversion->to_canonical(value) : value;
             column->presence[row / 64] |= std::uint64_t{1} << (row % 64);
             if (!column->any_present.load(std::memory_order_relaxed)) {
                 column->any_present.store(true, std::memory_order_relaxed);
@@ -246,6 +125,9 @@ std::optional<double> parse_csv_number(std::string_view text) {
         return std::nullopt;
     }
     double value = 0.0;
+    if (exact_short_decimal(text, value)) {
+        return value;
+    }
     const auto [end, error] =
         std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (end != text.data() + text.size()) {
@@ -271,11 +153,11 @@ std::optional<std::string> csv_display_name(const std::filesystem::path& path) {
 }
 
 std::expected<CsvColumns, CsvError> read_csv_columns(std::string_view text) {
-    auto surveyed = survey(text);
+    auto surveyed = survey_csv_text(text);
     if (!surveyed) {
         return std::unexpected(surveyed.error());
     }
-    const Survey& layout = *surveyed;
+    const CsvSurvey& layout = *surveyed;
     std::vector<CsvHeader> headers;
     headers.reserve(layout.header.size());
     for (const std::string& cell : layout.header) {
@@ -358,34 +240,11 @@ std::expected<CsvColumns, CsvError> read_csv_columns(std::string_view text) {
 }
 
 std::expected<CsvColumns, CsvError> read_csv_columns_from_file(const std::filesystem::path& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return std::unexpected(CsvError::parse(std::strerror(errno)));
+    const auto text = read_whole_file(path);
+    if (!text) {
+        return std::unexpected(CsvError::parse(std::strerror(text.error())));
     }
-    std::string text;
-    std::vector<char> block(1 << 20);
-    // Size the buffer from the file's length when it can be known.
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long length = std::ftell(file);
-        if (length > 0) {
-            text.reserve(static_cast<std::size_t>(length));
-        }
-        std::fseek(file, 0, SEEK_SET);
-    }
-    while (true) {
-        const std::size_t got = std::fread(block.data(), 1, block.size(), file);
-        text.append(block.data(), got);
-        if (got < block.size()) {
-            break;
-        }
-    }
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno;
-    std::fclose(file);
-    if (failed) {
-        return std::unexpected(CsvError::parse(std::strerror(error ? error : EIO)));
-    }
-    auto columns = read_csv_columns(text);
+    auto columns = read_csv_columns(*text);
     if (columns) {
         columns->display_name = csv_display_name(path);
     }

@@ -39,9 +39,18 @@ std::size_t previous_start(std::string_view text, std::size_t end) {
     return at;
 }
 
+// A printable ASCII byte: neither white space nor part of a longer character.
+bool is_printable_ascii(char c) {
+    return c > 0x20 && c < 0x7F;
+}
+
 }  // namespace
 
 std::string_view trim_unicode_whitespace(std::string_view text) {
+    // Most cells are bare numbers: nothing to trim at either end.
+    if (text.empty() || (is_printable_ascii(text.front()) && is_printable_ascii(text.back()))) {
+        return text;
+    }
     std::size_t begin = 0;
     while (begin < text.size()) {
         std::size_t length = 0;

@@ -27,9 +27,9 @@ bool CsvTokenizer::next(std::vector<std::string_view>& fields) {
     }
     record_ = {record_index_, line_, at_};
     scratch_.clear();
-    refs_.clear();
+    quoted_.clear();
     while (true) {
-        read_field();
+        read_field(fields);
         if (at_ < text_.size() && text_[at_] == ',') {
             ++at_;  // a comma at the very end still opens one more (empty) field
             continue;
@@ -44,15 +44,17 @@ bool CsvTokenizer::next(std::vector<std::string_view>& fields) {
         ++at_;
         ++line_;
     }
-    for (const FieldRef& ref : refs_) {
-        const std::string_view source = ref.in_scratch ? std::string_view(scratch_) : text_;
-        fields.push_back(source.substr(ref.begin, ref.end - ref.begin));
+    // Quoted fields were unescaped into the scratch buffer, which may have
+    // moved while it grew: their views are made only now.
+    for (const ScratchField& field : quoted_) {
+        fields[field.index] =
+            std::string_view(scratch_).substr(field.begin, field.end - field.begin);
     }
     ++record_index_;
     return true;
 }
 
-void CsvTokenizer::read_field() {
+void CsvTokenizer::read_field(std::vector<std::string_view>& fields) {
     const std::size_t size = text_.size();
     if (at_ >= size || text_[at_] != '"') {
         // Unquoted: up to the next comma or line end.
@@ -64,7 +66,7 @@ void CsvTokenizer::read_field() {
             }
             ++at_;
         }
-        refs_.push_back({false, begin, at_});
+        fields.push_back(text_.substr(begin, at_ - begin));
         return;
     }
     // Quoted: unescape into the scratch buffer.
@@ -96,7 +98,8 @@ void CsvTokenizer::read_field() {
         scratch_ += c;
         ++at_;
     }
-    refs_.push_back({true, begin, scratch_.size()});
+    quoted_.push_back({fields.size(), begin, scratch_.size()});
+    fields.emplace_back();
 }
 
 std::size_t valid_utf8_prefix(std::string_view bytes) {

@@ -33,14 +33,15 @@ class CsvTokenizer {
     CsvPosition resume_position() const { return {record_index_, line_, at_}; }
 
   private:
-    struct FieldRef {
-        bool in_scratch;
+    // A quoted field of the record, unescaped into scratch_[begin, end).
+    struct ScratchField {
+        std::size_t index;
         std::size_t begin;
         std::size_t end;
     };
 
     void skip_line_ends();
-    void read_field();
+    void read_field(std::vector<std::string_view>& fields);
 
     std::string_view text_;
     std::size_t at_ = 0;
@@ -48,7 +49,7 @@ class CsvTokenizer {
     std::uint64_t record_index_ = 0;
     CsvPosition record_;
     std::string scratch_;
-    std::vector<FieldRef> refs_;
+    std::vector<ScratchField> quoted_;
 };
 
 // Length of the longest valid UTF-8 prefix of bytes.
