@@ -114,7 +114,7 @@ std::vector<StyledRun> SyntaxHighlighter::styles(std::uint32_t start, std::uint3
                                                  const HighlightTheme& theme) const {
     std::vector<HighlightSpan> spans;
     const std::pair range{start, end};
-    if (tree_ && query_) {
+    if (!pieces_.empty() && query_) {
         for (const auto& layer : layers_) {
             if (layer.end_byte <= start)
                 continue;
@@ -148,10 +148,18 @@ std::vector<StyledRun> SyntaxHighlighter::styles(std::uint32_t start, std::uint3
                 });
         }
         std::vector<TSNode> nodes;
-        const TSNode root = ts_tree_root_node(tree_.get());
-        collect_highlight_nodes(root, start, end, nodes);
-        if (nodes.empty())
-            nodes.push_back(root);
+        for (const auto& piece : pieces_) {
+            // The last piece reaches the end of the text, however far it has grown.
+            if (&piece != &pieces_.back() && piece.end_byte <= start)
+                continue;
+            const TSNode root = ts_tree_root_node(piece.tree.get());
+            const auto before = nodes.size();
+            collect_highlight_nodes(root, start, end, nodes);
+            if (nodes.size() == before && piece.start_byte < end)
+                nodes.push_back(root);
+            if (piece.end_byte >= end)
+                break;
+        }
         for (const TSNode node : nodes) {
             for_each_query_match(*query_, node, text_, range, [&](const TSQueryMatch& match) {
                 for (std::uint16_t i = 0; i < match.capture_count; ++i) {

@@ -167,9 +167,10 @@ std::optional<InjectionLayer> parse_injection_layer(std::string_view language,
 }
 
 std::vector<InjectionLayer> compute_injection_layers(const InjectionSnapshot& snapshot,
-                                                     const SyntaxTree& tree, const Rope& text) {
+                                                     const std::vector<SyntaxPiece>& pieces,
+                                                     const Rope& text) {
     std::vector<InjectionLayer> layers;
-    if (!tree || !snapshot.injection_query)
+    if (pieces.empty() || !snapshot.injection_query)
         return layers;
     // The languages are named by the patterns themselves: when none of them can be parsed here
     // (the Lua query names "c"), the query cannot yield a layer and is not run over the tree.
@@ -178,8 +179,7 @@ std::vector<InjectionLayer> compute_injection_layers(const InjectionSnapshot& sn
     const auto previous = index_previous_layers(snapshot.previous_layers);
     std::map<std::string, CombinedGroup> combined;
     const HighlightQuery& query = *snapshot.injection_query;
-    for_each_query_match(
-        query, ts_tree_root_node(tree.get()), text, std::nullopt, [&](const TSQueryMatch& match) {
+    const auto on_match = [&](const TSQueryMatch& match) {
             std::optional<std::string> language;
             bool is_combined = false;
             for (const auto& property : query.properties[match.pattern_index]) {
@@ -223,7 +223,11 @@ std::vector<InjectionLayer> compute_injection_layers(const InjectionSnapshot& sn
                                                    snapshot.builtin_languages)) {
                 layers.push_back(std::move(*layer));
             }
-        });
+        };
+    for (const auto& piece : pieces) {
+        for_each_query_match(query, ts_tree_root_node(piece.tree.get()), text, std::nullopt,
+                             on_match);
+    }
     for (auto& [language, group] : combined) {
         if (layers.size() >= max_injection_layers)
             break;
