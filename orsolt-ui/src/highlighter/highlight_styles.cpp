@@ -160,8 +160,10 @@ std::vector<StyledRun> SyntaxHighlighter::styles(std::uint32_t start, std::uint3
             if (piece.end_byte >= end)
                 break;
         }
+        // One cursor for all nodes: the visible rows of a line of many statements are many.
+        TSQueryCursor* cursor = ts_query_cursor_new();
         for (const TSNode node : nodes) {
-            for_each_query_match(*query_, node, text_, range, [&](const TSQueryMatch& match) {
+            for_each_query_match(cursor, *query_, node, text_, range, [&](const TSQueryMatch& match) {
                 for (std::uint16_t i = 0; i < match.capture_count; ++i) {
                     const auto& capture = match.captures[i];
                     if (capture.index >= query_->capture_names.size())
@@ -181,6 +183,7 @@ std::vector<StyledRun> SyntaxHighlighter::styles(std::uint32_t start, std::uint3
                 }
             });
         }
+        ts_query_cursor_delete(cursor);
     }
     std::vector<StyledRun> runs;
     for (const auto& span : spans) {
