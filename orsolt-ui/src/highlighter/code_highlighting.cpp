@@ -44,7 +44,7 @@ void parse_in_background(BackgroundParse& job) {
     TSParser* parser = ts_parser_new();
     if (ts_parser_set_language(parser, config->language)) {
         if (auto pieces = parse_pieces(parser, std::move(job.old_pieces), job.text, job.respelled,
-                                       std::nullopt)) {
+                                       std::nullopt, piece_sizes_for(job.language))) {
             job.pieces = std::move(*pieces);
             if (job.snapshot)
                 job.layers = compute_injection_layers(*job.snapshot, job.pieces, job.text);

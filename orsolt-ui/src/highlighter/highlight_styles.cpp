@@ -163,25 +163,26 @@ std::vector<StyledRun> SyntaxHighlighter::styles(std::uint32_t start, std::uint3
         // One cursor for all nodes: the visible rows of a line of many statements are many.
         TSQueryCursor* cursor = ts_query_cursor_new();
         for (const TSNode node : nodes) {
-            for_each_query_match(cursor, *query_, node, text_, range, [&](const TSQueryMatch& match) {
-                for (std::uint16_t i = 0; i < match.capture_count; ++i) {
-                    const auto& capture = match.captures[i];
-                    if (capture.index >= query_->capture_names.size())
-                        continue;
-                    const std::string_view name = query_->capture_names[capture.index];
-                    // Scopes, definitions and references carry no colour; were they to take part
-                    // in the tie below, every identifier would lose its function, constant or
-                    // variable colour to its reference capture.
-                    if (name.starts_with("local."))
-                        continue;
-                    const auto node_start = ts_node_start_byte(capture.node);
-                    const auto node_end = ts_node_end_byte(capture.node);
-                    // Of consecutive captures of one node the first name wins.
-                    const bool same = !spans.empty() && spans.back().start == node_start &&
-                                      spans.back().end == node_end;
-                    spans.push_back({same ? spans.back().capture : name, node_start, node_end});
-                }
-            });
+            for_each_query_match(
+                cursor, *query_, node, text_, range, [&](const TSQueryMatch& match) {
+                    for (std::uint16_t i = 0; i < match.capture_count; ++i) {
+                        const auto& capture = match.captures[i];
+                        if (capture.index >= query_->capture_names.size())
+                            continue;
+                        const std::string_view name = query_->capture_names[capture.index];
+                        // Scopes, definitions and references carry no colour; were they to take
+                        // part in the tie below, every identifier would lose its function, constant
+                        // or variable colour to its reference capture.
+                        if (name.starts_with("local."))
+                            continue;
+                        const auto node_start = ts_node_start_byte(capture.node);
+                        const auto node_end = ts_node_end_byte(capture.node);
+                        // Of consecutive captures of one node the first name wins.
+                        const bool same = !spans.empty() && spans.back().start == node_start &&
+                                          spans.back().end == node_end;
+                        spans.push_back({same ? spans.back().capture : name, node_start, node_end});
+                    }
+                });
         }
         ts_query_cursor_delete(cursor);
     }

@@ -15,12 +15,12 @@ namespace {
 
 // Keywords that start a statement and continue none: a line starting with one at its first
 // column is where a top-level statement may start.
-constexpr std::array<std::string_view, 7> piece_keywords{"local",  "function", "if", "for",
-                                                         "while",  "repeat",   "do"};
+constexpr std::array<std::string_view, 7> piece_keywords{"local", "function", "if", "for",
+                                                         "while", "repeat",   "do"};
 
 bool identifier_byte(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || static_cast<unsigned char>(c) >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
 }
 
 // True when a piece may start at `offset`: a line start followed by one of the keywords.
@@ -30,8 +30,7 @@ bool piece_may_start_at(const Rope& text, std::size_t offset) {
     std::string scratch;
     if (text.view(offset - 1, offset, scratch) != "\n")
         return false;
-    const std::string_view head =
-        text.view(offset, std::min(offset + 10, text.len()), scratch);
+    const std::string_view head = text.view(offset, std::min(offset + 10, text.len()), scratch);
     return std::ranges::any_of(piece_keywords, [&](std::string_view keyword) {
         return head.starts_with(keyword) &&
                (head.size() == keyword.size() || !identifier_byte(head[keyword.size()]));
@@ -86,8 +85,7 @@ TSTree* parse_range(TSParser* parser, const TSTree* old_tree, const Rope& text,
 }
 
 // Parses the text whole, with the old tree when it was one piece.
-std::optional<std::vector<SyntaxPiece>> parse_whole(TSParser* parser,
-                                                    std::vector<SyntaxPiece> old,
+std::optional<std::vector<SyntaxPiece>> parse_whole(TSParser* parser, std::vector<SyntaxPiece> old,
                                                     const Rope& text,
                                                     std::span<const RespelledByte> respelled,
                                                     std::optional<std::chrono::nanoseconds> limit) {
@@ -101,6 +99,12 @@ std::optional<std::vector<SyntaxPiece>> parse_whole(TSParser* parser,
 }
 
 }  // namespace
+
+PieceSizes piece_sizes_for(std::string_view language) {
+    if (language == "lua")
+        return {};
+    return {SIZE_MAX, SIZE_MAX};
+}
 
 void edit_pieces(std::vector<SyntaxPiece>& pieces, const SyntaxEdit& edit) {
     const TSInputEdit ts_edit = to_ts_edit(edit);
@@ -116,9 +120,8 @@ void edit_pieces(std::vector<SyntaxPiece>& pieces, const SyntaxEdit& edit) {
     std::size_t last = 0;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         SyntaxPiece& piece = pieces[i];
-        const bool touched =
-            piece.start_byte <= edit.old_end_byte &&
-            (edit.start_byte < piece.end_byte || i + 1 == pieces.size());
+        const bool touched = piece.start_byte <= edit.old_end_byte &&
+                             (edit.start_byte < piece.end_byte || i + 1 == pieces.size());
         if (touched) {
             first = std::min(first, i);
             last = i;
@@ -135,22 +138,23 @@ void edit_pieces(std::vector<SyntaxPiece>& pieces, const SyntaxEdit& edit) {
                  pieces.begin() + static_cast<std::ptrdiff_t>(last) + 1);
 }
 
-std::optional<std::vector<SyntaxPiece>> parse_pieces(
-    TSParser* parser, std::vector<SyntaxPiece> old, const Rope& text,
-    std::span<const RespelledByte> respelled, std::optional<std::chrono::nanoseconds> limit,
-    PieceSizes sizes) {
+std::optional<std::vector<SyntaxPiece>> parse_pieces(TSParser* parser, std::vector<SyntaxPiece> old,
+                                                     const Rope& text,
+                                                     std::span<const RespelledByte> respelled,
+                                                     std::optional<std::chrono::nanoseconds> limit,
+                                                     PieceSizes sizes) {
     if (text.len() <= sizes.whole_bytes)
         return parse_whole(parser, std::move(old), text, respelled, limit);
-    const auto deadline = std::chrono::steady_clock::now() +
-                          limit.value_or(std::chrono::nanoseconds::zero());
+    const auto deadline =
+        std::chrono::steady_clock::now() + limit.value_or(std::chrono::nanoseconds::zero());
     const std::size_t len = text.len();
     std::vector<SyntaxPiece> out;
     std::size_t pos = 0;
     std::size_t next_old = 0;
     // Keeps the old pieces from `pos` on that need no parse.
     const auto keep_unedited = [&] {
-        while (next_old < old.size() && old[next_old].start_byte == pos &&
-               !old[next_old].edited && (pos == 0 || piece_may_start_at(text, pos))) {
+        while (next_old < old.size() && old[next_old].start_byte == pos && !old[next_old].edited &&
+               (pos == 0 || piece_may_start_at(text, pos))) {
             out.push_back(std::move(old[next_old++]));
             pos = out.back().end_byte;
         }

@@ -12,8 +12,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include <tree_sitter/api.h>
@@ -30,15 +32,19 @@ struct PieceSizes {
     std::size_t piece_bytes = 64 * 1024;
 };
 
+// Lua scripts are parsed in pieces (the pieces end before Lua keywords); other languages whole.
+PieceSizes piece_sizes_for(std::string_view language);
+
 // Shifts the pieces' trees and ranges by an edit; the pieces it touches become one piece to be
 // parsed again.
 void edit_pieces(std::vector<SyntaxPiece>& pieces, const SyntaxEdit& edit);
 
 // Parses the text again where its pieces were edited (all of it when there are none), reusing
 // the old trees. None when the limit (for parses without old trees only) passed.
-std::optional<std::vector<SyntaxPiece>> parse_pieces(
-    TSParser* parser, std::vector<SyntaxPiece> old, const Rope& text,
-    std::span<const RespelledByte> respelled, std::optional<std::chrono::nanoseconds> limit,
-    PieceSizes sizes = {});
+std::optional<std::vector<SyntaxPiece>> parse_pieces(TSParser* parser, std::vector<SyntaxPiece> old,
+                                                     const Rope& text,
+                                                     std::span<const RespelledByte> respelled,
+                                                     std::optional<std::chrono::nanoseconds> limit,
+                                                     PieceSizes sizes = {});
 
 }  // namespace orsolt::ui

@@ -346,8 +346,10 @@ bool SyntaxHighlighter::reparse(const SyntaxEdit& applied, bool had_text,
     };
     if (limit && (partial_ || (reuse && text_.len() > bounded_reparse_bytes)))
         return leave_to_background();
-    auto parsed = reuse ? parse_pieces(parser_, std::move(pieces_), text_, respelled(), std::nullopt)
-                        : parse_pieces(parser_, {}, text_, respelled(), limit);
+    const PieceSizes sizes = piece_sizes_for(language_);
+    auto parsed =
+        reuse ? parse_pieces(parser_, std::move(pieces_), text_, respelled(), std::nullopt, sizes)
+              : parse_pieces(parser_, {}, text_, respelled(), limit, sizes);
     if (!parsed)
         return leave_to_background();
     pieces_ = std::move(*parsed);

@@ -114,8 +114,8 @@ void FoldMap::set_foldable(std::vector<FoldRange> ranges) {
     std::erase_if(folded_, [&](const FoldRange& r) { return !starts_on(foldable_, r.start_line); });
 }
 
-void FoldMap::update_foldable(const std::vector<SyntaxPiece>& pieces, std::size_t new_start, std::size_t new_end,
-                              const Rope& new_text) {
+void FoldMap::update_foldable(const std::vector<SyntaxPiece>& pieces, std::size_t new_start,
+                              std::size_t new_end, const Rope& new_text) {
     const std::uint64_t first = line_of(new_text, new_start);
     const std::uint64_t last = line_of(new_text, new_end);
     std::erase_if(foldable_, [&](const FoldRange& r) {

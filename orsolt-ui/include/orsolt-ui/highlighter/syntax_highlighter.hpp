@@ -159,9 +159,7 @@ class SyntaxHighlighter {
     // Counts the changes of the text.
     std::uint64_t version() const { return version_; }
     // True when the tree describes the text as it is (no edit waits for a parse).
-    bool parse_complete() const {
-        return pending_edits_.empty() && !pieces_.empty() && !partial_;
-    }
+    bool parse_complete() const { return pending_edits_.empty() && !pieces_.empty() && !partial_; }
     // Takes a new text and parses only its first `prefix_bytes` (to the end of that line): the
     // tree colours the start of the text until a parse of all of it is installed.
     void open_partially(const Rope& text, std::size_t prefix_bytes);
