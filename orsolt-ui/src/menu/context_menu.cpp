@@ -90,6 +90,7 @@ std::optional<kui::Div> closing_menu_surface(PopupMenu menu,
         });
         return std::nullopt;
     }
+    menu.bind_actions();
     for (PopupMenuItem& item : menu.items()) {
         if (!item.handler)
             continue;
