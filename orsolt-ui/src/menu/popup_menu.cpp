@@ -198,7 +198,14 @@ std::shared_ptr<PopupMenuNavigation> take_menu_focus(kui::Window& window,
     std::optional<kui::FocusHandle> before = window.focused();
     kui::WeakFocusHandle restore = before ? before->downgrade() : kui::WeakFocusHandle();
     kui::FocusHandle own = nav->focus;
-    nav->close = [restore, own, closed = std::move(closed)](kui::Window& w, kui::App& a) {
+    std::weak_ptr<PopupMenuNavigation> weak = nav;
+    nav->close = [restore, own, weak, closed = std::move(closed)](kui::Window& w, kui::App& a) {
+        if (auto held = weak.lock(); held && held->action_context) {
+            w.focus(*held->action_context);
+            w.refresh();
+            closed();
+            return;
+        }
         // A focus that moved on while the menu was open (to a dialog, say) stays where it went,
         // and the dialog gives back the focus from before the menu when it closes.
         if (menu_holds_focus(own, w)) {

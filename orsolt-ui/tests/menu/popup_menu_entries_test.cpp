@@ -96,9 +96,9 @@ TEST(PopupMenuEntries, DangerLinksAndCustomRowsDrawWhatTheyCarry) {
             custom.kind = PopupMenuItem::Kind::element_item;
             custom.render = std::make_shared<const PopupMenuRowRender>(
                 [](kui::Window&, kui::App&) { return kui::into_any(kui::text("Custom row")); });
-            custom = PopupMenuItem::on_click(
-                std::move(custom), [&custom_clicks](const kui::ClickEvent&, kui::Window&,
-                                                    kui::App&) { ++custom_clicks; });
+            custom = PopupMenuItem::on_click(std::move(custom),
+                                             [&custom_clicks](const kui::ClickEvent&, kui::Window&,
+                                                              kui::App&) { ++custom_clicks; });
             m.items().push_back(std::move(custom));
             return m;
         };
@@ -175,8 +175,8 @@ TEST(PopupMenuEntries, AnActionEntryShowsItsShortcutAndGoesToTheActionContext) {
     app.bind_keys({kui::key_binding("ctrl-s", SaveLap{}, "Editor")});
     kui::FocusHandle editor;
     int saved = 0;
-    const kui::WindowHandle handle = t.open_window<EntriesHost>(
-        {400, 300}, [&](kui::Window&, kui::Context<EntriesHost>&) {
+    const kui::WindowHandle handle =
+        t.open_window<EntriesHost>({400, 300}, [&](kui::Window&, kui::Context<EntriesHost>&) {
             return EntriesHost{[&](kui::Window&, kui::App&) {
                 auto target = kui::div();
                 target.id("editor").key_context("Editor").size(kui::px(60)).track_focus(editor);
@@ -211,6 +211,18 @@ TEST(PopupMenuEntries, AnActionEntryShowsItsShortcutAndGoesToTheActionContext) {
     for (const kui::TextPrimitive* line : t.window(handle).scene().all<kui::TextPrimitive>())
         still_open = still_open || line->line.text() == "Save Lap";
     EXPECT_FALSE(still_open);
+
+    // Escape closes the menu with the focus on the action context too.
+    t.window(handle).blur();
+    (void)app.update_window(handle, [](kui::Window& win, kui::App&) {
+        win.dispatch_mouse_down({kui::MouseButton::right, {10, 10}, {}, 1});
+    });
+    t.draw(handle);
+    t.draw(handle);
+    EXPECT_FALSE(editor.is_focused(t.window(handle)));
+    t.simulate_keystroke(handle, "escape");
+    t.draw(handle);
+    EXPECT_TRUE(editor.is_focused(t.window(handle)));
 }
 
 }  // namespace

@@ -64,6 +64,8 @@ struct PopupMenuNavigation {
     std::shared_ptr<PopupMenuNavigation> submenu;
     std::shared_ptr<const std::vector<PopupMenuItem>> items;
     kui::Bounds surface_bounds;
+    // The drawn menu's action context: the focus goes there when the menu closes.
+    std::optional<kui::FocusHandle> action_context;
 };
 
 // Whether `at` lies on the menu's surface or on one of its open submenus.
