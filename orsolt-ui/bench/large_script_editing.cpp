@@ -172,12 +172,13 @@ void BM_FullParse100kLines(benchmark::State& st) {
 }
 BENCHMARK(BM_FullParse100kLines)->Unit(benchmark::kMillisecond);
 
-void BM_ReparseAfterOneByte100kLines(benchmark::State& st) {
+// One byte typed and taken back in turn at `row`, `column` of the script, each reparsed.
+void reparse_one_byte(benchmark::State& st, std::uint32_t row, std::uint32_t column) {
     Rope text(many_lines());
     SyntaxHighlighter h = SyntaxHighlighter::make("lua");
     (void)h.update(std::nullopt, text.to_string(), std::nullopt);
-    const auto at = static_cast<std::uint32_t>(text.offset_of_row(large_lines / 2) + 10);
-    const SyntaxPoint point{large_lines / 2, 10};
+    const auto at = static_cast<std::uint32_t>(text.offset_of_row(row) + column);
+    const SyntaxPoint point{row, column};
     bool type = true;
     for (auto _ : st) {
         SyntaxEdit edit{at, at, at, point, point, point};
@@ -195,7 +196,19 @@ void BM_ReparseAfterOneByte100kLines(benchmark::State& st) {
     }
     st.counters["complete"] = h.parse_complete() ? 1 : 0;
 }
+
+void BM_ReparseAfterOneByte100kLines(benchmark::State& st) {
+    reparse_one_byte(st, large_lines / 2, 10);
+}
 BENCHMARK(BM_ReparseAfterOneByte100kLines)->Unit(benchmark::kMillisecond);
+
+// The edit at the end of the script's last line, where typing usually goes on.
+void BM_ReparseAfterOneByteAtTheEnd100kLines(benchmark::State& st) {
+    const Rope text(many_lines());
+    const auto last = static_cast<std::uint32_t>(text.line_feeds());
+    reparse_one_byte(st, last, static_cast<std::uint32_t>(text.len() - text.offset_of_row(last)));
+}
+BENCHMARK(BM_ReparseAfterOneByteAtTheEnd100kLines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <tree_sitter/api.h>
 
+#include "highlighter/piecewise_parse.hpp"
 #include "highlighter/syntax_parse.hpp"
 #include "ui-framework/app.hpp"
 
@@ -28,9 +29,9 @@ struct BackgroundParse {
     std::uint64_t version = 0;
     Rope text;
     std::vector<RespelledByte> respelled;
-    SyntaxTree old_tree;
+    std::vector<SyntaxPiece> old_pieces;
     std::optional<InjectionSnapshot> snapshot;
-    SyntaxTree tree;
+    std::vector<SyntaxPiece> pieces;
     std::vector<InjectionLayer> layers;
 };
 
@@ -42,15 +43,15 @@ void parse_in_background(BackgroundParse& job) {
         return;
     TSParser* parser = ts_parser_new();
     if (ts_parser_set_language(parser, config->language)) {
-        if (TSTree* tree =
-                parse_within(parser, job.old_tree.get(), job.text, job.respelled, std::nullopt)) {
-            job.tree = SyntaxTree(tree);
+        if (auto pieces = parse_pieces(parser, std::move(job.old_pieces), job.text, job.respelled,
+                                       std::nullopt, piece_sizes_for(job.language))) {
+            job.pieces = std::move(*pieces);
             if (job.snapshot)
-                job.layers = compute_injection_layers(*job.snapshot, job.tree, job.text);
+                job.layers = compute_injection_layers(*job.snapshot, job.pieces, job.text);
         }
     }
     ts_parser_delete(parser);
-    job.old_tree = SyntaxTree();
+    job.old_pieces.clear();
 }
 
 BackgroundParse snapshot_for_parse(CodeHighlighting::Lane& lane) {
@@ -63,7 +64,7 @@ BackgroundParse snapshot_for_parse(CodeHighlighting::Lane& lane) {
     job.respelled.assign(h.respelled().begin(), h.respelled().end());
     // A tree of only the start of the text is not a base for the parse of all of it.
     if (!h.partial())
-        job.old_tree = h.tree();
+        job.old_pieces = h.pieces();
     job.snapshot = h.injection_snapshot();
     return job;
 }
@@ -78,12 +79,12 @@ void finish_background_parse(const std::weak_ptr<CodeHighlighting::Lane>& weak,
     if (!lane)
         return;
     lane->running = false;
-    if (!job.tree)
+    if (job.pieces.empty())
         lane->failed_version = job.version;
     const bool installed =
-        lane->highlighter.install_parse(job.version, job.tree, std::move(job.layers));
+        lane->highlighter.install_parse(job.version, job.pieces, std::move(job.layers));
     lane->spare_text = std::move(job.text);
-    app.background().run([released = std::move(job.tree)] {});
+    app.background().run([released = std::move(job.pieces)] {});
     if (installed && lane->installed)
         lane->installed();
     // A parse that gave no tree is not tried again for the same text.

@@ -54,6 +54,16 @@ std::vector<FoldRange> fold_ranges(const SyntaxTree& tree, ByteSpan span) {
     return ranges;
 }
 
+std::vector<FoldRange> fold_ranges(const std::vector<SyntaxPiece>& pieces, ByteSpan span) {
+    std::vector<FoldRange> ranges;
+    for (const auto& piece : pieces) {
+        if (piece.tree)
+            collect(ts_tree_root_node(piece.tree.get()), span, ranges);
+    }
+    keep_first_per_start_line(ranges);
+    return ranges;
+}
+
 }  // namespace
 
 void keep_first_per_start_line(std::vector<FoldRange>& ranges) {
@@ -69,6 +79,15 @@ std::vector<FoldRange> syntax_fold_ranges(const SyntaxTree& tree) {
 std::vector<FoldRange> syntax_fold_ranges_in(const SyntaxTree& tree, std::uint32_t start,
                                              std::uint32_t end) {
     return fold_ranges(tree, {start, end, false});
+}
+
+std::vector<FoldRange> syntax_fold_ranges(const std::vector<SyntaxPiece>& pieces) {
+    return fold_ranges(pieces, {});
+}
+
+std::vector<FoldRange> syntax_fold_ranges_in(const std::vector<SyntaxPiece>& pieces,
+                                             std::uint32_t start, std::uint32_t end) {
+    return fold_ranges(pieces, {start, end, false});
 }
 
 }  // namespace orsolt::ui

@@ -199,8 +199,16 @@ void for_each_query_match(const HighlightQuery& query, TSNode node, const Rope& 
                           std::optional<std::pair<std::uint32_t, std::uint32_t>> byte_range,
                           const std::function<void(const TSQueryMatch&)>& on_match) {
     TSQueryCursor* cursor = ts_query_cursor_new();
-    if (byte_range)
-        ts_query_cursor_set_byte_range(cursor, byte_range->first, byte_range->second);
+    for_each_query_match(cursor, query, node, text, byte_range, on_match);
+    ts_query_cursor_delete(cursor);
+}
+
+void for_each_query_match(TSQueryCursor* cursor, const HighlightQuery& query, TSNode node,
+                          const Rope& text,
+                          std::optional<std::pair<std::uint32_t, std::uint32_t>> byte_range,
+                          const std::function<void(const TSQueryMatch&)>& on_match) {
+    ts_query_cursor_set_byte_range(cursor, byte_range ? byte_range->first : 0,
+                                   byte_range ? byte_range->second : UINT32_MAX);
     ts_query_cursor_exec(cursor, query.query, node);
     TSQueryMatch match;
     while (ts_query_cursor_next_match(cursor, &match)) {
@@ -210,7 +218,6 @@ void for_each_query_match(const HighlightQuery& query, TSNode node, const Rope& 
         if (holds)
             on_match(match);
     }
-    ts_query_cursor_delete(cursor);
 }
 
 SyntaxRange to_syntax_range(const TSRange& range) {

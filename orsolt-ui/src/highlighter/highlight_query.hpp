@@ -63,6 +63,11 @@ std::expected<std::unique_ptr<HighlightQuery>, std::string> compile_highlight_qu
 void for_each_query_match(const HighlightQuery& query, TSNode node, const Rope& text,
                           std::optional<std::pair<std::uint32_t, std::uint32_t>> byte_range,
                           const std::function<void(const TSQueryMatch&)>& on_match);
+// The same with a cursor of the caller's, so that a run over many small nodes makes one.
+void for_each_query_match(TSQueryCursor* cursor, const HighlightQuery& query, TSNode node,
+                          const Rope& text,
+                          std::optional<std::pair<std::uint32_t, std::uint32_t>> byte_range,
+                          const std::function<void(const TSQueryMatch&)>& on_match);
 
 SyntaxRange to_syntax_range(const TSRange& range);
 TSRange to_ts_range(const SyntaxRange& range);

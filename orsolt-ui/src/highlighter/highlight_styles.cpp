@@ -114,7 +114,7 @@ std::vector<StyledRun> SyntaxHighlighter::styles(std::uint32_t start, std::uint3
                                                  const HighlightTheme& theme) const {
     std::vector<HighlightSpan> spans;
     const std::pair range{start, end};
-    if (tree_ && query_) {
+    if (!pieces_.empty() && query_) {
         for (const auto& layer : layers_) {
             if (layer.end_byte <= start)
                 continue;
@@ -148,31 +148,43 @@ std::vector<StyledRun> SyntaxHighlighter::styles(std::uint32_t start, std::uint3
                 });
         }
         std::vector<TSNode> nodes;
-        const TSNode root = ts_tree_root_node(tree_.get());
-        collect_highlight_nodes(root, start, end, nodes);
-        if (nodes.empty())
-            nodes.push_back(root);
-        for (const TSNode node : nodes) {
-            for_each_query_match(*query_, node, text_, range, [&](const TSQueryMatch& match) {
-                for (std::uint16_t i = 0; i < match.capture_count; ++i) {
-                    const auto& capture = match.captures[i];
-                    if (capture.index >= query_->capture_names.size())
-                        continue;
-                    const std::string_view name = query_->capture_names[capture.index];
-                    // Scopes, definitions and references carry no colour; were they to take part
-                    // in the tie below, every identifier would lose its function, constant or
-                    // variable colour to its reference capture.
-                    if (name.starts_with("local."))
-                        continue;
-                    const auto node_start = ts_node_start_byte(capture.node);
-                    const auto node_end = ts_node_end_byte(capture.node);
-                    // Of consecutive captures of one node the first name wins.
-                    const bool same = !spans.empty() && spans.back().start == node_start &&
-                                      spans.back().end == node_end;
-                    spans.push_back({same ? spans.back().capture : name, node_start, node_end});
-                }
-            });
+        for (const auto& piece : pieces_) {
+            // The last piece reaches the end of the text, however far it has grown.
+            if (&piece != &pieces_.back() && piece.end_byte <= start)
+                continue;
+            const TSNode root = ts_tree_root_node(piece.tree.get());
+            const auto before = nodes.size();
+            collect_highlight_nodes(root, start, end, nodes);
+            if (nodes.size() == before && piece.start_byte < end)
+                nodes.push_back(root);
+            if (piece.end_byte >= end)
+                break;
         }
+        // One cursor for all nodes: the visible rows of a line of many statements are many.
+        TSQueryCursor* cursor = ts_query_cursor_new();
+        for (const TSNode node : nodes) {
+            for_each_query_match(
+                cursor, *query_, node, text_, range, [&](const TSQueryMatch& match) {
+                    for (std::uint16_t i = 0; i < match.capture_count; ++i) {
+                        const auto& capture = match.captures[i];
+                        if (capture.index >= query_->capture_names.size())
+                            continue;
+                        const std::string_view name = query_->capture_names[capture.index];
+                        // Scopes, definitions and references carry no colour; were they to take
+                        // part in the tie below, every identifier would lose its function, constant
+                        // or variable colour to its reference capture.
+                        if (name.starts_with("local."))
+                            continue;
+                        const auto node_start = ts_node_start_byte(capture.node);
+                        const auto node_end = ts_node_end_byte(capture.node);
+                        // Of consecutive captures of one node the first name wins.
+                        const bool same = !spans.empty() && spans.back().start == node_start &&
+                                          spans.back().end == node_end;
+                        spans.push_back({same ? spans.back().capture : name, node_start, node_end});
+                    }
+                });
+        }
+        ts_query_cursor_delete(cursor);
     }
     std::vector<StyledRun> runs;
     for (const auto& span : spans) {

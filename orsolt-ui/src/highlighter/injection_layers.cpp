@@ -167,9 +167,10 @@ std::optional<InjectionLayer> parse_injection_layer(std::string_view language,
 }
 
 std::vector<InjectionLayer> compute_injection_layers(const InjectionSnapshot& snapshot,
-                                                     const SyntaxTree& tree, const Rope& text) {
+                                                     const std::vector<SyntaxPiece>& pieces,
+                                                     const Rope& text) {
     std::vector<InjectionLayer> layers;
-    if (!tree || !snapshot.injection_query)
+    if (pieces.empty() || !snapshot.injection_query)
         return layers;
     // The languages are named by the patterns themselves: when none of them can be parsed here
     // (the Lua query names "c"), the query cannot yield a layer and is not run over the tree.
@@ -178,52 +179,55 @@ std::vector<InjectionLayer> compute_injection_layers(const InjectionSnapshot& sn
     const auto previous = index_previous_layers(snapshot.previous_layers);
     std::map<std::string, CombinedGroup> combined;
     const HighlightQuery& query = *snapshot.injection_query;
-    for_each_query_match(
-        query, ts_tree_root_node(tree.get()), text, std::nullopt, [&](const TSQueryMatch& match) {
-            std::optional<std::string> language;
-            bool is_combined = false;
-            for (const auto& property : query.properties[match.pattern_index]) {
-                if (property.key == "injection.language")
-                    language = property.value;
-                if (property.key == "injection.combined")
-                    is_combined = true;
-            }
-            if (!language || !snapshot.injection_content_capture)
-                return;
-            std::vector<SyntaxRange> ranges;
-            for (std::uint16_t i = 0; i < match.capture_count; ++i) {
-                if (match.captures[i].index != *snapshot.injection_content_capture)
-                    continue;
-                const TSNode node = match.captures[i].node;
-                const TSPoint start = ts_node_start_point(node);
-                const TSPoint end = ts_node_end_point(node);
-                SyntaxRange range{ts_node_start_byte(node),
-                                  ts_node_end_byte(node),
-                                  {start.row, start.column},
-                                  {end.row, end.column}};
-                if (keep_injection_range(*language, range, text))
-                    ranges.push_back(range);
-            }
-            if (ranges.empty())
-                return;
-            sort_ranges(ranges);
-            if (is_combined) {
-                add_to_group(combined[*language], ranges);
-                return;
-            }
-            std::uint64_t bytes = 0;
-            for (const auto& r : ranges)
-                bytes = saturating_add(bytes, range_length(r));
-            if (layers.size() >= max_injection_layers || ranges.size() > max_injection_ranges ||
-                bytes > max_injection_bytes) {
-                return;
-            }
-            const auto* old = previous_tree(previous, *language, ranges);
-            if (auto layer = parse_injection_layer(*language, std::move(ranges), old, text,
-                                                   snapshot.builtin_languages)) {
-                layers.push_back(std::move(*layer));
-            }
-        });
+    const auto on_match = [&](const TSQueryMatch& match) {
+        std::optional<std::string> language;
+        bool is_combined = false;
+        for (const auto& property : query.properties[match.pattern_index]) {
+            if (property.key == "injection.language")
+                language = property.value;
+            if (property.key == "injection.combined")
+                is_combined = true;
+        }
+        if (!language || !snapshot.injection_content_capture)
+            return;
+        std::vector<SyntaxRange> ranges;
+        for (std::uint16_t i = 0; i < match.capture_count; ++i) {
+            if (match.captures[i].index != *snapshot.injection_content_capture)
+                continue;
+            const TSNode node = match.captures[i].node;
+            const TSPoint start = ts_node_start_point(node);
+            const TSPoint end = ts_node_end_point(node);
+            SyntaxRange range{ts_node_start_byte(node),
+                              ts_node_end_byte(node),
+                              {start.row, start.column},
+                              {end.row, end.column}};
+            if (keep_injection_range(*language, range, text))
+                ranges.push_back(range);
+        }
+        if (ranges.empty())
+            return;
+        sort_ranges(ranges);
+        if (is_combined) {
+            add_to_group(combined[*language], ranges);
+            return;
+        }
+        std::uint64_t bytes = 0;
+        for (const auto& r : ranges)
+            bytes = saturating_add(bytes, range_length(r));
+        if (layers.size() >= max_injection_layers || ranges.size() > max_injection_ranges ||
+            bytes > max_injection_bytes) {
+            return;
+        }
+        const auto* old = previous_tree(previous, *language, ranges);
+        if (auto layer = parse_injection_layer(*language, std::move(ranges), old, text,
+                                               snapshot.builtin_languages)) {
+            layers.push_back(std::move(*layer));
+        }
+    };
+    for (const auto& piece : pieces) {
+        for_each_query_match(query, ts_tree_root_node(piece.tree.get()), text, std::nullopt,
+                             on_match);
+    }
     for (auto& [language, group] : combined) {
         if (layers.size() >= max_injection_layers)
             break;

@@ -10,6 +10,7 @@
 
 #include "highlighter/highlight_query.hpp"
 #include "highlighter/luau_parse_text.hpp"
+#include "highlighter/piecewise_parse.hpp"
 #include "highlighter/syntax_parse.hpp"
 
 namespace orsolt::ui {
@@ -89,20 +90,11 @@ std::expected<std::shared_ptr<const HighlightQuery>, std::string> shared_query(
     return shared;
 }
 
-TSInputEdit to_ts_edit(const SyntaxEdit& edit) {
-    return {edit.start_byte,
-            edit.old_end_byte,
-            edit.new_end_byte,
-            {edit.start_point.row, edit.start_point.column},
-            {edit.old_end_point.row, edit.old_end_point.column},
-            {edit.new_end_point.row, edit.new_end_point.column}};
-}
-
 }  // namespace
 
 SyntaxHighlighter::SyntaxHighlighter(SyntaxHighlighter&& other) noexcept
     : text_(std::move(other.text_)),
-      tree_(std::move(other.tree_)),
+      pieces_(std::move(other.pieces_)),
       layers_(std::move(other.layers_)),
       injection_content_capture_(other.injection_content_capture_),
       language_(std::move(other.language_)),
@@ -124,7 +116,7 @@ SyntaxHighlighter& SyntaxHighlighter::operator=(SyntaxHighlighter&& other) noexc
         if (parser_)
             ts_parser_delete(parser_);
         text_ = std::move(other.text_);
-        tree_ = std::move(other.tree_);
+        pieces_ = std::move(other.pieces_);
         layers_ = std::move(other.layers_);
         injection_content_capture_ = other.injection_content_capture_;
         language_ = std::move(other.language_);
@@ -279,8 +271,13 @@ std::optional<SyntaxEdit> SyntaxHighlighter::respell(const SyntaxEdit& edit) {
     return respelling_->apply(edit, text_);
 }
 
+const SyntaxTree& SyntaxHighlighter::tree() const {
+    static const SyntaxTree none;
+    return pieces_.empty() ? none : pieces_.front().tree;
+}
+
 SyntaxEdit SyntaxHighlighter::forget_tree() {
-    tree_ = SyntaxTree();
+    pieces_.clear();
     pending_edits_.clear();
     // A parse started before this change describes another text: it is not installed.
     complete_version_ = version_ + 1;
@@ -291,23 +288,23 @@ std::optional<SyntaxEdit> SyntaxHighlighter::take_text(std::optional<SyntaxEdit>
                                                        std::string_view text) {
     // An edit is taken as it stands only when it turns the old text into the new one; the
     // tree is otherwise given the edit between the two texts.
-    if (edit && tree_ && edit_fits(*edit, text_, text)) {
+    if (edit && !pieces_.empty() && edit_fits(*edit, text_, text)) {
         return respell(
             replace_bytes(edit->start_byte, edit->old_end_byte,
                           text.substr(edit->start_byte, edit->new_end_byte - edit->start_byte)));
     }
-    const std::string before = tree_ ? parsed_string() : std::string();
+    const std::string before = pieces_.empty() ? std::string() : parsed_string();
     text_ = Rope(text);
     if (respelling_)
         respelling_->reset(text_);
-    if (!tree_)
+    if (pieces_.empty())
         return edit.value_or(SyntaxEdit{0, 0, static_cast<std::uint32_t>(text.size()), {}, {}, {}});
     return edit_between(before, parsed_string());
 }
 
 bool SyntaxHighlighter::update(std::optional<SyntaxEdit> edit, std::string_view text,
                                std::optional<std::chrono::nanoseconds> limit) {
-    if (tree_ && !partial_ && same_text(text_, text))
+    if (!pieces_.empty() && !partial_ && same_text(text_, text))
         return true;
     const bool had_text = !text_.empty();
     if (auto applied = take_text(edit, text))
@@ -321,7 +318,7 @@ bool SyntaxHighlighter::update(const SyntaxEdit& edit, const Rope& text,
                              edit.start_byte <= edit.new_end_byte &&
                              edit.old_end_byte <= text_.len() &&
                              text_.len() - edit.old_end_byte + edit.new_end_byte == text.len();
-    if (!tree_ || partial_ || !lengths_fit)
+    if (pieces_.empty() || partial_ || !lengths_fit)
         return update(std::optional<SyntaxEdit>(edit), text.to_string(), limit);
     const bool had_text = !text_.empty();
     std::string scratch;
@@ -336,34 +333,31 @@ bool SyntaxHighlighter::update(const SyntaxEdit& edit, const Rope& text,
 bool SyntaxHighlighter::reparse(const SyntaxEdit& applied, bool had_text,
                                 std::optional<std::chrono::nanoseconds> limit) {
     ++version_;
-    SyntaxTree old_tree = std::move(tree_);
-    if (old_tree) {
-        const TSInputEdit ts_edit = to_ts_edit(applied);
-        ts_tree_edit(old_tree.get(), &ts_edit);
-    }
+    edit_pieces(pieces_, applied);
     // The parser's timeout cannot be used on a parse that reuses an old tree: one cut short
     // corrupts that tree (tree-sitter 0.20.7). A reparse is therefore never cut short; within
     // a budget only texts small enough to reparse in it are reparsed here, and the rest is
-    // left, with the old tree shifted by the edit, to the background parse.
+    // left, with the old trees shifted by the edit, to the background parse.
     // A tree of the start of the text is not reused: its last nodes ended at the cut.
-    const bool reuse = old_tree && had_text && !partial_;
+    const bool reuse = !pieces_.empty() && had_text && !partial_;
     const auto leave_to_background = [&] {
-        tree_ = std::move(old_tree);
         pending_edits_.emplace_back(version_, applied);
         return false;
     };
     if (limit && (partial_ || (reuse && text_.len() > bounded_reparse_bytes)))
         return leave_to_background();
-    TSTree* parsed = parse_within(parser_, reuse ? old_tree.get() : nullptr, text_, respelled(),
-                                  reuse ? std::nullopt : limit);
+    const PieceSizes sizes = piece_sizes_for(language_);
+    auto parsed =
+        reuse ? parse_pieces(parser_, std::move(pieces_), text_, respelled(), std::nullopt, sizes)
+              : parse_pieces(parser_, {}, text_, respelled(), limit, sizes);
     if (!parsed)
         return leave_to_background();
-    tree_ = SyntaxTree(parsed);
+    pieces_ = std::move(*parsed);
     complete_version_ = version_;
     pending_edits_.clear();
     partial_ = false;
     if (auto snapshot = injection_snapshot()) {
-        layers_ = compute_injection_layers(*snapshot, tree_, text_);
+        layers_ = compute_injection_layers(*snapshot, pieces_, text_);
     } else {
         layers_.clear();
     }
@@ -381,35 +375,51 @@ void SyntaxHighlighter::apply_background_parse(std::string_view text, SyntaxTree
                                                std::vector<InjectionLayer> layers) {
     if (!same_text(text_, text))
         return;
-    tree_ = std::move(tree);
+    pieces_.clear();
+    pieces_.push_back({0, static_cast<std::uint32_t>(text_.len()), std::move(tree), false});
     layers_ = std::move(layers);
     complete_version_ = version_;
     pending_edits_.clear();
     partial_ = false;
 }
 
-bool SyntaxHighlighter::install_parse(std::uint64_t version, SyntaxTree& tree,
+bool SyntaxHighlighter::install_parse(std::uint64_t version, std::vector<SyntaxPiece>& pieces,
                                       std::vector<InjectionLayer> layers) {
-    if (!tree || version > version_ || version < complete_version_)
+    if (pieces.empty() || version > version_ || version < complete_version_)
         return false;
     if (version < version_ && (!layers.empty() || !layers_.empty()))
         return false;
     for (const auto& [edited_at, edit] : pending_edits_) {
-        if (edited_at <= version)
-            continue;
-        const TSInputEdit ts_edit = to_ts_edit(edit);
-        ts_tree_edit(tree.get(), &ts_edit);
+        if (edited_at > version)
+            edit_pieces(pieces, edit);
     }
     std::erase_if(pending_edits_, [&](const auto& entry) { return entry.first <= version; });
-    std::swap(tree_, tree);
+    std::swap(pieces_, pieces);
     layers_ = std::move(layers);
     complete_version_ = version;
     partial_ = false;
     return true;
 }
 
+bool SyntaxHighlighter::install_parse(std::uint64_t version, SyntaxTree& tree,
+                                      std::vector<InjectionLayer> layers) {
+    if (!tree)
+        return false;
+    // The length of the text as it was at `version`.
+    auto length = static_cast<std::int64_t>(text_.len());
+    for (const auto& [edited_at, edit] : pending_edits_) {
+        if (edited_at > version)
+            length -= static_cast<std::int64_t>(edit.new_end_byte) - edit.old_end_byte;
+    }
+    std::vector<SyntaxPiece> pieces;
+    pieces.push_back({0, static_cast<std::uint32_t>(length), std::move(tree), false});
+    const bool installed = install_parse(version, pieces, std::move(layers));
+    tree = pieces.empty() ? SyntaxTree() : std::move(pieces.front().tree);
+    return installed;
+}
+
 void SyntaxHighlighter::open_partially(const Rope& text, std::size_t prefix_bytes) {
-    tree_ = SyntaxTree();
+    pieces_.clear();
     layers_.clear();
     pending_edits_.clear();
     text_ = text;
@@ -423,7 +433,7 @@ void SyntaxHighlighter::open_partially(const Rope& text, std::size_t prefix_byte
         row < text_.line_feeds() ? text_.offset_of_row(row + 1) - 1 : text_.len();
     partial_ = line_end < text_.len();
     if (TSTree* tree = parse_within(parser_, nullptr, text_, respelled(), std::nullopt, line_end))
-        tree_ = SyntaxTree(tree);
+        pieces_.push_back({0, static_cast<std::uint32_t>(line_end), SyntaxTree(tree), false});
 }
 
 std::expected<PreparedCodeDocument, std::string> prepare_code_document(

@@ -47,6 +47,15 @@ SyntaxPoint point_of(const Rope& text, std::size_t offset) {
             static_cast<std::uint32_t>(std::min(offset, text.len()) - text.offset_of_row(row))};
 }
 
+TSInputEdit to_ts_edit(const SyntaxEdit& edit) {
+    return {edit.start_byte,
+            edit.old_end_byte,
+            edit.new_end_byte,
+            {edit.start_point.row, edit.start_point.column},
+            {edit.old_end_point.row, edit.old_end_point.column},
+            {edit.new_end_point.row, edit.new_end_point.column}};
+}
+
 TSTree* parse_within(TSParser* parser, const TSTree* old_tree, const Rope& text,
                      std::span<const RespelledByte> respelled,
                      std::optional<std::chrono::nanoseconds> limit,

@@ -19,6 +19,8 @@ namespace orsolt::ui {
 // The point of `offset` in the text, counted in it.
 SyntaxPoint point_of(const Rope& text, std::size_t offset);
 
+TSInputEdit to_ts_edit(const SyntaxEdit& edit);
+
 // Null when the limit passed before the parse finished (the parser is reset, so a partial
 // parse is not resumed later). Give a limit only to parses without an old tree. `respelled`
 // is sorted by offset; the parse reads the text's first `length` bytes (all of it by default).

@@ -114,14 +114,14 @@ void FoldMap::set_foldable(std::vector<FoldRange> ranges) {
     std::erase_if(folded_, [&](const FoldRange& r) { return !starts_on(foldable_, r.start_line); });
 }
 
-void FoldMap::update_foldable(const SyntaxTree& tree, std::size_t new_start, std::size_t new_end,
-                              const Rope& new_text) {
+void FoldMap::update_foldable(const std::vector<SyntaxPiece>& pieces, std::size_t new_start,
+                              std::size_t new_end, const Rope& new_text) {
     const std::uint64_t first = line_of(new_text, new_start);
     const std::uint64_t last = line_of(new_text, new_end);
     std::erase_if(foldable_, [&](const FoldRange& r) {
         return r.start_line >= first && r.start_line <= last;
     });
-    auto fresh = syntax_fold_ranges_in(tree, static_cast<std::uint32_t>(new_start),
+    auto fresh = syntax_fold_ranges_in(pieces, static_cast<std::uint32_t>(new_start),
                                        static_cast<std::uint32_t>(new_end));
     foldable_.insert(foldable_.end(), fresh.begin(), fresh.end());
     keep_first_per_start_line(foldable_);

@@ -136,7 +136,7 @@ bool InputState::replace_text_in_range(std::optional<kui::Utf16Range> range,
         });
         const SyntaxHighlighter& h = highlighting->highlighter();
         if (h.parse_complete())
-            folds.update_foldable(h.tree(), edit.start_byte, edit.new_end_byte, text_);
+            folds.update_foldable(h.pieces(), edit.start_byte, edit.new_end_byte, text_);
     }
     // A commit through this step ends the composition: the flag set for it is cleared after the
     // commit was recorded, so composition and commit undo together.

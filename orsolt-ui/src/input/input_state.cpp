@@ -123,7 +123,7 @@ InputState InputState::searchable(bool on) && {
 
 void InputState::refresh_foldable() {
     if (highlighting && highlighting->highlighter().parse_complete())
-        folds.set_foldable(syntax_fold_ranges(highlighting->highlighter().tree()));
+        folds.set_foldable(syntax_fold_ranges(highlighting->highlighter().pieces()));
 }
 
 void InputState::reindex_lines() {

@@ -111,15 +111,12 @@ std::string Kbd::format_keystroke(const kui::Keystroke& keystroke, bool text_nam
     return out;
 }
 
-std::optional<Kbd> Kbd::binding_for_action(std::string_view action,
-                                           std::optional<std::string_view> context,
-                                           const kui::Window& window, kui::App& app) {
-    std::vector<kui::SharedString> path;
-    if (context && is_context_name(*context))
-        path.push_back(kui::SharedString(std::string(*context)));
-    else
-        path = window.context_stack();
-    // The deepest context wins, and the later registration among equals, as in dispatch.
+namespace {
+
+// The keymap's preferred binding of `action` for the contexts `path`: the deepest context
+// wins, and the later registration among equals, as in dispatch.
+std::optional<Kbd> binding_in_path(std::string_view action,
+                                   const std::vector<kui::SharedString>& path, kui::App& app) {
     const kui::KeyBinding* best = nullptr;
     int best_depth = -1;
     for (const kui::KeyBinding& b : app.keymap().bindings()) {
@@ -134,6 +131,28 @@ std::optional<Kbd> Kbd::binding_for_action(std::string_view action,
     if (!best)
         return std::nullopt;
     return Kbd(best->keystroke);
+}
+
+}  // namespace
+
+std::optional<Kbd> Kbd::binding_for_action(std::string_view action,
+                                           std::optional<std::string_view> context,
+                                           const kui::Window& window, kui::App& app) {
+    std::vector<kui::SharedString> path;
+    if (context && is_context_name(*context))
+        path.push_back(kui::SharedString(std::string(*context)));
+    else
+        path = window.context_stack();
+    return binding_in_path(action, path, app);
+}
+
+std::optional<Kbd> Kbd::binding_for_action_in(std::string_view action,
+                                              const kui::FocusHandle& focus,
+                                              const kui::Window& window, kui::App& app) {
+    const std::vector<kui::SharedString> path = window.context_stack_of(focus);
+    if (path.empty())
+        return std::nullopt;
+    return binding_in_path(action, path, app);
 }
 
 kui::AnyElement Kbd::render(kui::Window&, kui::App& app) && {

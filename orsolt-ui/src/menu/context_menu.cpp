@@ -90,6 +90,8 @@ std::optional<kui::Div> closing_menu_surface(PopupMenu menu,
         });
         return std::nullopt;
     }
+    menu.bind_actions();
+    navigation->action_context = menu.action_context;
     for (PopupMenuItem& item : menu.items()) {
         if (!item.handler)
             continue;

@@ -2,8 +2,12 @@
 
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/kbd/kbd.hpp"
 #include "orsolt-ui/popover/popover.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "orsolt-ui/theme/theme.hpp"
+#include "orsolt-ui/theme/theme_entries.hpp"
+#include "window_chrome/chrome_metrics.hpp"
 
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/overlay.hpp"
@@ -35,7 +39,11 @@ PopupMenu PopupMenu::label(kui::SharedString text) && {
                                    .disabled = false,
                                    .icon = std::nullopt,
                                    .handler = nullptr,
-                                   .submenu = nullptr});
+                                   .submenu = nullptr,
+                                   .danger = false,
+                                   .external_link = false,
+                                   .action = nullptr,
+                                   .render = nullptr});
     return std::move(*this);
 }
 
@@ -47,7 +55,11 @@ PopupMenu PopupMenu::item(kui::SharedString text, bool checked, bool disabled,
                         .disabled = disabled,
                         .icon = std::nullopt,
                         .handler = nullptr,
-                        .submenu = nullptr};
+                        .submenu = nullptr,
+                        .danger = false,
+                        .external_link = false,
+                        .action = nullptr,
+                        .render = nullptr};
     if (handler)
         entry = PopupMenuItem::on_click(std::move(entry), std::move(handler));
     items_.push_back(std::move(entry));
@@ -68,8 +80,33 @@ PopupMenu PopupMenu::submenu(kui::SharedString text, PopupMenuBuilder builder) &
                       .disabled = false,
                       .icon = std::nullopt,
                       .handler = nullptr,
-                      .submenu = std::make_shared<const PopupMenuBuilder>(std::move(builder))});
+                      .submenu = std::make_shared<const PopupMenuBuilder>(std::move(builder)),
+                      .danger = false,
+                      .external_link = false,
+                      .action = nullptr,
+                      .render = nullptr});
     return std::move(*this);
+}
+
+void PopupMenu::bind_actions() {
+    for (PopupMenuItem& item : items_) {
+        if (item.kind != PopupMenuItem::Kind::item || item.handler || !item.action)
+            continue;
+        std::shared_ptr<const kui::Action> action = item.action;
+        item = PopupMenuItem::on_click(
+            std::move(item), [action, context = action_context](const kui::ClickEvent&,
+                                                                kui::Window& w, kui::App& a) {
+                if (context)
+                    w.focus(*context);
+                // After the menu closed: the action goes to what holds the focus then.
+                std::shared_ptr<const kui::Action> queued(action->boxed_clone());
+                a.defer([queued, handle = w.handle()](kui::App& app) {
+                    (void)app.update_window(handle, [&](kui::Window& window, kui::App&) {
+                        (void)window.dispatch_action(*queued);
+                    });
+                });
+            });
+    }
 }
 
 kui::SharedString PopupMenu::group_name(std::size_t index) const {
@@ -82,13 +119,35 @@ MenuItemElement PopupMenu::row(std::size_t index) const {
 
 namespace {
 
-// Whether the rows keep a leading icon cell: when any entry shows an icon, every row gets one
-// (empty where it has none), so the labels line up.
-bool has_icons(const std::vector<PopupMenuItem>& items) {
-    for (const PopupMenuItem& item : items)
-        if (item.icon)
+// Whether the rows keep a leading icon cell: when any entry shows an icon, or a check there,
+// every row gets one (empty where it has none), so the labels line up.
+bool has_icon_column(const std::vector<PopupMenuItem>& items, bool check_on_right) {
+    for (const PopupMenuItem& item : items) {
+        if (item.icon || (!check_on_right && item.checked && item.is_clickable()))
             return true;
+    }
     return false;
+}
+
+constexpr const char* check_icon = "icons/check.svg";
+constexpr const char* external_link_icon = "icons/external-link.svg";
+
+kui::AnyElement muted_icon(const char* path, kui::Window& window, kui::App& app) {
+    const kui::Hsla muted = Theme::global(app).colors.values[theme_entry::muted_text];
+    return kui::into_any(Icon(path).with_color(muted).render(window, app));
+}
+
+// The shortcut of an entry's action: in the action context's key context when it has one
+// there, else in the window's focus path.
+std::optional<Kbd> action_hint(const kui::Action& action,
+                               const std::optional<kui::FocusHandle>& context, kui::Window& window,
+                               kui::App& app) {
+    std::optional<Kbd> hint;
+    if (context)
+        hint = Kbd::binding_for_action_in(action.name(), *context, window, app);
+    if (!hint)
+        hint = Kbd::binding_for_action(action.name(), std::nullopt, window, app);
+    return hint;
 }
 
 // An empty cell of an icon's size.
@@ -139,7 +198,14 @@ std::shared_ptr<PopupMenuNavigation> take_menu_focus(kui::Window& window,
     std::optional<kui::FocusHandle> before = window.focused();
     kui::WeakFocusHandle restore = before ? before->downgrade() : kui::WeakFocusHandle();
     kui::FocusHandle own = nav->focus;
-    nav->close = [restore, own, closed = std::move(closed)](kui::Window& w, kui::App& a) {
+    std::weak_ptr<PopupMenuNavigation> weak = nav;
+    nav->close = [restore, own, weak, closed = std::move(closed)](kui::Window& w, kui::App& a) {
+        if (auto held = weak.lock(); held && held->action_context) {
+            w.focus(*held->action_context);
+            w.refresh();
+            closed();
+            return;
+        }
         // A focus that moved on while the menu was open (to a dialog, say) stays where it went,
         // and the dialog gives back the focus from before the menu when it closes.
         if (menu_holds_focus(own, w)) {
@@ -311,20 +377,39 @@ kui::Div PopupMenu::render(kui::Window& window, kui::App& app,
 
 kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
                                  const std::shared_ptr<PopupMenuNavigation>& navigation) && {
-    auto surface = floating_surface(kui::div(), app);
+    auto surface = kui::div();
+    if (flat_frame) {
+        surface.bg(design::design_color("floating"))
+            .text_color(design::design_color("foreground"))
+            .border(kui::rems(1.f / 14))
+            .border_color(design::design_color("border"))
+            .rounded(kui::px(theme_radius_px(app)));
+    } else {
+        surface = floating_surface(std::move(surface), app);
+    }
     // Presses on the menu are the menu's: nothing drawn beneath it sees them.
     surface.block_mouse();
     // A menu taller than the window scrolls within it, clear of the margin that menus keep
-    // from the window's edges (8 px at the 14 px root size).
-    const kui::Pixels edge_margin = window.rem_size() * (8.f / 14);
+    // from the window's edges (8 px at the 14 px root size); a scrollable one within its own
+    // height.
+    const kui::Pixels rem = window.rem_size();
+    const kui::Pixels edge_margin = rem * (8.f / 14);
+    kui::Pixels height_cap = std::max(0.f, window.viewport_size().height - 2 * edge_margin);
+    if (scrollable) {
+        height_cap = std::min(
+            height_cap,
+            max_height.value_or(std::min(rem * (450.f / 14), window.viewport_size().height / 2)));
+    }
     surface.id(kui::ElementId("popup-menu", menu_id_))
         .flex()
         .flex_col()
         .py(kui::rems(4.f / 14))
-        .min_w(kui::rems(160.f / 14))
-        .max_h(kui::px(std::max(0.f, window.viewport_size().height - 2 * edge_margin)))
+        .min_w(kui::px(min_width.value_or(rem * 8)))
+        .max_w(kui::px(max_width.value_or(rem * (500.f / 14))))
+        .max_h(kui::px(height_cap))
         .overflow_y_scroll();
-    const bool icon_column = has_icons(items_);
+    bind_actions();
+    const bool icon_column = has_icon_column(items_, check_on_right);
     for (std::size_t i = 0; i < items_.size(); ++i) {
         PopupMenuItem& entry = items_[i];
         if (entry.kind == PopupMenuItem::Kind::separator) {
@@ -343,6 +428,7 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
         if (entry.kind == PopupMenuItem::Kind::label)
             r.style = kui::div().py(kui::px(0)).style();
         r.selected = navigation && navigation->selected == i;
+        r.danger = entry.danger && entry.is_clickable();
         if (entry.handler) {
             auto handler = entry.handler;
             r.on_click = [handler](const kui::ClickEvent& e, kui::Window& w, kui::App& a) {
@@ -359,20 +445,37 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
                     w.refresh();
                 };
         }
-        if (entry.icon)
+        const bool leading_check = entry.checked && entry.is_clickable() && !check_on_right;
+        if (entry.icon && icon_column)
             r.children.push_back(kui::into_any(std::move(*entry.icon).render(window, app)));
+        else if (leading_check)
+            r.children.push_back(kui::into_any(Icon(check_icon).render(window, app)));
         else if (icon_column)
             r.children.push_back(icon_placeholder());
         // The label takes the row's free room, so it stays beside the icon and what follows it
-        // (the check, the submenu arrow) sits at the row's end.
-        r.children.push_back(kui::into_any(kui::div().flex_1().child(kui::text(entry.text))));
-        if (entry.checked)
-            r.children.push_back(kui::into_any(kui::text("\u2713")));
+        // (the shortcut, the check, the submenu arrow) sits at the row's end.
+        auto label = kui::div();
+        label.flex_1().flex().flex_row().items_center().gap(kui::rems(6.f / 14));
+        if (entry.kind == PopupMenuItem::Kind::element_item && entry.render)
+            label.child((*entry.render)(window, app));
+        else
+            label.child(kui::text(entry.text));
+        if (entry.kind == PopupMenuItem::Kind::item && entry.external_link && link_icons)
+            label.child(muted_icon(external_link_icon, window, app));
+        r.children.push_back(kui::into_any(std::move(label)));
+        if (entry.kind == PopupMenuItem::Kind::item && entry.action) {
+            if (auto hint = action_hint(*entry.action, action_context, window, app))
+                r.children.push_back(std::move(*hint).render(window, app));
+        }
+        if (entry.checked && entry.is_clickable() && check_on_right)
+            r.children.push_back(kui::into_any(Icon(check_icon).render(window, app)));
         if (is_submenu)
             r.children.push_back(kui::into_any(kui::text("\u203A")));
         kui::Div drawn = std::move(r).render(window, app);
         if (navigation && navigation->open_submenu == i && navigation->submenu && entry.submenu) {
             PopupMenu sub = (*entry.submenu)(PopupMenu(menu_id_ * 31 + i + 1), window, app);
+            sub.flat_frame = flat_frame;
+            sub.bind_actions();
             close_after_choosing(sub, navigation->submenu);
             // A submenu opens to the right of its row, or to the left where a menu as wide as
             // this one would leave the window; it is drawn above the menu (outside its scrolled

@@ -319,6 +319,8 @@ class Window {
     bool dispatch_action(const Action& action);
     // The key contexts from the root to the focused element, as of the last frame.
     std::vector<SharedString> context_stack() const;
+    // The same to the element that tracked `handle` in the last frame; empty when none did.
+    std::vector<SharedString> context_stack_of(const FocusHandle& handle) const;
 
     // ---- text input ----
     // Registers the input handler of the element painting now; used while `handle` has focus.

@@ -248,6 +248,18 @@ std::vector<SharedString> Window::context_stack() const {
     return out;
 }
 
+std::vector<SharedString> Window::context_stack_of(const FocusHandle& handle) const {
+    std::vector<SharedString> out;
+    const detail::DispatchTree& tree = *m_->input_->rendered;
+    const int node = tree.node_of(handle.id());
+    if (node < 0)
+        return out;
+    for (int n : tree.path_to(node))
+        if (tree.nodes[n].context)
+            out.push_back(*tree.nodes[n].context);
+    return out;
+}
+
 // ---- dispatch ----
 
 bool Window::dispatch_action(const Action& action) {

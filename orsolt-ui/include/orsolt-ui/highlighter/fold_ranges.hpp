@@ -22,6 +22,10 @@ std::vector<FoldRange> syntax_fold_ranges(const SyntaxTree& tree);
 // beginning at `end` does not overlap); nodes outside are skipped with their whole subtree.
 std::vector<FoldRange> syntax_fold_ranges_in(const SyntaxTree& tree, std::uint32_t start,
                                              std::uint32_t end);
+// The same over the pieces of a text parsed in pieces.
+std::vector<FoldRange> syntax_fold_ranges(const std::vector<SyntaxPiece>& pieces);
+std::vector<FoldRange> syntax_fold_ranges_in(const std::vector<SyntaxPiece>& pieces,
+                                             std::uint32_t start, std::uint32_t end);
 
 // Sorts by start line (stable) and keeps the first range of each start line.
 void keep_first_per_start_line(std::vector<FoldRange>& ranges);

@@ -79,6 +79,15 @@ class SyntaxTree {
     TSTree* tree_ = nullptr;
 };
 
+// A byte range of the text with a tree of its own: a large text is parsed in pieces, so that
+// an edit reparses only the piece it falls in.
+struct SyntaxPiece {
+    std::uint32_t start_byte = 0;
+    std::uint32_t end_byte = 0;
+    SyntaxTree tree;
+    bool edited = false;  // since the tree was parsed (it is shifted by the edits)
+};
+
 struct InjectionLayer {
     std::vector<SyntaxRange> ranges;  // sorted by start byte
     std::string language;
@@ -142,12 +151,15 @@ class SyntaxHighlighter {
     // the tree is shifted by the edits made after it (a text without injection layers only; a
     // tree older than the last complete one is refused). On success `tree` is swapped with the
     // replaced tree, so the caller decides where it is freed.
+    bool install_parse(std::uint64_t version, std::vector<SyntaxPiece>& pieces,
+                       std::vector<InjectionLayer> layers);
+    // The same for a parse of the whole text as one tree.
     bool install_parse(std::uint64_t version, SyntaxTree& tree, std::vector<InjectionLayer> layers);
 
     // Counts the changes of the text.
     std::uint64_t version() const { return version_; }
     // True when the tree describes the text as it is (no edit waits for a parse).
-    bool parse_complete() const { return pending_edits_.empty() && tree_ && !partial_; }
+    bool parse_complete() const { return pending_edits_.empty() && !pieces_.empty() && !partial_; }
     // Takes a new text and parses only its first `prefix_bytes` (to the end of that line): the
     // tree colours the start of the text until a parse of all of it is installed.
     void open_partially(const Rope& text, std::size_t prefix_bytes);
@@ -162,7 +174,10 @@ class SyntaxHighlighter {
     const Rope& text() const { return text_; }
     // The bytes the parser reads otherwise than the text has them, by offset.
     std::span<const RespelledByte> respelled() const;
-    const SyntaxTree& tree() const { return tree_; }
+    // The tree of the text's first piece: of all of it unless the text is large.
+    const SyntaxTree& tree() const;
+    // The pieces in order, covering the text.
+    const std::vector<SyntaxPiece>& pieces() const { return pieces_; }
     const std::vector<InjectionLayer>& layers() const { return layers_; }
     bool has_injection_query() const { return injection_query_ != nullptr; }
     std::optional<std::uint32_t> injection_content_capture() const {
@@ -188,7 +203,7 @@ class SyntaxHighlighter {
                  std::optional<std::chrono::nanoseconds> limit);
 
     Rope text_;
-    SyntaxTree tree_;
+    std::vector<SyntaxPiece> pieces_;
     std::vector<InjectionLayer> layers_;
     std::optional<std::uint32_t> injection_content_capture_;
     std::string language_;
@@ -206,7 +221,8 @@ class SyntaxHighlighter {
 };
 
 std::vector<InjectionLayer> compute_injection_layers(const InjectionSnapshot& snapshot,
-                                                     const SyntaxTree& tree, const Rope& text);
+                                                     const std::vector<SyntaxPiece>& pieces,
+                                                     const Rope& text);
 std::optional<InjectionLayer> parse_injection_layer(std::string_view language,
                                                     std::vector<SyntaxRange> ranges,
                                                     const SyntaxTree* previous_tree,

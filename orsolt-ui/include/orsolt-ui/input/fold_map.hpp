@@ -39,8 +39,8 @@ class FoldMap {
     void rebuild(std::size_t row_count, std::span<const std::size_t> row_starts);
     void set_foldable(std::vector<FoldRange> ranges);
     // After an edit whose new text spans new_start..new_end of `new_text`, with the tree updated.
-    void update_foldable(const SyntaxTree& tree, std::size_t new_start, std::size_t new_end,
-                         const Rope& new_text);
+    void update_foldable(const std::vector<SyntaxPiece>& pieces, std::size_t new_start,
+                         std::size_t new_end, const Rope& new_text);
 
   private:
     std::vector<FoldRange> foldable_;

@@ -5,6 +5,7 @@
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/element.hpp"
+#include "ui-framework/focus.hpp"
 #include "ui-framework/keystroke.hpp"
 #include "ui-framework/style.hpp"
 
@@ -27,6 +28,11 @@ class Kbd {
     static std::optional<Kbd> binding_for_action(std::string_view action,
                                                  std::optional<std::string_view> context,
                                                  const kui::Window& window, kui::App& app);
+    // The same for the key contexts of the element that tracks `focus` (none when no element
+    // tracked it in the last frame).
+    static std::optional<Kbd> binding_for_action_in(std::string_view action,
+                                                    const kui::FocusHandle& focus,
+                                                    const kui::Window& window, kui::App& app);
 
     Kbd key_cap(bool on) && {
         key_cap_ = on;

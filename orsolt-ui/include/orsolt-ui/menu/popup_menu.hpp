@@ -1,8 +1,10 @@
 #pragma once
-// The kit's popup menu as its builders fill it: separators, labels, clickable entries and
-// submenus. Clickable entries and submenus may carry an icon; clickable entries a click handler
-// held shared, so the rendered menu can keep calling it. Each entry is drawn as a MenuItemElement
-// whose hover group is named after the menu and the entry.
+// The kit's popup menu as its builders fill it: separators, labels, clickable entries (a label,
+// or a custom row drawn by a caller's callable) and submenus. Clickable entries and submenus may
+// carry an icon; clickable entries a click handler held shared, so the rendered menu can keep
+// calling it, and labelled entries an action, dispatched when chosen without a handler and shown
+// with its key binding. Each entry is drawn as a MenuItemElement whose hover group is named after
+// the menu and the entry.
 
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/menu/menu_item.hpp"
@@ -22,6 +24,8 @@ namespace orsolt::ui {
 class PopupMenu;
 
 using PopupMenuBuilder = std::function<PopupMenu(PopupMenu, kui::Window&, kui::App&)>;
+// The content of a custom row, drawn anew every frame.
+using PopupMenuRowRender = std::function<kui::AnyElement(kui::Window&, kui::App&)>;
 
 struct PopupMenuItem {
     enum class Kind { separator, label, item, element_item, submenu };
@@ -32,6 +36,13 @@ struct PopupMenuItem {
     std::optional<Icon> icon;
     std::shared_ptr<const kui::ClickHandler> handler;
     std::shared_ptr<const PopupMenuBuilder> submenu;
+    // Drawn in the danger colour; followed by the external-link icon (labelled entries).
+    bool danger = false;
+    bool external_link = false;
+    // Dispatched when a labelled entry without a handler is chosen.
+    std::shared_ptr<const kui::Action> action;
+    // The content of a custom row (`element_item`).
+    std::shared_ptr<const PopupMenuRowRender> render;
 
     bool is_clickable() const { return kind == Kind::item || kind == Kind::element_item; }
 
@@ -53,6 +64,8 @@ struct PopupMenuNavigation {
     std::shared_ptr<PopupMenuNavigation> submenu;
     std::shared_ptr<const std::vector<PopupMenuItem>> items;
     kui::Bounds surface_bounds;
+    // The drawn menu's action context: the focus goes there when the menu closes.
+    std::optional<kui::FocusHandle> action_context;
 };
 
 // Whether `at` lies on the menu's surface or on one of its open submenus.
@@ -78,6 +91,28 @@ std::optional<std::size_t> next_selectable(const std::vector<PopupMenuItem>& ite
 class PopupMenu {
   public:
     explicit PopupMenu(std::uint64_t menu_id = 0) : menu_id_(menu_id) {}
+
+    // Plain settings a builder may change before it returns the menu.
+    // Widths (8 rem and 500 px when unset); the height a `scrollable` menu's rows scroll within
+    // (the smaller of 450 px and half the window's height when unset).
+    std::optional<kui::Pixels> min_width;
+    std::optional<kui::Pixels> max_width;
+    std::optional<kui::Pixels> max_height;
+    // Receives the entries' actions and names the key context of their key bindings; the focus
+    // moves to it when an action is chosen.
+    std::optional<kui::FocusHandle> action_context;
+    // Check marks at the rows' right ends rather than in the icon column.
+    bool check_on_right = false;
+    bool scrollable = false;
+    // Entries marked `external_link` show the external-link icon after their label.
+    bool link_icons = true;
+    // A flat bordered frame instead of the floating surface (a submenu takes its parent's).
+    bool flat_frame = false;
+
+    // Gives each labelled entry that has an action but no handler the handler that dispatches
+    // the action (to `action_context` when set, else to the focus of the moment) after the
+    // current update.
+    void bind_actions();
 
     PopupMenu label(kui::SharedString text) &&;
     PopupMenu item(kui::SharedString text, bool checked, bool disabled,
