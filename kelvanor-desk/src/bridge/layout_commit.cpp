@@ -19,6 +19,9 @@ using application::Uuid;
 namespace rl = application::records::layout;
 namespace saved_rows = application::records::workspace_document;
 
+// A layout command never walks more pages than this on the UI thread.
+constexpr std::size_t layout_command_capacity = 128;
+
 ApplicationError layout_moved() {
     return ApplicationError::make(ErrorCode::conflict,
                                   "The affected layout changed after this action.");
@@ -117,13 +120,17 @@ UiCommitStep commit_geometry(const application::UiCommitRequest& request, kui::W
                              kui::App& app) {
     auto change = request.prepared ? request.prepared->attached.as<rl::GeometryChange>() : nullptr;
     auto root = root::root_of_window(window, app);
-    if (!change)
-        return UiCommitStep::failed(change_not_prepared());
     if (!root)
         return UiCommitStep::failed(workspace_closed());
     if (const auto current = layout_revision_now(app); current != request.expected_revision)
         return UiCommitStep::failed(
             ApplicationError::revision_conflict(request.expected_revision, current));
+    if (!change)
+        return UiCommitStep::failed(ApplicationError::make(ErrorCode::invalid_arguments,
+                                                           "Missing typed layout preparation."));
+    if (root->read(app).pages().size() > layout_command_capacity)
+        return UiCommitStep::failed(ApplicationError::make(
+            ErrorCode::limit_exceeded, "Workspace exceeds bounded layout command capacity."));
     for (const root::PageEntry& entry : root->read(app).pages()) {
         auto page = entry.view.downcast<TelemetryPage>();
         if (!page)
@@ -142,7 +149,7 @@ UiCommitStep commit_geometry(const application::UiCommitRequest& request, kui::W
         return UiCommitStep::committed(true, layout_revision_now);
     }
     return UiCommitStep::failed(
-        ApplicationError::make(ErrorCode::not_found, "Layout container does not exist."));
+        ApplicationError::make(ErrorCode::not_found, "Layout container no longer exists."));
 }
 
 }  // namespace
