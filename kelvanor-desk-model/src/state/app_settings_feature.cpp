@@ -165,8 +165,8 @@ application::ChangeOutcome AppSettingsFeature::prepare_commit(
     if (request.operation != "set_font_size")
         return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
                                                       app_settings_unknown_operation_message));
-    auto change = prepare_font_size_change(
-        request.arguments, snapshot.document(app_settings_area), request.expected_revision);
+    auto change = prepare_font_size_change(request.arguments, snapshot.document(app_settings_area),
+                                           request.expected_revision);
     // The commit also checks that the pages it re-lays out are the ones published now.
     if (change) {
         const Json workspace = snapshot.document("workspace");

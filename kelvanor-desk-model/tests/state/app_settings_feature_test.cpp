@@ -197,8 +197,9 @@ TEST(AppSettingsFontSize, ACommitRefusesAMovedSizeAndTooManyWindows) {
     app.set_global(AppSettingsEntity{app.new_entity_with(AppSettings{})});
     register_app_settings_revision(app);
     const std::uint64_t revision = app.global<AppSettingsRevision>().counter->load();
-    const FontSizeChange change{
-        .revision = revision, .before = FontSizeVariant::Medium, .font_size = FontSizeVariant::Large};
+    const FontSizeChange change{.revision = revision,
+                                .before = FontSizeVariant::Medium,
+                                .font_size = FontSizeVariant::Large};
 
     FontSizeChange moved = change;
     moved.before = FontSizeVariant::Small;
@@ -220,7 +221,8 @@ TEST(AppSettingsFontSize, ACommitRefusesAMovedSizeAndTooManyWindows) {
 
     const PublishedSettings p;
     auto snapshot = p.snapshot();
-    snapshot.documents["workspace"] = std::make_shared<const Json>(Json{{"revision", std::uint64_t{41}}});
+    snapshot.documents["workspace"] =
+        std::make_shared<const Json>(Json{{"revision", std::uint64_t{41}}});
     const auto staged = p.feature.prepare_commit(
         snapshot, font_request({{"expected_revision", 3}, {"font_size", "Large"}}));
     ASSERT_TRUE(staged) << staged.error().message;

@@ -25,8 +25,8 @@ constexpr std::size_t presentation_lap_limit = 16;
 constexpr std::uint64_t presentation_retry_after_ms = 250;
 
 ApplicationError presentation_moved() {
-    return ApplicationError::make(ErrorCode::conflict,
-                                  "The selected lap or its presentation changed during preparation.");
+    return ApplicationError::make(
+        ErrorCode::conflict, "The selected lap or its presentation changed during preparation.");
 }
 
 // The window and the selection as a presentation change needs them: the main window alone, and

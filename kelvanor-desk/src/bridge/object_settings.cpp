@@ -191,7 +191,7 @@ std::expected<PersistedTelemetryPage, ApplicationError> changed_page(
 // The page a widget lies on, as the widget itself knows it: a widget that is gone and one kept
 // alive after it left its page are refused apart.
 std::expected<kui::EntityId, ApplicationError> page_of_widget(const application::Uuid& widget,
-                                                             const kui::App& app) {
+                                                              const kui::App& app) {
     for (auto kind = static_cast<std::uint8_t>(WidgetKind::Events);
          kind <= static_cast<std::uint8_t>(WidgetKind::Stint); ++kind) {
         auto live = resolve_widget_target(static_cast<WidgetKind>(kind), widget, app);
@@ -218,8 +218,8 @@ UiCommitStep commit_settings(const application::UiCommitRequest& request, kui::W
         return UiCommitStep::failed(
             ApplicationError::revision_conflict(request.expected_revision, current));
     if (root->read(app).pages().size() > settings_command_capacity)
-        return UiCommitStep::failed(refusal(ErrorCode::limit_exceeded,
-                                            "Workspace exceeds bounded command capacity."));
+        return UiCommitStep::failed(
+            refusal(ErrorCode::limit_exceeded, "Workspace exceeds bounded command capacity."));
     const std::string wanted = change->target.to_string();
     // An axis is looked for only on the page whose plots hold it, and is busy while the settings
     // of its own plot are open.

@@ -11,8 +11,8 @@
 #include "kelvanor-application/records/workspace/published_workspace.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
-#include "kelvanor-desk/page/page_layout_items.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/page/page_layout_items.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -135,8 +135,7 @@ std::optional<ApplicationError> view_change_refusal(const nv::ViewChange& change
 // Shows the change's expanded item over its page and selects the page it names, once every
 // check against the live pages has passed.
 UiCommitStep commit_view(const nv::ViewChange& change, const ws::WorkspaceState& current,
-                         const kui::Entity<root::Root>& root, kui::Window& window,
-                         kui::App& app) {
+                         const kui::Entity<root::Root>& root, kui::Window& window, kui::App& app) {
     if (auto refusal = view_change_refusal(change, current, root.read(app), app))
         return UiCommitStep::failed(std::move(*refusal));
     auto page = find_telemetry_page(root.read(app), change.page);
@@ -207,9 +206,9 @@ std::expected<std::vector<Uuid>, ApplicationError> missing_link_sources(const cl
             loaded.push_back(outing.read(app).source);
     }
     if (loaded.size() > cl::view_link_source_limit)
-        return std::unexpected(
-            refused(ErrorCode::limit_exceeded, "Source-bound view links currently support up to 16 "
-                                               "loaded outings. Open the page from its tab."));
+        return std::unexpected(refused(ErrorCode::limit_exceeded,
+                                       "Source-bound view links currently support up to 16 "
+                                       "loaded outings. Open the page from its tab."));
     std::vector<Uuid> missing;
     for (const Uuid& source : link.sources) {
         if (std::find(loaded.begin(), loaded.end(), source) == loaded.end())
@@ -264,7 +263,7 @@ std::expected<kui::Entity<TelemetryPage>, ApplicationError> linked_page(const cl
 }  // namespace
 
 std::expected<bool, ApplicationError> open_analysis_link(const cl::ViewLink& link,
-                                                        kui::Window& window, kui::App& app) {
+                                                         kui::Window& window, kui::App& app) {
     auto root = root::root_of_window(window, app);
     if (!root)
         return std::unexpected(refused(ErrorCode::unavailable, "Workspace is closed."));

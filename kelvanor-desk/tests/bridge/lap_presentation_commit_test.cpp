@@ -131,9 +131,8 @@ TEST(LapPresentationCommit, AMissingPreparationAndASecondWindowAreRefused) {
                                       {"lap", w.id(0)},
                                       {"patch", {{"time_offset_seconds", 2.0}}}}});
     ASSERT_TRUE(staged) << staged.error().message;
-    const kui::WindowHandle second =
-        w.test_app.open_window<SecondWindow>({100, 100},
-                                            [](kui::Window&, auto&) { return SecondWindow{}; });
+    const kui::WindowHandle second = w.test_app.open_window<SecondWindow>(
+        {100, 100}, [](kui::Window&, auto&) { return SecondWindow{}; });
     const auto crowded = w.commit({.feature = "lap_presentation",
                                    .operation = "configure",
                                    .expected_revision = revision,

@@ -144,18 +144,19 @@ TEST(LayoutCommit, AMissingChangeOrContainerIsRefusedInItsOwnWords) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"no change", {}, application::ErrorCode::invalid_arguments,
+        {"no change",
+         {},
+         application::ErrorCode::invalid_arguments,
          "Missing typed layout preparation."},
         {"gone container", application::Payload::of(gone), application::ErrorCode::not_found,
          "Layout container no longer exists."},
     };
     for (const Case& c : cases) {
-        const auto refused = w.commit(
-            {.feature = "layout",
-             .operation = "reorder_rows",
-             .expected_revision = revision,
-             .prepared = application::StagedChange{.summary = Json::object(),
-                                                   .attached = c.attached}});
+        const auto refused = w.commit({.feature = "layout",
+                                       .operation = "reorder_rows",
+                                       .expected_revision = revision,
+                                       .prepared = application::StagedChange{
+                                           .summary = Json::object(), .attached = c.attached}});
         ASSERT_FALSE(refused) << c.name;
         EXPECT_EQ(refused.error().code, c.code) << c.name;
         EXPECT_EQ(refused.error().message, c.message) << c.name;

@@ -195,10 +195,11 @@ TEST(WidgetCreation, ScriptChannelsAreBoundAgainstThePublishedLibrary) {
     // name the kind it needs.
     const auto aggregated = w.run(
         w.widgets, "create",
-        w.create({{"kind", "value"},
-                  {"channels", Json::array({{{"predefined", "speed"}}})},
-                  {"settings",
-                   {{"aggregation", {{"script", "doubled.luau"}, {"script_revision", revision}}}}}}));
+        w.create(
+            {{"kind", "value"},
+             {"channels", Json::array({{{"predefined", "speed"}}})},
+             {"settings",
+              {{"aggregation", {{"script", "doubled.luau"}, {"script_revision", revision}}}}}}));
     EXPECT_EQ(aggregated.message(),
               "The script kind does not match: aggregations use kind = \"aggregation\" scripts.");
     const Json rows = w.record()["rows"];

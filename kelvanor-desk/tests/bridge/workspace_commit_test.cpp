@@ -8,8 +8,8 @@
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/navigation_feature.hpp"
-#include "kelvanor-application/records/pages/page_records.hpp"
 #include "kelvanor-application/features/workspace_feature.hpp"
+#include "kelvanor-application/records/pages/page_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
@@ -271,15 +271,18 @@ TEST(AnalysisLink, OpensItsPageAndPlotAndRefusesWhatIsGone) {
         std::string message;
     };
     const std::vector<Case> refusals = {
-        {"nil page", {.sources = {}, .page = {}, .target = std::nullopt},
+        {"nil page",
+         {.sources = {}, .page = {}, .target = std::nullopt},
          "Invalid analysis link. Use a link created by Kelvanor for an existing page, plot or "
          "widget."},
         {"gone page",
          {.sources = {}, .page = application::Uuid::random_v4(), .target = std::nullopt},
          "This analysis page is no longer in the workspace."},
-        {"an axis", {.sources = {}, .page = first, .target = axis},
+        {"an axis",
+         {.sources = {}, .page = first, .target = axis},
          "The linked plot or widget is no longer in this page."},
-        {"outing not loaded", {.sources = {source}, .page = first, .target = std::nullopt},
+        {"outing not loaded",
+         {.sources = {source}, .page = first, .target = std::nullopt},
          missing_text},
     };
     for (const Case& c : refusals) {
@@ -361,15 +364,15 @@ struct EmptyPageWindow : DeskBridgeWindow {
     EmptyPageWindow() {
         add_page_change_adapter(app);
         (void)app.update_window(handle, [&](kui::Window& window, kui::App& a) {
-            a.update(*root::root_of_window(handle, a),
-                     [&](root::Root& view, kui::Context<root::Root>& cx) {
-                         PersistedTelemetryPage page;
-                         page.name = "Empty";
-                         view.add_page(application::write_value<
-                                           application::Record<PersistedTelemetryPage>>(page),
-                                       window, cx);
-                         view.layout_changed(window, cx);
-                     });
+            a.update(*root::root_of_window(handle, a), [&](root::Root& view,
+                                                           kui::Context<root::Root>& cx) {
+                PersistedTelemetryPage page;
+                page.name = "Empty";
+                view.add_page(
+                    application::write_value<application::Record<PersistedTelemetryPage>>(page),
+                    window, cx);
+                view.layout_changed(window, cx);
+            });
         });
         settle();
     }
@@ -406,7 +409,8 @@ struct EmptyPageWindow : DeskBridgeWindow {
                                               std::uint64_t revision) {
         application::StagedChange staged{.summary = Json::object(), .attached = {}};
         if (change)
-            staged.attached = application::Payload::of(std::make_shared<const pg::PageChange>(*change));
+            staged.attached =
+                application::Payload::of(std::make_shared<const pg::PageChange>(*change));
         return commit({.feature = "pages",
                        .operation = change && change->insert ? "create" : "remove_empty",
                        .expected_revision = revision,
@@ -427,8 +431,12 @@ TEST(PageChangeCommit, EachFailedCheckHasItsOwnRefusalAndChangesNothing) {
     };
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<Case> cases = {
-        {"stale revision", [](auto& w) { return w.removal(); }, ErrorCode::conflict,
-         "The object changed; inspect it before retrying.", {}, -1},
+        {"stale revision",
+         [](auto& w) { return w.removal(); },
+         ErrorCode::conflict,
+         "The object changed; inspect it before retrying.",
+         {},
+         -1},
         {"no preparation", [](auto&) { return std::nullopt; }, ErrorCode::unavailable,
          "A coherent page configuration has not been published yet."},
         {"order moved",
@@ -503,8 +511,8 @@ TEST(PageChangeCommit, EachFailedCheckHasItsOwnRefusalAndChangesNothing) {
         const auto names = w.page_names();
         const auto revision = workspace_revision_now(w.app);
         const auto refused = w.commit_change(
-            change, static_cast<std::uint64_t>(static_cast<std::int64_t>(revision) +
-                                               c.revision_offset));
+            change,
+            static_cast<std::uint64_t>(static_cast<std::int64_t>(revision) + c.revision_offset));
         ASSERT_FALSE(refused) << c.name;
         EXPECT_EQ(refused.error().code, c.code) << c.name;
         EXPECT_EQ(refused.error().message, c.message) << c.name;

@@ -22,7 +22,6 @@ void add_workspace_commit_adapters(kui::App& app);
 // traces and widget rows are not linkable); more than 16 loaded outings for a link with sources;
 // sources no longer loaded (details "missing_sources"); and the view commit's own refusals.
 std::expected<bool, application::ApplicationError> open_analysis_link(
-    const application::records::context_links::ViewLink& link, kui::Window& window,
-    kui::App& app);
+    const application::records::context_links::ViewLink& link, kui::Window& window, kui::App& app);
 
 }  // namespace kelvanor::desk

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/plot/axis_records.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/workspace/page_edit_history.hpp"
 #include "kelvanor-desk-model/traces/trace_style.hpp"
 #include "kelvanor-desk/events/event_filter_checks.hpp"
