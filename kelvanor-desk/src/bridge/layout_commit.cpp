@@ -27,6 +27,10 @@ ApplicationError layout_moved() {
                                   "The affected layout changed after this action.");
 }
 
+ApplicationError page_layout_moved() {
+    return ApplicationError::make(ErrorCode::conflict, "Page layout changed before commit.");
+}
+
 // A sized item of a container: its identity and its share, read and written in place.
 struct SizedItem {
     Uuid id;
@@ -112,7 +116,7 @@ std::optional<std::expected<PersistedTelemetryPage, ApplicationError>> changed_p
         applied = rearrange(row->widgets, sized_widgets(*row), change);
     }
     if (!applied)
-        return std::unexpected(layout_moved());
+        return std::unexpected(change.widgets ? layout_moved() : page_layout_moved());
     return page;
 }
 

@@ -79,7 +79,8 @@ UiCommitStep commit_script_settings(const application::UiCommitRequest& request,
                                     kui::App& app) {
     auto change = prepared_change<ScriptSettingsChange>(request);
     if (!change)
-        return UiCommitStep::failed(change_not_prepared());
+        return UiCommitStep::failed(
+            ApplicationError::make(ErrorCode::conflict, "Missing script settings preparation."));
     auto committed = commit_script_settings_change(*change, app);
     if (!committed)
         return UiCommitStep::failed(std::move(committed.error()));

@@ -137,6 +137,12 @@ TEST(LayoutCommit, AMissingChangeOrContainerIsRefusedInItsOwnWords) {
     namespace rl = application::records::layout;
     const auto gone = std::make_shared<const rl::GeometryChange>(
         rl::GeometryChange{.container = application::Uuid::random_v4(), .reorder = true});
+    // The page's rows as the change read them are not its rows now.
+    const auto moved = std::make_shared<const rl::GeometryChange>(
+        rl::GeometryChange{.container = w.page(0).read(w.app).id,
+                           .reorder = true,
+                           .before = {{.id = application::Uuid::random_v4(), .fraction = 1.0F}},
+                           .after = {}});
     struct Case {
         const char* name;
         application::Payload attached;
@@ -150,6 +156,8 @@ TEST(LayoutCommit, AMissingChangeOrContainerIsRefusedInItsOwnWords) {
          "Missing typed layout preparation."},
         {"gone container", application::Payload::of(gone), application::ErrorCode::not_found,
          "Layout container no longer exists."},
+        {"rows moved", application::Payload::of(moved), application::ErrorCode::conflict,
+         "Page layout changed before commit."},
     };
     for (const Case& c : cases) {
         const auto refused = w.commit({.feature = "layout",
