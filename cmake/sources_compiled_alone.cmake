@@ -187,6 +187,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/page/structural/page_edit.cpp
   kelvanor-desk/src/page/structural/page_edit_checks.cpp
   kelvanor-desk/src/page/structural/page_events.cpp
+  kelvanor-desk/src/page/structural/page_import_checks.cpp
   kelvanor-desk/src/page/structural/page_model_edits.cpp
   kelvanor-desk/src/page/structural/page_versions.cpp
   kelvanor-desk/src/page/structural/plot_axes.cpp

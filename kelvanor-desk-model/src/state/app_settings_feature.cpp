@@ -147,6 +147,13 @@ std::expected<bool, ApplicationError> commit_font_size_change(const FontSizeChan
     const std::uint64_t now = revision ? revision->counter->load() : 0;
     if (now != change.revision)
         return std::unexpected(ApplicationError::revision_conflict(change.revision, now));
+    if (app.windows().size() > font_change_window_limit)
+        return std::unexpected(ApplicationError::retry_later(
+            ErrorCode::busy,
+            "Close auxiliary windows before changing the font through an assistant.", 250));
+    if (read_app_settings(app).font_size != change.before)
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::conflict, "Font size changed while preparing this command."));
     return app.update(app.global<AppSettingsEntity>().entity,
                       [&](AppSettings& settings, kui::Context<AppSettings>& cx) {
                           return set_font_size(settings, cx, change.font_size);
@@ -158,8 +165,15 @@ application::ChangeOutcome AppSettingsFeature::prepare_commit(
     if (request.operation != "set_font_size")
         return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
                                                       app_settings_unknown_operation_message));
-    return staged(prepare_font_size_change(request.arguments, snapshot.document(app_settings_area),
-                                           request.expected_revision));
+    auto change = prepare_font_size_change(request.arguments, snapshot.document(app_settings_area),
+                                           request.expected_revision);
+    // The commit also checks that the pages it re-lays out are the ones published now.
+    if (change) {
+        const Json workspace = snapshot.document("workspace");
+        if (auto revision = published_revision(workspace))
+            change->workspace_revision = *revision;
+    }
+    return staged(std::move(change));
 }
 
 application::ChangeOutcome AppSettingsFeature::recover_publication(

@@ -130,7 +130,8 @@ TraceReloadChange reference_change(std::shared_ptr<const SelectionPlan> plan,
             .unchanged = [plan] { return plan->before.reference == plan->after.reference; },
             .revision = selection_revision,
             .limit_message = reference_change_limit_message,
-            .channel_changed_message = reference_channel_changed_message};
+            .channel_changed_message = reference_channel_changed_message,
+            .commit_channel_changed_message = reference_commit_channel_changed_message};
 }
 
 TraceReloadChange axis_change(std::shared_ptr<const AxisPreparation> preparation) {
@@ -154,7 +155,8 @@ TraceReloadChange axis_change(std::shared_ptr<const AxisPreparation> preparation
             .unchanged = [preparation] { return preparation->before == preparation->after; },
             .revision = selection_revision,
             .limit_message = axis_limit_message,
-            .channel_changed_message = axis_channel_changed_message};
+            .channel_changed_message = axis_channel_changed_message,
+            .commit_channel_changed_message = axis_commit_channel_changed_message};
 }
 
 TraceReloadChange selection_change(std::shared_ptr<const SelectionPlan> plan,
@@ -175,6 +177,7 @@ TraceReloadChange selection_change(std::shared_ptr<const SelectionPlan> plan,
             .revision = selection_revision,
             .limit_message = selection_limit_message,
             .channel_changed_message = selection_channel_changed_message,
+            .commit_channel_changed_message = selection_commit_channel_changed_message,
             .owner_builder = [=](traces::ChannelOwner& owner,
                                  kui::App& app) -> std::optional<traces::JobBuilder> {
                 const auto follows = owner.follows_selection(app);
@@ -303,7 +306,7 @@ UiCommitStep TraceReloadJob::commit(const application::UiCommitRequest& request,
     if (change_.unchanged())
         return UiCommitStep::committed(false, change_.revision);
     if (!batch_.validate(app))
-        return UiCommitStep::failed(conflict(change_.channel_changed_message));
+        return UiCommitStep::failed(conflict(change_.commit_channel_changed_message));
     if (parts_)
         if (auto valid = parts_->validate(app); !valid)
             return UiCommitStep::failed(std::move(valid.error()));

@@ -185,6 +185,50 @@ TEST(AppSettingsFontSize, RecoveryAppliesOnlyWhileTheSizeIsStillTheEditsBefore) 
     EXPECT_EQ(staged->summary["inverse"], (Json{{"before", "Small"}, {"after", "Medium"}}));
 }
 
+struct ExtraWindow {
+    kui::AnyElement render(kui::Window&, kui::Context<ExtraWindow>&) { return kui::AnyElement(); }
+};
+
+// The commit finds the size and the windows as the change was prepared for, or refuses in its
+// own words and leaves the size alone; a staged change remembers the workspace it re-lays out.
+TEST(AppSettingsFontSize, ACommitRefusesAMovedSizeAndTooManyWindows) {
+    kui::TestApp test;
+    kui::App& app = test.app();
+    app.set_global(AppSettingsEntity{app.new_entity_with(AppSettings{})});
+    register_app_settings_revision(app);
+    const std::uint64_t revision = app.global<AppSettingsRevision>().counter->load();
+    const FontSizeChange change{.revision = revision,
+                                .before = FontSizeVariant::Medium,
+                                .font_size = FontSizeVariant::Large};
+
+    FontSizeChange moved = change;
+    moved.before = FontSizeVariant::Small;
+    auto refused = commit_font_size_change(moved, app);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::conflict);
+    EXPECT_EQ(refused.error().message, "Font size changed while preparing this command.");
+
+    for (std::size_t i = 0; i <= font_change_window_limit; ++i)
+        test.open_window<ExtraWindow>({100, 100},
+                                      [](kui::Window&, auto&) { return ExtraWindow{}; });
+    auto crowded = commit_font_size_change(change, app);
+    ASSERT_FALSE(crowded);
+    EXPECT_EQ(crowded.error().code, ErrorCode::busy);
+    EXPECT_EQ(crowded.error().retry_after_ms, 250u);
+    EXPECT_EQ(crowded.error().message,
+              "Close auxiliary windows before changing the font through an assistant.");
+    EXPECT_EQ(read_app_settings(app).font_size, FontSizeVariant::Medium);
+
+    const PublishedSettings p;
+    auto snapshot = p.snapshot();
+    snapshot.documents["workspace"] =
+        std::make_shared<const Json>(Json{{"revision", std::uint64_t{41}}});
+    const auto staged = p.feature.prepare_commit(
+        snapshot, font_request({{"expected_revision", 3}, {"font_size", "Large"}}));
+    ASSERT_TRUE(staged) << staged.error().message;
+    EXPECT_EQ(staged->attached.as<FontSizeChange>()->workspace_revision, 41u);
+}
+
 TEST(SelectionFeatureDescriptor, OffersOneReadOnlyOperation) {
     const SelectionFeature feature(std::make_shared<std::atomic<std::uint64_t>>(0));
     const auto descriptor = feature.descriptor();

@@ -109,7 +109,8 @@ TEST(ContextChangeJobs, RefusalsLeaveEveryTraceAsItWas) {
         {"sixteen channels fit, the seventeenth is over the limit", 17, false, false,
          unit_change_limit_message},
         {"the change's own check fails between steps", 4, true, false, "moved"},
-        {"a trace edited before the commit", 2, false, true, unit_channel_changed_message},
+        {"a trace edited before the commit", 2, false, true,
+         "A channel changed before the unit commit."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -19,9 +19,32 @@ using application::ApplicationError;
 using application::ErrorCode;
 namespace lp = application::records::lap_presentation;
 
+// A presentation change re-lays out one window's plots; more selected laps than this are more
+// than one commit re-draws.
+constexpr std::size_t presentation_lap_limit = 16;
+constexpr std::uint64_t presentation_retry_after_ms = 250;
+
 ApplicationError presentation_moved() {
-    return ApplicationError::make(ErrorCode::conflict,
-                                  "The affected lap presentation changed after this action.");
+    return ApplicationError::make(
+        ErrorCode::conflict, "The selected lap or its presentation changed during preparation.");
+}
+
+// The window and the selection as a presentation change needs them: the main window alone, and
+// the lap still selected where the change found it.
+std::optional<ApplicationError> presentation_scope_refusal(std::size_t position,
+                                                           std::size_t selected,
+                                                           const kui::App& app) {
+    if (app.windows().size() != 1)
+        return ApplicationError::retry_later(
+            ErrorCode::busy,
+            "Close secondary windows before changing lap presentation through an assistant.",
+            presentation_retry_after_ms);
+    if (selected > presentation_lap_limit)
+        return ApplicationError::make(ErrorCode::limit_exceeded,
+                                      "Presentation changes support at most 16 selected laps.");
+    if (position >= selected)
+        return ApplicationError::make(ErrorCode::conflict, "The lap is no longer selected.");
+    return std::nullopt;
 }
 
 std::uint64_t selection_revision(const kui::App& app) {
@@ -44,8 +67,8 @@ UiCommitStep commit_presentation(const application::UiCommitRequest& request, ku
                        ? request.prepared->attached.as<application::LapPresentationCommand>()
                        : nullptr;
     if (!command) {
-        return UiCommitStep::failed(ApplicationError::make(ErrorCode::invalid_arguments,
-                                                           "Missing presentation preparation."));
+        return UiCommitStep::failed(
+            ApplicationError::make(ErrorCode::conflict, "Missing presentation preparation."));
     }
     const auto* laps = app.try_global<SelectedLapsEntity>();
     if (laps == nullptr) {
@@ -64,7 +87,9 @@ UiCommitStep commit_presentation(const application::UiCommitRequest& request, ku
     // The position and identity the selection was published with name the lap.
     const SelectionSnapshot published = capture_selection_snapshot(app);
     const auto& entries = laps->entity.read(app).entries;
-    if (command->position >= entries.size() || command->position >= published.selected.size() ||
+    if (auto refusal = presentation_scope_refusal(command->position, entries.size(), app))
+        return UiCommitStep::failed(std::move(*refusal));
+    if (command->position >= published.selected.size() ||
         published.selected[command->position].identity.id != edit->lap ||
         !still_holds(entries[command->position], *edit))
         return UiCommitStep::failed(presentation_moved());

@@ -19,9 +19,16 @@ using application::Uuid;
 namespace rl = application::records::layout;
 namespace saved_rows = application::records::workspace_document;
 
+// A layout command never walks more pages than this on the UI thread.
+constexpr std::size_t layout_command_capacity = 128;
+
 ApplicationError layout_moved() {
     return ApplicationError::make(ErrorCode::conflict,
                                   "The affected layout changed after this action.");
+}
+
+ApplicationError page_layout_moved() {
+    return ApplicationError::make(ErrorCode::conflict, "Page layout changed before commit.");
 }
 
 // A sized item of a container: its identity and its share, read and written in place.
@@ -109,7 +116,7 @@ std::optional<std::expected<PersistedTelemetryPage, ApplicationError>> changed_p
         applied = rearrange(row->widgets, sized_widgets(*row), change);
     }
     if (!applied)
-        return std::unexpected(layout_moved());
+        return std::unexpected(change.widgets ? layout_moved() : page_layout_moved());
     return page;
 }
 
@@ -117,13 +124,17 @@ UiCommitStep commit_geometry(const application::UiCommitRequest& request, kui::W
                              kui::App& app) {
     auto change = request.prepared ? request.prepared->attached.as<rl::GeometryChange>() : nullptr;
     auto root = root::root_of_window(window, app);
-    if (!change)
-        return UiCommitStep::failed(change_not_prepared());
     if (!root)
         return UiCommitStep::failed(workspace_closed());
     if (const auto current = layout_revision_now(app); current != request.expected_revision)
         return UiCommitStep::failed(
             ApplicationError::revision_conflict(request.expected_revision, current));
+    if (!change)
+        return UiCommitStep::failed(ApplicationError::make(ErrorCode::invalid_arguments,
+                                                           "Missing typed layout preparation."));
+    if (root->read(app).pages().size() > layout_command_capacity)
+        return UiCommitStep::failed(ApplicationError::make(
+            ErrorCode::limit_exceeded, "Workspace exceeds bounded layout command capacity."));
     for (const root::PageEntry& entry : root->read(app).pages()) {
         auto page = entry.view.downcast<TelemetryPage>();
         if (!page)
@@ -142,7 +153,7 @@ UiCommitStep commit_geometry(const application::UiCommitRequest& request, kui::W
         return UiCommitStep::committed(true, layout_revision_now);
     }
     return UiCommitStep::failed(
-        ApplicationError::make(ErrorCode::not_found, "Layout container does not exist."));
+        ApplicationError::make(ErrorCode::not_found, "Layout container no longer exists."));
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ using application::Json;
 using ObjectTarget = application::SettingsTarget;
 
 constexpr std::string_view widget_prefix = "widget_";
+// A settings command never walks more pages than this on the UI thread.
+constexpr std::size_t settings_command_capacity = 128;
 
 const ObjectTarget* find_target(std::string_view id) {
     for (const ObjectTarget& target : application::settings_targets()) {
@@ -186,15 +188,20 @@ std::expected<PersistedTelemetryPage, ApplicationError> changed_page(
     return std::move(*record);
 }
 
-// The page a widget lies on, as the widget itself knows it; none for a widget that is gone or
-// on no page.
-std::optional<kui::EntityId> page_of_widget(const application::Uuid& widget, const kui::App& app) {
+// The page a widget lies on, as the widget itself knows it: a widget that is gone and one kept
+// alive after it left its page are refused apart.
+std::expected<kui::EntityId, ApplicationError> page_of_widget(const application::Uuid& widget,
+                                                              const kui::App& app) {
     for (auto kind = static_cast<std::uint8_t>(WidgetKind::Events);
          kind <= static_cast<std::uint8_t>(WidgetKind::Stint); ++kind) {
-        if (auto live = resolve_widget_target(static_cast<WidgetKind>(kind), widget, app))
-            return widget_page_id(live->read(app), app);
+        auto live = resolve_widget_target(static_cast<WidgetKind>(kind), widget, app);
+        if (!live)
+            continue;
+        if (auto page = widget_page_id(live->read(app), app))
+            return *page;
+        return std::unexpected(refusal(ErrorCode::not_found, widget_not_on_page_message));
     }
-    return std::nullopt;
+    return std::unexpected(refusal(ErrorCode::not_found, "Object no longer exists."));
 }
 
 UiCommitStep commit_settings(const application::UiCommitRequest& request, kui::Window& window,
@@ -210,6 +217,9 @@ UiCommitStep commit_settings(const application::UiCommitRequest& request, kui::W
     if (const auto current = workspace_revision_now(app); current != request.expected_revision)
         return UiCommitStep::failed(
             ApplicationError::revision_conflict(request.expected_revision, current));
+    if (root->read(app).pages().size() > settings_command_capacity)
+        return UiCommitStep::failed(
+            refusal(ErrorCode::limit_exceeded, "Workspace exceeds bounded command capacity."));
     const std::string wanted = change->target.to_string();
     // An axis is looked for only on the page whose plots hold it, and is busy while the settings
     // of its own plot are open.
@@ -217,9 +227,10 @@ UiCommitStep commit_settings(const application::UiCommitRequest& request, kui::W
     // A widget is looked for only on the page it lies on.
     std::optional<kui::EntityId> widget_page;
     if (request.feature.starts_with(widget_prefix)) {
-        widget_page = page_of_widget(change->target, app);
-        if (!widget_page)
-            return UiCommitStep::failed(refusal(ErrorCode::not_found, "Object no longer exists."));
+        auto page = page_of_widget(change->target, app);
+        if (!page)
+            return UiCommitStep::failed(std::move(page.error()));
+        widget_page = *page;
     }
     for (const root::PageEntry& entry : root->read(app).pages()) {
         auto page = entry.view.downcast<TelemetryPage>();
@@ -245,6 +256,9 @@ UiCommitStep commit_settings(const application::UiCommitRequest& request, kui::W
             return UiCommitStep::committed(!change->fields.empty(), workspace_revision_now);
         }
     }
+    // The widget's page is no longer one of the workspace's, or no longer lists the widget.
+    if (widget_page)
+        return UiCommitStep::failed(refusal(ErrorCode::not_found, widget_not_on_page_message));
     return UiCommitStep::failed(refusal(ErrorCode::not_found, "Object no longer exists."));
 }
 

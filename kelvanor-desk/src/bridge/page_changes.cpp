@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "bridge/page_list_edits.hpp"
 #include "bridge/page_lookup.hpp"
@@ -36,10 +37,77 @@ using application::Json;
 using application::Uuid;
 namespace pg = application::records::pages;
 
-ApplicationError page_list_changed() {
-    return ApplicationError::make(
-        ErrorCode::conflict,
-        "Page contents, order or selection changed; recovery was not applied.");
+ApplicationError page_list_conflict(std::string_view message) {
+    return ApplicationError::make(ErrorCode::conflict, message);
+}
+
+std::optional<Uuid> active_page_of(const root::Root& view) {
+    if (!view.has_active_page())
+        return std::nullopt;
+    return view.pages()[view.active_page()].id;
+}
+
+bool order_and_selection_hold(const pg::PageChange& change, const root::Root& view) {
+    const auto& pages = view.pages();
+    if (pages.size() > structural::max_workspace_pages ||
+        pages.size() != change.before_order.size())
+        return false;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (pages[i].id != change.before_order[i])
+            return false;
+    }
+    return active_page_of(view) == change.before_active;
+}
+
+bool holds_page(const root::Root& view, const Uuid& id) {
+    return std::any_of(view.pages().begin(), view.pages().end(),
+                       [&](const root::PageEntry& entry) { return entry.id == id; });
+}
+
+// The page still has what it had when the removal was prepared: nothing in it, and its name,
+// column widths and flags unchanged. Widths compare exactly, so a width that became NaN
+// never matches.
+bool stands_as_recorded(const TelemetryPage& page, const pg::EmptyPage& recorded,
+                        const kui::App& app) {
+    const auto& settings = recorded.settings;
+    return page.is_empty() && !page.is_busy(app) && page.name == recorded.name &&
+           page.layout.column_widths_rems == settings.column_widths_rems &&
+           page.layout.files_collapsed == settings.files_collapsed &&
+           page.layout.video_collapsed == settings.video_collapsed &&
+           page.show_sectors == settings.show_sectors;
+}
+
+std::optional<ApplicationError> insert_refusal(const pg::PageChange& change,
+                                               const root::Root& view) {
+    if (view.pages().size() >= structural::max_workspace_pages || holds_page(view, change.page.id))
+        return page_list_conflict("The page cannot be inserted into this workspace.");
+    return std::nullopt;
+}
+
+std::optional<ApplicationError> removal_refusal(const pg::PageChange& change,
+                                                const root::Root& view, const kui::App& app) {
+    auto page = find_telemetry_page(view, change.page.id);
+    if (!holds_page(view, change.page.id))
+        return ApplicationError::make(ErrorCode::not_found, "Page no longer exists.");
+    if (view.pages().size() < 2 || !page || !stands_as_recorded(page->read(app), change.page, app))
+        return page_list_conflict("The page contains new content or changed settings.");
+    return std::nullopt;
+}
+
+// What a page creation or removal relied on when it was prepared, checked against the live page
+// list in the order the commit runs them: each failed check has its own refusal, so the
+// assistant learns whether the order moved, the page is gone, or the page gained content.
+std::optional<ApplicationError> page_change_refusal(const pg::PageChange& change,
+                                                    const root::Root& view, const kui::App& app) {
+    if (!order_and_selection_hold(change, view))
+        return page_list_conflict("Page order or selection changed.");
+    return change.insert ? insert_refusal(change, view) : removal_refusal(change, view, app);
+}
+
+// The new order names a page that is neither listed nor created: the preparation, not the
+// workspace, is at fault.
+ApplicationError page_order_unprepared() {
+    return ApplicationError::make(ErrorCode::internal, "The change was not prepared for commit.");
 }
 
 // The saved record of a new page without rows.
@@ -89,18 +157,24 @@ std::optional<root::LayoutRecord> changed_layout(const root::LayoutRecord& curre
 }
 
 // A page created or removed by the workspace's own page commands: nothing to build, the list
-// changes in one step.
+// changes in one step once the list, the selection and the page are as the command read them.
 UiCommitStep commit_page_change(const application::UiCommitRequest& request, kui::Window& window,
                                 kui::App& app) {
     auto change = request.prepared ? request.prepared->attached.as<pg::PageChange>() : nullptr;
     auto root = root::root_of_window(window, app);
-    if (!change)
-        return UiCommitStep::failed(change_not_prepared());
     if (!root)
         return UiCommitStep::failed(workspace_closed());
+    if (const auto current = workspace_revision_now(app); current != request.expected_revision)
+        return UiCommitStep::failed(
+            ApplicationError::revision_conflict(request.expected_revision, current));
+    if (!change)
+        return UiCommitStep::failed(
+            ApplicationError::make(ErrorCode::invalid_arguments, "Missing page preparation."));
+    if (auto refusal = page_change_refusal(*change, root->read(app), app))
+        return UiCommitStep::failed(std::move(*refusal));
     auto next = changed_layout(root->read(app).record_layout(app), *change);
     if (!next)
-        return UiCommitStep::failed(page_list_changed());
+        return UiCommitStep::failed(page_order_unprepared());
     app.update(*root, [&](root::Root& view, kui::Context<root::Root>& cx) {
         view.apply_recorded_layout(*next, window, cx);
     });
@@ -116,12 +190,14 @@ class PageChangeCommit final : public UiPreparation {
 };
 
 // A structural page edit is built in slices before it lands; the workspace's own page changes
-// land at once.
+// land at once. A command carrying neither was staged without a published page configuration.
 std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_page_change(
     const application::UiCommitRequest& request) {
     if (request.prepared && request.prepared->attached.as<structural::StagedPageEdit>())
         return begin_page_construction(request);
-    return std::make_unique<PageChangeCommit>();
+    if (request.prepared && request.prepared->attached.as<pg::PageChange>())
+        return std::make_unique<PageChangeCommit>();
+    return std::unexpected(structural::page_configuration_unpublished_error());
 }
 
 // Rows and widgets moved between pages land in one step, while no moved page is being edited

@@ -317,7 +317,7 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_widget_cha
     auto change =
         request.prepared ? request.prepared->attached.as<structural::WidgetChange>() : nullptr;
     if (!change || change->before.size() != 1 || change->after.size() != 1)
-        return std::unexpected(change_not_prepared());
+        return std::unexpected(structural::page_configuration_unpublished_error());
     const auto page = record_id(change->after.front().model);
     auto decoded = structural::decode_persisted_telemetry_page(change->after.front().model);
     if (!page || !decoded)

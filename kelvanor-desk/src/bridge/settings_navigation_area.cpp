@@ -163,7 +163,9 @@ class NavigationPreparation final : public UiPreparation {
                 return {.ready = true};
             const auto page = settings_target_page(window, app);
             if (!page)
-                return {.ready = true};  // the dialog says the page is gone
+                return {.final = UiCommitStep::failed(ApplicationError::make(
+                            ErrorCode::unavailable, "There is no page to configure."))};
+            captured_ = page->id();
             auto started = EventSettingsPreparation::start(*page, app);
             if (!started)
                 return {.final = UiCommitStep::failed(std::move(started.error()))};
@@ -180,6 +182,14 @@ class NavigationPreparation final : public UiPreparation {
 
     UiCommitStep commit(const application::UiCommitRequest& request, kui::Window& window,
                         kui::App& app) override {
+        // The controls were prepared for one page: a Settings dialog now showing another, or a
+        // workspace whose page went away, would receive controls of the wrong page.
+        if (captured_) {
+            const auto page = settings_target_page(window, app);
+            if (!page || page->id() != *captured_)
+                return UiCommitStep::failed(ApplicationError::make(
+                    ErrorCode::conflict, "The Settings page changed during preparation."));
+        }
         if (events_) {
             if (auto page = events_->validate(app); !page)
                 return UiCommitStep::failed(std::move(page.error()));
@@ -198,6 +208,8 @@ class NavigationPreparation final : public UiPreparation {
   private:
     std::optional<sn::Tab> tab_;
     bool started_ = false;
+    // The page the Page tab's controls are prepared for.
+    std::optional<kui::EntityId> captured_;
     std::optional<EventSettingsPreparation> events_;
 };
 

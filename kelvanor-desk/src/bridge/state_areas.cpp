@@ -12,6 +12,8 @@
 #include "kelvanor-desk-model/state/settings_changes.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk-model/state/unit_system_feature.hpp"
+#include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
@@ -36,11 +38,25 @@ std::uint64_t app_settings_revision(const kui::App& app) {
     return revision ? revision->counter->load() : 0;
 }
 
-UiCommitStep commit_app_settings(const application::UiCommitRequest& request, kui::Window&,
+// The pages the new font re-lays out are still the ones the change was prepared against.
+std::optional<ApplicationError> font_change_workspace_refusal(const FontSizeChange& change,
+                                                              kui::Window& window, kui::App& app) {
+    if (!root::root_of_window(window, app))
+        return ApplicationError::make(ErrorCode::unavailable, "Workspace closed.");
+    if (change.workspace_revision && *change.workspace_revision != workspace_revision_now(app))
+        return ApplicationError::make(ErrorCode::conflict,
+                                      "Layout changed while preparing the font change.");
+    return std::nullopt;
+}
+
+UiCommitStep commit_app_settings(const application::UiCommitRequest& request, kui::Window& window,
                                  kui::App& app) {
     auto change = prepared_change<FontSizeChange>(request);
     if (!change)
-        return UiCommitStep::failed(change_not_prepared());
+        return UiCommitStep::failed(
+            ApplicationError::make(ErrorCode::invalid_arguments, "Missing font preparation."));
+    if (auto refused = font_change_workspace_refusal(*change, window, app))
+        return UiCommitStep::failed(std::move(*refused));
     auto changed = commit_font_size_change(*change, app);
     if (!changed)
         return UiCommitStep::failed(std::move(changed.error()));
@@ -63,7 +79,8 @@ UiCommitStep commit_script_settings(const application::UiCommitRequest& request,
                                     kui::App& app) {
     auto change = prepared_change<ScriptSettingsChange>(request);
     if (!change)
-        return UiCommitStep::failed(change_not_prepared());
+        return UiCommitStep::failed(
+            ApplicationError::make(ErrorCode::conflict, "Missing script settings preparation."));
     auto committed = commit_script_settings_change(*change, app);
     if (!committed)
         return UiCommitStep::failed(std::move(committed.error()));

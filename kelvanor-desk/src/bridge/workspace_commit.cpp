@@ -10,9 +10,12 @@
 #include "kelvanor-application/records/workspace/page_edit_history.hpp"
 #include "kelvanor-application/records/workspace/published_workspace.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/page/page_layout_items.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
+#include "orsolt-ui/root/root.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -129,41 +132,159 @@ std::optional<ApplicationError> view_change_refusal(const nv::ViewChange& change
     return std::nullopt;
 }
 
-UiCommitStep commit_view_change(const application::UiCommitRequest& request, kui::Window& window,
-                                kui::App& app) {
-    auto change = request.prepared ? request.prepared->attached.as<nv::ViewChange>() : nullptr;
-    auto root = root::root_of_window(window, app);
-    if (!root)
-        return UiCommitStep::failed(workspace_closed());
-    auto current = unchanged_workspace(request.expected_revision, app);
-    if (!current)
-        return UiCommitStep::failed(std::move(current.error()));
-    if (!change)
-        return UiCommitStep::failed(
-            refused(ErrorCode::invalid_arguments, "Missing view preparation."));
-    if (auto refusal = view_change_refusal(*change, *current, root->read(app), app))
+// Shows the change's expanded item over its page and selects the page it names, once every
+// check against the live pages has passed.
+UiCommitStep commit_view(const nv::ViewChange& change, const ws::WorkspaceState& current,
+                         const kui::Entity<root::Root>& root, kui::Window& window, kui::App& app) {
+    if (auto refusal = view_change_refusal(change, current, root.read(app), app))
         return UiCommitStep::failed(std::move(*refusal));
-    auto page = find_telemetry_page(root->read(app), change->page);
-    auto expanded = expanded_view(page->read(app), change->after, app);
+    auto page = find_telemetry_page(root.read(app), change.page);
+    auto expanded = expanded_view(page->read(app), change.after, app);
     if (!expanded)
         return UiCommitStep::failed(std::move(expanded.error()));
     app.update(*page, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
         view.selected_item = *expanded;
         cx.notify();
     });
-    const auto target = change->after_active.value_or(change->page);
-    app.update(*root, [&](root::Root& view, kui::Context<root::Root>& cx) {
+    const auto target = change.after_active.value_or(change.page);
+    app.update(root, [&](root::Root& view, kui::Context<root::Root>& cx) {
         for (const root::PageEntry& entry : view.pages()) {
             if (entry.id == target)
                 return view.select_page(entry.sequence, window, cx);
         }
     });
     const bool changed =
-        change->before != change->after || change->before_active != change->after_active;
+        change.before != change.after || change.before_active != change.after_active;
     return UiCommitStep::committed(changed, workspace_revision_now);
 }
 
+UiCommitStep commit_view_change(const application::UiCommitRequest& request, kui::Window& window,
+                                kui::App& app) {
+    auto change = request.prepared ? request.prepared->attached.as<nv::ViewChange>() : nullptr;
+    auto root = root::root_of_window(window, app);
+    if (!root)
+        return UiCommitStep::failed(refused(ErrorCode::unavailable, "Workspace is closed."));
+    auto current = unchanged_workspace(request.expected_revision, app);
+    if (!current)
+        return UiCommitStep::failed(std::move(current.error()));
+    if (!change)
+        return UiCommitStep::failed(
+            refused(ErrorCode::invalid_arguments, "Missing view preparation."));
+    return commit_view(*change, *current, *root, window, app);
+}
+
+// ---- analysis links ----
+
+namespace cl = application::records::context_links;
+namespace rl = application::records::layout;
+
+constexpr std::uint64_t link_retry_after_ms = 250;
+
+bool is_linkable_kind(rl::LayoutKind kind) {
+    return kind != rl::LayoutKind::widget_row && kind != rl::LayoutKind::axis &&
+           kind != rl::LayoutKind::trace;
+}
+
+// The page's own rows hold the linked plot or widget; a page described without items (beyond
+// the limits) holds none.
+bool page_shows_item(const TelemetryPage& page, const Uuid& item, const kui::App& app) {
+    auto items = page_layout_items(page, app);
+    return items && std::any_of(items->begin(), items->end(), [&](const LayoutItem& listed) {
+               return listed.id == item && is_linkable_kind(listed.kind);
+           });
+}
+
+// The sources of the link that are not loaded now, in the link's order.
+std::expected<std::vector<Uuid>, ApplicationError> missing_link_sources(const cl::ViewLink& link,
+                                                                        const kui::App& app) {
+    if (link.sources.empty())
+        return std::vector<Uuid>{};
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    std::vector<Uuid> loaded;
+    if (hooks != nullptr && hooks->loaded_outings) {
+        for (const auto& outing : hooks->loaded_outings(app))
+            loaded.push_back(outing.read(app).source);
+    }
+    if (loaded.size() > cl::view_link_source_limit)
+        return std::unexpected(refused(ErrorCode::limit_exceeded,
+                                       "Source-bound view links currently support up to 16 "
+                                       "loaded outings. Open the page from its tab."));
+    std::vector<Uuid> missing;
+    for (const Uuid& source : link.sources) {
+        if (std::find(loaded.begin(), loaded.end(), source) == loaded.end())
+            missing.push_back(source);
+    }
+    return missing;
+}
+
+ApplicationError sources_not_loaded(const std::vector<Uuid>& missing) {
+    application::Json sources = application::Json::array();
+    for (const Uuid& source : missing)
+        sources.push_back(source.to_string());
+    ApplicationError error = refused(ErrorCode::not_found,
+                                     "The outings required by this link are no longer loaded. "
+                                     "Load the outings and create a new link.");
+    error.details.emplace("missing_sources", std::move(sources));
+    return error;
+}
+
+// Everything a link relies on, checked against the window and its pages in order; the page when
+// the link can be followed.
+std::expected<kui::Entity<TelemetryPage>, ApplicationError> linked_page(const cl::ViewLink& link,
+                                                                        const root::Root& view,
+                                                                        kui::Window& window,
+                                                                        kui::App& app) {
+    if (auto checked = cl::ViewLink::check(link); !checked)
+        return std::unexpected(std::move(checked.error()));
+    const auto& kit = orsolt::ui::Root::read(window, app);
+    if (kit.dialog_count() > 0 || kit.sheet_open())
+        return std::unexpected(ApplicationError::retry_later(
+            ErrorCode::busy, "Close the current dialog, then open the analysis link again.",
+            link_retry_after_ms));
+    if (view.pages().size() > page_command_capacity)
+        return std::unexpected(refused(ErrorCode::limit_exceeded,
+                                       "This workspace exceeds the view-link navigation capacity. "
+                                       "Open the page from its tab."));
+    auto page = find_telemetry_page(view, link.page);
+    if (!page)
+        return std::unexpected(
+            refused(ErrorCode::not_found, "This analysis page is no longer in the workspace."));
+    if (link.target && !page_shows_item(page->read(app), *link.target, app))
+        return std::unexpected(
+            refused(ErrorCode::not_found, "The linked plot or widget is no longer in this page."));
+    auto missing = missing_link_sources(link, app);
+    if (!missing)
+        return std::unexpected(std::move(missing.error()));
+    if (!missing->empty())
+        return std::unexpected(sources_not_loaded(*missing));
+    return *page;
+}
+
 }  // namespace
+
+std::expected<bool, ApplicationError> open_analysis_link(const cl::ViewLink& link,
+                                                         kui::Window& window, kui::App& app) {
+    auto root = root::root_of_window(window, app);
+    if (!root)
+        return std::unexpected(refused(ErrorCode::unavailable, "Workspace is closed."));
+    auto page = linked_page(link, root->read(app), window, app);
+    if (!page)
+        return std::unexpected(std::move(page.error()));
+    auto current = unchanged_workspace(workspace_revision_now(app), app);
+    if (!current)
+        return std::unexpected(std::move(current.error()));
+    // The change the navigation feature would prepare now: expand the target, or collapse the
+    // page to its layout, and select the page.
+    const nv::ViewChange change{.page = link.page,
+                                .before = page->read(app).find_item_by_entity(app),
+                                .after = link.target,
+                                .before_active = active_page_id(root->read(app)),
+                                .after_active = link.page};
+    UiCommitStep step = commit_view(change, *current, *root, window, app);
+    if (step.kind != UiCommitStep::Kind::committed)
+        return std::unexpected(std::move(*step.error));
+    return step.receipt.changed;
+}
 
 void add_workspace_commit_adapters(kui::App& app) {
     add_ui_feature_adapter(app, "workspace", {.native = commit_page_edits});

@@ -1,5 +1,6 @@
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
 
+#include "kelvanor-desk/bridge/workspace_commit.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/shell/device_download_jobs.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -29,6 +30,17 @@ kui::Task<void> open_launch_files(LaunchRequest request, kui::WindowHandle main_
     });  // a closed window or released root view takes no files
 }
 
+// A link that does not read or whose view is gone changes nothing; the launch reports nothing
+// of its own, as the person who clicked it sees where the window went.
+void open_launch_link(const std::string& url, kui::WindowHandle main_window, kui::App& app) {
+    auto link = application::records::context_links::ViewLink::parse(url);
+    if (!link)
+        return;
+    (void)app.update_window(main_window, [&](kui::Window& window, kui::App& a) {
+        (void)open_analysis_link(*link, window, a);
+    });
+}
+
 }  // namespace
 
 void activate_main_window_for_launch(const LaunchRequest& request, kui::WindowHandle main_window,
@@ -50,10 +62,14 @@ void activate_main_window_for_launch(const LaunchRequest& request, kui::WindowHa
                    request.files.size());
         return;
     }
-    // Every other link of a launch names an outing to download from a device.
-    for (const std::string& url : request.urls)
-        if (!url.starts_with(analysis_link_prefix))
+    // An analysis link moves the main window to the page, plot or widget it names; every other
+    // link of a launch names an outing to download from a device.
+    for (const std::string& url : request.urls) {
+        if (url.starts_with(analysis_link_prefix))
+            open_launch_link(url, main_window, app);
+        else
             run_device_download_job(url, root->downgrade(), main_window, app);
+    }
     app.foreground()
         .spawn([request, main_window, weak = root->downgrade(), &app] {
             return open_launch_files(request, main_window, weak, app);

@@ -102,7 +102,7 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_plot_prepa
     const application::UiCommitRequest& request) {
     auto edit = request.prepared ? request.prepared->attached.as<PlotEdit>() : nullptr;
     if (!edit)
-        return std::unexpected(change_not_prepared());
+        return std::unexpected(structural::page_configuration_unpublished_error());
     return std::make_unique<PlotPreparation>(std::move(edit), request.expected_revision);
 }
 

@@ -105,6 +105,47 @@ TEST(LapPresentationCommit, AChangePreparedBeforeTheSelectionChangedIsRefused) {
     EXPECT_EQ(w.entry(0).distance_offset_meters, 0.0);
 }
 
+struct SecondWindow {
+    kui::AnyElement render(kui::Window&, kui::Context<SecondWindow>&) { return kui::AnyElement(); }
+};
+
+// A change without its preparation, or while a second window is open, does not land: the
+// second window asks the person to close it and try again shortly.
+TEST(LapPresentationCommit, AMissingPreparationAndASecondWindowAreRefused) {
+    TwoSelectedLaps w;
+    application::LapPresentationFeature feature;
+    const Json selection = w.document("selection");
+    const auto revision = selection["revision"].get<std::uint64_t>();
+    const auto missing = w.commit({.feature = "lap_presentation",
+                                   .operation = "configure",
+                                   .expected_revision = revision,
+                                   .prepared = std::nullopt});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, application::ErrorCode::conflict);
+    EXPECT_EQ(missing.error().message, "Missing presentation preparation.");
+
+    auto staged = feature.prepare_commit(
+        w.published(), {.feature = "lap_presentation",
+                        .operation = "configure",
+                        .arguments = {{"expected_revision", selection["revision"]},
+                                      {"lap", w.id(0)},
+                                      {"patch", {{"time_offset_seconds", 2.0}}}}});
+    ASSERT_TRUE(staged) << staged.error().message;
+    const kui::WindowHandle second = w.test_app.open_window<SecondWindow>(
+        {100, 100}, [](kui::Window&, auto&) { return SecondWindow{}; });
+    const auto crowded = w.commit({.feature = "lap_presentation",
+                                   .operation = "configure",
+                                   .expected_revision = revision,
+                                   .prepared = *staged});
+    w.app.close_window(second);
+    ASSERT_FALSE(crowded);
+    EXPECT_EQ(crowded.error().code, application::ErrorCode::busy);
+    EXPECT_EQ(crowded.error().retry_after_ms, 250u);
+    EXPECT_EQ(crowded.error().message,
+              "Close secondary windows before changing lap presentation through an assistant.");
+    EXPECT_EQ(w.entry(0).time_offset_seconds, 0.0);
+}
+
 // A realignment prepared before the pages' layout moved does not land; it records the layout
 // revision that was published when it was prepared.
 TEST(LapPresentationCommit, ARealignmentPreparedBeforeTheLayoutChangedIsRefused) {

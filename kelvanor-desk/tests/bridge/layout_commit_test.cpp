@@ -2,6 +2,7 @@
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/layout_feature.hpp"
+#include "kelvanor-application/records/layout/layout_records.hpp"
 #include "kelvanor-desk/bridge/layout_areas.hpp"
 
 namespace kelvanor::desk {
@@ -125,6 +126,50 @@ TEST(LayoutCommit, ACommandStagedBeforeTheUserMovedTheRowsIsRefused) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "The object changed; inspect it before retrying.");
     EXPECT_EQ(row_ids(w.page(0).read(w.app)), moved);
+}
+
+// A layout commit without its typed change, or for a container no page holds any more, is
+// refused in its own words and changes nothing.
+TEST(LayoutCommit, AMissingChangeOrContainerIsRefusedInItsOwnWords) {
+    DeskBridgeWindow w;
+    const auto ids = row_ids(w.page(0).read(w.app));
+    const std::uint64_t revision = w.document("layout")["revision"].get<std::uint64_t>();
+    namespace rl = application::records::layout;
+    const auto gone = std::make_shared<const rl::GeometryChange>(
+        rl::GeometryChange{.container = application::Uuid::random_v4(), .reorder = true});
+    // The page's rows as the change read them are not its rows now.
+    const auto moved = std::make_shared<const rl::GeometryChange>(
+        rl::GeometryChange{.container = w.page(0).read(w.app).id,
+                           .reorder = true,
+                           .before = {{.id = application::Uuid::random_v4(), .fraction = 1.0F}},
+                           .after = {}});
+    struct Case {
+        const char* name;
+        application::Payload attached;
+        application::ErrorCode code;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"no change",
+         {},
+         application::ErrorCode::invalid_arguments,
+         "Missing typed layout preparation."},
+        {"gone container", application::Payload::of(gone), application::ErrorCode::not_found,
+         "Layout container no longer exists."},
+        {"rows moved", application::Payload::of(moved), application::ErrorCode::conflict,
+         "Page layout changed before commit."},
+    };
+    for (const Case& c : cases) {
+        const auto refused = w.commit({.feature = "layout",
+                                       .operation = "reorder_rows",
+                                       .expected_revision = revision,
+                                       .prepared = application::StagedChange{
+                                           .summary = Json::object(), .attached = c.attached}});
+        ASSERT_FALSE(refused) << c.name;
+        EXPECT_EQ(refused.error().code, c.code) << c.name;
+        EXPECT_EQ(refused.error().message, c.message) << c.name;
+        EXPECT_EQ(row_ids(w.page(0).read(w.app)), ids) << c.name;
+    }
 }
 
 }  // namespace

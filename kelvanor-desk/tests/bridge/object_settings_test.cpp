@@ -288,8 +288,9 @@ namespace kelvanor::desk {
 namespace {
 
 // A widget's change is looked for on the page the widget lies on; a widget taken off its row
-// (kept alive, as an undo step keeps it) is on no page, and its change is refused as gone.
-TEST(ObjectSettings, AWidgetOnNoPageIsRefusedAsGone) {
+// (kept alive, as an undo step keeps it) is on no page, and its change is refused as no longer
+// belonging to one, not as gone.
+TEST(ObjectSettings, AWidgetOnNoPageIsRefusedAsNoLongerOnAPage) {
     DeskBridgeWindow w;
     application::records::widgets::PersistedValueWidget value;
     value.name = "Top speed";
@@ -339,7 +340,8 @@ TEST(ObjectSettings, AWidgetOnNoPageIsRefusedAsGone) {
     late.expected_revision = w.document("workspace")["revision"].get<std::uint64_t>();
     const auto refused = w.commit(std::move(late));
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message, "Object no longer exists.");
+    EXPECT_EQ(refused.error().code, application::ErrorCode::not_found);
+    EXPECT_EQ(refused.error().message, "Object no longer belongs to a page.");
     EXPECT_EQ(
         std::get<application::records::widgets::PersistedValueWidget>(kept->read(w.app).saved.value)
             .name,

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/script_settings/script_choice_records.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/page/structural/page_commands.hpp"
 #include "kelvanor-desk/page/structural/page_edit.hpp"
@@ -177,6 +180,110 @@ TEST(PageCommands, RefusesWhatTheChecksDoNotAdmit) {
         {.feature = "pages", .operation = "load", .arguments = {{"configuration", record}}});
     ASSERT_FALSE(unnamed);
     EXPECT_EQ(unnamed.error().message, "expected_revision is required.");
+}
+
+// A loaded configuration passes the page limits before it becomes a page: its name, its rows'
+// heights, its widgets' number and shares, its side column, its traces' styling and smoothing,
+// its detectors and its column widths, each refused in words that say what to change.
+TEST(PageCommands, ALoadedConfigurationIsRefusedWhereItBreaksAPageLimit) {
+    PagesWindow w;
+    const Json record = w.record(0);
+    std::size_t widget_row = 0;
+    while (widget_row < record["rows"].size() && record["rows"][widget_row]["type"] != "widgets")
+        ++widget_row;
+    ASSERT_LT(widget_row, record["rows"].size()) << "the first page has a widget row";
+    ASSERT_EQ(record["rows"][0]["type"], "plot");
+    ASSERT_FALSE(record["rows"][0]["row"]["axes"][0]["channels"].empty());
+    const Json widget = record["rows"][widget_row]["row"]["widgets"][0];
+    using Change = std::function<void(Json&)>;
+    const auto widgets_of = [&](Json& page) -> Json& {
+        return page["rows"][widget_row]["row"]["widgets"];
+    };
+    const auto first_trace = [](Json& page) -> Json& {
+        return page["rows"][0]["row"]["axes"][0]["channels"][0];
+    };
+    Json detector = application::write_value<
+        application::Record<application::records::script_settings::SavedDetector>>({});
+    const std::string fractions =
+        "Layout fractions must be finite, positive, within the native minimum and at most 100.";
+    struct Case {
+        const char* name;
+        Change change;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"blank name", [](Json& p) { p["name"] = " \t"; },
+         "Use a nonempty page name of at most 256 bytes without control characters."},
+        {"row too low", [](Json& p) { p["rows"][0]["row"]["height"] = 0.01; }, fractions},
+        {"row too high", [](Json& p) { p["rows"][0]["row"]["height"] = 101; }, fractions},
+        {"six widgets",
+         [&](Json& p) {
+             widgets_of(p) = Json::array();
+             for (int i = 0; i < 6; ++i)
+                 widgets_of(p).push_back(widget);
+         },
+         "Use at most five widgets per row."},
+        {"widget of no width", [&](Json& p) { widgets_of(p)[0]["widget"]["width"] = 0; },
+         fractions},
+        {"a sliver of a widget",
+         [&](Json& p) {
+             widgets_of(p) = Json::array({widget, widget});
+             widgets_of(p)[0]["widget"]["width"] = 1;
+             widgets_of(p)[1]["widget"]["width"] = 20;
+         },
+         "Normalized widget widths must be at least 0.1."},
+        {"five rows beside the page",
+         [&](Json& p) {
+             p["column"]["rows"] = Json::array();
+             for (int i = 0; i < 5; ++i)
+                 p["column"]["rows"].push_back(p["rows"][widget_row]);
+         },
+         "Use at most four rows in the column beside a page."},
+        {"opaque beyond full", [&](Json& p) { first_trace(p)["fill_opacity"] = 3; },
+         "Fill opacity must be between 0 and 1."},
+        {"smoothing beyond one", [&](Json& p) { first_trace(p)["smoothness"] = 2; },
+         "Smoothness must be between zero and one."},
+        {"seventeen detectors",
+         [&](Json& p) {
+             p["events"]["detectors"] = Json::array();
+             for (int i = 0; i < 17; ++i)
+                 p["events"]["detectors"].push_back(detector);
+         },
+         "Use at most sixteen detectors per page."},
+        {"detector outside the library",
+         [&](Json& p) {
+             Json outside = detector;
+             outside["script_name"] = "events/../lift.luau";
+             p["events"]["detectors"] = Json::array({outside});
+         },
+         "Detector scripts must use normalized library-relative paths."},
+        {"column too wide", [](Json& p) { p["layout"]["column_widths_rems"][1] = 5000; },
+         "Column widths must be finite, positive and at most 4096 rem."},
+    };
+    for (const Case& c : cases) {
+        Json configuration = record;
+        c.change(configuration);
+        const auto done = w.run(w.feature, "load", {{"configuration", configuration}});
+        ASSERT_FALSE(done.ok()) << c.name;
+        EXPECT_EQ(done.result.error().code, application::ErrorCode::invalid_arguments) << c.name;
+        EXPECT_EQ(done.message(), c.refusal) << c.name;
+        EXPECT_EQ(w.root().pages().size(), 1U) << c.name;
+    }
+    // A detector in a library folder and widths that share out evenly are admitted; a loaded
+    // page keeps its widgets' shares of the row.
+    Json admitted = record;
+    Json inside = detector;
+    inside["script_name"] = "events/lift.luau";
+    admitted["events"]["detectors"] = Json::array({inside});
+    widgets_of(admitted) = Json::array({widget, widget});
+    widgets_of(admitted)[0]["widget"]["width"] = 1;
+    widgets_of(admitted)[1]["widget"]["width"] = 3;
+    const auto loaded = w.run(w.feature, "load", {{"configuration", admitted}});
+    ASSERT_TRUE(loaded.ok()) << loaded.message();
+    const Json shares = w.record(1)["rows"][widget_row]["row"]["widgets"];
+    ASSERT_EQ(shares.size(), 2U);
+    EXPECT_FLOAT_EQ(shares[0]["widget"]["width"].get<float>(), 0.25F);
+    EXPECT_FLOAT_EQ(shares[1]["widget"]["width"].get<float>(), 0.75F);
 }
 
 // The bounded construction of one page, counted over its rows and its side column.

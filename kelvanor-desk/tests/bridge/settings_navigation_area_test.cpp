@@ -99,6 +99,27 @@ TEST(SettingsNavigationCommit, ACommitWithoutItsPreparationIsRefused) {
     EXPECT_FALSE(open_tab(w));
 }
 
+// The Page tab configures a page: with no page in the workspace the open is refused and no
+// dialog opens.
+TEST(SettingsNavigationCommit, ThePageTabWithNoPageToConfigureIsRefused) {
+    DeskBridgeWindow w;
+    install_settings_window(w.app);
+    (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
+        a.update(*root::root_of_window(w.handle, a),
+                 [&](root::Root& view, kui::Context<root::Root>& cx) {
+                     view.apply_recorded_layout(root::LayoutRecord{}, window, cx);
+                 });
+    });
+    w.settle();
+    ASSERT_TRUE(w.root().pages().empty());
+    application::SettingsNavigationFeature feature;
+    const auto done = w.run(feature, "open", {{"tab", "page"}});
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.result.error().code, application::ErrorCode::unavailable);
+    EXPECT_EQ(done.message(), "There is no page to configure.");
+    EXPECT_FALSE(open_tab(w));
+}
+
 // Another modal dialog keeps the assistant from navigating, and the person's own closing of the
 // Settings dialog is published.
 TEST(SettingsNavigationCommit, AnotherDialogBlocksAndAClosedDialogIsPublished) {

@@ -155,7 +155,8 @@ TEST(SideColumnCommands, OddSharesSurviveUndoAndRedoOfAReplace) {
         {"zeros", 0.0F, {0.0F, 0.0F}},
         {"a huge column share", 0.5F, {1.0e30F}},
         {"main rows summing to 0.7", 1.0F, {}, 0.7F},
-        {"huge main rows", 0.6F, {0.6F}, 1.0e30F},
+        // A main row may be up to 100 times the page: an import refuses more.
+        {"main rows far above one", 0.6F, {0.6F}, 50.0F},
     };
     for (const OddShares& shares : cases) {
         SCOPED_TRACE(shares.name);

@@ -191,6 +191,17 @@ TEST(WidgetCreation, ScriptChannelsAreBoundAgainstThePublishedLibrary) {
                   w.create({{"kind", "value"}, {"channels", Json::array({c.channel})}}));
         EXPECT_EQ(outcome.message(), c.message) << c.channel.dump();
     }
+    // A math script is no aggregation: a value widget's aggregation refuses it in words that
+    // name the kind it needs.
+    const auto aggregated = w.run(
+        w.widgets, "create",
+        w.create(
+            {{"kind", "value"},
+             {"channels", Json::array({{{"predefined", "speed"}}})},
+             {"settings",
+              {{"aggregation", {{"script", "doubled.luau"}, {"script_revision", revision}}}}}}));
+    EXPECT_EQ(aggregated.message(),
+              "The script kind does not match: aggregations use kind = \"aggregation\" scripts.");
     const Json rows = w.record()["rows"];
     const Json& channel =
         rows[rows.size() - 1]["row"]["widgets"][0]["widget"]["channel"]["channel"];

@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <thread>
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/navigation_feature.hpp"
 #include "kelvanor-application/features/workspace_feature.hpp"
+#include "kelvanor-application/records/pages/page_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
+#include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/page/page_layout_items.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -235,6 +240,74 @@ TEST(WorkspaceCommit, AStaleCommandIsRefusedAndAUserRenameGoesFirst) {
     EXPECT_EQ(w.page_names().at(1), "Waiting");
 }
 
+// An analysis link moves the window to its page and shows its plot expanded; what it names that
+// is gone, or that a link cannot name, is refused and nothing moves.
+TEST(AnalysisLink, OpensItsPageAndPlotAndRefusesWhatIsGone) {
+    namespace cl = application::records::context_links;
+    ThreePages w;
+    const auto open = [&](const cl::ViewLink& link) {
+        std::optional<std::expected<bool, application::ApplicationError>> outcome;
+        (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
+            outcome = open_analysis_link(link, window, a);
+        });
+        w.settle();
+        return *outcome;
+    };
+    const auto first = *application::parse_uuid(w.id(0));
+    std::optional<application::Uuid> axis;
+    const auto items = page_layout_items(w.page(0).read(w.app), w.app);
+    ASSERT_TRUE(items);
+    for (const LayoutItem& item : *items)
+        if (item.kind == application::records::layout::LayoutKind::axis)
+            axis = item.id;
+    ASSERT_TRUE(axis);
+    const std::string missing_text =
+        "The outings required by this link are no longer loaded. Load the outings and create a "
+        "new link.";
+    const application::Uuid source = application::Uuid::random_v4();
+    struct Case {
+        const char* name;
+        cl::ViewLink link;
+        std::string message;
+    };
+    const std::vector<Case> refusals = {
+        {"nil page",
+         {.sources = {}, .page = {}, .target = std::nullopt},
+         "Invalid analysis link. Use a link created by Kelvanor for an existing page, plot or "
+         "widget."},
+        {"gone page",
+         {.sources = {}, .page = application::Uuid::random_v4(), .target = std::nullopt},
+         "This analysis page is no longer in the workspace."},
+        {"an axis",
+         {.sources = {}, .page = first, .target = axis},
+         "The linked plot or widget is no longer in this page."},
+        {"outing not loaded",
+         {.sources = {source}, .page = first, .target = std::nullopt},
+         missing_text},
+    };
+    for (const Case& c : refusals) {
+        const auto refused = open(c.link);
+        ASSERT_FALSE(refused) << c.name;
+        EXPECT_EQ(refused.error().message, c.message) << c.name;
+        EXPECT_EQ(w.active_name(), "Basic Telemetry") << c.name;
+    }
+    const auto missing = open({.sources = {source}, .page = first, .target = std::nullopt});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().details.at("missing_sources"), Json::array({source.to_string()}));
+
+    const auto to_third =
+        open({.sources = {}, .page = *application::parse_uuid(w.id(2)), .target = std::nullopt});
+    ASSERT_TRUE(to_third) << to_third.error().message;
+    EXPECT_TRUE(*to_third);
+    EXPECT_EQ(w.active_name(), "Third");
+    const TelemetryPage& page = w.page(0).read(w.app);
+    const application::Uuid plot = page.rows.front().id;
+    const auto to_plot = open({.sources = {}, .page = first, .target = plot});
+    ASSERT_TRUE(to_plot) << to_plot.error().message;
+    EXPECT_EQ(w.active_name(), "Basic Telemetry");
+    EXPECT_EQ(page.find_item_by_entity(w.app), plot);
+}
+
 // Expanding a plot selects its page and shows the plot over the page; collapsing restores the
 // page's layout; undo brings back the page and the view the user had.
 TEST(NavigationCommit, ExpandAndCollapseChangeTheViewAndUndoRestoresIt) {
@@ -273,6 +346,194 @@ TEST(NavigationCommit, ExpandAndCollapseChangeTheViewAndUndoRestoresIt) {
     ASSERT_FALSE(stale.ok());
     EXPECT_EQ(stale.message(),
               "The current view changed after this action; recovery was not applied.");
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ErrorCode;
+using application::Uuid;
+namespace pg = application::records::pages;
+
+// The main window with "Basic Telemetry" (which has rows) and an empty page "Empty", the first
+// active.
+struct EmptyPageWindow : DeskBridgeWindow {
+    EmptyPageWindow() {
+        add_page_change_adapter(app);
+        (void)app.update_window(handle, [&](kui::Window& window, kui::App& a) {
+            a.update(*root::root_of_window(handle, a), [&](root::Root& view,
+                                                           kui::Context<root::Root>& cx) {
+                PersistedTelemetryPage page;
+                page.name = "Empty";
+                view.add_page(
+                    application::write_value<application::Record<PersistedTelemetryPage>>(page),
+                    window, cx);
+                view.layout_changed(window, cx);
+            });
+        });
+        settle();
+    }
+
+    std::vector<Uuid> order() {
+        std::vector<Uuid> ids;
+        for (const root::PageEntry& entry : root().pages())
+            ids.push_back(entry.id);
+        return ids;
+    }
+    // The removal of the empty page, as the command would record it now.
+    pg::PageChange removal() {
+        const TelemetryPage& empty = page(1).read(app);
+        return {.page = {.id = empty.id, .name = empty.name, .settings = {}},
+                .insert = false,
+                .before_order = order(),
+                .after_order = {order().front()},
+                .before_active = order().front(),
+                .after_active = order().front()};
+    }
+    // A new empty page put first and selected.
+    pg::PageChange first_page_insert() {
+        pg::PageChange change{.page = {.id = Uuid::random_v4(), .name = "New", .settings = {}},
+                              .insert = true,
+                              .before_order = order(),
+                              .after_order = order(),
+                              .before_active = order().front(),
+                              .after_active = std::nullopt};
+        change.after_order.insert(change.after_order.begin(), change.page.id);
+        change.after_active = change.page.id;
+        return change;
+    }
+    application::UiCommitResult commit_change(std::optional<pg::PageChange> change,
+                                              std::uint64_t revision) {
+        application::StagedChange staged{.summary = Json::object(), .attached = {}};
+        if (change)
+            staged.attached =
+                application::Payload::of(std::make_shared<const pg::PageChange>(*change));
+        return commit({.feature = "pages",
+                       .operation = change && change->insert ? "create" : "remove_empty",
+                       .expected_revision = revision,
+                       .prepared = std::move(staged)});
+    }
+};
+
+// A page creation or removal lands when the list is as it read it; each thing that moved since
+// gets its own refusal, and a refused change leaves the pages as they were.
+TEST(PageChangeCommit, EachFailedCheckHasItsOwnRefusalAndChangesNothing) {
+    struct Case {
+        const char* name;
+        std::function<std::optional<pg::PageChange>(EmptyPageWindow&)> change;
+        ErrorCode code;
+        std::string message;
+        std::function<void(EmptyPageWindow&)> before_commit{};
+        std::int64_t revision_offset = 0;
+    };
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<Case> cases = {
+        {"stale revision",
+         [](auto& w) { return w.removal(); },
+         ErrorCode::conflict,
+         "The object changed; inspect it before retrying.",
+         {},
+         -1},
+        {"no preparation", [](auto&) { return std::nullopt; }, ErrorCode::unavailable,
+         "A coherent page configuration has not been published yet."},
+        {"order moved",
+         [](auto& w) {
+             auto change = w.removal();
+             std::swap(change.before_order[0], change.before_order[1]);
+             return change;
+         },
+         ErrorCode::conflict, "Page order or selection changed."},
+        {"page missing from the order",
+         [](auto& w) {
+             auto change = w.first_page_insert();
+             change.before_order.pop_back();
+             return change;
+         },
+         ErrorCode::conflict, "Page order or selection changed."},
+        {"selection moved",
+         [](auto& w) {
+             auto change = w.removal();
+             change.before_active = change.before_order[1];
+             return change;
+         },
+         ErrorCode::conflict, "Page order or selection changed."},
+        {"insert of a listed page",
+         [](auto& w) {
+             auto change = w.first_page_insert();
+             change.page.id = change.before_order[1];
+             return change;
+         },
+         ErrorCode::conflict, "The page cannot be inserted into this workspace."},
+        {"removal of a gone page",
+         [](auto& w) {
+             auto change = w.removal();
+             change.page.id = Uuid::random_v4();
+             return change;
+         },
+         ErrorCode::not_found, "Page no longer exists."},
+        {"removal of a renamed page",
+         [](auto& w) {
+             auto change = w.removal();
+             change.page.name = "Earlier";
+             return change;
+         },
+         ErrorCode::conflict, "The page contains new content or changed settings."},
+        {"removal of a page with rows",
+         [](auto& w) {
+             auto change = w.removal();
+             change.page.id = change.before_order[0];
+             change.page.name = w.page(0).read(w.app).name;
+             change.after_order = {change.before_order[1]};
+             return change;
+         },
+         ErrorCode::conflict, "The page contains new content or changed settings."},
+        {"removal of a page whose width is not a number", [](auto& w) { return w.removal(); },
+         ErrorCode::conflict, "The page contains new content or changed settings.",
+         [nan](auto& w) {
+             w.app.update(w.page(1), [nan](TelemetryPage& page, auto&) {
+                 page.layout.column_widths_rems[1] = nan;
+             });
+         }},
+        {"removal of a page being renamed", [](auto& w) { return w.removal(); },
+         ErrorCode::conflict, "The page contains new content or changed settings.",
+         [](auto& w) {
+             w.app.update(w.page(1), [](TelemetryPage& page, auto&) { page.renaming = true; });
+         }},
+    };
+    for (const Case& c : cases) {
+        EmptyPageWindow w;
+        auto change = c.change(w);
+        if (c.before_commit)
+            c.before_commit(w);
+        const auto names = w.page_names();
+        const auto revision = workspace_revision_now(w.app);
+        const auto refused = w.commit_change(
+            change,
+            static_cast<std::uint64_t>(static_cast<std::int64_t>(revision) + c.revision_offset));
+        ASSERT_FALSE(refused) << c.name;
+        EXPECT_EQ(refused.error().code, c.code) << c.name;
+        EXPECT_EQ(refused.error().message, c.message) << c.name;
+        EXPECT_EQ(w.page_names(), names) << c.name;
+        EXPECT_EQ(workspace_revision_now(w.app), revision) << c.name;
+    }
+}
+
+// A new page whose place in the new order is 0 becomes the first tab and the selected one; an
+// empty page as the removal recorded it is taken away.
+TEST(PageChangeCommit, AnInsertTakesItsPlaceInTheOrderAndARemovalOfAnEmptyPageLands) {
+    EmptyPageWindow w;
+    const auto inserted = w.commit_change(w.first_page_insert(), workspace_revision_now(w.app));
+    ASSERT_TRUE(inserted) << inserted.error().message;
+    EXPECT_EQ(w.page_names(), (std::vector<std::string>{"New", "Basic Telemetry", "Empty"}));
+    EXPECT_EQ(w.root().active_page(), 0U);
+
+    EmptyPageWindow other;
+    const auto removed = other.commit_change(other.removal(), workspace_revision_now(other.app));
+    ASSERT_TRUE(removed) << removed.error().message;
+    EXPECT_EQ(other.page_names(), (std::vector<std::string>{"Basic Telemetry"}));
 }
 
 }  // namespace

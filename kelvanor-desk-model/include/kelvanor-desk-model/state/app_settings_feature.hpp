@@ -44,7 +44,14 @@ struct FontSizeChange {
     std::uint64_t revision = 0;
     FontSizeVariant before = FontSizeVariant::Medium;  // the size current when it was prepared
     FontSizeVariant font_size = FontSizeVariant::Medium;
+    // The workspace's layout revision the change was prepared against; none for an undo or redo,
+    // which is prepared from the settings alone.
+    std::optional<std::uint64_t> workspace_revision{};
 };
+
+// The font change re-lays out every open window in one commit: beyond this many, the assistant
+// asks the person to close some first.
+inline constexpr std::size_t font_change_window_limit = 8;
 
 // "set_font_size" against the published value: the arguments decode, and both the revision they
 // expect and the request's own (when it carries one) are the published one (else the shared

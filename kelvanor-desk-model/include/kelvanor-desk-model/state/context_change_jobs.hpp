@@ -37,6 +37,15 @@ inline constexpr const char* axis_channel_changed_message =
     "A channel changed during axis preparation.";
 inline constexpr const char* selection_channel_changed_message =
     "A channel changed during selection preparation.";
+// A trace edited after the last preparation step, found when the change is committed.
+inline constexpr const char* unit_commit_channel_changed_message =
+    "A channel changed before the unit commit.";
+inline constexpr const char* reference_commit_channel_changed_message =
+    "A channel changed before the reference commit.";
+inline constexpr const char* axis_commit_channel_changed_message =
+    "A channel changed before the axis commit.";
+inline constexpr const char* selection_commit_channel_changed_message =
+    "A channel changed before selection commit.";
 inline constexpr const char* unit_context_changed_message =
     "The selection, track or comparison context changed during preparation.";
 inline constexpr const char* missing_reference_preparation_message =
@@ -63,6 +72,7 @@ struct TraceReloadChange {
     };
     const char* limit_message = unit_change_limit_message;
     const char* channel_changed_message = unit_channel_changed_message;
+    const char* commit_channel_changed_message = unit_commit_channel_changed_message;
     // When set, the job takes the context's fingerprint at its first step and refuses with this
     // text once the selection, track, comparison axis or units have moved since.
     const char* context_changed_message = nullptr;

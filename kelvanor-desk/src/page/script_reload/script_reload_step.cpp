@@ -282,12 +282,11 @@ void receive_reload_reply(ReloadSlot& slot, ScriptReloadReply reply, kui::App& a
         }
     }
     ScriptReloads& reloads = script_reloads(app);
-    if (!upgrade) {
-        script_reload_log().error(
-            "Script reload metadata preparation failed; preserving the visible channel");
-        if (reloads.diagnostics)
-            reloads.diagnostics->script_reload_failures.fetch_add(1);
-    }
+    script_reload_log().error(
+        upgrade ? "Script reload page exceeds preparation limits or no longer contains the channel"
+                : "Script reload metadata preparation failed; preserving the visible channel");
+    if (reloads.diagnostics)
+        reloads.diagnostics->script_reload_failures.fetch_add(1);
     slot.failed = true;
     slot.finished = true;
     if (slot.generation == reloads.generation)

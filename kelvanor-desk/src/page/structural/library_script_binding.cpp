@@ -40,16 +40,29 @@ std::expected<void, ApplicationError> check_script(const LibraryScript& script,
     if (!script.meta)
         return invalid("This script has no validated metadata.");
     if (script.meta->kind != kind)
-        return invalid("The script kind does not match this channel or detector.");
+        return invalid(kind == ts::ScriptKind::Aggregation
+                           ? "The script kind does not match: aggregations use kind = "
+                             "\"aggregation\" scripts."
+                           : "The script kind does not match this channel or detector.");
     return {};
 }
 
+// An aggregation's refusal names the two forms a channel input takes.
+std::string channel_input_text(const std::string& name, ts::ScriptKind kind) {
+    if (kind != ts::ScriptKind::Aggregation)
+        return "This input requires a channel binding.";
+    return "Input '" + name +
+           "' is a channel input: bind {\"predefined\": ...} or {\"system\": ..., \"channel\": "
+           "...}.";
+}
+
 std::expected<ts::ScriptArgBinding, ApplicationError> bind_argument(
-    const std::string& name, const ss::ArgumentChoice& choice, const ts::ScriptInputDecl& input) {
+    const std::string& name, const ss::ArgumentChoice& choice, const ts::ScriptInputDecl& input,
+    ts::ScriptKind kind) {
     if (const double* number = std::get_if<double>(&choice.value)) {
         const ts::NumberInputDecl* declared = input.number();
         if (declared == nullptr)
-            return invalid("This input requires a channel binding.");
+            return invalid(channel_input_text(name, kind));
         if (!std::isfinite(*number) || (declared->min && *number < *declared->min) ||
             (declared->max && *number > *declared->max))
             return invalid("Input '" + name + "' is outside its declared numeric range.");
@@ -91,7 +104,7 @@ std::expected<LibraryBinding, ApplicationError> bind_library_script(
         const ts::ScriptInputDecl* input = script->meta->input(name);
         if (input == nullptr)
             return invalid("Unknown script input '" + name + "'.");
-        auto bound = bind_argument(name, choice, *input);
+        auto bound = bind_argument(name, choice, *input, kind);
         if (!bound)
             return std::unexpected(bound.error());
         binding.arguments.emplace(name, std::move(*bound));

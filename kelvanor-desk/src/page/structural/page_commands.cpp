@@ -17,6 +17,7 @@
 #include "kelvanor-desk/root/page_composition.hpp"
 #include "kelvanor-desk/root/page_identities.hpp"
 #include "page/structural/json_member.hpp"
+#include "page/structural/page_import_checks.hpp"
 
 namespace kelvanor::desk::structural {
 namespace {
@@ -172,9 +173,9 @@ void take_plots_as_rows(PersistedTelemetryPage& record) {
     record.plots.clear();
 }
 
-// A saved configuration read as a page: within the size limit, named, one kind of row list and
-// at most ten rows, its column shared out and its plots as rows, in the saved record's normal
-// form.
+// A saved configuration read as a page: within the size limit, one kind of row list, its
+// column shared out and its plots as rows, named, within the page limits, and in the saved
+// record's normal form.
 std::expected<Json, ApplicationError> import_configuration(const Json& configuration,
                                                            const std::optional<std::string>& name,
                                                            bool fresh_identities) {
@@ -184,16 +185,9 @@ std::expected<Json, ApplicationError> import_configuration(const Json& configura
     auto record = decode_persisted_telemetry_page(configuration);
     if (!record)
         return std::unexpected(record.error());
-    if (name)
-        record->name = *name;
-    if (record->name.empty())
-        return std::unexpected(ApplicationError::invalid_arguments("A page needs a name."));
     if (!record->rows.empty() && !record->plots.empty())
         return std::unexpected(ApplicationError::invalid_arguments(
             "A page cannot contain both legacy plots and rows."));
-    if (record->rows.size() > max_page_rows || record->plots.size() > max_page_rows)
-        return std::unexpected(
-            ApplicationError::invalid_arguments("Use at most ten rows per page."));
     // The page shares out its column and takes older pages' plots as its rows; what is
     // recorded for undo and redo is the page as it will then stand.
     share_out_column(record->column);
@@ -201,7 +195,20 @@ std::expected<Json, ApplicationError> import_configuration(const Json& configura
     auto written = persisted_page_to_json(*record);
     if (!written)
         return std::unexpected(written.error());
-    return fresh_identities ? root::with_fresh_identities(std::move(*written)) : *written;
+    Json page = fresh_identities ? root::with_fresh_identities(std::move(*written)) : *written;
+    if (name)
+        page["name"] = *name;
+    if (auto checked = check_imported_rows(page, fresh_identities); !checked)
+        return std::unexpected(checked.error());
+    auto decoded = decode_persisted_telemetry_page(page);
+    if (!decoded)
+        return std::unexpected(decoded.error());
+    auto normal = persisted_page_to_json(*decoded);
+    if (!normal)
+        return std::unexpected(normal.error());
+    if (auto checked = check_page_structure(*normal); !checked)
+        return std::unexpected(checked.error());
+    return normal;
 }
 
 // The published view of a page not yet live: what the page list shows of it; its layout items
