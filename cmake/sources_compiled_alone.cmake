@@ -160,6 +160,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/launch_request/launch_activation.cpp
   kelvanor-desk/src/live_telemetry/connect_preparation.cpp
   kelvanor-desk/src/live_telemetry/follow.cpp
+  kelvanor-desk/src/live_telemetry/follow_inputs.cpp
   kelvanor-desk/src/orsolt_cloud/cloud_browser_panel.cpp
   kelvanor-desk/src/orsolt_cloud/cloud_collection_row_view.cpp
   kelvanor-desk/src/orsolt_cloud/cloud_filter_combobox.cpp
@@ -172,6 +173,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/orsolt_cloud/incomplete_download_cleanup.cpp
   kelvanor-desk/src/orsolt_cloud/orsolt_cloud.cpp
   kelvanor-desk/src/orsolt_cloud/paged_choice_footer.cpp
+  kelvanor-desk/src/orsolt_cloud/upload_file_pick.cpp
   kelvanor-desk/src/page/add_dialog_form.cpp
   kelvanor-desk/src/page/add_histogram_dialog.cpp
   kelvanor-desk/src/page/add_scatter_dialog.cpp
@@ -304,6 +306,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/tests/files_panel/workspace_real_outings_test.cpp
   kelvanor-desk/tests/item_steps/item_steps_test.cpp
   kelvanor-desk/tests/lap_details/lap_details_settings_test.cpp
+  kelvanor-desk/tests/live_telemetry/follow_inputs_test.cpp
   kelvanor-desk/tests/live_telemetry/live_connect_road_test.cpp
   kelvanor-desk/tests/orsolt_cloud/cloud_browser_actions_test.cpp
   kelvanor-desk/tests/orsolt_cloud/cloud_filter_combobox_test.cpp
@@ -321,6 +324,8 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/tests/orsolt_cloud/event_resource_sections_test.cpp
   kelvanor-desk/tests/orsolt_cloud/event_schedule_test.cpp
   kelvanor-desk/tests/orsolt_cloud/offline_collection_rows_test.cpp
+  kelvanor-desk/tests/orsolt_cloud/upload_choice_pages_test.cpp
+  kelvanor-desk/tests/orsolt_cloud/upload_file_pick_test.cpp
   kelvanor-desk/tests/orsolt_cloud/upload_selector_test.cpp
   kelvanor-desk/tests/page/add_widget_dialogs_test.cpp
   kelvanor-desk/tests/page/row_drag_test.cpp

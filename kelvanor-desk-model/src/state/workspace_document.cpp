@@ -11,6 +11,7 @@
 #include "kelvanor-desk-model/state/workspace_file_check.hpp"
 #include "kelvanor-desk-model/state/workspace_restore.hpp"
 #include "kelvanor-desk-model/state/workspace_settings.hpp"
+#include "telemetry-lib/track/track_file.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
@@ -150,10 +151,27 @@ void capture_laps(const kui::App& app, const OutingPositions& positions,
         laps.highlighted = lap_reference(app, *highlighted, positions);
 }
 
-// The saved track, or nothing when the document has none or it has no sector (logged).
+// The saved track file, when one is named and still reads: it carries what the document's
+// definition cannot, the display rotation and the sections of later versions.
+std::optional<CurrentTrack> saved_track_file(const doc::WorkspaceTrack& read) {
+    if (read.edited || !read.path)
+        return std::nullopt;
+    const std::filesystem::path path(*read.path);
+    auto loaded = telemetry::load_track_file(path);
+    if (!loaded)
+        return std::nullopt;
+    return CurrentTrack{.track = std::make_shared<const telemetry::Track>(std::move(*loaded)),
+                        .source_path = path};
+}
+
+// The saved track, or nothing when the document has none or it has no sector (logged). A track
+// edited since it was read comes from its definition; any other from its file while that reads,
+// else from the definition, which then names no file.
 std::optional<CurrentTrack> saved_track(const std::optional<doc::WorkspaceTrack>& read) {
     if (!read)
         return std::nullopt;
+    if (auto from_file = saved_track_file(*read))
+        return from_file;
     if (read->definition.sectors.empty()) {
         log().warn("The workspace's track is invalid: it has no sector");
         return std::nullopt;
@@ -162,7 +180,7 @@ std::optional<CurrentTrack> saved_track(const std::optional<doc::WorkspaceTrack>
     CurrentTrack current{.track = std::make_shared<const telemetry::Track>(
                              definition.finish_point.lat, definition.finish_point.lon,
                              definition.points, definition.sectors, definition.name)};
-    if (read->path)
+    if (read->path && read->edited)
         current.source_path = std::filesystem::path(*read->path);
     return current;
 }

@@ -12,11 +12,13 @@
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk-model/state/workspace_file_check.hpp"
 #include "kelvanor-desk-model/state/workspaces.hpp"
 #include "support/lap_fixture.hpp"
 #include "support/temporary_folder.hpp"
+#include "telemetry-lib/track/track_file.hpp"
 #include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
@@ -175,6 +177,48 @@ TEST(WorkspaceStore, QuittingAndStartingAgainGivesTheSameWorkspaceLapsAndCursorA
     EXPECT_EQ(stored_workspace(again, persistence).count("cursor"), 0u);
     EXPECT_EQ(read_app_settings(again.app).unit_set, UnitSet::Imperial);
     EXPECT_FALSE(workspace_restore_pending(again.app));
+}
+
+// A track saved to a file comes back from that file, with the display rotation its definition in
+// the workspace cannot hold; an edited track, or one whose file is gone, from the definition.
+TEST(WorkspaceStore, ATrackComesBackFromItsFileWithItsRotationUnlessEditedOrGone) {
+    const struct {
+        const char* name;
+        bool prepared;
+        bool file_removed;
+        double rotation;
+        bool keeps_path;
+    } cases[] = {
+        {"saved to its file", false, false, -89.0, true},
+        {"edited since", true, false, 0.0, true},
+        {"its file gone", false, true, 0.0, false},
+    };
+    for (const auto& c : cases) {
+        testing::TemporaryFolder folder;
+        const fs::path persistence = folder.path() / "persistence";
+        fs::create_directories(persistence);
+        const fs::path track_file = folder.path() / "circuit.ktrck";
+        telemetry::Track track(50.0, 8.0, {{50.0, 8.0}, {50.001, 8.0}, {50.001, 8.001}},
+                               {{std::string("S1"), {50.0, 8.0}}}, "Circuit");
+        track.set_rotation(-89.0);
+        ASSERT_TRUE(telemetry::save_track_file(track, track_file).has_value());
+        {
+            StateRun run(persistence);
+            track_state::set_track(
+                CurrentTrack{.track = std::make_shared<const telemetry::Track>(track),
+                             .source_path = track_file},
+                false, c.prepared, run.app);
+            run.quit();
+        }
+        if (c.file_removed)
+            fs::remove(track_file);
+        StateRun again(persistence);
+        const auto& restored = again.app.global<GlobalTrack>().track;
+        ASSERT_TRUE(restored.has_value() && restored->track) << c.name;
+        EXPECT_EQ(restored->track->rotation(), c.rotation) << c.name;
+        EXPECT_EQ(restored->track->name(), "Circuit") << c.name;
+        EXPECT_EQ(restored->source_path.has_value(), c.keeps_path) << c.name;
+    }
 }
 
 // An outing extended by other files is saved with them and, restored, extended by them again,

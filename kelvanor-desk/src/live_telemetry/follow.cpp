@@ -115,6 +115,9 @@ std::expected<kui::Entity<LoadedOuting>, ApplicationError> LiveFollowPreparation
     if (auto unchanged = check_newest_live_lap_unchanged(app, *target, prepared_newest_);
         !unchanged)
         return std::unexpected(std::move(unchanged.error()));
+    if (inputs_)
+        if (auto unchanged = check_follow_inputs(*inputs_, app); !unchanged)
+            return std::unexpected(std::move(unchanged.error()));
     return target;
 }
 
@@ -154,6 +157,15 @@ UiPreparation::Advance LiveFollowPreparation::advance(kui::Window&, kui::App& ap
         planned_ = true;
         if (auto refused = plan(app, *target))
             return {.final = UiCommitStep::failed(std::move(*refused)), .ready = false};
+        return {.final = std::nullopt, .ready = false};
+    }
+    // The laps the planned selection reads are gathered in a step of their own, before the
+    // video panel's clips; the following steps check them again.
+    if (selection_change_ && !inputs_) {
+        auto gathered = gather_follow_inputs(*planned_entries_, app);
+        if (!gathered)
+            return {.final = UiCommitStep::failed(std::move(gathered.error())), .ready = false};
+        inputs_ = std::move(*gathered);
         return {.final = std::nullopt, .ready = false};
     }
     if (auto refused = gather_videos(app))

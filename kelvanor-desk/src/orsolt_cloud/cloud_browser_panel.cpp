@@ -18,6 +18,8 @@
 #include "kelvanor-desk/orsolt_cloud/managed_kind_text.hpp"
 #include "kelvanor-desk/orsolt_cloud/offline_collection_rows.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
+#include "kelvanor-desk/orsolt_cloud/upload_file_pick.hpp"
+#include "kelvanor-desk/root/error_notification.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
 
@@ -312,21 +314,29 @@ kui::AnyElement render_filter_row(const OrsoltCloudEntity& cloud, const OrsoltCl
                           })));
 }
 
-// Picks the file of an upload of `kind` and asks for the upload's team and target.
+// Picks the files of an upload of `kind` and asks for the upload's team and target; files that
+// cannot go up together are refused in a notification before anything is asked.
 void pick_upload_file(std::uint8_t kind, kui::WeakEntity<OrsoltCloud> cloud,
                       kui::WindowHandle window, kui::App& app) {
     choose_files(
-        kind == upload_kind_track_definition ? track_file_dialog() : data_file_dialog(),
+        upload_file_dialog(kind),
         [kind, cloud, window, &app](std::vector<std::filesystem::path> chosen) {
             if (chosen.empty()) {
                 return;  // the dialog was cancelled
             }
+            PickedUploadFiles picked{.data_file = chosen.front(), .videos = {}};
+            if (kind != upload_kind_track_definition) {
+                auto checked = validate_picked_upload_files(chosen);
+                if (!checked) {
+                    root::show_error_notification(window, app, std::move(checked.error()));
+                    return;
+                }
+                picked = std::move(*checked);
+            }
             (void)app.update_window(window, [&](kui::Window& w, kui::App& a) {
                 (void)a.update(cloud, [&](OrsoltCloud& state, kui::Context<OrsoltCloud>& cx) {
-                    // Further files go with the first: an outing's track file, for one.
-                    std::vector<std::filesystem::path> further(chosen.begin() + 1, chosen.end());
-                    state.confirm_file_upload(kind, chosen.front(), std::move(further),
-                                              std::nullopt, w, cx);
+                    state.confirm_file_upload(kind, std::move(picked.data_file),
+                                              std::move(picked.videos), std::nullopt, w, cx);
                 });
             });  // a closed window or a gone cloud state takes no upload
         },
@@ -496,9 +506,9 @@ kui::AnyElement render_live_devices(const OrsoltCloudEntity& cloud, const Orsolt
         if (state.live_devices_error) {
             return render_cloud_message(*state.live_devices_error);
         }
-        return render_cloud_message(state.discovery_running
-                                        ? "Looking for live devices\u2026"
-                                        : "No live devices are publishing for this team.");
+        return render_cloud_message(
+            state.discovery_running ? "Looking for live devices\u2026"
+                                    : "No devices are publishing live telemetry for this team.");
     }
     const auto* hook = app.try_global<LiveAttachHook>();
     auto list = kui::div().flex().flex_col().gap(kui::px(4));

@@ -5,6 +5,8 @@
 namespace kelvanor::desk {
 namespace {
 
+constexpr std::string_view waiting_for_approval_text = "Waiting for approval in your browser\u2026";
+
 // Nobody is signed in: the account goes, with any code still shown.
 void end_sign_in(OrsoltCloud& cloud, std::optional<std::string> status) {
     cloud.account.reset();
@@ -30,7 +32,7 @@ bool apply_session_event(OrsoltCloud& cloud, const CloudSessionEvent& event) {
                 cloud.status_text = e.text;
             } else if constexpr (std::is_same_v<E, AuthorizationPending>) {
                 cloud.authorization_pending = e;
-                cloud.status_text.reset();
+                cloud.status_text = std::string(waiting_for_approval_text);
             } else if constexpr (std::is_same_v<E, SessionSignedIn>) {
                 cloud.account = e.account;
                 cloud.switching_team_id.reset();  // the team switched to has its account now

@@ -1,11 +1,15 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_upload_options.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_event_choices.hpp"
 
+#include "kelvanor-desk/orsolt_cloud/cloud_collection_rows.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
+#include "kelvanor-desk/orsolt_cloud/paged_choice_footer.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_dialogs.hpp"
 
 #include "orsolt-api-client/api_client.hpp"
 #include "telemetry-lib/util/log.hpp"
+
+#include <chrono>
 
 namespace kelvanor::desk {
 namespace {
@@ -69,6 +73,17 @@ UploadOptionsFailure failure_of(const ApiError& error) {
 
 }  // namespace
 
+std::string upload_option_label(const UploadOption& option) {
+    std::string label = option.name;
+    if (option.track_name && !option.track_name->empty())
+        label += ", " + *option.track_name;
+    if (option.starts_at)
+        label += ", " + format_cloud_timestamp(*option.starts_at);
+    if (option.ends_at)
+        label += "\u2013" + format_cloud_timestamp(*option.ends_at);
+    return label;
+}
+
 std::expected<UploadOptionsPage, UploadOptionsFailure> fetch_upload_options(
     CloudSession& session, const orsolt::api::ResourceQuery& query, const std::string& selection) {
     // Every attempt sends its own copy of the query.
@@ -96,6 +111,8 @@ std::expected<UploadOptionsPage, UploadOptionsFailure> fetch_upload_options(
 namespace {
 
 constexpr std::uint32_t upload_choice_page_size = 50;
+// How long the search text must stay unchanged before its choices are asked for.
+constexpr auto upload_search_delay = std::chrono::milliseconds(250);
 
 std::optional<std::string> chosen_team_id(const UploadView& view) {
     const CloudSelectOption* chosen = view.team_select.selected_option();
@@ -105,32 +122,48 @@ std::optional<std::string> chosen_team_id(const UploadView& view) {
 }  // namespace
 
 kui::Task<void> fill_upload_choices(kui::WeakEntity<UploadSearchSelect> select,
-                                    std::shared_ptr<CloudRuntimeHost> host, UploadChoiceLoad load,
+                                    kui::WeakEntity<PagedChoiceList> pages,
+                                    std::shared_ptr<CloudRuntimeHost> host, UploadChoicePage page,
                                     kui::App& app) {
-    auto fetched = app.background().spawn([host, load] {
-        std::expected<UploadOptionsPage, UploadOptionsFailure> page =
+    auto fetched = app.background().spawn([host, page] {
+        std::expected<UploadOptionsPage, UploadOptionsFailure> result =
             std::unexpected(UploadOptionsFailure{
                 .message = session_expired_message, .status = std::nullopt, .terminal = true});
         if (auto session = host->session_loop().current_session()) {
             orsolt::api::ResourceQuery query;
-            query.organization_id = load.team_id;
-            query.event_id = load.event_id;
+            query.organization_id = page.load.team_id;
+            query.event_id = page.load.event_id;
             query.limit = upload_choice_page_size;
-            page = fetch_upload_options(*session, query, load.selection);
+            query.cursor = page.cursor;
+            if (!page.query.empty())
+                query.q = page.query;
+            result = fetch_upload_options(*session, query, page.load.selection);
         }
-        return page;
+        return result;
     });
-    auto page = co_await fetched;
-    std::vector<CloudSelectOption> options{{.value = "", .label = load.first_label}};
-    if (page) {
-        for (const auto& item : page->items) {
-            options.push_back({.value = item.id, .label = item.name});
+    auto result = co_await fetched;
+    std::vector<CloudSelectOption> options{{.value = "", .label = page.load.first_label}};
+    if (result) {
+        for (const auto& item : result->items) {
+            options.push_back({.value = item.id, .label = upload_option_label(item)});
         }
     } else {
         telemetry::module_logger("kelvanor_desk::orsolt_cloud")
-            ->warn("the upload dialog's {} choices did not load", load.selection);
+            ->warn("the upload dialog's {} choices did not load", page.load.selection);
     }
-    const bool preselect = load.preselect_first && options.size() > 1;
+    (void)app.update(pages, [&](PagedChoiceList& list, kui::Context<PagedChoiceList>& cx) {
+        list.loading = false;
+        if (result) {
+            list.error.reset();
+            list.next_cursor = result->next_cursor;
+        } else {
+            list.error = result.error().message;
+        }
+        cx.notify();
+    });
+    if (!result)
+        co_return;  // the choices already shown stay, with the error and Retry below them
+    const bool preselect = page.preselect_first && options.size() > 1;
     (void)app.update(select, [&](UploadSearchSelect& s, kui::Context<UploadSearchSelect>& cx) {
         s.set_options(std::move(options), cx);
         if (preselect && !s.chosen())
@@ -138,16 +171,76 @@ kui::Task<void> fill_upload_choices(kui::WeakEntity<UploadSearchSelect> select,
     });  // a dialog closed meanwhile takes no choices
 }
 
+namespace {
+
+// Asks for the list's current page (its last cursor, its search text) of the select's choices.
+void fetch_page(PagedChoiceList& list, kui::WeakEntity<PagedChoiceList> self,
+                kui::WeakEntity<UploadSearchSelect> select, std::shared_ptr<CloudRuntimeHost> host,
+                UploadChoiceLoad load, bool preselect_first, kui::App& app) {
+    UploadChoicePage page{.load = std::move(load),
+                          .cursor = list.page_cursors.empty() || list.page_cursors.back().empty()
+                                        ? std::nullopt
+                                        : std::optional(list.page_cursors.back()),
+                          .query = list.query,
+                          .preselect_first = preselect_first};
+    list.loading = true;
+    list.error.reset();
+    // A new fetch of the list replaces (and so ends) the one running for it.
+    list.running = std::make_shared<kui::Task<void>>(
+        app.foreground().spawn([select = std::move(select), self = std::move(self),
+                                host = std::move(host), page = std::move(page), &app] {
+            return fill_upload_choices(select, self, host, page, app);
+        }));
+}
+
+// The search text changed: the first page of the new text is asked for once the person has
+// stopped typing for a moment.
+void search_choices(const kui::WeakEntity<PagedChoiceList>& pages, const std::string& query,
+                    kui::App& app) {
+    (void)app.update(pages, [&](PagedChoiceList& list, kui::Context<PagedChoiceList>& cx) {
+        list.query = query;
+        list.page_cursors.assign(1, "");  // the first page has no cursor
+        list.next_cursor.reset();
+        list.loading = true;
+        list.running.reset();
+        const std::uint64_t epoch = ++list.search_epoch;
+        app.foreground().post_after(upload_search_delay, [pages, epoch, &app] {
+            (void)app.update(pages, [&](PagedChoiceList& l, kui::Context<PagedChoiceList>& c) {
+                if (l.search_epoch != epoch || !l.fetch_current)
+                    return;
+                l.fetch_current(l, app);
+                c.notify();
+            });
+        });
+        cx.notify();
+    });
+}
+
+}  // namespace
+
 void UploadView::load_choices(const kui::Entity<UploadSearchSelect>& select, UploadChoiceLoad load,
                               kui::Context<UploadView>& cx) {
     if (!host)
         return;
     auto& app = cx.app();
-    // A new load of a select replaces (and so ends) the one running for it.
-    loads.insert_or_assign(
-        select.id(),
-        app.foreground().spawn([weak = select.downgrade(), host = host, load = std::move(load),
-                                &app] { return fill_upload_choices(weak, host, load, app); }));
+    auto pages = app.new_entity_with(PagedChoiceList{.page_cursors = {""}});
+    app.update(pages, [&](PagedChoiceList& list, kui::Context<PagedChoiceList>& pcx) {
+        list.fetch_current = [self = pcx.weak_entity(), select = select.downgrade(), host = host,
+                              load](PagedChoiceList& l, kui::App& a) {
+            fetch_page(l, self, select, host, load, false, a);
+        };
+        const bool preselect = load.preselect_first;
+        fetch_page(list, pcx.weak_entity(), select.downgrade(), host, std::move(load), preselect,
+                   app);
+    });
+    app.update(select, [&](UploadSearchSelect& s, kui::Context<UploadSearchSelect>&) {
+        s.set_remote_search([weak = pages.downgrade()](const std::string& query, kui::App& a) {
+            search_choices(weak, query, a);
+        });
+    });
+    subscriptions.push_back(cx.observe(
+        pages, [](UploadView&, const auto&, kui::Context<UploadView>& c) { c.notify(); }));
+    choice_pages.insert_or_assign(select.id(), std::move(pages));
 }
 
 void UploadView::team_changed(kui::Context<UploadView>& cx) {

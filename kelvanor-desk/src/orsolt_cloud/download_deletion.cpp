@@ -24,11 +24,11 @@ std::optional<std::string> delete_local_file(const ManagedDownloads& store,
                                              const ManagedDownload& download) {
     std::optional<std::filesystem::path> path = store.local_path(download);
     if (!path)
-        return "the local path of " + download.name + " is not inside the downloads folder";
+        return std::string("The managed download path is invalid.");
     std::error_code error;
     std::filesystem::remove(*path, error);
     if (error)
-        return error.message();
+        return "Could not delete the local file: " + error.message();
     return std::nullopt;
 }
 

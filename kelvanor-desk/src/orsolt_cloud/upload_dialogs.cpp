@@ -165,7 +165,7 @@ std::vector<std::optional<std::string>> UploadView::loaded_choices(const kui::Ap
     return values;
 }
 
-kui::AnyElement UploadView::render(kui::Window&, kui::Context<UploadView>&) {
+kui::AnyElement UploadView::render(kui::Window&, kui::Context<UploadView>& cx) {
     auto body = kui::div();
     body.flex().flex_col().gap(kui::rems(design::design_geometry("field_gap")));
     // With one team the upload goes to it without asking.
@@ -176,9 +176,16 @@ kui::AnyElement UploadView::render(kui::Window&, kui::Context<UploadView>&) {
         if (!select)
             return;
         auto column = kui::div();
-        column.flex().flex_col().gap(kui::rems(design::design_geometry("field_gap")));
+        // Each field's footer buttons ("Retry", "Next", ...) are told apart by its id.
+        column.id(kui::ElementId(kui::SharedString("upload-choice-field"), select->id()))
+            .flex()
+            .flex_col()
+            .gap(kui::rems(design::design_geometry("field_gap")));
         column.child(kui::text(label));
         column.child(kui::to_any_view(*select));
+        // Its search, loading, error and pages, once its choices are asked of the cloud.
+        if (const auto pages = choice_pages.find(select->id()); pages != choice_pages.end())
+            column.child(render_paged_choice_footer(pages->second, cx.app()));
         body.child(std::move(column));
     };
     field("Track Definition", track_definition_select);

@@ -6,6 +6,8 @@
 
 #include "ui-framework/app.hpp"
 
+#include <algorithm>
+
 namespace kelvanor::desk {
 
 kui::Entity<UploadSearchSelect> UploadSearchSelect::create(std::string search_placeholder,
@@ -53,13 +55,31 @@ kui::Entity<UploadSearchSelect> UploadSearchSelect::create(std::string search_pl
 void UploadSearchSelect::set_options(std::vector<CloudSelectOption> options,
                                      kui::Context<UploadSearchSelect>& cx) {
     options_ = std::move(options);
+    // Searched by the cloud, a choice made on another page or before the search stays offered.
+    if (remote_search_ && chosen_ && !chosen_->value.empty() &&
+        std::ranges::none_of(options_,
+                             [&](const CloudSelectOption& o) { return o.value == chosen_->value; }))
+        options_.insert(options_.begin() + (options_.empty() ? 0 : 1), *chosen_);
     narrow(cx);
+    if (!chosen_)
+        return;
+    const auto at = std::ranges::find_if(
+        shown_, [&](const CloudSelectOption& o) { return o.value == chosen_->value; });
+    const std::optional<std::size_t> row =
+        at == shown_.end() ? std::nullopt
+                           : std::optional(static_cast<std::size_t>(at - shown_.begin()));
+    cx.app().update(select_,
+                    [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& scx) {
+                        s.show_value(row, scx);
+                    });
 }
 
 void UploadSearchSelect::search(std::string query, kui::Context<UploadSearchSelect>& cx) {
     if (query == query_)
         return;
     query_ = std::move(query);
+    if (remote_search_)
+        return remote_search_(query_, cx.app());
     narrow(cx);
 }
 
@@ -89,7 +109,7 @@ void UploadSearchSelect::narrow(kui::Context<UploadSearchSelect>& cx) {
     shown_.clear();
     std::vector<kui::SharedString> titles;
     for (const CloudSelectOption& option : options_) {
-        if (!option.matches(query_))
+        if (!remote_search_ && !option.matches(query_))
             continue;
         shown_.push_back(option);
         titles.emplace_back(option.label);

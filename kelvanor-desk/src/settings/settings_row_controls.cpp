@@ -66,9 +66,8 @@ struct Choices {
 
 const Choices<ColorVisionSetting, 3> color_visions{
     {ColorVisionSetting::standard, ColorVisionSetting::red_green, ColorVisionSetting::blue_yellow},
-    {"Standard", "Red-green", "Blue-yellow"}};
-const Choices<PlotWheel, 2> plot_wheels{{PlotWheel::Zoom, PlotWheel::Scroll},
-                                        {"Zoom", "Scroll sideways"}};
+    {"Standard", "Red\u2013green", "Blue\u2013yellow"}};
+const Choices<PlotWheel, 2> plot_wheels{{PlotWheel::Zoom, PlotWheel::Scroll}, {"Zoom", "Scroll"}};
 const Choices<UpdateChannel, 2> update_channels{{UpdateChannel::stable, UpdateChannel::beta},
                                                 {"Stable", "Beta"}};
 const Choices<UnitSet, 2> unit_sets{{UnitSet::Metric, UnitSet::Imperial}, {"Metric", "Imperial"}};

@@ -417,7 +417,7 @@ kui::Div position_form(const SectorPositionInputs& inputs, kui::Window& window, 
 kui::Div sector_list(const TrackEditor& editor, std::optional<std::size_t> focused,
                      const Weak& weak, kui::Window& window, kui::App& app) {
     auto list = kui::div();
-    list.flex().flex_col().gap(kui::px(px_of(6.0F, window)));
+    list.w_full().flex().flex_col().gap(kui::px(px_of(6.0F, window)));
     SectorPositionContext context{.outline_distances_m = editor.outline().cumulative_distances,
                                   .cue_points = editor.markers(),
                                   .closed = editor.outline().closed,
@@ -427,7 +427,8 @@ kui::Div sector_list(const TrackEditor& editor, std::optional<std::size_t> focus
         const bool highlighted = row == focused || row == editor.dragged_row();
         const auto identity = entry.name_input.id();
         auto line = kui::div();
-        line.flex().flex_row().items_center().gap(kui::px(px_of(6.0F, window)));
+        // The row spans the panel, so the name takes what the other parts leave.
+        line.w_full().flex().flex_row().items_center().gap(kui::px(px_of(6.0F, window)));
         if (highlighted)
             line.bg(design::design_color("selected"));
         line.on_hover([weak, identity](bool hovered, kui::Window&, kui::App& a) {

@@ -19,6 +19,7 @@ TEST(CloudSessionEvents, TheStateFollowsASignInAndItsEnd) {
     apply_session_event(cloud, AuthorizationPending{"WDJB-MJHT", "https://example.com/device"});
     ASSERT_TRUE(cloud.authorization_pending.has_value());
     EXPECT_EQ(cloud.authorization_pending->user_code, "WDJB-MJHT");
+    EXPECT_EQ(cloud.status_text, "Waiting for approval in your browser\u2026");
 
     apply_session_event(cloud, SessionSignedIn{account(), false});
     EXPECT_FALSE(cloud.connecting);

@@ -97,3 +97,32 @@ TEST_F(CloudUploadOptions, ARefusedTokenIsRefreshedOnceAndAnEndedSessionIsTermin
 
 }  // namespace
 }  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+// Times that do not read as RFC 3339 pass unchanged, so the table needs no time zone.
+TEST(UploadOptionLabel, NameTrackAndTimesJoinAsTheChoiceIsShown) {
+    using orsolt::api::records::UploadOption;
+    const struct {
+        UploadOption option;
+        const char* label;
+    } cases[] = {
+        {{.id = "e", .name = "Spring Test"}, "Spring Test"},
+        {{.id = "e", .name = "Spring Test", .track_name = ""}, "Spring Test"},
+        {{.id = "e", .name = "Spring Test", .track_name = "Spa"}, "Spring Test, Spa"},
+        {{.id = "e",
+          .name = "A",
+          .starts_at = "day one",
+          .ends_at = "day two",
+          .track_name = "Spa"},
+         "A, Spa, day one\u2013day two"},
+        {{.id = "e", .name = "A", .ends_at = "day two"}, "A\u2013day two"},
+        {{.id = "e", .name = "A", .starts_at = "day one"}, "A, day one"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(upload_option_label(c.option), c.label) << c.label;
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

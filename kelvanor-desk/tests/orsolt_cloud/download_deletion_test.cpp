@@ -91,14 +91,14 @@ TEST_F(DownloadDeletionTest, ACopyOutsideTheDownloadsFolderIsNeverDeleted) {
     EXPECT_TRUE(std::filesystem::exists(outside));
     EXPECT_TRUE(store.read(w.app).find(escaping.key));
     EXPECT_EQ(last_message(),
-              "Deleted 1 item; could not delete 1 item. First failure for escaping: the local "
-              "path of escaping is not inside the downloads folder");
+              "Deleted 1 item; could not delete 1 item. First failure for escaping: The managed "
+              "download path is invalid.");
     std::filesystem::remove(outside);
 
     run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
         c.delete_downloads({escaping}, false, cx);
     });
-    EXPECT_EQ(last_message(), "the local path of escaping is not inside the downloads folder");
+    EXPECT_EQ(last_message(), "The managed download path is invalid.");
 }
 
 }  // namespace

@@ -238,6 +238,13 @@ TEST_F(OfflineTables, OfflineTheTabListsTheTeamsLocalCopiesEachImportable) {
     change([](OrsoltCloud& c) { c.offline = false; });
     sign_in(testing::teams(1), "team-1");
     EXPECT_EQ(row_names(), (std::vector<std::string>{"lap-cloud-only"}));
+    change([](OrsoltCloud& c) {
+        c.tab = CloudTab::live_devices;
+        c.discovery_running = false;
+        c.live_devices.clear();
+        c.live_devices_error.reset();
+    });
+    EXPECT_TRUE(shows("No devices are publishing live telemetry for this team."));
 }
 
 TEST_F(OfflineTables, WithoutLocalCopiesTheTableSaysNothingIsAvailableOffline) {

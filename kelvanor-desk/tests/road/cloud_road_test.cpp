@@ -574,7 +574,8 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         ASSERT_TRUE(click_button(program, "Upload Laps"));
         ASSERT_TRUE(
             program.settle_until([&] { return program.shows_text("Upload Lap to Cloud"); }));
-        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Ring West GP"); }));
+        ASSERT_TRUE(
+            program.settle_until([&] { return program.shows_text("Ring West GP, Ring West"); }));
         EXPECT_TRUE(program.shows_text("Track Definition"));
         ASSERT_TRUE(click_button(program, "Upload"));
         ASSERT_TRUE(program.settle_until(

@@ -65,6 +65,22 @@ TEST(SettingsWindow, ShowsThePagesOfEachGroupAndThePageRowsBySection) {
         EXPECT_TRUE(f.shown(text)) << text;
 }
 
+// The colour-vision names are written with an en dash, and the wheel's choices are the two
+// words the settings store.
+TEST(SettingsWindow, TheColourVisionAndWheelChoicesShowTheirOwnTexts) {
+    SettingsWindowFixture f;
+    ASSERT_TRUE(f.open());
+    f.app.update(f.app.global<AppSettingsEntity>().entity,
+                 [](AppSettings& settings, kui::Context<AppSettings>& cx) {
+                     set_color_vision(settings, cx, ColorVisionSetting::blue_yellow);
+                     set_plot_wheel(settings, cx, PlotWheel::Scroll);
+                 });
+    f.settle();
+    EXPECT_TRUE(f.shown("Blue\u2013yellow"));
+    ASSERT_TRUE(f.click_text("Keyboard shortcuts"));
+    EXPECT_TRUE(f.shown("Scroll"));
+}
+
 TEST(SettingsWindow, ASectionRowTakesTheFocusOnAClickAndAnswersTheSpaceKeyAsAClick) {
     SettingsWindowFixture f;
     const SettingsViewRef view = f.open();

@@ -486,6 +486,56 @@ TEST_F(TrackEditorDialogTest, ThePaneAndPanelCarryTheirHeadersRotationAndPositio
         EXPECT_TRUE(shows_text(label)) << label;
 }
 
+// Where a text of the frame is drawn, cut to the clips that hold it; none when it is not drawn.
+void find_drawn_text(const kui::Scene& scene, std::string_view wanted,
+                     std::vector<kui::Bounds>& clips,
+                     std::optional<std::pair<kui::Bounds, kui::Bounds>>& found) {
+    for (const kui::Primitive& item : scene.items()) {
+        if (const auto* clip = std::get_if<kui::PushClip>(&item)) {
+            clips.push_back(clip->bounds);
+        } else if (std::holds_alternative<kui::PopClip>(item)) {
+            if (!clips.empty())
+                clips.pop_back();
+        } else if (const auto* group = std::get_if<kui::OpacityGroup>(&item)) {
+            if (group->content)
+                find_drawn_text(*group->content, wanted, clips, found);
+        } else if (const auto* text = std::get_if<kui::TextPrimitive>(&item);
+                   text && text->line.text() == wanted) {
+            const kui::Bounds whole{text->origin, {text->line.width(), text->line_height}};
+            kui::Bounds kept = whole;
+            for (const kui::Bounds& clip : clips)
+                kept = kept.intersect(clip);
+            found = std::pair(whole, kept);
+        }
+    }
+}
+
+// The sector rows' buttons sit at the dialog's right edge: their tooltips stay whole, within
+// the window.
+TEST_F(TrackEditorDialogTest, TheTooltipOfARowsButtonIsDrawnWhole) {
+    auto file = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                               "vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(file) << file.error().text();
+    open_track_editor_dialog(
+        prepare_track_editor(*track_from_outing(*file, "Road America"), std::nullopt, false),
+        w.window, w.app);
+    w.settle();
+    const kui::Window::AccessNode* button = w.button("Set position");
+    ASSERT_NE(button, nullptr);
+    w.test_app.simulate_mouse_move(w.handle, button->bounds.center());
+    w.settle();
+    w.test_app.advance_clock(std::chrono::milliseconds(800));
+    w.settle();
+    std::vector<kui::Bounds> clips;
+    std::optional<std::pair<kui::Bounds, kui::Bounds>> drawn;
+    find_drawn_text(w.window.scene(), "Set position", clips, drawn);
+    ASSERT_TRUE(drawn.has_value()) << "no tooltip";
+    const auto& [whole, kept] = *drawn;
+    EXPECT_EQ(kept.size.width, whole.size.width) << "cut at x " << kept.right();
+    EXPECT_LE(whole.right(), w.window.viewport_size().width);
+    ASSERT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_row_tooltip.png"));
+}
+
 // A build without a usable maps proxy asks nothing of anyone: the editor has no layer, and its
 // toggle, disabled, says once that imagery is not set up.
 TEST_F(TrackEditorDialogTest, WithoutAUsableMapsProxyNothingIsAskedAndTheToggleSaysSo) {

@@ -3,10 +3,11 @@
 // place of the lap following added before when that one is still selected, while manually
 // selected laps and the reference stay. The selection is planned privately from a snapshot,
 // every step checks that nothing it relied on moved (the selection, the connection's newest
-// lap and follow target), the video panel gathers the clips of the planned selection one per
-// step, and the commit swaps in those clips, replaces the selection, records the new follow
-// target and sets following in one UI-thread update. Reception goes on meanwhile; a lap rollover
-// between the steps fails the resume, and the assistant retries against the current lap.
+// lap and follow target, the laps the planned selection reads), the video panel gathers the clips
+// of the planned selection one per step, and the commit swaps in those clips, replaces the
+// selection, records the new follow target and sets following in one UI-thread update. Reception
+// goes on meanwhile; a lap rollover between the steps fails the resume, and the assistant retries
+// against the current lap.
 
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "kelvanor-application/features/live_controls.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk/live_telemetry/follow_inputs.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/live_telemetry/live_preparation_checks.hpp"
 #include "kelvanor-desk/video/video_membership.hpp"
@@ -67,6 +69,8 @@ class LiveFollowPreparation : public UiPreparation {
     PreparedNewestLap prepared_newest_{};
     bool target_not_selected_ = false;
     bool selection_change_ = false;
+    // The laps of the planned selection as gathered after planning; none until then.
+    std::optional<FollowInputs> inputs_{};
     // The video panel's part of the planned selection; none without a panel.
     std::optional<PreparedVideoChange> video_stage_{};
     bool video_gathered_ = false;

@@ -28,6 +28,10 @@ struct UploadOptionsFailure {
     bool terminal = false;
 };
 
+// The label of one choice: its name, then ", " and its track when it has one, then ", " and its
+// start time, then "\u2013" and its end time (times in local time as the tables show them).
+std::string upload_option_label(const orsolt::api::records::UploadOption& option);
+
 // "filter_event" lists the team's events, "track_definition" its track definitions, and any
 // other selection (compared byte for byte) asks the cloud's upload options of that selection.
 std::expected<UploadOptionsPage, UploadOptionsFailure> fetch_upload_options(

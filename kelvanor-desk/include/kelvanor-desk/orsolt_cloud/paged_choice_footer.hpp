@@ -5,12 +5,14 @@
 // page again through the list's own loader.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ui-framework/element.hpp"
 #include "ui-framework/entity.hpp"
+#include "ui-framework/task.hpp"
 
 namespace kui {
 class App;
@@ -27,6 +29,12 @@ struct PagedChoiceList {
     bool loading = false;
     // Fetches the page of the last cursor (the first page without one).
     std::function<void(PagedChoiceList&, kui::App&)> fetch_current{};
+    // The search text the pages are asked for, and the fetch running for them (replacing it
+    // ends the earlier one).
+    std::string query{};
+    std::shared_ptr<kui::Task<void>> running{};
+    // Counts the search text's changes: a delayed search runs only while it is the latest.
+    std::uint64_t search_epoch = 0;
 
     std::size_t page_number() const { return page_cursors.size(); }
 };

@@ -5,6 +5,7 @@
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_select_field.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
+#include "kelvanor-desk/orsolt_cloud/paged_choice_footer.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_search_select.hpp"
 
 #include "ui-framework/task.hpp"
@@ -64,7 +65,8 @@ class UploadView {
     std::optional<kui::Entity<UploadSearchSelect>> session_select;
     std::optional<kui::Entity<UploadSearchSelect>> car_select;
     std::shared_ptr<CloudRuntimeHost> host;
-    std::map<kui::EntityId, kui::Task<void>> loads;  // the running load of each select
+    // The pages of each loaded select's choices, by the select (each holds its running load).
+    std::map<kui::EntityId, kui::Entity<PagedChoiceList>> choice_pages;
     std::vector<kui::Subscription> subscriptions;
     std::uint64_t session_counter = 0;
 

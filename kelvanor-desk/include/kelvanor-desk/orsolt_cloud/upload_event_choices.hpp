@@ -2,7 +2,8 @@
 // The choices of the upload dialogs' selects, asked of the cloud off the UI thread while the
 // dialog is open: the team's track definitions for laps; the team's events, and the sessions and
 // cars of the chosen event, for an outing. Every select starts with a first choice whose value
-// is empty ("No Track Definition", "No event", "No session", "No car").
+// is empty ("No Track Definition", "No event", "No session", "No car"). The choices come a page
+// of 50 at a time, searched for by the cloud as the person types.
 
 #include "ui-framework/entity.hpp"
 #include "ui-framework/task.hpp"
@@ -17,6 +18,7 @@ namespace kelvanor::desk {
 class UploadView;
 class UploadSearchSelect;
 class CloudRuntimeHost;
+struct PagedChoiceList;
 
 // One load of a select: the cloud's choices of `selection` for the team (and the event, for
 // sessions and cars). With `preselect_first` the first of the cloud's choices becomes the choice.
@@ -28,10 +30,20 @@ struct UploadChoiceLoad {
     bool preselect_first = false;
 };
 
-// Fills `select` with the first choice and the first page of the cloud's; a failure leaves the
-// first choice alone and is logged.
+// One page asked for: the load, the cursor of the page (none: the first) and the search text
+// (sent only when not empty).
+struct UploadChoicePage {
+    UploadChoiceLoad load;
+    std::optional<std::string> cursor{};
+    std::string query{};
+    bool preselect_first = false;
+};
+
+// Fills `select` with the first choice and the page of the cloud's choices, and tells `pages`
+// the page's next cursor; a failure keeps the choices shown and gives `pages` its message.
 kui::Task<void> fill_upload_choices(kui::WeakEntity<UploadSearchSelect> select,
-                                    std::shared_ptr<CloudRuntimeHost> host, UploadChoiceLoad load,
+                                    kui::WeakEntity<PagedChoiceList> pages,
+                                    std::shared_ptr<CloudRuntimeHost> host, UploadChoicePage page,
                                     kui::App& app);
 
 // Gives the view its selects (the track definition for laps; the event, session and car for an

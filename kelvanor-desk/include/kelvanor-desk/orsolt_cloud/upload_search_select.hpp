@@ -1,7 +1,9 @@
 #pragma once
 // The select of the cloud upload dialogs that picks what an upload joins (an event or a track
 // definition). Its options come from the cloud service; as the person types in its search field
-// it narrows them itself and hands the select only the options that match.
+// it narrows them itself and hands the select only the options that match, or, once its owner
+// searches the cloud itself, hands the text on and shows the options as the owner gives them;
+// a choice that is not among those stays, shown after the first option.
 
 #include "kelvanor-desk/orsolt_cloud/cloud_select.hpp"
 
@@ -12,6 +14,7 @@
 #include "ui-framework/entity.hpp"
 #include "ui-framework/subscription.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,8 +31,11 @@ class UploadSearchSelect {
 
     // The options as the cloud service filled them, in its order; the search applies to them.
     void set_options(std::vector<CloudSelectOption> options, kui::Context<UploadSearchSelect>& cx);
-    // Keeps the options whose label holds `query` (see CloudSelectOption::matches).
+    // Keeps the options whose label holds `query` (see CloudSelectOption::matches); with a
+    // remote search, hands the text to it instead.
     void search(std::string query, kui::Context<UploadSearchSelect>& cx);
+    using RemoteSearch = std::function<void(const std::string& query, kui::App& app)>;
+    void set_remote_search(RemoteSearch search) { remote_search_ = std::move(search); }
     // Forgets the options and the choice, telling no one.
     void clear(kui::Context<UploadSearchSelect>& cx);
     // Makes the shown option at `row` the choice, as a pick would.
@@ -52,6 +58,7 @@ class UploadSearchSelect {
     std::vector<CloudSelectOption> shown_;
     std::string query_;
     std::optional<CloudSelectOption> chosen_;
+    RemoteSearch remote_search_;
     kui::Entity<orsolt::ui::SelectState> select_;
     std::vector<kui::Subscription> subscriptions_;
 };

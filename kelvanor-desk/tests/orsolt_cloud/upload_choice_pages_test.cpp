@@ -1,0 +1,156 @@
+// The choices of the outing upload dialog, asked of a loopback cloud through the signed-in
+// runtime: a page of them at a time, searched for by the cloud, a failure shown with Retry.
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
+#include "kelvanor-desk/orsolt_cloud/paged_choice_footer.hpp"
+#include "kelvanor-desk/orsolt_cloud/upload_dialogs.hpp"
+#include "kelvanor-desk/orsolt_cloud/upload_event_choices.hpp"
+#include "orsolt_cloud/upload_server.hpp"
+#include "support/root_window.hpp"
+#include "support/sign_in_fixtures.hpp"
+
+#include <chrono>
+#include <thread>
+
+namespace kelvanor::desk {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::CloudTestServer;
+using testing::json_reply;
+
+const std::string me_json =
+    R"({"user":{"id":"u-1","email":"ann@example.com","displayName":"Ann"},)"
+    R"("connection":{"clientId":"kelvanor-desktop","scopes":[],"connectedAt":"",)"
+    R"("lastUsedAt":""},"organizations":[{"id":"org-1","name":"Team"}],)"
+    R"("uploadOrganizations":[{"id":"org-1","name":"Team"}]})";
+
+std::string options(const std::string& id, const std::string& name,
+                    const std::string& next = "null") {
+    return R"({"items":[{"id":")" + id + R"(","name":")" + name + R"(","trackName":"Spa"}],)" +
+           R"("nextCursor":)" + next + "}";
+}
+
+constexpr const char* events =
+    "GET /v1/upload-options?limit=50&organizationId=org-1&selection=event";
+constexpr const char* second_page =
+    "GET /v1/upload-options?cursor=c2&limit=50&organizationId=org-1&selection=event";
+constexpr const char* searched =
+    "GET /v1/upload-options?limit=50&q=aut&organizationId=org-1&selection=event";
+
+// How many requests of `route` ("METHOD /path?query") the server took.
+std::size_t requests_to(const CloudTestServer& server, std::string_view route) {
+    std::size_t count = 0;
+    for (const auto& request : server.requests())
+        count += (request.method + " " + request.target) == route;
+    return count;
+}
+
+class UploadChoicePages : public testing::UploadTest {
+  protected:
+    std::shared_ptr<CloudRuntimeHost> signed_in_host(const CloudTestServer& api) {
+        CloudRuntimeSettings settings{
+            .session = {.api_base_url = api.url(),
+                        .sign_in_base_url = api.url("auth/"),
+                        .client_id = "kelvanor-desktop",
+                        .ca_file = orsolt::api::testing::test_certificates().authority},
+            .downloads_folder = folder_.path() / "downloads",
+            .transfer_journal_folder = {},
+            .temp_folder = {},
+            .pace = {}};
+        SignInControls controls;
+        controls.open_url = [](const std::string&) {};
+        controls.wait = [](std::chrono::seconds) {};
+        auto host =
+            std::make_shared<CloudRuntimeHost>(settings, controls, [](CloudRuntimeReport) {});
+        host->session_loop().post(SignIn{});
+        for (int i = 0; i < 1000 && !host->session_loop().current_session(); ++i)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(host->session_loop().current_session());
+        return host;
+    }
+    // Runs the window until `done` holds; false after ten seconds.
+    template <typename F>
+    bool settle_until(testing::RootWindow& w, F done) {
+        for (int i = 0; i < 1000; ++i) {
+            w.settle();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+};
+
+TEST_F(UploadChoicePages, TheEventsComeAPageAtATimeSearchedByTheCloudAndAFailureOffersRetry) {
+    using namespace orsolt::api::testing;
+    CloudTestServer api(
+        {{device_route, {json_reply(200, device_authorization_json(1))}},
+         {token_route, {token_reply("access-1", "refresh-1")}},
+         {"GET /v1/me", {json_reply(200, me_json)}},
+         {events, {json_reply(200, options("e-1", "Spring", R"("c2")"))}},
+         {second_page, {json_reply(400, "{}"), json_reply(200, options("e-2", "Autumn"))}},
+         {searched, {json_reply(200, options("e-2", "Autumn"))}}});
+    auto host = signed_in_host(api);
+    testing::RootWindow w;
+    auto view = create_outing_upload_view({.teams = {{"org-1", "Team", std::nullopt}},
+                                           .active_team_id = "org-1",
+                                           .session_counter = 0},
+                                          w.window, w.app);
+    load_upload_choices(view, host, w.window, w.app);
+    open_files_upload_dialog({.view = view,
+                              .request = std::make_shared<const FilesUploadRequest>(
+                                  FileUploadRequest{.data_file = "/d/run.kln",
+                                                    .further_files = {},
+                                                    .video_choice = std::nullopt,
+                                                    .temporary = false}),
+                              .cloud = {},
+                              .title = "Upload Outing to Cloud",
+                              .element_id = "upload-outing-to-cloud-confirm"},
+                             w.window, w.app);
+    const auto select = *view.read(w.app).event_select;
+    const auto pages = view.read(w.app).choice_pages.at(select.id());
+    const auto chosen = [&] {
+        const auto& c = select.read(w.app).chosen();
+        return c ? c->value : std::string();
+    };
+
+    // The first page: its first event is chosen, labelled with its track, and there is a next.
+    ASSERT_TRUE(settle_until(w, [&] { return chosen() == "e-1"; }));
+    EXPECT_EQ(select.read(w.app).chosen()->label, "Spring, Spa");
+    EXPECT_EQ(pages.read(w.app).next_cursor, "c2");
+    ASSERT_NE(w.button("Next"), nullptr);
+
+    // The next page fails first: its message stays with Retry, which asks for the same page.
+    ASSERT_TRUE(w.click("Next"));
+    ASSERT_TRUE(settle_until(w, [&] { return !pages.read(w.app).loading; }));
+    ASSERT_TRUE(pages.read(w.app).error.has_value());
+    ASSERT_TRUE(w.click("Retry"));
+    ASSERT_TRUE(settle_until(w, [&] {
+        const auto& shown = select.read(w.app).shown();
+        return std::ranges::any_of(shown, [](const auto& o) { return o.value == "e-2"; });
+    }));
+    EXPECT_EQ(requests_to(api, second_page), 2u);
+    EXPECT_FALSE(pages.read(w.app).error.has_value());
+    // The choice made on the first page stays offered after the first choice.
+    ASSERT_GE(select.read(w.app).shown().size(), 3u);
+    EXPECT_EQ(select.read(w.app).shown()[1].value, "e-1");
+    EXPECT_EQ(chosen(), "e-1");
+
+    // Typing asks the cloud once, after a pause, for the first page of what was typed.
+    w.app.update(select, [](UploadSearchSelect& s, auto& cx) {
+        s.search("a", cx);
+        s.search("au", cx);
+        s.search("aut", cx);
+    });
+    w.settle();
+    EXPECT_EQ(requests_to(api, searched), 0u) << "not before the pause";
+    w.test_app.advance_clock(300ms);
+    ASSERT_TRUE(settle_until(w, [&] { return requests_to(api, searched) == 1; }));
+    ASSERT_TRUE(settle_until(w, [&] { return !pages.read(w.app).loading; }));
+    EXPECT_EQ(pages.read(w.app).page_number(), 1u);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
