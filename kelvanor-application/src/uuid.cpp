@@ -1,7 +1,8 @@
 #include "kelvanor-application/uuid.hpp"
 
-#include <unistd.h>
+#include <pthread.h>
 
+#include <atomic>
 #include <cstring>
 #include <optional>
 
@@ -49,6 +50,23 @@ std::expected<Uuid, std::string> from_hex_digits(std::string_view digits,
     return id;
 }
 
+// Forks this process has gone through: a child counts one more than its parent had. Asking
+// the system for the process id at every draw cost a system call per id.
+std::atomic<std::uint64_t> forks_seen{0};
+
+void count_fork_in_child() {
+    forks_seen.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t current_fork_generation() {
+    static const bool watched = [] {
+        ::pthread_atfork(nullptr, nullptr, count_fork_in_child);
+        return true;
+    }();
+    (void)watched;
+    return forks_seen.load(std::memory_order_relaxed);
+}
+
 // Bytes of the secure source, drawn a few hundred at a time: reading a saved
 // workspace draws an identity for each of its hundreds of records, and one
 // system call apiece cost more than the rest of the read. A forked child
@@ -57,11 +75,11 @@ std::expected<Uuid, std::string> from_hex_digits(std::string_view digits,
 class RandomBytes {
   public:
     void take(std::uint8_t* out, std::size_t size) {
-        const pid_t process = ::getpid();
-        if (used_ + size > buffer_.size() || process != owner_) {
+        const std::uint64_t generation = current_fork_generation();
+        if (used_ + size > buffer_.size() || generation != generation_) {
             platform::fill_secure_random(buffer_.data(), buffer_.size());
             used_ = 0;
-            owner_ = process;
+            generation_ = generation;
         }
         std::memcpy(out, buffer_.data() + used_, size);
         // Bytes handed out are not kept.
@@ -72,7 +90,7 @@ class RandomBytes {
   private:
     std::array<std::uint8_t, 4096> buffer_{};
     std::size_t used_ = buffer_.size();
-    pid_t owner_ = 0;
+    std::uint64_t generation_ = 0;
 };
 
 }  // namespace

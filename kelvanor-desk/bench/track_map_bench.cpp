@@ -4,7 +4,7 @@
 // before the colours of the speeds computed in the background), and one frame when only the cursor
 // moves (target at most 2 ms: the painted paths stay cached, the cars are drawn again). The same
 // cursor move on a map colouring best sectors, which compares every lap's sector times again
-// each frame.
+// each frame. And the "multiple" layout over 17 of the hour's laps.
 
 #include <benchmark/benchmark.h>
 
@@ -55,10 +55,10 @@ std::vector<telemetry::LapPtr> hour_laps() {
     return laps;
 }
 
-records::PersistedTrackMapWidget speed_map() {
+records::PersistedTrackMapWidget speed_map(records::TrackMapChannelLayout layout) {
     records::PersistedTrackMapWidget map;
     map.color_mode = records::TrackMapColorMode::channel;
-    map.channel_layout = records::TrackMapChannelLayout::highlighted;
+    map.channel_layout = layout;
     map.channel.emplace();
     map.channel->channel = telemetry::scripting::BaseChannel::Speed;
     map.channel_line_width = 6.0F;
@@ -89,10 +89,14 @@ struct Session {
     kui::WindowHandle handle;
     std::optional<kui::Entity<MapHost>> host;
     std::optional<kui::Entity<LoadedOuting>> outing;
+    records::TrackMapChannelLayout layout;
     std::size_t laps = 0;
     bool ready = false;
 
-    Session() {
+    // Selects the first `selected` laps of the hour (every lap by default).
+    explicit Session(records::TrackMapChannelLayout layout_ = records::TrackMapChannelLayout::highlighted,
+                     std::size_t selected = SIZE_MAX)
+        : layout(layout_) {
         const auto loaded = hour_laps();
         if (loaded.size() < 2)
             return;
@@ -105,12 +109,12 @@ struct Session {
         }
         app.update(*outing,
                    [&](LoadedOuting& o, kui::Context<LoadedOuting>&) { o.laps = entities; });
-        for (const auto& lap : entities)
+        laps = std::min(selected, entities.size());
+        for (std::size_t n = 0; n < laps; ++n)
             app.update(app.global<SelectedLapsEntity>().entity,
                        [&](SelectedLaps& s, SelectionContext& cx) {
-                           select_lap(s, cx, LapHandle::of_lap(lap, *outing), 0);
+                           select_lap(s, cx, LapHandle::of_lap(entities[n], *outing), 0);
                        });
-        laps = entities.size();
         // The outing is loaded, so best sectors compare against its laps.
         panel = create_files_panel(app);
         app.update(*panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
@@ -132,7 +136,7 @@ struct Session {
     // speed colouring follows as the lap series come in from the background).
     bool show_new_map(bool best_sectors = false, bool first_frame = false) {
         const auto map =
-            widgets::TrackMapView::create(app, best_sectors ? best_sectors_map() : speed_map());
+            widgets::TrackMapView::create(app, best_sectors ? best_sectors_map() : speed_map(layout));
         app.update(*host, [&](MapHost& h, kui::Context<MapHost>& cx) {
             h.map = map;
             cx.notify();
@@ -147,10 +151,13 @@ struct Session {
             const bool painted = !frame.panels.empty() && !frame.panels.front().bounds.empty();
             if (first_frame && frame.laps.size() == laps && painted)
                 return true;
-            // The highlighted lap is the one the layout colours.
+            // The highlighted lap is the one the layout colours; "multiple" colours every lap.
+            const bool coloured =
+                layout == records::TrackMapChannelLayout::multiple
+                    ? std::ranges::all_of(frame.laps, &widgets::TrackMapLap::has_pieces)
+                    : std::ranges::any_of(frame.laps, &widgets::TrackMapLap::has_pieces);
             if (frame.laps.size() == laps &&
-                (best_sectors ? frame.best_sectors != nullptr
-                              : std::ranges::any_of(frame.laps, &widgets::TrackMapLap::has_pieces)))
+                (best_sectors ? frame.best_sectors != nullptr : coloured))
                 return true;
             std::this_thread::yield();
         }
@@ -222,6 +229,30 @@ void TrackMapHourBestSectorsCursorMove(benchmark::State& state) {
     (void)s.show_new_map();  // the speed map again, for the benchmarks after this one
 }
 BENCHMARK(TrackMapHourBestSectorsCursorMove)->Unit(benchmark::kMillisecond);
+
+// The "multiple" layout, every lap a panel of its own coloured by speed, over 17 laps of the
+// hour: the first frame with every panel coloured (target 20 ms) and a cursor move (target 2 ms).
+Session& multiple_session() {
+    static Session s(records::TrackMapChannelLayout::multiple, 17);
+    return s;
+}
+
+void TrackMapMultipleOf17LapsFirstDraw(benchmark::State& state) {
+    Session& s = multiple_session();
+    if (!s.ready) {
+        state.SkipWithError("the hour recording gave no drawn map");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.show_new_map());
+    state.counters["laps"] = static_cast<double>(s.laps);
+}
+BENCHMARK(TrackMapMultipleOf17LapsFirstDraw)->Unit(benchmark::kMillisecond);
+
+void TrackMapMultipleOf17LapsCursorMove(benchmark::State& state) {
+    cursor_moves(multiple_session(), state);
+}
+BENCHMARK(TrackMapMultipleOf17LapsCursorMove)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,8 +3,9 @@
 // stand-in that copies a layout built from the program's own page and row records) and the
 // writer's part (serializing and the atomic write of the file); the UI-thread part once more in
 // the program's own main window, whose page views write their records, after one page and after
-// every page changed. And a start with an index of 200 workspaces: opening the store and
-// restoring the workspace that was open last.
+// every page changed (target 0.2 ms for one page). The check of such a stored document, its
+// pages read as their records (target 1 ms). And a start with an index of 200 workspaces:
+// opening the store and restoring the workspace that was open last.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 #include "kelvanor-desk-model/persistence/workspace_writer.hpp"
 #include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
+#include "kelvanor-desk-model/state/workspace_file_check.hpp"
 #include "kelvanor-desk-model/state/workspace_store.hpp"
 #include "kelvanor-desk-model/state/workspaces.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
@@ -166,6 +168,33 @@ void WorkspaceSaveOf8PagesBy10RowsInTheWindow(benchmark::State& state) {
     fs::remove_all(folder);
 }
 
+// A stored document of 8 pages of 10 plot rows checked as a start or an import checks it: its
+// bytes parsed, the top level checked and the whole document, pages included, read as records.
+void WorkspaceCheckOf8PagesBy10Rows(benchmark::State& state) {
+    const Json document{{"format", "kelvanor_workspace"},
+                        {"version", 1},
+                        {"name", "Bench"},
+                        {"layout", layout_of_8_pages()},
+                        {"x_axis", "distance"},
+                        {"laps", Json::object()}};
+    const std::string bytes = WorkspaceDocument(document).text();
+    double accept_ms = 0;
+    for (auto _ : state) {
+        auto parsed = parse_workspace_document(bytes);
+        if (!parsed) {
+            state.SkipWithError("the document was refused");
+            return;
+        }
+        state.PauseTiming();
+        const auto accepting = Clock::now();
+        benchmark::DoNotOptimize(accept_workspace_document(*parsed));
+        accept_ms += milliseconds_since(accepting);
+        state.ResumeTiming();
+    }
+    state.counters["accept_ms"] = accept_ms / static_cast<double>(state.iterations());
+    state.counters["document_kb"] = static_cast<double>(bytes.size()) / 1000.0;
+}
+
 // The store as 200 workspaces left it, the one open last among them.
 void write_store_of_200(const fs::path& folder) {
     const fs::path store = folder / "workspaces";
@@ -221,6 +250,7 @@ BENCHMARK(WorkspaceSaveWithoutPages)
     ->UseManualTime()
     ->Iterations(50)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(WorkspaceCheckOf8PagesBy10Rows)->Unit(benchmark::kMillisecond);
 BENCHMARK(WorkspaceStartWithAnIndexOf200)
     ->UseManualTime()
     ->Iterations(10)

@@ -1,6 +1,8 @@
 #include "kelvanor-application/ipc/envelopes.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
@@ -23,6 +25,33 @@ TEST(UuidTest, WritesLowerCaseAndReadsTheForms) {
     const Uuid random = Uuid::random_v4();
     EXPECT_EQ(random.to_string()[14], '4');
     EXPECT_NE(random, Uuid::random_v4());
+}
+
+// A forked child draws from a buffer of its own: the ids it draws are not the ones its parent
+// draws next from the buffer both held at the fork.
+TEST(UuidTest, AForkedChildDrawsIdsItsParentDoesNot) {
+    (void)Uuid::random_v4();  // the buffer is filled before the fork
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const Uuid drawn = Uuid::random_v4();
+        const bool written =
+            ::write(pipe_ends[1], drawn.bytes.data(), drawn.bytes.size()) ==
+            static_cast<ssize_t>(drawn.bytes.size());
+        ::_exit(written ? 0 : 1);
+    }
+    const Uuid parent = Uuid::random_v4();
+    Uuid from_child;
+    ASSERT_EQ(::read(pipe_ends[0], from_child.bytes.data(), from_child.bytes.size()),
+              static_cast<ssize_t>(from_child.bytes.size()));
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(pipe_ends[0]);
+    ::close(pipe_ends[1]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(parent, from_child);
 }
 
 TEST(EnvelopeTest, RequestReadsItsFiveKeysOnly) {

@@ -70,6 +70,8 @@ std::expected<void, WorkspaceFileError> accept_workspace_document(const Json& do
         return checked;
     // The pages are read with the rest: a file whose pages do not read is damaged as a whole,
     // so that it is set aside before a save can write over the pages that did not open.
+    if (workspace_document_reads(document))
+        return {};
     if (auto read = read_workspace_document_record(document); !read)
         return std::unexpected(WorkspaceFileError::damaged(read.error()));
     return {};

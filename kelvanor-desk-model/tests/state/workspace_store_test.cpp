@@ -458,6 +458,13 @@ TEST(WorkspaceFileCheck, TheFormatAndTheVersionComeFirstThenTheMembersInTheirSto
          "The workspace file is damaged: invalid type: null, expected struct WorkspaceLayout"},
         {R"({"format":"kelvanor_workspace","version":1,"name":"A","layout":{"pages":[7]}})",
          "The workspace file is damaged: "},
+        // Pages that do not read before a later member that does not either: the pages' fault.
+        {R"({"format":"kelvanor_workspace","version":1,"name":"A","layout":null,"x_axis":5})",
+         "The workspace file is damaged: invalid type: null, expected struct WorkspaceLayout"},
+        {R"({"format":"kelvanor_workspace","version":1,"x_axis":5,"layout":null,"name":"A"})",
+         "The workspace file is damaged: invalid type: integer `5`, expected string or map"},
+        {R"({"format":"kelvanor_workspace","version":1,"name":"A","layout":{"pages":[]}})",
+         nullptr},
     };
     for (const auto& c : cases) {
         const auto checked = accept_workspace_document(application::Json::parse(c.document));
@@ -466,6 +473,16 @@ TEST(WorkspaceFileCheck, TheFormatAndTheVersionComeFirstThenTheMembersInTheirSto
         else
             EXPECT_TRUE((checked ? std::string() : checked.error().message).starts_with(c.refusal))
                 << c.document << ": " << (checked ? std::string() : checked.error().message);
+    }
+    // A member given twice, pages or not, is damage as the whole document's reader words it.
+    for (const char* doubled :
+         {R"({"format":"kelvanor_workspace","version":1,"name":"A","layout":{"pages":[]},)"
+          R"("layout":{"pages":[]}})",
+          R"({"format":"kelvanor_workspace","version":1,"name":"A","name":"B"})"}) {
+        const auto parsed = parse_workspace_document(doubled);
+        ASSERT_FALSE(parsed.has_value()) << doubled;
+        EXPECT_TRUE(parsed.error().message.starts_with("The workspace file is damaged: "))
+            << parsed.error().message;
     }
 }
 

@@ -42,13 +42,22 @@ std::vector<LapHandle> enabled_outing_laps(const kui::App& app) {
     return handles;
 }
 
-// A lap of the selection, else one of the enabled outings.
+// A lap of the selection, else one of the enabled outings. Asked for every lap of a table of
+// all laps each frame: only the lap found is made a handle.
 std::optional<LapHandle> find_lap(const kui::App& app, std::uint64_t identity) {
     if (const SelectedLapEntry* entry = selection(app).find(identity))
         return entry->lap;
-    for (const LapHandle& handle : enabled_outing_laps(app))
-        if (handle.id() == identity)
-            return handle;
+    const auto panel = files_panel(app);
+    if (!panel)
+        return std::nullopt;
+    for (const kui::Entity<LoadedOuting>& outing : panel->read(app).outings) {
+        const LoadedOuting& loaded = outing.read(app);
+        if (!loaded.enabled || loaded.closing)
+            continue;
+        for (const kui::Entity<RevisionedLap>& lap : loaded.laps)
+            if (lap.id() == identity)
+                return LapHandle::of_lap(lap, outing);
+    }
     return std::nullopt;
 }
 

@@ -5,7 +5,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <numbers>
+#include <utility>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/widgets/table_labels.hpp"
@@ -394,15 +396,30 @@ kui::Div group_header(const Frame& f, const TableLapGroup& group, bool expanded)
     return row;
 }
 
-kui::Div body(const Frame& f, const std::vector<TableLapGroup>& groups) {
+// One line of the body before it is built: a group header (with `group`), or a lap or sector row.
+struct BodyLine {
+    const TableLapGroup* group = nullptr;
+    const TableLapRef* ref = nullptr;
+    const TableRow* row = nullptr;
+    const TableCurrentValues* at_cursor = nullptr;
+    bool last_sector = false;
+    bool has_sectors = false;
+    bool expanded = false;
+    bool odd = false;
+    float height_px = 0;
+};
+
+std::vector<BodyLine> body_lines(const Frame& f, const std::vector<TableLapGroup>& groups,
+                                 float rem) {
     const bool all = f.view.shown_scope() == wr::TableLapScope::all;
-    auto column = kui::div();
-    column.flex().flex_col().flex_none().w(kui::px(f.table.total_width));
+    const auto px = [rem](float dp_px) { return dp(dp_px).to_pixels(rem); };
+    std::vector<BodyLine> lines;
     std::size_t counter = 0;
     for (const TableLapGroup& group : groups) {
         const bool expanded = !all || f.view.group_expanded(table_group_key(group));
         if (all)
-            column.child(group_header(f, group, expanded));
+            lines.push_back(
+                {.group = &group, .expanded = expanded, .height_px = px(group_row_px)});
         if (!expanded)
             continue;
         for (const TableLapRef& ref : group.laps) {
@@ -414,22 +431,77 @@ kui::Div body(const Frame& f, const std::vector<TableLapGroup>& groups) {
                 cursor == f.view.current_values().end() ? nullptr : &cursor->second;
             const auto& sectors = entry->second.sectors;
             const bool lap_open = f.view.lap_expanded(ref.lap_key);
-            column.child(table_row(f, {.ref = ref,
-                                       .row = entry->second.lap,
-                                       .at_cursor = at_cursor,
-                                       .has_sectors = !sectors.empty(),
-                                       .expanded = lap_open,
-                                       .odd = counter++ % 2 == 1}));
+            lines.push_back({.ref = &ref,
+                             .row = &entry->second.lap,
+                             .at_cursor = at_cursor,
+                             .has_sectors = !sectors.empty(),
+                             .expanded = lap_open,
+                             .odd = counter++ % 2 == 1,
+                             .height_px = px(row_px)});
             if (!lap_open)
                 continue;
             for (std::size_t s = 0; s < sectors.size(); ++s)
-                column.child(table_row(f, {.ref = ref,
-                                           .row = sectors[s],
-                                           .at_cursor = at_cursor,
-                                           .last_sector = s + 1 == sectors.size(),
-                                           .odd = counter++ % 2 == 1}));
+                lines.push_back({.ref = &ref,
+                                 .row = &sectors[s],
+                                 .at_cursor = at_cursor,
+                                 .last_sector = s + 1 == sectors.size(),
+                                 .odd = counter++ % 2 == 1,
+                                 .height_px = px(row_px)});
         }
     }
+    return lines;
+}
+
+kui::Div body_line(const Frame& f, const BodyLine& line) {
+    if (line.group)
+        return group_header(f, *line.group, line.expanded);
+    return table_row(f, {.ref = *line.ref,
+                         .row = *line.row,
+                         .at_cursor = line.at_cursor,
+                         .last_sector = line.last_sector,
+                         .has_sectors = line.has_sectors,
+                         .expanded = line.expanded,
+                         .odd = line.odd});
+}
+
+kui::Div gap_of(const Frame& f, float height_px) {
+    auto gap = kui::div();
+    gap.flex_none().w(kui::px(f.table.total_width)).h(kui::px(height_px));
+    return gap;
+}
+
+// The rows in the scrolled view and a view's height either side of it are built; the others
+// are stood in for by gaps of their height, so that the rows scroll as far as before. Before
+// the rows are first painted the window's height stands for the view's.
+kui::Div body(const Frame& f, const std::vector<TableLapGroup>& groups, kui::Window& window) {
+    const bool all = f.view.shown_scope() == wr::TableLapScope::all;
+    const std::vector<BodyLine> lines = body_lines(f, groups, window.rem_size());
+    float content = 0;
+    for (const BodyLine& line : lines)
+        content += line.height_px;
+    const kui::ScrollHandle& scroll = f.view.rows_scroll();
+    const float view = scroll.bounds().size.height > 0 ? scroll.bounds().size.height
+                                                       : window.viewport_size().height;
+    const float offset = std::clamp(-scroll.offset().y, 0.0F, std::max(content - view, 0.0F));
+    const float built_from = offset - view;
+    const float built_to = offset + 2 * view;
+    auto column = kui::div();
+    column.flex().flex_col().flex_none().w(kui::px(f.table.total_width));
+    float top = 0;
+    float gap = 0;
+    for (const BodyLine& line : lines) {
+        const bool built = top + line.height_px > built_from && top < built_to;
+        top += line.height_px;
+        if (!built) {
+            gap += line.height_px;
+            continue;
+        }
+        if (gap > 0)
+            column.child(gap_of(f, std::exchange(gap, 0.0F)));
+        column.child(body_line(f, line));
+    }
+    if (gap > 0)
+        column.child(gap_of(f, gap));
     if (f.table.members.empty()) {
         auto empty = kui::div();
         design::apply_type_spec(std::move(empty), design::TypeRole::T1);
@@ -484,7 +556,8 @@ kui::AnyElement TableView::render(kui::Window& window, kui::Context<TableView>& 
         .flex_1()
         .min_h(kui::px(0))
         .overflow_y_scroll()
-        .child(body(f, groups));
+        .track_scroll(rows_scroll_)
+        .child(body(f, groups, window));
     auto strip = kui::div();
     strip.flex()
         .flex_col()

@@ -70,6 +70,27 @@ void add_piece(kui::Path& path, const ChannelPiece& piece, const MapTransform& t
         add_joint(path, b, half_width);
 }
 
+// The piece at `next` with the pieces of its bucket that continue it while it is shorter on
+// screen than a pixel, as one; `next` moves past them. A lap of thousands of samples in a small
+// panel would otherwise fill thousands of quads and joints that each cover less than a pixel.
+ChannelPiece merged_piece(const ChannelPieces& pieces, std::size_t& next,
+                          const MapTransform& transform) {
+    constexpr float least_piece_px = 0.75F;
+    ChannelPiece merged = pieces[next++];
+    const kui::Point start = transform.to_screen(merged.from);
+    while (!merged.last_in_run && next < pieces.size() && !pieces[next].first_in_run &&
+           pieces[next].bucket == merged.bucket) {
+        const kui::Point end = transform.to_screen(merged.to);
+        if (std::abs(end.x - start.x) >= least_piece_px ||
+            std::abs(end.y - start.y) >= least_piece_px)
+            break;
+        merged.to = pieces[next].to;
+        merged.last_in_run = pieces[next].last_in_run;
+        ++next;
+    }
+    return merged;
+}
+
 }  // namespace
 
 ScreenPoints shifted_sideways(const ScreenPoints& points, float shift) {
@@ -116,8 +137,10 @@ const BucketPaths& TrackMapScreenCache::buckets(std::uint64_t lap,
         held.buckets_shift != shift || !same_transform(held.buckets_transform, transform)) {
         held.buckets = std::make_unique<BucketPaths>();
         if (pieces)
-            for (const ChannelPiece& piece : *pieces)
+            for (std::size_t i = 0; i < pieces->size();) {
+                const ChannelPiece piece = merged_piece(*pieces, i, transform);
                 add_piece((*held.buckets)[piece.bucket], piece, transform, width / 2.0F, shift);
+            }
         held.pieces = pieces;
         held.width = width;
         held.buckets_shift = shift;

@@ -40,4 +40,10 @@ struct WorkspaceDocumentRecord {
 std::expected<WorkspaceDocumentRecord, std::string> read_workspace_document_record(
     const Json& document);
 
+// Whether read_workspace_document_record reads the document, found without copying its pages:
+// the other members are read from a copy without them, the pages where they lie. False says
+// nothing of why (a key given twice is left to the whole read too): the whole read gives the
+// reader's message.
+bool workspace_document_reads(const Json& document);
+
 }  // namespace kelvanor::desk

@@ -28,6 +28,7 @@
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
+#include "ui-framework/scroll_handle.hpp"
 #include "ui-framework/subscription.hpp"
 
 namespace kelvanor::desk::widgets {
@@ -93,6 +94,8 @@ class TableView {
                         kui::App& app);
     void scroll_by(float dx_px);
     float scroll_x_px() const { return scroll_x_px_; }
+    // The rows' vertical scroll: only the rows in and near its view are built each frame.
+    const kui::ScrollHandle& rows_scroll() const { return rows_scroll_; }
     // Scrolls metric `metric`'s columns into view by the least move (its start when it is wider
     // than the view), as far as the table is wider than it was painted, once its cells are
     // measured and the table has been painted.
@@ -198,6 +201,7 @@ class TableView {
     std::unordered_map<std::uint64_t, bool> group_expansion_;
     std::unordered_map<std::uint64_t, bool> lap_expansion_;
     float scroll_x_px_ = 0.0F;
+    kui::ScrollHandle rows_scroll_;
     // The width the table was last painted at: the metric columns scroll no further than the
     // table is wider than that.
     std::shared_ptr<float> drawn_width_px_ = std::make_shared<float>(0.0F);
