@@ -8,8 +8,10 @@
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
 #include "kelvanor-desk-model/traces/display_unit.hpp"
+#include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/plot/axis_reference_line.hpp"
 #include "kelvanor-desk/plot/plot_pointer_surface.hpp"
@@ -694,16 +696,14 @@ std::optional<float> TelemetryPlot::values_viewport(float rem, float scale) cons
 namespace {
 
 // Laid over the plotting area without taking its pointer: the plot itself stays usable.
-kui::AnyElement no_track_distance_notice() {
-    return kui::into_any(kui::div()
-                             .id(kui::ElementId(kui::SharedString("plot-no-track-distance")))
-                             .absolute()
-                             .inset(kui::px(0))
-                             .flex()
-                             .items_center()
-                             .justify_center()
-                             .text_color(design::design_color("muted"))
-                             .child(kui::text(kui::SharedString(no_track_distance_text))));
+std::optional<kui::AnyElement> blank_plot_notice(const std::vector<PlotAxisTraces>& axes,
+                                                 const kui::App& app) {
+    std::vector<std::optional<std::string>> reasons;
+    for (const PlotAxisTraces& axis : axes)
+        for (const traces::ChannelTrace& trace : axis.traces)
+            reasons.push_back(traces::blank_trace_reason(trace));
+    return blank_view_notice(blank_view_reasons(app, reasons, BlankWhen::every_trace_blank, true),
+                             "plot-blank");
 }
 
 }  // namespace
@@ -732,8 +732,8 @@ kui::AnyElement TelemetryPlot::render(kui::Window& window, kui::Context<Telemetr
                        .h_full()
                        .child(plot_element(canvas_, vertical_padding(height_, rem)).size_full())
                        .child(plot_pointer_surface(pointer_));
-    if (track_distance_unavailable(app))
-        surface.child(no_track_distance_notice());
+    if (auto notice = blank_plot_notice(axes_, app))
+        surface.child(std::move(*notice));
     // The plot box records where it was laid out, for the hover layer and the values pane.
     auto measure = kui::canvas([bounds = measured_bounds_](kui::Bounds b, kui::Window&,
                                                            kui::App&) { *bounds = b; },

@@ -8,6 +8,8 @@
 #include <set>
 #include <unordered_set>
 
+#include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
+#include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/widgets/histogram_painting.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -367,16 +369,24 @@ kui::AnyElement HistogramView::render(kui::Window& window, kui::Context<Histogra
         .label_rems = histogram_label_rems(*data_, saved_.show_x_axis_values, window, cx.app())};
     const float rem = window.rem_size();
     auto body = kui::div();
-    body.id(kui::ElementId(kui::SharedString("histogram-widget"), cx.entity_id())).size_full();
+    body.id(kui::ElementId(kui::SharedString("histogram-widget"), cx.entity_id()))
+        .size_full()
+        .relative_position();
+    // Said over the bars when the channel gives none; the bars count values whatever the axis.
+    std::optional<kui::AnyElement> notice =
+        blank_view_notice(blank_view_reasons(cx.app(), {traces::blank_trace_reason(trace_, false)},
+                                             BlankWhen::any_trace_blank),
+                          "histogram-blank");
     if (style.interleaved) {
         std::vector<const LapHistogram*> laps;
         for (const auto& lap : data_->laps)
             laps.push_back(&lap);
         const HistogramBounds range =
             data_->has_shared_bounds ? data_->shared_bounds : HistogramBounds{};
-        body.relative_position()
-            .child(histogram_canvas(data_, std::nullopt, style).size_full())
+        body.child(histogram_canvas(data_, std::nullopt, style).size_full())
             .child(hover_row("interleaved", range, laps, style, rem));
+        if (notice)
+            body.child(std::move(*notice));
         return kui::into_any(std::move(body));
     }
     // Multiple mode: a grid of one chart per lap, separated by lines.
@@ -405,6 +415,8 @@ kui::AnyElement HistogramView::render(kui::Window& window, kui::Context<Histogra
         }
         body.child(std::move(grid_row));
     }
+    if (notice)
+        body.child(std::move(*notice));
     return kui::into_any(std::move(body));
 }
 

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
+#include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/widgets/scatter_painting.hpp"
 #include "kelvanor-desk/widgets/scatter_tooltip.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
@@ -571,6 +573,16 @@ std::optional<kui::AnyElement> ScatterView::hover_readout(float rem) const {
     return kui::into_any(std::move(readout));
 }
 
+// A point needs an X value and a Y value: one channel missing blanks the whole scatter.
+std::vector<std::string> ScatterView::blank_reasons(const kui::App& app) const {
+    std::vector<std::optional<std::string>> reasons{traces::blank_trace_reason(x_trace_)};
+    if (y_axes_.empty())
+        reasons.emplace_back(traces::no_channel_text);
+    for (const YAxis& axis : y_axes_)
+        reasons.push_back(traces::blank_trace_reason(axis.trace));
+    return blank_view_reasons(app, reasons, BlankWhen::any_trace_blank);
+}
+
 kui::AnyElement ScatterView::render(kui::Window& window, kui::Context<ScatterView>& cx) {
     if (!traces_built_)
         rebuild_traces(cx.app());
@@ -607,6 +619,8 @@ kui::AnyElement ScatterView::render(kui::Window& window, kui::Context<ScatterVie
         });
     if (auto readout = hover_readout(window.rem_size()))
         graph.child(std::move(*readout));
+    if (auto notice = blank_view_notice(blank_reasons(cx.app()), "scatter-blank"))
+        graph.child(std::move(*notice));
     // The title and the drag handle are the page widget's header, drawn above this view.
     return kui::into_any(
         kui::div()

@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
 #include "kelvanor-desk-model/traces/display_unit.hpp"
+#include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
@@ -425,6 +427,18 @@ std::optional<double> StintView::script_lap_value(std::size_t axis, std::size_t 
     return std::nullopt;  // a failed script draws no point
 }
 
+std::optional<std::string> StintView::blank_reason(const kui::App& app) const {
+    std::vector<std::optional<std::string>> reasons;
+    for (const auto& axis : traces_)
+        for (const auto& trace : axis)
+            if (trace && trace->channel())
+                reasons.push_back(traces::blank_trace_reason(*trace));
+    std::optional<std::string> said;
+    for (const std::string& reason : blank_view_reasons(app, reasons, BlankWhen::every_trace_blank))
+        said = said ? *said + "; " + reason : reason;
+    return said;
+}
+
 std::shared_ptr<StintFrame> StintView::build_frame(
     const std::vector<std::vector<desk::LapHandle>>& groups, kui::App& app) {
     auto frame = std::make_shared<StintFrame>();
@@ -438,6 +452,8 @@ std::shared_ptr<StintFrame> StintView::build_frame(
         frame->message = "No channel";
     else if (groups.empty())
         frame->message = "No laps";
+    else if (auto reason = blank_reason(app))
+        frame->message = std::move(reason);
     const SelectedLaps& selection = app.global<SelectedLapsEntity>().entity.read(app);
     frame->x_axis = environment_->x_axis();
     frame->imperial = environment_->unit_system() == settings_units::UnitSet::Imperial;

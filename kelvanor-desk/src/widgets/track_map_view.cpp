@@ -9,6 +9,8 @@
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
+#include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/track_editor/compass_badge.hpp"
 #include "kelvanor-desk/track_editor/satellite_layer.hpp"
@@ -791,6 +793,13 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
     // A turned map shows where north is.
     if (auto compass = compass_badge(viewport_.rotation))
         surface.child(std::move(*compass));
+    // Paths coloured by a channel that cannot be drawn are left grey: the map says why.
+    if (saved_.color_mode == TrackMapColorMode::channel)
+        if (auto notice = blank_view_notice(
+                blank_view_reasons(app, {traces::blank_trace_reason(channel_trace_)},
+                                   BlankWhen::any_trace_blank),
+                "track-map-blank"))
+            surface.child(std::move(*notice));
     auto body = kui::div()
                     .flex()
                     .flex_row()

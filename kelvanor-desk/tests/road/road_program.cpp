@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -29,6 +30,8 @@ namespace {
 constexpr kui::Size program_window_size{1440, 900};
 constexpr auto settle_limit = std::chrono::seconds(20);
 constexpr auto quit_flush_deadline = std::chrono::seconds(30);
+// The program's loop ends at once when asked to; one still running by then never would.
+constexpr auto loop_end_limit = std::chrono::seconds(10);
 
 using SavedVariables = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
@@ -94,17 +97,27 @@ RoadProgram::RoadProgram(const ProgramHome& home, std::function<void(kui::App&)>
 }
 
 RoadProgram::~RoadProgram() {
-    for (const kui::WindowHandle window : app().windows())
-        if (!(window == main_handle_))
-            app().close_window(window);
-    // The person closes the main window, as its title bar's close does; the program's loop ends
-    // with its last window, and the program stores the workspace once more as it leaves.
+    // The person closes the main window, as its title bar's close does, while the program's
+    // other windows stay open: the program's loop ends all the same, and the program stores the
+    // workspace once more as it leaves.
     if (main_qwindow_ != nullptr) {
         QCloseEvent close;
         QCoreApplication::sendEvent(main_qwindow_, &close);
     }
     settle();
-    app().close_window(main_handle_);  // already closed, unless the close was refused
+    bool ended = true;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&ended] {
+        ended = false;
+        QCoreApplication::quit();
+    });
+    watchdog.start(loop_end_limit);
+    app().run();
+    watchdog.stop();
+    EXPECT_TRUE(ended) << "closing the main window did not end the program's loop";
+    for (const kui::WindowHandle window : app().windows())
+        app().close_window(window);
     save_workspace_on_quit(app());
     EXPECT_TRUE(app().global_mut<PersistentStorage>().flush_with_deadline(quit_flush_deadline));
 }

@@ -396,94 +396,119 @@ const MathChannelChoice* library_channel(RoadProgram& program, std::string_view 
     return nullptr;
 }
 
-TEST(ARoadThroughTheProgram, AMathChannelWrittenInTheEditorIsDrawnAsATrace) {
+// The scripts window is still open when the main window is closed; the next start draws the math
+// channel's row again from the script file.
+TEST(ARoadThroughTheProgram, AMathChannelWrittenInTheEditorIsDrawnAndKeptAcrossARestart) {
     ProgramHome home;
-    RoadProgram program(home);
-    const auto outing = testing::load_vbo_with_its_track(program);
-    const auto laps = testing::laps_of(program, outing);
-    ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[0])));
+    application::Json workspace;
+    {
+        RoadProgram program(home);
+        const auto outing = testing::load_vbo_with_its_track(program);
+        const auto laps = testing::laps_of(program, outing);
+        ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[0])));
 
-    ASSERT_TRUE(program.click_text("Scripts"));
-    const auto* scripts = program.app().try_global<MathChannelManagerWindow>();
-    ASSERT_TRUE(scripts && scripts->window) << "the scripts window opened";
-    program.switch_to(*scripts->window, RoadProgram::newest_qwindow());
-    program.screenshot("5_scripts_window");
-    ASSERT_TRUE(program.shows_text("No matching scripts")) << "a new library is empty";
+        ASSERT_TRUE(program.click_text("Scripts"));
+        const auto* scripts = program.app().try_global<MathChannelManagerWindow>();
+        ASSERT_TRUE(scripts && scripts->window) << "the scripts window opened";
+        program.switch_to(*scripts->window, RoadProgram::newest_qwindow());
+        program.screenshot("5_scripts_window");
+        ASSERT_TRUE(program.shows_text("No matching scripts")) << "a new library is empty";
 
-    ASSERT_TRUE(program.click_text("New"));
-    ASSERT_TRUE(program.shows_text("New Math Channel"));
-    ASSERT_TRUE(program.click_text("e.g. braking/release.luau (optional)")) << "the file path";
-    program.type("speed-kmh.luau");
-    program.screenshot("5_new_script_dialog");
-    ASSERT_TRUE(program.click_text("Create"));
-    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("speed-kmh.luau"); }))
-        << "the new script opens in the editor";
-    EXPECT_TRUE(std::filesystem::exists(home.script_library() / "speed-kmh.luau"));
+        ASSERT_TRUE(program.click_text("New"));
+        ASSERT_TRUE(program.shows_text("New Math Channel"));
+        ASSERT_TRUE(program.click_text("e.g. braking/release.luau (optional)")) << "the file path";
+        program.type("speed-kmh.luau");
+        program.screenshot("5_new_script_dialog");
+        ASSERT_TRUE(program.click_text("Create"));
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("speed-kmh.luau"); }))
+            << "the new script opens in the editor";
+        EXPECT_TRUE(std::filesystem::exists(home.script_library() / "speed-kmh.luau"));
 
-    // The "Created" notification lies over the toolbar until it fades.
-    program.let_time_pass(std::chrono::seconds(10));
-    // The user replaces the starter with their own script and saves it.
-    const auto* editor_text = program.find_text("return {");
-    ASSERT_NE(editor_text, nullptr) << "the starter shows in the code editor";
-    program.click(QPoint(static_cast<int>(editor_text->origin.x + 4),
-                         static_cast<int>(editor_text->origin.y + editor_text->line_height / 2)));
-    program.key(Qt::Key_A, Qt::ControlModifier);
-    QGuiApplication::clipboard()->setText(speed_in_kmh_script);
-    program.key(Qt::Key_V, Qt::ControlModifier);
-    ASSERT_TRUE(program.shows_text("Unsaved changes"));
-    program.screenshot("5_script_edited");
-    const auto save = program.nodes(kui::AccessRole::button, "Save");
-    ASSERT_EQ(save.size(), 1U);
-    ASSERT_TRUE(program.click_node(save.front()));
-    ASSERT_TRUE(program.settle_until([&] { return library_channel(program, "Speed km/h"); }))
-        << "the library offers the saved math channel";
-    EXPECT_TRUE(program.shows_text("Saved"));
-    program.screenshot("5_script_saved");
+        // The "Created" notification lies over the toolbar until it fades.
+        program.let_time_pass(std::chrono::seconds(10));
+        // The user replaces the starter with their own script and saves it.
+        const auto* editor_text = program.find_text("return {");
+        ASSERT_NE(editor_text, nullptr) << "the starter shows in the code editor";
+        program.click(
+            QPoint(static_cast<int>(editor_text->origin.x + 4),
+                   static_cast<int>(editor_text->origin.y + editor_text->line_height / 2)));
+        program.key(Qt::Key_A, Qt::ControlModifier);
+        QGuiApplication::clipboard()->setText(speed_in_kmh_script);
+        program.key(Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(program.shows_text("Unsaved changes"));
+        program.screenshot("5_script_edited");
+        const auto save = program.nodes(kui::AccessRole::button, "Save");
+        ASSERT_EQ(save.size(), 1U);
+        ASSERT_TRUE(program.click_node(save.front()));
+        ASSERT_TRUE(program.settle_until([&] { return library_channel(program, "Speed km/h"); }))
+            << "the library offers the saved math channel";
+        EXPECT_TRUE(program.shows_text("Saved"));
+        program.screenshot("5_script_saved");
 
-    // Back in the main window, the page's add-row menu draws it in a row of its own.
-    program.switch_to_main();
-    // The "Add Row" control shows while the pointer is near the page's foot.
-    std::vector<const kui::Window::AccessNode*> add_row;
-    for (int y = 890; y > 600 && add_row.empty(); y -= 10) {
-        program.move(QPoint(700, y));
-        add_row = program.nodes(kui::AccessRole::button, "Add Row");
+        // Back in the main window, the page's add-row menu draws it in a row of its own.
+        program.switch_to_main();
+        // The "Add Row" control shows while the pointer is near the page's foot.
+        std::vector<const kui::Window::AccessNode*> add_row;
+        for (int y = 890; y > 600 && add_row.empty(); y -= 10) {
+            program.move(QPoint(700, y));
+            add_row = program.nodes(kui::AccessRole::button, "Add Row");
+        }
+        ASSERT_FALSE(add_row.empty());
+        ASSERT_TRUE(program.click_node(add_row.front()));
+        ASSERT_TRUE(program.click_text("Math channel"));
+        program.screenshot("5_add_row_menu");
+        std::size_t menu_entries = 0;
+        for (const auto* entry : program.nodes(kui::AccessRole::menu_item, "")) {
+            ++menu_entries;
+            EXPECT_GE(entry->bounds.origin.y, 0.0F) << "menu entry " << menu_entries;
+            EXPECT_LE(entry->bounds.bottom(), 900.0F) << "menu entry " << menu_entries;
+        }
+        EXPECT_EQ(menu_entries, 5U) << "the menu's four entries and its math channel";
+        ASSERT_TRUE(program.click_text("Speed km/h"));
+        const auto math_plot = testing::plot_titled(program, "Speed km/h");
+        ASSERT_TRUE(math_plot) << "a plot row draws the math channel";
+        ASSERT_TRUE(
+            program.settle_until([&] { return testing::traces_drawn(program, *math_plot); }));
+        ASSERT_TRUE(program.settle_until(
+            [&] { return math_plot->read(program.app()).rasterised_layers() > 0; }));
+        program.screenshot("5_math_channel_drawn");
+        // The rows above make room for it: it is drawn as tall as the page's other rows.
+        const float math_height = math_plot->read(program.app()).drawing_area().size.height;
+        const float speed_height =
+            testing::plot_titled(program, "Speed")->read(program.app()).drawing_area().size.height;
+        EXPECT_GT(math_height, 0.5F * speed_height);
+
+        // Its values are the lap's speed in km/h.
+        const auto lap =
+            traces::TraceLap{.identity = testing::selection(program).entries[0].lap.id()};
+        auto& trace =
+            const_cast<traces::ChannelTrace&>(math_plot->read(program.app()).axes()[0].traces[0]);
+        const auto view = lap_data(program.app(), testing::selection(program).entries[0].lap);
+        const auto& points = trace.lap_series(lap)->points();
+        for (std::size_t i = points.size() / 10; i < points.size(); i += points.size() / 5) {
+            const auto expected = speed_at(*view, points[i].first);
+            ASSERT_TRUE(expected);
+            EXPECT_NEAR(points[i].second, *expected, 0.05 + 0.001 * *expected)
+                << "at " << points[i].first;
+        }
+
+        workspace = testing::kept_workspace(program);
+        // The main window is closed with the scripts window still open.
+        program.switch_to_main();
     }
-    ASSERT_FALSE(add_row.empty());
-    ASSERT_TRUE(program.click_node(add_row.front()));
-    ASSERT_TRUE(program.click_text("Math channel"));
-    program.screenshot("5_add_row_menu");
-    std::size_t menu_entries = 0;
-    for (const auto* entry : program.nodes(kui::AccessRole::menu_item, "")) {
-        ++menu_entries;
-        EXPECT_GE(entry->bounds.origin.y, 0.0F) << "menu entry " << menu_entries;
-        EXPECT_LE(entry->bounds.bottom(), 900.0F) << "menu entry " << menu_entries;
-    }
-    EXPECT_EQ(menu_entries, 5U) << "the menu's four entries and its math channel";
-    ASSERT_TRUE(program.click_text("Speed km/h"));
-    const auto math_plot = testing::plot_titled(program, "Speed km/h");
-    ASSERT_TRUE(math_plot) << "a plot row draws the math channel";
-    ASSERT_TRUE(program.settle_until([&] { return testing::traces_drawn(program, *math_plot); }));
-    ASSERT_TRUE(program.settle_until(
-        [&] { return math_plot->read(program.app()).rasterised_layers() > 0; }));
-    program.screenshot("5_math_channel_drawn");
-    // The rows above make room for it: it is drawn as tall as the page's other rows.
-    const float math_height = math_plot->read(program.app()).drawing_area().size.height;
-    const float speed_height =
-        testing::plot_titled(program, "Speed")->read(program.app()).drawing_area().size.height;
-    EXPECT_GT(math_height, 0.5F * speed_height);
 
-    // Its values are the lap's speed in km/h.
-    const auto lap = traces::TraceLap{.identity = testing::selection(program).entries[0].lap.id()};
-    auto& trace =
-        const_cast<traces::ChannelTrace&>(math_plot->read(program.app()).axes()[0].traces[0]);
-    const auto view = lap_data(program.app(), testing::selection(program).entries[0].lap);
-    const auto& points = trace.lap_series(lap)->points();
-    for (std::size_t i = points.size() / 10; i < points.size(); i += points.size() / 5) {
-        const auto expected = speed_at(*view, points[i].first);
-        ASSERT_TRUE(expected);
-        EXPECT_NEAR(points[i].second, *expected, 0.05 + 0.001 * *expected)
-            << "at " << points[i].first;
-    }
+    // The file the editor wrote is the script as typed, and the next start draws its row again.
+    std::ifstream saved(home.script_library() / "speed-kmh.luau");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), speed_in_kmh_script);
+    RoadProgram again(home);
+    ASSERT_TRUE(
+        again.settle_until([&] { return testing::plot_titled(again, "Speed km/h").has_value(); }));
+    const auto math_plot = *testing::plot_titled(again, "Speed km/h");
+    EXPECT_TRUE(again.settle_until([&] { return testing::traces_drawn(again, math_plot); }));
+    const application::Json restored = testing::kept_workspace(again);
+    for (const char* part : {"layout", "settings", "x_axis", "track", "outings", "laps"})
+        EXPECT_EQ(restored[part], workspace[part]) << part;
+    again.screenshot("5_math_channel_after_restart");
 }
 
 }  // namespace

@@ -247,8 +247,9 @@ bool leave_finish_point_for_path_track(RoadProgram& program, std::string_view ba
     });
 }
 
-kui::Entity<LoadedOuting> load_vbo_with_its_track(RoadProgram& program) {
-    program.launch_with({testdata("vbo/25IR05_RdAm_FP1_Run05_TL.vbo")});
+kui::Entity<LoadedOuting> load_vbo_with_its_track(RoadProgram& program,
+                                                  const std::filesystem::path& vbo) {
+    program.launch_with({vbo});
     // The logger's own column names need no mapping: the dialog offers them as they are.
     EXPECT_TRUE(program.settle_until([&] { return program.shows_text("Configure Channels"); }));
     program.screenshot("2_vbo_configure_channels");
@@ -256,7 +257,7 @@ kui::Entity<LoadedOuting> load_vbo_with_its_track(RoadProgram& program) {
     EXPECT_TRUE(program.settle_until([&] { return program.shows_text("Create a new track"); }))
         << "the configured VBO waits for a track";
     EXPECT_TRUE(program.click_text("Create a new track"));
-    EXPECT_TRUE(leave_finish_point_for_path_track(program, "25IR05_RdAm_FP1_Run05_TL.vbo"));
+    EXPECT_TRUE(leave_finish_point_for_path_track(program, vbo.filename().string()));
     EXPECT_TRUE(program.settle_until([&] {
         return !outings(program).empty() && laps_of(program, outings(program).back()).size() >= 2;
     })) << "the VBO's outing with two regular laps";

@@ -49,9 +49,11 @@ bool choose_in_dialog_select(RoadProgram& program, std::string_view label, std::
 // track would be installed; these roads' files are too short for the complete lap the track
 // editor starts from. False when the dialog does not show or the basis is not imported.
 bool leave_finish_point_for_path_track(RoadProgram& program, std::string_view basis_file_name);
-// Loads the VBO of a real logger from the command line, makes its track from its own finish
-// line, takes its channels as the logger named them and waits for its two laps (the out lap to
-// the finish line and the in lap after it).
-kui::Entity<LoadedOuting> load_vbo_with_its_track(RoadProgram& program);
+// Loads the VBO of a real logger from the command line (or a copy of it elsewhere), makes its
+// track from its own finish line, takes its channels as the logger named them and waits for its
+// two laps (the out lap to the finish line and the in lap after it).
+kui::Entity<LoadedOuting> load_vbo_with_its_track(
+    RoadProgram& program,
+    const std::filesystem::path& vbo = testdata("vbo/25IR05_RdAm_FP1_Run05_TL.vbo"));
 
 }  // namespace kelvanor::desk::testing

@@ -23,7 +23,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 namespace kelvanor::desk {
@@ -32,11 +31,6 @@ class PlotCanvas;
 struct RowDragPreview;
 struct PlotPointerState;
 using application::records::workspace_document::PersistedTelemetryPlot;
-
-// Said over an empty plot when its laps have no track distance to be drawn against.
-inline constexpr std::string_view no_track_distance_text =
-    "No track is loaded, so the laps have no track distance. Load a track, or compare by time "
-    "or distance.";
 
 // One value axis of a plot and the traces drawn against it, in the axis's channel order.
 struct PlotAxisTraces {

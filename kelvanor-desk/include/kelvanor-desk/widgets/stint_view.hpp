@@ -204,6 +204,8 @@ class StintView {
         const application::records::script_settings::ScriptedAggregation& script,
         const StintLapRef& lap, kui::App& app);
     traces::ChannelTrace* trace_at(std::size_t axis, std::size_t channel);
+    // Why none of the channels can be drawn; none while one can.
+    std::optional<std::string> blank_reason(const kui::App& app) const;
 
     PersistedStintWidget saved_;
     std::shared_ptr<traces::AppTraceEnvironment> environment_;

@@ -1,0 +1,60 @@
+#include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
+
+#include <vector>
+
+#include "kelvanor-desk-model/traces/display_unit.hpp"
+
+namespace kelvanor::desk::traces {
+namespace {
+
+// Computed from the lap's place on a track outline, so a lap timed without a track has none.
+bool needs_track_geometry(const telemetry::scripting::Channel& channel) {
+    const auto* computed = channel.unsmoothed().computed();
+    return computed && (*computed == telemetry::scripting::ComputedChannel::TrackDistance ||
+                        *computed == telemetry::scripting::ComputedChannel::LateralOffset);
+}
+
+std::string for_channel(const telemetry::scripting::Channel& channel, std::string_view reason) {
+    return channel.label() + ": " + std::string(reason);
+}
+
+}  // namespace
+
+std::optional<std::string> blank_trace_reason(const ChannelTrace& trace, bool on_lap_axis) {
+    if (!trace.channel())
+        return std::string(no_channel_text);
+    const telemetry::scripting::Channel& channel = *trace.channel();
+    // A math channel declares no unit to look for in the files; its script's own failures are
+    // told where the script is edited.
+    if (channel.unsmoothed().math())
+        return std::nullopt;
+    const std::vector<TraceLap> laps = trace.drawn_laps();
+    if (laps.empty())
+        return std::nullopt;
+    bool any_track = false;
+    bool any_holds_it = false;
+    for (const TraceLap& lap : laps) {
+        const auto data = trace.environment().read_lap(lap);
+        if (!data || !data->view)
+            return std::nullopt;  // still loading: it may yet draw
+        any_track = any_track || data->view->track() != nullptr;
+        any_holds_it = any_holds_it || channel_quantity(channel, *data->view).has_value();
+    }
+    if (on_lap_axis && !any_track &&
+        trace.environment().x_axis() == telemetry::LapAxis::TrackDistance)
+        return std::string(no_track_distance_text);
+    if (needs_track_geometry(channel))
+        return any_track ? std::nullopt
+                         : std::optional(for_channel(channel, track_geometry_required_text));
+    return any_holds_it ? std::nullopt
+                        : std::optional(for_channel(channel, channel_unavailable_text));
+}
+
+std::optional<std::string> blank_trace_reason(const std::optional<ChannelTrace>& trace,
+                                              bool on_lap_axis) {
+    if (!trace)
+        return std::string(no_channel_text);
+    return blank_trace_reason(*trace, on_lap_axis);
+}
+
+}  // namespace kelvanor::desk::traces

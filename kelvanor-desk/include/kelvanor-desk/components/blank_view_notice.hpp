@@ -1,0 +1,39 @@
+#pragma once
+// What a view says over its drawing area when it can draw nothing, so that it never stays blank
+// without a reason: its laps have no track distance on the track-distance axis, or a channel it
+// draws is missing (not chosen, not recorded, not computable without a track).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
+#include "ui-framework/element.hpp"
+
+namespace kui {
+class App;
+}
+
+namespace kelvanor::desk {
+
+// Said over an empty view when its laps have no track distance to be drawn against.
+using traces::no_track_distance_text;
+
+// How a view's traces make it blank: a plot draws while any trace draws; a scatter or a
+// coloured map needs every one of its traces.
+enum class BlankWhen { every_trace_blank, any_trace_blank };
+
+// The lines a view says, given each of its traces' blank reasons (none for a trace that can
+// draw). A plot draws against the current track's distance (`on_track_axis`): without a track
+// to give it one, it says that first. Empty while the view can draw.
+std::vector<std::string> blank_view_reasons(const kui::App& app,
+                                            const std::vector<std::optional<std::string>>& traces,
+                                            BlankWhen when, bool on_track_axis = false);
+
+// The reasons laid over the drawing area, centred and muted, one line each, without taking its
+// pointer; none without a reason.
+std::optional<kui::AnyElement> blank_view_notice(const std::vector<std::string>& reasons,
+                                                 std::string_view id);
+
+}  // namespace kelvanor::desk

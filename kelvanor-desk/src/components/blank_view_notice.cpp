@@ -1,0 +1,50 @@
+#include "kelvanor-desk/components/blank_view_notice.hpp"
+
+#include <algorithm>
+
+#include "kelvanor-desk-model/state/cursor.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/text_element.hpp"
+
+namespace kelvanor::desk {
+
+namespace design = orsolt::ui::design;
+
+std::vector<std::string> blank_view_reasons(const kui::App& app,
+                                            const std::vector<std::optional<std::string>>& traces,
+                                            BlankWhen when, bool on_track_axis) {
+    if (on_track_axis && track_distance_unavailable(app))
+        return {std::string(no_track_distance_text)};
+    const auto blank = static_cast<std::size_t>(
+        std::count_if(traces.begin(), traces.end(), [](const auto& r) { return r.has_value(); }));
+    const bool is_blank =
+        when == BlankWhen::any_trace_blank ? blank > 0 : blank > 0 && blank == traces.size();
+    std::vector<std::string> reasons;
+    if (!is_blank)
+        return reasons;
+    for (const auto& reason : traces)
+        if (reason && std::find(reasons.begin(), reasons.end(), *reason) == reasons.end())
+            reasons.push_back(*reason);
+    return reasons;
+}
+
+std::optional<kui::AnyElement> blank_view_notice(const std::vector<std::string>& reasons,
+                                                 std::string_view id) {
+    if (reasons.empty())
+        return std::nullopt;
+    auto lines = kui::div().flex().flex_col().items_center().gap(kui::px(2)).px(kui::px(8));
+    for (const std::string& reason : reasons)
+        lines.child(kui::text(kui::SharedString(reason)));
+    return kui::into_any(kui::div()
+                             .id(kui::ElementId(kui::SharedString(std::string(id))))
+                             .absolute()
+                             .inset(kui::px(0))
+                             .flex()
+                             .items_center()
+                             .justify_center()
+                             .text_color(design::design_color("muted"))
+                             .child(std::move(lines)));
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,141 @@
+// The video road: a VBO whose logger filmed the run, with its video beside it (a counter video
+// made by ffmpeg, each frame showing its own number), opened from the command line; the lap's
+// video shows in the video panel, follows the cursor as the person clicks along a plot, and the
+// lap is exported as a clip from its row's menu. The clip is read back frame by frame; the main
+// window is closed with the scripts window open, and the next start shows the video again.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "kelvanor-desk-model/state/file_dialogs.hpp"
+#include "kelvanor-desk/video/video_clip.hpp"
+#include "kelvanor-desk/video/video_panel.hpp"
+#include "road/road_views.hpp"
+#include "support/test_videos.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using testing::ProgramHome;
+using testing::RoadProgram;
+
+constexpr const char* vbo_name = "25IR05_RdAm_FP1_Run05_TL.vbo";
+// The name the VBO's video section gives its first file.
+constexpr const char* video_name = "25IR05_RdAm_FP1_Run05_TL_0001.mp4";
+// The run's video times reach 254 s; small and coarse, so that it is made in a moment.
+const media::testing::CounterVideo counter{.width = 160,
+                                           .height = 120,
+                                           .frame_rate = 10,
+                                           .seconds = 260.0,
+                                           .keyframe_interval = 10,
+                                           .with_sound = false,
+                                           .index_at_front = false};
+
+// The position the panel's first clip shows, once it has one.
+std::optional<std::int64_t> shown_position(RoadProgram& program) {
+    const auto& panel = program.app().global<VideoPanelEntity>().entity.read(program.app());
+    if (panel.clips().empty() || !panel.clips().front()->is_open())
+        return std::nullopt;
+    return panel.clips().front()->shown_position_us();
+}
+
+// Clicks the plot at a share of its width and waits until the video shows a new frame there.
+std::optional<std::int64_t> scrub_to(RoadProgram& program, const kui::Entity<TelemetryPlot>& plot,
+                                     float share, std::optional<std::int64_t> before) {
+    const kui::Bounds area = plot.read(program.app()).drawing_area();
+    program.click(QPoint(static_cast<int>(area.origin.x + share * area.size.width),
+                         static_cast<int>(area.origin.y + area.size.height / 2)));
+    std::optional<std::int64_t> shown;
+    program.settle_until([&] {
+        shown = shown_position(program);
+        return shown && shown != before;
+    });
+    return shown;
+}
+
+// The text painted last: a list opened over the dialog lies above everything else.
+bool click_text_on_top(RoadProgram& program, std::string_view wanted) {
+    program.settle();
+    const kui::TextPrimitive* last = nullptr;
+    for (const kui::TextPrimitive* text : program.window().scene().all<kui::TextPrimitive>())
+        if (text->line.text() == wanted)
+            last = text;
+    if (last == nullptr)
+        return false;
+    program.click(QPoint(static_cast<int>(last->origin.x + 4),
+                         static_cast<int>(last->origin.y + last->line_height / 2)));
+    return true;
+}
+
+TEST(AVideoRoad, ALapsVideoFollowsTheCursorAndIsExportedAsAClipOfTheLap) {
+    ProgramHome home;
+    const std::filesystem::path run = home.documents() / "Run05";
+    std::filesystem::create_directories(run);
+    std::filesystem::copy_file(testing::testdata(std::string("vbo/") + vbo_name), run / vbo_name);
+    media::testing::make_counter_video(run, video_name, counter);
+    const std::filesystem::path clip = home.documents() / "out lap.mp4";
+    {
+        RoadProgram program(home);
+        const auto outing = testing::load_vbo_with_its_track(program, run / vbo_name);
+        const auto laps = testing::laps_of(program, outing);
+        ASSERT_GE(laps.size(), 2U);
+        ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[0])));
+        ASSERT_TRUE(program.settle_until([&] { return shown_position(program).has_value(); }))
+            << "the lap's video opens in the panel";
+        EXPECT_FALSE(program.shows_text("No laps with videos selected"));
+
+        // Clicked along the speed plot, the video shows the frame at the cursor, later and later.
+        const auto speed = *testing::plot_titled(program, "Speed");
+        ASSERT_TRUE(program.settle_until([&] { return testing::traces_drawn(program, speed); }));
+        const auto early = scrub_to(program, speed, 0.25F, shown_position(program));
+        ASSERT_TRUE(early);
+        const auto late = scrub_to(program, speed, 0.75F, early);
+        ASSERT_TRUE(late);
+        EXPECT_GT(*late - *early, 20'000'000) << "a half of a lap of some minutes lies between";
+        program.screenshot("9_video_scrubbed");
+
+        // The lap's menu exports its video alone.
+        program.app().set_global(
+            FileDialogs{.chooser = [&](const FileDialogRequest&, FileDialogAnswer reply,
+                                       kui::App&) { reply({clip}); }});
+        const auto* row = testing::lap_row(program, laps[0]);
+        ASSERT_NE(row, nullptr);
+        const QPoint on_row(static_cast<int>(row->bounds.origin.x + row->bounds.size.width / 2),
+                            static_cast<int>(row->bounds.origin.y + row->bounds.size.height / 2));
+        program.drag(on_row, on_row, Qt::RightButton);
+        ASSERT_TRUE(click_text_on_top(program, "Export")) << "the lap's menu";
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Export Lap"); }));
+        program.screenshot("9_export_lap_dialog_opened");
+        // A lap with video offers its data with the video first.
+        ASSERT_TRUE(click_text_on_top(program, "Data and Video  (.xkln)")) << "the dialog's format";
+        ASSERT_TRUE(click_text_on_top(program, "Video Only (.mp4)"));
+        program.screenshot("9_export_lap_dialog");
+        const auto export_button = program.nodes(kui::AccessRole::button, "Export");
+        ASSERT_FALSE(export_button.empty());
+        ASSERT_TRUE(program.click_node(export_button.back()));
+        ASSERT_TRUE(program.settle_until([&] {
+            std::error_code error;
+            return std::filesystem::file_size(clip, error) > 0 && !error &&
+                   !program.shows_text("Export Lap");
+        })) << "the clip is written";
+        // Its frames are the video's own, in order, from where the lap starts.
+        ASSERT_TRUE(program.settle_until([&] {
+            return media::testing::frame_numbers_of(clip, counter.width, counter.height).size() >
+                   10;
+        }));
+        const auto frames = media::testing::frame_numbers_of(clip, counter.width, counter.height);
+        for (std::size_t i = 1; i < frames.size(); ++i)
+            ASSERT_GT(frames[i], frames[i - 1]) << "frame " << i;
+        EXPECT_GT(frames.size(), 100U) << "the clip lasts the out lap";
+        program.screenshot("9_clip_exported");
+        ASSERT_TRUE(program.click_text("Scripts"));  // left open as the main window closes
+    }
+
+    RoadProgram again(home);
+    ASSERT_TRUE(again.settle_until([&] { return shown_position(again).has_value(); }))
+        << "the selected lap's video shows again after the restart";
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
