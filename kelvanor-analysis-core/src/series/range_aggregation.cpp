@@ -58,6 +58,8 @@ ColumnSeries gap_series(const SeriesWindow& window, const WindowColumn& column,
         present.slice(window.offset, window.offset + window.rows), times, breaks);
     const std::vector<WindowSample> samples =
         window_channel_samples(times, column.values, window.offset);
+    // A sample, and a gap before it at a break: the series rarely grows past this.
+    series.gap_series.reserve(samples.size() + breaks.size());
     std::optional<std::uint64_t> previous;
     std::size_t next_break = 0;
     for (std::uint64_t row = 0; row < samples.size(); ++row) {
