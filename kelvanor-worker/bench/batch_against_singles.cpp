@@ -192,8 +192,9 @@ void BM_BatchAgainstItsSingles(benchmark::State& state) {
     const double iterations = static_cast<double>(state.iterations());
     state.counters["singles_ms"] = singles_seconds * 1e3 / iterations;
     state.counters["of_singles"] = batch_seconds / singles_seconds;
-    state.counters["cores"] = static_cast<double>(
-        containment.cpus.empty() ? kelvanor::platform::usable_cpu_count() : containment.cpus.size());
+    state.counters["cores"] =
+        static_cast<double>(containment.cpus.empty() ? kelvanor::platform::usable_cpu_count()
+                                                     : containment.cpus.size());
     state.counters["target"] = 0.5;
 }
 BENCHMARK(BM_BatchAgainstItsSingles)

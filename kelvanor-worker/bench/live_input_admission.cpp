@@ -67,11 +67,12 @@ void append_byte_array(std::string& out, std::span<const std::uint8_t> bytes) {
 std::string fragment_body(const Uuid& id, std::uint64_t ordinal, std::uint64_t revision,
                           std::span<const std::uint8_t> record, std::size_t offset) {
     const std::size_t length = std::min(fragment_bytes, record.size() - offset);
-    std::string body = R"({"operation":"__input","source":"","context":{"kind":"fragment","source":")" +
-                       id.to_string() + R"(","ordinal":)" + std::to_string(ordinal) +
-                       R"(,"decision":"accepted","native_revision":)" + std::to_string(revision) +
-                       R"(,"offset":)" + std::to_string(offset) + R"(,"total":)" +
-                       std::to_string(record.size()) + R"(,"bytes":)";
+    std::string body =
+        R"({"operation":"__input","source":"","context":{"kind":"fragment","source":")" +
+        id.to_string() + R"(","ordinal":)" + std::to_string(ordinal) +
+        R"(,"decision":"accepted","native_revision":)" + std::to_string(revision) +
+        R"(,"offset":)" + std::to_string(offset) + R"(,"total":)" + std::to_string(record.size()) +
+        R"(,"bytes":)";
     append_byte_array(body, record.subspan(offset, length));
     body += "}}";
     return body;
@@ -84,8 +85,8 @@ Transfer input_frames_transfer(const telemetry::TelemetryFile& file, const Uuid&
     while (auto chunk = *snapshot.next_chunk()) {
         ++ordinal;
         for (std::size_t offset = 0; offset < chunk->size(); offset += fragment_bytes) {
-            transfer.frames += framed(
-                fragment_body(id, ordinal, snapshot.header().revision, *chunk, offset));
+            transfer.frames +=
+                framed(fragment_body(id, ordinal, snapshot.header().revision, *chunk, offset));
             ++transfer.frame_count;
         }
     }

@@ -53,8 +53,8 @@ class TaskQueue {
 
 void run_side_by_side(std::size_t count, const std::function<void(std::size_t)>& task) {
     TaskQueue queue(count, task);
-    const std::size_t helpers =
-        std::min<std::size_t>(count, platform::usable_cpu_count()) - std::min<std::size_t>(count, 1);
+    const std::size_t helpers = std::min<std::size_t>(count, platform::usable_cpu_count()) -
+                                std::min<std::size_t>(count, 1);
     {
         const SharedExecutionClock clock;
         std::vector<std::jthread> threads;

@@ -49,9 +49,14 @@ TEST(TelemetryBatch, AContextChangeInABatchIsSeenOnlyByTheQueriesAfterIt) {
     with_context["analysis_context"] = far_track_context(1, boundary);
     const Json raw = query_of(
         id, boundary, {{"query", "raw"}, {"offset", 0}, {"limit", 32}, {"channels", {channel}}});
-    const Json queries = {laps_query(id, boundary), raw,   laps_query(id, boundary),
-                          with_context,             raw,   laps_query(id, boundary),
-                          laps_query(id, boundary), raw};
+    const Json queries = {laps_query(id, boundary),
+                          raw,
+                          laps_query(id, boundary),
+                          with_context,
+                          raw,
+                          laps_query(id, boundary),
+                          laps_query(id, boundary),
+                          raw};
     const Json batch = batched.value_of("telemetry_batch", {{"queries", queries}});
     ASSERT_EQ(batch["count"], queries.size());
 
