@@ -171,26 +171,31 @@ class BatchResults {
 };
 
 // One entry of the batch: held back when it only reads its source, else
-// answered in turn. False when the entry ended the batch.
+// answered in turn once the held entries before it are. False when the entry
+// ended the batch.
 bool answer_entry(WorkerTelemetryState& state, std::map<std::uint64_t, Json>& stored,
                   std::size_t index, const Json& query, ExecutionTime deadline,
                   BatchResults& results) {
     const auto kind = read_only_kind(query);
-    if (!kind) {
-        return results.evaluate_held() &&
-               results.fail(invalid("This operation is not a read-only batch query."));
-    }
-    if (*kind == prepared_raw_kind) {
-        return results.evaluate_held() &&
-               results.take(encode_entry(take_prepared_raw(stored, index, query), index));
-    }
-    auto checked = check_telemetry_query(state, query);
-    if (checked && reads_source_only(*checked)) {
-        results.hold(index, std::move(*checked));
-        return true;
+    if (kind && *kind != prepared_raw_kind) {
+        auto checked = check_telemetry_query(state, query);
+        if (checked && reads_source_only(*checked)) {
+            results.hold(index, std::move(*checked));
+            return true;
+        }
     }
     if (!results.evaluate_held()) {
         return false;
+    }
+    // The slice is judged again now that the entries before this one have run.
+    if (execution_now() >= deadline) {
+        return results.fail(slice_exceeded());
+    }
+    if (!kind) {
+        return results.fail(invalid("This operation is not a read-only batch query."));
+    }
+    if (*kind == prepared_raw_kind) {
+        return results.take(encode_entry(take_prepared_raw(stored, index, query), index));
     }
     // Checked again in turn: the queries before it may have changed its source.
     return results.take(encode_entry(execute_telemetry_query(state, query, deadline), index));
