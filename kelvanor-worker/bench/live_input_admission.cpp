@@ -260,8 +260,10 @@ void BM_InputFramesInProcess(benchmark::State& state) {
                 state.SkipWithError("a frame did not read");
                 return;
             }
+            std::vector<records::FragmentInput> fragments;
+            fragments.push_back(std::move(*fragment));
             const auto result =
-                kelvanor::worker::handle_fragment_requests({*fragment}, Uuid(), *session);
+                kelvanor::worker::handle_fragment_requests(fragments, Uuid(), *session);
             if (result.error) {
                 state.SkipWithError(result.error->message.c_str());
                 return;
