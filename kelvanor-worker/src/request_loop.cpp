@@ -55,7 +55,7 @@ void enlarge_pipes() {
 // wait for each other); kept, they are reused. The worker's memory ceiling
 // bounds what is kept, as it bounds what is used.
 constexpr int kept_allocation_bytes = 32 * 1'048'576;  // the largest the allocator allows
-constexpr int kept_free_bytes = 512 * 1'048'576;
+constexpr int kept_free_bytes = 128 * 1'048'576;
 
 void keep_freed_memory() {
     ::mallopt(M_MMAP_THRESHOLD, kept_allocation_bytes);
