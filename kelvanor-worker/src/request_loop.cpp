@@ -1,6 +1,7 @@
 #include "kelvanor-worker/request_loop.hpp"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <asio/io_context.hpp>
@@ -46,6 +47,19 @@ void enlarge_pipes() {
     if (::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, reply_pipe_bytes) < 0) {
         ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, ordinary_pipe_bytes);
     }
+}
+
+// Queries build and drop large buffers request after request. Handed back to
+// the system each time, every request would touch fresh pages again (about
+// 10 us per 4 KiB page, and page faults of several threads of one process
+// wait for each other); kept, they are reused. The worker's memory ceiling
+// bounds what is kept, as it bounds what is used.
+constexpr int kept_allocation_bytes = 32 * 1'048'576;  // the largest the allocator allows
+constexpr int kept_free_bytes = 128 * 1'048'576;
+
+void keep_freed_memory() {
+    ::mallopt(M_MMAP_THRESHOLD, kept_allocation_bytes);
+    ::mallopt(M_TRIM_THRESHOLD, kept_free_bytes);
 }
 
 // The reply of a request that could not run because background mode could
@@ -192,6 +206,7 @@ int analysis_worker_main(const std::vector<std::string>& arguments,
                          const cloud::CloudEnvironments& cloud_environments) {
     asio::io_context context(1);
     enlarge_pipes();
+    keep_freed_memory();
     IpcStream input(context, ::dup(STDIN_FILENO));
     IpcStream output(context, ::dup(STDOUT_FILENO));
     // Nothing but reply frames may reach the output.

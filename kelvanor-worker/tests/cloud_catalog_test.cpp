@@ -86,6 +86,44 @@ TEST(CloudCatalog, EachKindCallsItsPathWithItsQuery) {
                           R"("lastActivityAt":"a"}],"nextCursor":null})"));
 }
 
+// A live device may come as an object (unknown keys skipped) or as the array
+// of its seven texts; anything else refuses the whole list.
+TEST(CloudCatalog, LiveDevicesAreReadByKeyOrByPosition) {
+    CloudStandIn cloud;
+    const std::string seven = R"("d","n","t","l","e","s","a")";
+    const Json written = Json::parse(
+        R"({"items":[{"deviceId":"d","deviceName":"n","telemetryStreamId":"t",)"
+        R"("logicalSessionId":"l","epochId":"e","startedAt":"s","lastActivityAt":"a"}],)"
+        R"("nextCursor":null})");
+    struct Case {
+        std::string answer;
+        bool reads;
+    };
+    const std::vector<Case> cases = {
+        {R"({"items":[[)" + seven + R"(]]})", true},
+        {R"({"items":[[)" + seven + R"(]],"nextCursor":null,"previousCursor":"p"})", true},
+        {R"({"items":[[)" + seven + R"(,"x"]]})", false},
+        {R"({"items":[["d","n","t","l","e","s"]]})", false},
+        {R"({"items":[["d",null,"t","l","e","s","a"]]})", false},
+        {R"({"items":["d"]})", false},
+        {R"({"items":null})", false},
+        {R"({"items":[],"nextCursor":7})", false},
+    };
+    for (const Case& c : cases) {
+        cloud.route_json("GET /v1/live-devices?organizationId=o", 200, c.answer);
+        const auto live =
+            call(cloud, cloud_request(cloud.origin(), {{"operation", "live_devices"},
+                                                       {"arguments", {{"organization_id", "o"}}}}));
+        if (!c.reads) {
+            ASSERT_FALSE(live) << c.answer;
+            EXPECT_EQ(live.error().message, "Orsolt Cloud returned an invalid live-device list.");
+            continue;
+        }
+        ASSERT_TRUE(live) << c.answer << ": " << live.error().message;
+        EXPECT_EQ((*live)["result"], written) << c.answer;
+    }
+}
+
 TEST(CloudCatalog, StatusesBecomeTheirErrorsWithTheStatusAndAWaitForBusyOnes) {
     CloudStandIn cloud;
     struct Case {

@@ -47,8 +47,10 @@ struct ColumnSeries {
     telemetry::SamplingEstimate sampling;
 };
 
-// The column's valid samples in order, with a gap entry (no value) before a
-// sample that follows a discontinuity or too long a pause.
+// The column's present samples in order, with a gap entry (no value) before a
+// sample that follows a discontinuity or too long a pause. A present value that
+// is not finite stays in the series: the summaries skip it, and no line or area
+// is drawn across it, as the scripts see it too.
 ColumnSeries gap_series(const SeriesWindow& window, const WindowColumn& column,
                         const std::vector<std::uint64_t>& breaks) {
     ColumnSeries series;
@@ -58,13 +60,15 @@ ColumnSeries gap_series(const SeriesWindow& window, const WindowColumn& column,
         present.slice(window.offset, window.offset + window.rows), times, breaks);
     const std::vector<WindowSample> samples =
         window_channel_samples(times, column.values, window.offset);
+    // A sample, and a gap before it at a break: the series rarely grows past this.
+    series.gap_series.reserve(samples.size() + breaks.size());
     std::optional<std::uint64_t> previous;
     std::size_t next_break = 0;
     for (std::uint64_t row = 0; row < samples.size(); ++row) {
-        const double value = samples[row].value;
-        if (!samples[row].present || !std::isfinite(value)) {
+        if (!samples[row].present) {
             continue;
         }
+        const double value = samples[row].value;
         bool gap = false;
         while (next_break < breaks.size() && breaks[next_break] <= row) {
             gap = gap || (previous && breaks[next_break] > *previous);
@@ -79,7 +83,7 @@ ColumnSeries gap_series(const SeriesWindow& window, const WindowColumn& column,
         }
         series.gap_series.push_back({samples[row].time, value});
         previous = row;
-        ++series.valid_count;
+        series.valid_count += std::isfinite(value) ? 1 : 0;
     }
     return series;
 }

@@ -138,10 +138,10 @@ TEST(RangeAggregation, GapsLoneSamplesAndConstantChannelsSummariseAsTheirSamples
          {0, none, 2, 2},
          3,
          {0.0, 2.0, 2.0, 4.0 / 3.0, 4.0, 2.0, 0.0, 2.0}},
-        {"a NaN counts as missing",
-         {0, 1, 2},
-         {1, nan, 3},
-         2,
+        {"a NaN counts as missing and no area spans it",
+         {0, 1, 2, 3, 4},
+         {1, 1, nan, 3, 3},
+         4,
          {1.0, 3.0, 2.0, 2.0, 4.0, 2.0, 1.0, 3.0}},
     };
     for (const auto& c : cases) {
@@ -182,6 +182,19 @@ TEST(RangeAggregation, AnEmptyWindowHasNoTimesAndEverySummaryUnavailable) {
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"mode", "offset", "original_count", "sparsified",
                                               "time_range", "semantics", "columns"}));
+}
+
+TEST(RangeAggregation, AResultThatOverflowsIsNonFiniteWhileTheSamplesStayComplete) {
+    const double huge = std::numeric_limits<double>::max();
+    const auto file = built_file({0, 10}, {{"value", {huge, huge}}});
+    const auto result = aggregate(file, 0, 2, {{"test", "value"}},
+                                  {Aggregation::First, Aggregation::Integral, Aggregation::Max});
+    ASSERT_TRUE(result) << result.error().message;
+    const Json& summaries = (*result)["columns"][0]["summaries"];
+    EXPECT_EQ(summaries[0]["status"], "complete");
+    EXPECT_EQ(summaries[1]["status"], "non_finite");
+    EXPECT_TRUE(summaries[1]["value"].is_null());
+    EXPECT_EQ(summaries[2]["status"], "complete");
 }
 
 TEST(RangeAggregation, RefusalsNameTheBrokenRuleAtItsExactBoundary) {

@@ -60,6 +60,22 @@ TEST(CloudCatalogRequest, OperationsReadWithTheirArgumentsInEitherOrderAndNothin
          0, "invalid value: integer `4294967296`, expected u32"},
         {R"({"operation":"list","arguments":{"resource":"outings","filters":{"limit":20.0}}})", 0,
          "invalid type: floating point `20.0`, expected u32"},
+        // The reader judges types only: the value limits come after it.
+        {R"({"operation":"list","arguments":{"resource":"outings","filters":{"limit":0}}})", 2, ""},
+        {R"({"operation":"download","arguments":{"resource":"events","id":"e","artifact_id":"a",)"
+         R"("destination":"x"}})",
+         5, ""},
+        {R"({"operation":"list","arguments":{"resource":"outings","filters":{"limit":-1}}})", 0,
+         "invalid value: integer `-1`, expected u32"},
+        {R"({"operation":"list","arguments":{"resource":"outings","filters":{"tags":null}}})", 0,
+         "invalid type: null, expected a sequence"},
+        {R"({"operation":"list","arguments":{"resource":"outings","filters":{"include_archived":"true"}}})",
+         0, R"(invalid type: string "true", expected a boolean)"},
+        {R"({"operation":"list","arguments":{"resource":"track-definitions"}})", 0,
+         "unknown variant `track-definitions`, expected one of `events`, `outings`, `laps`, "
+         "`track_definitions`"},
+        {R"({"operation":"list","arguments":{"resource":"outings","filters":null}})", 0,
+         "invalid type: null, expected struct Filters"},
     };
     for (const Case& c : cases) {
         // The worker hands on its context parsed, a repeated key with its last value.

@@ -37,4 +37,34 @@ class ExecutionClockGuard {
     bool armed_ = false;
 };
 
+// One request's work spread over several threads. While alive, the calling
+// thread's clock, when a guard armed it, advances with the processor time of
+// the whole process, and a helper thread that holds a `HelperClock` reads the
+// same clock: the request's slice counts the work of all its threads, as if
+// one thread had done it. Where no clock is armed, every thread keeps the
+// wall clock.
+class SharedExecutionClock {
+  public:
+    SharedExecutionClock();
+    ~SharedExecutionClock();
+    SharedExecutionClock(const SharedExecutionClock&) = delete;
+    SharedExecutionClock& operator=(const SharedExecutionClock&) = delete;
+
+    class HelperClock {
+      public:
+        explicit HelperClock(const SharedExecutionClock& shared);
+        ~HelperClock();
+        HelperClock(const HelperClock&) = delete;
+        HelperClock& operator=(const HelperClock&) = delete;
+
+      private:
+        bool installed_ = false;
+    };
+
+  private:
+    bool shared_ = false;
+    ExecutionTime start_{};
+    ExecutionDuration process_time_at_start_{0};
+};
+
 }  // namespace kelvanor::worker

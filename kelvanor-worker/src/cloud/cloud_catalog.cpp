@@ -188,8 +188,37 @@ constexpr std::array<std::string_view, 7> live_device_keys = {
     "deviceId", "deviceName", "telemetryStreamId", "logicalSessionId",
     "epochId",  "startedAt",  "lastActivityAt"};
 
+// One member of a record given as an object (by key) or as an array (by
+// position); nothing when it is missing.
+const Json* record_member(const Json& record, std::string_view key, std::size_t position) {
+    if (record.is_array()) {
+        return position < record.size() ? &record[position] : nullptr;
+    }
+    const auto found = record.find(key);
+    return found == record.end() ? nullptr : &*found;
+}
+
+// A live device, as an object (unknown keys skipped) or as an array of its
+// seven values in order: each a text, written again under its key.
+std::optional<Json> rewrite_live_device(const Json& item) {
+    if (!item.is_object() && !(item.is_array() && item.size() == live_device_keys.size())) {
+        return std::nullopt;
+    }
+    Json device = Json::object();
+    for (std::size_t position = 0; position < live_device_keys.size(); ++position) {
+        const std::string_view key = live_device_keys[position];
+        const Json* value = record_member(item, key, position);
+        if (value == nullptr || !value->is_string()) {
+            return std::nullopt;
+        }
+        device[std::string(key)] = *value;
+    }
+    return device;
+}
+
 // The live devices read and written again: the seven keys of every item,
-// and the next cursor.
+// and the next cursor. The answer is an object (other shapes are refused
+// before); its items may be objects or arrays.
 std::optional<Json> rewrite_live_devices(const Json& answer) {
     const auto items = answer.find("items");
     if (items == answer.end() || !items->is_array()) {
@@ -197,18 +226,11 @@ std::optional<Json> rewrite_live_devices(const Json& answer) {
     }
     Json out_items = Json::array();
     for (const Json& item : *items) {
-        if (!item.is_object()) {
+        auto device = rewrite_live_device(item);
+        if (!device) {
             return std::nullopt;
         }
-        Json device = Json::object();
-        for (const std::string_view key : live_device_keys) {
-            const auto found = item.find(key);
-            if (found == item.end() || !found->is_string()) {
-                return std::nullopt;
-            }
-            device[std::string(key)] = *found;
-        }
-        out_items.push_back(std::move(device));
+        out_items.push_back(std::move(*device));
     }
     Json cursor = nullptr;
     if (const auto next = answer.find("nextCursor"); next != answer.end()) {

@@ -188,7 +188,7 @@ analysis::LapSampleRequest lap_sample_request(
             .limit = selection.limit};
 }
 
-Outcome evaluate_query_kind(AdmittedSource& source, const Uuid& id,
+Outcome evaluate_query_kind(const AdmittedSource& source, const Uuid& id,
                             const std::optional<Uuid>& snapshot, const records::QueryKind& kind,
                             std::vector<Json> math_channels, ExecutionTime deadline) {
     const telemetry::StorageHandle telemetry = source_telemetry(source);

@@ -43,7 +43,7 @@ std::vector<telemetry::EventFilter> event_filters(
     const std::vector<application::records::telemetry::EventFilter>& filters);
 
 // The value of one query kind against an admitted source.
-application::Outcome evaluate_query_kind(AdmittedSource& source, const Uuid& id,
+application::Outcome evaluate_query_kind(const AdmittedSource& source, const Uuid& id,
                                          const std::optional<Uuid>& snapshot,
                                          const application::records::worker::QueryKind& kind,
                                          std::vector<Json> math_channels, ExecutionTime deadline);

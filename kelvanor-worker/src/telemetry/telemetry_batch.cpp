@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "../side_by_side.hpp"
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/worker/telemetry_batch.hpp"
@@ -67,6 +68,138 @@ std::expected<Json, ApplicationError> take_prepared_raw(std::map<std::uint64_t, 
     return result;
 }
 
+// One entry's encoded result, or the failure that ends the batch.
+using EncodedResult = std::expected<std::string, ApplicationError>;
+
+EncodedResult encode_entry(Outcome result, std::size_t index) {
+    if (!result) {
+        result.error().details["query_index"] = index;
+        return std::unexpected(std::move(result.error()));
+    }
+    return application::encode_result_within_limit(*result, batch_result_cap);
+}
+
+ApplicationError slice_exceeded() {
+    return ApplicationError::make(ErrorCode::limit_exceeded,
+                                  "Batch exceeded its execution slice. Use a smaller batch.");
+}
+
+// The batch's results, taken in the order of its queries. Queries that only
+// read their sources are held back and then evaluated side by side; any
+// other query first waits for those held before it, so it sees (and changes)
+// the sources as it would one after the other, and the first failure in
+// order ends the batch as it would there.
+class BatchResults {
+  public:
+    explicit BatchResults(ExecutionTime deadline) : deadline_(deadline) {}
+
+    void hold(std::size_t index, CheckedQuery query) {
+        held_.push_back({.index = index, .query = std::move(query)});
+    }
+
+    // Evaluates the held queries; false when one of them ended the batch.
+    bool evaluate_held() {
+        std::vector<EncodedResult> encoded(held_.size());
+        run_side_by_side(held_.size(), [&](std::size_t at) {
+            HeldQuery& held = held_[at];
+            encoded[at] =
+                execution_now() >= deadline_
+                    ? EncodedResult(std::unexpected(slice_exceeded()))
+                    : encode_entry(evaluate_checked_query(held.query, deadline_), held.index);
+        });
+        held_.clear();
+        for (EncodedResult& entry : encoded) {
+            if (!take(std::move(entry))) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Takes the next result in order; false when it ends the batch.
+    bool take(EncodedResult entry) {
+        if (!entry) {
+            failure_ = std::move(entry.error());
+            return false;
+        }
+        encoded_total_ += entry->size();
+        if (encoded_total_ > batch_result_cap) {
+            failure_ = ApplicationError::invalid_arguments(
+                "Batch result exceeds 768 KiB. Reduce rows, channels or queries.");
+            return false;
+        }
+        // The text measured is the text sent: the reply is not encoded a second time.
+        results_.push_back(telemetry::json::verbatim_json(std::move(*entry)));
+        return true;
+    }
+
+    bool fail(ApplicationError error) {
+        failure_ = std::move(error);
+        return false;
+    }
+
+    // The reply once every entry is answered or one ended the batch.
+    Outcome reply() && {
+        if (!failure_) {
+            evaluate_held();
+        }
+        if (failure_) {
+            return std::unexpected(std::move(*failure_));
+        }
+        const std::size_t count = results_.size();
+        Json reply = Json::object();
+        reply["results"] = std::move(results_);
+        reply["count"] = count;
+        reply["status"] = "complete";
+        reply["snapshot_semantics"] = "one_coherent_revision_per_outing";
+        return reply;
+    }
+
+  private:
+    struct HeldQuery {
+        std::size_t index = 0;
+        CheckedQuery query;
+    };
+
+    ExecutionTime deadline_;
+    std::vector<HeldQuery> held_;
+    Json results_ = Json::array();
+    std::size_t encoded_total_ = 0;
+    std::optional<ApplicationError> failure_;
+};
+
+// One entry of the batch: held back when it only reads its source, else
+// answered in turn once the held entries before it are. False when the entry
+// ended the batch.
+bool answer_entry(WorkerTelemetryState& state, std::map<std::uint64_t, Json>& stored,
+                  std::size_t index, const Json& query, ExecutionTime deadline,
+                  BatchResults& results) {
+    const auto kind = read_only_kind(query);
+    if (kind && *kind != prepared_raw_kind) {
+        auto checked = check_telemetry_query(state, query);
+        if (checked && reads_source_only(*checked)) {
+            results.hold(index, std::move(*checked));
+            return true;
+        }
+    }
+    if (!results.evaluate_held()) {
+        return false;
+    }
+    // The slice is judged again now that the entries before this one have run.
+    if (execution_now() >= deadline) {
+        return results.fail(slice_exceeded());
+    }
+    if (!kind) {
+        return results.fail(
+            ApplicationError::invalid_arguments("This operation is not a read-only batch query."));
+    }
+    if (*kind == prepared_raw_kind) {
+        return results.take(encode_entry(take_prepared_raw(stored, index, query), index));
+    }
+    // Checked again in turn: the queries before it may have changed its source.
+    return results.take(encode_entry(execute_telemetry_query(state, query, deadline), index));
+}
+
 }  // namespace
 
 Outcome handle_telemetry_batch(WorkerTelemetryState& state, const Json& arguments) {
@@ -89,45 +222,19 @@ Outcome handle_telemetry_batch(WorkerTelemetryState& state, const Json& argument
     state.stored_raw_batches.clear();
     state.stored_raw_batch_bytes = 0;
 
-    Json results = Json::array();
-    std::size_t encoded_total = 0;
+    BatchResults results(deadline);
     for (std::size_t index = 0; index < list.size(); ++index) {
-        const Json& query = list[index];
         if (execution_now() >= deadline) {
-            return std::unexpected(
-                ApplicationError::make(ErrorCode::limit_exceeded,
-                                       "Batch exceeded its execution slice. Use a smaller batch."));
+            if (results.evaluate_held()) {
+                results.fail(slice_exceeded());
+            }
+            break;
         }
-        const auto kind = read_only_kind(query);
-        if (!kind) {
-            return std::unexpected(ApplicationError::invalid_arguments(
-                "This operation is not a read-only batch query."));
+        if (!answer_entry(state, stored, index, list[index], deadline, results)) {
+            break;
         }
-        auto result = *kind == prepared_raw_kind ? take_prepared_raw(stored, index, query)
-                                                 : execute_telemetry_query(state, query, deadline);
-        if (!result) {
-            result.error().details["query_index"] = index;
-            return std::unexpected(std::move(result.error()));
-        }
-        auto encoded = application::encode_result_within_limit(*result, batch_result_cap);
-        if (!encoded) {
-            return std::unexpected(std::move(encoded.error()));
-        }
-        encoded_total += encoded->size();
-        if (encoded_total > batch_result_cap) {
-            return std::unexpected(ApplicationError::invalid_arguments(
-                "Batch result exceeds 768 KiB. Reduce rows, channels or queries."));
-        }
-        // The text measured is the text sent: the reply is not encoded a second time.
-        results.push_back(telemetry::json::verbatim_json(*encoded));
     }
-    const std::size_t count = results.size();
-    Json reply = Json::object();
-    reply["results"] = std::move(results);
-    reply["count"] = count;
-    reply["status"] = "complete";
-    reply["snapshot_semantics"] = "one_coherent_revision_per_outing";
-    return reply;
+    return std::move(results).reply();
 }
 
 }  // namespace kelvanor::worker

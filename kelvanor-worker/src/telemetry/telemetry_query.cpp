@@ -1,5 +1,6 @@
 #include "kelvanor-worker/telemetry/telemetry_query.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kelvanor-analysis-core/identity_digest.hpp"
@@ -204,6 +205,26 @@ Json optional_value(const std::optional<T>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 
+// The kinds whose evaluation only reads the source's columns and laps: no
+// script runs and nothing is written.
+bool runs_no_script(const records::QueryKind& kind) {
+    if (const auto* aggregate = std::get_if<records::AggregateKind>(&kind.value)) {
+        return std::all_of(
+            aggregate->aggregations.begin(), aggregate->aggregations.end(),
+            [](const records::RangeAggregation& entry) {
+                return std::holds_alternative<records::NativeAggregation>(entry.value);
+            });
+    }
+    return std::holds_alternative<records::RawKind>(kind.value) ||
+           std::holds_alternative<records::PlotKind>(kind.value) ||
+           std::holds_alternative<records::ResampledKind>(kind.value) ||
+           std::holds_alternative<records::EventsKind>(kind.value) ||
+           std::holds_alternative<records::LapsKind>(kind.value) ||
+           std::holds_alternative<records::LapChannelsKind>(kind.value) ||
+           std::holds_alternative<records::CompareLapsKind>(kind.value) ||
+           std::holds_alternative<records::OptimalLapKind>(kind.value);
+}
+
 }  // namespace
 
 std::expected<ContextTrack, ApplicationError> resolve_context_track(
@@ -246,8 +267,8 @@ Outcome handle_telemetry_query(WorkerTelemetryState& state, const Json& argument
                                    execution_deadline_after(execution_now(), remaining));
 }
 
-Outcome execute_telemetry_query(WorkerTelemetryState& state, const Json& arguments,
-                                ExecutionTime deadline) {
+std::expected<CheckedQuery, ApplicationError> check_telemetry_query(WorkerTelemetryState& state,
+                                                                    const Json& arguments) {
     auto query = records::read_telemetry_query(arguments);
     if (!query) {
         return std::unexpected(ApplicationError::invalid_arguments(query.error()));
@@ -258,7 +279,6 @@ Outcome execute_telemetry_query(WorkerTelemetryState& state, const Json& argumen
             error(ErrorCode::unavailable, "The telemetry source is not in this worker."));
     }
     AdmittedSource& source = found->second;
-    source.math_overlay.reset();
     auto boundary = held_boundary(source, *query);
     if (!boundary) {
         return std::unexpected(std::move(boundary.error()));
@@ -273,22 +293,68 @@ Outcome execute_telemetry_query(WorkerTelemetryState& state, const Json& argumen
         return std::unexpected(
             error(ErrorCode::invalid_arguments, "Recorded publication is incomplete."));
     }
-    if (auto brought = bring_to_context(source, query->source, *query, deadline); !brought) {
+    return CheckedQuery{.query = std::move(*query), .source = &source, .boundary = *boundary};
+}
+
+bool reads_source_only(const CheckedQuery& checked) {
+    const records::TelemetryQuery& query = checked.query;
+    const AdmittedSource& source = *checked.source;
+    if (!query.math.empty() || source.math_overlay || !runs_no_script(query.kind)) {
+        return false;
+    }
+    if (source.is_recorded() && !source.recorded_laps_detected) {
+        return false;
+    }
+    // A context whose revision is applied already changes nothing; a later input revision
+    // is refused without a change.
+    return !query.analysis_context || source.context_revision == query.analysis_context->revision ||
+           !source.native_revision ||
+           *source.native_revision < query.analysis_context->native_revision;
+}
+
+Outcome evaluate_checked_query(CheckedQuery& checked, ExecutionTime deadline) {
+    const AdmittedSource& source = *checked.source;
+    records::TelemetryQuery& query = checked.query;
+    if (query.analysis_context &&
+        (!source.native_revision ||
+         *source.native_revision < query.analysis_context->native_revision)) {
+        return std::unexpected(
+            error(ErrorCode::invalid_arguments, "The context requires a later input revision."));
+    }
+    auto result = evaluate_query_kind(source, query.source, query.snapshot, query.kind,
+                                      std::move(query.math_channels), deadline);
+    if (!result) {
+        return std::unexpected(std::move(result.error()));
+    }
+    return build_recorded_metadata(query_metadata(source, query, checked.boundary),
+                                   std::move(*result));
+}
+
+Outcome execute_telemetry_query(WorkerTelemetryState& state, const Json& arguments,
+                                ExecutionTime deadline) {
+    auto checked = check_telemetry_query(state, arguments);
+    if (!checked) {
+        return std::unexpected(std::move(checked.error()));
+    }
+    records::TelemetryQuery& query = checked->query;
+    AdmittedSource& source = *checked->source;
+    source.math_overlay.reset();
+    if (auto brought = bring_to_context(source, query.source, query, deadline); !brought) {
         return std::unexpected(std::move(brought.error()));
     }
-    auto overlay = prepare_request_math(state, query->source, query->math, deadline);
+    auto overlay = prepare_request_math(state, query.source, query.math, deadline);
     if (!overlay) {
         return std::unexpected(std::move(overlay.error()));
     }
     source.math_overlay = *overlay;
-    auto result = evaluate_query_kind(source, query->source, query->snapshot, query->kind,
-                                      std::move(query->math_channels), deadline);
+    auto result = evaluate_query_kind(source, query.source, query.snapshot, query.kind,
+                                      std::move(query.math_channels), deadline);
     source.math_overlay.reset();
     if (!result) {
         return std::unexpected(std::move(result.error()));
     }
-    Json reply =
-        build_recorded_metadata(query_metadata(source, *query, *boundary), std::move(*result));
+    Json reply = build_recorded_metadata(query_metadata(source, query, checked->boundary),
+                                         std::move(*result));
     if (*overlay) {
         reply["math"] = (*overlay)->description;
     }

@@ -19,6 +19,27 @@ application::Outcome handle_telemetry_query(WorkerTelemetryState& state, const J
 application::Outcome execute_telemetry_query(WorkerTelemetryState& state, const Json& arguments,
                                              ExecutionTime deadline);
 
+// A query read and checked against the boundary its source holds.
+struct CheckedQuery {
+    application::records::worker::TelemetryQuery query;
+    AdmittedSource* source = nullptr;
+    std::uint64_t boundary = 0;
+};
+
+// The first steps of a query, which change nothing: reading it and checking
+// that its source holds exactly the requested boundary.
+std::expected<CheckedQuery, application::ApplicationError> check_telemetry_query(
+    WorkerTelemetryState& state, const Json& arguments);
+
+// Whether the rest of the checked query only reads its source: no request
+// math, a kind that runs no script, and nothing to bring the source to (its
+// laps detected, its context applied). Such queries may run side by side.
+bool reads_source_only(const CheckedQuery& checked);
+
+// The rest of a query that only reads its source (see above): the same reply
+// as `execute_telemetry_query`, without a change to the source.
+application::Outcome evaluate_checked_query(CheckedQuery& checked, ExecutionTime deadline);
+
 // The track of an analysis context (none when it names none) and its two
 // identities: the track on this source, and its definition on any source.
 struct ContextTrack {
