@@ -84,14 +84,16 @@ bool workspace_document_reads(const Json& document) {
     auto& members = static_cast<Members&>(rest.get_ref<Json::object_t&>());
     const Json* layout = nullptr;
     std::set<std::string_view> keys;
-    for (const auto& [key, value] : static_cast<const Members&>(document.get_ref<const Json::object_t&>())) {
+    for (const auto& [key, value] :
+         static_cast<const Members&>(document.get_ref<const Json::object_t&>())) {
         // A key given twice is the whole reader's to refuse, in its own words.
         if (!keys.insert(key).second)
             return false;
         if (key == "layout")
             layout = &value;
         else
-            members.emplace_back(key, key == "settings" ? with_current_script_settings(value) : value);
+            members.emplace_back(key,
+                                 key == "settings" ? with_current_script_settings(value) : value);
     }
     WorkspaceDocumentRecord record;
     if (!Record<WorkspaceDocumentRecord>::read(rest, record, application::ReadContext{}))

@@ -79,6 +79,31 @@ struct ScriptReloadFixture : ::testing::Test {
         return made;
     }
 
+    void expect_a_failed_job_skipped(ReloadStepKind kind, const char* logged) {
+        tracker->script_reload_failures = 0;
+        publish_library(saved);
+        auto plot = owner(4, {MathChannel::scripted(saved), MathChannel::scripted(saved)});
+        publish_library(edited);
+        request_script_reload(app);
+        ReloadSlot slot;
+        ReloadStep dispatched = step_until_dispatch(slot);
+        ASSERT_TRUE(dispatched.job);
+        testing::LogCapture log;
+        receive_reload_reply(slot,
+                             {.descriptor = static_cast<std::uint8_t>(kind),
+                              .done = false,
+                              .generic = false,
+                              .result = {}},
+                             app);
+        EXPECT_TRUE(slot.finished);
+        EXPECT_EQ(tracker->script_reload_failures.load(), 1u);
+        EXPECT_EQ(log.records(), std::vector<std::string>{logged});
+        EXPECT_LT(drive(slot), 500);
+        EXPECT_NE(source_of(plot->traces[0]), *edited.source) << "the failing trace keeps its data";
+        EXPECT_EQ(source_of(plot->traces[1]), *edited.source);
+        traces::unregister_channel_owner(app, 4);
+    }
+
     void publish_library(const ScriptedMathChannel& channel) {
         app.app().update(
             registry, [&](MathChannelRegistry& held, kui::Context<MathChannelRegistry>&) {
@@ -220,42 +245,17 @@ TEST_F(ScriptReloadFixture, AnOwnerGoneDuringTheScanIsSkipped) {
 // A job whose metadata or page data could not be prepared leaves its trace as it was; each is
 // logged in its own words and counted.
 TEST_F(ScriptReloadFixture, AFailedJobSkipsItsTraceAndIsCounted) {
-    struct Case {
-        const char* name;
-        ReloadStepKind kind;
-        const char* logged;
-    };
-    const std::vector<Case> cases = {
-        {"metadata", ReloadStepKind::Dispatch,
-         "error: Script reload metadata preparation failed; preserving the visible channel"},
-        {"page data", ReloadStepKind::Upgrade,
-         "error: Script reload page exceeds preparation limits or no longer contains the "
-         "channel"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        tracker->script_reload_failures = 0;
-        publish_library(saved);
-        auto plot = owner(4, {MathChannel::scripted(saved), MathChannel::scripted(saved)});
-        publish_library(edited);
-        request_script_reload(app);
-        ReloadSlot slot;
-        ReloadStep dispatched = step_until_dispatch(slot);
-        ASSERT_TRUE(dispatched.job);
-        testing::LogCapture log;
-        receive_reload_reply(slot,
-                             {.descriptor = static_cast<std::uint8_t>(c.kind),
-                              .done = false,
-                              .generic = false,
-                              .result = {}},
-                             app);
-        EXPECT_TRUE(slot.finished);
-        EXPECT_EQ(tracker->script_reload_failures.load(), 1u);
-        EXPECT_EQ(log.records(), std::vector<std::string>{c.logged});
-        EXPECT_LT(drive(slot), 500);
-        EXPECT_NE(source_of(plot->traces[0]), *edited.source) << "the failing trace keeps its data";
-        EXPECT_EQ(source_of(plot->traces[1]), *edited.source);
-        traces::unregister_channel_owner(app, 4);
+    {
+        SCOPED_TRACE("metadata");
+        expect_a_failed_job_skipped(
+            ReloadStepKind::Dispatch,
+            "error: Script reload metadata preparation failed; preserving the visible channel");
+    }
+    {
+        SCOPED_TRACE("page data");
+        expect_a_failed_job_skipped(ReloadStepKind::Upgrade,
+                                    "error: Script reload page exceeds preparation limits or no "
+                                    "longer contains the channel");
     }
 }
 
