@@ -187,7 +187,8 @@ TEST(WorkspaceDocumentRecords, TracksLoadFileAndLapChoicesReadTheirForms) {
          reads("[]", R"({"path":null,"definition":null,"origin":"local"})"),
          reads(R"({"origin":"orsoltCloud"})",
                R"({"path":null,"definition":null,"origin":"orsoltCloud"})"),
-         fails(R"({"origin":"Local"})", "unknown variant `Local`, expected `local` or `orsoltCloud`"),
+         fails(R"({"origin":"Local"})",
+               "unknown variant `Local`, expected `local` or `orsoltCloud`"),
          fails(R"({"origin":null})", "invalid type: null, expected string or map")});
 }
 
