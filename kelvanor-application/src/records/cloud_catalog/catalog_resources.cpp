@@ -254,7 +254,7 @@ const RecordSpec<EventDetail>& EventDetail::spec() {
 const RecordSpec<TrackDefinitionPage>& TrackDefinitionPage::spec() {
     using R = TrackDefinitionPage;
     static const auto spec = declare_record<R>(
-        {.name = "TrackDefinitionPage",
+        {.name = "ResourcePage",
          .identity = "orsolt_api::TrackDefinitionPage",
          .unknown_keys = UnknownKeys::skip},
         {field<&R::items, kinds::List<Record<TrackDefinitionSummary>>>("items"),
@@ -267,7 +267,9 @@ const RecordSpec<TrackDefinitionPage>& TrackDefinitionPage::spec() {
 const RecordSpec<LapPage>& LapPage::spec() {
     using R = LapPage;
     static const auto spec = declare_record<R>(
-        {.name = "LapPage", .identity = "orsolt_api::LapPage", .unknown_keys = UnknownKeys::skip},
+        {.name = "ResourcePage",
+         .identity = "orsolt_api::LapPage",
+         .unknown_keys = UnknownKeys::skip},
         {field<&R::items, kinds::List<Record<LapSummary>>>("items"),
          field<&R::next_cursor, kinds::Optional<kinds::Text>>("nextCursor"),
          field<&R::previous_cursor, kinds::Optional<kinds::Text>>("previousCursor"),

@@ -45,8 +45,8 @@ const RecordSpec<LocalSource>& LocalSource::spec() {
          .identity = "kelvanor_application::workspace::OutingSource::local",
          .unknown_keys = UnknownKeys::skip,
          .variant_of = "OutingSource"},
-        {field<&LocalSource::path, kinds::Text>("path",
-                                                {.description = "the telemetry file on disk"})});
+        {field<&LocalSource::path, kinds::PathText>(
+            "path", {.description = "the telemetry file on disk"})});
     return spec;
 }
 
@@ -116,7 +116,7 @@ const RecordSpec<WorkspaceTrack>& WorkspaceTrack::spec() {
         {.name = "WorkspaceTrack",
          .identity = "kelvanor_application::workspace::WorkspaceTrack",
          .unknown_keys = UnknownKeys::skip},
-        {field<&WorkspaceTrack::path, kinds::Optional<kinds::Text>>(
+        {field<&WorkspaceTrack::path, kinds::Optional<kinds::PathText>>(
              "path", {.defaulted = true, .omit = Omit::when_none}),
          field<&WorkspaceTrack::cloud, kinds::Optional<Record<CloudRef>>>(
              "cloud", {.defaulted = true, .omit = Omit::when_none}),
@@ -131,8 +131,8 @@ const RecordSpec<PersistedTrackSelection>& PersistedTrackSelection::spec() {
         {.name = "PersistedTrackSelection",
          .identity = "kelvanor_application::workspace::PersistedTrackSelection",
          .unknown_keys = UnknownKeys::skip},
-        {field<&PersistedTrackSelection::path, kinds::Optional<kinds::Text>>("path",
-                                                                             {.defaulted = true}),
+        {field<&PersistedTrackSelection::path, kinds::Optional<kinds::PathText>>(
+             "path", {.defaulted = true}),
          field<&PersistedTrackSelection::definition, kinds::Optional<tracks::SavedTrack>>(
              "definition", {.defaulted = true}),
          field<&PersistedTrackSelection::origin, UnitEnum<TrackOrigin>>("origin",

@@ -30,5 +30,21 @@ TEST(CatalogResources, OptionalMembersNeedTheirElementInThePositionalForm) {
     });
 }
 
+// Every listing's page reads and refuses under one name, whatever its items are.
+TEST(CatalogResources, PagesOfEveryListingReadAndRefuseAsResourcePages) {
+    const std::vector<RecordCase> cases = {
+        reads(R"({"items":[],"revision":"r1"})",
+              R"({"items":[],"nextCursor":null,"previousCursor":null,"revision":"r1"})"),
+        reads(R"({"items":[],"nextCursor":null,"revision":"r1","total":4})",
+              R"({"items":[],"nextCursor":null,"previousCursor":null,"revision":"r1"})"),
+        fails(R"({"items":[],"nextCursor":"c"})", "missing field `revision`"),
+        fails(R"({"revision":"r1"})", "missing field `items`"),
+        fails(R"({"items":[],"revision":7})", "invalid type: integer `7`, expected a string"),
+        fails(R"([[],"r1"])", "invalid length 2, expected struct ResourcePage with 4 elements"),
+    };
+    expect_record_cases<Record<LapPage>>(cases);
+    expect_record_cases<Record<TrackDefinitionPage>>(cases);
+}
+
 }  // namespace
 }  // namespace kelvanor::application::records::cloud_catalog

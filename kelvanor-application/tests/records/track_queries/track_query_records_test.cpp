@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/settings_commands/settings_command_records.hpp"
+#include "records/record_table.hpp"
 
 namespace kelvanor::application::records::track_queries {
 namespace {
@@ -43,6 +45,37 @@ TEST(TrackQueryRecords, APageHoldsOneTo512PointsFromAnOffsetWithinTheTrack) {
                 "Request 1 to 512 track points and an offset no greater than the point count.");
         }
     }
+}
+
+TEST(TrackQueryRecords, GeometryAndComparisonAxisArgumentsReadTheirTables) {
+    using testing::fails;
+    using testing::reads;
+    testing::expect_record_cases<Record<Geometry>>({
+        reads(R"({"snapshot_id":null,"track":$1})",
+              R"({"snapshot_id":null,"allow_older":false,"track":$1,"offset":0,"limit":512})"),
+        reads(R"([$2,true,$1])",
+              R"({"snapshot_id":$2,"allow_older":true,"track":$1,"offset":0,"limit":512})"),
+        reads(R"({"track":$1,"offset":0,"limit":0})",
+              R"({"snapshot_id":null,"allow_older":false,"track":$1,"offset":0,"limit":0})"),
+        fails(R"({"track":$1,"page":2})",
+              "unknown field `page`, expected one of `snapshot_id`, `allow_older`, `track`, "
+              "`offset`, `limit`"),
+        fails(R"({})", "missing field `track`"),
+        fails(R"({"track":$1,"limit":-1})", "invalid value: integer `-1`, expected usize"),
+        fails(R"({"track":$1,"offset":null})", "invalid type: null, expected usize"),
+        fails(R"({"track":$1,"allow_older":null})", "invalid type: null, expected a boolean"),
+        fails(R"([$2])", "invalid length 2, expected struct Geometry with 5 elements"),
+        fails(R"([])", "invalid length 0, expected struct Geometry with 5 elements"),
+    });
+    testing::expect_record_cases<Record<settings_commands::ChooseCursorAxis>>({
+        fails(R"({"axis":"time"})", "missing field `expected_revision`"),
+        fails(R"({"expected_revision":3,"axis":"Distance"})",
+              "unknown variant `Distance`, expected one of `time`, `distance`, `track_distance`"),
+        fails(R"({"expected_revision":3.0,"axis":"time"})",
+              "invalid type: floating point `3.0`, expected u64"),
+        fails(R"({"expected_revision":3,"axis":"time","x":1})",
+              "unknown field `x`, expected `expected_revision` or `axis`"),
+    });
 }
 
 }  // namespace

@@ -184,7 +184,23 @@ TEST(WorkspaceDocumentRecords, TracksLoadFileAndLapChoicesReadTheirForms) {
     expect_record_cases<Record<LapChoice>>(lap_choice_cases());
     expect_record_cases<Record<PersistedTrackSelection>>(
         {reads("{}", R"({"path":null,"definition":null,"origin":"local"})"),
-         reads("[]", R"({"path":null,"definition":null,"origin":"local"})")});
+         reads("[]", R"({"path":null,"definition":null,"origin":"local"})"),
+         reads(R"({"origin":"orsoltCloud"})",
+               R"({"path":null,"definition":null,"origin":"orsoltCloud"})"),
+         fails(R"({"origin":"Local"})",
+               "unknown variant `Local`, expected `local` or `orsoltCloud`"),
+         fails(R"({"origin":null})", "invalid type: null, expected string or map")});
+}
+
+TEST(WorkspaceDocumentRecords, PathsThatAreNotTextAreRefusedAsPaths) {
+    expect_record_cases<Record<PersistedTrackSelection>>(
+        {fails(R"({"path":5})", "invalid type: integer `5`, expected path string")});
+    expect_record_cases<Record<WorkspaceTrack>>(
+        {fails(R"({"path":["/t.ktrck"],"definition":{}})",
+               "invalid type: sequence, expected path string")});
+    expect_record_cases<Record<WorkspaceOuting>>(
+        {fails(R"({"source":{"local":{"path":true}}})",
+               "invalid type: boolean `true`, expected path string")});
 }
 
 TEST(WorkspaceDocumentRecords, SchemasAgreeWithTheReaders) {
