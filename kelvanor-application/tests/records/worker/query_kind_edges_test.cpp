@@ -10,19 +10,19 @@ namespace kelvanor::application::records::worker {
 namespace {
 
 // A query object: the query's own keys, then the kind's text.
-Json query(const std::string& kind_members) {
+Json kind_query(const std::string& kind_members) {
     return Json::parse(R"({"source":"00000000-0000-4000-8000-000000000001","through":3,)" +
                        kind_members + "}");
 }
 
-struct Case {
+struct KindCase {
     std::string members;
     std::string error;  // empty: the query reads
 };
 
-void expect_cases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        const auto read = read_telemetry_query(query(c.members));
+void expect_kind_cases(const std::vector<KindCase>& cases) {
+    for (const KindCase& c : cases) {
+        const auto read = read_telemetry_query(kind_query(c.members));
         if (c.error.empty()) {
             EXPECT_TRUE(read) << c.members << ": " << read.error();
         } else {
@@ -33,7 +33,7 @@ void expect_cases(const std::vector<Case>& cases) {
 }
 
 TEST(QueryKindEdges, TheTagNamesAVariantByNameOrByIndex) {
-    expect_cases({
+    expect_kind_cases({
         {R"("query":14,"offset":0,"limit":1,"sectors":false)", ""},
         {R"("query":16)", "invalid value: integer `16`, expected variant index 0 <= i < 16"},
         {R"("query":-1)", "invalid type: integer `-1`, expected variant identifier"},
@@ -45,7 +45,7 @@ TEST(QueryKindEdges, TheTagNamesAVariantByNameOrByIndex) {
         {R"("query":"__prepare_laps","anything":{})", ""},
     });
     const auto laps =
-        read_telemetry_query(query(R"("query":14,"offset":2,"limit":9,"sectors":true)"));
+        read_telemetry_query(kind_query(R"("query":14,"offset":2,"limit":9,"sectors":true)"));
     ASSERT_TRUE(laps) << laps.error();
     const auto& kind = std::get<LapsKind>(laps->kind.value);
     EXPECT_EQ(kind.offset, 2u);
@@ -54,7 +54,7 @@ TEST(QueryKindEdges, TheTagNamesAVariantByNameOrByIndex) {
 }
 
 TEST(QueryKindEdges, PagingAndSamplingKindsRefuseInTheOrderTheKeysStand) {
-    expect_cases({
+    expect_kind_cases({
         {R"("query":"laps","offset":0,"limit":20)", "missing field `sectors`"},
         {R"("query":"laps","offset":0,"limit":20,"sectors":"true")",
          "invalid type: string \"true\", expected a boolean"},
@@ -94,7 +94,7 @@ TEST(QueryKindEdges, PagingAndSamplingKindsRefuseInTheOrderTheKeysStand) {
         {R"("query":"aggregate","offset":0,"count":1,"channels":[],"order":1)",
          "unknown field `order`, expected one of `offset`, `count`, `channels`, `aggregations`"},
     });
-    const auto resampled = read_telemetry_query(query(
+    const auto resampled = read_telemetry_query(kind_query(
         R"("query":"resampled","start":0,"step":1,"count":2,"interpolation":"previous","channels":[])"));
     ASSERT_TRUE(resampled) << resampled.error();
     EXPECT_EQ(std::get<ResampledKind>(resampled->kind.value).start, 0.0);
@@ -105,7 +105,7 @@ TEST(QueryKindEdges, ExportKindsTakeTheirKeysAroundTheTagAndLeaveTheirValuesToTh
     const std::string channels_selection = R"({"laps":[)" + lap +
                                            R"(],"channels":[],"reference":null,"axis":"time",)"
                                            R"("offset":0,"limit":1,"max_points":null})";
-    expect_cases({
+    expect_kind_cases({
         {R"("channels":[],"query":"export","destination":"out.zip","temporary":"t",)"
          R"("format":"xml","offset":0,"count":0)",
          ""},
@@ -171,7 +171,7 @@ std::string detector_selection(const std::string& replaced_key = "",
 
 TEST(QueryKindEdges, EventKindsAndTheDetectorSelectionReadAsTheirFieldsSay) {
     const std::string events = R"("query":"events","start":1,"end":1,"offset":0,"limit":1)";
-    expect_cases({
+    expect_kind_cases({
         {events + R"(,"filters":[])", ""},
         {R"("query":"events","start":3,"end":1,"offset":0,"limit":0,"filters":[])", ""},
         {events + R"(,"filters":null)", "invalid type: null, expected a sequence"},
