@@ -1,28 +1,9 @@
 #include "kelvanor-application/records/worker/range_aggregation.hpp"
 
-#include "kelvanor-application/records/units/unit_records.hpp"
+#include "kelvanor-application/records/worker/checked_setting_value.hpp"
 #include "telemetry-lib/aggregation/aggregation.hpp"
 
 namespace kelvanor::application::records::worker {
-namespace {
-
-// A script setting read as a setting value, so a malformed one is refused with
-// the request, and held in its written form for the script engine.
-struct CheckedSettingValue {
-    using Value = Json;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
-        units::SettingValue::Value setting;
-        if (auto read = units::SettingValue::read(value, setting, context); !read) {
-            return read;
-        }
-        out = units::SettingValue::write(setting);
-        return {};
-    }
-    static Json write(const Value& value) { return value; }
-    static SchemaType schema_type() { return units::SettingValue::schema_type(); }
-};
-
-}  // namespace
 
 const UnitEnumSpec& unit_enum_spec(NativeAggregation) {
     static const UnitEnumSpec spec{

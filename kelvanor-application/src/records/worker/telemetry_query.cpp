@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/worker/checked_setting_value.hpp"
 #include "kelvanor-application/records/worker/query_member_records.hpp"
 
 namespace kelvanor::application::records::worker {
@@ -164,7 +165,7 @@ const RecordSpec<PreviewKind>& PreviewKind::spec() {
              "script", {.description = "the script's source text"}),
          application::field<&PreviewKind::modules, Record<scripting::ScriptModules>>(
              "modules", {.defaulted = true, .description = "the modules the script requires"}),
-         application::field<&PreviewKind::settings, kinds::Map<kinds::AnyValue>>(
+         application::field<&PreviewKind::settings, kinds::Map<CheckedSettingValue>>(
              "settings", {.defaulted = true, .description = "the script's settings"}),
          application::field<&PreviewKind::lap, kinds::Optional<kinds::UuidText>>(
              "lap", {.description = "the lap to preview"}),
