@@ -137,6 +137,27 @@ TEST(QueryKindEdges, ExportKindsTakeTheirKeysAroundTheTagAndLeaveTheirValuesToTh
     EXPECT_EQ(std::get<ExportKind>(twice->kind.value).format, "json");
 }
 
+TEST(QueryKindEdges, APreviewsModulesReadInEitherFormAndSkipMembersTheyDoNotKnow) {
+    const std::string base = R"("query":"preview","script":"s","overrides":{},"max_points":1)";
+    expect_kind_cases({
+        {base + R"(,"modules":[])", ""},
+        {base + R"(,"modules":{"main":null})", ""},
+        {base + R"(,"modules":{"main":"a.luau","sources":{"b":"x"},"track":1})", ""},
+        {base + R"(,"modules":{"sources":null})", "invalid type: null, expected a map"},
+        {base + R"(,"modules":{"sources":{"b":5}})",
+         "invalid type: integer `5`, expected a string"},
+        {base + R"(,"modules":null)", "invalid type: null, expected struct ScriptModules"},
+        {base + R"(,"settings":{"k":{"value":1.5,"unit":null,"note":1}})", ""},
+        {base + R"(,"overrides":{"k":{"number":1,"channel":{"system":"s","name":"n"}}})",
+         "data did not match any variant of untagged enum Binding"},
+    });
+    const auto read = read_telemetry_query(kind_query(base + R"(,"modules":[])"));
+    ASSERT_TRUE(read) << read.error();
+    const auto& modules = std::get<PreviewKind>(read->kind.value).modules;
+    EXPECT_FALSE(modules.main);
+    EXPECT_TRUE(modules.sources.empty());
+}
+
 std::string detector_selection(const std::string& replaced_key = "",
                                const std::string& replacement = "") {
     const std::vector<std::pair<std::string, std::string>> members = {
