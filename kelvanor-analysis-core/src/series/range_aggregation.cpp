@@ -49,8 +49,8 @@ struct ColumnSeries {
 
 // The column's present samples in order, with a gap entry (no value) before a
 // sample that follows a discontinuity or too long a pause. A present value that
-// is not finite stays in the series: the summaries skip it, and no line or area
-// is drawn across it, as the scripts see it too.
+// is not finite stays in the series: the summaries skip it and no area spans
+// it, and a script sees a gap there.
 ColumnSeries gap_series(const SeriesWindow& window, const WindowColumn& column,
                         const std::vector<std::uint64_t>& breaks) {
     ColumnSeries series;

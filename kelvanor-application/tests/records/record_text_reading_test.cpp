@@ -131,7 +131,7 @@ TEST(RecordTextReading, ScalarsReadOnTheFastRoadAsTheParsedTextHoldsThem) {
         {sector(R"("S")", "1.0", "2", "true"), "error: invalid type: floating point `1.0`"},
         {sector(R"("S")", "1e0", "2", "true"), "error: invalid type: floating point `1.0`"},
         {sector(R"("S")", "18446744073709551616", "2", "true"),
-         "error: invalid type: floating point `18446744073709552000.0`"},
+         "error: invalid type: floating point `1.8446744073709552e19`"},
         {sector(R"("S")", "-9223372036854775809", "2", "true"),
          "error: invalid type: floating point"},
         {sector(R"("S")", "1e400", "2", "true"), "error: "},

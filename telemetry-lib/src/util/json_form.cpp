@@ -11,8 +11,9 @@ namespace kelvanor::telemetry::json {
 namespace {
 
 // A float as messages name it: the shortest digits that read back to it,
-// written out in full without an exponent (18446744073709551616 gives
-// "18446744073709552000"), with ".0" when no decimal point shows.
+// positional from 1e-5 up to below 1e16 with ".0" when no decimal point
+// shows (2.0, 0.00001), and with an exponent beyond (18446744073709551616
+// gives "1.8446744073709552e19", 0.000000125 gives "1.25e-7").
 std::string float_text(double value) {
     if (!std::isfinite(value))
         return std::isnan(value) ? "NaN" : (value < 0 ? "-inf" : "inf");
@@ -27,7 +28,13 @@ std::string float_text(double value) {
     std::erase(digits, '.');
     int exponent = std::stoi(std::string(text.substr(e + 1)));
     std::string out;
-    if (exponent < 0) {
+    if (exponent < -5 || exponent > 15) {
+        // Far from one, the digits stand before an exponent: 1e21, 1.25e-7.
+        out = digits.substr(0, 1);
+        if (digits.size() > 1)
+            out += "." + digits.substr(1);
+        out += "e" + std::to_string(exponent);
+    } else if (exponent < 0) {
         out = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
     } else if (static_cast<std::size_t>(exponent) + 1 >= digits.size()) {
         out = digits + std::string(static_cast<std::size_t>(exponent) + 1 - digits.size(), '0');

@@ -1,5 +1,7 @@
 #include "kelvanor-application/records/worker/detector_selection.hpp"
 
+#include "kelvanor-application/records/worker/query_member_records.hpp"
+
 namespace kelvanor::application::records::worker {
 
 const RecordSpec<DetectorSelection>& DetectorSelection::spec() {
@@ -24,7 +26,7 @@ const RecordSpec<DetectorSelection>& DetectorSelection::spec() {
          field<&S::end, kinds::F64>("end", {.description = "the range's end, seconds"}),
          field<&S::offset, kinds::Usize>("offset", {.description = "the first event of the page"}),
          field<&S::limit, kinds::Usize>("limit", {.description = "the most events of the page"}),
-         field<&S::filters, kinds::List<Record<telemetry::EventFilter>>>(
+         field<&S::filters, kinds::List<QueryEventFilter>>(
              "filters", {.description = "alternatives an event must match one of"})});
     return spec;
 }

@@ -1,5 +1,6 @@
 #include "kelvanor-application/records/worker/range_aggregation.hpp"
 
+#include "kelvanor-application/records/worker/checked_setting_value.hpp"
 #include "telemetry-lib/aggregation/aggregation.hpp"
 
 namespace kelvanor::application::records::worker {
@@ -29,8 +30,8 @@ const RecordSpec<ScriptAggregationSpec>& ScriptAggregationSpec::spec() {
          application::field<&S::channel_inputs, kinds::Bool>(
              "channel_inputs",
              {.defaulted = true, .description = "whether the script reads channel inputs"}),
-         application::field<&S::settings, kinds::Map<kinds::AnyValue>>(
-             "settings", {.defaulted = true, .description = "the per-input settings"})});
+         application::field<&S::settings, kinds::Map<CheckedSettingValue>>(
+             "settings", {.defaulted = true, .description = "the script's setting values"})});
     return spec;
 }
 

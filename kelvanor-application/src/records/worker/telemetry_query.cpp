@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/worker/checked_setting_value.hpp"
+#include "kelvanor-application/records/worker/query_member_records.hpp"
 
 namespace kelvanor::application::records::worker {
 namespace {
@@ -132,7 +134,7 @@ const RecordSpec<ExportKind>& ExportKind::spec() {
                                                                {.description = "the first sample"}),
          application::field<&ExportKind::count, kinds::Usize>(
              "count", {.description = "the number of samples"}),
-         application::field<&ExportKind::channels, kinds::List<Record<telemetry::ChannelName>>>(
+         application::field<&ExportKind::channels, kinds::List<QueryChannelName>>(
              "channels", {.description = "the channels to export"})});
     return spec;
 }
@@ -146,7 +148,7 @@ const RecordSpec<AggregateKind>& AggregateKind::spec() {
              "offset", {.description = "the first sample of the window"}),
          application::field<&AggregateKind::count, kinds::Usize>(
              "count", {.description = "the samples of the window"}),
-         application::field<&AggregateKind::channels, kinds::List<Record<telemetry::ChannelName>>>(
+         application::field<&AggregateKind::channels, kinds::List<QueryChannelName>>(
              "channels", {.description = "the channels to aggregate"}),
          application::field<&AggregateKind::aggregations,
                             kinds::List<UntaggedEnum<RangeAggregation>>>(
@@ -163,7 +165,7 @@ const RecordSpec<PreviewKind>& PreviewKind::spec() {
              "script", {.description = "the script's source text"}),
          application::field<&PreviewKind::modules, Record<scripting::ScriptModules>>(
              "modules", {.defaulted = true, .description = "the modules the script requires"}),
-         application::field<&PreviewKind::settings, kinds::Map<kinds::AnyValue>>(
+         application::field<&PreviewKind::settings, kinds::Map<CheckedSettingValue>>(
              "settings", {.defaulted = true, .description = "the script's settings"}),
          application::field<&PreviewKind::lap, kinds::Optional<kinds::UuidText>>(
              "lap", {.description = "the lap to preview"}),
@@ -188,7 +190,7 @@ const RecordSpec<PlotKind>& PlotKind::spec() {
              "count", {.description = "the samples of the window"}),
          application::field<&PlotKind::max_points, kinds::Usize>(
              "max_points", {.description = "the display points"}),
-         application::field<&PlotKind::channels, kinds::List<Record<telemetry::ChannelName>>>(
+         application::field<&PlotKind::channels, kinds::List<QueryChannelName>>(
              "channels", {.description = "the channels to plot"})});
     return spec;
 }
@@ -206,7 +208,7 @@ const RecordSpec<ResampledKind>& ResampledKind::spec() {
              "count", {.description = "the grid points"}),
          application::field<&ResampledKind::interpolation, UnitEnum<telemetry::Interpolation>>(
              "interpolation", {.description = "how values between samples are formed"}),
-         application::field<&ResampledKind::channels, kinds::List<Record<telemetry::ChannelName>>>(
+         application::field<&ResampledKind::channels, kinds::List<QueryChannelName>>(
              "channels", {.description = "the channels to resample"})});
     return spec;
 }
@@ -218,7 +220,7 @@ const RecordSpec<RawKind>& RawKind::spec() {
              "offset", {.description = "the first sample of the page"}),
          application::field<&RawKind::limit, kinds::Usize>(
              "limit", {.description = "the most samples of the page"}),
-         application::field<&RawKind::channels, kinds::List<Record<telemetry::ChannelName>>>(
+         application::field<&RawKind::channels, kinds::List<QueryChannelName>>(
              "channels", {.description = "the channels to read"})});
     return spec;
 }
@@ -250,7 +252,7 @@ const RecordSpec<EventsKind>& EventsKind::spec() {
              "offset", {.description = "the first event of the page"}),
          application::field<&EventsKind::limit, kinds::Usize>(
              "limit", {.description = "the most events of the page"}),
-         application::field<&EventsKind::filters, kinds::List<Record<telemetry::EventFilter>>>(
+         application::field<&EventsKind::filters, kinds::List<QueryEventFilter>>(
              "filters", {.description = "alternatives an event must match one of"})});
     return spec;
 }

@@ -64,7 +64,7 @@ const std::vector<RecordCase>& channel_cases() {
         fails(R"({"Math":{"Smoothed":{"channel":{"Base":"Speed"}}}})", "missing field `parameter`"),
         fails(
             R"({"Math":{"Smoothed":{"parameter":18446744073709551616,"channel":{"Base":"Speed"}}}})",
-            "invalid type: floating point `18446744073709552000.0`, expected u64", integer_width),
+            "invalid type: floating point `1.8446744073709552e19`, expected u64", integer_width),
         fails(R"({"Math":{"Smoothed":{"parameter":-1,"channel":{"Base":"Speed"}}}})",
               "invalid value: integer `-1`, expected u64"),
         fails(R"({"Math":{"Smoothed":{"parameter":0.5,"channel":{"Base":"Speed"}}}})",

@@ -68,7 +68,11 @@ TEST(PreviewKind, ReadsItsScriptBudgetAndBindingsAndRefusesTheRest) {
     expect_cases({
         {base + R"(,"max_points":0)", ""},
         {base + R"(,"max_points":0,"lap":null)", ""},
-        {base + R"(,"max_points":0,"settings":{"a":1,"a":2})", ""},
+        {base + R"(,"max_points":0,"settings":{"a":{"value":1},"a":{"value":2}})", ""},
+        {base + R"(,"max_points":0,"settings":{"a":1})",
+         "invalid type: integer `1`, expected struct SettingValue"},
+        {base + R"(,"max_points":0,"settings":{"a":{"value":"1"}})",
+         "invalid type: string \"1\", expected f64"},
         {base + R"(,"max_points":0,"settings":null)", "invalid type: null, expected a map"},
         {base + R"(,"max_points":0,"path":"x.luau")",
          "unknown field `path`, expected one of `script`, `modules`, `settings`, `lap`, "
@@ -82,13 +86,14 @@ TEST(PreviewKind, ReadsItsScriptBudgetAndBindingsAndRefusesTheRest) {
         {base + R"(,"max_points":0,"modules":{"main":null,"sources":{},"other":1})", ""},
         {base + R"(,"max_points":0,"lap":"x")", "UUID parsing failed: invalid length: found 1"},
     });
-    const auto read =
-        read_telemetry_query(query(base + R"(,"max_points":0,"settings":{"b":1,"a":2,"a":3})"));
+    const auto read = read_telemetry_query(query(
+        base +
+        R"(,"max_points":0,"settings":{"b":{"value":1},"a":{"value":2},"a":{"value":3,"unit":"m"}})"));
     ASSERT_TRUE(read) << read.error();
     const auto& preview = std::get<PreviewKind>(read->kind.value);
     ASSERT_EQ(preview.settings.size(), 2u);
     EXPECT_EQ(preview.settings.begin()->first, "a");
-    EXPECT_EQ(preview.settings.begin()->second, 3);
+    EXPECT_EQ(preview.settings.begin()->second, Json::parse(R"({"value":3.0,"unit":"m"})"));
     EXPECT_FALSE(preview.lap);
     EXPECT_EQ(preview.max_points, 0u);
 }

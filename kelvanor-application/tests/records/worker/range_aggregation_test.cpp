@@ -37,6 +37,10 @@ TEST(RangeAggregationForm, ANameOrAScriptAndNothingThatLooksLikeEither) {
         {R"({"script":{"source":"s","arguments":{"k":"1"}}})", none},
         {R"({"script":{"source":"s","inputs":{"a":{"number":2,"predefined":"speed"}}}})", none},
         {R"({"script":{"source":"s","channel_inputs":null}})", none},
+        {R"({"script":{"source":"s","settings":{"k":{"value":2,"unit":"m"},"j":{"value":1}}}})",
+         ""},
+        {R"({"script":{"source":"s","settings":{"k":5}}})", none},
+        {R"({"script":{"source":"s","settings":{"k":{"unit":"m"}}}})", none},
     };
     for (const Case& c : cases) {
         const auto read = read_aggregation(c.text);
