@@ -318,9 +318,11 @@ kui::AnyElement render_filter_row(const OrsoltCloudEntity& cloud, const OrsoltCl
 // cannot go up together are refused in a notification before anything is asked.
 void pick_upload_file(std::uint8_t kind, kui::WeakEntity<OrsoltCloud> cloud,
                       kui::WindowHandle window, kui::App& app) {
+    // Read when the button is pressed: the track the outing was driven on goes up with it.
+    const std::optional<std::filesystem::path> track_file = upload_track_file(app);
     choose_files(
         upload_file_dialog(kind),
-        [kind, cloud, window, &app](std::vector<std::filesystem::path> chosen) {
+        [kind, cloud, window, track_file, &app](std::vector<std::filesystem::path> chosen) {
             if (chosen.empty()) {
                 return;  // the dialog was cancelled
             }
@@ -335,8 +337,10 @@ void pick_upload_file(std::uint8_t kind, kui::WeakEntity<OrsoltCloud> cloud,
             }
             (void)app.update_window(window, [&](kui::Window& w, kui::App& a) {
                 (void)a.update(cloud, [&](OrsoltCloud& state, kui::Context<OrsoltCloud>& cx) {
-                    state.confirm_file_upload(kind, std::move(picked.data_file),
-                                              std::move(picked.videos), std::nullopt, w, cx);
+                    state.confirm_file_upload(
+                        kind, std::move(picked.data_file),
+                        files_beside_data(kind, std::move(picked.videos), track_file), std::nullopt,
+                        w, cx);
                 });
             });  // a closed window or a gone cloud state takes no upload
         },

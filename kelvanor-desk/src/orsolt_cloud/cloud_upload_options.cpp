@@ -298,17 +298,18 @@ void load_upload_choices(const kui::Entity<UploadView>& view,
         return;
     }
     const bool laps = view.read(app).kind == upload_kind_laps;
-    auto make = [&](const char* placeholder) {
-        return UploadSearchSelect::create(placeholder, window, app);
+    // Every select searches all of the cloud's choices, not only the page it shows.
+    auto make = [&] {
+        return UploadSearchSelect::create(std::string(search_all_choices_hint), window, app);
     };
     app.update(view, [&](UploadView& v, kui::Context<UploadView>& cx) {
         v.host = std::move(host);
         if (laps) {
-            v.track_definition_select = make("Search track definitions");
+            v.track_definition_select = make();
         } else {
-            v.event_select = make("Search events");
-            v.session_select = make("Search sessions");
-            v.car_select = make("Search cars");
+            v.event_select = make();
+            v.session_select = make();
+            v.car_select = make();
             v.subscriptions.push_back(cx.subscribe<UploadChoiceChanged>(
                 *v.event_select, [](UploadView& u, const kui::Entity<UploadSearchSelect>&,
                                     const UploadChoiceChanged&,

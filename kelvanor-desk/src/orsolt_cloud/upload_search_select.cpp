@@ -61,8 +61,9 @@ void UploadSearchSelect::set_options(std::vector<CloudSelectOption> options,
                              [&](const CloudSelectOption& o) { return o.value == chosen_->value; }))
         options_.insert(options_.begin() + (options_.empty() ? 0 : 1), *chosen_);
     narrow(cx);
-    if (!chosen_)
+    if (!remote_search_ || !chosen_)
         return;
+    // The closed field goes on naming the choice at its new row.
     const auto at = std::ranges::find_if(
         shown_, [&](const CloudSelectOption& o) { return o.value == chosen_->value; });
     const std::optional<std::size_t> row =

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_requests.hpp"
+#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -53,6 +55,28 @@ TEST(UploadFilePick, TheDialogOffersTheKindsFilesUnderItsOwnFilter) {
         EXPECT_EQ(data.extensions, (std::vector<std::string>{"kln", "xkln", "ibt", "vbo", "mp4"}));
         EXPECT_TRUE(data.multiple);
     }
+}
+
+TEST(UploadFilePick, AnOutingGoesUpWithTheCurrentTracksFileWhenTheTrackHasOne) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    EXPECT_EQ(upload_track_file(app), std::nullopt) << "no current track";
+    const auto track = std::make_shared<const telemetry::Track>(telemetry::Track(
+        47.2, 14.76, {{47.2, 14.76}, {47.201, 14.76}},
+        {telemetry::Sector{.name = std::nullopt, .start_point = {47.2, 14.76}}}, "Ring West"));
+    app.set_global(GlobalTrack{.track = CurrentTrack{.track = track, .source_path = std::nullopt}});
+    EXPECT_EQ(upload_track_file(app), std::nullopt) << "a track never saved has no file";
+    app.set_global(
+        GlobalTrack{.track = CurrentTrack{.track = track, .source_path = "/t/ring.ktrck"}});
+    const auto file = upload_track_file(app);
+    EXPECT_EQ(file, std::filesystem::path("/t/ring.ktrck"));
+
+    const Paths videos{"/d/a.mp4"};
+    EXPECT_EQ(files_beside_data(upload_kind_outing, videos, file),
+              (Paths{"/d/a.mp4", "/t/ring.ktrck"}));
+    EXPECT_EQ(files_beside_data(upload_kind_outing, videos, std::nullopt), videos);
+    // Laps are measured against the track definition chosen in their dialog.
+    EXPECT_EQ(files_beside_data(upload_kind_laps, videos, file), videos);
 }
 
 }  // namespace

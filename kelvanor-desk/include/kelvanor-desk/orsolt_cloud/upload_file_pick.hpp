@@ -6,10 +6,15 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
+
+namespace kui {
+class App;
+}
 
 namespace kelvanor::desk {
 
@@ -29,5 +34,15 @@ FileDialogRequest upload_file_dialog(std::uint8_t kind);
 // Every path whose extension is "mp4" (any letter case) is a video, every other a data file.
 std::expected<PickedUploadFiles, std::string> validate_picked_upload_files(
     const std::vector<std::filesystem::path>& paths);
+
+// The file of the program's current track, when there is a track and it has its file: an outing
+// goes up with the track it was driven on, read when the upload button is pressed.
+std::optional<std::filesystem::path> upload_track_file(const kui::App& app);
+
+// The files that go up beside the data file: the videos, and for an outing the current track's
+// file, which becomes the outing's track definition.
+std::vector<std::filesystem::path> files_beside_data(
+    std::uint8_t kind, std::vector<std::filesystem::path> videos,
+    const std::optional<std::filesystem::path>& track_file);
 
 }  // namespace kelvanor::desk
