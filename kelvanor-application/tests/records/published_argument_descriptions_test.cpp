@@ -100,8 +100,9 @@ std::vector<DescriptionCase> command_cases() {
         described<Record<CreateWidget>>({"page"}, nullopt),
         described<Record<CreateWidget>>({"kind"}, "Kind from widgets.kinds."),
         described<Record<CreateWidget>>(
-            {"channels"}, "Ordered channels: one for value/histogram/map; x then one per Y axis "
-                          "(one to four) for scatter; table columns; none for events."),
+            {"channels"},
+            "Ordered channels: one for value/histogram/map; x then one per Y axis "
+            "(one to four) for scatter; table columns; none for events."),
         described<Record<CreateWidget>>({"row"}, "Existing widget row; omitted creates a new row."),
         described<Record<CreateWidget>>(
             {"index"}, "Widget index in an existing row, or page row index when creating a row."),
@@ -139,8 +140,9 @@ std::vector<DescriptionCase> settings_cases() {
         described<Record<AxisSettings>>({"show_grid"}, nullopt),
         described<Record<AxisReferenceLine>>({"value"}, "The value, in `unit`."),
         described<Record<AxisReferenceLine>>(
-            {"unit"}, "The label of the unit the value is in, as plot_channels.units lists\n"
-                      "units; null takes the value in whatever unit the axis displays."),
+            {"unit"},
+            "The label of the unit the value is in, as plot_channels.units lists\n"
+            "units; null takes the value in whatever unit the axis displays."),
         described<Record<AxisReferenceLine>>(
             {"label"}, "A short label shown after the value in the line's tag."),
         described<Record<AxisReferenceLine>>(
@@ -164,8 +166,9 @@ TEST(PublishedArgumentDescriptions, TheLongerTextsAreWhole) {
     const Json aggregation = root_schema_document<Record<ScriptAggregationSetting>>();
     const std::string arguments =
         aggregation["properties"]["arguments"]["description"].get<std::string>();
-    EXPECT_TRUE(arguments.starts_with("Inputs by name; omitted inputs use their declared defaults "
-                                      "(channel inputs their default channel for each outing)."));
+    EXPECT_TRUE(
+        arguments.starts_with("Inputs by name; omitted inputs use their declared defaults "
+                              "(channel inputs their default channel for each outing)."));
     EXPECT_NE(arguments.find("Channel inputs bind {\"predefined\": \"brake\"} or "
                              "{\"system\": ..., \"channel\": ...};"),
               std::string::npos);

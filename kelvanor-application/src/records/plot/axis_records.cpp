@@ -37,10 +37,9 @@ using ReferenceLines = kinds::List<Record<AxisReferenceLine>>;
 }  // namespace
 
 const UnitEnumSpec& unit_enum_spec(ShowAxisGrid) {
-    static const UnitEnumSpec spec{
-        .name = "ShowAxisGrid",
-        .identity = "kelvanor_desk::plot::ShowAxisGrid",
-        .names = {"ShowZeroline", "ShowGrid"}};
+    static const UnitEnumSpec spec{.name = "ShowAxisGrid",
+                                   .identity = "kelvanor_desk::plot::ShowAxisGrid",
+                                   .names = {"ShowZeroline", "ShowGrid"}};
     return spec;
 }
 
@@ -62,9 +61,8 @@ const RecordSpec<AxisReferenceLine>& AxisReferenceLine::spec() {
          field<&AxisReferenceLine::unit, kinds::Optional<kinds::Text>>(
              "unit", {.defaulted = true, .description = reference_unit_text}),
          field<&AxisReferenceLine::label, kinds::Text>(
-             "label",
-             {.defaulted = true,
-              .description = "A short label shown after the value in the line's tag."}),
+             "label", {.defaulted = true,
+                       .description = "A short label shown after the value in the line's tag."}),
          field<&AxisReferenceLine::color_index, kinds::Optional<kinds::Usize>>(
              "color_index",
              {.defaulted = true,
@@ -74,8 +72,7 @@ const RecordSpec<AxisReferenceLine>& AxisReferenceLine::spec() {
 
 const RecordSpec<AxisSettings>& AxisSettings::spec() {
     static const auto spec = declare_record<AxisSettings>(
-        {.name = "AxisSettings",
-         .identity = "kelvanor_desk::plot::AxisSettings"},
+        {.name = "AxisSettings", .identity = "kelvanor_desk::plot::AxisSettings"},
         {field<&AxisSettings::name, kinds::Text>("name", {.description = axis_name_text}),
          field<&AxisSettings::color_index, kinds::Usize>("color_index",
                                                          {.description = color_index_text}),

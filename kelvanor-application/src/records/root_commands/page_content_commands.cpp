@@ -87,7 +87,8 @@ const RecordSpec<MoveRow>& MoveRow::spec() {
          field<&MoveRow::target, kinds::UuidText>(
              "target", {.description = "Plot or widget-row identity from layout.inspect."}),
          field<&MoveRow::page, kinds::UuidText>(
-             "page", {.description = "Destination page. Use layout.reorder_rows for the same page."}),
+             "page",
+             {.description = "Destination page. Use layout.reorder_rows for the same page."}),
          field<&MoveRow::index, kinds::Usize>(
              "index", {.description = "Position in the destination page, before insertion."})});
     return spec;

@@ -148,8 +148,9 @@ const RecordSpec<ConfigureTrace>& ConfigureTrace::spec() {
          field<&ConfigureTrace::smoothness, kinds::Optional<kinds::F64>>(
              "smoothness", {.description = "Native smoothing setting, from zero through one."}),
          field<&ConfigureTrace::display_unit, kinds::Optional<kinds::Text>>(
-             "display_unit", {.description = "A label from plot_channels.units, or \"automatic\". "
-                                             "Explicit units require a compatible selected lap."})});
+             "display_unit",
+             {.description = "A label from plot_channels.units, or \"automatic\". "
+                             "Explicit units require a compatible selected lap."})});
     return spec;
 }
 

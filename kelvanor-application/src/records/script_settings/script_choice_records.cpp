@@ -77,10 +77,8 @@ const RecordSpec<ScriptAggregationSetting>& ScriptAggregationSetting::spec() {
     static const auto spec = declare_record<S>(
         {.name = "ScriptAggregationSetting",
          .identity = "kelvanor_desk::widgets::ScriptAggregationSetting",
-         .description =
-             "A library aggregation script (kind = \"aggregation\") from scripts.list."},
-        {field<&S::script, kinds::Text>("script",
-                                        {.description = "Library-relative script path."}),
+         .description = "A library aggregation script (kind = \"aggregation\") from scripts.list."},
+        {field<&S::script, kinds::Text>("script", {.description = "Library-relative script path."}),
          field<&S::script_revision, kinds::Optional<kinds::Text>>(
              "script_revision", {.description = "Optional exact SHA-256 source revision."}),
          field<&S::arguments, ArgumentChoices>(
