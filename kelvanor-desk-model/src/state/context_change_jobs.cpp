@@ -178,6 +178,7 @@ TraceReloadChange selection_change(std::shared_ptr<const SelectionPlan> plan,
             .limit_message = selection_limit_message,
             .channel_changed_message = selection_channel_changed_message,
             .commit_channel_changed_message = selection_commit_channel_changed_message,
+            .context_changed_message = selection_context_changed_message,
             .owner_builder = [=](traces::ChannelOwner& owner,
                                  kui::App& app) -> std::optional<traces::JobBuilder> {
                 const auto follows = owner.follows_selection(app);

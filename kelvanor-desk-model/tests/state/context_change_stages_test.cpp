@@ -266,6 +266,8 @@ TEST(ContextChangeStages, RefusalsCommitNothing) {
         f.owner->traces[1].set_x_axis(LapAxis::Time);
     };
     const auto close_owner = [](StageFixture& f) { f.owner->is_gone = true; };
+    // Another lap selection somewhere in the analysis context, the published selection unmoved.
+    const auto move_context = [](StageFixture& f) { ++selection_generation(f.app); };
     const auto nothing = [](StageFixture&) {};
     const std::vector<Case> cases = {
         {"axis: playback started meanwhile", true, 2, play, nothing, ErrorCode::busy,
@@ -280,6 +282,8 @@ TEST(ContextChangeStages, RefusalsCommitNothing) {
          selection_blocked_message},
         {"selection: another selection made meanwhile", false, 2, reselect, nothing,
          ErrorCode::conflict, ""},
+        {"selection: the analysis context moved meanwhile", false, 2, move_context, nothing,
+         ErrorCode::conflict, selection_context_changed_message},
         {"selection: a trace edited before the commit", false, 2, nothing, edit_trace,
          ErrorCode::conflict, selection_commit_channel_changed_message},
         {"selection: a seventeenth channel", false, 17, nothing, nothing, ErrorCode::limit_exceeded,

@@ -364,6 +364,10 @@ application::FeatureDescriptor PlotsFeature::descriptor() const {
     return feature;
 }
 
+application::Outcome PlotsFeature::read(const Json&, Json) const {
+    return std::unexpected(invalid("Use layout.inspect to inspect plots."));
+}
+
 ChangeOutcome PlotsFeature::mutate(const application::PublishedSnapshot& snapshot,
                                    MutationRequest request) const {
     return prepare(snapshot.document("workspace"), structural::published_script_library(snapshot),

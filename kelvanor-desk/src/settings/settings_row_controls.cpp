@@ -328,8 +328,9 @@ std::shared_ptr<const SettingValuesSource> global_settings_source() {
 RowControl script_settings_control(kui::Window& window, kui::App& app) {
     auto list = kui::div();
     list.flex().flex_col().gap(kui::px(8));
-    list.child(SettingValuesEditor("settings-script-settings", global_settings_source())
-                   .render(window, app));
+    SettingValuesEditor editor("global-script-settings", global_settings_source());
+    editor.empty_text = "No script settings yet. Add one below.";
+    list.child(std::move(editor).render(window, app));
     list.child(kui::div()
                    .flex()
                    .flex_row()

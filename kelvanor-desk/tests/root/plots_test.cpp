@@ -87,6 +87,16 @@ TEST(PlotsCreate, AppendsARowAndMakesRoomInTheOthers) {
     EXPECT_EQ(plot_edit_json(*decoded), forward);
 }
 
+TEST(PlotsCreate, OffersNoReadAndPointsToTheLayoutsInspection) {
+    for (const auto* operation : {"create", "remove", "plots"}) {
+        const auto refused =
+            PlotsFeature{}.read_published(operation, published({0.5F}).document, nullptr, {});
+        ASSERT_FALSE(refused) << operation;
+        EXPECT_EQ(refused.error().code, ErrorCode::invalid_arguments);
+        EXPECT_EQ(refused.error().message, "Use layout.inspect to inspect plots.");
+    }
+}
+
 TEST(PlotsCreate, RefusesWhatTheChecksDoNotAdmit) {
     const auto page = published({0.5F, 0.5F});
     const Json nine_traces =

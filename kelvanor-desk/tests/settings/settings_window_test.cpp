@@ -130,7 +130,7 @@ TEST(SettingsWindow, TheGlobalScriptSettingsAreAddedAndRemovedInTheirEditor) {
     SettingsWindowFixture f;
     f.open();
     ASSERT_TRUE(f.click_text("Scripts"));
-    EXPECT_TRUE(f.shown("No settings yet."));
+    EXPECT_TRUE(f.shown("No script settings yet. Add one below."));
     // The add line's name input: the leftmost text input of the lowest line of them.
     std::optional<kui::Bounds> name;
     for (const auto& node : f.window().access_nodes()) {
@@ -154,7 +154,7 @@ TEST(SettingsWindow, TheGlobalScriptSettingsAreAddedAndRemovedInTheirEditor) {
     EXPECT_TRUE(f.shown("gain"));
     ASSERT_TRUE(f.click_text("Remove"));
     EXPECT_TRUE(script_settings_snapshot(f.app)->empty());
-    EXPECT_TRUE(f.shown("No settings yet."));
+    EXPECT_TRUE(f.shown("No script settings yet. Add one below."));
 }
 
 TEST(SettingsWindow, SearchListsMatchesMovesTheSelectionWithinThemAndOpensTheChosenOne) {

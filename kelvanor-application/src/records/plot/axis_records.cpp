@@ -19,17 +19,27 @@ constexpr std::string_view reference_lines_text =
     "Dashed lines across the graph at fixed values, at most 16. Lines\n"
     "outside the shown range are not drawn and do not widen it.";
 
+constexpr std::string_view reference_unit_text =
+    "The label of the unit the value is in, as plot_channels.units lists\n"
+    "units; null takes the value in whatever unit the axis displays.";
+constexpr std::string_view reference_line_text =
+    "A dashed line across a plot at a fixed value, with a tag at its right end.\n\n"
+    "The value keeps the unit it was entered in, by that unit's label as\n"
+    "`plot_channels.units` lists units, and is converted to the unit the axis\n"
+    "shows when it is drawn. A line entered at 100 km/h is drawn at 62.137 mph\n"
+    "after the display changes to imperial, and at 100 km/h again after it\n"
+    "changes back, exactly as entered. Without a unit the value is taken in\n"
+    "whatever unit the axis shows.";
+
 using OptionalGrid = kinds::Optional<UnitEnum<ShowAxisGrid>>;
 using ReferenceLines = kinds::List<Record<AxisReferenceLine>>;
 
 }  // namespace
 
 const UnitEnumSpec& unit_enum_spec(ShowAxisGrid) {
-    static const UnitEnumSpec spec{
-        .name = "ShowAxisGrid",
-        .identity = "kelvanor_desk::plot::ShowAxisGrid",
-        .names = {"ShowZeroline", "ShowGrid"},
-        .descriptions = {"the zero line only (Zero Line)", "the full grid (Full Grid)"}};
+    static const UnitEnumSpec spec{.name = "ShowAxisGrid",
+                                   .identity = "kelvanor_desk::plot::ShowAxisGrid",
+                                   .names = {"ShowZeroline", "ShowGrid"}};
     return spec;
 }
 
@@ -44,28 +54,25 @@ const RecordSpec<AxisReferenceLine>& AxisReferenceLine::spec() {
     static const auto spec = declare_record<AxisReferenceLine>(
         {.name = "AxisReferenceLine",
          .identity = "kelvanor_desk::plot::AxisReferenceLine",
-         .unknown_keys = UnknownKeys::skip},
-        {field<&AxisReferenceLine::value, kinds::F64>(
-             "value", {.description = "the value at which the dashed line is drawn"}),
+         .unknown_keys = UnknownKeys::skip,
+         .description = reference_line_text},
+        {field<&AxisReferenceLine::value, kinds::F64>("value",
+                                                      {.description = "The value, in `unit`."}),
          field<&AxisReferenceLine::unit, kinds::Optional<kinds::Text>>(
-             "unit", {.defaulted = true,
-                      .description = "the display name of the unit of `value`, as "
-                                     "`plot_channels.units` lists unit names"}),
+             "unit", {.defaulted = true, .description = reference_unit_text}),
          field<&AxisReferenceLine::label, kinds::Text>(
-             "label", {.defaulted = true, .description = "text drawn at the line"}),
+             "label", {.defaulted = true,
+                       .description = "A short label shown after the value in the line's tag."}),
          field<&AxisReferenceLine::color_index, kinds::Optional<kinds::Usize>>(
-             "color_index", {.defaulted = true,
-                             .description = "one of the nine lap colours (0 to 8); null draws "
-                                            "the line grey"})});
+             "color_index",
+             {.defaulted = true,
+              .description = "Index in the nine lap colours; null draws the line grey."})});
     return spec;
 }
 
 const RecordSpec<AxisSettings>& AxisSettings::spec() {
     static const auto spec = declare_record<AxisSettings>(
-        {.name = "AxisSettings",
-         .identity = "kelvanor_desk::plot::AxisSettings",
-         .description = "The plot axis settings: name, color, grid, scale, limits, values, step\n"
-                        "and reference lines."},
+        {.name = "AxisSettings", .identity = "kelvanor_desk::plot::AxisSettings"},
         {field<&AxisSettings::name, kinds::Text>("name", {.description = axis_name_text}),
          field<&AxisSettings::color_index, kinds::Usize>("color_index",
                                                          {.description = color_index_text}),

@@ -14,42 +14,31 @@ constexpr std::string_view revision_text =
 const RecordSpec<AddDetector>& AddDetector::spec() {
     static const auto spec = declare_record<AddDetector>(
         {.name = "Add", .identity = "kelvanor_application::page_events::Add"},
-        {field<&AddDetector::expected_revision, kinds::U64>("expected_revision",
-                                                            {.description = revision_text}),
-         field<&AddDetector::page, kinds::UuidText>("page", {.description = "the page"}),
-         field<&AddDetector::script, Record<EventScript>>(
-             "script",
-             {.description = "the library script, its source revision and its arguments"}),
-         field<&AddDetector::enabled, kinds::Bool>(
-             "enabled", {.defaulted = true, .description = "whether the detector runs"}),
-         field<&AddDetector::index, kinds::Optional<kinds::Usize>>(
-             "index", {.description = "the insertion position among the page's detectors"})});
+        {field<&AddDetector::expected_revision, kinds::U64>("expected_revision"),
+         field<&AddDetector::page, kinds::UuidText>("page"),
+         field<&AddDetector::script, Record<EventScript>>("script"),
+         field<&AddDetector::enabled, kinds::Bool>("enabled", {.defaulted = true}),
+         field<&AddDetector::index, kinds::Optional<kinds::Usize>>("index")});
     return spec;
 }
 
 const RecordSpec<ConfigureDetector>& ConfigureDetector::spec() {
     static const auto spec = declare_record<ConfigureDetector>(
         {.name = "Configure", .identity = "kelvanor_application::page_events::Configure"},
-        {field<&ConfigureDetector::expected_revision, kinds::U64>("expected_revision",
-                                                                  {.description = revision_text}),
-         field<&ConfigureDetector::page, kinds::UuidText>("page", {.description = "the page"}),
-         field<&ConfigureDetector::target, kinds::UuidText>("target",
-                                                            {.description = "the detector"}),
-         field<&ConfigureDetector::enabled, kinds::Optional<kinds::Bool>>(
-             "enabled", {.description = "none keeps the state"}),
-         field<&ConfigureDetector::script, kinds::Optional<Record<EventScript>>>(
-             "script", {.description = "none keeps the script"})});
+        {field<&ConfigureDetector::expected_revision, kinds::U64>("expected_revision"),
+         field<&ConfigureDetector::page, kinds::UuidText>("page"),
+         field<&ConfigureDetector::target, kinds::UuidText>("target"),
+         field<&ConfigureDetector::enabled, kinds::Optional<kinds::Bool>>("enabled"),
+         field<&ConfigureDetector::script, kinds::Optional<Record<EventScript>>>("script")});
     return spec;
 }
 
 const RecordSpec<Markers>& Markers::spec() {
     static const auto spec = declare_record<Markers>(
         {.name = "Markers", .identity = "kelvanor_application::page_events::Markers"},
-        {field<&Markers::expected_revision, kinds::U64>("expected_revision",
-                                                        {.description = revision_text}),
-         field<&Markers::page, kinds::UuidText>("page", {.description = "the page"}),
-         field<&Markers::show_markers, kinds::Optional<kinds::Bool>>(
-             "show_markers", {.description = "none keeps the setting"}),
+        {field<&Markers::expected_revision, kinds::U64>("expected_revision"),
+         field<&Markers::page, kinds::UuidText>("page"),
+         field<&Markers::show_markers, kinds::Optional<kinds::Bool>>("show_markers"),
          field<&Markers::filters, kinds::Optional<widgets::EventFilters>>(
              "filters",
              {.description = "Alternative event filters; an empty list shows all events."})});
@@ -59,11 +48,9 @@ const RecordSpec<Markers>& Markers::spec() {
 const RecordSpec<ReorderDetectors>& ReorderDetectors::spec() {
     static const auto spec = declare_record<ReorderDetectors>(
         {.name = "Reorder", .identity = "kelvanor_application::page_events::Reorder"},
-        {field<&ReorderDetectors::expected_revision, kinds::U64>("expected_revision",
-                                                                 {.description = revision_text}),
-         field<&ReorderDetectors::page, kinds::UuidText>("page", {.description = "the page"}),
-         field<&ReorderDetectors::order, kinds::List<kinds::UuidText>>(
-             "order", {.description = "every current detector identity exactly once"})});
+        {field<&ReorderDetectors::expected_revision, kinds::U64>("expected_revision"),
+         field<&ReorderDetectors::page, kinds::UuidText>("page"),
+         field<&ReorderDetectors::order, kinds::List<kinds::UuidText>>("order")});
     return spec;
 }
 
@@ -96,28 +83,29 @@ const RecordSpec<RemoveOverride>& RemoveOverride::spec() {
 const RecordSpec<MoveRow>& MoveRow::spec() {
     static const auto spec = declare_record<MoveRow>(
         {.name = "MoveRow", .identity = "kelvanor_application::transfers::MoveRow"},
-        {field<&MoveRow::expected_revision, kinds::U64>("expected_revision",
-                                                        {.description = revision_text}),
-         field<&MoveRow::target, kinds::UuidText>("target",
-                                                  {.description = "the plot or widget row"}),
-         field<&MoveRow::page, kinds::UuidText>("page", {.description = "the destination page"}),
+        {field<&MoveRow::expected_revision, kinds::U64>("expected_revision"),
+         field<&MoveRow::target, kinds::UuidText>(
+             "target", {.description = "Plot or widget-row identity from layout.inspect."}),
+         field<&MoveRow::page, kinds::UuidText>(
+             "page",
+             {.description = "Destination page. Use layout.reorder_rows for the same page."}),
          field<&MoveRow::index, kinds::Usize>(
-             "index", {.description = "the row position in the destination page, before "
-                                      "insertion"})});
+             "index", {.description = "Position in the destination page, before insertion."})});
     return spec;
 }
 
 const RecordSpec<MoveWidget>& MoveWidget::spec() {
     static const auto spec = declare_record<MoveWidget>(
         {.name = "MoveWidget", .identity = "kelvanor_application::transfers::MoveWidget"},
-        {field<&MoveWidget::expected_revision, kinds::U64>("expected_revision",
-                                                           {.description = revision_text}),
-         field<&MoveWidget::target, kinds::UuidText>("target", {.description = "the widget"}),
-         field<&MoveWidget::page, kinds::UuidText>("page", {.description = "the destination page"}),
+        {field<&MoveWidget::expected_revision, kinds::U64>("expected_revision"),
+         field<&MoveWidget::target, kinds::UuidText>("target"),
+         field<&MoveWidget::page, kinds::UuidText>("page"),
          field<&MoveWidget::row, kinds::Optional<kinds::UuidText>>(
-             "row", {.description = "an existing destination row; none creates a row"}),
+             "row", {.description = "Existing destination widget row; omit to create a row on the "
+                                    "destination page."}),
          field<&MoveWidget::index, kinds::Optional<kinds::Usize>>(
-             "index", {.description = "the widget index in that row, or the new row's index"})});
+             "index", {.description = "Widget index in an existing row, or new row index after "
+                                      "removing an empty source row."})});
     return spec;
 }
 

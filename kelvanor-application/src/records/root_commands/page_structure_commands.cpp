@@ -96,10 +96,9 @@ const RecordSpec<RemoveFromPage>& RemoveFromPage::spec() {
 const RecordSpec<WidgetTarget>& WidgetTarget::spec() {
     static const auto spec = declare_record<WidgetTarget>(
         {.name = "Target", .identity = "kelvanor_application::widgets::Target"},
-        {field<&WidgetTarget::expected_revision, kinds::U64>("expected_revision",
-                                                             {.description = revision_text}),
-         field<&WidgetTarget::page, kinds::UuidText>("page", {.description = "the page"}),
-         field<&WidgetTarget::target, kinds::UuidText>("target", {.description = "the widget"})});
+        {field<&WidgetTarget::expected_revision, kinds::U64>("expected_revision"),
+         field<&WidgetTarget::page, kinds::UuidText>("page"),
+         field<&WidgetTarget::target, kinds::UuidText>("target")});
     return spec;
 }
 
@@ -130,28 +129,28 @@ const RecordSpec<Reorder>& Reorder::spec() {
 const RecordSpec<AddTrace>& AddTrace::spec() {
     static const auto spec = declare_record<AddTrace>(
         {.name = "Add", .identity = "kelvanor_application::traces::Add"},
-        {field<&AddTrace::expected_revision, kinds::U64>("expected_revision",
-                                                         {.description = revision_text}),
-         field<&AddTrace::target, kinds::UuidText>("target", {.description = "the axis"}),
-         field<&AddTrace::channel, ChannelChoiceKind>(
-             "channel", {.description = "the channel binding of the new trace"}),
-         field<&AddTrace::index, kinds::Optional<kinds::Usize>>(
-             "index", {.description = "the insertion position among the axis's traces"})});
+        {field<&AddTrace::expected_revision, kinds::U64>("expected_revision"),
+         field<&AddTrace::target, kinds::UuidText>("target",
+                                                   {.description = "Destination axis identity."}),
+         field<&AddTrace::channel, ChannelChoiceKind>("channel"),
+         field<&AddTrace::index, kinds::Optional<kinds::Usize>>("index")});
     return spec;
 }
 
 const RecordSpec<ConfigureTrace>& ConfigureTrace::spec() {
     static const auto spec = declare_record<ConfigureTrace>(
         {.name = "Configure", .identity = "kelvanor_application::traces::Configure"},
-        {field<&ConfigureTrace::expected_revision, kinds::U64>("expected_revision",
-                                                               {.description = revision_text}),
-         field<&ConfigureTrace::target, kinds::UuidText>("target", {.description = "the trace"}),
+        {field<&ConfigureTrace::expected_revision, kinds::U64>("expected_revision"),
+         field<&ConfigureTrace::target, kinds::UuidText>("target"),
          field<&ConfigureTrace::channel, kinds::Optional<ChannelChoiceKind>>(
-             "channel", {.description = "the new binding; none keeps the binding"}),
+             "channel", {.description = "Omitted keeps the binding. Changing a binding resets "
+                                        "display units unless explicitly supplied."}),
          field<&ConfigureTrace::smoothness, kinds::Optional<kinds::F64>>(
-             "smoothness", {.description = "the smoothing setting, from zero through one"}),
+             "smoothness", {.description = "Native smoothing setting, from zero through one."}),
          field<&ConfigureTrace::display_unit, kinds::Optional<kinds::Text>>(
-             "display_unit", {.description = "a unit label, or \"automatic\""})});
+             "display_unit",
+             {.description = "A label from plot_channels.units, or \"automatic\". "
+                             "Explicit units require a compatible selected lap."})});
     return spec;
 }
 
@@ -178,30 +177,26 @@ const RecordSpec<ConfigureWidgetChannel>& ConfigureWidgetChannel::spec() {
 const RecordSpec<CreateWidget>& CreateWidget::spec() {
     static const auto spec = declare_record<CreateWidget>(
         {.name = "Create", .identity = "kelvanor_application::widgets::Create"},
-        {field<&CreateWidget::expected_revision, kinds::U64>("expected_revision",
-                                                             {.description = revision_text}),
-         field<&CreateWidget::page, kinds::UuidText>("page", {.description = "the page"}),
-         field<&CreateWidget::kind, kinds::Text>(
-             "kind", {.description = "the widget kind, as the widget kind listing names it"}),
+        {field<&CreateWidget::expected_revision, kinds::U64>("expected_revision"),
+         field<&CreateWidget::page, kinds::UuidText>("page"),
+         field<&CreateWidget::kind, kinds::Text>("kind",
+                                                 {.description = "Kind from widgets.kinds."}),
          field<&CreateWidget::channels, kinds::List<ChannelChoiceKind>>(
              "channels",
              {.defaulted = true,
-              .description = "the ordered channels: one for value, histogram and track map; X "
-                             "then one per Y axis for scatter; the columns of a table; none for "
-                             "events"}),
+              .description = "Ordered channels: one for value/histogram/map; x then one per Y "
+                             "axis (one to four) for scatter; table columns; none for events."}),
          // Any value: the widget kind refuses what is not an object in its own words.
          field<&CreateWidget::settings, kinds::AnyValue>(
              "settings", {.defaulted = true,
                           .description = "Partial settings from widgets.kinds; omitted fields "
                                          "use the native defaults."}),
          field<&CreateWidget::row, kinds::Optional<kinds::UuidText>>(
-             "row", {.description = "an existing widget row; none creates a new row"}),
+             "row", {.description = "Existing widget row; omitted creates a new row."}),
          field<&CreateWidget::index, kinds::Optional<kinds::Usize>>(
-             "index", {.description = "the widget's index in the row, or the page row index "
-                                      "when a row is created"}),
-         field<&CreateWidget::fraction, kinds::F32>(
-             "fraction",
-             {.defaulted = true, .description = "the widget's width as a fraction of its row"})});
+             "index", {.description = "Widget index in an existing row, or page row index when "
+                                      "creating a row."}),
+         field<&CreateWidget::fraction, kinds::F32>("fraction", {.defaulted = true})});
     return spec;
 }
 

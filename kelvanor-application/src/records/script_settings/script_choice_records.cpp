@@ -10,6 +10,13 @@ constexpr std::string_view saved_aggregation_expected =
     R"(an aggregation name or {"script": {...}})";
 constexpr std::string_view aggregation_setting_expected =
     "an aggregation name or a library aggregation script";
+constexpr std::string_view aggregation_arguments_text =
+    "Inputs by name; omitted inputs use their declared defaults (channel inputs their default "
+    "channel for each outing). Number inputs are canonical (m/s, bar, seconds, degrees, 0-1 "
+    "fractions), whatever unit an input declares; unit \"channel\" means the aggregated "
+    "channel's canonical unit. Channel inputs bind {\"predefined\": \"brake\"} or "
+    "{\"system\": ..., \"channel\": ...}; the script reads them as sample.channels.<input> at "
+    "each sample of the aggregated channel. scripts.list reports each input's kind and unit.";
 
 // The object form of a saved script aggregation: only the key "script".
 struct ScriptKey {
@@ -69,18 +76,15 @@ const RecordSpec<ScriptAggregationSetting>& ScriptAggregationSetting::spec() {
     using S = ScriptAggregationSetting;
     static const auto spec = declare_record<S>(
         {.name = "ScriptAggregationSetting",
-         .identity = "kelvanor_desk::widgets::ScriptAggregationSetting"},
-        {field<&S::script, kinds::Text>(
-             "script", {.description = "library-relative path of the aggregation script"}),
+         .identity = "kelvanor_desk::widgets::ScriptAggregationSetting",
+         .description = "A library aggregation script (kind = \"aggregation\") from scripts.list."},
+        {field<&S::script, kinds::Text>("script", {.description = "Library-relative script path."}),
          field<&S::script_revision, kinds::Optional<kinds::Text>>(
-             "script_revision",
-             {.description = "the exact SHA-256 source revision the script must have"}),
+             "script_revision", {.description = "Optional exact SHA-256 source revision."}),
          field<&S::arguments, ArgumentChoices>(
-             "arguments", {.defaulted = true,
-                           .description = "the script's inputs by name; omitted inputs use "
-                                          "their declared defaults"}),
+             "arguments", {.defaulted = true, .description = aggregation_arguments_text}),
          field<&S::name, kinds::Optional<kinds::Text>>(
-             "name", {.description = "the published display name; ignored on input"})});
+             "name", {.description = "Published display name; ignored on input."})});
     return spec;
 }
 
@@ -120,12 +124,12 @@ const RecordSpec<EventScript>& EventScript::spec() {
     static const auto spec = declare_record<EventScript>(
         {.name = "Script", .identity = "kelvanor_application::page_events::Script"},
         {field<&EventScript::script, kinds::Text>(
-             "script", {.description = "library-relative path of the event script"}),
-         field<&EventScript::script_revision, kinds::Text>(
-             "script_revision", {.description = "the script's SHA-256 source revision, as the "
-                                                "script library lists it"}),
+             "script", {.description = "Normalized library-relative event script path."}),
+         field<&EventScript::script_revision, kinds::Text>("script_revision"),
          field<&EventScript::arguments, ArgumentChoices>(
-             "arguments", {.defaulted = true, .description = "the script's inputs by name"})});
+             "arguments", {.defaulted = true,
+                           .description = "Replaces explicit bindings. Omitted inputs retain "
+                                          "automatic defaults."})});
     return spec;
 }
 

@@ -327,11 +327,11 @@ SchemaType EventFilters::schema_type() {
 const RecordSpec<EventsSettings>& EventsSettings::spec() {
     static const auto spec = declare_record<EventsSettings>(
         {.name = "EventsSettings", .identity = "kelvanor_desk::events::EventsSettings"},
-        {field<&EventsSettings::scope, UnitEnum<EventScope>>(
-             "scope", {.description = "which laps or outings the view covers"}),
-         field<&EventsSettings::source, UnitEnum<EventSource>>(
-             "source", {.description = "where events come from"}),
-         field<&EventsSettings::filters, EventFilters>("filters")});
+        {field<&EventsSettings::scope, UnitEnum<EventScope>>("scope"),
+         field<&EventsSettings::source, UnitEnum<EventSource>>("source"),
+         field<&EventsSettings::filters, EventFilters>(
+             "filters",
+             {.description = "Empty means all events. Nonempty rules are alternatives (OR)."})});
     return spec;
 }
 

@@ -46,6 +46,8 @@ inline constexpr const char* axis_commit_channel_changed_message =
     "A channel changed before the axis commit.";
 inline constexpr const char* selection_commit_channel_changed_message =
     "A channel changed before selection commit.";
+inline constexpr const char* selection_context_changed_message =
+    "The workspace or analysis context changed during selection preparation.";
 inline constexpr const char* unit_context_changed_message =
     "The selection, track or comparison context changed during preparation.";
 inline constexpr const char* missing_reference_preparation_message =

@@ -19,6 +19,9 @@ class PlotsFeature : public application::FeatureHandler {
   public:
     application::FeatureDescriptor descriptor() const override;
     std::optional<std::string> publication_key() const override { return "workspace"; }
+    // The feature offers no reads: the layout's own inspection lists the plots.
+    application::Outcome read(const application::Json& document,
+                              application::Json arguments) const override;
     // A library channel resolves in the script library published beside the workspace.
     application::ChangeOutcome mutate(const application::PublishedSnapshot& snapshot,
                                       application::MutationRequest request) const override;

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-application/records/plot/axis_records.hpp"
+#include "kelvanor-application/records/root_commands/page_content_commands.hpp"
+#include "kelvanor-application/records/root_commands/page_structure_commands.hpp"
+#include "kelvanor-application/records/script_settings/script_choice_records.hpp"
+#include "kelvanor-application/records/widgets/widget_settings_records.hpp"
+#include "records/record_table.hpp"
+
+// The descriptions the assistant reads in the argument schemas of the page, trace, widget and
+// detector commands and of the axis, events and aggregation settings: each says exactly what the
+// command documents, and a member documented without one carries none.
+namespace kelvanor::application::records {
+namespace {
+
+// The definition a schema refers to, or the schema itself when it refers to none.
+const Json& resolved(const Json& document, const Json& schema) {
+    if (!schema.contains("$ref"))
+        return schema;
+    const std::string ref = schema["$ref"].get<std::string>();
+    return document["$defs"][ref.substr(ref.rfind('/') + 1)];
+}
+
+struct DescriptionCase {
+    std::string record;
+    Json document;
+    std::vector<std::string> properties;  // the path of property names; empty: the record
+    std::optional<std::string> description;
+};
+
+template <typename K>
+DescriptionCase described(std::vector<std::string> properties,
+                          std::optional<std::string> description) {
+    return {std::string(K::schema_type().schema_name), root_schema_document<K>(),
+            std::move(properties), std::move(description)};
+}
+
+// The schema at the path, its description read beside a reference as well as in the definition
+// it refers to when the property itself names none.
+std::optional<std::string> description_at(const DescriptionCase& c) {
+    const Json* schema = &c.document;
+    for (const auto& name : c.properties) {
+        const Json& properties = resolved(c.document, *schema)["properties"];
+        if (!properties.contains(name))
+            return "(no property " + name + ")";
+        schema = &properties[name];
+    }
+    if (schema->contains("description"))
+        return (*schema)["description"].get<std::string>();
+    const Json& definition = resolved(c.document, *schema);
+    if (definition.contains("description"))
+        return definition["description"].get<std::string>();
+    return std::nullopt;
+}
+
+using root_commands::AddDetector;
+using root_commands::AddTrace;
+using root_commands::ConfigureTrace;
+using root_commands::CreateWidget;
+using root_commands::Markers;
+using root_commands::MoveRow;
+using root_commands::MoveWidget;
+using root_commands::WidgetTarget;
+using script_settings::EventScript;
+using script_settings::ScriptAggregationSetting;
+using std::nullopt;
+
+std::vector<DescriptionCase> command_cases() {
+    return {
+        described<Record<MoveRow>>({"expected_revision"}, nullopt),
+        described<Record<MoveRow>>({"target"}, "Plot or widget-row identity from layout.inspect."),
+        described<Record<MoveRow>>({"page"},
+                                   "Destination page. Use layout.reorder_rows for the same page."),
+        described<Record<MoveRow>>({"index"},
+                                   "Position in the destination page, before insertion."),
+        described<Record<MoveWidget>>({"target"}, nullopt),
+        described<Record<MoveWidget>>({"page"}, nullopt),
+        described<Record<MoveWidget>>(
+            {"row"},
+            "Existing destination widget row; omit to create a row on the destination page."),
+        described<Record<MoveWidget>>({"index"},
+                                      "Widget index in an existing row, or new row index after "
+                                      "removing an empty source row."),
+        described<Record<AddTrace>>({"expected_revision"}, nullopt),
+        described<Record<AddTrace>>({"target"}, "Destination axis identity."),
+        described<Record<AddTrace>>({"index"}, nullopt),
+        described<Record<ConfigureTrace>>({"target"}, nullopt),
+        described<Record<ConfigureTrace>>({"channel"},
+                                          "Omitted keeps the binding. Changing a binding resets "
+                                          "display units unless explicitly supplied."),
+        described<Record<ConfigureTrace>>({"smoothness"},
+                                          "Native smoothing setting, from zero through one."),
+        described<Record<ConfigureTrace>>({"display_unit"},
+                                          "A label from plot_channels.units, or \"automatic\". "
+                                          "Explicit units require a compatible selected lap."),
+        described<Record<CreateWidget>>({"page"}, nullopt),
+        described<Record<CreateWidget>>({"kind"}, "Kind from widgets.kinds."),
+        described<Record<CreateWidget>>(
+            {"channels"},
+            "Ordered channels: one for value/histogram/map; x then one per Y axis "
+            "(one to four) for scatter; table columns; none for events."),
+        described<Record<CreateWidget>>({"row"}, "Existing widget row; omitted creates a new row."),
+        described<Record<CreateWidget>>(
+            {"index"}, "Widget index in an existing row, or page row index when creating a row."),
+        described<Record<CreateWidget>>({"fraction"}, nullopt),
+        described<Record<WidgetTarget>>({"target"}, nullopt),
+        described<Record<Markers>>({"show_markers"}, nullopt),
+        described<Record<Markers>>({"filters"},
+                                   "Alternative event filters; an empty list shows all events."),
+        described<Record<AddDetector>>({"enabled"}, nullopt),
+        described<Record<AddDetector>>({"script", "script"},
+                                       "Normalized library-relative event script path."),
+        described<Record<AddDetector>>({"script", "script_revision"}, nullopt),
+        described<Record<AddDetector>>(
+            {"script", "arguments"},
+            "Replaces explicit bindings. Omitted inputs retain automatic defaults."),
+    };
+}
+
+std::vector<DescriptionCase> settings_cases() {
+    using plot::AxisReferenceLine;
+    using plot::AxisSettings;
+    using widgets::EventsSettings;
+    return {
+        described<Record<EventsSettings>>({"scope"}, nullopt),
+        described<Record<EventsSettings>>(
+            {"filters"}, "Empty means all events. Nonempty rules are alternatives (OR)."),
+        described<Record<ScriptAggregationSetting>>(
+            {}, "A library aggregation script (kind = \"aggregation\") from scripts.list."),
+        described<Record<ScriptAggregationSetting>>({"script"}, "Library-relative script path."),
+        described<Record<ScriptAggregationSetting>>({"script_revision"},
+                                                    "Optional exact SHA-256 source revision."),
+        described<Record<ScriptAggregationSetting>>({"name"},
+                                                    "Published display name; ignored on input."),
+        described<Record<AxisSettings>>({}, nullopt),
+        described<Record<AxisSettings>>({"show_grid"}, nullopt),
+        described<Record<AxisReferenceLine>>({"value"}, "The value, in `unit`."),
+        described<Record<AxisReferenceLine>>(
+            {"unit"},
+            "The label of the unit the value is in, as plot_channels.units lists\n"
+            "units; null takes the value in whatever unit the axis displays."),
+        described<Record<AxisReferenceLine>>(
+            {"label"}, "A short label shown after the value in the line's tag."),
+        described<Record<AxisReferenceLine>>(
+            {"color_index"}, "Index in the nine lap colours; null draws the line grey."),
+    };
+}
+
+TEST(PublishedArgumentDescriptions, EachMemberSaysWhatItsCommandDocuments) {
+    auto cases = command_cases();
+    for (auto& c : settings_cases())
+        cases.push_back(std::move(c));
+    for (const auto& c : cases) {
+        std::string path = c.record;
+        for (const auto& name : c.properties)
+            path += "." + name;
+        EXPECT_EQ(description_at(c), c.description) << path;
+    }
+}
+
+TEST(PublishedArgumentDescriptions, TheLongerTextsAreWhole) {
+    const Json aggregation = root_schema_document<Record<ScriptAggregationSetting>>();
+    const std::string arguments =
+        aggregation["properties"]["arguments"]["description"].get<std::string>();
+    EXPECT_TRUE(
+        arguments.starts_with("Inputs by name; omitted inputs use their declared defaults "
+                              "(channel inputs their default channel for each outing)."));
+    EXPECT_NE(arguments.find("Channel inputs bind {\"predefined\": \"brake\"} or "
+                             "{\"system\": ..., \"channel\": ...};"),
+              std::string::npos);
+    EXPECT_TRUE(arguments.ends_with("scripts.list reports each input's kind and unit."));
+
+    const Json line = root_schema_document<Record<plot::AxisReferenceLine>>();
+    const std::string text = line["description"].get<std::string>();
+    EXPECT_EQ(text.size(), 461U);
+    EXPECT_TRUE(text.starts_with(
+        "A dashed line across a plot at a fixed value, with a tag at its right end.\n\n"));
+
+    const Json axis = root_schema_document<Record<plot::AxisSettings>>();
+    const Json& grid = resolved(axis, axis["properties"]["show_grid"]);
+    EXPECT_EQ(grid.dump().find("Zero Line"), std::string::npos) << grid.dump();
+}
+
+}  // namespace
+}  // namespace kelvanor::application::records
