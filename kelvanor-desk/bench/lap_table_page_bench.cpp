@@ -45,9 +45,9 @@ wr::PersistedTableWidget all_laps_table() {
     table.width = 3.0F;
     for (std::size_t m = 0; m < metrics; ++m) {
         wr::PersistedTableMetric metric;
-        metric.channel.channel = telemetry::scripting::Channel(
-            m % 4 < 2 ? telemetry::scripting::BaseChannel::Speed
-                      : telemetry::scripting::BaseChannel::Heading);
+        metric.channel.channel =
+            telemetry::scripting::Channel(m % 4 < 2 ? telemetry::scripting::BaseChannel::Speed
+                                                    : telemetry::scripting::BaseChannel::Heading);
         metric.aggregations.resize(1);
         metric.aggregations[0].value =
             m % 2 == 0 ? wr::AggregationKind::current : wr::AggregationKind::max;
@@ -94,7 +94,8 @@ struct Session {
                 laps.push_back(create_outing_lap(app, recorded[n % recorded.size()], outing.id()));
                 mark_complete(app, laps.back());
             }
-            app.update(outing, [&](LoadedOuting& l, kui::Context<LoadedOuting>&) { l.laps = laps; });
+            app.update(outing,
+                       [&](LoadedOuting& l, kui::Context<LoadedOuting>&) { l.laps = laps; });
             if (o == 0)
                 for (std::size_t n = 0; n < 2; ++n)
                     app.update(app.global<SelectedLapsEntity>().entity,

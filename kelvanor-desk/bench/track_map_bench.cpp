@@ -94,8 +94,9 @@ struct Session {
     bool ready = false;
 
     // Selects the first `selected` laps of the hour (every lap by default).
-    explicit Session(records::TrackMapChannelLayout layout_ = records::TrackMapChannelLayout::highlighted,
-                     std::size_t selected = SIZE_MAX)
+    explicit Session(
+        records::TrackMapChannelLayout layout_ = records::TrackMapChannelLayout::highlighted,
+        std::size_t selected = SIZE_MAX)
         : layout(layout_) {
         const auto loaded = hour_laps();
         if (loaded.size() < 2)
@@ -135,8 +136,8 @@ struct Session {
     // painted; or, with `first_frame`, only until a frame has painted every lap's path (the
     // speed colouring follows as the lap series come in from the background).
     bool show_new_map(bool best_sectors = false, bool first_frame = false) {
-        const auto map =
-            widgets::TrackMapView::create(app, best_sectors ? best_sectors_map() : speed_map(layout));
+        const auto map = widgets::TrackMapView::create(
+            app, best_sectors ? best_sectors_map() : speed_map(layout));
         app.update(*host, [&](MapHost& h, kui::Context<MapHost>& cx) {
             h.map = map;
             cx.notify();

@@ -171,12 +171,9 @@ void WorkspaceSaveOf8PagesBy10RowsInTheWindow(benchmark::State& state) {
 // A stored document of 8 pages of 10 plot rows checked as a start or an import checks it: its
 // bytes parsed, the top level checked and the whole document, pages included, read as records.
 void WorkspaceCheckOf8PagesBy10Rows(benchmark::State& state) {
-    const Json document{{"format", "kelvanor_workspace"},
-                        {"version", 1},
-                        {"name", "Bench"},
-                        {"layout", layout_of_8_pages()},
-                        {"x_axis", "distance"},
-                        {"laps", Json::object()}};
+    const Json document{
+        {"format", "kelvanor_workspace"}, {"version", 1},         {"name", "Bench"},
+        {"layout", layout_of_8_pages()},  {"x_axis", "distance"}, {"laps", Json::object()}};
     const std::string bytes = WorkspaceDocument(document).text();
     double accept_ms = 0;
     for (auto _ : state) {

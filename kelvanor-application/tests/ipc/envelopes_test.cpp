@@ -37,9 +37,8 @@ TEST(UuidTest, AForkedChildDrawsIdsItsParentDoesNot) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         const Uuid drawn = Uuid::random_v4();
-        const bool written =
-            ::write(pipe_ends[1], drawn.bytes.data(), drawn.bytes.size()) ==
-            static_cast<ssize_t>(drawn.bytes.size());
+        const bool written = ::write(pipe_ends[1], drawn.bytes.data(), drawn.bytes.size()) ==
+                             static_cast<ssize_t>(drawn.bytes.size());
         ::_exit(written ? 0 : 1);
     }
     const Uuid parent = Uuid::random_v4();
