@@ -418,8 +418,7 @@ std::vector<BodyLine> body_lines(const Frame& f, const std::vector<TableLapGroup
     for (const TableLapGroup& group : groups) {
         const bool expanded = !all || f.view.group_expanded(table_group_key(group));
         if (all)
-            lines.push_back(
-                {.group = &group, .expanded = expanded, .height_px = px(group_row_px)});
+            lines.push_back({.group = &group, .expanded = expanded, .height_px = px(group_row_px)});
         if (!expanded)
             continue;
         for (const TableLapRef& ref : group.laps) {
