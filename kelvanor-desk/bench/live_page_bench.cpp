@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "kelvanor-desk-model/lap_data/change_origin.hpp"
@@ -145,6 +147,16 @@ void BM_LiveStreamOnThePageAt1x(benchmark::State& state) {
         frames_ms.push_back(std::chrono::duration<double, std::milli>(drawn - before).count());
     }
     link_token.cancel();
+    if (std::getenv("KELVANOR_BENCH_SLOWEST") != nullptr) {
+        std::vector<std::size_t> order(frames_ms.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return frames_ms[a] > frames_ms[b]; });
+        for (std::size_t k = 0; k < 40 && k < order.size(); ++k)
+            std::fprintf(stderr, "slow row %zu: %.2f ms (turn %.2f)\n", order[k],
+                         frames_ms[order[k]], turns_ms[order[k]]);
+    }
     std::sort(turns_ms.begin(), turns_ms.end());
     std::sort(frames_ms.begin(), frames_ms.end());
     state.counters["p50_ms"] = percentile(frames_ms, 0.5);
