@@ -3,7 +3,8 @@
 // widget row) in a 1,920 x 1,200 window. Each iteration is one UI turn as the program runs it: the
 // coordinator's turn applying the row that arrived, then the window's frame drawn. Target: every
 // turn within 8 ms, p99 included; the counters give the median, the 99th percentile and the
-// slowest turn, and the turn's own part without the frame.
+// slowest turn, and the turn's own part without the frame. With KELVANOR_BENCH_SLOWEST set the
+// 40 slowest turns are listed with their row.
 #include <benchmark/benchmark.h>
 
 #include "support/amg_laps.hpp"
