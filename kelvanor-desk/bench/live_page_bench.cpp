@@ -3,13 +3,16 @@
 // widget row) in a 1,920 x 1,200 window. Each iteration is one UI turn as the program runs it: the
 // coordinator's turn applying the row that arrived, then the window's frame drawn. Target: every
 // turn within 8 ms, p99 included; the counters give the median, the 99th percentile and the
-// slowest turn, and the turn's own part without the frame.
+// slowest turn, and the turn's own part without the frame. With KELVANOR_BENCH_SLOWEST set the
+// 40 slowest turns are listed with their row.
 #include <benchmark/benchmark.h>
 
 #include "support/amg_laps.hpp"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "kelvanor-desk-model/lap_data/change_origin.hpp"
@@ -145,6 +148,16 @@ void BM_LiveStreamOnThePageAt1x(benchmark::State& state) {
         frames_ms.push_back(std::chrono::duration<double, std::milli>(drawn - before).count());
     }
     link_token.cancel();
+    if (std::getenv("KELVANOR_BENCH_SLOWEST") != nullptr) {
+        std::vector<std::size_t> order(frames_ms.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return frames_ms[a] > frames_ms[b]; });
+        for (std::size_t k = 0; k < 40 && k < order.size(); ++k)
+            std::fprintf(stderr, "slow row %zu: %.2f ms (turn %.2f)\n", order[k],
+                         frames_ms[order[k]], turns_ms[order[k]]);
+    }
     std::sort(turns_ms.begin(), turns_ms.end());
     std::sort(frames_ms.begin(), frames_ms.end());
     state.counters["p50_ms"] = percentile(frames_ms, 0.5);

@@ -1,10 +1,10 @@
 #include "kelvanor-desk-model/state/workspace_document_record.hpp"
 
-#include "kelvanor-application/records/pages/persisted_page_records.hpp"
-#include "kelvanor-application/records/record_codec.hpp"
-
 #include <set>
 #include <string_view>
+
+#include "kelvanor-application/records/pages/persisted_page_records.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -72,10 +72,6 @@ std::expected<WorkspaceDocumentRecord, std::string> read_workspace_document_reco
     return application::read_value<Record<WorkspaceDocumentRecord>>(current);
 }
 
-}  // namespace kelvanor::desk
-
-namespace kelvanor::desk {
-
 bool workspace_document_reads(const Json& document) {
     if (!document.is_object())
         return false;
@@ -100,10 +96,9 @@ bool workspace_document_reads(const Json& document) {
         return false;
     if (layout == nullptr)
         return true;
-    Record<application::records::pages::WorkspaceLayout>::Value pages;
-    return Record<application::records::pages::WorkspaceLayout>::read(*layout, pages,
-                                                                      application::ReadContext{})
-        .has_value();
+    using Layout = Record<application::records::pages::WorkspaceLayout>;
+    Layout::Value pages;
+    return Layout::read(*layout, pages, application::ReadContext{}).has_value();
 }
 
 }  // namespace kelvanor::desk

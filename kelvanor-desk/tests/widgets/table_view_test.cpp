@@ -42,6 +42,8 @@ wr::PersistedTableWidget speed_table(wr::TableLapScope scope = wr::TableLapScope
 
 struct TableOnRealLaps : ::testing::Test {
     virtual wr::TableLapScope scope() const { return wr::TableLapScope::selected; }
+    // How many times the recording's two laps are loaded into the outing.
+    virtual std::size_t copies() const { return 1; }
     traces::test::RealLaps run = traces::test::amg_laps();
     kui::TestApp test_app;
     kui::App& app = test_app.app();
@@ -53,7 +55,10 @@ struct TableOnRealLaps : ::testing::Test {
     void SetUp() override {
         ASSERT_GE(run.laps.size(), 2U);
         testing::install_plot_state(app);
-        outing = testing::select_recorded_laps(app, {run.laps[0], run.laps[1]});
+        std::vector<telemetry::LapPtr> laps;
+        for (std::size_t i = 0; i < copies(); ++i)
+            laps.insert(laps.end(), {run.laps[0], run.laps[1]});
+        outing = testing::select_recorded_laps(app, laps);
         panel = create_files_panel(app);
         app.update(*panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
             add_outing(p, cx, *outing);
@@ -89,7 +94,7 @@ struct TableOnRealLaps : ::testing::Test {
     }
     bool ready() {
         const auto* table = prepared();
-        if (!table || table->entries.size() != 2)
+        if (!table || table->entries.size() != 2 * copies())
             return false;
         for (const auto& [key, entry] : table->entries)
             if (!entry.lap.cell_values[1])
@@ -465,6 +470,41 @@ TEST_F(AllLapsTable, TheFoldTogglesSayWhatAClickDoes) {
         for (const auto& lap : group.laps)
             EXPECT_TRUE(view()->read(app).lap_expanded(lap.lap_key));
     EXPECT_EQ(tooltip_over("Laps"), "Collapse all laps");
+}
+
+// A table of many laps builds the rows near its view only, and the rows scroll as far as they
+// would if every row were built: scrolled to its end, the last rows are there.
+struct LongAllLapsTable : AllLapsTable {
+    std::size_t copies() const override { return 60; }
+    std::vector<kui::Bounds> partial_lap_rows() {
+        std::vector<kui::Bounds> rows;
+        for (const auto& node : test_app.window(handle).access_nodes())
+            if (std::string_view(node.info.label) == "Partial lap")
+                rows.push_back(node.bounds);
+        return rows;
+    }
+};
+
+TEST_F(LongAllLapsTable, BuildsTheRowsNearItsViewAndScrollsToTheLastRow) {
+    const kui::ScrollHandle& scroll = view()->read(app).rows_scroll();
+    const auto first_rows = partial_lap_rows();
+    EXPECT_GT(first_rows.size(), 0U);
+    EXPECT_LT(first_rows.size(), 120U) << "rows far below the view are not built";
+    // The rows reach as far down as 120 rows do, each at least as tall as its label.
+    ASSERT_GT(scroll.max_offset().height, 0.0F);
+    EXPECT_GT(scroll.max_offset().height + scroll.bounds().size.height,
+              120.0F * first_rows.front().size.height);
+    scroll.set_offset({0, -scroll.max_offset().height});
+    test_app.draw(handle);
+    test_app.draw(handle);
+    const auto last_rows = partial_lap_rows();
+    ASSERT_FALSE(last_rows.empty());
+    float lowest = 0;
+    for (const kui::Bounds& row : last_rows)
+        lowest = std::max(lowest, row.bottom());
+    // The last row ends at the bottom of the view (within a row's height).
+    EXPECT_LE(lowest, scroll.bounds().bottom() + 1.0F);
+    EXPECT_GT(lowest, scroll.bounds().bottom() - 30.0F);
 }
 
 }  // namespace

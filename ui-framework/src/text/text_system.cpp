@@ -163,6 +163,7 @@ std::shared_ptr<const ShapedLineData> shape(std::string_view text, float size,
         seg.byte_start = at;
         seg.byte_len = run.len;
         std::string_view chunk = text.substr(at, run.len);
+        detail::add_cjk_fallback_if_needed(run.font.family.str(), chunk);
         seg.utf16_at_byte = utf16_offsets(chunk);
         seg.font = qfont(run.font, size);
         seg.layout = std::make_unique<QTextLayout>(
@@ -229,7 +230,8 @@ void TextSystem::add_builtin_fonts() {
     added = true;
     for (auto font : detail::embedded_fonts())
         (void)add_font(font);
-    (void)detail::add_cjk_fallback();  // without it CJK text falls back to whatever is installed
+    // Without it CJK text falls back to whatever is installed; it is read when first needed.
+    detail::arm_cjk_fallback();
 }
 
 std::vector<std::string> TextSystem::font_families() const {
