@@ -337,8 +337,10 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/tests/plot/plot_canvas_test.cpp
   kelvanor-desk/tests/plot/telemetry_plot_test.cpp
   kelvanor-desk/tests/road/cloud_road_test.cpp
+  kelvanor-desk/tests/road/road_services.cpp
   kelvanor-desk/tests/road/road_test.cpp
   kelvanor-desk/tests/road/scatter_settings_road_test.cpp
+  kelvanor-desk/tests/road/scripts_preview_road_test.cpp
   kelvanor-desk/tests/road/widget_settings_road_test.cpp
   kelvanor-desk/tests/root/root_view_test.cpp
   kelvanor-desk/tests/root/trace_replacement_test.cpp

@@ -593,6 +593,17 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         ASSERT_NE(lap_import, requests.end());
         EXPECT_NE(lap_import->body.find(R"("trackDefinitionId":"td-1")"), std::string::npos)
             << lap_import->body;
+        // The browser's sheet gives the toolbar back, and the main window is closed while the
+        // scripts window is open.
+        // The sheet's close button, below the title bar's own.
+        const kui::Window::AccessNode* close = nullptr;
+        for (const auto* node : program.nodes(kui::AccessRole::button, "Close"))
+            if (node->info.label.view() == "Close" && node->bounds.origin.y > 48.0F)
+                close = node;
+        ASSERT_TRUE(program.click_node(close));
+        ASSERT_TRUE(program.settle_until([&] { return !program.shows_text("Ann Driver"); }));
+        ASSERT_TRUE(program.click_text("Scripts"));
+        ASSERT_GT(program.app().windows().size(), 1U) << "the scripts window is open";
     }
 
     // The next start restores the session from the keyring; signing out ends it.

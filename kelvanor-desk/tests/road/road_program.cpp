@@ -119,6 +119,8 @@ RoadProgram::~RoadProgram() {
     for (const kui::WindowHandle window : app().windows())
         app().close_window(window);
     save_workspace_on_quit(app());
+    if (services_)
+        stop_services();
     EXPECT_TRUE(app().global_mut<PersistentStorage>().flush_with_deadline(quit_flush_deadline));
 }
 

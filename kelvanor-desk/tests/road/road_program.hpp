@@ -61,6 +61,12 @@ class RoadProgram {
     kui::Window& window() { return test_app_.window(handle_); }
     QWindow* qwindow() const { return qwindow_; }
 
+    // Starts the program's service side as the program does after its window opens: the
+    // analysis worker's runtime and the outings it is told about (the scripts preview lists
+    // them). No assistant endpoint is opened.
+    void start_services();
+    void stop_services();
+
     // Opens files as `kelvanor_desk FILE...` does.
     void launch_with(const std::vector<std::filesystem::path>& files);
     // Runs queued and background work until nothing is left and draws every window.
@@ -108,6 +114,7 @@ class RoadProgram {
     QWindow* qwindow_ = nullptr;
     kui::WindowHandle main_handle_{};
     QWindow* main_qwindow_ = nullptr;
+    bool services_ = false;
 };
 
 }  // namespace kelvanor::desk::testing

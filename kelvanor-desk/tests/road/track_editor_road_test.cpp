@@ -100,6 +100,7 @@ TEST(ATrackEditorRoad, TheFinishLineMovedInTheEditorRetimesTheLapsAndIsKeptAcros
 
         // The main window is closed while the scripts window is open.
         ASSERT_TRUE(program.click_text("Scripts"));
+        ASSERT_GT(program.app().windows().size(), 1U) << "the scripts window is open";
     }
 
     RoadProgram again(home);

@@ -130,6 +130,7 @@ TEST(AVideoRoad, ALapsVideoFollowsTheCursorAndIsExportedAsAClipOfTheLap) {
         EXPECT_GT(frames.size(), 100U) << "the clip lasts the out lap";
         program.screenshot("9_clip_exported");
         ASSERT_TRUE(program.click_text("Scripts"));  // left open as the main window closes
+        ASSERT_GT(program.app().windows().size(), 1U) << "the scripts window is open";
     }
 
     RoadProgram again(home);

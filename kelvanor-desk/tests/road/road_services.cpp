@@ -1,0 +1,23 @@
+// The program's service side for a road, kept apart from the hand's Qt events: the service's
+// headers and Qt's keywords do not meet in one source.
+
+#include "kelvanor-desk-model/state/app_globals.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
+#include "road/road_program.hpp"
+
+namespace kelvanor::desk::testing {
+
+void RoadProgram::start_services() {
+    register_state_areas(app());
+    auto started = start_application_bridge(app(), main_handle_, BridgeStart{});
+    ASSERT_TRUE(started) << started.error();
+    services_ = true;
+    settle();
+}
+
+void RoadProgram::stop_services() {
+    stop_application_bridge(app());
+    services_ = false;
+}
+
+}  // namespace kelvanor::desk::testing
