@@ -365,7 +365,8 @@ application::FeatureDescriptor PlotsFeature::descriptor() const {
 }
 
 application::Outcome PlotsFeature::read(const Json&, Json) const {
-    return std::unexpected(invalid("Use layout.inspect to inspect plots."));
+    return std::unexpected(
+        ApplicationError::invalid_arguments("Use layout.inspect to inspect plots."));
 }
 
 ChangeOutcome PlotsFeature::mutate(const application::PublishedSnapshot& snapshot,
