@@ -14,6 +14,13 @@ inline constexpr const char* outing_menu_upload = "Upload Outing";
 inline constexpr const char* outing_menu_create_track = "Create Track from File";
 inline constexpr const char* outing_menu_extend = "Extend by";
 inline constexpr const char* outing_menu_close = "Close";
+// What a refused Disconnect of a live outing says.
+inline constexpr const char* live_disconnect_refused_text =
+    "The live connection changed. Retry after its pending update finishes.";
+// What Configure Channels says, and does nothing else, while a live outing still receives.
+inline constexpr const char* live_channels_note =
+    "Channel definitions come from the live device. Configure this outing after the live session "
+    "finishes.";
 
 // The other outings this one can be extended by, in panel order: recordings of the same outing
 // that start no earlier than its end, with the same channels.

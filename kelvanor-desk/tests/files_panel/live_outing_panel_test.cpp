@@ -2,6 +2,7 @@
 // showing its lap as frames of a real recording arrive.
 #include <gtest/gtest.h>
 
+#include "files_panel/outing_menu.hpp"
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
@@ -70,6 +71,18 @@ TEST(LiveOutingPanel, TheLiveOutingIsListedAndItsLapAppearsAsFramesArrive) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Car 7"), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Live: receiving"), texts.end());
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "files_panel_live_outing.png"));
+
+    // Its channels come from the device while it receives: Configure Channels only says so.
+    const auto menu =
+        outing_menu(orsolt::ui::PopupMenu(), outing, w.panel.downgrade(), w.window, w.app);
+    for (const auto& item : menu.items())
+        if (item.text.view() == "Configure Channels" && item.handler)
+            (*item.handler)(kui::ClickEvent{}, w.window, w.app);
+    w.settle();
+    EXPECT_EQ(w.notifications(),
+              (std::vector<std::string>{"Channel definitions come from the live device. Configure "
+                                        "this outing after the live session finishes."}));
+    EXPECT_EQ(w.dialog_count(), 0u);
 
     // The outing's own controls: following paused, then the link detached.
     const auto* follow = w.node(kui::AccessRole::checkbox, "Follow");
