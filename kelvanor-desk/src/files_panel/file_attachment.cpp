@@ -52,8 +52,8 @@ struct AttachmentRead {
     // Turns an import that will never answer into its refusal, so nothing waits for it.
     void settle_dropped_import() {
         if (!done() && worker_gone->load())
-            worker = std::unexpected(
-                ApplicationError::make(ErrorCode::unavailable, import_closed_without_result_message));
+            worker = std::unexpected(ApplicationError::make(ErrorCode::unavailable,
+                                                            import_closed_without_result_message));
     }
 };
 

@@ -159,7 +159,8 @@ kui::Div event_row(const PreviewEventRow& row) {
     auto time = kui::div();
     time.w(kui::rems(event_time_rems))
         .flex_shrink_0()
-        .child(text_line(row.time_label, design::TypeRole::Number, design::design_color("support")));
+        .child(
+            text_line(row.time_label, design::TypeRole::Number, design::design_color("support")));
     auto type = text_line(row.event_type, design::TypeRole::T1, design::design_color("foreground"));
     type.whitespace_nowrap().text_ellipsis().overflow_hidden().min_w(kui::px(0));
     auto heading = kui::div();
@@ -210,8 +211,8 @@ kui::AnyElement render_preview_curve(std::shared_ptr<const PreviewResult> result
     row.child(value_axis(curve, result->unit)).child(plot_column(result));
     view.child(std::move(row));
     if (curve.shown_points < curve.total_points)
-        view.child(
-            axis_line(fmt::format("Showing {} of {} points", curve.shown_points, curve.total_points)));
+        view.child(axis_line(
+            fmt::format("Showing {} of {} points", curve.shown_points, curve.total_points)));
     return kui::into_any(std::move(view));
 }
 
@@ -220,10 +221,10 @@ kui::AnyElement render_preview_events(std::shared_ptr<const PreviewResult> resul
     view.flex().flex_col().w_full().gap(kui::rems(small_gap_rems));
     if (result->events_window) {
         const auto [start, end] = *result->events_window;
-        auto strip = kui::canvas([result, start, end](kui::Bounds bounds, kui::Window& window,
-                                                      kui::App&) {
-            paint_timeline(*result, start, end, bounds, window);
-        });
+        auto strip =
+            kui::canvas([result, start, end](kui::Bounds bounds, kui::Window& window, kui::App&) {
+                paint_timeline(*result, start, end, bounds, window);
+            });
         strip.w_full().h(kui::rems(timeline_rems));
         auto ends = kui::div();
         ends.flex().flex_row().justify_between().w_full();

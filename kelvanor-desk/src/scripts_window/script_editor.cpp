@@ -504,16 +504,15 @@ kui::AnyElement editor_content(kui::Div text_pane, const kui::Entity<ScriptPrevi
         return kui::into_any(std::move(content));
     }
     const float rem = window.rem_size();
-    content.child(
-        kit::ResizablePanelGroup("script-editor-split")
-            .child(kit::ResizablePanel()
-                       .size_range(text_pane_min_rems * rem, kit::panel_size_unbounded)
-                       .child(std::move(text_pane)))
-            .child(kit::ResizablePanel()
-                       .initial_size(preview_initial_rems * rem)
-                       .size_range(preview_min_rems * rem, preview_max_rems * rem)
-                       .child(render_preview_pane(*preview, window, app)))
-            .render(window, app));
+    content.child(kit::ResizablePanelGroup("script-editor-split")
+                      .child(kit::ResizablePanel()
+                                 .size_range(text_pane_min_rems * rem, kit::panel_size_unbounded)
+                                 .child(std::move(text_pane)))
+                      .child(kit::ResizablePanel()
+                                 .initial_size(preview_initial_rems * rem)
+                                 .size_range(preview_min_rems * rem, preview_max_rems * rem)
+                                 .child(render_preview_pane(*preview, window, app)))
+                      .render(window, app));
     return kui::into_any(std::move(content));
 }
 
@@ -681,8 +680,8 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
                                     }));
         root.child(std::move(banner));
     }
-    root.child(editor_content(std::move(text_pane),
-                              preview_visible && !module ? &preview : nullptr, window, cx.app()));
+    root.child(editor_content(std::move(text_pane), preview_visible && !module ? &preview : nullptr,
+                              window, cx.app()));
     root.child(std::move(status));
     return kui::into_any(std::move(root));
 }

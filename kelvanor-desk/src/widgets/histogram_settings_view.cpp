@@ -236,12 +236,13 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
                        [](PersistedHistogramWidget& f, wr::HistogramWeight v) { f.weight = v; },
                        weak, window, app))
             .render());
-    sections.push_back(Section("Buckets")
-                           .field_with_support("Buckets", "From 1 to 512.",
-                                               input_control(inputs_->buckets, window, app))
-                           .field("Min", input_control(inputs_->minimum, window, app, bounds.minimum))
-                           .field("Max", input_control(inputs_->maximum, window, app, bounds.maximum))
-                           .render());
+    sections.push_back(
+        Section("Buckets")
+            .field_with_support("Buckets", "From 1 to 512.",
+                                input_control(inputs_->buckets, window, app))
+            .field("Min", input_control(inputs_->minimum, window, app, bounds.minimum))
+            .field("Max", input_control(inputs_->maximum, window, app, bounds.maximum))
+            .render());
     sections.push_back(
         Section("Axes")
             .field("Axis values", switch_control(

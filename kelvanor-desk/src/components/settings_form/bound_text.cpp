@@ -49,8 +49,8 @@ bool is_auto(std::string_view text) {
         return false;
     constexpr std::string_view word = "auto";
     for (std::size_t i = 0; i < 4; ++i) {
-        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a')
-                                                         : text[i];
+        const char c =
+            text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
         if (c != word[i])
             return false;
     }
