@@ -462,9 +462,7 @@ kui::AnyElement number_argument(PreviewWeak weak, const ScriptPreview& preview,
 
 kui::AnyElement inputs_section(const kui::Entity<ScriptPreview>& entity,
                                const ScriptPreview& preview, kui::Window& window, kui::App& app) {
-    auto section = kui::div();
-    section.flex().flex_col().gap(kui::rems(6.f / 14));
-    section.child(line("Inputs", "support"));
+    auto section = preview_section("Inputs");
     for (const InputControl& control : *preview.input_controls) {
         const std::string name = text_member(control, "name");
         const std::string id = fmt::format("preview-input-{}-{}", preview.input_generation, name);
@@ -497,11 +495,17 @@ kui::AnyElement inputs_section(const kui::Entity<ScriptPreview>& entity,
         } else {
             row.child(number_argument(entity.downgrade(), preview, control, name, id, window, app));
         }
+        // A channel input's message sits in its column; a number input's is a row of its own.
+        std::optional<kui::AnyElement> notice;
         if (preview.result)
             if (auto message = preview.result->input_messages.find(name);
                 message != preview.result->input_messages.end())
-                row.child(preview_notice(PreviewNoticeKind::warning, message->second));
+                notice = preview_notice(PreviewNoticeKind::warning, message->second);
+        if (notice && channel)
+            row.child(std::move(*notice));
         section.child(std::move(row));
+        if (notice && !channel)
+            section.child(std::move(*notice));
     }
     if (!preview.out_of_range_inputs.empty())
         section.child(preview_notice(PreviewNoticeKind::warning,
