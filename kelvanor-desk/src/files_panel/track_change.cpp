@@ -154,7 +154,10 @@ std::expected<void, ApplicationError> check_unchanged(const TrackChangeStage& st
                                                       outings_changed_during_track_change_message));
     // The carried selection was made from the selection as it was; a lap picked, dropped or
     // recoloured meanwhile would be overwritten.
-    if (!same_selection_plan(capture_selection_plan(app), stage.captured))
+    auto now = capture_selection_plan(app);
+    if (!now)
+        return std::unexpected(std::move(now.error()));
+    if (!same_selection_plan(*now, stage.captured))
         return std::unexpected(
             ApplicationError::make(ErrorCode::conflict, selection_presentation_changed_message));
     return {};
@@ -481,7 +484,7 @@ void launch_more(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) 
 }
 
 // The selection, the outings and what they hold, captured before anything is prepared; none
-// without a files panel.
+// without a files panel or with a selection role outside the selected laps.
 std::shared_ptr<TrackChangeStage> capture_stage(kui::App& app, TrackChangeRequest request,
                                                 TrackChangeDone done) {
     auto panel = files_panel(app);
@@ -496,7 +499,12 @@ std::shared_ptr<TrackChangeStage> capture_stage(kui::App& app, TrackChangeReques
                        ? (request.track ? request.track->track : telemetry::TrackHandle{})
                        : current_track_handle(app);
     stage->request = std::move(request);
-    stage->captured = capture_selection_plan(app);
+    auto captured = capture_selection_plan(app);
+    if (!captured) {
+        finish(*stage, std::unexpected(std::move(captured.error())));
+        return nullptr;
+    }
+    stage->captured = std::move(*captured);
     stage->plan = stage->captured;
     stage->catalog_revision = app.read(*panel).catalog_revision;
     stage->track_generation = current_track_generation(app);

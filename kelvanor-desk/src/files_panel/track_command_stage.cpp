@@ -305,7 +305,10 @@ std::expected<TrackCommandSnapshot, ApplicationError> take_track_command_snapsho
                                                       return o.source == *command.configured_source;
                                                   }))
         return refuse(ErrorCode::not_found, configured_outing_gone_message);
-    snapshot.plan = capture_selection_plan(app);
+    auto plan = capture_selection_plan(app);
+    if (!plan)
+        return std::unexpected(std::move(plan.error()));
+    snapshot.plan = std::move(*plan);
     if (command.expected_selection &&
         !same_selection_plan(*command.expected_selection, snapshot.plan))
         return refuse(ErrorCode::conflict, expected_selection_changed_message);
