@@ -9,6 +9,7 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/track_change_preparation.hpp"
 #include "kelvanor-desk/files_panel/track_change_traces.hpp"
+#include "kelvanor-desk/files_panel/worker_job_watch.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -666,19 +667,26 @@ void change_track_with_worker(kui::App& app, TrackChangeRequest request, WorkerT
     if (stage->outings.empty() && !options.before_commit)
         return prepare_commit(stage, app);
     using Outcome = std::expected<PreparedTrackChange, ApplicationError>;
+    auto ticket = watch_worker_job(app, [stage] {
+        finish(*stage, std::unexpected(ApplicationError::make(ErrorCode::unavailable,
+                                                              track_preparation_closed_message)));
+    });
     const bool started = run_with_analysis_service(
         app,
-        [&app, stage, options, inputs = worker_inputs(*stage, options, app)](
+        [&app, stage, options, ticket, inputs = worker_inputs(*stage, options, app)](
             application::AnalysisService service) -> application::Task<void> {
             auto prepared = std::make_shared<Outcome>(co_await prepare_track_change_with_worker(
                 service, application::Uuid::nil(), inputs));
+            ticket->answered();
             app.foreground().post([stage, options, prepared, &app] {
                 worker_prepared(stage, options, std::move(*prepared), app);
             });
         });
-    if (!started)
+    if (!started) {
+        ticket->answered();
         finish(*stage, std::unexpected(ApplicationError::make(ErrorCode::unavailable,
                                                               analysis_unavailable_message)));
+    }
 }
 
 void change_track(kui::App& app, TrackChangeRequest request, TrackChangeDone done) {
