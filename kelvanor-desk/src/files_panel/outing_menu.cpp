@@ -11,6 +11,7 @@
 #include "kelvanor-desk/files_panel/export_notification.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/upload_preparation.hpp"
+#include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/track_editor/finish_point_dialog.hpp"
@@ -273,6 +274,23 @@ void show_info(kui::Window& window, kui::App& app, const char* text) {
         });
 }
 
+// Disconnect, for a live outing whose session still receives; it can be handed over only while
+// no lap update waits to be applied (asked again at the click, which may come later).
+orsolt::ui::PopupMenu disconnect_entry(orsolt::ui::PopupMenu menu,
+                                       const kui::Entity<LoadedOuting>& outing,
+                                       const kui::App& app) {
+    const LoadedOuting& state = app.read(outing);
+    if (!receives_live(state))
+        return menu;
+    const bool pending = state.live->controller.publication_pending();
+    return std::move(menu).separator().item(
+        outing_menu_disconnect, false, pending,
+        [id = outing.id()](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+            if (!live_telemetry::disconnect_live_connection(a, id))
+                root::show_error_notification(w, a, live_disconnect_refused_text);
+        });
+}
+
 }  // namespace
 
 orsolt::ui::PopupMenu outing_menu(orsolt::ui::PopupMenu menu, kui::Entity<LoadedOuting> outing,
@@ -306,7 +324,7 @@ orsolt::ui::PopupMenu outing_menu(orsolt::ui::PopupMenu menu, kui::Entity<Loaded
                              create_track_from_outing(*strong, w, a);
                      })
                .separator();
-    return extend_entry(std::move(menu), weak, panel, app)
+    return disconnect_entry(extend_entry(std::move(menu), weak, panel, app), outing, app)
         .separator()
         .item(outing_menu_close, false, false,
               [weak, panel](const kui::ClickEvent&, kui::Window&, kui::App& a) {

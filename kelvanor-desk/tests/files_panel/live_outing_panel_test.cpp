@@ -84,6 +84,17 @@ TEST(LiveOutingPanel, TheLiveOutingIsListedAndItsLapAppearsAsFramesArrive) {
                                         "this outing after the live session finishes."}));
     EXPECT_EQ(w.dialog_count(), 0u);
 
+    // While it receives, its menu offers Disconnect between Extend by and Close.
+    std::vector<std::string> entries;
+    for (const auto& item : menu.items())
+        entries.emplace_back(item.text.view());
+    const auto disconnect_item = std::find(entries.begin(), entries.end(), "Disconnect");
+    ASSERT_NE(disconnect_item, entries.end());
+    EXPECT_LT(std::find(entries.begin(), entries.end(), "Extend by"), disconnect_item);
+    EXPECT_GT(std::find(entries.begin(), entries.end(), "Close"), disconnect_item);
+    EXPECT_FALSE(menu.items()[disconnect_item - entries.begin()].disabled)
+        << "no lap update waits to be applied";
+
     // The outing's own controls: following paused, then the link detached.
     const auto* follow = w.node(kui::AccessRole::checkbox, "Follow");
     ASSERT_NE(follow, nullptr);
@@ -99,6 +110,10 @@ TEST(LiveOutingPanel, TheLiveOutingIsListedAndItsLapAppearsAsFramesArrive) {
     EXPECT_TRUE(link_token.is_cancelled());
     EXPECT_EQ(w.node(kui::AccessRole::button, "Disconnect"), nullptr);
     EXPECT_EQ(outing.read(w.app).laps.size(), 1u) << "what was received stays";
+    const auto after =
+        outing_menu(orsolt::ui::PopupMenu(), outing, w.panel.downgrade(), w.window, w.app);
+    for (const auto& item : after.items())
+        EXPECT_NE(item.text.view(), "Disconnect") << "a finished session has nothing to disconnect";
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "files_panel_live_disconnected.png"));
     link_token.cancel();
 }
