@@ -103,7 +103,8 @@ std::expected<SelectionPlan, ApplicationError> capture_selection_plan(const kui:
              .outing = entry.lap.outing ? std::optional(entry.lap.outing->id()) : std::nullopt});
     }
     if (laps.reference && !plan.reference)
-        return std::unexpected(ApplicationError::make(ErrorCode::unavailable, unselected_role_message));
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::unavailable, unselected_role_message));
     return plan;
 }
 
