@@ -89,9 +89,15 @@ UiCommitStep commit_presentation(const application::UiCommitRequest& request, ku
     const auto& entries = laps->entity.read(app).entries;
     if (auto refusal = presentation_scope_refusal(command->position, entries.size(), app))
         return UiCommitStep::failed(std::move(*refusal));
-    if (command->position >= published.selected.size() ||
-        published.selected[command->position].identity.id != edit->lap ||
-        !still_holds(entries[command->position], *edit))
+    if (command->position >= published.selected.size())
+        return UiCommitStep::failed(
+            ApplicationError::make(ErrorCode::conflict, "Missing selected lap."));
+    // The lap at that place now, built from the program's own laps, must still be the one the
+    // assistant was shown there.
+    if (published.selected[command->position].identity.id != edit->lap)
+        return UiCommitStep::failed(ApplicationError::make(
+            ErrorCode::conflict, "The native lap no longer matches the published identity."));
+    if (!still_holds(entries[command->position], *edit))
         return UiCommitStep::failed(presentation_moved());
     const kui::EntityId lap = entries[command->position].lap.id();
     std::expected<bool, ApplicationError> changed = false;

@@ -78,7 +78,7 @@ kui::AnyElement title_element(const std::string& title) {
 std::vector<DialogButton> default_actions(const DialogForm& form) {
     std::vector<DialogButton> actions;
     if (form.buttons.cancel_label) {
-        actions.push_back({.id = "dialog-cancel",
+        actions.push_back({.id = form.cancel_id.value_or("dialog-cancel"),
                            .label = *form.buttons.cancel_label,
                            .style = ButtonKind::secondary,
                            .on_click = closing_handler(form.buttons.cancel, form.buttons.close)});

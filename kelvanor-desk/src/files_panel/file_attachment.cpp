@@ -1,5 +1,6 @@
 #include "kelvanor-desk/files_panel/file_attachment.hpp"
 
+#include <atomic>
 #include <optional>
 
 #include "kelvanor-desk-model/state/track_state.hpp"
@@ -45,7 +46,28 @@ struct AttachmentRead {
     std::optional<std::expected<ReadTelemetryOuting, ApplicationError>> own;
     std::optional<std::expected<PreparedNativeImport, ApplicationError>> worker;
     std::uint64_t worker_track_generation = 0;
+    // Raised, from any thread, when the worker's import was dropped without calling back.
+    std::shared_ptr<std::atomic<bool>> worker_gone = std::make_shared<std::atomic<bool>>(false);
     bool done() const { return own.has_value() || worker.has_value(); }
+    // Turns an import that will never answer into its refusal, so nothing waits for it.
+    void settle_dropped_import() {
+        if (!done() && worker_gone->load())
+            worker = std::unexpected(ApplicationError::make(ErrorCode::unavailable,
+                                                            import_closed_without_result_message));
+    }
+};
+
+// Held by the import's callback: the callback is dropped with the job, so one that goes
+// before it was called tells the preparation that no answer will come.
+class DroppedImportWatch {
+  public:
+    explicit DroppedImportWatch(std::shared_ptr<std::atomic<bool>> gone) : gone_(std::move(gone)) {}
+    DroppedImportWatch(const DroppedImportWatch&) = delete;
+    DroppedImportWatch& operator=(const DroppedImportWatch&) = delete;
+    ~DroppedImportWatch() { gone_->store(true); }
+
+  private:
+    std::shared_ptr<std::atomic<bool>> gone_;
 };
 
 class FileAttachment final : public UiPreparation {
@@ -53,7 +75,9 @@ class FileAttachment final : public UiPreparation {
     explicit FileAttachment(std::shared_ptr<const LoadFileCommand> command)
         : command_(std::move(command)) {}
 
-    bool waiting() const override { return started_ && !read_->done(); }
+    bool waiting() const override {
+        return started_ && !read_->done() && !read_->worker_gone->load();
+    }
 
     Advance advance(kui::Window& window, kui::App& app) override {
         if (!check_) {
@@ -71,6 +95,7 @@ class FileAttachment final : public UiPreparation {
             started_ = true;
             start_read(app);
         }
+        read_->settle_dropped_import();
         if (!read_->done())
             return {.ready = false};
         auto prepared = prepare_tables(window, app);
@@ -190,9 +215,11 @@ class FileAttachment final : public UiPreparation {
                                     .track = current_track_handle(app),
                                     .allow_distant_track = worker.allow_distant_track,
                                     .allow_without_track = worker.allow_without_track};
+        // The watch is raised only once the callback has gone; after a call the answer is in.
+        auto watch = std::make_shared<DroppedImportWatch>(read_->worker_gone);
         start_native_import(
             app, std::move(request),
-            [read = read_](std::expected<PreparedNativeImport, ApplicationError> prepared) {
+            [read = read_, watch](std::expected<PreparedNativeImport, ApplicationError> prepared) {
                 read->worker = std::move(prepared);
             });
     }

@@ -9,6 +9,7 @@
 #include "kelvanor-desk-model/state/tracks_area.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/files_panel/file_attachment.hpp"
+#include "kelvanor-desk/files_panel/track_commands.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -77,6 +78,7 @@ std::expected<std::shared_ptr<const application::DownloadReceipt>, ApplicationEr
                                       : std::unexpected(std::string());
     if (!download_id)
         return std::unexpected(
+<<<<<<< HEAD
             ApplicationError::invalid_arguments("download_id is a download's UUID."));
     if (!revision.is_string())
         return std::unexpected(ApplicationError::invalid_arguments(
@@ -86,6 +88,13 @@ std::expected<std::shared_ptr<const application::DownloadReceipt>, ApplicationEr
             ErrorCode::not_found,
             "This download receipt expired or is unknown. Download again to retain its origin, "
             "or explicitly import the existing file as local data."));
+=======
+            ApplicationError::invalid_arguments(
+                "Pass the file's SHA-256 from imports.inspect_file as file_revision."));
+    if (receipts == nullptr)  // no analysis service keeps the downloads' receipts
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::unavailable, "The analysis service is unavailable."));
+>>>>>>> h13-views
     return application::check_downloaded_import(*receipts, *download_id, path,
                                                 revision.get<std::string>());
 }
@@ -128,8 +137,15 @@ std::expected<std::optional<WorkerImport>, ApplicationError> worker_import(const
     import.file_revision = revision.get<std::string>();
     import.mappings = arguments.value("mappings", Json::array());
     if (!import.mappings.is_array())
+<<<<<<< HEAD
         return std::unexpected(
             ApplicationError::invalid_arguments("invalid type: mappings must be an array"));
+=======
+        return std::unexpected(
+            ApplicationError::invalid_arguments("invalid type: mappings must be an array"));
+    if (import.mappings.size() > configure_mapping_limit)
+        return std::unexpected(ApplicationError::invalid_arguments(too_many_mappings_message));
+>>>>>>> h13-views
     import.time_source_unit = arguments.value("time_source_unit", Json(nullptr));
     if (!is_time_unit(import.time_source_unit))
         return std::unexpected(ApplicationError::invalid_arguments(
@@ -236,9 +252,10 @@ application::ChangeOutcome DeskImportsFeature::prepare_commit(
 
 application::ChangeOutcome DeskImportsFeature::mutate_publication(
     const Json& document, application::MutationRequest request) const {
+    // Only load_file is staged; inspect_file is read, never committed.
     if (request.operation != "load_file")
         return std::unexpected(
-            ApplicationError::make(ErrorCode::not_found, "Unknown import operation."));
+            ApplicationError::make(ErrorCode::unavailable, "Unknown import command."));
     auto admitted = request.expected_revision;
     if (!admitted) {
         auto given = application::read_u64(request.arguments.value("expected_revision", Json()));

@@ -11,6 +11,8 @@
 #include "kelvanor-desk/files_panel/export_notification.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/upload_preparation.hpp"
+#include "kelvanor-desk/live_telemetry/coordinator.hpp"
+#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/track_editor/finish_point_dialog.hpp"
 #include "orsolt-ui/notification/notification.hpp"
@@ -256,6 +258,39 @@ orsolt::ui::PopupMenu extend_entry(orsolt::ui::PopupMenu menu,
         });
 }
 
+// A live outing takes its channels from its device while its session still receives.
+bool receives_live(const LoadedOuting& outing) {
+    return outing.live && !outing.live->controller.reception_stopped();
+}
+
+void show_info(kui::Window& window, kui::App& app, const char* text) {
+    auto note = orsolt::ui::Notification::make()
+                    .with_kind(orsolt::ui::NotificationKind::Info)
+                    .with_message(kui::SharedString(text));
+    orsolt::ui::Root::update(
+        window, app,
+        [&](orsolt::ui::Root& kit_root, kui::Window& w, kui::Context<orsolt::ui::Root>& cx) {
+            kit_root.push_notification(std::move(note), w, cx);
+        });
+}
+
+// Disconnect, for a live outing whose session still receives; it can be handed over only while
+// no lap update waits to be applied (asked again at the click, which may come later).
+orsolt::ui::PopupMenu disconnect_entry(orsolt::ui::PopupMenu menu,
+                                       const kui::Entity<LoadedOuting>& outing,
+                                       const kui::App& app) {
+    const LoadedOuting& state = app.read(outing);
+    if (!receives_live(state))
+        return menu;
+    const bool pending = state.live->controller.publication_pending();
+    return std::move(menu).separator().item(
+        outing_menu_disconnect, false, pending,
+        [id = outing.id()](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+            if (!live_telemetry::disconnect_live_connection(a, id))
+                root::show_error_notification(w, a, live_disconnect_refused_text);
+        });
+}
+
 }  // namespace
 
 orsolt::ui::PopupMenu outing_menu(orsolt::ui::PopupMenu menu, kui::Entity<LoadedOuting> outing,
@@ -275,9 +310,13 @@ orsolt::ui::PopupMenu outing_menu(orsolt::ui::PopupMenu menu, kui::Entity<Loaded
                      })
                .item(outing_menu_configure, false, !has_file,
                      [weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                         if (auto strong = weak.upgrade())
-                             open_configure_channels(a.read(*strong).telemetry, *strong, false,
-                                                     std::nullopt, w, a);
+                         auto strong = weak.upgrade();
+                         if (!strong)
+                             return;
+                         if (receives_live(a.read(*strong)))
+                             return show_info(w, a, live_channels_note);
+                         open_configure_channels(a.read(*strong).telemetry, *strong, false,
+                                                 std::nullopt, w, a);
                      })
                .item(outing_menu_create_track, false, !has_file,
                      [weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
@@ -285,7 +324,7 @@ orsolt::ui::PopupMenu outing_menu(orsolt::ui::PopupMenu menu, kui::Entity<Loaded
                              create_track_from_outing(*strong, w, a);
                      })
                .separator();
-    return extend_entry(std::move(menu), weak, panel, app)
+    return disconnect_entry(extend_entry(std::move(menu), weak, panel, app), outing, app)
         .separator()
         .item(outing_menu_close, false, false,
               [weak, panel](const kui::ClickEvent&, kui::Window&, kui::App& a) {

@@ -1,6 +1,7 @@
 #pragma once
 // The menu of a loaded outing (a right-click on its header): export it, upload it, configure its
-// channels, create a track from it, extend it by a later recording of the same outing, close it.
+// channels, create a track from it, extend it by a later recording of the same outing,
+// disconnect it while it receives live, close it.
 
 #include "kelvanor-desk/files_panel/export_job.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
@@ -13,7 +14,15 @@ inline constexpr const char* outing_menu_export = "Export";
 inline constexpr const char* outing_menu_upload = "Upload Outing";
 inline constexpr const char* outing_menu_create_track = "Create Track from File";
 inline constexpr const char* outing_menu_extend = "Extend by";
+inline constexpr const char* outing_menu_disconnect = "Disconnect";
 inline constexpr const char* outing_menu_close = "Close";
+// What a refused Disconnect of a live outing says.
+inline constexpr const char* live_disconnect_refused_text =
+    "The live connection changed. Retry after its pending update finishes.";
+// What Configure Channels says, and does nothing else, while a live outing still receives.
+inline constexpr const char* live_channels_note =
+    "Channel definitions come from the live device. Configure this outing after the live session "
+    "finishes.";
 
 // The other outings this one can be extended by, in panel order: recordings of the same outing
 // that start no earlier than its end, with the same channels.

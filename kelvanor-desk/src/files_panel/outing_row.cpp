@@ -8,6 +8,7 @@
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
+#include "kelvanor-desk/root/error_notification.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
@@ -195,7 +196,11 @@ kui::AnyElement live_connection_row(const kui::Entity<LoadedOuting>& outing,
         app));
     row.child(controls::text_button(
         kui::ElementId("live-disconnect", id), "Disconnect", nullptr,
-        [id](kui::Window&, kui::App& a) { live_telemetry::disconnect_live_connection(a, id); },
+        [id](kui::Window& w, kui::App& a) {
+            // Refused while the outing cannot hand its session over (an update on its way).
+            if (!live_telemetry::disconnect_live_connection(a, id))
+                root::show_error_notification(w, a, live_disconnect_refused_text);
+        },
         app));
     return kui::into_any(std::move(row));
 }

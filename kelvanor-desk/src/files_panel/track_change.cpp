@@ -9,6 +9,7 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/track_change_preparation.hpp"
 #include "kelvanor-desk/files_panel/track_change_traces.hpp"
+#include "kelvanor-desk/files_panel/worker_job_watch.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -154,7 +155,10 @@ std::expected<void, ApplicationError> check_unchanged(const TrackChangeStage& st
                                                       outings_changed_during_track_change_message));
     // The carried selection was made from the selection as it was; a lap picked, dropped or
     // recoloured meanwhile would be overwritten.
-    if (!same_selection_plan(capture_selection_plan(app), stage.captured))
+    auto now = capture_selection_plan(app);
+    if (!now)
+        return std::unexpected(std::move(now.error()));
+    if (!same_selection_plan(*now, stage.captured))
         return std::unexpected(
             ApplicationError::make(ErrorCode::conflict, selection_presentation_changed_message));
     return {};
@@ -481,7 +485,7 @@ void launch_more(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) 
 }
 
 // The selection, the outings and what they hold, captured before anything is prepared; none
-// without a files panel.
+// without a files panel or with a selection role outside the selected laps.
 std::shared_ptr<TrackChangeStage> capture_stage(kui::App& app, TrackChangeRequest request,
                                                 TrackChangeDone done) {
     auto panel = files_panel(app);
@@ -496,7 +500,12 @@ std::shared_ptr<TrackChangeStage> capture_stage(kui::App& app, TrackChangeReques
                        ? (request.track ? request.track->track : telemetry::TrackHandle{})
                        : current_track_handle(app);
     stage->request = std::move(request);
-    stage->captured = capture_selection_plan(app);
+    auto captured = capture_selection_plan(app);
+    if (!captured) {
+        finish(*stage, std::unexpected(std::move(captured.error())));
+        return nullptr;
+    }
+    stage->captured = std::move(*captured);
     stage->plan = stage->captured;
     stage->catalog_revision = app.read(*panel).catalog_revision;
     stage->track_generation = current_track_generation(app);
@@ -658,19 +667,26 @@ void change_track_with_worker(kui::App& app, TrackChangeRequest request, WorkerT
     if (stage->outings.empty() && !options.before_commit)
         return prepare_commit(stage, app);
     using Outcome = std::expected<PreparedTrackChange, ApplicationError>;
+    auto ticket = watch_worker_job(app, [stage] {
+        finish(*stage, std::unexpected(ApplicationError::make(ErrorCode::unavailable,
+                                                              track_preparation_closed_message)));
+    });
     const bool started = run_with_analysis_service(
         app,
-        [&app, stage, options, inputs = worker_inputs(*stage, options, app)](
+        [&app, stage, options, ticket, inputs = worker_inputs(*stage, options, app)](
             application::AnalysisService service) -> application::Task<void> {
             auto prepared = std::make_shared<Outcome>(co_await prepare_track_change_with_worker(
                 service, application::Uuid::nil(), inputs));
+            ticket->answered();
             app.foreground().post([stage, options, prepared, &app] {
                 worker_prepared(stage, options, std::move(*prepared), app);
             });
         });
-    if (!started)
+    if (!started) {
+        ticket->answered();
         finish(*stage, std::unexpected(ApplicationError::make(ErrorCode::unavailable,
                                                               analysis_unavailable_message)));
+    }
 }
 
 void change_track(kui::App& app, TrackChangeRequest request, TrackChangeDone done) {

@@ -267,6 +267,8 @@ std::expected<void, ApplicationError> check_track_command_context(
             command.arguments.expected_workspace_revision, workspace));
     if (playback_running(app) || selected_lap_count(app) > track_command_selected_lap_limit)
         return refuse(ErrorCode::unavailable, track_playback_message);
+    if (snapshot && ContextFingerprint::changed(snapshot->context, app))
+        return refuse(ErrorCode::conflict, track_context_changed_message);
     return snapshot ? check_stamps(*snapshot, app) : StageResult{};
 }
 
@@ -287,7 +289,8 @@ std::expected<TrackCommandSnapshot, ApplicationError> take_track_command_snapsho
     }
     if (laps > track_command_lap_limit)
         return refuse(ErrorCode::unavailable, track_laps_limit_message);
-    TrackCommandSnapshot snapshot{.catalog_revision = state.catalog_revision};
+    TrackCommandSnapshot snapshot{.catalog_revision = state.catalog_revision,
+                                  .context = ContextFingerprint::capture(app)};
     for (const auto& entity : state.outings) {
         const LoadedOuting& outing = app.read(entity);
         if (std::any_of(outing.laps.begin(), outing.laps.end(),
@@ -305,7 +308,10 @@ std::expected<TrackCommandSnapshot, ApplicationError> take_track_command_snapsho
                                                       return o.source == *command.configured_source;
                                                   }))
         return refuse(ErrorCode::not_found, configured_outing_gone_message);
-    snapshot.plan = capture_selection_plan(app);
+    auto plan = capture_selection_plan(app);
+    if (!plan)
+        return std::unexpected(std::move(plan.error()));
+    snapshot.plan = std::move(*plan);
     if (command.expected_selection &&
         !same_selection_plan(*command.expected_selection, snapshot.plan))
         return refuse(ErrorCode::conflict, expected_selection_changed_message);

@@ -89,7 +89,7 @@ bool same_selection_plan(const SelectionPlan& a, const SelectionPlan& b) {
            std::equal(a.laps.begin(), a.laps.end(), b.laps.begin(), same_plan_lap);
 }
 
-SelectionPlan capture_selection_plan(const kui::App& app) {
+std::expected<SelectionPlan, ApplicationError> capture_selection_plan(const kui::App& app) {
     SelectionPlan plan;
     const SelectedLaps& laps = app.read(app.global<SelectedLapsEntity>().entity);
     for (const SelectedLapEntry& entry : laps.entries) {
@@ -102,6 +102,9 @@ SelectionPlan capture_selection_plan(const kui::App& app) {
              .distance_offset_meters = entry.distance_offset_meters,
              .outing = entry.lap.outing ? std::optional(entry.lap.outing->id()) : std::nullopt});
     }
+    if (laps.reference && !plan.reference)
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::unavailable, unselected_role_message));
     return plan;
 }
 

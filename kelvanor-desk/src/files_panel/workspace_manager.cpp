@@ -165,6 +165,7 @@ void open_workspace_name_dialog(WorkspaceNameMode mode, kui::Window& window, kui
             form.title = mode ? "Rename Workspace" : "New Workspace";
             form.width = kui::rems(name_dialog_width_rem);
             form.confirm_id = "confirm-workspace-name";
+            form.cancel_id = "cancel-workspace-name";
             form.buttons.confirm_label = mode ? "Rename" : "Create";
             form.buttons.cancel_label = "Cancel";
             form.children.push_back(kui::into_any(orsolt::ui::Input(input)));

@@ -16,6 +16,7 @@
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/input/input_element.hpp"
+#include "orsolt-ui/resizable/resizable.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/task.hpp"
@@ -28,10 +29,14 @@ namespace {
 namespace kit = orsolt::ui;
 namespace design = orsolt::ui::design;
 
-// The code editor's height in a window of the default size, alone or above the preview pane; it
-// scrolls when the script is longer.
+// The code editor's height in a window of the default size; it scrolls when the script is longer.
 constexpr float script_pane_height_rems = 34.0F;
-constexpr float script_pane_beside_preview_rems = 16.0F;
+// The split of text and preview, in rems: the text keeps at least its minimum, the preview starts
+// at its initial width within its range.
+constexpr float text_pane_min_rems = 20.0F;
+constexpr float preview_initial_rems = 320.0F / 14;
+constexpr float preview_min_rems = 20.0F;
+constexpr float preview_max_rems = 640.0F / 14;
 
 // The validator's report of the text, with the modules it requires from the library.
 telemetry::scripting::ScriptValidation validate_library_text(
@@ -488,6 +493,29 @@ void append_edit_controls(kui::Div& toolbar, const kui::Entity<kit::InputState>&
     toolbar.child(render_dialog_button(std::move(wrap)));
 }
 
+// The height left under the toolbar: the text alone, or the text and the preview pane side by
+// side in a split the user can drag.
+kui::AnyElement editor_content(kui::Div text_pane, const kui::Entity<ScriptPreview>* preview,
+                               kui::Window& window, kui::App& app) {
+    auto content = kui::div();
+    content.flex().flex_row().flex_grow().min_h(kui::px(0)).w_full();
+    if (!preview) {
+        content.child(std::move(text_pane));
+        return kui::into_any(std::move(content));
+    }
+    const float rem = window.rem_size();
+    content.child(kit::ResizablePanelGroup("script-editor-split")
+                      .child(kit::ResizablePanel()
+                                 .size_range(text_pane_min_rems * rem, kit::panel_size_unbounded)
+                                 .child(std::move(text_pane)))
+                      .child(kit::ResizablePanel()
+                                 .initial_size(preview_initial_rems * rem)
+                                 .size_range(preview_min_rems * rem, preview_max_rems * rem)
+                                 .child(render_preview_pane(*preview, window, app)))
+                      .render(window, app));
+    return kui::into_any(std::move(content));
+}
+
 }  // namespace
 
 kui::AnyElement MathChannelEditor::render(kui::Window& window,
@@ -561,8 +589,7 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
         .min_h(kui::px(0))
         .overflow_hidden()
         .px(kui::rems(8.f / 14));
-    const auto script_height =
-        kui::rems(preview_visible ? script_pane_beside_preview_rems : script_pane_height_rems);
+    const auto script_height = kui::rems(script_pane_height_rems);
     // The code editor draws every line it lays out; the box keeps them to its height.
     auto script_box = kui::div();
     script_box.flex().flex_col().h(script_height).overflow_hidden();
@@ -602,6 +629,8 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
         status.child(render_unsaved_indicator());
     status.child(muted_text(save_status()));
 
+    // The window's title bar is above the editor: the editor takes the height left, so that its
+    // status bar stays in the window and the preview's body scrolls within it.
     auto root = kui::div();
     root.key_context("math-channel-editor")
         .on_action<math_channel_editor::SaveScript>(
@@ -624,7 +653,9 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
             })
         .flex()
         .flex_col()
-        .size_full();
+        .w_full()
+        .flex_grow()
+        .min_h(kui::px(0));
     root.child(std::move(toolbar));
     if (changed_on_disk) {
         auto banner = kui::div();
@@ -649,9 +680,8 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
                                     }));
         root.child(std::move(banner));
     }
-    root.child(std::move(text_pane));
-    if (preview_visible)
-        root.child(render_preview_pane(preview, window, cx.app()));
+    root.child(editor_content(std::move(text_pane), preview_visible && !module ? &preview : nullptr,
+                              window, cx.app()));
     root.child(std::move(status));
     return kui::into_any(std::move(root));
 }

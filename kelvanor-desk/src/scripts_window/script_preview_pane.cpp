@@ -6,16 +6,15 @@
 
 #include "kelvanor-desk/components/math_args/number_argument.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
-#include "kelvanor-desk/scripts_window/label_value_rows.hpp"
+#include "kelvanor-desk/scripts_window/preview_result_views.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/icon/spinner.hpp"
 #include "orsolt-ui/menu/dropdown_menu.hpp"
 #include "telemetry-lib/units/canonical_unit.hpp"
-#include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/path.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
@@ -25,8 +24,9 @@ namespace {
 namespace kit = orsolt::ui;
 namespace design = orsolt::ui::design;
 
-constexpr float curve_height_rems = 8.0F;
-constexpr float curve_stroke_px = 1.5F;
+constexpr float px_per_rem = 14.0F;
+constexpr float status_dot_px = 6.0F;
+constexpr float field_label_rems = 4.0F;
 
 struct NoticeLook {
     const char* token;
@@ -95,19 +95,26 @@ kui::AnyElement close_button(kui::WeakEntity<ScriptPreview> weak) {
                              }));
 }
 
-// "Outing": a dropdown of the listed outings (the chosen one checked) and "Refresh outings", with
-// the pane's close button at the row's end.
-kui::AnyElement outing_row(const kui::Entity<ScriptPreview>& entity, const ScriptPreview& preview,
-                           kui::Window& window, kui::App& app) {
+// A labelled field of a section: the label, then the control filling the rest of the row.
+kui::AnyElement field_row(const char* label, kui::AnyElement control) {
     auto row = kui::div();
-    row.flex().flex_row().items_center().gap(kui::rems(4.f / 14));
-    auto label = line("Outing", "support");
-    label.w(kui::rems(4));
-    row.child(std::move(label));
+    row.flex().flex_row().items_center().w_full().gap(kui::rems(4.F / px_per_rem));
+    auto name = line(label, "support");
+    name.w(kui::rems(field_label_rems)).flex_shrink_0();
+    auto box = kui::div();
+    box.flex_1().min_w(kui::px(0)).child(std::move(control));
+    row.child(std::move(name)).child(std::move(box));
+    return kui::into_any(std::move(row));
+}
+
+// The source outing's dropdown: the listed outings (the chosen one checked) and "Refresh
+// outings".
+kui::AnyElement outing_button(const kui::Entity<ScriptPreview>& entity,
+                              const ScriptPreview& preview, kui::Window& window, kui::App& app) {
     auto button = kit::Button("preview-source")
                       .label(outing_button_label(preview))
                       .accessible_label("Outing");
-    row.child(
+    return kui::into_any(
         std::move(button)
             .dropdown_menu(
                 kui::Corner::top_left,
@@ -135,11 +142,137 @@ kui::AnyElement outing_row(const kui::Entity<ScriptPreview>& entity, const Scrip
                         });
                 })
             .render(window, app));
-    auto spacer = kui::div();
-    spacer.flex_grow();
-    row.child(std::move(spacer));
-    row.child(close_button(entity.downgrade()));
-    return kui::into_any(std::move(row));
+}
+
+// The reference outing's label: the explicit reference outing while it is listed, else the
+// source outing itself.
+std::string reference_button_label(const ScriptPreview& preview) {
+    if (preview.reference_outing)
+        for (const PreviewOuting& outing : *preview.outings)
+            if (outing.id == *preview.reference_outing)
+                return outing.name;
+    return "Same outing";
+}
+
+// "Same outing", then every listed outing; only one of them is checked.
+kui::AnyElement reference_outing_button(const kui::Entity<ScriptPreview>& entity,
+                                        const ScriptPreview& preview, kui::Window& window,
+                                        kui::App& app) {
+    auto button = kit::Button("preview-reference-source")
+                      .label(reference_button_label(preview))
+                      .accessible_label("Reference outing")
+                      .disabled(!preview.outing);
+    auto choose = [](kui::WeakEntity<ScriptPreview> weak, std::optional<application::Uuid> id) {
+        return [weak, id](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+            (void)a.update(weak, [&](ScriptPreview& p, kui::Context<ScriptPreview>& cx) {
+                p.choose_reference_outing(id, cx);
+            });
+        };
+    };
+    return kui::into_any(
+        std::move(button)
+            .dropdown_menu(kui::Corner::top_left,
+                           [weak = entity.downgrade(), outings = preview.outings,
+                            chosen = preview.reference_outing,
+                            choose](kit::PopupMenu menu, kui::Window&, kui::App&) {
+                               menu = std::move(menu).item("Same outing", !chosen, false,
+                                                           choose(weak, std::nullopt));
+                               for (const PreviewOuting& outing : *outings)
+                                   menu = std::move(menu).item(kui::SharedString(outing.name),
+                                                               chosen == outing.id, false,
+                                                               choose(weak, outing.id));
+                               return menu;
+                           })
+            .render(window, app));
+}
+
+// The status text's tone, by exact match.
+const char* status_tone(std::string_view status) {
+    if (status == "live")
+        return "information";
+    if (status == "failed")
+        return "danger";
+    if (status == "complete")
+        return "success";
+    if (status == "pending" || status == "partial" || status == "unavailable")
+        return "warning";
+    return "support";
+}
+
+// "complete" reads "Complete"; a text that starts otherwise is shown as it is.
+std::string status_label(std::string status) {
+    if (!status.empty() && status[0] >= 'a' && status[0] <= 'z')
+        status[0] = static_cast<char>(status[0] - 'a' + 'A');
+    return status;
+}
+
+kui::AnyElement status_chip(const std::string& status) {
+    const kui::Hsla tone = design::design_color(status_tone(status));
+    kui::Hsla background = tone;
+    background.a *= status_opacity();
+    auto dot = kui::div();
+    dot.w(kui::rems(status_dot_px / px_per_rem))
+        .h(kui::rems(status_dot_px / px_per_rem))
+        .rounded(kui::rems(status_dot_px / px_per_rem))
+        .bg(tone);
+    auto label = kui::div();
+    design::apply_type_spec(std::move(label), design::TypeRole::TableTag);
+    label.text_color(tone).child(kui::text(kui::SharedString(status_label(status))));
+    auto chip = kui::div();
+    chip.id("preview-status")
+        .flex()
+        .flex_row()
+        .items_center()
+        .h(kui::rems(design::design_geometry("chip_height")))
+        .px(kui::rems(design::design_geometry("chip_padding")))
+        .gap(kui::rems(design::design_geometry("chip_gap")))
+        .rounded(kui::rems(design::design_geometry("chip_radius")))
+        .bg(background)
+        .child(std::move(dot))
+        .child(std::move(label));
+    return kui::into_any(std::move(chip));
+}
+
+kui::Div heading(const char* text) {
+    auto out = kui::div();
+    design::apply_type_spec(std::move(out), design::TypeRole::L1);
+    out.text_color(design::design_color("foreground")).child(kui::text(kui::SharedString(text)));
+    return out;
+}
+
+// "Preview", the last run's status chip and run time (not while a run is under way), and the
+// button that hides the pane.
+kui::AnyElement pane_header(const kui::Entity<ScriptPreview>& entity,
+                            const ScriptPreview& preview) {
+    auto header = kui::div();
+    header.flex()
+        .flex_row()
+        .items_center()
+        .w_full()
+        .h(kui::rems(design::design_geometry("widget_header")))
+        .gap(kui::rems(design::design_geometry("field_gap")));
+    auto title = kui::div();
+    title.flex_grow().child(heading("Preview"));
+    header.child(std::move(title));
+    if (preview.result && !preview.running) {
+        header.child(status_chip(preview.result->status));
+        auto time = kui::div();
+        design::apply_type_spec(std::move(time), design::TypeRole::Number);
+        time.text_color(design::design_color("muted"))
+            .child(
+                kui::text(kui::SharedString(fmt::format("{} ms", preview.result->execution_ms))));
+        header.child(std::move(time));
+    }
+    header.child(close_button(entity.downgrade()));
+    return kui::into_any(std::move(header));
+}
+
+// A titled column of fields.
+kui::Div preview_section(const char* title) {
+    auto section = kui::div();
+    section.flex().flex_col().w_full().gap(kui::rems(design::design_geometry("field_gap")));
+    section.child(heading(title));
+    return section;
 }
 
 using PreviewWeak = kui::WeakEntity<ScriptPreview>;
@@ -152,7 +285,7 @@ kui::ClickHandler on_preview(PreviewWeak weak,
     };
 }
 
-// The picker's menu: the default entry, the laps of the page and the paging entries.
+// The lap picker: the default entry, the laps of the page and the paging entries.
 kui::AnyElement lap_picker(PreviewWeak weak, const ScriptPreview& preview, bool reference,
                            kui::Window& window, kui::App& app) {
     const LapCatalog& catalog = preview.lap_catalogs[reference ? preview.reference_slot() : 0];
@@ -200,20 +333,13 @@ kui::AnyElement lap_picker(PreviewWeak weak, const ScriptPreview& preview, bool 
                                      p.load_lap_catalog(reference, offset, cx);
                                  }));
     });
-    auto row = kui::div();
-    row.flex().flex_col().gap(kui::rems(2.f / 14));
-    auto field = kui::div();
-    field.flex().flex_row().items_center();
-    auto name = line(reference ? "Reference" : "Lap", "support");
-    name.w(kui::rems(4));
-    field.child(std::move(name)).child(std::move(menu).render(window, app));
-    row.child(std::move(field));
-    if (!catalog.message.empty()) {
-        auto note = line(catalog.message, "support");
-        note.pl(kui::rems(68.f / 14));
-        row.child(std::move(note));
-    }
-    return kui::into_any(std::move(row));
+    return kui::into_any(std::move(menu).render(window, app));
+}
+
+// A lap catalog's message as a note line under its section's fields.
+void add_catalog_note(kui::Div& section, const LapCatalog& catalog) {
+    if (!catalog.message.empty())
+        section.child(line(catalog.message, "support"));
 }
 
 const application::Json* member_of(const application::Json& value, std::string_view key) {
@@ -336,9 +462,7 @@ kui::AnyElement number_argument(PreviewWeak weak, const ScriptPreview& preview,
 
 kui::AnyElement inputs_section(const kui::Entity<ScriptPreview>& entity,
                                const ScriptPreview& preview, kui::Window& window, kui::App& app) {
-    auto section = kui::div();
-    section.flex().flex_col().gap(kui::rems(6.f / 14));
-    section.child(line("Inputs", "support"));
+    auto section = preview_section("Inputs");
     for (const InputControl& control : *preview.input_controls) {
         const std::string name = text_member(control, "name");
         const std::string id = fmt::format("preview-input-{}-{}", preview.input_generation, name);
@@ -371,11 +495,17 @@ kui::AnyElement inputs_section(const kui::Entity<ScriptPreview>& entity,
         } else {
             row.child(number_argument(entity.downgrade(), preview, control, name, id, window, app));
         }
+        // A channel input's message sits in its column; a number input's is a row of its own.
+        std::optional<kui::AnyElement> notice;
         if (preview.result)
             if (auto message = preview.result->input_messages.find(name);
                 message != preview.result->input_messages.end())
-                row.child(preview_notice(PreviewNoticeKind::warning, message->second));
+                notice = preview_notice(PreviewNoticeKind::warning, message->second);
+        if (notice && channel)
+            row.child(std::move(*notice));
         section.child(std::move(row));
+        if (notice && !channel)
+            section.child(std::move(*notice));
     }
     if (!preview.out_of_range_inputs.empty())
         section.child(preview_notice(PreviewNoticeKind::warning,
@@ -428,107 +558,6 @@ kui::Div channel_select(PreviewWeak weak, const ScriptPreview& preview, kui::Win
         .render(window, app);
 }
 
-kui::AnyElement aggregation_channel_row(PreviewWeak weak, const ScriptPreview& preview,
-                                        kui::Window& window, kui::App& app) {
-    auto field = kui::div();
-    field.flex().flex_row().items_center();
-    auto name = line("Channel", "support");
-    name.w(kui::rems(4));
-    field.child(std::move(name)).child(channel_select(weak, preview, window, app));
-    if (preview.channel_message.empty())
-        return kui::into_any(std::move(field));
-    auto column = kui::div();
-    column.flex().flex_col().gap(kui::rems(2.f / 14));
-    column.child(std::move(field)).child(line(preview.channel_message, "support"));
-    return kui::into_any(std::move(column));
-}
-
-kui::AnyElement lap_rows_view(const PreviewResult& result) {
-    auto list = kui::div();
-    list.id("preview-laps").flex().flex_col().gap(kui::rems(2.f / 14));
-    for (const PreviewLapRow& row : result.lap_rows) {
-        auto entry = kui::div();
-        entry.flex().flex_row().gap(kui::rems(8.f / 14));
-        auto lap = line(row.label, "support");
-        lap.w(kui::rems(8));
-        entry.child(std::move(lap));
-        entry.child(line(row.value && !result.unit.empty()
-                             ? fmt::format("{} {}", row.value_text, result.unit)
-                             : row.value_text,
-                         row.failed ? "danger" : "foreground"));
-        list.child(std::move(entry));
-    }
-    return kui::into_any(std::move(list));
-}
-
-// The result's figures, one label and value row each, then how long the run took.
-kui::AnyElement summary_row(const PreviewResult& result) {
-    std::vector<LabelValuePair> pairs;
-    for (const PreviewSummaryItem& item : result.summary)
-        pairs.emplace_back(item.label, item.value);
-    if (!result.unit.empty())
-        pairs.emplace_back("Unit", result.unit);
-    auto column = kui::div();
-    column.id("preview-summary").flex().flex_col().w(kui::relative(1));
-    for (kui::AnyElement& row :
-         render_label_value_rows(pairs, orsolt::ui::design::design_color("support")))
-        column.child(std::move(row));
-    column.child(line(fmt::format("{} ms", result.execution_ms), "muted"));
-    return kui::into_any(std::move(column));
-}
-
-// The curve fills the box: its points are already in the unit square, y upwards.
-kui::AnyElement curve_view(std::shared_ptr<const PreviewResult> result) {
-    auto chart = kui::canvas([result](kui::Bounds bounds, kui::Window& window, kui::App&) {
-        for (const auto& segment : result->curve->segments) {
-            std::vector<kui::Point> points;
-            points.reserve(segment.size());
-            for (const auto& [x, y] : segment)
-                points.push_back({bounds.origin.x + x * bounds.size.width,
-                                  bounds.origin.y + (1.0F - y) * bounds.size.height});
-            if (points.size() == 1)
-                points.push_back({points[0].x + 1, points[0].y});
-            kui::StrokeStyle stroke;
-            stroke.width = curve_stroke_px;
-            window.paint_stroke(kui::Path::polyline(points), design::design_color("primary"),
-                                stroke);
-        }
-    });
-    chart.w_full().h(kui::rems(curve_height_rems));
-    const PreviewCurve& curve = *result->curve;
-    auto axis = kui::div();
-    axis.flex().flex_row().justify_between();
-    axis.child(line(fmt::format("{} s", format_preview_number(curve.time_start)), "support"));
-    axis.child(line(fmt::format("{} to {}", format_preview_number(curve.value_min),
-                                format_preview_number(curve.value_max)),
-                    "support"));
-    axis.child(line(fmt::format("{} s", format_preview_number(curve.time_end)), "support"));
-    auto view = kui::div();
-    view.id("preview-curve").flex().flex_col().gap(kui::rems(2.f / 14));
-    view.border_1().border_color(design::design_color("border")).rounded(kui::rems(4.f / 14));
-    view.child(std::move(chart)).child(std::move(axis));
-    return kui::into_any(std::move(view));
-}
-
-kui::AnyElement events_list(const PreviewResult& result) {
-    auto list = kui::div();
-    list.id("preview-events").flex().flex_col().gap(kui::rems(2.f / 14));
-    if (result.events.empty())
-        list.child(line("No events", "muted"));
-    for (const PreviewEventRow& row : result.events) {
-        auto entry = kui::div();
-        entry.flex().flex_row().gap(kui::rems(8.f / 14));
-        entry.child(line(row.time_label, "support"));
-        entry.child(line(row.event_type));
-        if (!row.text.empty())
-            entry.child(line(row.text));
-        if (!row.details.empty())
-            entry.child(line(row.details, "muted"));
-        list.child(std::move(entry));
-    }
-    return kui::into_any(std::move(list));
-}
-
 }  // namespace
 
 kui::AnyElement preview_notice(PreviewNoticeKind kind, std::string message) {
@@ -553,44 +582,93 @@ kui::AnyElement preview_notice(PreviewNoticeKind kind, std::string message) {
     return kui::into_any(std::move(notice));
 }
 
+namespace {
+
+// Exactly one of: the waiting line, the message (with the result after it), the result, or the
+// hint to run the script.
+kui::AnyElement result_area(const ScriptPreview& preview, bool aggregation, kui::Window& window,
+                            kui::App& app) {
+    auto area = kui::div();
+    area.flex().flex_col().w_full().gap(kui::rems(design::design_geometry("field_gap")));
+    if (preview.running) {
+        auto waiting = kui::div();
+        waiting.flex().flex_row().items_center().gap(kui::rems(8.F / px_per_rem));
+        waiting.child(kit::Spinner{.color = design::design_color("support")}.render(window, app))
+            .child(line("Waiting for preview\u2026", "support"));
+        area.child(std::move(waiting));
+        return kui::into_any(std::move(area));
+    }
+    if (!preview.message.empty())
+        area.child(preview_notice(notice_kind(preview), preview.message));
+    if (preview.result)
+        area.child(render_preview_result(preview.result));
+    else if (preview.message.empty())
+        area.child(line(aggregation ? "Run the script to aggregate each lap of the selected outing."
+                                    : "Run the script to replay it on the selected outing.",
+                        "support"));
+    return kui::into_any(std::move(area));
+}
+
+kui::AnyElement data_section(const kui::Entity<ScriptPreview>& entity, const ScriptPreview& preview,
+                             bool aggregation, kui::Window& window, kui::App& app) {
+    auto section = preview_section("Data");
+    section.child(field_row("Outing", outing_button(entity, preview, window, app)));
+    if (aggregation) {
+        section.child(field_row(
+            "Channel", kui::into_any(channel_select(entity.downgrade(), preview, window, app))));
+        if (!preview.channel_message.empty())
+            section.child(line(preview.channel_message, "support"));
+    } else {
+        section.child(
+            field_row("Lap", lap_picker(entity.downgrade(), preview, false, window, app)));
+    }
+    add_catalog_note(section, preview.lap_catalogs[0]);
+    return kui::into_any(std::move(section));
+}
+
+kui::AnyElement reference_section(const kui::Entity<ScriptPreview>& entity,
+                                  const ScriptPreview& preview, kui::Window& window,
+                                  kui::App& app) {
+    auto section = preview_section("Reference");
+    section.child(field_row("Outing", reference_outing_button(entity, preview, window, app)));
+    section.child(field_row("Lap", lap_picker(entity.downgrade(), preview, true, window, app)));
+    add_catalog_note(section, preview.lap_catalogs[preview.reference_slot()]);
+    return kui::into_any(std::move(section));
+}
+
+}  // namespace
+
 kui::AnyElement render_preview_pane(const kui::Entity<ScriptPreview>& entity, kui::Window& window,
                                     kui::App& app) {
     const ScriptPreview& preview = entity.read(app);
-    auto pane = kui::div();
-    pane.id("script-preview").flex().flex_col().gap(kui::rems(6.f / 14)).p(kui::rems(8.f / 14));
-    pane.border_t(kui::px(1)).border_color(design::design_color("border"));
-    pane.child(outing_row(entity, preview, window, app));
-    auto pickers = kui::div();
-    pickers.flex().flex_row().gap(kui::rems(16.f / 14));
-    pickers.child(lap_picker(entity.downgrade(), preview, false, window, app));
-    pickers.child(lap_picker(entity.downgrade(), preview, true, window, app));
-    pane.child(std::move(pickers));
-    if (preview.aggregation(app))
-        pane.child(aggregation_channel_row(entity.downgrade(), preview, window, app));
+    const bool aggregation = preview.aggregation(app);
+    auto body = kui::div();
+    body.id("script-preview-body")
+        .flex()
+        .flex_col()
+        .flex_grow()
+        .w_full()
+        .pt(kui::rems(8.F / px_per_rem))
+        .gap(kui::rems(design::design_geometry("form_padding")));
+    body.overflow_y_scroll();
+    body.child(result_area(preview, aggregation, window, app));
+    auto divider = kui::div();
+    divider.w_full().h(kui::px(1)).bg(design::design_color("divider"));
+    body.child(std::move(divider));
+    body.child(data_section(entity, preview, aggregation, window, app));
+    if (!aggregation)
+        body.child(reference_section(entity, preview, window, app));
     if (!preview.input_controls->empty())
-        pane.child(inputs_section(entity, preview, window, app));
-    if (!preview.message.empty())
-        pane.child(preview_notice(notice_kind(preview), preview.message));
-    if (preview.running)
-        pane.child(line("Waiting for preview\u2026", "muted"));
-    if (!preview.result) {
-        if (!preview.running && preview.message.empty())
-            pane.child(line(preview.aggregation(app)
-                                ? "Run the script to aggregate each lap of the selected outing."
-                                : "Run the script to replay it on the selected outing.",
-                            "support"));
-        return kui::into_any(std::move(pane));
-    }
-    const PreviewResult& result = *preview.result;
-    for (const PreviewMessage& message : result.messages)
-        pane.child(preview_notice(message.kind, message.text));
-    pane.child(summary_row(result));
-    if (result.kind == PreviewResultKind::aggregation)
-        pane.child(lap_rows_view(result));
-    else if (result.kind == PreviewResultKind::events)
-        pane.child(events_list(result));
-    else if (result.curve)
-        pane.child(curve_view(preview.result));
+        body.child(inputs_section(entity, preview, window, app));
+    auto pane = kui::div();
+    pane.id("script-preview")
+        .flex()
+        .flex_col()
+        .size_full()
+        .bg(design::design_color("panel"))
+        .rounded(kui::rems(design::design_geometry("radius")))
+        .p(kui::rems(design::design_geometry("widget_padding")));
+    pane.child(pane_header(entity, preview)).child(std::move(body));
     return kui::into_any(std::move(pane));
 }
 

@@ -8,10 +8,12 @@
 #include "kelvanor-application/settings/axis_settings.hpp"
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/components/settings_form/bound_text.hpp"
 #include "kelvanor-desk/components/settings_form/channel_fields.hpp"
 #include "kelvanor-desk/components/settings_form/field_rows.hpp"
 #include "kelvanor-desk/components/settings_form/section.hpp"
 #include "kelvanor-desk/widgets/channel_settings_row.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/switch/switch.hpp"
@@ -52,15 +54,13 @@ std::optional<std::uint64_t> parse_count(std::string_view text) {
     return value;
 }
 
-// A bound as typed: empty follows the data, else a finite number.
+// A bound as typed: automatic (empty or "auto") follows the data, else a finite number.
 std::optional<std::optional<double>> parse_bound(std::string_view text) {
-    if (text.empty())
-        return std::optional<double>{};
-    double value = 0;
-    const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (failed != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
+    const BoundText bound = classify_bound_text(text);
+    if (bound.kind == BoundKind::invalid)
         return std::nullopt;
-    return std::optional<double>(value);
+    return bound.kind == BoundKind::automatic ? std::optional<double>{}
+                                              : std::optional<double>(bound.value);
 }
 
 void edit_view(const kui::WeakEntity<View>& view,
@@ -94,10 +94,14 @@ kui::AnyElement enum_select(const char* name, std::uint64_t identity, std::vecto
     return settings_form::control_slot(std::move(field).render(window, app));
 }
 
+// An input whose text cannot stand (a bound that does not read, or out of order) has a red
+// border.
 kui::AnyElement input_control(const kui::Entity<kit::InputState>& input, kui::Window& window,
-                              kui::App& app) {
-    return settings_form::control_slot(
-        kit::Input(input).min_w(kui::Length(kui::relative(1))).render(window, app));
+                              kui::App& app, bool valid = true) {
+    auto field = kit::Input(input).min_w(kui::Length(kui::relative(1))).render(window, app);
+    if (!valid)
+        field.border_color(kit::design::design_color("danger"));
+    return settings_form::control_slot(std::move(field));
 }
 
 kui::AnyElement switch_control(const char* name, std::uint64_t identity, bool on,
@@ -198,6 +202,8 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
     const PersistedHistogramWidget& form = *saved;
     if (!inputs_)
         make_inputs(form, window, cx);
+    const BoundValidity bounds = check_range_bounds(inputs_->minimum.read(app).text(),
+                                                    inputs_->maximum.read(app).text(), false);
     const kui::WeakEntity<View> weak = cx.weak_entity();
     const std::uint64_t id = access_.identity;
 
@@ -230,12 +236,13 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
                        [](PersistedHistogramWidget& f, wr::HistogramWeight v) { f.weight = v; },
                        weak, window, app))
             .render());
-    sections.push_back(Section("Buckets")
-                           .field_with_support("Buckets", "From 1 to 512.",
-                                               input_control(inputs_->buckets, window, app))
-                           .field("Min", input_control(inputs_->minimum, window, app))
-                           .field("Max", input_control(inputs_->maximum, window, app))
-                           .render());
+    sections.push_back(
+        Section("Buckets")
+            .field_with_support("Buckets", "From 1 to 512.",
+                                input_control(inputs_->buckets, window, app))
+            .field("Min", input_control(inputs_->minimum, window, app, bounds.minimum))
+            .field("Max", input_control(inputs_->maximum, window, app, bounds.maximum))
+            .render());
     sections.push_back(
         Section("Axes")
             .field("Axis values", switch_control(

@@ -2,19 +2,20 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <string_view>
 
 #include "kelvanor-application/settings/track_map_settings.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/components/settings_form/bound_text.hpp"
 #include "kelvanor-desk/components/settings_form/channel_fields.hpp"
 #include "kelvanor-desk/components/settings_form/field_rows.hpp"
 #include "kelvanor-desk/components/settings_form/section.hpp"
 #include "kelvanor-desk/widgets/channel_settings_row.hpp"
 #include "kelvanor-desk/widgets/track_map_palette_title.hpp"
 #include "kelvanor-desk/widgets/track_map_settings_panel.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/slider/slider.hpp"
@@ -53,15 +54,14 @@ void edit_view(const kui::WeakEntity<View>& view, const std::function<void(Form&
     });
 }
 
-// A bound as typed: empty follows the data, else a finite number; none for anything else.
+// A bound as typed: automatic (empty or "auto") follows the data, else a finite number; none
+// for anything else.
 std::optional<std::optional<double>> parse_bound(std::string_view text) {
-    if (text.empty())
-        return std::optional<double>{};
-    double value = 0;
-    const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (failed != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
+    const BoundText bound = classify_bound_text(text);
+    if (bound.kind == BoundKind::invalid)
         return std::nullopt;
-    return std::optional<double>(value);
+    return bound.kind == BoundKind::automatic ? std::optional<double>{}
+                                              : std::optional<double>(bound.value);
 }
 
 // A select of `titles` standing for `order`, reporting the chosen value.
@@ -97,10 +97,14 @@ kui::AnyElement switch_control(const char* name, std::uint64_t identity, bool on
             .render(window, app));
 }
 
+// An input whose text cannot stand (a bound that does not read, or out of order) has a red
+// border.
 kui::AnyElement input_control(const kui::Entity<kit::InputState>& input, kui::Window& window,
-                              kui::App& app) {
-    return settings_form::control_slot(
-        kit::Input(input).min_w(kui::Length(kui::relative(1))).render(window, app));
+                              kui::App& app, bool valid = true) {
+    auto field = kit::Input(input).min_w(kui::Length(kui::relative(1))).render(window, app);
+    if (!valid)
+        field.border_color(kit::design::design_color("danger"));
+    return settings_form::control_slot(std::move(field));
 }
 
 // The palette select, and under it the chosen palette as it will colour the map.
@@ -235,6 +239,8 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
     const Form& form = *saved;
     if (!inputs_)
         make_inputs(form, window, cx);
+    const BoundValidity bounds = check_range_bounds(inputs_->minimum.read(app).text(),
+                                                    inputs_->maximum.read(app).text(), false);
     const kui::WeakEntity<View> weak = cx.weak_entity();
     const std::uint64_t id = access_.identity;
     const auto line_width = [&] {
@@ -305,8 +311,8 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
                                                   f, track_map_logarithmic_toggle);
                                           },
                                           weak, window, app))
-                .field("Min", input_control(inputs_->minimum, window, app))
-                .field("Max", input_control(inputs_->maximum, window, app))
+                .field("Min", input_control(inputs_->minimum, window, app, bounds.minimum))
+                .field("Max", input_control(inputs_->maximum, window, app, bounds.maximum))
                 .render());
         if (form.channel) {
             const auto quantity = access_.quantity ? access_.quantity(app) : std::nullopt;

@@ -8,9 +8,11 @@
 #include <chrono>
 #include <thread>
 
+#include "../files_panel/service_thread.hpp"
 #include "desk_bridge_window.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
+#include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk/page/script_reload/script_reloads.hpp"
 #include "kelvanor-desk/page/structural/page_edit.hpp"
 
@@ -141,6 +143,29 @@ TEST(FileAttachment, AMovedWorkspaceOrContextRefusesAndAddsNothing) {
         EXPECT_EQ(refused.error->message, c.message) << c.name;
         EXPECT_EQ(w.outings(), 0U) << c.name;
     }
+}
+
+// The worker's import whose loop goes before it answered: the attachment is refused at its next
+// step instead of waiting for ever, and the panel stays as it was.
+TEST(FileAttachment, AnImportDroppedWithoutAnAnswerIsRefused) {
+    AttachmentWindow w;
+    testing::ServiceThread service;
+    auto stopped = std::make_unique<asio::io_context>();
+    w.app.set_global(AnalysisLink{stopped->get_executor(), service.analysis});
+    const auto request =
+        w.prepare({{"path", amg().string()}, {"file_revision", std::string(64, 'a')}});
+    auto attachment = prepare_file_attachment(request);
+    ASSERT_TRUE(attachment);
+    ASSERT_FALSE(w.advance(**attachment).final);
+    EXPECT_TRUE((*attachment)->waiting());
+    stopped.reset();  // the loop is gone with the import that was queued on it
+    EXPECT_FALSE((*attachment)->waiting());
+    const auto refused = w.advance(**attachment);
+    ASSERT_TRUE(refused.final);
+    ASSERT_TRUE(refused.final->error);
+    EXPECT_EQ(refused.final->error->code, application::ErrorCode::unavailable);
+    EXPECT_EQ(refused.final->error->message, "Import preparation closed without a result.");
+    EXPECT_EQ(w.outings(), 0U);
 }
 
 }  // namespace

@@ -146,6 +146,30 @@ TEST(LapPresentationCommit, AMissingPreparationAndASecondWindowAreRefused) {
     EXPECT_EQ(w.entry(0).time_offset_seconds, 0.0);
 }
 
+// A lap that now answers to another identity than the one the change was prepared with keeps
+// its presentation.
+TEST(LapPresentationCommit, ALapWhoseIdentityMovedIsRefused) {
+    TwoSelectedLaps w;
+    application::LapPresentationFeature feature;
+    const Json selection = w.document("selection");
+    auto staged = feature.prepare_commit(
+        w.published(), {.feature = "lap_presentation",
+                        .operation = "configure",
+                        .arguments = {{"expected_revision", selection["revision"]},
+                                      {"lap", w.id(1)},
+                                      {"patch", {{"distance_offset_meters", 12.0}}}}});
+    ASSERT_TRUE(staged) << staged.error().message;
+    w.identities[w.outing.handle(1).id()] = Uuid::random_v4();
+    const auto refused = w.commit({.feature = "lap_presentation",
+                                   .operation = "configure",
+                                   .expected_revision = selection["revision"].get<std::uint64_t>(),
+                                   .prepared = *staged});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, application::ErrorCode::conflict);
+    EXPECT_EQ(refused.error().message, "The native lap no longer matches the published identity.");
+    EXPECT_EQ(w.entry(1).distance_offset_meters, 0.0);
+}
+
 // A realignment prepared before the pages' layout moved does not land; it records the layout
 // revision that was published when it was prepared.
 TEST(LapPresentationCommit, ARealignmentPreparedBeforeTheLayoutChangedIsRefused) {

@@ -2,6 +2,7 @@
 // showing its lap as frames of a real recording arrive.
 #include <gtest/gtest.h>
 
+#include "files_panel/outing_menu.hpp"
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
@@ -71,6 +72,29 @@ TEST(LiveOutingPanel, TheLiveOutingIsListedAndItsLapAppearsAsFramesArrive) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Live: receiving"), texts.end());
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "files_panel_live_outing.png"));
 
+    // Its channels come from the device while it receives: Configure Channels only says so.
+    const auto menu =
+        outing_menu(orsolt::ui::PopupMenu(), outing, w.panel.downgrade(), w.window, w.app);
+    for (const auto& item : menu.items())
+        if (item.text.view() == "Configure Channels" && item.handler)
+            (*item.handler)(kui::ClickEvent{}, w.window, w.app);
+    w.settle();
+    EXPECT_EQ(w.notifications(),
+              (std::vector<std::string>{"Channel definitions come from the live device. Configure "
+                                        "this outing after the live session finishes."}));
+    EXPECT_EQ(w.dialog_count(), 0u);
+
+    // While it receives, its menu offers Disconnect between Extend by and Close.
+    std::vector<std::string> entries;
+    for (const auto& item : menu.items())
+        entries.emplace_back(item.text.view());
+    const auto disconnect_item = std::find(entries.begin(), entries.end(), "Disconnect");
+    ASSERT_NE(disconnect_item, entries.end());
+    EXPECT_LT(std::find(entries.begin(), entries.end(), "Extend by"), disconnect_item);
+    EXPECT_GT(std::find(entries.begin(), entries.end(), "Close"), disconnect_item);
+    EXPECT_FALSE(menu.items()[disconnect_item - entries.begin()].disabled)
+        << "no lap update waits to be applied";
+
     // The outing's own controls: following paused, then the link detached.
     const auto* follow = w.node(kui::AccessRole::checkbox, "Follow");
     ASSERT_NE(follow, nullptr);
@@ -86,6 +110,10 @@ TEST(LiveOutingPanel, TheLiveOutingIsListedAndItsLapAppearsAsFramesArrive) {
     EXPECT_TRUE(link_token.is_cancelled());
     EXPECT_EQ(w.node(kui::AccessRole::button, "Disconnect"), nullptr);
     EXPECT_EQ(outing.read(w.app).laps.size(), 1u) << "what was received stays";
+    const auto after =
+        outing_menu(orsolt::ui::PopupMenu(), outing, w.panel.downgrade(), w.window, w.app);
+    for (const auto& item : after.items())
+        EXPECT_NE(item.text.view(), "Disconnect") << "a finished session has nothing to disconnect";
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "files_panel_live_disconnected.png"));
     link_token.cancel();
 }

@@ -84,12 +84,16 @@ TEST(LoadFileOperation, AFileRevisionSendsTheFileToTheWorkerWithItsChoices) {
          "time_source_unit must be one of Microseconds, Milliseconds, Seconds, Minutes or null."},
         {with("allow_distant_track", "yes"), "invalid type: the allow_ members are booleans"},
         {with("mappings", Json::object()), "invalid type: mappings must be an array"},
+        // One mapping per predefined channel at most: sixteen cannot all be distinct.
+        {with("mappings", Json(std::vector<Json>(16, mappings[0]))),
+         "Provide at most one mapping per predefined channel."},
     };
     for (const auto& c : cases) {
         const auto refused = load(c.arguments);
         ASSERT_FALSE(refused) << c.message;
         EXPECT_EQ(refused.error().message, c.message);
     }
+    EXPECT_TRUE(load(with("mappings", Json(std::vector<Json>(15, mappings[0])))));
 }
 
 TEST(LoadFileOperation, RefusesBadPathsAndStaleRevisions) {
@@ -121,7 +125,21 @@ TEST(LoadFileOperation, RefusesBadPathsAndStaleRevisions) {
         EXPECT_EQ(staged.error().code, c.code) << c.arguments.dump();
         EXPECT_EQ(staged.error().message, c.message) << c.arguments.dump();
     }
-    EXPECT_EQ(load({{"expected_revision", 3}}, "inspect_file").error().code, ErrorCode::not_found);
+    // Only load_file is a command; any other name, even one differing in case, is refused.
+    for (const char* operation : {"inspect_file", "Load_file", "load_file "}) {
+        const auto refused = load({{"expected_revision", 3}, {"path", "/a.ibt"}}, operation);
+        ASSERT_FALSE(refused) << operation;
+        EXPECT_EQ(refused.error().code, ErrorCode::unavailable);
+        EXPECT_EQ(refused.error().message, "Unknown import command.");
+    }
+    // A download's receipt is kept by the analysis service: without it nothing can be checked.
+    const auto no_service = load({{"expected_revision", 3},
+                                  {"path", "/a.ibt"},
+                                  {"download_id", application::Uuid::random_v4().to_string()},
+                                  {"file_revision", std::string(64, 'a')}});
+    ASSERT_FALSE(no_service);
+    EXPECT_EQ(no_service.error().code, ErrorCode::unavailable);
+    EXPECT_EQ(no_service.error().message, "The analysis service is unavailable.");
 }
 
 TEST(LoadFileOperation, AGivenTrackRevisionMustStillBeTheTracksOne) {

@@ -133,6 +133,28 @@ TEST(TrackChange, SelectionPoliciesDecideWhatIsCarriedOrRefused) {
     }
 }
 
+TEST(TrackChange, AReferenceOutsideTheSelectedLapsRefusesTheChangeWithoutChanges) {
+    PanelWindow w;
+    ASSERT_TRUE(change(w, {.track = circuit_track()}).result->has_value());
+    auto outing = w.add(circuit_outing(3), "outing");
+    const auto before = w.app.read(outing).laps;
+    ASSERT_GE(before.size(), 3u);
+    w.click(*w.lap_row(before[1].id()));
+    // A reference left behind by a lap dropped from the selection, as a faulty edit would.
+    w.app.update(w.app.global<SelectedLapsEntity>().entity,
+                 [&](SelectedLaps& selection, SelectionContext&) {
+                     selection.reference = LapHandle::of_lap(before[2], outing);
+                 });
+    const auto generation = current_track_generation(w.app);
+    auto outcome = change(w, {.track = shifted_circuit_track()});
+    ASSERT_TRUE(outcome.result.has_value());
+    ASSERT_FALSE(outcome.result->has_value());
+    EXPECT_EQ(outcome.result->error().code, application::ErrorCode::unavailable);
+    EXPECT_EQ(outcome.result->error().message, unselected_role_message);
+    EXPECT_EQ(w.app.read(outing).laps, before);
+    EXPECT_EQ(current_track_generation(w.app), generation);
+}
+
 TEST(TrackChange, AnOutingClosedWhileLapsAreDetectedEndsTheChangeWithoutChanges) {
     PanelWindow w;
     auto kept = w.add(circuit_outing(2), "kept");
@@ -239,6 +261,32 @@ Outcome change_with_worker(PanelWindow& w, TrackChangeRequest request,
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return outcome;
+}
+
+TEST(TrackChange, AWorkerPreparationDroppedWithoutAnAnswerRefusesTheChange) {
+    PanelWindow w;
+    ASSERT_TRUE(change(w, {.track = circuit_track()}).result->has_value());
+    auto outing = w.add(circuit_outing(3), "outing");
+    const auto before = w.app.read(outing).laps;
+    const auto generation = current_track_generation(w.app);
+    testing::ServiceThread service;
+    auto stopped = std::make_unique<asio::io_context>();
+    w.app.set_global(AnalysisLink{stopped->get_executor(), service.analysis});
+    Outcome outcome;
+    change_track_with_worker(w.app, {.track = shifted_circuit_track()}, {},
+                             [&](auto result) { outcome.result = result; });
+    w.test_app.advance_clock(std::chrono::seconds(1));
+    w.settle();
+    EXPECT_FALSE(outcome.result) << "the queued preparation may still run";
+    stopped.reset();  // the loop is gone with the preparation that was queued on it
+    w.test_app.advance_clock(std::chrono::seconds(1));
+    w.settle();
+    ASSERT_TRUE(outcome.result.has_value());
+    ASSERT_FALSE(outcome.result->has_value());
+    EXPECT_EQ(outcome.result->error().code, application::ErrorCode::unavailable);
+    EXPECT_EQ(outcome.result->error().message, track_preparation_closed_message);
+    EXPECT_EQ(w.app.read(outing).laps, before);
+    EXPECT_EQ(current_track_generation(w.app), generation);
 }
 
 TEST(TrackChange, TheWorkerPreparesTheLapsTheProgramWouldDetectAndTheSelectionFollows) {

@@ -478,6 +478,11 @@ TEST(TrackCommands, TheStageRefusesWhatItCannotChangeAndLeavesTheWorkspace) {
          {},
          [](WorkerPanel& p) { set_outing_enabled(p.w.app, p.w.state().outings[0], false); },
          loaded_outings_changed_message},
+        // Laps picked or dropped elsewhere move the context the laps are prepared for.
+        {"the analysis context moved while the worker runs",
+         {},
+         [](WorkerPanel& p) { ++selection_generation(p.w.app); },
+         track_context_changed_message},
     };
     for (const Case& c : cases) {
         WorkerPanel p;

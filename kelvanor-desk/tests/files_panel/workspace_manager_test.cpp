@@ -91,6 +91,13 @@ TEST(WorkspaceManager, TheNameDialogRefusesEmptyAndTakenNames) {
     m.w.click(*create);
     m.w.settle();
     EXPECT_EQ(m.w.dialog_count(), 1u);
+    // Cancel closes the dialog and adds nothing.
+    const auto* cancel = m.w.node(kui::AccessRole::button, "Cancel");
+    ASSERT_NE(cancel, nullptr);
+    m.w.click(*cancel);
+    m.w.settle();
+    EXPECT_EQ(m.w.dialog_count(), 0u);
+    EXPECT_EQ(names(app).size(), 4u);
 }
 
 }  // namespace

@@ -239,6 +239,17 @@ struct PreviewWindow {
         draw();
         return true;
     }
+    // The wheel over the preview's body (the pane at the window's right, under its header) as
+    // the user turns it to reach the Inputs under the result; the body stops at its end.
+    void scroll_preview_to_end() {
+        draw();
+        kui::Window& window = test_app.window(handle);
+        const kui::Size size = window.viewport_size();
+        window.dispatch_scroll_wheel({.position = {size.width - 100, size.height / 2},
+                                      .delta = kui::ScrollDelta::pixels({0, -4000}),
+                                      .modifiers = {}});
+        draw();
+    }
     bool click(std::string_view label) {
         draw();
         for (const auto& node : test_app.window(handle).access_nodes())
@@ -263,6 +274,19 @@ struct PreviewWindow {
                 return true;
         return false;
     }
+    // A text the narrow pane may wrap: its lines follow one another, joined by a space.
+    bool shown_wrapped(std::string_view wanted) {
+        draw();
+        std::string joined;
+        for (const kui::TextPrimitive* text :
+             test_app.window(handle).scene().all<kui::TextPrimitive>()) {
+            std::string piece(text->line.text());
+            while (!piece.empty() && piece.back() == ' ')
+                piece.pop_back();
+            joined += piece + ' ';
+        }
+        return joined.find(wanted) != std::string::npos;
+    }
 };
 
 TEST(ScriptPreviewWindow, F5ReplaysTheUnsavedTextAndDrawsTheChannel) {
@@ -280,6 +304,9 @@ TEST(ScriptPreviewWindow, F5ReplaysTheUnsavedTextAndDrawsTheChannel) {
     EXPECT_GT(p.result->curve->value_max, p.result->curve->value_min);
     EXPECT_TRUE(w.shown("amg")) << "the outing is offered by its name";
     EXPECT_TRUE(w.shown("Values")) << "the result's figures, a label and value row each";
+    // The header's status chip and run time, then the Data and Reference sections.
+    for (const char* text : {"Preview", "Complete", " ms", "Data", "Reference", "Same outing"})
+        EXPECT_TRUE(w.shown(text)) << text;
     (void)testing::save_screenshot(w.test_app.window(w.handle), w.app, "script_preview_curve");
 }
 
@@ -354,6 +381,7 @@ TEST(ScriptPreviewWindow, TheEventStarterFindsItsIntervalsOnceItsSignalIsBound) 
                     speed_label = choice["label"].get<std::string>();
     ASSERT_FALSE(speed_label.empty());
     EXPECT_TRUE(w.shown("Choose channel"));
+    w.scroll_preview_to_end();
     ASSERT_TRUE(w.click("signal"));
     ASSERT_TRUE(w.click_text(speed_label));
     EXPECT_EQ(w.preview().input_overrides.at("signal"),
@@ -388,12 +416,14 @@ TEST(ScriptPreviewWindow, NumberInputsShowTheirUnitAndHoldARunBackWhileOutOfRang
     // The bounded window gets a slider and Reset, the floor a text field in km/h.
     EXPECT_TRUE(w.shown("Reset"));
     EXPECT_TRUE(w.shown("km/h"));
+    w.scroll_preview_to_end();
     ASSERT_TRUE(w.click("floor"));
     w.press("secondary-a");
     w.press("-");
     EXPECT_FALSE(w.preview().input_overrides.contains("floor")) << "a lone minus is no number";
     w.press("3");
-    EXPECT_TRUE(w.shown("Enter a number within the input\u2019s allowed range."));
+    w.scroll_preview_to_end();  // the warning is the section's last row
+    EXPECT_TRUE(w.shown_wrapped("Enter a number within the input\u2019s allowed range."));
     const std::uint64_t runs = w.preview().generation;
     w.press("f5");
     EXPECT_FALSE(w.preview().running) << "a value out of range is not run";
@@ -402,7 +432,7 @@ TEST(ScriptPreviewWindow, NumberInputsShowTheirUnitAndHoldARunBackWhileOutOfRang
     w.press("backspace");
     w.press("3");
     w.press("6");
-    EXPECT_FALSE(w.shown("Enter a number within the input\u2019s allowed range."));
+    EXPECT_FALSE(w.shown_wrapped("Enter a number within the input\u2019s allowed range."));
     const auto& floor = w.preview().input_overrides.at("floor");
     EXPECT_NEAR(floor.at("number").get<double>(), 10.0, 1e-9) << "36 km/h held as 10 m/s";
     // Showing the window in ms keeps its value and remembers the unit for this input.

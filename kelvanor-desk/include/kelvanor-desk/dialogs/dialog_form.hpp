@@ -57,6 +57,8 @@ struct DialogForm {
     std::optional<std::string> description;
     // The element id of the dialog's confirm control, when the dialog names one.
     std::optional<std::string> confirm_id;
+    // The same for its cancel control.
+    std::optional<std::string> cancel_id;
     kui::AbsoluteLength width = kui::rems(32);
     std::optional<float> max_width_px;
     std::optional<float> top_margin_px;  // absent: a tenth of the window height

@@ -14,6 +14,9 @@
 namespace kelvanor::desk {
 
 inline constexpr const char* missing_import_preparation_message = "Missing import preparation.";
+// The worker's import ended without handing back an outing or a refusal (its loop stopped).
+inline constexpr const char* import_closed_without_result_message =
+    "Import preparation closed without a result.";
 
 // The staged command's constructor: the request must carry the prepared import (a
 // `LoadFileCommand`), else unavailable "Missing import preparation.".

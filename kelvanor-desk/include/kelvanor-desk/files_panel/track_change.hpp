@@ -27,6 +27,9 @@ inline constexpr const char* outings_changed_during_track_change_message =
     "The loaded outings changed while the track was applied; the workspace has not changed.";
 inline constexpr const char* prepared_reference_ineligible_message =
     "The prepared reference is not eligible.";
+// The worker's preparation was dropped (its loop stopped) before it answered.
+inline constexpr const char* track_preparation_closed_message =
+    "Track preparation closed without a result.";
 
 struct TrackChangeRequest {
     std::optional<CurrentTrack> track{};  // none clears the track

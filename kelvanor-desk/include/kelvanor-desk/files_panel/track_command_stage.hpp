@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "kelvanor-application/application_error.hpp"
+#include "kelvanor-desk-model/state/context_fingerprint.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/files_panel/track_commands.hpp"
 
@@ -35,6 +36,8 @@ inline constexpr const char* track_outings_live_message =
 inline constexpr const char* track_laps_limit_message =
     "Track commands support up to 128 existing laps.";
 inline constexpr const char* outing_still_prepared_message = "An outing is still being prepared.";
+inline constexpr const char* track_context_changed_message =
+    "The analysis context changed during track preparation.";
 inline constexpr const char* expected_outings_changed_message =
     "Loaded outings or their enabled states changed after this track action.";
 inline constexpr const char* configured_outing_gone_message =
@@ -60,6 +63,8 @@ struct TrackCommandSnapshot {
     std::vector<ExpectedOuting> outings{};
     std::uint64_t catalog_revision = 0;
     SelectionPlan plan{};
+    // The units, selection, track and x axis the preparation saw.
+    ContextFingerprint context{};
 };
 
 // The context check; with a snapshot, the outings are compared with its stamps too.

@@ -27,6 +27,8 @@ inline constexpr const char* selected_boundaries_changed_message =
     "adjust the track; the workspace has not changed.";
 inline constexpr const char* selection_presentation_changed_message =
     "Selection presentation changed during track preparation.";
+inline constexpr const char* unselected_role_message =
+    "A selection role refers to an unselected lap.";
 inline constexpr const char* no_equivalent_optimal_message =
     "The new track has no equivalent selected optimal lap. Retry with selection: clear; the "
     "workspace has not changed.";
@@ -50,7 +52,10 @@ struct SelectionPlan {
     std::vector<PlanLap> laps{};
 };
 
-SelectionPlan capture_selection_plan(const kui::App& app);
+// Refused (unavailable) when the reference is not one of the selected laps: a plan without it
+// would silently drop the reference across the change.
+std::expected<SelectionPlan, application::ApplicationError> capture_selection_plan(
+    const kui::App& app);
 // Two plans are equal lap by lap, with offsets compared as numbers (NaN equals nothing).
 bool same_selection_plan(const SelectionPlan& a, const SelectionPlan& b);
 

@@ -26,6 +26,6 @@ std::optional<AnalysisLink> analysis_link(const kui::App& app);
 bool run_with_analysis_service(
     kui::App& app, std::function<application::Task<void>(application::AnalysisService)> job);
 
-inline constexpr const char* analysis_unavailable_message = "The analysis worker is not available.";
+inline constexpr const char* analysis_unavailable_message = "The analysis worker is unavailable.";
 
 }  // namespace kelvanor::desk

@@ -1,0 +1,32 @@
+#pragma once
+// The two drawn views of a preview result: the chart of a replayed math channel (value labels at
+// the side, the curve over three grid lines, the time span under it) and the timeline strip of an
+// event script's events (a mark per event, a bar for each event with an end).
+
+#include <memory>
+#include <string>
+
+#include "kelvanor-desk-model/math_channels/preview_result.hpp"
+#include "ui-framework/element.hpp"
+
+namespace kelvanor::desk {
+
+// "{number} {unit}", or the number alone without a unit; the number as the preview prints it.
+std::string preview_value_label(double value, const std::string& unit);
+// "{number} s".
+std::string preview_seconds_label(double seconds);
+
+// Where a time lies on the strip of the window [start, end], from 0 (left) to 1 (right); the
+// middle when the window is empty or reversed. Scaled by the window's magnitude first so that
+// large timestamps keep their precision.
+float preview_timeline_fraction(double time, double start, double end);
+
+// Nothing without a curve; else the chart row and, when the curve was thinned, how many of its
+// points are drawn.
+kui::AnyElement render_preview_curve(std::shared_ptr<const PreviewResult> result);
+
+// The timeline strip with the window's two ends under it (only with a window), then the list of
+// events, scrolling past its height.
+kui::AnyElement render_preview_events(std::shared_ptr<const PreviewResult> result);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,91 @@
+// An aggregation's lap lines: the range their bars cover always holds zero, laps without a value
+// take no part in it, and each bar grows from the base towards its lap's value.
+#include "kelvanor-desk/scripts_window/preview_result_views.hpp"
+
+#include "kelvanor-desk/scripts_window/preview_charts.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace kelvanor::desk {
+namespace {
+
+PreviewResult laps_of(std::initializer_list<std::optional<double>> values) {
+    PreviewResult result;
+    result.kind = PreviewResultKind::aggregation;
+    for (const auto& value : values)
+        result.lap_rows.push_back({.label = "Lap", .lap_time = "01.000", .value = value});
+    return result;
+}
+
+TEST(PreviewResultViews, TheBarsRangeHoldsZeroAndSkipsLapsWithoutAValue) {
+    const double tiny = std::numeric_limits<double>::min();
+    const struct {
+        const char* name;
+        PreviewResult result;
+        double lo, span;
+        float zero;
+    } cases[] = {
+        {"all positive", laps_of({2.0, 4.0, std::nullopt}), 0.0, 4.0, 0.0F},
+        {"all negative", laps_of({-2.0, -4.0}), -4.0, 4.0, 1.0F},
+        {"both sides", laps_of({-1.0, 3.0}), -1.0, 4.0, 0.25F},
+        {"a single zero", laps_of({0.0}), 0.0, tiny, 0.0F},
+        {"no values", laps_of({std::nullopt, std::nan("")}), 0.0, tiny, 0.0F},
+    };
+    for (const auto& c : cases) {
+        const AggregationRowContext context = aggregation_row_context(c.result);
+        EXPECT_EQ(context.value_min, c.lo) << c.name;
+        EXPECT_EQ(context.value_span, c.span) << c.name;
+        EXPECT_FLOAT_EQ(context.zero_fraction, c.zero) << c.name;
+    }
+}
+
+TEST(PreviewResultViews, ABarGrowsFromTheBaseTowardsTheValueWithinTheTrack) {
+    const AggregationRowContext context{
+        .value_min = -1.0, .value_span = 4.0, .zero_fraction = 0.25F};
+    const struct {
+        double value;
+        float left, width;
+    } cases[] = {
+        {3.0, 0.25F, 0.75F},   // to the right end
+        {-1.0, 0.0F, 0.25F},   // to the left edge
+        {0.0, 0.25F, 0.0F},    // at the base: the view keeps it one pixel wide
+        {10.0, 0.25F, 0.75F},  // past the range: clamped to the end
+        {-9.0, 0.0F, 0.25F},
+    };
+    for (const auto& c : cases) {
+        const BarExtent extent = aggregation_bar_extent(c.value, context);
+        EXPECT_FLOAT_EQ(extent.left, c.left) << c.value;
+        EXPECT_FLOAT_EQ(extent.width, c.width) << c.value;
+    }
+}
+
+// The event strip places a time within its window, precisely even for large timestamps, clamps
+// what lies outside, and stacks everything at the middle when the window is empty.
+TEST(PreviewResultViews, TheTimelinePlacesTimesWithinItsWindow) {
+    const struct {
+        double time, start, end;
+        float fraction;
+    } cases[] = {
+        {5.0, 0.0, 10.0, 0.5F},
+        {-3.0, 0.0, 10.0, 0.0F},  // an end before the window: the left edge
+        {12.0, 0.0, 10.0, 1.0F},
+        {1e12 + 2.5, 1e12, 1e12 + 10.0, 0.25F},
+        {7.0, 4.0, 4.0, 0.5F},  // an empty window
+        {7.0, 9.0, 4.0, 0.5F},  // a reversed one
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(preview_timeline_fraction(c.time, c.start, c.end), c.fraction, 1e-4)
+            << c.time << " in " << c.start << ".." << c.end;
+}
+
+TEST(PreviewResultViews, AxisLabelsCarryTheUnitOnlyWhenThereIsOne) {
+    EXPECT_EQ(preview_value_label(120.0, "km/h"), "120 km/h");
+    EXPECT_EQ(preview_value_label(12.5, ""), "12.5");
+    EXPECT_EQ(preview_seconds_label(0.0), "0 s");
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
