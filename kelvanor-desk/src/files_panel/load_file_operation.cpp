@@ -78,23 +78,13 @@ std::expected<std::shared_ptr<const application::DownloadReceipt>, ApplicationEr
                                       : std::unexpected(std::string());
     if (!download_id)
         return std::unexpected(
-<<<<<<< HEAD
             ApplicationError::invalid_arguments("download_id is a download's UUID."));
     if (!revision.is_string())
         return std::unexpected(ApplicationError::invalid_arguments(
             "Pass the file's SHA-256 from imports.inspect_file as file_revision."));
-    if (receipts == nullptr)
-        return std::unexpected(ApplicationError::make(
-            ErrorCode::not_found,
-            "This download receipt expired or is unknown. Download again to retain its origin, "
-            "or explicitly import the existing file as local data."));
-=======
-            ApplicationError::invalid_arguments(
-                "Pass the file's SHA-256 from imports.inspect_file as file_revision."));
     if (receipts == nullptr)  // no analysis service keeps the downloads' receipts
         return std::unexpected(
             ApplicationError::make(ErrorCode::unavailable, "The analysis service is unavailable."));
->>>>>>> h13-views
     return application::check_downloaded_import(*receipts, *download_id, path,
                                                 revision.get<std::string>());
 }
@@ -137,15 +127,10 @@ std::expected<std::optional<WorkerImport>, ApplicationError> worker_import(const
     import.file_revision = revision.get<std::string>();
     import.mappings = arguments.value("mappings", Json::array());
     if (!import.mappings.is_array())
-<<<<<<< HEAD
-        return std::unexpected(
-            ApplicationError::invalid_arguments("invalid type: mappings must be an array"));
-=======
         return std::unexpected(
             ApplicationError::invalid_arguments("invalid type: mappings must be an array"));
     if (import.mappings.size() > configure_mapping_limit)
         return std::unexpected(ApplicationError::invalid_arguments(too_many_mappings_message));
->>>>>>> h13-views
     import.time_source_unit = arguments.value("time_source_unit", Json(nullptr));
     if (!is_time_unit(import.time_source_unit))
         return std::unexpected(ApplicationError::invalid_arguments(

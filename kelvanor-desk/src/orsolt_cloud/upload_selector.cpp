@@ -75,7 +75,7 @@ void UploadSelector::apply_choice_result(UploadChoiceResult result,
     } else if (auto* failure = std::get_if<UploadChoiceFailure>(&result.outcome)) {
         error = failure->message.value_or(upload_choices_failed_message);
     } else {
-        auto& page = std::get<UploadChoicePage>(result.outcome);
+        auto& page = std::get<UploadSelectorPage>(result.outcome);
         items = std::move(page.choices);
         returned_text = std::move(page.returned_text);
         error.reset();

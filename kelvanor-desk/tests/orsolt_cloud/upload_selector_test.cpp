@@ -96,17 +96,17 @@ TEST(UploadSelector, AResultAppliesOnlyForTheNewestRequestAndTheSameSession) {
     Picker p;
     p.set_scope({.owner = "team"});
     const std::uint64_t current = p.state().generation;
-    p.apply(
-        {.generation = current - 1,
-         .session = 0,
-         .outcome = UploadChoicePage{.choices = {{.id = "x", .name = "X"}}, .returned_text = ""}});
+    p.apply({.generation = current - 1,
+             .session = 0,
+             .outcome =
+                 UploadSelectorPage{.choices = {{.id = "x", .name = "X"}}, .returned_text = ""}});
     EXPECT_TRUE(p.state().items.empty()) << "an older request's result is dropped";
     EXPECT_TRUE(p.state().loading);
 
     p.app.update(p.selector, [](UploadSelector& s, auto&) { s.select_first_pending = true; });
     p.apply({.generation = current,
              .session = 0,
-             .outcome = UploadChoicePage{.choices = {}, .returned_text = "none"}});
+             .outcome = UploadSelectorPage{.choices = {}, .returned_text = "none"}});
     EXPECT_FALSE(p.state().loading);
     EXPECT_FALSE(p.state().selected) << "an empty list selects nothing";
     EXPECT_FALSE(p.state().select_first_pending);

@@ -49,7 +49,7 @@ struct UploadChoiceRequest {
     std::optional<std::string> cursor;
 };
 
-struct UploadChoicePage {
+struct UploadSelectorPage {
     std::vector<UploadChoice> choices;
     std::string returned_text;
 };
@@ -59,7 +59,7 @@ struct UploadChoiceFailure {
 struct UploadChoiceResult {
     std::uint64_t generation = 0;
     std::uint64_t session = 0;
-    std::variant<UploadChoicePage, UploadChoiceFailure> outcome;
+    std::variant<UploadSelectorPage, UploadChoiceFailure> outcome;
 };
 
 struct UploadSelector;
