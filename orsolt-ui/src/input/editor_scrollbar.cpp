@@ -41,9 +41,9 @@ Scrollbar editor_scrollbar(const kui::Entity<InputState>& state, kui::App& app) 
     const InputState& s = app.read(state);
     const bool wraps = s.mode.soft_wrap;
     // Each axis choice has its own id, so turning wrapping on or off starts a fresh scrollbar.
-    return Scrollbar(std::make_shared<InputScrollSource>(state.downgrade(), app),
-                     kui::ElementId(wraps ? "editor-scrollbar" : "editor-scrollbar-both",
-                                    state.id()))
+    return Scrollbar(
+               std::make_shared<InputScrollSource>(state.downgrade(), app),
+               kui::ElementId(wraps ? "editor-scrollbar" : "editor-scrollbar-both", state.id()))
         .axis(wraps ? ScrollbarAxis::Vertical : ScrollbarAxis::Both);
 }
 

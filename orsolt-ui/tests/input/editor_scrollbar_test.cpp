@@ -20,8 +20,8 @@ namespace {
 struct ScrolledEditor {
     std::optional<kui::Entity<InputState>> state;
     kui::AnyElement render(kui::Window&, kui::Context<ScrolledEditor>&) {
-        return kui::into_any(kui::div().size_full().child(
-            Input(*state).style(kui::StyleRefinement().size_full())));
+        return kui::into_any(
+            kui::div().size_full().child(Input(*state).style(kui::StyleRefinement().size_full())));
     }
 };
 
