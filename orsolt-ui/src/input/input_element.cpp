@@ -2,6 +2,7 @@
 // listeners through which the input's actions and pointer presses reach its state.
 
 #include "orsolt-ui/input/input_element.hpp"
+#include "input/editor_scrollbar.hpp"
 
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -250,6 +251,10 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
                       .child(std::move(text_box)));
     } else {
         row.child(TextInputElement(state_, rows));
+    }
+    if (state.is_multi_line()) {
+        // Over the box, covering it; drawn only where the lines overflow.
+        row.relative_position().child(editor_scrollbar(state_, app));
     }
     if (auto suffix = suffix_row(state, window, app)) {
         row.child(std::move(*suffix));

@@ -404,7 +404,9 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
         .flex()
         .flex_col()
         .py(kui::rems(4.f / 14))
-        .min_w(kui::px(min_width.value_or(rem * 8)))
+        // Rows do not widen the menu to their labels, so the default minimum holds a label
+        // beside an icon and a check.
+        .min_w(kui::px(min_width.value_or(rem * (160.f / 14))))
         .max_w(kui::px(max_width.value_or(rem * (500.f / 14))))
         .max_h(kui::px(height_cap))
         .overflow_y_scroll();

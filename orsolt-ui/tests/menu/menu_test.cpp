@@ -281,14 +281,14 @@ TEST(ContextMenu, ARightClickOpensTheMenuAndAnEntryRunsAndClosesIt) {
     });
     kui::FrameImage f = w.frame();
     testing::save_screenshot(w.window(), w.app, "context_menu.png");
-    EXPECT_TRUE(same_rgb(f.pixel(100, 24), design::design_color("app"))) << "menu drawn";
+    EXPECT_TRUE(same_rgb(f.pixel(150, 24), design::design_color("app"))) << "menu drawn";
     // The second row ("Show lap times") sits below the label row, about 74 px down.
     w.t.simulate_mouse_move(w.handle, {60, 74});
     w.t.simulate_mouse_down(w.handle, {60, 74});
     w.t.simulate_mouse_up(w.handle, {60, 74});
     ASSERT_EQ(chosen.size(), 1u);
     f = w.frame();
-    EXPECT_FALSE(same_rgb(f.pixel(100, 24), design::design_color("app"))) << "menu closed";
+    EXPECT_FALSE(same_rgb(f.pixel(150, 24), design::design_color("app"))) << "menu closed";
 }
 
 // A context menu over a target that counts its own right presses and the wheel turned over it.
