@@ -7,11 +7,11 @@
 namespace kelvanor::desk {
 namespace {
 
-using Kind = SortColumnKind;
-constexpr SortColumn lap{.kind = Kind::lap};
-constexpr SortColumn time_column{.kind = Kind::time};
-constexpr SortColumn sector_1{.kind = Kind::sector, .index = 1};
-constexpr SortColumn sector_2{.kind = Kind::sector, .index = 2};
+using ColumnKind = SortColumnKind;
+constexpr SortColumn lap{.kind = ColumnKind::lap};
+constexpr SortColumn time_column{.kind = ColumnKind::time};
+constexpr SortColumn sector_1{.kind = ColumnKind::sector, .index = 1};
+constexpr SortColumn sector_2{.kind = ColumnKind::sector, .index = 2};
 
 SavedDetailSort sorted(SortColumn column, SavedSortDirection direction) {
     return make_detail_sort(column, direction);
@@ -46,11 +46,11 @@ TEST(LapDetailsSort, EachColumnCyclesDescendingAscendingNoneAndAnotherStartsDesc
 
 TEST(LapDetailsSort, StoredSortsOnTheColourOrAMissingMetricAreDropped) {
     using D = SavedSortDirection;
-    EXPECT_FALSE(sanitize_sort(sorted({.kind = Kind::color}, D::ascending), 2));
-    EXPECT_FALSE(sanitize_sort(sorted({.kind = Kind::metric, .index = 5}, D::ascending), 2));
-    EXPECT_TRUE(sanitize_sort(sorted({.kind = Kind::metric, .index = 1}, D::ascending), 2));
+    EXPECT_FALSE(sanitize_sort(sorted({.kind = ColumnKind::color}, D::ascending), 2));
+    EXPECT_FALSE(sanitize_sort(sorted({.kind = ColumnKind::metric, .index = 5}, D::ascending), 2));
+    EXPECT_TRUE(sanitize_sort(sorted({.kind = ColumnKind::metric, .index = 1}, D::ascending), 2));
     // A sector the current track lacks stays as read.
-    EXPECT_TRUE(sanitize_sort(sorted({.kind = Kind::sector, .index = 9}, D::ascending), 0));
+    EXPECT_TRUE(sanitize_sort(sorted({.kind = ColumnKind::sector, .index = 9}, D::ascending), 0));
 }
 
 LapDetailsRow timed(std::uint64_t key, std::optional<double> time) {
@@ -76,10 +76,10 @@ TEST(LapDetailsSort, MissingValuesComeLastInBothDirectionsAndEqualRowsKeepTheirO
               (std::vector<std::uint64_t>{1, 4, 3, 2}));
     EXPECT_EQ(order_of(rows, sorted(time_column, D::ascending)),
               (std::vector<std::uint64_t>{3, 1, 4, 2}));
-    EXPECT_EQ(order_of(rows, sorted({.kind = Kind::color}, D::ascending)),
+    EXPECT_EQ(order_of(rows, sorted({.kind = ColumnKind::color}, D::ascending)),
               (std::vector<std::uint64_t>{1, 2, 3, 4}));
     // The reference lap sorts last ascending and first descending.
-    EXPECT_EQ(order_of(rows, sorted({.kind = Kind::reference}, D::descending), 3),
+    EXPECT_EQ(order_of(rows, sorted({.kind = ColumnKind::reference}, D::descending), 3),
               (std::vector<std::uint64_t>{3, 1, 2, 4}));
 }
 
