@@ -198,23 +198,18 @@ std::vector<SatelliteLayer::DrawItem> SatelliteLayer::prepare(const View& view, 
         return dx * dx + dy * dy;
     };
     std::ranges::stable_sort(keys, {}, off_centre);
-    const std::int64_t now = unix_now();
-    drop_expired(now);
     const bool all_held =
         std::ranges::all_of(keys, [&](const Key& key) { return tiles_.contains(key); });
+    const std::int64_t now = unix_now();
     if (!all_held)
         add_fallbacks(view, zoom, items, now);
     for (const Key& key : keys) {
         const auto [z, x, y] = key;
-        const bool busy = hold || running_.size() >= most_running;
         if (const auto found = tiles_.find(key); found != tiles_.end()) {
             items.push_back({found->second, screen_rect(view, z, x, y), ids_[key]});
             last_used_[key] = now;
-            // A copy past its freshness is shown while the proxy is asked whether it still holds.
-            if (!busy && freshness_[key].fresh_until <= now)
-                request({z, x, y}, true, app, arrived);
-        } else if (!busy && !failed_.contains(key)) {
-            request({z, x, y}, false, app, arrived);
+        } else if (!hold && !failed_.contains(key)) {
+            request({z, x, y}, app, arrived);
         }
     }
     limit_memory(keys.size(), now);
@@ -226,38 +221,20 @@ void SatelliteLayer::limit_memory(std::size_t view_tiles, std::int64_t now) {
     const std::size_t capacity = view_tiles < 129 ? 256 : view_tiles + 128;
     if (tiles_.size() <= capacity)
         return;
-    // Copies no longer fresh go before fresh ones, each group least recently drawn first.
-    std::vector<std::tuple<bool, std::int64_t, Key>> candidates;
+    std::vector<std::pair<std::int64_t, Key>> candidates;
     for (const auto& [key, image] : tiles_) {
         const std::int64_t used = last_used_.contains(key) ? last_used_.at(key) : 0;
-        const bool fresh = freshness_.contains(key) && freshness_.at(key).fresh_until > now;
         if (used < now)
-            candidates.emplace_back(fresh, used, key);
+            candidates.emplace_back(used, key);
     }
-    std::ranges::stable_sort(
-        candidates, {}, [](const auto& c) { return std::pair(std::get<0>(c), std::get<1>(c)); });
-    for (const auto& candidate : candidates) {
+    std::ranges::stable_sort(candidates, {}, [](const auto& c) { return c.first; });
+    for (const auto& [used, key] : candidates) {
         if (tiles_.size() <= capacity)
             break;
-        forget(std::get<2>(candidate));
+        tiles_.erase(key);
+        last_used_.erase(key);
+        ids_.erase(key);
     }
-}
-
-void SatelliteLayer::forget(const Key& key) {
-    tiles_.erase(key);
-    last_used_.erase(key);
-    ids_.erase(key);
-    freshness_.erase(key);
-}
-
-void SatelliteLayer::drop_expired(std::int64_t now) {
-    std::erase_if(backoff_, [now](const auto& entry) { return entry.second <= now; });
-    std::vector<Key> expired;
-    for (const auto& [key, fresh] : freshness_)
-        if (fresh.stale_until <= now)
-            expired.push_back(key);
-    for (const Key& key : expired)
-        forget(key);
 }
 
 bool SatelliteLayer::hold_requests(const TileRange& range, kui::App& app,
@@ -348,66 +325,44 @@ void SatelliteLayer::follow_copyright(const TileRange& range, kui::App& app,
     });
 }
 
-SatelliteLayer::Freshness SatelliteLayer::freshness_of(const DecodedTile& tile) {
-    return {.fresh_until = tile.fresh_until, .stale_until = tile.stale_until};
-}
-
-void SatelliteLayer::request(TileAddress tile, bool revalidate, kui::App& app,
-                             std::function<void()> arrived) {
+void SatelliteLayer::request(TileAddress tile, kui::App& app, std::function<void()> arrived) {
     const Key key{tile.zoom, tile.x, tile.y};
-    if (running_.contains(key) || backoff_.contains(key))
+    if (running_.contains(key) || running_.size() >= most_running)
         return;
     running_.insert(key);
     const TileFetchSettings fetch{.proxy_url = settings_.proxy_url,
                                   .cache_size_bytes = settings_.cache_size_bytes,
                                   .install_id = settings_.install_id,
                                   .cache_folder = settings_.cache_folder};
-    app.background().run([weak = weak_from_this(), limiter = limiter_, fetch, tile, key, revalidate,
-                          arrived, &app] {
-        auto outcome = fetch_satellite_tile(tile, revalidate, fetch, *limiter, unix_now());
-        std::optional<HeldTile> held;
-        std::optional<std::int64_t> retry_at;
+    app.background().run([weak = weak_from_this(), limiter = limiter_, fetch, tile, key, arrived,
+                          &app] {
+        auto outcome = fetch_satellite_tile(tile, false, fetch, *limiter, unix_now());
+        std::shared_ptr<const kui::ImageData> image;
         std::optional<std::string> error;
-        if (auto* loaded = std::get_if<TileLoaded>(&outcome)) {
-            held = HeldTile{image_of(loaded->tile), freshness_of(loaded->tile), loaded->revalidate};
-        } else if (auto* limited = std::get_if<TileRateLimited>(&outcome)) {
-            retry_at = limited->retry_at;
-            if (limited->tile)
-                held = HeldTile{image_of(*limited->tile), freshness_of(*limited->tile), false};
-        } else {
-            error = std::get<TileFailed>(outcome).error;
-        }
-        app.foreground().post([weak, key, tile, held, retry_at, error, arrived, &app] {
+        if (auto* loaded = std::get_if<TileLoaded>(&outcome))
+            image = image_of(loaded->tile);
+        else if (auto* limited = std::get_if<TileRateLimited>(&outcome); limited && limited->tile)
+            image = image_of(*limited->tile);
+        else if (auto* failed = std::get_if<TileFailed>(&outcome))
+            error = failed->error;
+        app.foreground().post([weak, key, image, error, arrived] {
             const auto layer = weak.lock();
             if (!layer)
                 return;
             layer->running_.erase(key);
-            if (retry_at)
-                layer->backoff_[key] = *retry_at;
-            else if (error) {
+            if (image) {
+                layer->tiles_[key] = image;
+                layer->last_used_[key] = unix_now();
+                layer->ids_[key] = next_image_id();
+                layer->last_error_.reset();
+            } else if (error) {
                 layer->failed_.insert(key);  // not asked again while this map is open
                 layer->last_error_ = *error;
-            } else {
-                layer->backoff_.erase(key);
-                layer->last_error_.reset();
-            }
-            if (held) {
-                layer->keep_tile(key, *held);
-                // A stale copy from the disk is shown at once while the proxy is asked again.
-                if (held->revalidate)
-                    layer->request(tile, true, app, arrived);
             }
             if (arrived)
                 arrived();
         });
     });
-}
-
-void SatelliteLayer::keep_tile(const Key& key, const HeldTile& held) {
-    tiles_[key] = held.image;
-    last_used_[key] = unix_now();
-    ids_[key] = next_image_id();
-    freshness_[key] = held.freshness;
 }
 
 }  // namespace kelvanor::desk

@@ -11,9 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
-#include <map>
 
 namespace kelvanor::desk {
 namespace {
@@ -261,83 +259,6 @@ TEST(SatelliteTiles, TilesAreAskedForOnceTheViewHasBeenStillAndShowThroughAZoomU
     EXPECT_EQ(proxy.requests().size(), asked);
     ASSERT_EQ(zoomed.size(), held);
     EXPECT_LT(zoomed[0].rect.size.width, settled[0].rect.size.width) << "a finer zoom, shrunk";
-}
-
-// A layer on a proxy that answers every tile with `cache_control`, its view settled and its
-// first tiles arrived.
-struct SettledLayer {
-    explicit SettledLayer(std::string cache_control)
-        : tile(png_tile(QColor(0, 90, 200))),
-          proxy([this, cache_control](const std::string& request) {
-              if (request.find("/viewport?") != std::string::npos)
-                  return LoopbackProxy::Reply{
-                      .status = 200, .headers = {}, .body = R"({"copyright":null})"};
-              return LoopbackProxy::Reply{
-                  .status = 200, .headers = {"Cache-Control: " + cache_control}, .body = tile};
-          }),
-          layer(std::make_shared<SatelliteLayer>(
-              SatelliteSettings{.proxy_url = proxy.url(),
-                                .cache_size_bytes = 0,
-                                .tile_requests_per_minute = 1000,
-                                .metadata_requests_per_minute = 100,
-                                .install_id = "id",
-                                .cache_folder = folder.path()})) {
-        (void)prepare();
-        test_app.advance_clock(settle_delay);
-        (void)prepare();  // settled: the tiles are asked for
-        test_app.run_until_parked();
-    }
-    std::vector<SatelliteLayer::DrawItem> prepare() {
-        return layer->prepare(north_up_view(2.0), test_app.app(), [] {});
-    }
-    // How often the tile asked for most was asked for.
-    int most_asks_of_one_tile() {
-        std::map<std::string, int> asks;
-        for (const std::string& request : proxy.requests())
-            if (request.find("/v1/satellite/tile/") != std::string::npos)
-                ++asks[request.substr(0, request.find("\r\n"))];
-        int most = 0;
-        for (const auto& [line, count] : asks)
-            most = std::max(most, count);
-        return most;
-    }
-
-    testing::TemporaryFolder folder;
-    std::string tile;
-    LoopbackProxy proxy;
-    kui::TestApp test_app;
-    std::shared_ptr<SatelliteLayer> layer;
-};
-
-TEST(SatelliteTiles, AHeldTileIsRevalidatedOnceItIsNoLongerFreshAndDroppedOnceItMayNotBeShown) {
-    {
-        // Fresh for ten minutes: drawn from memory, never asked for again.
-        SettledLayer fresh("max-age=600");
-        ASSERT_GT(fresh.layer->held_tiles(), 0u);
-        EXPECT_FALSE(fresh.prepare().empty());
-        fresh.test_app.run_until_parked();
-        (void)fresh.prepare();
-        fresh.test_app.run_until_parked();
-        EXPECT_EQ(fresh.most_asks_of_one_tile(), 1);
-    }
-    {
-        // Stale at once but showable: drawn, and revalidated, one request at a time.
-        SettledLayer stale("max-age=0, stale-while-revalidate=600");
-        const std::size_t held = stale.layer->held_tiles();
-        ASSERT_GT(held, 0u);
-        EXPECT_GE(stale.prepare().size(), held);
-        EXPECT_GE(stale.prepare().size(), held);
-        stale.test_app.run_until_parked();
-        EXPECT_EQ(stale.most_asks_of_one_tile(), 2) << "no second request while one is on its way";
-    }
-    {
-        // Not to be kept at all: never drawn from memory, asked for again instead.
-        SettledLayer unkept("max-age=0");
-        ASSERT_GT(unkept.layer->held_tiles(), 0u);
-        EXPECT_TRUE(unkept.prepare().empty());
-        unkept.test_app.run_until_parked();
-        EXPECT_EQ(unkept.most_asks_of_one_tile(), 2);
-    }
 }
 
 TEST(SatelliteTiles, AFetchedTileIsKeptServedFromDiskRevalidatedAndRefetchedWhenDamaged) {

@@ -94,25 +94,7 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
   private:
     using TileRange = std::tuple<std::uint8_t, std::uint32_t, std::uint32_t, std::uint32_t,
                                  std::uint32_t>;  // zoom, x from, x to, y from, y to
-    using Key = std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>;  // zoom, x, y
-    // Asks for a tile unless it is on its way or the proxy's limit holds it back; a revalidation
-    // asks the proxy again for a tile whose held copy is no longer fresh.
-    void request(TileAddress tile, bool revalidate, kui::App& app, std::function<void()> arrived);
-    // Until when a held tile is fresh and until when it may be shown at all (Unix seconds).
-    struct Freshness {
-        std::int64_t fresh_until = 0;
-        std::int64_t stale_until = 0;
-    };
-    struct HeldTile {
-        std::shared_ptr<const kui::ImageData> image;
-        Freshness freshness;
-        bool revalidate = false;
-    };
-    static Freshness freshness_of(const DecodedTile& tile);
-    void keep_tile(const Key& key, const HeldTile& held);
-    void forget(const Key& key);
-    // Forgets the held tiles that may no longer be shown and the limits that have run out.
-    void drop_expired(std::int64_t now);
+    void request(TileAddress tile, kui::App& app, std::function<void()> arrived);
     // The copyright of the range from what the proxy said of it, or asked for once.
     void follow_copyright(const TileRange& range, kui::App& app, std::function<void()> arrived);
     // Whether requests wait this frame: until the range has stayed the same for 250 ms, after
@@ -133,9 +115,6 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
     // When each held tile was last drawn (Unix seconds), and its image's id.
     std::map<std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>, std::int64_t> last_used_;
     std::map<std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>, std::uint64_t> ids_;
-    std::map<Key, Freshness> freshness_;
-    // Tiles the proxy's request limit holds back, with the time they may be asked for again.
-    std::map<Key, std::int64_t> backoff_;
     std::set<std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>> running_;
     std::set<std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>> failed_;
     std::optional<std::string> last_error_;
