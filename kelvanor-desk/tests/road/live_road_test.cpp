@@ -218,15 +218,9 @@ TEST(ALiveRoad, ASessionAddedFromTheCloudBrowserStreamsItsLapsIntoThePlots) {
         ASSERT_TRUE(program.settle_until([&] { return click_button(program, "Sign in"); }));
         ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Ann Driver"); }));
         // The browser opens on the Current Event; the devices are a tab away.
-        const bool listed = program.settle_until([&] {
+        ASSERT_TRUE(program.settle_until([&] {
             return click_button(program, "Live Devices") && program.shows_text(device_name);
-        });
-        if (!listed) {
-            program.screenshot("live_debug");
-            for (const auto& t : program.drawn_texts()) std::cerr << "TEXT " << t << "\n";
-            for (const auto& r : cloud.api.requests()) std::cerr << "REQ " << r.method << " " << r.target << "\n";
-        }
-        ASSERT_TRUE(listed);
+        }));
         program.screenshot("live_0_devices");
 
         // The Add lists the live outing at once; a second Add of the session is refused.
@@ -244,11 +238,6 @@ TEST(ALiveRoad, ASessionAddedFromTheCloudBrowserStreamsItsLapsIntoThePlots) {
         for (const auto* node : program.nodes(kui::AccessRole::button, "Close"))
             if (node->info.label.view() == "Close" && node->bounds.origin.y > 48.0F)
                 close = node;
-        if (!close) {
-            program.screenshot("live_debug");
-            for (const auto* n : program.nodes(kui::AccessRole::button, ""))
-                std::cerr << "BUTTON " << n->info.label.view() << " " << n->bounds.origin.y << "\n";
-        }
         ASSERT_TRUE(program.click_node(close));
         std::vector<std::size_t> seen;
         ASSERT_TRUE(program.settle_until([&] {
@@ -294,8 +283,13 @@ TEST(ALiveRoad, ASessionAddedFromTheCloudBrowserStreamsItsLapsIntoThePlots) {
     EXPECT_NEAR(loaded_finish(again)->lat, track->finish_point().lat, 1e-9);
     EXPECT_TRUE(outings(again).empty());
     const Json restored = testing::kept_workspace(again);
+    // A document leaves out what it does not hold (no outings, no laps).
+    const auto part_of = [](const Json& document, const char* part) {
+        return document.contains(part) ? document.at(part) : Json();
+    };
     for (const char* part : {"layout", "settings", "x_axis", "track", "outings", "laps"})
-        EXPECT_EQ(restored[part], workspace[part]) << part;
+        EXPECT_EQ(part_of(restored, part), part_of(workspace, part)) << part;
+    EXPECT_FALSE(workspace.contains("outings")) << "the live outing is not kept";
     again.screenshot("live_3_restarted");
     wait_for_overdue_cloud_calls(std::chrono::seconds(10));
 }
