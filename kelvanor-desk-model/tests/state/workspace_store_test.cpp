@@ -521,15 +521,13 @@ TEST(WorkspaceStore, AnOutingWithoutAFileIsNotKeptNorAreTheLapsPickedFromIt) {
         StateRun run(persistence);
         auto recorded = run.panel.add(run.app, file);
         auto live = run.panel.add(run.app, fs::path());
-        run.app.update(run.app.global<SelectedLapsEntity>().entity,
-                       [&](SelectedLaps& laps, SelectionContext& cx) {
-                           const auto& live_laps = live.read(run.app).laps;
-                           select_lap(laps, cx, LapHandle::of_lap(live_laps[1], live), 0);
-                           set_reference(laps, cx, LapHandle::of_lap(live_laps[1], live), 0);
-                           select_lap(laps, cx,
-                                      LapHandle::of_lap(recorded.read(run.app).laps[2], recorded),
-                                      0);
-                       });
+        run.app.update(run.app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps,
+                                                                        SelectionContext& cx) {
+            const auto& live_laps = live.read(run.app).laps;
+            select_lap(laps, cx, LapHandle::of_lap(live_laps[1], live), 0);
+            set_reference(laps, cx, LapHandle::of_lap(live_laps[1], live), 0);
+            select_lap(laps, cx, LapHandle::of_lap(recorded.read(run.app).laps[2], recorded), 0);
+        });
         const auto document = capture_workspace_document(run.app);
         ASSERT_EQ(document["outings"].size(), 1u) << document["outings"].dump();
         EXPECT_EQ(document["outings"][0]["source"]["local"]["path"], file.string());

@@ -62,7 +62,11 @@ const std::string me_json =
 // A drive around the circuit: the out lap, three laps of about a minute, the in lap.
 telemetry::FileHandle circuit_drive() {
     telemetry::testing::OutingBuilder builder(telemetry::testing::CircuitSpec{}, 20.0);
-    builder.drive(5.0, 60.0).drive(62.0, 62.0).drive(61.0, 61.0).drive(63.0, 63.0).drive(20.0, 60.0);
+    builder.drive(5.0, 60.0)
+        .drive(62.0, 62.0)
+        .drive(61.0, 61.0)
+        .drive(63.0, 63.0)
+        .drive(20.0, 60.0);
     return builder.build();
 }
 
@@ -172,7 +176,8 @@ struct LiveCloud {
             settings.open_url = [](const std::string&) {};
             settings.poll_wait = [](std::chrono::seconds) {};
             app.set_global(std::move(settings));
-            app.set_global(live::LivePeerSettings{.stun_host = "", .local_addresses = {"127.0.0.1"}});
+            app.set_global(
+                live::LivePeerSettings{.stun_host = "", .local_addresses = {"127.0.0.1"}});
         };
     }
 
