@@ -264,14 +264,23 @@ TEST(ALiveRoad, ASessionAddedFromTheCloudBrowserStreamsItsLapsIntoThePlots) {
             EXPECT_NEAR(lap->end, file_laps[i].end, 1e-9) << i;
         }
 
-        // Two of the laps driven, picked in the files panel, are drawn in every plot.
+        // Two of the laps driven, picked in the files panel, are drawn in the Speed plot: their
+        // series are computed, and their colours stand in its drawing area of the frame.
+        const auto speed = testing::plot_titled(program, "Speed");
+        ASSERT_TRUE(speed) << "the page has its Speed plot";
+        const kui::Bounds drawing = speed->read(program.app()).drawing_area();
+        // Before a lap is picked only the cursor's line is vivid there.
+        const std::size_t before = program.vivid_pixels(drawing);
         ASSERT_GE(laps.size(), 4U);
         ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[1])));
         ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[2])));
         ASSERT_EQ(testing::selection(program).entries.size(), 2U);
-        const auto speed = testing::plot_titled(program, "Speed");
-        ASSERT_TRUE(speed) << "the page has its Speed plot";
         EXPECT_TRUE(program.settle_until([&] { return testing::traces_drawn(program, *speed); }))
+            << "the live laps' series";
+        // A lap's trace crosses the whole drawing area; thin and smoothed, not every pixel of
+        // it is vivid.
+        EXPECT_GT(program.vivid_pixels(drawing),
+                  before + static_cast<std::size_t>(drawing.size.width / 2))
             << "the live laps are drawn, not only listed";
         program.screenshot("live_2_laps_drawn");
         workspace = testing::kept_workspace(program);
