@@ -280,11 +280,10 @@ std::size_t RoadProgram::vivid_pixels(kui::Bounds area) {
     std::filesystem::remove(file);
     // The frame may be drawn at a scale of the window's coordinates.
     const double scale = frame.width() / static_cast<double>(window().viewport_size().width);
-    const QRect inside = QRect(static_cast<int>(area.left() * scale),
-                               static_cast<int>(area.top() * scale),
-                               static_cast<int>(area.size.width * scale),
-                               static_cast<int>(area.size.height * scale))
-                             .intersected(frame.rect());
+    const QRect inside =
+        QRect(static_cast<int>(area.left() * scale), static_cast<int>(area.top() * scale),
+              static_cast<int>(area.size.width * scale), static_cast<int>(area.size.height * scale))
+            .intersected(frame.rect());
     std::size_t vivid = 0;
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x) {
