@@ -196,6 +196,14 @@ std::optional<telemetry::Point> loaded_finish(RoadProgram& program) {
     return global->track->track->finish_point();
 }
 
+// The live outing's state as the files panel shows it.
+std::string live_state(RoadProgram& program) {
+    for (const std::string& text : program.drawn_texts())
+        if (text.starts_with("Live: "))
+            return text;
+    return "no live state shown";
+}
+
 TEST(ALiveRoad, ASessionAddedFromTheCloudBrowserStreamsItsLapsIntoThePlots) {
     std::string why;
     if (!platform::testing::use_private_keyring(why))
@@ -250,7 +258,7 @@ TEST(ALiveRoad, ASessionAddedFromTheCloudBrowserStreamsItsLapsIntoThePlots) {
             if (seen.empty() || seen.back() != laps)
                 seen.push_back(laps);
             return program.shows_text("Live: finished");
-        })) << "the link did not finish";
+        })) << live_state(program);
         program.screenshot("live_1_finished");
         EXPECT_GT(seen.size(), 3U) << "the laps came one by one";
         EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "laps only grow";
