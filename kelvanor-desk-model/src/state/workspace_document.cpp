@@ -325,6 +325,10 @@ CapturedWorkspace capture_workspace(const kui::App& app) {
     OutingPositions positions;
     if (hooks && hooks->loaded_outings)
         for (const auto& outing : hooks->loaded_outings(app)) {
+            // An outing without a file (a live one) cannot be opened again: neither it nor its
+            // laps are kept, and a restore does not look for a file of no name.
+            if (outing.read(app).path.empty())
+                continue;
             positions.emplace_back(outing.id(), saved.outings.size());
             saved.outings.push_back(outing_of(app, outing, selection));
         }

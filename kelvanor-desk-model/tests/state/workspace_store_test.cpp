@@ -510,6 +510,43 @@ TEST(WorkspaceDocument, ARestoreThatStillWaitsKeepsItsOutingsAndLapsInACapture) 
     EXPECT_FALSE(restore_workspace_document(run.app, application::Json{{"format", "x"}}));
 }
 
+// A live outing has no file: the workspace keeps the outings beside it and their laps, not it
+// nor the laps picked from it, and the next start looks for no file of no name.
+TEST(WorkspaceStore, AnOutingWithoutAFileIsNotKeptNorAreTheLapsPickedFromIt) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    const fs::path file = touch(folder.path() / "amg.ibt");
+    {
+        StateRun run(persistence);
+        auto recorded = run.panel.add(run.app, file);
+        auto live = run.panel.add(run.app, fs::path());
+        run.app.update(run.app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps,
+                                                                        SelectionContext& cx) {
+            const auto& live_laps = live.read(run.app).laps;
+            select_lap(laps, cx, LapHandle::of_lap(live_laps[1], live), 0);
+            set_reference(laps, cx, LapHandle::of_lap(live_laps[1], live), 0);
+            select_lap(laps, cx, LapHandle::of_lap(recorded.read(run.app).laps[2], recorded), 0);
+        });
+        const auto document = capture_workspace_document(run.app);
+        ASSERT_EQ(document["outings"].size(), 1u) << document["outings"].dump();
+        EXPECT_EQ(document["outings"][0]["source"]["local"]["path"], file.string());
+        ASSERT_EQ(document["laps"]["selected"].size(), 1u) << document["laps"].dump();
+        EXPECT_EQ(document["laps"]["selected"][0]["outing"], 0);
+        EXPECT_EQ(document["laps"]["selected"][0]["lap"]["regular"]["index"], 2);
+        EXPECT_FALSE(document["laps"].contains("reference") &&
+                     !document["laps"]["reference"].is_null())
+            << document["laps"].dump();
+        run.quit();
+    }
+    StateRun again(persistence);
+    EXPECT_EQ(again.panel.loads, 1);
+    EXPECT_TRUE(again.panel.reported.empty()) << again.panel.reported.front();
+    ASSERT_EQ(again.panel.outings.size(), 1u);
+    ASSERT_EQ(again.laps().entries.size(), 1u);
+    EXPECT_TRUE(again.laps().contains(again.panel.outings[0].read(again.app).laps[2].id()));
+}
+
 // The script settings are a map from setting name to setting, `{}` when there are none; the
 // forms earlier versions wrote (bare numbers among the settings, or the settings inside one
 // member "values") still read.

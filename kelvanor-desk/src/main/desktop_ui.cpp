@@ -39,7 +39,9 @@ namespace {
 
 // The cloud browser's Add on a live device attaches it under the session signed in now; a new
 // sign-in gets attachments of its own. A refusal goes back to the browser, which shows it above
-// its device list.
+// its device list. The links ask the STUN server and gather on the interfaces of the app's
+// `LivePeerSettings` when it holds them, as the cloud's address comes from its settings; the
+// built-in public STUN server and every interface otherwise.
 void offer_live_device_attach(kui::App& app) {
     app.set_global(
         LiveAttachHook{.begin_live_attach = [](const LiveDevice& device, const std::string& team,
@@ -48,8 +50,11 @@ void offer_live_device_attach(kui::App& app) {
             if (!session)
                 return std::string(live_telemetry::cloud_unavailable_message);
             const auto* service = live_telemetry::live_attach_service(a);
-            if (!service || service->runner->session() != session)
-                live_telemetry::install_live_attach(a, {.session = session});
+            if (!service || service->runner->session() != session) {
+                const auto* peer = a.try_global<live::LivePeerSettings>();
+                live_telemetry::install_live_attach(
+                    a, {.session = session, .peer = peer ? *peer : live::LivePeerSettings{}});
+            }
             auto added = live_telemetry::attach_live_device(a, device, team);
             if (!added)
                 return added.error();

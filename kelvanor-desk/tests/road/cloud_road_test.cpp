@@ -37,6 +37,7 @@ using orsolt::api::testing::CloudTestServer;
 using orsolt::api::testing::json_of;
 using orsolt::api::testing::json_reply;
 using orsolt::api::testing::TestReply;
+using testing::click_button;
 using testing::outings;
 using testing::ProgramHome;
 using testing::RoadProgram;
@@ -336,15 +337,6 @@ std::vector<std::filesystem::path> downloaded_files(const std::filesystem::path&
         if (entry.is_regular_file())
             files.push_back(std::filesystem::relative(entry.path(), folder));
     return files;
-}
-
-// The `index`th button whose label is exactly `label`.
-bool click_button(RoadProgram& program, std::string_view label, std::size_t index = 0) {
-    std::vector<const kui::Window::AccessNode*> found;
-    for (const auto* node : program.nodes(kui::AccessRole::button, label))
-        if (node->info.label.view() == label)
-            found.push_back(node);
-    return index < found.size() && program.click_node(found[index]);
 }
 
 std::size_t buttons_labelled(RoadProgram& program, std::string_view label) {

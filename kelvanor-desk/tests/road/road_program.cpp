@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 #include <QTest>
 #include <QTimer>
@@ -263,6 +264,33 @@ void RoadProgram::type(std::string_view text) {
 void RoadProgram::key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QTest::keyClick(qwindow_, key, modifiers);
     settle();
+}
+
+std::size_t RoadProgram::vivid_pixels(kui::Bounds area) {
+    constexpr double least_saturation = 0.5;
+    constexpr double least_value = 0.5;
+    settle();
+    const auto file = std::filesystem::temp_directory_path() / "road_frame.png";
+    auto saved = window().save_png(file.string(), app());
+    if (!saved) {
+        ADD_FAILURE() << saved.error().message;
+        return 0;
+    }
+    const QImage frame(QString::fromStdString(file.string()));
+    std::filesystem::remove(file);
+    // The frame may be drawn at a scale of the window's coordinates.
+    const double scale = frame.width() / static_cast<double>(window().viewport_size().width);
+    const QRect inside =
+        QRect(static_cast<int>(area.left() * scale), static_cast<int>(area.top() * scale),
+              static_cast<int>(area.size.width * scale), static_cast<int>(area.size.height * scale))
+            .intersected(frame.rect());
+    std::size_t vivid = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor colour = frame.pixelColor(x, y);
+            vivid += colour.hsvSaturationF() > least_saturation && colour.valueF() > least_value;
+        }
+    return vivid;
 }
 
 void RoadProgram::screenshot(kui::WindowHandle window, const std::string& name) {

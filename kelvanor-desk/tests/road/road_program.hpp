@@ -103,6 +103,10 @@ class RoadProgram {
     // The Qt window opened last, for a window the program just opened.
     static QWindow* newest_qwindow();
 
+    // The pixels of the window's frame inside `area` drawn in a vivid colour: the laps' own
+    // colours, where the plots' background, grid and texts are greys.
+    std::size_t vivid_pixels(kui::Bounds area);
+
     // Saves the window's frame under the build tree's screenshots folder.
     void screenshot(kui::WindowHandle window, const std::string& name);
     void screenshot(const std::string& name) { screenshot(handle_, name); }

@@ -118,6 +118,14 @@ double x_at(RoadProgram& program, const kui::Entity<TelemetryPlot>& plot, float 
     return start + (window_x - area.left()) / area.size.width * (end - start);
 }
 
+bool click_button(RoadProgram& program, std::string_view label, std::size_t index) {
+    std::vector<const kui::Window::AccessNode*> found;
+    for (const auto* node : program.nodes(kui::AccessRole::button, label))
+        if (node->info.label.view() == label)
+            found.push_back(node);
+    return index < found.size() && program.click_node(found[index]);
+}
+
 const kui::Window::AccessNode* lap_row(RoadProgram& program,
                                        const kui::Entity<RevisionedLap>& lap) {
     const auto rows = program.nodes(kui::AccessRole::list_item, "lap " + std::to_string(lap.id()));

@@ -38,6 +38,10 @@ bool traces_drawn(RoadProgram& program, const kui::Entity<TelemetryPlot>& plot);
 double x_at(RoadProgram& program, const kui::Entity<TelemetryPlot>& plot, float window_x);
 std::pair<double, double> visible_range(RoadProgram& program);
 
+// Clicks the `index`th button of the window whose label is exactly `label`; false when there is
+// none.
+bool click_button(RoadProgram& program, std::string_view label, std::size_t index = 0);
+
 // The row of the lap in the files panel's lap table, as drawn.
 const kui::Window::AccessNode* lap_row(RoadProgram& program, const kui::Entity<RevisionedLap>& lap);
 // Opens the unset select beside `label` in the open dialog and picks `option` from its list,
