@@ -191,8 +191,8 @@ TEST(CaptureEncoding, RefusalsLeaveNothingBehind) {
     no_manifest.erase("manifest");
     cases.push_back({"no manifest", no_manifest, "invalid_arguments", "missing field `manifest`"});
     Json positional = Json::array();
-    for (const char* key : {"input", "sha256", "width", "height", "crop", "destination",
-                            "temporary", "manifest"}) {
+    for (const char* key :
+         {"input", "sha256", "width", "height", "crop", "destination", "temporary", "manifest"}) {
         positional.push_back(capture.request("positional.zip", {0, 0, 1, 1})[key]);
     }
     positional.erase(7);

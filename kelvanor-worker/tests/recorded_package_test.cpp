@@ -107,8 +107,8 @@ TEST(RecordedInspection, TheRequestReadsByKeyOrPositionAndItsHeaderAfterwards) {
     WorkerProcess worker;
     const Package package;
     const Json query = package.query({{"query", "inspect"}});
-    const Json by_key = worker.value_of("__recorded_inspect",
-                                        {{"header", package.header}, {"query", query}});
+    const Json by_key =
+        worker.value_of("__recorded_inspect", {{"header", package.header}, {"query", query}});
     const Json by_position =
         worker.value_of("__recorded_inspect", Json::array({package.header, query}));
     EXPECT_EQ(by_position["result"], by_key["result"]);
@@ -121,12 +121,15 @@ TEST(RecordedInspection, TheRequestReadsByKeyOrPositionAndItsHeaderAfterwards) {
          "invalid length 1, expected struct Request with 2 elements"},
         {"three positions", Json::array({package.header, query, nullptr}),
          "invalid length 3, expected fewer elements in array"},
-        {"another key", {{"header", package.header}, {"query", query}, {"version", 1}},
+        {"another key",
+         {{"header", package.header}, {"query", query}, {"version", 1}},
          "unknown field `version`, expected `header` or `query`"},
         {"no query", {{"header", package.header}}, "missing field `query`"},
-        {"a query that is text", {{"header", package.header}, {"query", "inspect"}},
+        {"a query that is text",
+         {{"header", package.header}, {"query", "inspect"}},
          "invalid type: string \"inspect\", expected struct Query"},
-        {"a null header", {{"header", nullptr}, {"query", query}},
+        {"a null header",
+         {{"header", nullptr}, {"query", query}},
          "invalid type: null, expected struct RecordedHeader"},
     };
     for (const auto& c : refusals) {
