@@ -96,7 +96,8 @@ TEST(ExecutionSlice, LapMeasurementsPassAtTheDeadlineAndTheOptimalLapFailsThere)
 
     // At the deadline instant: every lap measurement runs.
     EXPECT_EQ(refusal(lap_catalog_page(outing.view, 0, 8, true, limits, now)), "");
-    EXPECT_EQ(refusal(compare_with_reference(outing.view, nullptr, {laps[1]}, laps[0], limits, now)), "");
+    EXPECT_EQ(
+        refusal(compare_with_reference(outing.view, nullptr, {laps[1]}, laps[0], limits, now)), "");
     const LapSampleRequest samples{.laps = {laps[1]},
                                    .reference = std::nullopt,
                                    .channels = speed,
@@ -111,8 +112,9 @@ TEST(ExecutionSlice, LapMeasurementsPassAtTheDeadlineAndTheOptimalLapFailsThere)
         "Lap analysis exceeded its execution slice. Select fewer laps or channels.";
     EXPECT_EQ(refusal(lap_catalog_page(outing.view, 0, 8, true, limits, late)),
               "Lap analysis exceeded its execution slice.");
-    EXPECT_EQ(refusal(compare_with_reference(outing.view, nullptr, {laps[1]}, laps[0], limits, late)),
-              lap_text);
+    EXPECT_EQ(
+        refusal(compare_with_reference(outing.view, nullptr, {laps[1]}, laps[0], limits, late)),
+        lap_text);
     EXPECT_EQ(refusal(lap_sample_page(outing.view, nullptr, samples, false, limits, late)),
               lap_text);
     EXPECT_EQ(refusal(describe_optimal_lap(outing.view, laps, limits, late)), lap_text);
@@ -128,7 +130,8 @@ TEST(ExecutionSlice, LapMeasurementsPassAtTheDeadlineAndTheOptimalLapFailsThere)
         .channels = speed, .axis = lq::Axis::time, .offset = 0, .limit = 10, .reference = {}};
     EXPECT_EQ(refusal(optimal_samples_page(**composed, page, false, limits, now)),
               "Optimal channel analysis exceeded its execution slice. Select fewer channels.");
-    EXPECT_EQ(refusal(optimal_samples_page(**composed, page, false, limits, now + nanoseconds(1))), "");
+    EXPECT_EQ(refusal(optimal_samples_page(**composed, page, false, limits, now + nanoseconds(1))),
+              "");
 }
 
 }  // namespace
