@@ -51,12 +51,13 @@ std::uint64_t lane_mask(__m128i lanes, int chunk) {
 // Classifies the 64 characters at `block` and writes into `values`, at every
 // position, the number the up to three digits before it spell (only the
 // values at commas mean anything).
-__attribute__((target("ssse3"))) BlockMasks block_values(const char* block,
-                                                          std::uint8_t* values) {
+__attribute__((target("ssse3"))) BlockMasks block_values(const char* block, std::uint8_t* values) {
     const __m128i zero_char = _mm_set1_epi8('0');
     const __m128i nine = _mm_set1_epi8(9);
     const __m128i comma = _mm_set1_epi8(',');
     const __m128i zero = _mm_setzero_si128();
+    // A three-digit byte is at most 255: above it when the hundreds digit is
+    // over 2, or 2 with more than 55 after it.
     const __m128i two = _mm_set1_epi8(2);
     const __m128i fifty_five = _mm_set1_epi8(55);
     const __m128i tens = _mm_setr_epi8(0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 0, 0, 0, 0, 0, 0);
@@ -69,7 +70,8 @@ __attribute__((target("ssse3"))) BlockMasks block_values(const char* block,
     };
     __m128i before_is_digit;
     __m128i before = digit_value(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(block - byte_blocks_lookback_chars)), before_is_digit);
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(block - byte_blocks_lookback_chars)),
+        before_is_digit);
     before = _mm_and_si128(before, before_is_digit);
     BlockMasks masks;
     for (int chunk = 0; chunk < 4; ++chunk) {
@@ -84,13 +86,12 @@ __attribute__((target("ssse3"))) BlockMasks block_values(const char* block,
         // third counts only where the second is a digit of the same number.
         const __m128i ones = _mm_alignr_epi8(digit, before, 15);
         const __m128i tens_digit = _mm_alignr_epi8(digit, before, 14);
-        const __m128i hundreds_digit = _mm_and_si128(_mm_alignr_epi8(digit, before, 13),
-                                                     _mm_alignr_epi8(is_digit, before_is_digit, 14));
+        const __m128i hundreds_digit = _mm_and_si128(
+            _mm_alignr_epi8(digit, before, 13), _mm_alignr_epi8(is_digit, before_is_digit, 14));
         const __m128i below_hundred = _mm_add_epi8(_mm_shuffle_epi8(tens, tens_digit), ones);
-        const __m128i over = _mm_or_si128(
-            _mm_cmpgt_epi8(hundreds_digit, two),
-            _mm_and_si128(_mm_cmpeq_epi8(hundreds_digit, two),
-                          _mm_cmpgt_epi8(below_hundred, fifty_five)));
+        const __m128i over = _mm_or_si128(_mm_cmpgt_epi8(hundreds_digit, two),
+                                          _mm_and_si128(_mm_cmpeq_epi8(hundreds_digit, two),
+                                                        _mm_cmpgt_epi8(below_hundred, fifty_five)));
         masks.over |= lane_mask(over, chunk);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(values + 16 * chunk),
                          _mm_add_epi8(_mm_shuffle_epi8(hundreds, hundreds_digit), below_hundred));
@@ -107,8 +108,7 @@ __attribute__((target("ssse3,popcnt"))) std::uint8_t* pack_values(const std::uin
     for (int group = 0; group < 8; ++group) {
         const auto mask = static_cast<unsigned>(commas >> (8 * group)) & 0xffu;
         const __m128i shuffle = _mm_cvtsi64_si128(static_cast<long long>(pack_shuffles[mask]));
-        const __m128i eight =
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(values + 8 * group));
+        const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(values + 8 * group));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(into), _mm_shuffle_epi8(eight, shuffle));
         into += std::popcount(mask);
     }
@@ -126,9 +126,9 @@ class NumberRules {
         const std::uint64_t carried = (digits << 3) | (digits_before_ >> 61);
         std::uint64_t broken = digits & (digits >> 1) & (digits >> 2) & (digits >> 3);
         broken |= carried & (carried >> 1) & (carried >> 2) & (carried >> 3);
-        broken |= masks.commas & starts;                    // an empty number
-        broken |= masks.zeros & starts & (digits >> 1);     // a leading zero
-        broken |= zero_start_before_ & (digits & 1u);       // ... across the blocks
+        broken |= masks.commas & starts;                 // an empty number
+        broken |= masks.zeros & starts & (digits >> 1);  // a leading zero
+        broken |= zero_start_before_ & (digits & 1u);    // ... across the blocks
         broken |= masks.over & masks.commas;
         comma_before_ = masks.commas >> 63;
         digits_before_ = digits;
