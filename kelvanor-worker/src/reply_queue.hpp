@@ -4,7 +4,8 @@
 // While the sender streams input, replies to input frames whose next frame is
 // already waiting whole are held and go out together with the following
 // ones: one write and one wake-up of the reader for a run of frames instead of
-// one each. The bytes on the pipe are the same frames in the same order.
+// one each. The bytes on the pipe are the same frames in the same order, and
+// a reply waits at most for the input frames already in the input buffer.
 
 #include <string>
 
