@@ -36,7 +36,8 @@ bool ReplyQueue::add(const AnalysisResult& result) {
     if (!body) {
         return false;
     }
-    const auto length = telemetry::little_endian::u32_bytes(static_cast<std::uint32_t>(body->size()));
+    const auto length =
+        telemetry::little_endian::u32_bytes(static_cast<std::uint32_t>(body->size()));
     held_.append(reinterpret_cast<const char*>(length.data()), length.size());
     held_.append(*body);
     return true;
