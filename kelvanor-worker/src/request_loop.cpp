@@ -14,6 +14,7 @@
 #include "kelvanor-worker/execution_time.hpp"
 #include "kelvanor-worker/operation_router.hpp"
 #include "kelvanor-worker/telemetry/fragment_request.hpp"
+#include "reply_queue.hpp"
 #include "request_frame_reader.hpp"
 #include "telemetry/column_admission.hpp"
 
@@ -69,24 +70,6 @@ AnalysisResult background_failure(ApplicationError error, const Uuid& worker_ins
     result.error = std::move(error);
     result.worker_instance = worker_instance;
     return result;
-}
-
-// Writes one reply; an envelope over the limit is replaced once by the
-// limit error. False when the output failed.
-Task<bool> write_reply(IpcStream& output, const AnalysisResult& result) {
-    auto body = encode_worker_reply(result, worker_reply_limit);
-    if (!body && body.error().code == ErrorCode::limit_exceeded) {
-        AnalysisResult replacement;
-        replacement.error = body.error();
-        replacement.execution_ms = result.execution_ms;
-        replacement.worker_instance = result.worker_instance;
-        body = encode_worker_reply(replacement, worker_reply_limit);
-    }
-    if (!body) {
-        co_return false;
-    }
-    auto written = co_await application::write_ipc_frame_with_deadline(output, *body);
-    co_return written.has_value();
 }
 
 // What a frame asks: record fragments (binary, or the JSON fast path), a
@@ -158,6 +141,7 @@ Task<void> serve_worker_requests(IpcStream& stream, IpcStream& output, WorkerLoo
     const ExecutionClockGuard clock;
     RequestInput input(stream);
     const Uuid worker_instance = Uuid::random_v4();
+    ReplyQueue replies(output);
     WorkerSession session;
     session.cloud_environments = std::move(options.cloud_environments);
     bool in_background = false;
@@ -169,6 +153,14 @@ Task<void> serve_worker_requests(IpcStream& stream, IpcStream& output, WorkerLoo
         auto decoded = decode_frame(*frame);
         if (!decoded) {
             break;
+        }
+        // Only the replies to input frames wait for the next frame: a request
+        // may run for seconds, so the replies before it go out first.
+        const bool input_frame = frame->column_block || decoded->fragments;
+        if (!input_frame) {
+            if (!co_await replies.flush()) {
+                break;
+            }
         }
         std::optional<AnalysisResult> result;
         if (!in_background) {
@@ -196,10 +188,23 @@ Task<void> serve_worker_requests(IpcStream& stream, IpcStream& output, WorkerLoo
                          : handle_analysis_request(*decoded->request, worker_instance, session);
         }
         input.finish_frame();
-        if (!co_await write_reply(output, *result) || !options.persistent) {
+        if (!replies.add(*result)) {
+            break;
+        }
+        const bool held =
+            options.persistent && input_frame && input.next_frame_waiting() && !replies.full();
+        if (!held) {
+            if (!co_await replies.flush()) {
+                break;
+            }
+        }
+        if (!options.persistent) {
             break;
         }
     }
+    // Replies held for the frames before one that is no request, or before the
+    // end of input; the loop ends whether or not they can still be written.
+    (void)co_await replies.flush();
 }
 
 int analysis_worker_main(const std::vector<std::string>& arguments,

@@ -167,14 +167,42 @@ TEST(CaptureEncoding, RefusalsLeaveNothingBehind) {
          "The captured pixels changed before encoding.");
     with("bad lease", "temporary", (capture.folder.path / "lease").string(), "unavailable",
          "Export could not be saved: Invalid application download lease.");
-    with("extra key", "extra", 1, "invalid_arguments", "");
+    with("extra key", "extra", 1, "invalid_arguments",
+         "unknown field `extra`, expected one of `input`, `sha256`, `width`, `height`, `crop`, "
+         "`destination`, `temporary`, `manifest`");
+    with("three crop values", "crop", {0, 0, 1}, "invalid_arguments",
+         "invalid length 3, expected an array of length 4");
+    with("five crop values", "crop", {0, 0, 1, 1, 1}, "invalid_arguments",
+         "invalid length 5, expected fewer elements in array");
+    with("fractional width", "width", 12.5, "invalid_arguments",
+         "invalid type: floating point `12.5`, expected u32");
+    with("input not a path", "input", 7, "invalid_arguments",
+         "invalid type: integer `7`, expected path string");
+    // The size rule judges width times height (8,388,608 pixels at most) before the file.
+    for (const auto& [height, message] :
+         {std::pair<int, std::string>{2048, "The capture input has an unexpected size."},
+          {2049, dimensions}}) {
+        Json large = capture.request("large.zip", {0, 0, 1, 1});
+        large["width"] = 4096;
+        large["height"] = height;
+        cases.push_back({"4096 x " + std::to_string(height), large, "invalid_arguments", message});
+    }
+    Json no_manifest = capture.request("no manifest.zip", {0, 0, 1, 1});
+    no_manifest.erase("manifest");
+    cases.push_back({"no manifest", no_manifest, "invalid_arguments", "missing field `manifest`"});
+    Json positional = Json::array();
+    for (const char* key :
+         {"input", "sha256", "width", "height", "crop", "destination", "temporary", "manifest"}) {
+        positional.push_back(capture.request("positional.zip", {0, 0, 1, 1})[key]);
+    }
+    positional.erase(7);
+    cases.push_back({"seven positions", positional, "invalid_arguments",
+                     "invalid length 7, expected struct Request with 8 elements"});
     for (const Case& c : cases) {
         const Json reply = worker.request("__encode_capture", c.request);
         ASSERT_TRUE(reply["error"].is_object()) << c.name;
         EXPECT_EQ(reply["error"]["code"], c.code) << c.name;
-        if (!c.message.empty()) {
-            EXPECT_EQ(reply["error"]["message"], c.message) << c.name;
-        }
+        EXPECT_EQ(reply["error"]["message"], c.message) << c.name;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(capture.folder.path), fs::directory_iterator()),
               1);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "kelvanor-worker/devices/device_catalog_records.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
@@ -105,6 +106,63 @@ TEST(DeviceCatalogRecords, DeviceRepliesReadByTheirKeys) {
     for (const auto& [name, is_refused] : refused) {
         EXPECT_TRUE(is_refused) << name;
     }
+}
+
+// A null stands only for an absent optional value; a key twice, a summary
+// nested under a key of its own or a list that is not an array spoils the
+// whole reply, while a key the record does not have is skipped whatever it holds.
+TEST(DeviceCatalogRecords, NullsRepeatsAndNestingAreTold) {
+    const std::string keys = summary_keys;
+    const std::string summary = "{" + keys + "}";
+    const struct {
+        const char* name;
+        bool reads;
+    } cases[] = {
+        {"an empty list", read_outing_list(" [] ").has_value()},
+        {"an object for the list", read_outing_list(summary).has_value()},
+        {"null for the list", read_outing_list("null").has_value()},
+        {"a null name", read_outing_list("[{" + keys + R"(,"name":null}])").has_value()},
+        {"null tags", read_outing_list("[{" + keys + R"(,"tags":null}])").has_value()},
+        {"a null completeness flag",
+         read_outing_list("[{" + keys + R"(,"is_complete":null}])").has_value()},
+        {"a negative duration", read_outing_list(R"([{"id":"o","start_timestamp":1,)"
+                                                 R"("duration_seconds":-3,"lap_count":1,)"
+                                                 R"("size_bytes":1,"error_count":0,)"
+                                                 R"("warning_count":0}])")
+                                    .has_value()},
+        {"a fractional start", read_outing_list(R"([{"id":"o","start_timestamp":1.5,)"
+                                                R"("duration_seconds":1,"lap_count":1,)"
+                                                R"("size_bytes":1,"error_count":0,)"
+                                                R"("warning_count":0}])")
+                                   .has_value()},
+        {"unknown keys holding an object and an array",
+         read_outing_list("[{" + keys + R"(,"x":{"y":[1]},"z":[{}]}])").has_value()},
+        {"the id twice", read_outing_list("[{" + keys + R"(,"id":"o2"}])").has_value()},
+        {"text after the list", read_outing_list("[] x").has_value()},
+        {"details of the summary keys alone", read_outing_details(summary).has_value()},
+        {"details with the summary nested",
+         read_outing_details(R"({"outing":)" + summary + "}").has_value()},
+        {"details with null laps",
+         read_outing_details("{" + keys + R"(,"laps":null})").has_value()},
+        {"details with a summary key twice",
+         read_outing_details("{" + keys + R"(,"lap_count":4})").has_value()},
+        {"details with the laps twice",
+         read_outing_details("{" + keys + R"(,"laps":[],"laps":[]})").has_value()},
+        {"details as an array", read_outing_details("[]").has_value()},
+    };
+    const std::set<std::string> reading = {"an empty list", "a null name", "a negative duration",
+                                           "unknown keys holding an object and an array",
+                                           "details of the summary keys alone"};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.reads, reading.contains(c.name)) << c.name;
+    }
+    // A lap without its number is written with a null one.
+    const auto details = read_outing_details(
+        "{" + keys +
+        R"(,"laps":[{"lap_type":"out","lap_time_ms":1,"start_time_ms":0,"end_time_ms":1}]})");
+    ASSERT_TRUE(details) << details.error();
+    EXPECT_TRUE(to_json(details->laps[0])["lap_number"].is_null());
+    EXPECT_EQ(to_json(details->laps[0])["sectors"], application::Json::array());
 }
 
 // A positional summary, lap, sector or log entry holds its members in order

@@ -159,5 +159,58 @@ TEST(FragmentRequest, ADamagedBodyIsNeverReadOtherwiseThanByTheGeneralPath) {
     }
 }
 
+// The compact bulk of an array is read in blocks of characters: a number that
+// is not a byte in its shortest form is refused, and white space handed on to
+// the character-by-character reading, wherever it falls against the blocks.
+TEST(FragmentRequest, EveryNumberIsJudgedAlikeWhereverItFallsInTheArray) {
+    std::vector<std::uint8_t> bytes(400);
+    std::uint32_t seed = 99;
+    for (auto& byte : bytes) {
+        seed = seed * 1'103'515'245u + 12'345u;
+        byte = static_cast<std::uint8_t>(seed >> 16);
+    }
+    const std::string good = body_of(fragment_context(5, bytes));
+    const std::size_t open = good.find('[');
+    const std::size_t close = good.find(']', open);
+    ASSERT_TRUE(read_fragment_request(good));
+    // The start of every number of the array.
+    std::vector<std::size_t> starts = {open + 1};
+    for (std::size_t at = open + 1; at < close; ++at) {
+        if (good[at] == ',') {
+            starts.push_back(at + 1);
+        }
+    }
+    const struct {
+        const char* form;
+        bool read;  // by both readings
+    } forms[] = {{"256", false}, {"999", false}, {"1000", false}, {"07", false}, {"00", false},
+                 {"", false},    {"-1", false},  {"1.0", false},  {"255", true}, {"0", true},
+                 {" 9", true},   {"9 ", true},   {"100", true}};
+    for (const auto& form : forms) {
+        for (std::size_t n = 0; n < starts.size(); ++n) {
+            const std::size_t start = starts[n];
+            const std::size_t length = good.find_first_of(",]", start) - start;
+            std::string body = good;
+            body.replace(start, length, form.form);
+            const auto fast = read_fragment_request(body);
+            const auto general = general_reading_of(body);
+            ASSERT_EQ(general.has_value(), form.read) << form.form << " as number " << n;
+            ASSERT_EQ(fast.has_value(), form.read) << form.form << " as number " << n;
+            if (form.read) {
+                expect_same_reading(*fast, *general, form.form);
+            }
+        }
+    }
+    // A whole fragment of every kind of byte.
+    std::vector<std::uint8_t> full(65'536);
+    for (std::size_t i = 0; i < full.size(); ++i) {
+        full[i] = static_cast<std::uint8_t>((i * 7919) >> (i % 5));
+    }
+    const std::string body = body_of(fragment_context(5, full));
+    const auto fast = read_fragment_request(body);
+    ASSERT_TRUE(fast);
+    EXPECT_EQ(fast->bytes, full);
+}
+
 }  // namespace
 }  // namespace kelvanor::worker

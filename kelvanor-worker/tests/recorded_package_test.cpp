@@ -101,6 +101,44 @@ TEST(RecordedInspection, TheHeaderAloneAnswersTheInspectionAndThePublishedLaps) 
     EXPECT_EQ(evaluated["value"]["value"], 3) << evaluated.dump();
 }
 
+// The request is its header and its query, by key or by position; the
+// header is any value to the request and is read as a header after it.
+TEST(RecordedInspection, TheRequestReadsByKeyOrPositionAndItsHeaderAfterwards) {
+    WorkerProcess worker;
+    const Package package;
+    const Json query = package.query({{"query", "inspect"}});
+    const Json by_key =
+        worker.value_of("__recorded_inspect", {{"header", package.header}, {"query", query}});
+    const Json by_position =
+        worker.value_of("__recorded_inspect", Json::array({package.header, query}));
+    EXPECT_EQ(by_position["result"], by_key["result"]);
+    const struct {
+        const char* name;
+        Json arguments;
+        std::string message;
+    } refusals[] = {
+        {"one position", Json::array({package.header}),
+         "invalid length 1, expected struct Request with 2 elements"},
+        {"three positions", Json::array({package.header, query, nullptr}),
+         "invalid length 3, expected fewer elements in array"},
+        {"another key",
+         {{"header", package.header}, {"query", query}, {"version", 1}},
+         "unknown field `version`, expected `header` or `query`"},
+        {"no query", {{"header", package.header}}, "missing field `query`"},
+        {"a query that is text",
+         {{"header", package.header}, {"query", "inspect"}},
+         "invalid type: string \"inspect\", expected struct Query"},
+        {"a null header",
+         {{"header", nullptr}, {"query", query}},
+         "invalid type: null, expected struct RecordedHeader"},
+    };
+    for (const auto& c : refusals) {
+        const Json reply = worker.request("__recorded_inspect", c.arguments);
+        EXPECT_EQ(reply["error"]["code"], "invalid_arguments") << c.name;
+        EXPECT_EQ(reply["error"]["message"], c.message) << c.name;
+    }
+}
+
 TEST(RecordedInspection, TheTrackIdentitiesAreThoseTheContextsProvenanceNames) {
     WorkerProcess worker;
     const Package package;

@@ -210,6 +210,30 @@ TEST(RequestLoop, BodiesThatAreNotRequestsEndThePersistentWorkerWithoutAReply) {
     }
 }
 
+// Input frames sent together are answered together, each with its own reply
+// in order, also when a request stands between them and when the frame after
+// them ends the worker.
+TEST(RequestLoop, InputFramesSentTogetherAreEachAnsweredInOrder) {
+    const std::string fragment = frame(
+        R"({"operation":"__input","source":"","context":{"kind":"fragment",)"
+        R"("source":"00000000-0000-0000-0000-000000000001","ordinal":1,"decision":"accepted",)"
+        R"("native_revision":1,"offset":0,"total":3,"bytes":[1,2,3]}})");
+    WorkerProcess worker;
+    worker.send_bytes(fragment + fragment + frame(request_body("no_such_operation", nullptr)) +
+                      fragment + fragment + frame("{\"operation\":"));
+    const std::vector<std::string> expected = {
+        "Begin the telemetry source first.", "Begin the telemetry source first.",
+        "Unknown analysis operation.", "Begin the telemetry source first.",
+        "Begin the telemetry source first."};
+    for (const std::string& message : expected) {
+        const auto reply = worker.receive();
+        ASSERT_TRUE(reply) << message;
+        EXPECT_EQ((*reply)["error"]["message"], message);
+    }
+    EXPECT_FALSE(worker.receive(std::chrono::seconds(5)).has_value());
+    EXPECT_EQ(worker.exit_status(std::chrono::seconds(5)), 0);
+}
+
 TEST(RequestLoop, TheArrayFormAndTrailingWhiteSpaceAreServed) {
     WorkerProcess worker;
     worker.send_bytes(frame(R"(["no_such_operation", "", null] )"

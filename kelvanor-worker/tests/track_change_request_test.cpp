@@ -174,6 +174,14 @@ TEST(TrackChangeRequest, ItsConfigurationChangeReadsWithTheRequestPatchBeforeRes
                  {"source_units", Json::object()},
                  {"requires_source_units", "yes"}}}}),
          R"(invalid type: string "yes", expected a boolean)"},
+        {"a restore whose units name a standard channel in lower case",
+         edit({{"restore",
+                {{"assignments", Json::object()},
+                 {"source_units", {{"speed", "Kph"}}},
+                 {"requires_source_units", false}}}}),
+         "unknown variant `speed`, expected one of `Speed`, `Heading`, `Latitude`, `Longitude`, "
+         "`Distance`, `Throttle`, `Brake`, `SteeringAngle`, `Clutch`, `Gear`, `Rpm`, "
+         "`LongitudinalG`, `LateralG`, `YawRate`, `VerticalG`"},
         // Its members are read in the order they stand, before a later unknown key.
         {"a restore with bad assignments before a key of its own",
          edit({{"restore", {{"assignments", 5}, {"units", 1}}}}),

@@ -135,4 +135,12 @@ std::expected<void, ApplicationError> check_slice(telemetry::ExecutionInstant de
     return {};
 }
 
+std::expected<void, ApplicationError> check_slice_before(telemetry::ExecutionInstant deadline,
+                                                         std::string_view message) {
+    if (telemetry::execution_clock_tick(std::chrono::steady_clock::now()) >= deadline) {
+        return std::unexpected(ApplicationError::make(ErrorCode::limit_exceeded, message));
+    }
+    return {};
+}
+
 }  // namespace kelvanor::analysis

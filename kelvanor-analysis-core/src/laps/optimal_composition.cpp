@@ -81,12 +81,13 @@ std::expected<std::optional<OptimalComposition>, ApplicationError> compose_optim
                 {choice.view->source, choice.laps[i], choice.view->track});
         }
     }
-    if (auto in_time = check_slice(deadline, "Optimal preparation exceeded its execution slice.");
+    if (auto in_time =
+            check_slice_before(deadline, "Optimal preparation exceeded its execution slice.");
         !in_time) {
         return std::unexpected(std::move(in_time.error()));
     }
     auto lap = telemetry::OptimalLap::from_laps(composition.sources);
-    if (auto in_time = check_slice(
+    if (auto in_time = check_slice_before(
             deadline, "Optimal composition exceeded its execution slice. Select fewer laps.");
         !in_time) {
         return std::unexpected(std::move(in_time.error()));

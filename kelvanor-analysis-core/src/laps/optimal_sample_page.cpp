@@ -132,7 +132,7 @@ std::expected<PageRows, ApplicationError> page_rows(const OptimalComposition& co
     for (std::uint64_t row = offset; row < end; ++row) {
         const std::uint64_t k = row - offset;
         if (k % rows_between_clock_reads == 0) {
-            if (auto in_time = check_slice(deadline, slice_message); !in_time) {
+            if (auto in_time = check_slice_before(deadline, slice_message); !in_time) {
                 return std::unexpected(std::move(in_time.error()));
             }
         }
@@ -222,7 +222,7 @@ struct ColumnWindow {
 std::expected<Json, ApplicationError> optimal_column(const lap_queries::ChannelSelection& selection,
                                                      const telemetry::TelemetryFile& first_file,
                                                      const ColumnWindow& window) {
-    if (auto in_time = check_slice(window.deadline, slice_message); !in_time) {
+    if (auto in_time = check_slice_before(window.deadline, slice_message); !in_time) {
         return std::unexpected(std::move(in_time.error()));
     }
     if (is_predefined(selection, "distance") &&
@@ -253,7 +253,7 @@ std::expected<Json, ApplicationError> optimal_column(const lap_queries::ChannelS
             reason = "The native calculation is unavailable in this context.";
         }
     }
-    if (auto in_time = check_slice(window.deadline, slice_message); !in_time) {
+    if (auto in_time = check_slice_before(window.deadline, slice_message); !in_time) {
         return std::unexpected(std::move(in_time.error()));
     }
     if (values && values->size() != window.count) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace kelvanor::analysis {
 namespace {
@@ -63,6 +64,37 @@ std::vector<std::uint64_t> edge_rows(const DisplayRows& rows,
     return kept;
 }
 
+// The lowest and highest value of a bucket, over four running pairs so that
+// the comparisons do not wait on each other.
+std::pair<double, double> value_range(std::span<const double> values) {
+    double low0 = values[0];
+    double low1 = low0;
+    double low2 = low0;
+    double low3 = low0;
+    double high0 = low0;
+    double high1 = low0;
+    double high2 = low0;
+    double high3 = low0;
+    std::size_t row = 1;
+    for (; row + 4 <= values.size(); row += 4) {
+        low0 = std::min(low0, values[row]);
+        low1 = std::min(low1, values[row + 1]);
+        low2 = std::min(low2, values[row + 2]);
+        low3 = std::min(low3, values[row + 3]);
+        high0 = std::max(high0, values[row]);
+        high1 = std::max(high1, values[row + 1]);
+        high2 = std::max(high2, values[row + 2]);
+        high3 = std::max(high3, values[row + 3]);
+    }
+    for (; row < values.size(); ++row) {
+        low0 = std::min(low0, values[row]);
+        high0 = std::max(high0, values[row]);
+    }
+    return {std::min({low0, low1, low2, low3}), std::max({high0, high1, high2, high3})};
+}
+
+// The first row of each bucket that holds its lowest value and the first that
+// holds its highest (the values are finite).
 void add_dense_bucket_extremes(std::span<const double> values, std::uint64_t buckets,
                                std::vector<std::uint64_t>& kept) {
     const std::uint64_t count = values.size();
@@ -72,23 +104,12 @@ void add_dense_bucket_extremes(std::span<const double> values, std::uint64_t buc
         if (from == to) {
             continue;
         }
-        std::uint64_t lowest = from;
-        std::uint64_t highest = from;
-        double low = values[from];
-        double high = low;
-        for (std::uint64_t row = from + 1; row < to; ++row) {
-            const double value = values[row];
-            if (value < low) {
-                low = value;
-                lowest = row;
-            }
-            if (value > high) {
-                high = value;
-                highest = row;
-            }
-        }
-        kept.push_back(lowest);
-        kept.push_back(highest);
+        const std::span<const double> bucket = values.subspan(from, to - from);
+        const auto [low, high] = value_range(bucket);
+        kept.push_back(from + static_cast<std::uint64_t>(
+                                  std::find(bucket.begin(), bucket.end(), low) - bucket.begin()));
+        kept.push_back(from + static_cast<std::uint64_t>(
+                                  std::find(bucket.begin(), bucket.end(), high) - bucket.begin()));
     }
 }
 

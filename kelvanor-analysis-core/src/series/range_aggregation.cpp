@@ -8,13 +8,13 @@
 #include "kelvanor-analysis-core/scripts/script_error_refusal.hpp"
 #include "kelvanor-analysis-core/series/script_channel_binding.hpp"
 #include "kelvanor-analysis-core/series/window_indices.hpp"
-#include "kelvanor-analysis-core/series/window_samples.hpp"
 #include "series_messages.hpp"
 #include "telemetry-lib/aggregation/aggregate_samples.hpp"
 #include "telemetry-lib/scripting/calculus/calculus_unit.hpp"
 #include "telemetry-lib/scripting/session/aggregation_result_unit.hpp"
 #include "telemetry-lib/telemetry_files/channel_sampling.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
+#include "telemetry-lib/telemetry_files/internal_failure.hpp"
 #include "telemetry-lib/units/unit_json.hpp"
 
 namespace kelvanor::analysis {
@@ -55,36 +55,54 @@ ColumnSeries gap_series(const SeriesWindow& window, const WindowColumn& column,
                         const std::vector<std::uint64_t>& breaks) {
     ColumnSeries series;
     const auto times = window.times();
-    const auto& present = column.values.present();
+    const telemetry::ChannelValues& values = column.values;
+    const auto& present = values.present();
     series.sampling = telemetry::estimate_channel_sampling(
         present.slice(window.offset, window.offset + window.rows), times, breaks);
-    const std::vector<WindowSample> samples =
-        window_channel_samples(times, column.values, window.offset);
-    // A sample, and a gap before it at a break: the series rarely grows past this.
-    series.gap_series.reserve(samples.size() + breaks.size());
+    if (times.empty()) {
+        return series;
+    }
+    if (window.offset > values.size() || times.size() > values.size() - window.offset) {
+        telemetry::fail_invariant("window samples read past their column");
+    }
+    // A sample, and a gap before it at a break: the series rarely grows past
+    // this (a long pause adds a gap too). The entries are written in place.
+    series.gap_series.resize(times.size() + breaks.size() + 1);
+    telemetry::TimedSample* into = series.gap_series.data();
+    telemetry::TimedSample* room_end = into + series.gap_series.size();
+    const bool integers = values.is_int();
     std::optional<std::uint64_t> previous;
     std::size_t next_break = 0;
-    for (std::uint64_t row = 0; row < samples.size(); ++row) {
-        if (!samples[row].present) {
+    for (std::uint64_t row = 0; row < times.size(); ++row) {
+        const std::uint64_t at = window.offset + row;
+        if (!values.is_present(at)) {
             continue;
         }
-        const double value = samples[row].value;
+        const double value =
+            integers ? static_cast<double>(values.dense_ints()[at]) : values.dense_floats()[at];
         bool gap = false;
         while (next_break < breaks.size() && breaks[next_break] <= row) {
             gap = gap || (previous && breaks[next_break] > *previous);
             ++next_break;
         }
         if (previous && series.sampling.gap_threshold &&
-            samples[row].time - samples[*previous].time > *series.sampling.gap_threshold) {
+            times[row] - times[*previous] > *series.sampling.gap_threshold) {
             gap = true;
         }
-        if (gap) {
-            series.gap_series.push_back({samples[row].time, std::nullopt});
+        if (room_end - into < 2) {
+            const auto filled = into - series.gap_series.data();
+            series.gap_series.resize(series.gap_series.size() * 2);
+            into = series.gap_series.data() + filled;
+            room_end = series.gap_series.data() + series.gap_series.size();
         }
-        series.gap_series.push_back({samples[row].time, value});
+        if (gap) {
+            *into++ = {.time = times[row], .value = std::nullopt};
+        }
+        *into++ = {.time = times[row], .value = value};
         previous = row;
         series.valid_count += std::isfinite(value) ? 1 : 0;
     }
+    series.gap_series.resize(static_cast<std::size_t>(into - series.gap_series.data()));
     return series;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelvanor::analysis {
@@ -50,6 +51,37 @@ TEST(DisplaySampling, KeepsEndsEdgesBreaksAndBucketExtremes) {
         auto kept = decimate_for_plot(fixture.rows(), c.breaks, c.stepped, c.budget);
         ASSERT_TRUE(kept) << c.name << ": " << kept.error();
         EXPECT_EQ(*kept, c.kept) << c.name;
+    }
+}
+
+// Each bucket keeps the first row of its lowest value and the first of its
+// highest, ties and signed zeros included, whatever its length.
+TEST(DisplaySampling, BucketExtremesAreTheFirstRowsOfTheirValues) {
+    std::vector<std::optional<double>> values;
+    for (std::uint64_t i = 0; i < 1009; ++i) {
+        const double value = static_cast<double>((i * 7919) % 13) - 6.0;
+        values.push_back(value == 0.0 && i % 2 == 1 ? -0.0 : value);
+    }
+    const Fixture fixture = samples_of(values);
+    for (const std::uint64_t buckets : {1, 3, 7, 50, 200, 503}) {
+        std::vector<std::uint64_t> expected = {0, values.size() - 1};
+        for (std::uint64_t g = 0; g < buckets; ++g) {
+            const std::uint64_t from = values.size() * g / buckets;
+            const std::uint64_t to = values.size() * (g + 1) / buckets;
+            std::uint64_t lowest = from;
+            std::uint64_t highest = from;
+            for (std::uint64_t row = from + 1; row < to; ++row) {
+                lowest = *values[row] < *values[lowest] ? row : lowest;
+                highest = *values[row] > *values[highest] ? row : highest;
+            }
+            expected.push_back(lowest);
+            expected.push_back(highest);
+        }
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        const auto kept = decimate_for_plot(fixture.rows(), {}, false, 2 + 2 * buckets);
+        ASSERT_TRUE(kept) << kept.error();
+        EXPECT_EQ(*kept, expected) << buckets << " buckets";
     }
 }
 

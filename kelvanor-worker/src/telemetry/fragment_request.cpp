@@ -11,6 +11,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "byte_array_blocks.hpp"
+
 namespace kelvanor::worker {
 namespace {
 
@@ -34,7 +36,8 @@ unsigned digit_of(char c) {
 
 class Cursor {
   public:
-    explicit Cursor(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+    explicit Cursor(std::string_view text)
+        : begin_(text.data()), at_(text.data()), end_(text.data() + text.size()) {}
 
     void skip_space() {
         while (at_ != end_ && is_space(*at_)) {
@@ -100,8 +103,9 @@ class Cursor {
         return true;
     }
 
-    // An array of numbers 0 to 255 into `out`. This loop carries nearly every
-    // byte of an outing's transfer: one test per character, no per-byte call.
+    // An array of numbers 0 to 255 into `out`. This carries nearly every byte
+    // of an outing's transfer: the compact bulk is read in blocks, the rest
+    // with one test per character and no per-byte call.
     bool bytes(std::vector<std::uint8_t>& out, std::size_t expected) {
         if (!take('[')) {
             return false;
@@ -115,6 +119,17 @@ class Cursor {
         std::uint8_t* into = out.data();
         std::uint8_t* limit = into + out.size();
         const char* at = at_;
+        if (at - begin_ >= byte_blocks_lookback_chars) {
+            const ByteBlocksRead blocks = read_byte_blocks(at, end_, into, limit);
+            if (blocks.refused) {
+                return false;
+            }
+            // The blocks stop before white space, which may follow a comma.
+            at_ = blocks.resume;
+            skip_space();
+            at = at_;
+            into = blocks.into;
+        }
         // Room for the longest number and two separator characters without a bound check;
         // a fourth digit is no separator and ends the reading below.
         while (end_ - at >= 6) {
@@ -202,6 +217,7 @@ class Cursor {
         }
     }
 
+    const char* begin_;
     const char* at_;
     const char* end_;
 };

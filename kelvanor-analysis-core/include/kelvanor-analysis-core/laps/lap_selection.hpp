@@ -36,8 +36,13 @@ std::expected<void, application::ApplicationError> compare_track_definitions(
 // The number of whole samples of a lap: ceil(start) to floor(end).
 std::uint64_t native_sample_count(const telemetry::Lap& lap);
 
-// `limit_exceeded` with `message` once the execution clock is after the deadline.
+// `limit_exceeded` with `message` once the execution clock is after the
+// deadline: the lap measurements still run at the deadline instant itself.
 std::expected<void, application::ApplicationError> check_slice(telemetry::ExecutionInstant deadline,
                                                                std::string_view message);
+// The same, but the slice is used up once the clock reaches the deadline: the
+// optimal lap's composition and its sample pages stop at the instant itself.
+std::expected<void, application::ApplicationError> check_slice_before(
+    telemetry::ExecutionInstant deadline, std::string_view message);
 
 }  // namespace kelvanor::analysis
