@@ -157,6 +157,36 @@ TEST(ObjectSettings, StintAndTableSettingsAreConfiguredThroughTheirKindsChecks) 
     EXPECT_EQ(*find_by_id(page_record(w), object["id"]), before);
 }
 
+// A track map turns its satellite background on only over a loaded track with the map service
+// on: otherwise the change is refused and nothing of it is written; turning it off always works.
+TEST(ObjectSettings, ATrackMapTurnsItsSatelliteOnOnlyWithATrackAndTheMapService) {
+    DeskBridgeWindow w;
+    application::records::widgets::PersistedTrackMapWidget map;
+    map.name = "Map";
+    map.value_min_auto = true;
+    map.value_max_auto = true;
+    map.band_opacity = 0.6F;
+    w.app.update(w.page(0), [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.add_widget_at(std::nullopt, {map}, cx);
+    });
+    const Json object = first_object(w, "widget_track_map");
+    ASSERT_TRUE(object.is_object());
+    const std::string id = object["id"];
+    const auto configure = [&](Json settings) {
+        return w.run(*feature_of("widget_track_map"), "configure",
+                     {{"target", id}, {"settings", std::move(settings)}});
+    };
+    const Json before = *find_by_id(page_record(w), id);
+    const auto refused = configure({{"satellite_visible", true}, {"name", "Imagery"}});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.message(),
+              "Satellite imagery requires a loaded track and enabled map service.");
+    EXPECT_EQ(*find_by_id(page_record(w), id), before) << "nothing of the change is written";
+    const auto renamed = configure({{"satellite_visible", false}, {"name", "Imagery"}});
+    ASSERT_TRUE(renamed.ok()) << renamed.message();
+    EXPECT_EQ((*find_by_id(page_record(w), id))["name"], "Imagery");
+}
+
 // An assistant's table column takes a library aggregation script the table did not hold: bound
 // against the program's script library and saved whole; a stale source revision is refused.
 TEST(ObjectSettings, ATableColumnTakesALibraryScriptBoundAgainstTheLibrary) {
