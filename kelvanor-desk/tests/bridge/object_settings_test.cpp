@@ -187,6 +187,43 @@ TEST(ObjectSettings, ATrackMapTurnsItsSatelliteOnOnlyWithATrackAndTheMapService)
     EXPECT_EQ((*find_by_id(page_record(w), id))["name"], "Imagery");
 }
 
+// A scatter's settings mirror its X axis and first Y axis in flat fields: a flat change reaches
+// the axis, each Y axis keeps its channel, and Y axes that are not one per Y channel are refused.
+TEST(ObjectSettings, AScatterIsConfiguredThroughItsAxes) {
+    DeskBridgeWindow w;
+    const Json object = first_object(w, "widget_scatter");
+    ASSERT_TRUE(object.is_object()) << "the page's scatter is published";
+    const std::string id = object["id"];
+    const Json before = *find_by_id(page_record(w), id);
+    ASSERT_EQ(before["y_axes"].size(), 1U);
+    EXPECT_EQ(object["settings"]["y_min"], before["y_axes"][0]["axis"]["min"]);
+    EXPECT_EQ(object["settings"]["x_max"], before["x_axis"]["max"]);
+
+    const auto done = w.run(*feature_of("widget_scatter"), "configure",
+                            {{"target", id}, {"settings", {{"y_min", -3.0}, {"name", "Grip"}}}});
+    ASSERT_TRUE(done.ok()) << done.message();
+    const Json changed = *find_by_id(page_record(w), id);
+    EXPECT_EQ(changed["name"], "Grip");
+    EXPECT_EQ(changed["y_axes"][0]["axis"]["min"], -3.0);
+    EXPECT_EQ(changed["y_axes"][0]["channel"], before["y_axes"][0]["channel"]);
+    EXPECT_EQ(changed["x_axis"], before["x_axis"]);
+
+    Json axes = first_object(w, "widget_scatter")["settings"]["y_axes"];
+    axes.push_back(axes[0]);
+    const auto refused = w.run(*feature_of("widget_scatter"), "configure",
+                               {{"target", id}, {"settings", {{"y_axes", axes}}}});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.message(),
+              "The scatter's Y axes changed. Read its settings again; give "
+              "one entry in y_axes per Y channel.");
+    EXPECT_EQ(*find_by_id(page_record(w), id), changed);
+
+    const auto undone =
+        w.replay(*feature_of("widget_scatter"), "configure", done.summary["inverse"]);
+    ASSERT_TRUE(undone.ok()) << undone.message();
+    EXPECT_EQ(*find_by_id(page_record(w), id), before);
+}
+
 // An assistant's table column takes a library aggregation script the table did not hold: bound
 // against the program's script library and saved whole; a stale source revision is refused.
 TEST(ObjectSettings, ATableColumnTakesALibraryScriptBoundAgainstTheLibrary) {
