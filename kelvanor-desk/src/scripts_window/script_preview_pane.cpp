@@ -318,11 +318,11 @@ kui::AnyElement lap_picker(PreviewWeak weak, const ScriptPreview& preview, bool 
                                       p.choose_lap(lap, reference, cx);
                                   }));
         m = std::move(m).separator();
-        if (offset > 0)
+        if (const auto previous = previous_lap_page(offset))
             m = std::move(m).item(
                 "Previous laps…", false, false,
-                on_preview(weak, [reference, offset](ScriptPreview& p, auto& cx) {
-                    p.load_lap_catalog(reference, offset - std::min(offset, preview_lap_page), cx);
+                on_preview(weak, [reference, previous = *previous](ScriptPreview& p, auto& cx) {
+                    p.load_lap_catalog(reference, previous, cx);
                 }));
         if (next)
             m = std::move(m).item("Next laps…", false, false,

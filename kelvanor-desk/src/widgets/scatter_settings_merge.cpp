@@ -19,13 +19,13 @@ bool differs(double a, double b) {
 }
 
 bool x_range_differs(const wr::ScatterSettings& a, const wr::ScatterSettings& b) {
-    return differs(a.x_min, b.x_min) || differs(a.x_max, b.x_max) ||
-           a.x_min_auto != b.x_min_auto || a.x_max_auto != b.x_max_auto;
+    return differs(a.x_min, b.x_min) || differs(a.x_max, b.x_max) || a.x_min_auto != b.x_min_auto ||
+           a.x_max_auto != b.x_max_auto;
 }
 
 bool y_range_differs(const wr::ScatterSettings& a, const wr::ScatterSettings& b) {
-    return differs(a.y_min, b.y_min) || differs(a.y_max, b.y_max) ||
-           a.y_min_auto != b.y_min_auto || a.y_max_auto != b.y_max_auto;
+    return differs(a.y_min, b.y_min) || differs(a.y_max, b.y_max) || a.y_min_auto != b.y_min_auto ||
+           a.y_max_auto != b.y_max_auto;
 }
 
 }  // namespace
