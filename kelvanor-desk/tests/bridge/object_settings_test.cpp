@@ -8,8 +8,11 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/uuid.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/main/global_maps_config.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
+#include "laps/circuit_fixture.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -185,6 +188,17 @@ TEST(ObjectSettings, ATrackMapTurnsItsSatelliteOnOnlyWithATrackAndTheMapService)
     const auto renamed = configure({{"satellite_visible", false}, {"name", "Imagery"}});
     ASSERT_TRUE(renamed.ok()) << renamed.message();
     EXPECT_EQ((*find_by_id(page_record(w), id))["name"], "Imagery");
+
+    // A track alone is not enough; with the map service on as well imagery is turned on.
+    track_state::set_track(CurrentTrack{.track = telemetry::testing::make_circuit_track(
+                                            telemetry::testing::CircuitSpec{}),
+                                        .source_path = std::nullopt},
+                           false, false, w.app);
+    EXPECT_FALSE(configure({{"satellite_visible", true}}).ok());
+    w.app.set_global(GlobalMapsConfig{.proxy_url = "http://127.0.0.1:9"});
+    const auto shown = configure({{"satellite_visible", true}});
+    ASSERT_TRUE(shown.ok()) << shown.message();
+    EXPECT_EQ((*find_by_id(page_record(w), id))["satellite_visible"], true);
 }
 
 // A scatter's settings mirror its X axis and first Y axis in flat fields: a flat change reaches
