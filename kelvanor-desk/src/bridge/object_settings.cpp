@@ -12,6 +12,7 @@
 #include "kelvanor-desk/page/widget_targets.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
+#include "kelvanor-desk/widgets/track_map_satellite_rule.hpp"
 #include "kelvanor-desk/widgets/widget_settings_adapters.hpp"
 
 namespace kelvanor::desk {
@@ -247,6 +248,10 @@ UiCommitStep commit_settings(const application::UiCommitRequest& request, kui::W
                      : settings_open(object, app);
             if (open)
                 return UiCommitStep::failed(open_settings_refusal(*object.target));
+            if (object.target->id == "widget_track_map")
+                if (auto allowed = check_satellite_turned_on(*object.object, change->after, app);
+                    !allowed)
+                    return UiCommitStep::failed(std::move(allowed.error()));
             auto after = changed_page(record, object, *change, current_library_scripts(app));
             if (!after)
                 return UiCommitStep::failed(std::move(after.error()));

@@ -344,6 +344,51 @@ void saved(const kui::Entity<ConfigureChannelsDialog>& dialog, std::uint64_t gen
     });
 }
 
+// Closed without a save while a load waits on it: the file is loaded as the dialog shows its
+// choices, configured off the UI thread; choices that do not configure it fail the load with
+// the file's name and the reason.
+void finish_closed(const kui::Entity<ConfigureChannelsDialog>& dialog, kui::App& app) {
+    telemetry::Configuration configuration;
+    telemetry::FileHandle file;
+    bool waiting = false;
+    app.update(dialog, [&](ConfigureChannelsDialog& d, kui::Context<ConfigureChannelsDialog>&) {
+        if (d.configured_file) {
+            finish_with(d, *d.configured_file, app);
+            return;
+        }
+        waiting = d.completion && *d.completion;
+        configuration = d.choices.configuration();
+        file = d.file;
+    });
+    if (!waiting)
+        return;
+    app.background().run([dialog = dialog.downgrade(), configuration, file, &app] {
+        auto result = std::make_shared<
+            std::expected<telemetry::TelemetryFile, telemetry::ConfigurationError>>(
+            telemetry::apply_configuration(configuration, *file));
+        app.foreground().post([dialog, file, result, &app] {
+            const auto strong = dialog.upgrade();
+            if (!strong)
+                return;
+            app.update(*strong, [&](ConfigureChannelsDialog& d,
+                                    kui::Context<ConfigureChannelsDialog>&) {
+                if (!*result) {
+                    finish_with(
+                        d,
+                        std::unexpected(fmt::format("Failed to import {}: {}",
+                                                    file->display_name().value_or("data file"),
+                                                    result->error().message)),
+                        app);
+                    return;
+                }
+                remember_choices(d, app);
+                finish_with(
+                    d, std::make_shared<const telemetry::TelemetryFile>(std::move(**result)), app);
+            });
+        });
+    });
+}
+
 }  // namespace
 
 kui::AnyElement ConfigureChannelsDialog::render(kui::Window& window,
@@ -448,14 +493,9 @@ kui::Entity<ConfigureChannelsDialog> open_configure_channels(
                 save_channel_configuration(dialog, win, app2);
                 return false;  // the dialog closes when the save has finished
             });
-            // Closed by the user: the opener hears of it, so a load waiting on it goes on.
-            form.buttons.close =
-                std::make_shared<const DialogCloseCallback>([dialog](kui::Window&, kui::App& app2) {
-                    app2.update(dialog, [&](ConfigureChannelsDialog& d,
-                                            kui::Context<ConfigureChannelsDialog>&) {
-                        finish_with(d, std::unexpected(std::string()), app2);
-                    });
-                });
+            // Closed by the user: a load waiting on it goes on with the choices shown.
+            form.buttons.close = std::make_shared<const DialogCloseCallback>(
+                [dialog](kui::Window&, kui::App& app2) { finish_closed(dialog, app2); });
             (void)w;
             return form;
         },

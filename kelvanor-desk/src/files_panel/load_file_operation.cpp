@@ -89,6 +89,76 @@ std::expected<std::shared_ptr<const application::DownloadReceipt>, ApplicationEr
                                                 revision.get<std::string>());
 }
 
+// What one attachment can carry along: the all-lap tables its new laps join, and their channels.
+constexpr std::size_t attachment_page_limit = 16;
+constexpr std::size_t attachment_table_limit = 4;
+constexpr std::size_t attachment_table_column_limit = 8;
+constexpr std::size_t attachment_column_limit = 16;
+// How soon a call made before the workspace was published may come back.
+constexpr std::uint64_t publication_retry_after_ms = 250;
+
+ApplicationError capacity_refusal(const char* message) {
+    return ApplicationError::make(ErrorCode::unavailable, message);
+}
+
+// The published workspace's revision; busy while the workspace is not published yet.
+std::expected<std::uint64_t, ApplicationError> published_revision(const Json& document) {
+    const auto revision =
+        application::read_u64(document.is_object() ? document.value("revision", Json()) : Json());
+    if (!revision)
+        return std::unexpected(ApplicationError::retry_later(
+            ErrorCode::busy, workspace_pending_message, publication_retry_after_ms));
+    return *revision;
+}
+
+// The new laps join every table over all laps at once, and each of those tables computes its
+// columns for them before the commit: the published pages bound that work before the file is
+// read. Tables over other scopes are not touched and do not count.
+std::expected<void, ApplicationError> check_attachment_capacity(const Json& document) {
+    const Json pages = document.is_object() ? document.value("pages", Json()) : Json();
+    if (!pages.is_array())
+        return std::unexpected(ApplicationError::retry_later(
+            ErrorCode::busy, workspace_pending_message, publication_retry_after_ms));
+    const bool pages_readable = std::all_of(pages.begin(), pages.end(), [](const Json& page) {
+        return page.is_object() && page.contains("items") && page["items"].is_array();
+    });
+    if (pages.size() > attachment_page_limit || !pages_readable)
+        return std::unexpected(
+            capacity_refusal("This workspace exceeds bounded import attachment capacity."));
+    std::size_t tables = 0;
+    std::size_t columns = 0;
+    for (const Json& page : pages) {
+        const Json configurations = page.value("configurations", Json());
+        if (!configurations.is_array())
+            continue;
+        for (const Json& configuration : configurations) {
+            if (!configuration.is_object() ||
+                configuration.value("feature", Json()) != "widget_table")
+                continue;
+            const Json settings = configuration.value("settings", Json());
+            if (!settings.is_object() || settings.value("scope", Json()) != "all")
+                continue;
+            const Json table_columns = settings.value("columns", Json());
+            if (!table_columns.is_array())
+                return std::unexpected(capacity_refusal("Table configuration is unavailable."));
+            if (table_columns.size() > attachment_table_column_limit)
+                return std::unexpected(
+                    capacity_refusal("File attachment supports up to eight channels per table."));
+            const Json id = configuration.value("id", Json());
+            if (auto parsed = id.is_string() ? application::parse_uuid(id.get<std::string>())
+                                             : std::unexpected(std::string("invalid type"));
+                !parsed)
+                return std::unexpected(ApplicationError::invalid_arguments(parsed.error()));
+            ++tables;
+            columns += table_columns.size();
+        }
+    }
+    if (tables > attachment_table_limit || columns > attachment_column_limit)
+        return std::unexpected(capacity_refusal(
+            "File attachment supports four affected tables and sixteen table channels."));
+    return {};
+}
+
 bool known_member(std::string_view key) {
     return std::find(load_file_members.begin(), load_file_members.end(), key) !=
            load_file_members.end();
@@ -154,13 +224,6 @@ application::ChangeOutcome prepare_load_file(const Json& document, const Json& a
             return std::unexpected(
                 ApplicationError::invalid_arguments("unknown field `" + key + "`"));
     }
-    const auto revision =
-        application::read_u64(document.is_object() ? document.value("revision", Json()) : Json());
-    if (!revision)
-        return std::unexpected(ApplicationError::make(
-            ErrorCode::unavailable, "A coherent page configuration has not been published yet."));
-    if (admitted != *revision)
-        return std::unexpected(ApplicationError::revision_conflict(admitted, *revision));
     const Json path = arguments.value("path", Json());
     if (!path.is_string())
         return std::unexpected(
@@ -177,6 +240,14 @@ application::ChangeOutcome prepare_load_file(const Json& document, const Json& a
     auto download = named_download(arguments, call.path, receipts);
     if (!download)
         return std::unexpected(download.error());
+    // The arguments are checked first, so a malformed call is told so whatever the revisions.
+    const auto revision = published_revision(document);
+    if (!revision)
+        return std::unexpected(revision.error());
+    if (admitted != *revision)
+        return std::unexpected(ApplicationError::revision_conflict(admitted, *revision));
+    if (auto fits = check_attachment_capacity(document); !fits)
+        return std::unexpected(fits.error());
     Json summary = Json::object();
     summary["path"] = call.path;
     if (*download)
@@ -221,7 +292,7 @@ application::ChangeOutcome DeskImportsFeature::prepare_commit(
         if (auto track = check_expected_track_revision(snapshot, *expected); !track)
             return std::unexpected(std::move(track.error()));
     }
-    auto staged = mutate(snapshot, std::move(request));
+    auto staged = prepare_request(snapshot.document("workspace"), std::move(request));
     if (!staged)
         return staged;
     // The track the call was prepared against: what every step of the attachment holds to.
@@ -236,6 +307,20 @@ application::ChangeOutcome DeskImportsFeature::prepare_commit(
 }
 
 application::ChangeOutcome DeskImportsFeature::mutate_publication(
+    const Json&, application::MutationRequest) const {
+    // A file attachment is held to the published tracks as well as the workspace: only the
+    // commit preparation sees both.
+    return std::unexpected(ApplicationError::make(
+        ErrorCode::unavailable, "Import preparation needs the published workspace and track."));
+}
+
+application::Outcome DeskImportsFeature::read(const Json&, Json) const {
+    // inspect_file runs in the analysis worker and load_file is a command: nothing is read here.
+    return std::unexpected(
+        ApplicationError::make(ErrorCode::unavailable, "Choose an import operation."));
+}
+
+application::ChangeOutcome DeskImportsFeature::prepare_request(
     const Json& document, application::MutationRequest request) const {
     // Only load_file is staged; inspect_file is read, never committed.
     if (request.operation != "load_file")

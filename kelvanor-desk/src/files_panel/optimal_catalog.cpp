@@ -5,6 +5,7 @@
 #include "kelvanor-application/publication/publication.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/registry/operation_registry.hpp"
+#include "kelvanor-application/registry/record_reader.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"
 #include "kelvanor-desk-model/state/lap_identities.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
@@ -271,7 +272,16 @@ application::Outcome inspect_optimal_catalog(const Json& arguments, const Json& 
     auto inspect = application::decode_operation_arguments<application::Record<Inspect>>(arguments);
     if (!inspect)
         return std::unexpected(std::move(inspect.error()));
-    const std::uint64_t revision = document.value("revision", std::uint64_t{0});
+    const auto published = application::read_u64(document.value("revision", Json()));
+    if (!published)
+        return std::unexpected(pending());
+    const std::uint64_t revision = *published;
+    // A caller that did not ask for an older catalog waits for the one of the outings as they
+    // are now, and for their optimal laps to be calculated.
+    if (!inspect->allow_older &&
+        (revision != latest_revision || document.value("status", Json()) == "pending"))
+        return std::unexpected(ApplicationError::retry_later(
+            ErrorCode::busy, optimal_catalog_updating_message, optimal_catalog_retry_after_ms));
     const std::uint64_t captured = document.value("captured_at_unix_ms", std::uint64_t{0});
     const std::uint64_t now = application::unix_now_ms();
     Json answer = Json::object();

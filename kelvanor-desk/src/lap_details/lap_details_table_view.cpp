@@ -248,9 +248,9 @@ kui::Div lap_label_cell(const LapDetailsRow& row, kui::Hsla label_color, kui::Wi
     auto lap = kui::div();
     lap.w(dp(lap_column_px)).flex_none().flex().px(dp(4)).items_center();
     if (row.current)
-        lap.child(live_lap_indicator(kui::ElementId("live-lap", row.key), window, app));
+        lap.child(live_lap_indicator(kui::ElementId("live-lap-details", row.key), window, app));
     else if (row.in_or_out)
-        lap.child(partial_lap_marker(kui::ElementId("partial-lap", row.key),
+        lap.child(partial_lap_marker(kui::ElementId("partial-lap-details", row.key),
                                      kui::into_any(number_text(row.label, label_color))));
     else
         lap.child(number_text(row.label, label_color));

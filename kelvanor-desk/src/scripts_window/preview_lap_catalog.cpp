@@ -26,6 +26,12 @@ std::optional<std::uint64_t> unsigned_of(const Json& value) {
 
 }  // namespace
 
+std::optional<std::uint64_t> previous_lap_page(std::uint64_t offset) {
+    if (offset < preview_lap_page)
+        return std::nullopt;
+    return offset - preview_lap_page;
+}
+
 LapCatalogPage decode_lap_catalog_page(const Json& value) {
     LapCatalogPage page;
     const Json& result = member(value, "result");

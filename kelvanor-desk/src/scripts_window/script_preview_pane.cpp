@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <set>
 
 #include "kelvanor-desk/components/math_args/number_argument.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
@@ -317,11 +318,11 @@ kui::AnyElement lap_picker(PreviewWeak weak, const ScriptPreview& preview, bool 
                                       p.choose_lap(lap, reference, cx);
                                   }));
         m = std::move(m).separator();
-        if (offset > 0)
+        if (const auto previous = previous_lap_page(offset))
             m = std::move(m).item(
                 "Previous laps…", false, false,
-                on_preview(weak, [reference, offset](ScriptPreview& p, auto& cx) {
-                    p.load_lap_catalog(reference, offset - std::min(offset, preview_lap_page), cx);
+                on_preview(weak, [reference, previous = *previous](ScriptPreview& p, auto& cx) {
+                    p.load_lap_catalog(reference, previous, cx);
                 }));
         if (next)
             m = std::move(m).item("Next laps…", false, false,
@@ -336,10 +337,21 @@ kui::AnyElement lap_picker(PreviewWeak weak, const ScriptPreview& preview, bool 
     return kui::into_any(std::move(menu).render(window, app));
 }
 
-// A lap catalog's message as a note line under its section's fields.
-void add_catalog_note(kui::Div& section, const LapCatalog& catalog) {
-    if (!catalog.message.empty())
-        section.child(line(catalog.message, "support"));
+// The texts the pane has said so far. One failure can reach the run, the lap lists and the
+// channel list alike (a worker that cannot start fails them all): it is said once, where it
+// first appears.
+class SaidOnce {
+  public:
+    bool first(const std::string& text) { return !text.empty() && said_.insert(text).second; }
+
+  private:
+    std::set<std::string, std::less<>> said_;
+};
+
+// A note line under a section's fields, unless the pane has said it already.
+void add_note(kui::Div& section, const std::string& text, SaidOnce& said) {
+    if (said.first(text))
+        section.child(line(text, "support"));
 }
 
 const application::Json* member_of(const application::Json& value, std::string_view key) {
@@ -586,8 +598,8 @@ namespace {
 
 // Exactly one of: the waiting line, the message (with the result after it), the result, or the
 // hint to run the script.
-kui::AnyElement result_area(const ScriptPreview& preview, bool aggregation, kui::Window& window,
-                            kui::App& app) {
+kui::AnyElement result_area(const ScriptPreview& preview, bool aggregation, SaidOnce& said,
+                            kui::Window& window, kui::App& app) {
     auto area = kui::div();
     area.flex().flex_col().w_full().gap(kui::rems(design::design_geometry("field_gap")));
     if (preview.running) {
@@ -598,7 +610,7 @@ kui::AnyElement result_area(const ScriptPreview& preview, bool aggregation, kui:
         area.child(std::move(waiting));
         return kui::into_any(std::move(area));
     }
-    if (!preview.message.empty())
+    if (said.first(preview.message))
         area.child(preview_notice(notice_kind(preview), preview.message));
     if (preview.result)
         area.child(render_preview_result(preview.result));
@@ -610,29 +622,28 @@ kui::AnyElement result_area(const ScriptPreview& preview, bool aggregation, kui:
 }
 
 kui::AnyElement data_section(const kui::Entity<ScriptPreview>& entity, const ScriptPreview& preview,
-                             bool aggregation, kui::Window& window, kui::App& app) {
+                             bool aggregation, SaidOnce& said, kui::Window& window, kui::App& app) {
     auto section = preview_section("Data");
     section.child(field_row("Outing", outing_button(entity, preview, window, app)));
     if (aggregation) {
         section.child(field_row(
             "Channel", kui::into_any(channel_select(entity.downgrade(), preview, window, app))));
-        if (!preview.channel_message.empty())
-            section.child(line(preview.channel_message, "support"));
+        add_note(section, preview.channel_message, said);
     } else {
         section.child(
             field_row("Lap", lap_picker(entity.downgrade(), preview, false, window, app)));
     }
-    add_catalog_note(section, preview.lap_catalogs[0]);
+    add_note(section, preview.lap_catalogs[0].message, said);
     return kui::into_any(std::move(section));
 }
 
 kui::AnyElement reference_section(const kui::Entity<ScriptPreview>& entity,
-                                  const ScriptPreview& preview, kui::Window& window,
+                                  const ScriptPreview& preview, SaidOnce& said, kui::Window& window,
                                   kui::App& app) {
     auto section = preview_section("Reference");
     section.child(field_row("Outing", reference_outing_button(entity, preview, window, app)));
     section.child(field_row("Lap", lap_picker(entity.downgrade(), preview, true, window, app)));
-    add_catalog_note(section, preview.lap_catalogs[preview.reference_slot()]);
+    add_note(section, preview.lap_catalogs[preview.reference_slot()].message, said);
     return kui::into_any(std::move(section));
 }
 
@@ -651,13 +662,14 @@ kui::AnyElement render_preview_pane(const kui::Entity<ScriptPreview>& entity, ku
         .pt(kui::rems(8.F / px_per_rem))
         .gap(kui::rems(design::design_geometry("form_padding")));
     body.overflow_y_scroll();
-    body.child(result_area(preview, aggregation, window, app));
+    SaidOnce said;
+    body.child(result_area(preview, aggregation, said, window, app));
     auto divider = kui::div();
     divider.w_full().h(kui::px(1)).bg(design::design_color("divider"));
     body.child(std::move(divider));
-    body.child(data_section(entity, preview, aggregation, window, app));
+    body.child(data_section(entity, preview, aggregation, said, window, app));
     if (!aggregation)
-        body.child(reference_section(entity, preview, window, app));
+        body.child(reference_section(entity, preview, said, window, app));
     if (!preview.input_controls->empty())
         body.child(inputs_section(entity, preview, window, app));
     auto pane = kui::div();

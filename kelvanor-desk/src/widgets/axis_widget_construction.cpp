@@ -26,28 +26,6 @@ bool within(float value, float low, float high) {
     return value >= low && value <= high;
 }
 
-std::expected<void, ApplicationError> check_scatter(const wr::ScatterSettings& settings) {
-    if (auto label = application::validate_widget_label(settings.name); !label)
-        return label;
-    if (!bounds_hold(settings.x_min, settings.x_max, settings.x_min_auto, settings.x_max_auto) ||
-        !bounds_hold(settings.y_min, settings.y_max, settings.y_min_auto, settings.y_max_auto))
-        return invalid("Manual bounds must be finite and increasing.");
-    if (!within(settings.point_opacity, 0.02F, 1.0F) ||
-        !within(settings.point_radius, 0.5F, 3.25F) || !within(settings.current_radius, 1.5F, 6.5F))
-        return invalid("Point styling is outside the native control range.");
-    if (auto axis = plot::validate_axis_settings(settings.x_axis); !axis)
-        return axis;
-    if (settings.x_axis.logarithmic)
-        return invalid("The X axis of a scatter is not logarithmic.");
-    if (settings.y_axes.size() > max_scatter_y_axes)
-        return invalid("A scatter has at most four Y axes.");
-    for (const auto& axis : settings.y_axes) {
-        if (auto checked = plot::validate_axis_settings(axis); !checked)
-            return checked;
-    }
-    return {};
-}
-
 std::expected<Json, ApplicationError> scatter_y_axes(const wr::ScatterSettings& settings,
                                                      const WidgetChannels& channels) {
     const std::size_t y_channels = channels.size() - 1;
@@ -125,6 +103,28 @@ std::expected<Json, ApplicationError> stint_axes_json(const wr::StintSettings& s
 }
 
 }  // namespace
+
+std::expected<void, ApplicationError> check_scatter(const wr::ScatterSettings& settings) {
+    if (auto label = application::validate_widget_label(settings.name); !label)
+        return label;
+    if (!bounds_hold(settings.x_min, settings.x_max, settings.x_min_auto, settings.x_max_auto) ||
+        !bounds_hold(settings.y_min, settings.y_max, settings.y_min_auto, settings.y_max_auto))
+        return invalid("Manual bounds must be finite and increasing.");
+    if (!within(settings.point_opacity, 0.02F, 1.0F) ||
+        !within(settings.point_radius, 0.5F, 3.25F) || !within(settings.current_radius, 1.5F, 6.5F))
+        return invalid("Point styling is outside the native control range.");
+    if (auto axis = plot::validate_axis_settings(settings.x_axis); !axis)
+        return axis;
+    if (settings.x_axis.logarithmic)
+        return invalid("The X axis of a scatter is not logarithmic.");
+    if (settings.y_axes.size() > max_scatter_y_axes)
+        return invalid("A scatter has at most four Y axes.");
+    for (const auto& axis : settings.y_axes) {
+        if (auto checked = plot::validate_axis_settings(axis); !checked)
+            return checked;
+    }
+    return {};
+}
 
 wr::ScatterSettings default_scatter_settings() {
     wr::ScatterSettings settings{.name = "Scatter",

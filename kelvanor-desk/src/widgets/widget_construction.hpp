@@ -65,6 +65,10 @@ wr::TrackMapSettings default_track_map_settings();
 wr::StintSettings default_stint_settings();
 wr::EventsSettings default_events_settings();
 
+// A scatter's settings hold its invariants: bounds, point styling, axes (at most four Y axes,
+// an X axis that is not logarithmic).
+std::expected<void, ApplicationError> check_scatter(const wr::ScatterSettings& settings);
+
 using Construction = std::expected<Json, ApplicationError>;
 Construction construct_value_widget(const Json& settings, WidgetChannels channels,
                                     const LibraryScripts& library);

@@ -4,6 +4,7 @@
 #include "kelvanor-desk/widgets/stint_settings.hpp"
 #include "kelvanor-desk/widgets/table_configuration.hpp"
 #include "kelvanor-desk/widgets/value_settings.hpp"
+#include "widgets/scatter_settings_merge.hpp"
 
 namespace kelvanor::desk {
 
@@ -15,6 +16,7 @@ using application::Json;
 using application::Record;
 namespace wr = application::records::widgets;
 
+constexpr std::string_view scatter_feature = "widget_scatter";
 constexpr std::string_view stint_feature = "widget_stint";
 constexpr std::string_view table_feature = "widget_table";
 constexpr std::string_view value_feature = "widget_value";
@@ -80,6 +82,20 @@ std::expected<Json, ApplicationError> with_table_configuration(const Json& saved
     return application::write_value<Record<wr::PersistedTableWidget>>(*table);
 }
 
+// A scatter saves its axes with their channels; its settings mirror them in flat fields.
+std::expected<Json, ApplicationError> with_scatter_settings(const Json& saved, const Json& json) {
+    auto settings = read_as<wr::ScatterSettings>(json);
+    if (!settings)
+        return std::unexpected(settings.error());
+    auto scatter = read_as<wr::SavedScatterWidget>(saved);
+    if (!scatter)
+        return std::unexpected(scatter.error());
+    auto changed = apply_scatter_settings(*scatter, *settings);
+    if (!changed)
+        return std::unexpected(changed.error());
+    return application::write_value<Record<wr::SavedScatterWidget>>(*changed);
+}
+
 // A value widget saves its aggregation resolved: a script setting is taken only when it names
 // the script the widget already holds.
 std::expected<Json, ApplicationError> with_value_settings(const Json& saved, const Json& json) {
@@ -97,11 +113,17 @@ std::expected<Json, ApplicationError> with_value_settings(const Json& saved, con
 }  // namespace
 
 bool has_settings_adapter(std::string_view feature) {
-    return feature == stint_feature || feature == table_feature || feature == value_feature;
+    return feature == scatter_feature || feature == stint_feature || feature == table_feature ||
+           feature == value_feature;
 }
 
 std::optional<Json> adapted_settings(std::string_view feature, const Json& saved_widget) {
-    if (feature == stint_feature) {
+    if (feature == scatter_feature) {
+        const auto scatter = read_as<wr::SavedScatterWidget>(saved_widget);
+        if (scatter)
+            return application::write_value<Record<wr::ScatterSettings>>(
+                scatter_settings_of(*scatter));
+    } else if (feature == stint_feature) {
         const auto stint = read_as<wr::PersistedStintWidget>(saved_widget);
         if (stint)
             return application::write_value<Record<wr::StintSettings>>(stint_settings_of(*stint));
@@ -122,6 +144,8 @@ std::expected<Json, ApplicationError> with_adapted_settings(std::string_view fea
                                                             const Json& saved_widget,
                                                             const Json& settings,
                                                             const LibraryScripts& library) {
+    if (feature == scatter_feature)
+        return with_scatter_settings(saved_widget, settings);
     if (feature == stint_feature)
         return with_stint_settings(saved_widget, settings, library);
     if (feature == table_feature)

@@ -8,8 +8,11 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/uuid.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/main/global_maps_config.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
+#include "laps/circuit_fixture.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -155,6 +158,84 @@ TEST(ObjectSettings, StintAndTableSettingsAreConfiguredThroughTheirKindsChecks) 
                                {{"target", object["id"]}, {"settings", {{"axes", axes}}}});
     EXPECT_FALSE(refused.ok());
     EXPECT_EQ(*find_by_id(page_record(w), object["id"]), before);
+}
+
+// A track map turns its satellite background on only over a loaded track with the map service
+// on: otherwise the change is refused and nothing of it is written; turning it off always works.
+TEST(ObjectSettings, ATrackMapTurnsItsSatelliteOnOnlyWithATrackAndTheMapService) {
+    DeskBridgeWindow w;
+    application::records::widgets::PersistedTrackMapWidget map;
+    map.name = "Map";
+    map.value_min_auto = true;
+    map.value_max_auto = true;
+    map.band_opacity = 0.6F;
+    w.app.update(w.page(0), [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.add_widget_at(std::nullopt, {map}, cx);
+    });
+    const Json object = first_object(w, "widget_track_map");
+    ASSERT_TRUE(object.is_object());
+    const std::string id = object["id"];
+    const auto configure = [&](Json settings) {
+        return w.run(*feature_of("widget_track_map"), "configure",
+                     {{"target", id}, {"settings", std::move(settings)}});
+    };
+    const Json before = *find_by_id(page_record(w), id);
+    const auto refused = configure({{"satellite_visible", true}, {"name", "Imagery"}});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.message(),
+              "Satellite imagery requires a loaded track and enabled map service.");
+    EXPECT_EQ(*find_by_id(page_record(w), id), before) << "nothing of the change is written";
+    const auto renamed = configure({{"satellite_visible", false}, {"name", "Imagery"}});
+    ASSERT_TRUE(renamed.ok()) << renamed.message();
+    EXPECT_EQ((*find_by_id(page_record(w), id))["name"], "Imagery");
+
+    // A track alone is not enough; with the map service on as well imagery is turned on.
+    track_state::set_track(CurrentTrack{.track = telemetry::testing::make_circuit_track(
+                                            telemetry::testing::CircuitSpec{}),
+                                        .source_path = std::nullopt},
+                           false, false, w.app);
+    EXPECT_FALSE(configure({{"satellite_visible", true}}).ok());
+    w.app.set_global(GlobalMapsConfig{.proxy_url = "http://127.0.0.1:9"});
+    const auto shown = configure({{"satellite_visible", true}});
+    ASSERT_TRUE(shown.ok()) << shown.message();
+    EXPECT_EQ((*find_by_id(page_record(w), id))["satellite_visible"], true);
+}
+
+// A scatter's settings mirror its X axis and first Y axis in flat fields: a flat change reaches
+// the axis, each Y axis keeps its channel, and Y axes that are not one per Y channel are refused.
+TEST(ObjectSettings, AScatterIsConfiguredThroughItsAxes) {
+    DeskBridgeWindow w;
+    const Json object = first_object(w, "widget_scatter");
+    ASSERT_TRUE(object.is_object()) << "the page's scatter is published";
+    const std::string id = object["id"];
+    const Json before = *find_by_id(page_record(w), id);
+    ASSERT_EQ(before["y_axes"].size(), 1U);
+    EXPECT_EQ(object["settings"]["y_min"], before["y_axes"][0]["axis"]["min"]);
+    EXPECT_EQ(object["settings"]["x_max"], before["x_axis"]["max"]);
+
+    const auto done = w.run(*feature_of("widget_scatter"), "configure",
+                            {{"target", id}, {"settings", {{"y_min", -3.0}, {"name", "Grip"}}}});
+    ASSERT_TRUE(done.ok()) << done.message();
+    const Json changed = *find_by_id(page_record(w), id);
+    EXPECT_EQ(changed["name"], "Grip");
+    EXPECT_EQ(changed["y_axes"][0]["axis"]["min"], -3.0);
+    EXPECT_EQ(changed["y_axes"][0]["channel"], before["y_axes"][0]["channel"]);
+    EXPECT_EQ(changed["x_axis"], before["x_axis"]);
+
+    Json axes = first_object(w, "widget_scatter")["settings"]["y_axes"];
+    axes.push_back(axes[0]);
+    const auto refused = w.run(*feature_of("widget_scatter"), "configure",
+                               {{"target", id}, {"settings", {{"y_axes", axes}}}});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.message(),
+              "The scatter's Y axes changed. Read its settings again; give "
+              "one entry in y_axes per Y channel.");
+    EXPECT_EQ(*find_by_id(page_record(w), id), changed);
+
+    const auto undone =
+        w.replay(*feature_of("widget_scatter"), "configure", done.summary["inverse"]);
+    ASSERT_TRUE(undone.ok()) << undone.message();
+    EXPECT_EQ(*find_by_id(page_record(w), id), before);
 }
 
 // An assistant's table column takes a library aggregation script the table did not hold: bound

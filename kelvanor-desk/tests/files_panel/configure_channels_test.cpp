@@ -92,7 +92,44 @@ struct DialogWindow {
         EXPECT_EQ(chosen->name, name);
     }
     const kui::Window::AccessNode* save_button() { return w.node(kui::AccessRole::button, "Save"); }
+    void choose_every_channel() {
+        choose_channel(LabeledChannel::Speed, "Velocity");
+        choose_channel(LabeledChannel::Heading, "Bearing");
+        choose_channel(LabeledChannel::Latitude, "Lat");
+        choose_channel(LabeledChannel::Longitude, "Lon");
+        choose_channel(LabeledChannel::Distance, "Dist");
+        choose_channel(LabeledChannel::Throttle, "Pedal");
+    }
+    // Closes the dialog with Escape and waits for the load waiting on it to hear the outcome.
+    bool close_and_wait() {
+        QTest::keyClick(qwindow, Qt::Key_Escape);
+        for (int i = 0; i < 200 && !completed; ++i)
+            w.settle();
+        return completed.has_value();
+    }
 };
+
+// Closing the dialog of a file being loaded loads it as the dialog shows its choices; choices
+// that cannot configure it fail the load with the file's name and the reason.
+TEST(ConfigureChannels, ClosingTheDialogLoadsTheFileWithTheChoicesShown) {
+    {
+        DialogWindow d;
+        ASSERT_FALSE(d.state().choices.complete());
+        ASSERT_TRUE(d.close_and_wait());
+        ASSERT_FALSE(d.completed->has_value());
+        const std::string name = d.file->display_name().value_or("data file");
+        EXPECT_TRUE(d.completed->error().starts_with("Failed to import " + name + ": "))
+            << d.completed->error();
+        EXPECT_GT(d.completed->error().size(), ("Failed to import " + name + ": ").size());
+        EXPECT_EQ(d.w.dialog_count(), 0u);
+    }
+    DialogWindow d;
+    d.choose_every_channel();
+    ASSERT_TRUE(d.state().choices.complete());
+    ASSERT_TRUE(d.close_and_wait());
+    ASSERT_TRUE(d.completed->has_value()) << d.completed->error();
+    EXPECT_TRUE((**d.completed)->has_labeled_channel(telemetry::OptionalRole::Throttle));
+}
 
 TEST(ConfigureChannels, ACsvIsConfiguredWithQtEventsAndTheChoicesAreRememberedForTheNextFile) {
     DialogWindow d;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,16 +21,40 @@ using application::ErrorCode;
 using application::Json;
 using application::MutationRequest;
 
+application::ChangeOutcome load_into(
+    const Json& workspace, Json arguments, std::string operation = "load_file",
+    std::shared_ptr<const application::DownloadReceipts> receipts = nullptr) {
+    DeskImportsFeature feature{nullptr, std::move(receipts)};
+    application::PublishedSnapshot snapshot;
+    snapshot.documents["workspace"] = std::make_shared<const Json>(workspace);
+    return feature.prepare_commit(snapshot, MutationRequest{.feature = "imports",
+                                                            .operation = std::move(operation),
+                                                            .arguments = std::move(arguments),
+                                                            .expected_revision = std::nullopt});
+}
+
 application::ChangeOutcome load(
     Json arguments, std::string operation = "load_file",
     std::shared_ptr<const application::DownloadReceipts> receipts = nullptr) {
-    const Json workspace = {{"revision", 3}, {"pages", Json::array()}};
-    DeskImportsFeature feature{nullptr, std::move(receipts)};
-    return feature.mutate_publication(workspace,
-                                      MutationRequest{.feature = "imports",
-                                                      .operation = std::move(operation),
-                                                      .arguments = std::move(arguments),
-                                                      .expected_revision = std::nullopt});
+    return load_into({{"revision", 3}, {"pages", Json::array()}}, std::move(arguments),
+                     std::move(operation), std::move(receipts));
+}
+
+// A table's published configuration over the given lap scope with `columns` columns.
+Json table(const char* scope, std::size_t columns) {
+    return {{"id", application::Uuid::random_v4().to_string()},
+            {"feature", "widget_table"},
+            {"settings",
+             {{"scope", scope}, {"columns", Json(std::vector<Json>(columns, Json::object()))}}}};
+}
+
+// A published workspace at revision 3 whose pages hold the given configurations.
+Json workspace_of(std::vector<std::vector<Json>> pages) {
+    Json document = {{"revision", 3}, {"pages", Json::array()}};
+    for (auto& configurations : pages)
+        document["pages"].push_back(
+            {{"items", Json::array()}, {"configurations", Json(std::move(configurations))}});
+    return document;
 }
 
 TEST(LoadFileOperation, StagesAnAbsoluteTelemetryPath) {
@@ -142,6 +167,73 @@ TEST(LoadFileOperation, RefusesBadPathsAndStaleRevisions) {
     EXPECT_EQ(no_service.error().message, "The analysis service is unavailable.");
 }
 
+// The new laps join every all-lap table of the workspace at once: the published pages bound that
+// work before the file is read.
+TEST(LoadFileOperation, TheAllLapTablesOfTheWorkspaceBoundTheAttachment) {
+    const std::string capacity = "This workspace exceeds bounded import attachment capacity.";
+    const std::string per_table = "File attachment supports up to eight channels per table.";
+    const std::string overall =
+        "File attachment supports four affected tables and sixteen table channels.";
+    Json no_columns = table("all", 0);
+    no_columns["settings"].erase("columns");
+    Json bad_id = table("all", 1);
+    bad_id["id"] = "not a uuid";
+    Json without_items = workspace_of({{}});
+    without_items["pages"][0].erase("items");
+    struct Case {
+        const char* name;
+        Json workspace;
+        std::optional<std::string> refusal;  // none: accepted
+    };
+    const std::vector<Case> cases = {
+        {"sixteen pages without tables", workspace_of(std::vector<std::vector<Json>>(16)), {}},
+        {"seventeen pages", workspace_of(std::vector<std::vector<Json>>(17)), capacity},
+        {"a page without items", without_items, capacity},
+        {"eight channels in a table", workspace_of({{table("all", 8)}}), {}},
+        {"nine channels in a table", workspace_of({{table("all", 9)}}), per_table},
+        {"nine channels in a table over the selected laps",
+         workspace_of({{table("selected", 9)}}),
+         {}},
+        {"four tables of four channels",
+         workspace_of({{table("all", 4), table("all", 4)}, {table("all", 4), table("all", 4)}}),
+         {}},
+        {"a fifth table",
+         workspace_of({{table("all", 1), table("all", 1), table("all", 1), table("all", 1)},
+                       {table("all", 1)}}),
+         overall},
+        {"seventeen channels",
+         workspace_of({{table("all", 8), table("all", 8)}, {table("all", 1)}}), overall},
+        {"a table without columns", workspace_of({{no_columns}}),
+         "Table configuration is unavailable."},
+    };
+    const Json arguments = {{"expected_revision", 3}, {"path", "/data/outings/amg.ibt"}};
+    for (const Case& c : cases) {
+        const auto staged = load_into(c.workspace, arguments);
+        if (!c.refusal) {
+            EXPECT_TRUE(staged) << c.name << ": " << staged.error().message;
+            continue;
+        }
+        ASSERT_FALSE(staged) << c.name;
+        EXPECT_EQ(staged.error().code, ErrorCode::unavailable) << c.name;
+        EXPECT_EQ(staged.error().message, *c.refusal) << c.name;
+    }
+    const auto unnamed = load_into(workspace_of({{bad_id}}), arguments);
+    ASSERT_FALSE(unnamed);
+    EXPECT_EQ(unnamed.error().code, ErrorCode::invalid_arguments);
+
+    // Before the workspace is published the call is told to come back; a malformed call is told
+    // what is wrong with it whatever the revisions.
+    const auto unpublished = load_into(Json::object(), arguments);
+    ASSERT_FALSE(unpublished);
+    EXPECT_EQ(unpublished.error().code, ErrorCode::busy);
+    EXPECT_EQ(unpublished.error().message, "Workspace publication is pending.");
+    EXPECT_EQ(unpublished.error().retry_after_ms, std::optional<std::uint64_t>(250));
+    const auto stale_and_relative =
+        load_into(workspace_of({}), {{"expected_revision", 2}, {"path", "amg.ibt"}});
+    ASSERT_FALSE(stale_and_relative);
+    EXPECT_EQ(stale_and_relative.error().message, "Choose an absolute local telemetry file path.");
+}
+
 TEST(LoadFileOperation, AGivenTrackRevisionMustStillBeTheTracksOne) {
     kui::TestApp test_app;
     install_track_state(test_app.app());
@@ -181,6 +273,27 @@ TEST(LoadFileOperation, JoinsTheImportsDescriptor) {
     EXPECT_EQ(names, (std::vector<std::string>{"inspect_file", "load_file"}));
     EXPECT_EQ(descriptor.operations.back().execution,
               application::ExecutionClass::bounded_ui_commit);
+}
+
+// A load_file call is prepared against the published workspace and tracks together; the
+// feature's other entries say where to go instead.
+TEST(LoadFileOperation, TheFeaturesOtherEntriesReferToItsOperations) {
+    const DeskImportsFeature feature{nullptr};
+    const Json workspace = {{"revision", 3}, {"pages", Json::array()}};
+    application::PublishedSnapshot snapshot;
+    snapshot.documents["workspace"] = std::make_shared<const Json>(workspace);
+    const MutationRequest request{.feature = "imports",
+                                  .operation = "load_file",
+                                  .arguments = {{"expected_revision", 3}, {"path", "/a.ibt"}},
+                                  .expected_revision = std::nullopt};
+    const std::string staged_only = "Import preparation needs the published workspace and track.";
+    EXPECT_EQ(feature.mutate_publication(workspace, request).error().message, staged_only);
+    EXPECT_EQ(feature.mutate(snapshot, request).error().message, staged_only);
+    const auto read = feature.read_published("inspect_file", workspace, nullptr, Json::object());
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().code, ErrorCode::unavailable);
+    EXPECT_EQ(read.error().message, "Choose an import operation.");
+    EXPECT_TRUE(feature.prepare_commit(snapshot, request));
 }
 
 // A downloaded file imported under its download keeps the download's origin only while the receipt

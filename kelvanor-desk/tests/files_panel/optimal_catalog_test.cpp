@@ -129,8 +129,23 @@ TEST(OptimalCatalog, InspectAnswersFromTheStoredDocumentAndWaitsForTheFirst) {
     EXPECT_EQ(before.error().message, optimal_catalog_pending_message);
 
     auto snapshot = std::make_shared<application::PublishedSnapshot>();
-    const Json document{{"revision", 3}, {"captured_at_unix_ms", 1}};
-    const auto answer = inspect_optimal_catalog(Json::object(), document, snapshot, 5);
+    const Json document{{"revision", 3}, {"captured_at_unix_ms", 1}, {"status", "complete"}};
+    // An older catalog, or one still calculating, is answered only to a caller who allows it.
+    const Json calculating{{"revision", 5}, {"captured_at_unix_ms", 1}, {"status", "pending"}};
+    for (const auto& [stored, latest] : {std::pair{document, 5}, std::pair{calculating, 5}}) {
+        const auto waiting = inspect_optimal_catalog(Json::object(), stored, snapshot, latest);
+        ASSERT_FALSE(waiting) << stored.dump();
+        EXPECT_EQ(waiting.error().code, application::ErrorCode::busy);
+        EXPECT_EQ(waiting.error().message, "The native optimal-lap catalog is updating.");
+        EXPECT_EQ(waiting.error().retry_after_ms, std::optional<std::uint64_t>(250));
+        EXPECT_TRUE(inspect_optimal_catalog({{"allow_older", true}}, stored, snapshot, latest));
+    }
+    EXPECT_TRUE(inspect_optimal_catalog(Json::object(), document, snapshot, 3)) << "the latest";
+    const auto unnumbered =
+        inspect_optimal_catalog(Json::object(), Json{{"revision", "3"}}, snapshot, 3);
+    ASSERT_FALSE(unnumbered);
+    EXPECT_EQ(unnumbered.error().message, optimal_catalog_pending_message);
+    const auto answer = inspect_optimal_catalog({{"allow_older", true}}, document, snapshot, 5);
     ASSERT_TRUE(answer) << answer.error().message;
     EXPECT_EQ(keys_of(*answer),
               (std::vector<std::string>{"revision", "latest_revision", "is_latest", "snapshot_id",

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/scripts_window/preview_aggregation_run.hpp"
+#include "kelvanor-desk/scripts_window/preview_lap_catalog.hpp"
 #include "kelvanor-desk/scripts_window/script_preview_run.hpp"
 #include "telemetry-lib/units/unit_json.hpp"
 #include "ui-framework/test_app.hpp"
@@ -37,6 +38,15 @@ struct PreviewFixture {
         update([&](ScriptPreview& p, auto& cx) { p.apply_outing_list(std::move(outings), cx); });
     }
 };
+
+// "Previous laps…" goes a whole page back, and is not offered before the second page.
+TEST(ScriptPreview, ThePreviousLapPageIsAWholePageBack) {
+    const std::vector<std::pair<std::uint64_t, std::optional<std::uint64_t>>> cases = {
+        {0, std::nullopt}, {100, std::nullopt}, {127, std::nullopt},
+        {128, 0},          {228, 100},          {256, 128}};
+    for (const auto& [offset, previous] : cases)
+        EXPECT_EQ(previous_lap_page(offset), previous) << offset;
+}
 
 TEST(ScriptPreview, TheOutingListKeepsUuidItemsWithTheirNames) {
     const std::string long_name(400, 'n');

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
@@ -93,12 +94,15 @@ constexpr const char* endless_script = R"luau(return {
 
 // The application service's loop, on a thread of its own, with the analysis service on it.
 struct ServiceLoop {
+    explicit ServiceLoop(std::filesystem::path worker)
+        : analysis(
+              application::AnalysisService::start(io.get_executor(), std::move(worker), tracker)) {}
+
     asio::io_context io{1};
     asio::executor_work_guard<asio::io_context::executor_type> guard{io.get_executor()};
     std::thread thread{[this] { io.run(); }};
     std::shared_ptr<application::Responsiveness> tracker = application::Responsiveness::create();
-    application::AnalysisService analysis =
-        application::AnalysisService::start(io.get_executor(), KELVANOR_ANALYSIS_PROGRAM, tracker);
+    application::AnalysisService analysis;
     std::shared_ptr<application::TelemetrySources> sources =
         application::TelemetrySources::create(io.get_executor(), tracker);
 
@@ -124,7 +128,9 @@ struct PreviewWindow {
     kui::Entity<FilesPanel> panel = create_files_panel(app);
     kui::WindowHandle handle{};
 
-    explicit PreviewWindow(const char* outing = "ibt/amg.ibt") {
+    explicit PreviewWindow(const char* outing = "ibt/amg.ibt",
+                           std::filesystem::path worker = KELVANOR_ANALYSIS_PROGRAM)
+        : service(std::move(worker)) {
         replace_shortcut_overrides({});
         app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
         orsolt::ui::init(app);
@@ -275,7 +281,8 @@ struct PreviewWindow {
         return false;
     }
     // A text the narrow pane may wrap: its lines follow one another, joined by a space.
-    bool shown_wrapped(std::string_view wanted) {
+    bool shown_wrapped(std::string_view wanted) { return times_shown(wanted) > 0; }
+    int times_shown(std::string_view wanted) {
         draw();
         std::string joined;
         for (const kui::TextPrimitive* text :
@@ -285,7 +292,11 @@ struct PreviewWindow {
                 piece.pop_back();
             joined += piece + ' ';
         }
-        return joined.find(wanted) != std::string::npos;
+        int times = 0;
+        for (auto at = joined.find(wanted); at != std::string::npos;
+             at = joined.find(wanted, at + wanted.size()))
+            ++times;
+        return times;
     }
 };
 
@@ -648,6 +659,34 @@ TEST(ScriptPreviewWindow, TheCloseButtonHidesTheShownPaneAndEndsItsRun) {
     w.draw();
     EXPECT_FALSE(w.app.read(w.editor()).preview_visible);
     EXPECT_FALSE(w.preview().running);
+}
+
+// A worker that cannot start fails the run, the lap list and the channel list alike; the pane
+// says each failure's text once, wherever it came from.
+TEST(ScriptPreviewWindow, AWorkerThatCannotStartIsSaidOnce) {
+    // A folder nothing makes, so the program in it is never there.
+    const auto worker =
+        std::filesystem::temp_directory_path() / "kelvanor-no-such-folder" / "kelvanor_analysis";
+    struct Case {
+        const char* path;
+        std::string text;
+    };
+    for (const Case& c : {Case{"speed.luau", speed_script},
+                          Case{"above.luau", std::string(aggregation_template)}}) {
+        SCOPED_TRACE(c.path);
+        PreviewWindow w("ibt/amg.ibt", worker);
+        w.open(c.path, c.text);
+        w.press("f5");
+        ASSERT_TRUE(w.wait_for_run());
+        ASSERT_TRUE(w.wait_for_channels());
+        const ScriptPreview& p = w.preview();
+        ASSERT_FALSE(p.lap_catalogs[0].message.empty()) << "the lap list needs the worker";
+        for (const std::string& said : {p.message, p.channel_message, p.lap_catalogs[0].message}) {
+            if (!said.empty()) {
+                EXPECT_EQ(w.times_shown(said), 1) << said;
+            }
+        }
+    }
 }
 
 }  // namespace

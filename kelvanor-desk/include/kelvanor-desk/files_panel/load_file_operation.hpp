@@ -53,10 +53,18 @@ class DeskImportsFeature : public application::ImportsFeature {
     // With expected_track_revision, the tracks publication must still carry it.
     application::ChangeOutcome prepare_commit(const application::PublishedSnapshot& snapshot,
                                               application::MutationRequest request) const override;
+    // Refused: preparing an attachment needs the tracks publication as well.
     application::ChangeOutcome mutate_publication(
         const application::Json& document, application::MutationRequest request) const override;
+    // Refused: the feature's reads run in the analysis worker.
+    application::Outcome read(const application::Json& document,
+                              application::Json arguments) const override;
 
   private:
+    // The load_file call checked against the published workspace document.
+    application::ChangeOutcome prepare_request(const application::Json& document,
+                                               application::MutationRequest request) const;
+
     std::shared_ptr<const application::DownloadReceipts> receipts_;
 };
 

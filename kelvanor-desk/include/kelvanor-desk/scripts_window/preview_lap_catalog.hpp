@@ -63,6 +63,10 @@ struct LapCatalog {
 // item without a UUID "id" or an unsigned "index" is skipped.
 LapCatalogPage decode_lap_catalog_page(const application::Json& value);
 
+// The offset of the page before the one at `offset`: a whole page back, none before the
+// second page (an offset the worker chose inside the first page has no page before it).
+std::optional<std::uint64_t> previous_lap_page(std::uint64_t offset);
+
 application::Task<std::expected<LapCatalogPage, application::ApplicationError>>
 query_preview_catalog(application::AnalysisService service,
                       std::shared_ptr<application::TelemetrySources> sources,
