@@ -83,33 +83,23 @@ const RecordSpec<Connect>& Connect::spec() {
     static const auto spec = declare_record<Connect>(
         {.name = "Connect", .identity = "kelvanor_application::live_controls::connect::Connect"},
         {application::field<&Connect::expected_revision, kinds::U64>(
-             "expected_revision",
-             {.description = "the live controls' control revision (`control_revision` of "
-                             "`live.inspect`) against which the connection was prepared"}),
+             "expected_revision", {.description = "live.inspect control_revision."}),
          application::field<&Connect::expected_track_revision, kinds::U64>(
              "expected_track_revision",
-             {.description = "the revision of the track list (`tracks.inspect`); the operation "
-                             "checks it again before the outing is attached"}),
+             {.description = "tracks.inspect revision. Checked again before attachment."}),
          application::field<&Connect::expected_authorization_generation, kinds::U64>(
              "expected_authorization_generation",
-             {.description = "the cloud authorization generation (`authorization_generation` of "
-                             "`cloud_catalog.status`)"}),
-         application::field<&Connect::organization_id, kinds::Text>(
-             "organization_id",
-             {.description = "the exact organization identity from the cloud catalog's discovery"}),
-         application::field<&Connect::device_id, kinds::Text>(
-             "device_id", {.description = "the exact device identity from live-device discovery"}),
-         application::field<&Connect::logical_session_id, kinds::Text>(
-             "logical_session_id", {.description = "the exact logical session identity of the live "
-                                                   "stream from live-device discovery"}),
+             {.description = "cloud_catalog.status authorization_generation."}),
+         application::field<&Connect::organization_id, kinds::Text>("organization_id"),
+         application::field<&Connect::device_id, kinds::Text>("device_id"),
+         application::field<&Connect::logical_session_id, kinds::Text>("logical_session_id"),
          application::field<&Connect::track_context, UnitEnum<TrackContext>>(
              "track_context",
-             {.description = "the lap context that incoming laps get; an explicit choice, so that "
-                             "no track-selection dialog is needed"}),
+             {.description = "Explicit lap context avoids an invisible track-selection dialog."}),
          application::field<&Connect::following, kinds::Bool>(
              "following",
              {.description =
-                  "whether new incoming laps take the normal follow-live lap selection"})});
+                  "Whether new incoming laps should take the normal Follow Live selection."})});
     return spec;
 }
 
