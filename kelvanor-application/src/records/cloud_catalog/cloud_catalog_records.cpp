@@ -117,8 +117,7 @@ const RecordSpec<ListLiveDevices>& ListLiveDevices::spec() {
         {.name = "ListLiveDevices",
          .identity = "kelvanor_application::cloud_catalog::live_devices::ListLiveDevices"},
         {application::field<&ListLiveDevices::organization_id, kinds::Text>(
-            "organization_id",
-            {.description = "Exact ID from cloud_catalog.organizations."})});
+            "organization_id", {.description = "Exact ID from cloud_catalog.organizations."})});
     return spec;
 }
 

@@ -71,9 +71,8 @@ const RecordSpec<Download>& Download::spec() {
              {.description =
                   "Exact kelvanor://open link provided by Orsolt's outing Export/Open action."}),
          application::field<&Download::destination, kinds::Text>(
-             "destination",
-             {.description =
-                  "Absolute path to a new .kln or .xkln file. Existing files are never replaced."})});
+             "destination", {.description = "Absolute path to a new .kln or .xkln file. Existing "
+                                            "files are never replaced."})});
     return spec;
 }
 

@@ -82,7 +82,8 @@ const RecordSpec<OpenEditor>& OpenEditor::spec() {
                           "the script's library-relative path, as listed by the script library"}),
          application::field<&OpenEditor::script_revision, kinds::Text>(
              "script_revision",
-             {.description = "SHA-256 revision from scripts.list/read; the source must be published."})});
+             {.description =
+                  "SHA-256 revision from scripts.list/read; the source must be published."})});
     return spec;
 }
 

@@ -11,9 +11,10 @@ const RecordSpec<TextEdit>& TextEdit::spec() {
         {.name = "TextEdit", .identity = "kelvanor_application::script_edits::TextEdit"},
         {application::field<&TextEdit::old_text, kinds::Text>(
              "old_text",
-             {.description = "Text to replace, copied exactly from the current source, including\n"
-                             "indentation and line breaks. It must occur exactly once unless\n"
-                             "`replace_all` is true; include surrounding lines to make it unique."}),
+             {.description =
+                  "Text to replace, copied exactly from the current source, including\n"
+                  "indentation and line breaks. It must occur exactly once unless\n"
+                  "`replace_all` is true; include surrounding lines to make it unique."}),
          application::field<&TextEdit::new_text, kinds::Text>(
              "new_text", {.description = "The replacement text; empty deletes `old_text`."}),
          application::field<&TextEdit::replace_all, kinds::Bool>(
@@ -39,12 +40,12 @@ const RecordSpec<Validate>& Validate::spec() {
         {.name = "Validate", .identity = "kelvanor_application::scripts::Validate"},
         {application::field<&Validate::source, kinds::Text>("source"),
          application::field<&Validate::path, kinds::Optional<kinds::Text>>(
-             "path", {.defaulted = true,
-                      .description =
-                          "Library-relative path the source is (or will be) saved as. Its\n"
-                          "`require` calls resolve from there against the script library, and\n"
-                          "files in lib/ or files that do not declare a script validate as "
-                          "modules."})});
+             "path",
+             {.defaulted = true,
+              .description = "Library-relative path the source is (or will be) saved as. Its\n"
+                             "`require` calls resolve from there against the script library, and\n"
+                             "files in lib/ or files that do not declare a script validate as "
+                             "modules."})});
     return spec;
 }
 
@@ -69,8 +70,9 @@ const RecordSpec<Edit>& Edit::spec() {
         {.name = "Edit", .identity = "kelvanor_application::scripts::Edit"},
         {application::field<&Edit::path, kinds::Text>("path"),
          application::field<&Edit::source, kinds::Optional<kinds::Text>>(
-             "source", {.defaulted = true,
-                        .description = "The complete new source. Give either `source` or `edits`."}),
+             "source",
+             {.defaulted = true,
+              .description = "The complete new source. Give either `source` or `edits`."}),
          application::field<&Edit::edits,
                             kinds::Optional<kinds::List<Record<script_edits::TextEdit>>>>(
              "edits", {.defaulted = true,

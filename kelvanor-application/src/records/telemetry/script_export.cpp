@@ -19,11 +19,10 @@ const RecordSpec<ScriptExport>& ScriptExport::spec() {
              {.description =
                   "Unsaved callback source is accepted without changing the script library."}),
          application::field<&ScriptExport::path, kinds::Optional<kinds::Text>>(
-             "path",
-             {.defaulted = true,
-              .description =
-                  "Library-relative path of the script; its `require` calls resolve from\n"
-                  "there against the script library."}),
+             "path", {.defaulted = true,
+                      .description =
+                          "Library-relative path of the script; its `require` calls resolve from\n"
+                          "there against the script library."}),
          application::field<&ScriptExport::lap, kinds::Optional<kinds::UuidText>>(
              "lap", {.description =
                          "lap output filter: only that lap's outputs are exported; no value: all"}),
