@@ -31,6 +31,8 @@ inline constexpr std::size_t optimal_catalog_sector_limit = 64;
 inline constexpr std::size_t optimal_catalog_track_limit_bytes = 524'288;
 inline constexpr const char* optimal_catalog_pending_message =
     "Optimal-lap publication is pending.";
+inline constexpr const char* optimal_catalog_updating_message =
+    "The native optimal-lap catalog is updating.";
 
 // Grows with every change that can change the catalog.
 struct OptimalCatalogRevision {
