@@ -198,6 +198,15 @@ std::vector<DescriptionCase> service_cases() {
             "Absolute path to a new .kln or .xkln file. Existing files are never replaced."),
         described<Record<cloud_catalog::live_devices::ListLiveDevices>>(
             {"organization_id"}, "Exact ID from cloud_catalog.organizations."),
+        described<Record<live_controls::SetFollowing>>(
+            {"expected_revision"},
+            "live.inspect's control_revision, not its observation revision."),
+        described<Record<live_controls::SetFollowing>>({"connection"}, nullopt),
+        described<Record<live_controls::SetFollowing>>({"following"}, nullopt),
+        described<Record<live_controls::Disconnect>>(
+            {"expected_revision"},
+            "live.inspect's control_revision, not its observation revision."),
+        described<Record<live_controls::Disconnect>>({"connection"}, nullopt),
         described<Record<Connect>>({"expected_revision"}, "live.inspect control_revision."),
         described<Record<Connect>>({"expected_track_revision"},
                                    "tracks.inspect revision. Checked again before attachment."),

@@ -42,18 +42,17 @@ const RecordSpec<View>& View::spec() {
     return spec;
 }
 
+// The revision the live control commands quote; packet arrivals move another one.
+constexpr std::string_view control_revision_text =
+    "live.inspect's control_revision, not its observation revision.";
+
 const RecordSpec<SetFollowing>& SetFollowing::spec() {
     static const auto spec = declare_record<SetFollowing>(
         {.name = "SetFollowing", .identity = "kelvanor_application::live_controls::SetFollowing"},
         {application::field<&SetFollowing::expected_revision, kinds::U64>(
-             "expected_revision",
-             {.description = "the live control revision the change was prepared against; a "
-                             "different current revision is a conflict"}),
-         application::field<&SetFollowing::connection, kinds::UuidText>(
-             "connection", {.description = "the live connection"}),
-         application::field<&SetFollowing::following, kinds::Bool>(
-             "following",
-             {.description = "`true` resumes analysis following, `false` pauses it"})});
+             "expected_revision", {.description = control_revision_text}),
+         application::field<&SetFollowing::connection, kinds::UuidText>("connection"),
+         application::field<&SetFollowing::following, kinds::Bool>("following")});
     return spec;
 }
 
@@ -61,11 +60,8 @@ const RecordSpec<Disconnect>& Disconnect::spec() {
     static const auto spec = declare_record<Disconnect>(
         {.name = "Disconnect", .identity = "kelvanor_application::live_controls::Disconnect"},
         {application::field<&Disconnect::expected_revision, kinds::U64>(
-             "expected_revision",
-             {.description = "the live controls' control revision (`control_revision` of "
-                             "`live.inspect`, not its observation revision)"}),
-         application::field<&Disconnect::connection, kinds::UuidText>(
-             "connection", {.description = "the connection to stop, as `connect` returned it"})});
+             "expected_revision", {.description = control_revision_text}),
+         application::field<&Disconnect::connection, kinds::UuidText>("connection")});
     return spec;
 }
 
