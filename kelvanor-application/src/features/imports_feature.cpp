@@ -41,6 +41,16 @@ std::expected<void, ApplicationError> check_inspect_file(const im::InspectFile& 
     return {};
 }
 
+Outcome ImportsFeature::read_operation(std::string_view, const Json&, Json) const {
+    return std::unexpected(
+        ApplicationError::make(ErrorCode::unavailable, "Choose an import operation."));
+}
+
+ChangeOutcome ImportsFeature::mutate_publication(const Json&, MutationRequest) const {
+    return std::unexpected(ApplicationError::make(
+        ErrorCode::unavailable, "Import preparation needs the published workspace and track."));
+}
+
 FeatureDescriptor ImportsFeature::descriptor() const {
     FeatureDescriptor feature;
     feature.id = std::string(feature_id);

@@ -129,5 +129,19 @@ TEST(ImportsFeature, DescribesOneReadOnlyJobAndRefusesOtherOperations) {
     EXPECT_EQ(outcome.error().message, "Unknown import operation.");
 }
 
+TEST(ImportsFeature, ReadsAndChangesOutsideTheJobSayWhatImportsNeed) {
+    ImportsFixture f;
+    const Json document = Json::object();
+    const auto read = f.feature.read_published("inspect_file", document, nullptr, Json::object());
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().code, ErrorCode::unavailable);
+    EXPECT_EQ(read.error().message, "Choose an import operation.");
+    const auto change = f.feature.mutate_publication(document, MutationRequest{});
+    ASSERT_FALSE(change.has_value());
+    EXPECT_EQ(change.error().code, ErrorCode::unavailable);
+    EXPECT_EQ(change.error().message,
+              "Import preparation needs the published workspace and track.");
+}
+
 }  // namespace
 }  // namespace kelvanor::application

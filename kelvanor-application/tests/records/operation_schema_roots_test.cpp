@@ -156,9 +156,8 @@ TEST(OperationSchemaRootsTest, NamedDefinitionsKeepTheirOwnNamesAndForms) {
     EXPECT_EQ(keys_of(select_tab["$defs"]), std::vector<std::string>{"Tab"});
     EXPECT_TRUE(open["$defs"]["Tab"].contains("enum"));
     EXPECT_TRUE(select_tab["$defs"]["Tab"].contains("oneOf"));
-    EXPECT_EQ(
-        select_tab["$defs"]["Tab"]["oneOf"][0],
-        Json({{"type", "string"}, {"const", "math"}, {"description", "math channel scripts"}}));
+    EXPECT_EQ(select_tab["$defs"]["Tab"]["oneOf"][0],
+              Json({{"type", "string"}, {"enum", {"math", "events"}}}));
 
     const Json script_export = argument_document("telemetry", "export_script");
     EXPECT_EQ(write_json(script_export["properties"]["reference"]),
@@ -170,8 +169,9 @@ TEST(OperationSchemaRootsTest, NamedDefinitionsKeepTheirOwnNamesAndForms) {
     EXPECT_EQ(
         write_json(edit["properties"]["edits"]),
         R"({"type":["array","null"],"items":{"$ref":"#/$defs/TextEdit"},)"
-        R"("description":"exact text replacements applied in order to the current file instead of )"
-        R"(resending it","default":null})");
+        R"("description":"Exact text replacements applied in order to the current file, instead\n)"
+        R"(of resending it. Each `old_text` must occur exactly once (unless\n`replace_all`); LF )"
+        R"(text also matches a CRLF file.","default":null})");
     EXPECT_TRUE(edit["$defs"].contains("TextEdit"));
 }
 

@@ -4,10 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "kelvanor-application/records/cloud_catalog/cloud_catalog_records.hpp"
+#include "kelvanor-application/records/device/device_records.hpp"
+#include "kelvanor-application/records/live_controls/live_control_records.hpp"
 #include "kelvanor-application/records/plot/axis_records.hpp"
 #include "kelvanor-application/records/root_commands/page_content_commands.hpp"
 #include "kelvanor-application/records/root_commands/page_structure_commands.hpp"
+#include "kelvanor-application/records/script_navigation/script_navigation_records.hpp"
 #include "kelvanor-application/records/script_settings/script_choice_records.hpp"
+#include "kelvanor-application/records/scripts/script_records.hpp"
+#include "kelvanor-application/records/telemetry/script_export.hpp"
 #include "kelvanor-application/records/widgets/widget_settings_records.hpp"
 #include "records/record_table.hpp"
 
@@ -150,9 +156,101 @@ std::vector<DescriptionCase> settings_cases() {
     };
 }
 
+// The script library, device, live and Scripts window arguments: the members their operations
+// document, word for word, and none on the members they leave undocumented.
+std::vector<DescriptionCase> service_cases() {
+    using live_controls::connect::Connect;
+    return {
+        described<Record<scripts::Read>>({"path"}, nullopt),
+        described<Record<scripts::Create>>({"path"}, nullopt),
+        described<Record<scripts::Create>>({"source"}, nullopt),
+        described<Record<scripts::Delete>>({"expected_revision"}, nullopt),
+        described<Record<scripts::Edit>>({"path"}, nullopt),
+        described<Record<scripts::Edit>>(
+            {"source"}, "The complete new source. Give either `source` or `edits`."),
+        described<Record<scripts::Edit>>(
+            {"edits"},
+            "Exact text replacements applied in order to the current file, instead\n"
+            "of resending it. Each `old_text` must occur exactly once (unless\n"
+            "`replace_all`); LF text also matches a CRLF file."),
+        described<Record<scripts::Edit>>(
+            {"expected_revision"},
+            "The SHA-256 revision from scripts.read, scripts.list or the last write."),
+        described<Record<scripts::Validate>>({"source"}, nullopt),
+        described<Record<scripts::Validate>>(
+            {"path"},
+            "Library-relative path the source is (or will be) saved as. Its\n"
+            "`require` calls resolve from there against the script library, and\n"
+            "files in lib/ or files that do not declare a script validate as modules."),
+        described<Record<script_edits::TextEdit>>(
+            {"old_text"},
+            "Text to replace, copied exactly from the current source, including\n"
+            "indentation and line breaks. It must occur exactly once unless\n"
+            "`replace_all` is true; include surrounding lines to make it unique."),
+        described<Record<script_edits::TextEdit>>(
+            {"new_text"}, "The replacement text; empty deletes `old_text`."),
+        described<Record<script_edits::TextEdit>>(
+            {"replace_all"}, "Replace every occurrence instead of requiring exactly one."),
+        described<Record<device::Download>>(
+            {"link"}, "Exact kelvanor://open link provided by Orsolt's outing Export/Open action."),
+        described<Record<device::Download>>(
+            {"destination"},
+            "Absolute path to a new .kln or .xkln file. Existing files are never replaced."),
+        described<Record<cloud_catalog::live_devices::ListLiveDevices>>(
+            {"organization_id"}, "Exact ID from cloud_catalog.organizations."),
+        described<Record<live_controls::SetFollowing>>(
+            {"expected_revision"},
+            "live.inspect's control_revision, not its observation revision."),
+        described<Record<live_controls::SetFollowing>>({"connection"}, nullopt),
+        described<Record<live_controls::SetFollowing>>({"following"}, nullopt),
+        described<Record<live_controls::Disconnect>>(
+            {"expected_revision"},
+            "live.inspect's control_revision, not its observation revision."),
+        described<Record<live_controls::Disconnect>>({"connection"}, nullopt),
+        described<Record<Connect>>({"expected_revision"}, "live.inspect control_revision."),
+        described<Record<Connect>>({"expected_track_revision"},
+                                   "tracks.inspect revision. Checked again before attachment."),
+        described<Record<Connect>>({"expected_authorization_generation"},
+                                   "cloud_catalog.status authorization_generation."),
+        described<Record<Connect>>({"organization_id"}, nullopt),
+        described<Record<Connect>>({"device_id"}, nullopt),
+        described<Record<Connect>>({"logical_session_id"}, nullopt),
+        described<Record<Connect>>(
+            {"track_context"}, "Explicit lap context avoids an invisible track-selection dialog."),
+        described<Record<Connect>>(
+            {"following"},
+            "Whether new incoming laps should take the normal Follow Live selection."),
+        described<Record<script_navigation::OpenEditor>>(
+            {"script_revision"},
+            "SHA-256 revision from scripts.list/read; the source must be published."),
+        described<Record<telemetry::script_exports::ScriptExport>>(
+            {"script"}, "Unsaved callback source is accepted without changing the script library."),
+        described<Record<telemetry::script_exports::ScriptExport>>(
+            {"path"},
+            "Library-relative path of the script; its `require` calls resolve from\n"
+            "there against the script library."),
+    };
+}
+
+// The library tabs: the two whose names say what they hold share one plain choice, the other
+// two stand alone with their descriptions.
+TEST(PublishedArgumentDescriptions, TheLibraryTabsDescribeOnlyAggregationsAndModules) {
+    const Json document = root_schema_document<Record<script_navigation::SelectTab>>();
+    const Json& tab = resolved(document, document["properties"]["tab"]);
+    const Json expected = Json::parse(R"([
+        {"type": "string", "enum": ["math", "events"]},
+        {"type": "string", "const": "aggregations",
+         "description": "Custom aggregations (`kind = \"aggregation\"`) chosen wherever widgets\nchoose an aggregation."},
+        {"type": "string", "const": "modules",
+         "description": "Library modules shared by scripts through `require`."}])");
+    EXPECT_EQ(tab["oneOf"], expected) << tab.dump();
+}
+
 TEST(PublishedArgumentDescriptions, EachMemberSaysWhatItsCommandDocuments) {
     auto cases = command_cases();
     for (auto& c : settings_cases())
+        cases.push_back(std::move(c));
+    for (auto& c : service_cases())
         cases.push_back(std::move(c));
     for (const auto& c : cases) {
         std::string path = c.record;

@@ -117,7 +117,10 @@ std::optional<FontSizeVariant> font_size_from_label(std::string_view label) {
 const application::UnitEnumSpec& unit_enum_spec(UpdateChannel) {
     static const application::UnitEnumSpec spec{.name = "UpdateChannel",
                                                 .identity = "kelvanor_desk::updates::UpdateChannel",
-                                                .names = {"stable", "beta"}};
+                                                .names = {"stable", "beta"},
+                                                .description =
+                                                    "The release channel the production app "
+                                                    "follows."};
     return spec;
 }
 

@@ -97,6 +97,8 @@ TEST(AppSettingsRecord, ThePublishedSchemaRequiresFontSizeAndUnitsAndBoundsTheGe
     EXPECT_EQ(geometry["properties"]["gps_sensor_offset_x_m"]["minimum"], -20.0);
     EXPECT_EQ(schema["$defs"]["FontSizeVariant"]["enum"].size(), 5u);
     EXPECT_EQ(schema["$defs"]["PlotWheel"]["oneOf"].size(), 2u);
+    EXPECT_EQ(schema["$defs"]["UpdateChannel"]["description"],
+              "The release channel the production app follows.");
 }
 
 TEST(AppSettingsRecord, FontSizesAreFoundByTheirExactLabels) {

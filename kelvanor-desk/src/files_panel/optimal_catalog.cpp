@@ -1,6 +1,7 @@
 #include "kelvanor-desk/files_panel/optimal_catalog.hpp"
 
 #include <map>
+#include <optional>
 
 #include "kelvanor-application/publication/publication.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
@@ -185,6 +186,30 @@ ApplicationError pending() {
                                          optimal_catalog_retry_after_ms);
 }
 
+ApplicationError updating() {
+    return ApplicationError::retry_later(ErrorCode::busy, optimal_catalog_updating_message,
+                                         optimal_catalog_retry_after_ms);
+}
+
+// The document's revision when it holds a count; a negative or fractional one holds none.
+std::optional<std::uint64_t> stored_revision(const Json& document) {
+    const auto revision = document.find("revision");
+    if (revision == document.end() || !revision->is_number_integer())
+        return std::nullopt;
+    if (!revision->is_number_unsigned() && revision->get<std::int64_t>() < 0)
+        return std::nullopt;
+    return revision->get<std::uint64_t>();
+}
+
+// A document is current when no change came after its capture and no calculation in it is still
+// running; only then does a caller that does not allow older catalogs get it.
+bool is_current(const Json& document, std::uint64_t revision, std::uint64_t latest_revision) {
+    const auto status = document.find("status");
+    const bool calculating =
+        status != document.end() && status->is_string() && *status == "pending";
+    return revision == latest_revision && !calculating;
+}
+
 }  // namespace
 
 OptimalCatalogSnapshot capture_optimal_catalog_snapshot(const kui::App& app) {
@@ -272,16 +297,12 @@ application::Outcome inspect_optimal_catalog(const Json& arguments, const Json& 
     auto inspect = application::decode_operation_arguments<application::Record<Inspect>>(arguments);
     if (!inspect)
         return std::unexpected(std::move(inspect.error()));
-    const auto published = application::read_u64(document.value("revision", Json()));
-    if (!published)
+    const auto revision_read = stored_revision(document);
+    if (!revision_read)
         return std::unexpected(pending());
-    const std::uint64_t revision = *published;
-    // A caller that did not ask for an older catalog waits for the one of the outings as they
-    // are now, and for their optimal laps to be calculated.
-    if (!inspect->allow_older &&
-        (revision != latest_revision || document.value("status", Json()) == "pending"))
-        return std::unexpected(ApplicationError::retry_later(
-            ErrorCode::busy, optimal_catalog_updating_message, optimal_catalog_retry_after_ms));
+    const std::uint64_t revision = *revision_read;
+    if (!inspect->allow_older && !is_current(document, revision, latest_revision))
+        return std::unexpected(updating());
     const std::uint64_t captured = document.value("captured_at_unix_ms", std::uint64_t{0});
     const std::uint64_t now = application::unix_now_ms();
     Json answer = Json::object();

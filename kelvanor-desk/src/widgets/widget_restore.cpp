@@ -1,6 +1,7 @@
 #include "kelvanor-desk/widgets/widget_restore.hpp"
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/widgets/widget_enums.hpp"
 #include "kelvanor-application/records/workspace_document/page_row_records.hpp"
 #include "widgets/widget_construction.hpp"
 
@@ -23,6 +24,17 @@ std::expected<WidgetLapScope, ApplicationError> scope_none(const Json& saved) {
     auto read = read_saved<W>(saved);
     if (!read)
         return std::unexpected(read.error());
+    return WidgetLapScope::none;
+}
+
+// The saved filter names its event source by number; only the sources the events view knows
+// build a widget (a later version may save one this version cannot show).
+std::expected<WidgetLapScope, ApplicationError> events_scope(const Json& saved) {
+    auto events = read_saved<wr::PersistedEventsWidget>(saved);
+    if (!events)
+        return std::unexpected(events.error());
+    if (events->filter.source > static_cast<std::uint8_t>(wr::EventSource::scripts))
+        return widget_construction::invalid("Unknown event source.");
     return WidgetLapScope::none;
 }
 
@@ -49,7 +61,7 @@ std::expected<WidgetLapScope, ApplicationError> read_scope(std::string_view kind
         return scope_none<wr::SavedScatterWidget>(saved);
     if (kind == "track_map")
         return scope_none<wr::PersistedTrackMapWidget>(saved);
-    return scope_none<wr::PersistedEventsWidget>(saved);
+    return events_scope(saved);
 }
 
 // A kind with one channel always shows one (a track map without a channel draws a placeholder

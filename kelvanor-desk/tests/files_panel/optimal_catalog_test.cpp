@@ -157,5 +157,43 @@ TEST(OptimalCatalog, InspectAnswersFromTheStoredDocumentAndWaitsForTheFirst) {
     EXPECT_FALSE(inspect_optimal_catalog(Json{{"unknown", 1}}, document, snapshot, 5));
 }
 
+TEST(OptimalCatalog, InspectWithoutAllowOlderAnswersOnlyACurrentSettledCatalog) {
+    auto snapshot = std::make_shared<application::PublishedSnapshot>();
+    struct Case {
+        const char* name;
+        Json document;
+        std::uint64_t latest;
+        const char* refusal;  // none: it answers
+    };
+    const std::vector<Case> cases = {
+        {"current and complete", {{"revision", 5}, {"status", "complete"}}, 5, nullptr},
+        {"older than the latest change",
+         {{"revision", 4}, {"status", "complete"}},
+         5,
+         optimal_catalog_updating_message},
+        {"a calculation still running",
+         {{"revision", 5}, {"status", "pending"}},
+         5,
+         optimal_catalog_updating_message},
+        {"no revision", {{"status", "complete"}}, 5, optimal_catalog_pending_message},
+        {"a revision that is no count", {{"revision", -1}}, 5, optimal_catalog_pending_message},
+    };
+    for (const Case& c : cases) {
+        const auto answer = inspect_optimal_catalog(Json::object(), c.document, snapshot, c.latest);
+        if (c.refusal == nullptr) {
+            ASSERT_TRUE(answer) << c.name << ": " << answer.error().message;
+            EXPECT_EQ((*answer)["is_latest"], true) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(answer) << c.name;
+        EXPECT_EQ(answer.error().code, application::ErrorCode::busy) << c.name;
+        EXPECT_EQ(answer.error().message, c.refusal) << c.name;
+        EXPECT_EQ(answer.error().retry_after_ms, 250u) << c.name;
+    }
+    // An older or still-calculating catalog is there for whoever asks for it.
+    const Json pending{{"revision", 4}, {"status", "pending"}};
+    EXPECT_TRUE(inspect_optimal_catalog(Json{{"allow_older", true}}, pending, snapshot, 5));
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

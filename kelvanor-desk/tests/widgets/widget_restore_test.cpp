@@ -88,6 +88,25 @@ TEST(WidgetRestore, ATableOfNineMetricsIsRefusedButStillHasItsLapScope) {
     EXPECT_EQ(*scope, WidgetLapScope::selected);
 }
 
+TEST(WidgetRestore, AnEventsWidgetNamingASourceBeyondScriptsIsRefused) {
+    struct Case {
+        int source;
+        bool restores;
+    };
+    for (const Case& c : std::vector<Case>{{0, true}, {2, true}, {3, false}, {255, false}}) {
+        Json saved = constructed("events", Json::object(), 0);
+        saved["filter"]["source"] = c.source;
+        const auto restored = restore_widget(kind("events"), saved);
+        const auto scope = widget_lap_scope(kind("events"), saved);
+        EXPECT_EQ(restored.has_value(), c.restores) << c.source;
+        EXPECT_EQ(scope.has_value(), c.restores) << c.source;
+        if (!c.restores && !restored) {
+            EXPECT_EQ(restored.error().code, application::ErrorCode::invalid_arguments);
+            EXPECT_EQ(restored.error().message, "Unknown event source.");
+        }
+    }
+}
+
 TEST(WidgetRestore, ASavedWidgetThatIsNoObjectFailsWithTheReadersMessage) {
     for (const Json& saved : {Json("value"), Json::array(), Json(3)}) {
         const auto restored = restore_widget(kind("value"), saved);

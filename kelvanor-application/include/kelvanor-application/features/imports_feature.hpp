@@ -37,6 +37,11 @@ class ImportsFeature : public FeatureHandler {
     FeatureDescriptor descriptor() const override;
     Task<Outcome> run_background(std::string operation, Json arguments, Uuid client,
                                  SnapshotRef snapshot) const override;
+    // Imports publish nothing and change nothing here: an inspection runs as a job, and the load
+    // itself is the workspace's. These answers say so instead of the generic ones.
+    Outcome read_operation(std::string_view operation, const Json& document,
+                           Json arguments) const override;
+    ChangeOutcome mutate_publication(const Json& document, MutationRequest request) const override;
 
   private:
     std::shared_ptr<const AnalysisSubmitter> submitter_;

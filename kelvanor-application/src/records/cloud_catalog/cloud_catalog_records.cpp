@@ -117,9 +117,7 @@ const RecordSpec<ListLiveDevices>& ListLiveDevices::spec() {
         {.name = "ListLiveDevices",
          .identity = "kelvanor_application::cloud_catalog::live_devices::ListLiveDevices"},
         {application::field<&ListLiveDevices::organization_id, kinds::Text>(
-            "organization_id",
-            {.description =
-                 "the exact organization id as the `organizations` operation returned it"})});
+            "organization_id", {.description = "Exact ID from cloud_catalog.organizations."})});
     return spec;
 }
 

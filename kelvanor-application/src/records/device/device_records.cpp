@@ -67,9 +67,12 @@ const RecordSpec<Download>& Download::spec() {
     static const auto spec = declare_record<Download>(
         {.name = "Download", .identity = "kelvanor_application::device::Download"},
         {application::field<&Download::link, kinds::Text>(
-             "link", {.description = "the link that names the device outing to download"}),
+             "link",
+             {.description =
+                  "Exact kelvanor://open link provided by Orsolt's outing Export/Open action."}),
          application::field<&Download::destination, kinds::Text>(
-             "destination", {.description = "where the downloaded outing file is written"})});
+             "destination", {.description = "Absolute path to a new .kln or .xkln file. Existing "
+                                            "files are never replaced."})});
     return spec;
 }
 

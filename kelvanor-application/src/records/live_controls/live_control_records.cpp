@@ -42,18 +42,17 @@ const RecordSpec<View>& View::spec() {
     return spec;
 }
 
+// The revision the live control commands quote; packet arrivals move another one.
+constexpr std::string_view control_revision_text =
+    "live.inspect's control_revision, not its observation revision.";
+
 const RecordSpec<SetFollowing>& SetFollowing::spec() {
     static const auto spec = declare_record<SetFollowing>(
         {.name = "SetFollowing", .identity = "kelvanor_application::live_controls::SetFollowing"},
         {application::field<&SetFollowing::expected_revision, kinds::U64>(
-             "expected_revision",
-             {.description = "the live control revision the change was prepared against; a "
-                             "different current revision is a conflict"}),
-         application::field<&SetFollowing::connection, kinds::UuidText>(
-             "connection", {.description = "the live connection"}),
-         application::field<&SetFollowing::following, kinds::Bool>(
-             "following",
-             {.description = "`true` resumes analysis following, `false` pauses it"})});
+             "expected_revision", {.description = control_revision_text}),
+         application::field<&SetFollowing::connection, kinds::UuidText>("connection"),
+         application::field<&SetFollowing::following, kinds::Bool>("following")});
     return spec;
 }
 
@@ -61,11 +60,8 @@ const RecordSpec<Disconnect>& Disconnect::spec() {
     static const auto spec = declare_record<Disconnect>(
         {.name = "Disconnect", .identity = "kelvanor_application::live_controls::Disconnect"},
         {application::field<&Disconnect::expected_revision, kinds::U64>(
-             "expected_revision",
-             {.description = "the live controls' control revision (`control_revision` of "
-                             "`live.inspect`, not its observation revision)"}),
-         application::field<&Disconnect::connection, kinds::UuidText>(
-             "connection", {.description = "the connection to stop, as `connect` returned it"})});
+             "expected_revision", {.description = control_revision_text}),
+         application::field<&Disconnect::connection, kinds::UuidText>("connection")});
     return spec;
 }
 
@@ -83,33 +79,23 @@ const RecordSpec<Connect>& Connect::spec() {
     static const auto spec = declare_record<Connect>(
         {.name = "Connect", .identity = "kelvanor_application::live_controls::connect::Connect"},
         {application::field<&Connect::expected_revision, kinds::U64>(
-             "expected_revision",
-             {.description = "the live controls' control revision (`control_revision` of "
-                             "`live.inspect`) against which the connection was prepared"}),
+             "expected_revision", {.description = "live.inspect control_revision."}),
          application::field<&Connect::expected_track_revision, kinds::U64>(
              "expected_track_revision",
-             {.description = "the revision of the track list (`tracks.inspect`); the operation "
-                             "checks it again before the outing is attached"}),
+             {.description = "tracks.inspect revision. Checked again before attachment."}),
          application::field<&Connect::expected_authorization_generation, kinds::U64>(
              "expected_authorization_generation",
-             {.description = "the cloud authorization generation (`authorization_generation` of "
-                             "`cloud_catalog.status`)"}),
-         application::field<&Connect::organization_id, kinds::Text>(
-             "organization_id",
-             {.description = "the exact organization identity from the cloud catalog's discovery"}),
-         application::field<&Connect::device_id, kinds::Text>(
-             "device_id", {.description = "the exact device identity from live-device discovery"}),
-         application::field<&Connect::logical_session_id, kinds::Text>(
-             "logical_session_id", {.description = "the exact logical session identity of the live "
-                                                   "stream from live-device discovery"}),
+             {.description = "cloud_catalog.status authorization_generation."}),
+         application::field<&Connect::organization_id, kinds::Text>("organization_id"),
+         application::field<&Connect::device_id, kinds::Text>("device_id"),
+         application::field<&Connect::logical_session_id, kinds::Text>("logical_session_id"),
          application::field<&Connect::track_context, UnitEnum<TrackContext>>(
              "track_context",
-             {.description = "the lap context that incoming laps get; an explicit choice, so that "
-                             "no track-selection dialog is needed"}),
+             {.description = "Explicit lap context avoids an invisible track-selection dialog."}),
          application::field<&Connect::following, kinds::Bool>(
              "following",
              {.description =
-                  "whether new incoming laps take the normal follow-live lap selection"})});
+                  "Whether new incoming laps should take the normal Follow Live selection."})});
     return spec;
 }
 

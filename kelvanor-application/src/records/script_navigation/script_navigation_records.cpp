@@ -7,8 +7,11 @@ const UnitEnumSpec& unit_enum_spec(Tab) {
         .name = "Tab",
         .identity = "kelvanor_application::script_navigation::Tab",
         .names = {"math", "events", "aggregations", "modules"},
-        .descriptions = {"math channel scripts", "event scripts", "custom aggregation scripts",
-                         "library files shared through `require`"}};
+        // Only the two tabs whose names do not say what they hold are described.
+        .descriptions = {"", "",
+                         "Custom aggregations (`kind = \"aggregation\"`) chosen wherever widgets\n"
+                         "choose an aggregation.",
+                         "Library modules shared by scripts through `require`."}};
     return spec;
 }
 
@@ -78,8 +81,9 @@ const RecordSpec<OpenEditor>& OpenEditor::spec() {
              "path", {.description =
                           "the script's library-relative path, as listed by the script library"}),
          application::field<&OpenEditor::script_revision, kinds::Text>(
-             "script_revision", {.description = "the SHA-256 revision of the script's published "
-                                                "source, as 64 hexadecimal digits"})});
+             "script_revision",
+             {.description =
+                  "SHA-256 revision from scripts.list/read; the source must be published."})});
     return spec;
 }
 

@@ -15,12 +15,14 @@ const RecordSpec<ScriptExport>& ScriptExport::spec() {
              "reference",
              {.description = "an optional sealed reference lap from any loaded outing"}),
          application::field<&ScriptExport::script, kinds::Text>(
-             "script", {.description = "the unsaved callback source"}),
+             "script",
+             {.description =
+                  "Unsaved callback source is accepted without changing the script library."}),
          application::field<&ScriptExport::path, kinds::Optional<kinds::Text>>(
-             "path",
-             {.defaulted = true,
-              .description =
-                  "library-relative path of the script; its `require` calls resolve from there"}),
+             "path", {.defaulted = true,
+                      .description =
+                          "Library-relative path of the script; its `require` calls resolve from\n"
+                          "there against the script library."}),
          application::field<&ScriptExport::lap, kinds::Optional<kinds::UuidText>>(
              "lap", {.description =
                          "lap output filter: only that lap's outputs are exported; no value: all"}),
