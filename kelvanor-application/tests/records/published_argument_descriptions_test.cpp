@@ -59,6 +59,8 @@ std::optional<std::string> description_at(const DescriptionCase& c) {
 
 using root_commands::AddDetector;
 using root_commands::AddTrace;
+using root_commands::ComposedAxis;
+using root_commands::ComposedTrace;
 using root_commands::ConfigureTrace;
 using root_commands::CreateWidget;
 using root_commands::Markers;
@@ -111,6 +113,14 @@ std::vector<DescriptionCase> command_cases() {
         described<Record<Markers>>({"show_markers"}, nullopt),
         described<Record<Markers>>({"filters"},
                                    "Alternative event filters; an empty list shows all events."),
+        described<Record<ComposedAxis>>(
+            {"settings"}, "Partial plot_axis settings; omitted fields use native defaults."),
+        described<Record<ComposedAxis>>({"channels"}, nullopt),
+        described<Record<ComposedTrace>>({"channel"}, nullopt),
+        described<Record<ComposedTrace>>({"smoothness"}, nullopt),
+        described<Record<ComposedTrace>>(
+            {"presentation"},
+            "Partial plot_trace settings (line style, fill, point size, value display)."),
         described<Record<AddDetector>>({"enabled"}, nullopt),
         described<Record<AddDetector>>({"script", "script"},
                                        "Normalized library-relative event script path."),

@@ -203,12 +203,11 @@ const RecordSpec<CreateWidget>& CreateWidget::spec() {
 const RecordSpec<ComposedTrace>& ComposedTrace::spec() {
     static const auto spec = declare_record<ComposedTrace>(
         {.name = "Trace", .identity = "kelvanor_application::pages::compose::Trace"},
-        {field<&ComposedTrace::channel, ChannelChoiceKind>("channel",
-                                                           {.description = "the channel drawn"}),
-         field<&ComposedTrace::smoothness, kinds::Optional<kinds::F64>>(
-             "smoothness", {.description = "the smoothing setting, from zero through one"}),
+        {field<&ComposedTrace::channel, ChannelChoiceKind>("channel"),
+         field<&ComposedTrace::smoothness, kinds::Optional<kinds::F64>>("smoothness"),
          field<&ComposedTrace::presentation, kinds::Optional<kinds::AnyValue>>(
-             "presentation", {.description = "trace settings: fill, line style, points, value"})});
+             "presentation", {.description = "Partial plot_trace settings (line style, fill, point "
+                                             "size, value display)."})});
     return spec;
 }
 
@@ -217,9 +216,9 @@ const RecordSpec<ComposedAxis>& ComposedAxis::spec() {
         {.name = "Axis", .identity = "kelvanor_application::pages::compose::Axis"},
         {field<&ComposedAxis::settings, kinds::AnyValue>(
              "settings",
-             {.defaulted = true, .description = "the axis settings the composition sets"}),
-         field<&ComposedAxis::channels, kinds::List<Record<ComposedTrace>>>(
-             "channels", {.description = "the traces of the axis, in order"})});
+             {.defaulted = true,
+              .description = "Partial plot_axis settings; omitted fields use native defaults."}),
+         field<&ComposedAxis::channels, kinds::List<Record<ComposedTrace>>>("channels")});
     return spec;
 }
 
