@@ -164,7 +164,9 @@ class Drawer {
 
     Json draw_integer(const Json& schema) {
         const auto format = schema.value("format", "");
-        const std::uint64_t most = format == "uint8" ? 255 : 1000;
+        std::uint64_t most = format == "uint8" ? 255 : 1000;
+        if (const auto maximum = schema.find("maximum"); maximum != schema.end())
+            most = std::min(most, maximum->get<std::uint64_t>());
         if (schema.contains("minimum") || format.starts_with("uint")) {
             return Json(static_cast<std::uint64_t>(pick(most + 1)));
         }
