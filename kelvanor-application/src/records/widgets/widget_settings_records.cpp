@@ -385,6 +385,28 @@ SchemaType rule_schema_type() {
     return rule;
 }
 
+// An events view's filter alternatives, as the assistant is told to give them: a list of at most
+// 32 rules. The reader is the saved filters' own, which also takes one rule alone.
+constexpr std::size_t most_filter_alternatives = 32;
+
+struct FilterAlternatives {
+    using Value = EventFilters::Value;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        return EventFilters::read(value, out, context);
+    }
+    static Json write(const Value& value) { return EventFilters::write(value); }
+    static SchemaType schema_type() {
+        return {"FilterAlternatives", "kelvanor_desk::events::FilterAlternatives", true,
+                [](SchemaGenerator& generator) {
+                    Json schema = Json::object();
+                    schema["type"] = "array";
+                    schema["items"] = generator.request_subschema(rule_schema_type());
+                    schema["maxItems"] = most_filter_alternatives;
+                    return schema;
+                }};
+    }
+};
+
 }  // namespace
 
 SchemaType EventFilters::schema_type() {
@@ -407,7 +429,7 @@ const RecordSpec<EventsSettings>& EventsSettings::spec() {
         {.name = "EventsSettings", .identity = "kelvanor_desk::events::EventsSettings"},
         {field<&EventsSettings::scope, UnitEnum<EventScope>>("scope"),
          field<&EventsSettings::source, UnitEnum<EventSource>>("source"),
-         field<&EventsSettings::filters, EventFilters>(
+         field<&EventsSettings::filters, FilterAlternatives>(
              "filters",
              {.description = "Empty means all events. Nonempty rules are alternatives (OR)."})});
     return spec;

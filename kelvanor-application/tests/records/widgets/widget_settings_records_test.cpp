@@ -78,7 +78,8 @@ const std::vector<RecordCase>& events_cases() {
     static const std::vector<RecordCase> cases = {
         reads(
             R"({"scope":"All","source":"scripts","filters":{"types":[],"text":""}})",
-            R"({"scope":"All","source":"scripts","filters":[{"types":[],"text":"","min_value":null,"max_value":null,"unit":null}]})"),
+            R"({"scope":"All","source":"scripts","filters":[{"types":[],"text":"","min_value":null,"max_value":null,"unit":null}]})",
+            single_filter_form),
         reads(R"({"scope":"VisibleRange","source":"all","filters":[]})",
               R"({"scope":"VisibleRange","source":"all","filters":[]})"),
         fails(R"({"scope":"All","source":"all","filters":5})",
@@ -297,6 +298,19 @@ TEST(WidgetSettingsRecords, TheTrackMapSchemaCarriesItsRangesDefaultsAndDescript
               "Lap colors mode: a line from each lap's car to the reference lap's car\n"
               "at the cursor, tagged with its Lateral Offset.");
     EXPECT_FALSE(properties["logarithmic"].contains("description"));
+}
+
+TEST(WidgetSettingsRecords, AnEventsViewsFiltersArePublishedAsAtMost32Rules) {
+    const Json document = root_schema_document(Record<EventsSettings>::schema_type());
+    const Json& filters = document["properties"]["filters"];
+    EXPECT_EQ(filters["type"], "array");
+    EXPECT_EQ(filters["maxItems"], 32);
+    EXPECT_FALSE(filters.contains("maxLength"));
+    EXPECT_FALSE(filters.contains("anyOf"));
+    EXPECT_EQ(filters["description"],
+              "Empty means all events. Nonempty rules are alternatives (OR).");
+    EXPECT_EQ(filters["items"]["$ref"].get<std::string>().ends_with("RuleSchema"), true);
+    EXPECT_EQ(document["required"], Json::array({"scope", "source", "filters"}));
 }
 
 TEST(WidgetSettingsRecords, ATableWithoutSortOrLabelsWritesNullsAndAMetricSortByIndex) {
