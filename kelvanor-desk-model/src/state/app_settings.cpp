@@ -117,7 +117,10 @@ std::optional<FontSizeVariant> font_size_from_label(std::string_view label) {
 const application::UnitEnumSpec& unit_enum_spec(UpdateChannel) {
     static const application::UnitEnumSpec spec{.name = "UpdateChannel",
                                                 .identity = "kelvanor_desk::updates::UpdateChannel",
-                                                .names = {"stable", "beta"}};
+                                                .names = {"stable", "beta"},
+                                                .description =
+                                                    "The release channel the production app "
+                                                    "follows."};
     return spec;
 }
 
@@ -241,9 +244,13 @@ bool set_satellite_view(AppSettings& settings, kui::Context<AppSettings>& cx,
     return true;
 }
 
+bool vehicle_geometry_in_range(const SatelliteViewSettings& geometry) {
+    return geometry_in_range(geometry);
+}
+
 std::expected<bool, application::ApplicationError> set_vehicle_geometry(
     kui::App& app, const SatelliteViewSettings& geometry) {
-    if (!geometry_in_range(geometry))
+    if (!vehicle_geometry_in_range(geometry))
         return std::unexpected(application::ApplicationError::make(
             application::ErrorCode::invalid_arguments, vehicle_geometry_range_message));
     return app.update(app.global<AppSettingsEntity>().entity,
