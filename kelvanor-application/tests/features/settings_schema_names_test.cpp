@@ -138,8 +138,8 @@ TEST(SettingsSchemaNames, LapChoicesListTheUsualChoiceFirstWithTheirMeanings) {
 TEST(SettingsSchemaNames, EventFiltersReferToOneRuleDefinition) {
     const Json document = root_schema_of("widget_events");
     std::vector<std::string> references;
-    collect_references(document["$defs"]["EventFilters"], references);
-    EXPECT_EQ(references, (std::vector<std::string>{"#/$defs/RuleSchema", "#/$defs/RuleSchema"}));
+    collect_references(document["properties"]["filters"], references);
+    EXPECT_EQ(references, (std::vector<std::string>{"#/$defs/RuleSchema"}));
     EXPECT_EQ(document["$defs"]["RuleSchema"]["type"], "object");
 }
 

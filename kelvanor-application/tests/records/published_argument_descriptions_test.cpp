@@ -63,13 +63,23 @@ std::optional<std::string> description_at(const DescriptionCase& c) {
     return std::nullopt;
 }
 
+using root_commands::AddAxis;
 using root_commands::AddDetector;
 using root_commands::AddTrace;
+using root_commands::ComposedAxis;
+using root_commands::ComposedTrace;
 using root_commands::ConfigureTrace;
+using root_commands::CreatePlot;
 using root_commands::CreateWidget;
+using root_commands::DuplicatePage;
+using root_commands::LoadPage;
 using root_commands::Markers;
 using root_commands::MoveRow;
 using root_commands::MoveWidget;
+using root_commands::NewAxis;
+using root_commands::RemoveFromPage;
+using root_commands::Reorder;
+using root_commands::ReplacePage;
 using root_commands::WidgetTarget;
 using script_settings::EventScript;
 using script_settings::ScriptAggregationSetting;
@@ -117,6 +127,35 @@ std::vector<DescriptionCase> command_cases() {
         described<Record<Markers>>({"show_markers"}, nullopt),
         described<Record<Markers>>({"filters"},
                                    "Alternative event filters; an empty list shows all events."),
+        described<Record<ReplacePage>>({"expected_revision"}, nullopt),
+        described<Record<ReplacePage>>({"target"}, nullopt),
+        described<Record<ReplacePage>>(
+            {"configuration"},
+            "Edited configuration from layout_configuration.read_page. Retain IDs of\nexisting "
+            "objects and assign fresh UUIDs to newly created objects."),
+        described<Record<DuplicatePage>>({"name"}, nullopt),
+        described<Record<DuplicatePage>>({"activate"}, nullopt),
+        described<Record<LoadPage>>(
+            {"configuration"},
+            "Configuration returned by layout_configuration.read_page, up to 512 KiB."),
+        described<Record<LoadPage>>({"index"}, "Append by default. Existing pages are retained."),
+        described<Record<LoadPage>>({"name"}, nullopt),
+        described<Record<CreatePlot>>({"axes"}, nullopt),
+        described<Record<CreatePlot>>({"height"}, nullopt),
+        described<Record<CreatePlot>>({"index"},
+                                      "Insert before this zero-based row index; omitted appends."),
+        described<Record<NewAxis>>({"name"}, nullopt),
+        described<Record<RemoveFromPage>>({"target"}, nullopt),
+        described<Record<AddAxis>>({"name"}, nullopt),
+        described<Record<Reorder>>({"order"}, nullopt),
+        described<Record<ComposedAxis>>(
+            {"settings"}, "Partial plot_axis settings; omitted fields use native defaults."),
+        described<Record<ComposedAxis>>({"channels"}, nullopt),
+        described<Record<ComposedTrace>>({"channel"}, nullopt),
+        described<Record<ComposedTrace>>({"smoothness"}, nullopt),
+        described<Record<ComposedTrace>>(
+            {"presentation"},
+            "Partial plot_trace settings (line style, fill, point size, value display)."),
         described<Record<AddDetector>>({"enabled"}, nullopt),
         described<Record<AddDetector>>({"script", "script"},
                                        "Normalized library-relative event script path."),

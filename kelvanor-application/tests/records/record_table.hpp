@@ -43,6 +43,8 @@ inline constexpr const char* integer_width = "the schema bounds integers below o
 inline constexpr const char* whole_float = "JSON Schema counts 100.0 as an integer";
 inline constexpr const char* unit_object_form =
     "the schema lists a unit variant's name, not {name: null}";
+inline constexpr const char* single_filter_form =
+    "the schema lists filters as an array; the saved form of one filter alone still reads";
 
 template <typename K>
 void expect_record_cases(const std::vector<RecordCase>& cases) {

@@ -95,7 +95,7 @@ class Drawer {
             return draw_integer(schema);
         }
         if (type == "number") {
-            return Json(static_cast<double>(pick(64)) / 4.0);
+            return draw_number(schema);
         }
         if (type == "boolean") {
             return Json(coin());
@@ -153,9 +153,20 @@ class Drawer {
         return "text" + std::to_string(pick(10));
     }
 
+    // Quarter steps from 0 to 15.75, or 65 steps across the schema's range where it has one.
+    Json draw_number(const Json& schema) {
+        if (!schema.contains("minimum") || !schema.contains("maximum"))
+            return Json(static_cast<double>(pick(64)) / 4.0);
+        const double least = schema["minimum"].get<double>();
+        const double most = schema["maximum"].get<double>();
+        return Json(least + (most - least) * static_cast<double>(pick(65)) / 64.0);
+    }
+
     Json draw_integer(const Json& schema) {
         const auto format = schema.value("format", "");
-        const std::uint64_t most = format == "uint8" ? 255 : 1000;
+        std::uint64_t most = format == "uint8" ? 255 : 1000;
+        if (const auto maximum = schema.find("maximum"); maximum != schema.end())
+            most = std::min(most, maximum->get<std::uint64_t>());
         if (schema.contains("minimum") || format.starts_with("uint")) {
             return Json(static_cast<std::uint64_t>(pick(most + 1)));
         }

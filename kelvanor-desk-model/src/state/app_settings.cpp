@@ -244,9 +244,13 @@ bool set_satellite_view(AppSettings& settings, kui::Context<AppSettings>& cx,
     return true;
 }
 
+bool vehicle_geometry_in_range(const SatelliteViewSettings& geometry) {
+    return geometry_in_range(geometry);
+}
+
 std::expected<bool, application::ApplicationError> set_vehicle_geometry(
     kui::App& app, const SatelliteViewSettings& geometry) {
-    if (!geometry_in_range(geometry))
+    if (!vehicle_geometry_in_range(geometry))
         return std::unexpected(application::ApplicationError::make(
             application::ErrorCode::invalid_arguments, vehicle_geometry_range_message));
     return app.update(app.global<AppSettingsEntity>().entity,

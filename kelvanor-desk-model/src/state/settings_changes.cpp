@@ -1,5 +1,9 @@
 #include "kelvanor-desk-model/state/settings_changes.hpp"
 
+#include <array>
+#include <string>
+#include <string_view>
+
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
@@ -18,12 +22,17 @@ using application::Json;
 
 constexpr std::uint64_t retry_after_ms = 250;
 constexpr const char* configure_description =
-    "Set the car width and the GPS sensor offsets used by the satellite map, using "
-    "app_settings.inspect's revision. Car width 0-20 m (0 uses the default track line width), "
-    "offsets -20-20 m. Initial bounds: one window, no registered live outings, eight selected "
-    "laps. Supports scoped assistant recovery. If preparation needs more time, returns a command "
-    "job instead of a revision. Wait with commands.wait_for_job; do not resubmit a pending "
-    "command.";
+    "Set car width and GPS sensor offsets in meters, using app_settings.inspect's revision. Width "
+    "0 uses the default line width. Positive X is right; positive Y is forward. Uses the native "
+    "vehicle-geometry validator; preserves source coordinates and all other preferences. Initial "
+    "bounds: one window, eight maps/eight completed selected laps and no registered live "
+    "outings. Supports assistant recovery. Rendering the changed geometry follows the same path "
+    "as a native settings edit. If preparation needs more time, returns a command job instead of "
+    "a revision. Wait with commands.wait_for_job; do not resubmit a pending command.";
+
+// The geometry's members, in the order a missing one is named.
+constexpr std::array<std::string_view, 3> geometry_members = {
+    "car_width_m", "gps_sensor_offset_x_m", "gps_sensor_offset_y_m"};
 
 std::uint64_t settings_revision_now(const kui::App& app) {
     const auto* revision = app.try_global<AppSettingsRevision>();
@@ -199,9 +208,27 @@ std::expected<bool, ApplicationError> commit_unit_change(const UnitChangePrepara
 
 // ---- vehicle geometry ----
 
+// A geometry member left out would silently become 0: each must be given (null passes here
+// and is refused by the reader).
+std::expected<void, ApplicationError> require_geometry_members(const Json& arguments) {
+    const Json* settings = nullptr;
+    if (arguments.is_object() && arguments.contains("settings"))
+        settings = &arguments["settings"];
+    else if (arguments.is_array() && arguments.size() > 1)
+        settings = &arguments[1];
+    for (std::string_view name : geometry_members) {
+        if (settings == nullptr || !settings->is_object() || !settings->contains(name))
+            return std::unexpected(ApplicationError::invalid_arguments(
+                "settings." + std::string(name) + " is required."));
+    }
+    return {};
+}
+
 std::expected<GeometryChangePreparation, ApplicationError> prepare_geometry_change(
     const application::PublishedSnapshot& snapshot, const Json& arguments,
     std::optional<std::uint64_t> request_revision) {
+    if (auto given = require_geometry_members(arguments); !given)
+        return std::unexpected(std::move(given.error()));
     auto decoded =
         application::decode_operation_arguments<application::Record<VehicleGeometryArguments>>(
             arguments);
@@ -222,6 +249,8 @@ std::expected<GeometryChangePreparation, ApplicationError> prepare_geometry_chan
         return std::unexpected(ApplicationError::revision_conflict(
             decoded->expected_revision != current->first ? decoded->expected_revision : expected,
             current->first));
+    if (!vehicle_geometry_in_range(decoded->settings))
+        return std::unexpected(ApplicationError::invalid_arguments(vehicle_geometry_range_message));
     return GeometryChangePreparation{.before = current->second.satellite_view,
                                      .after = decoded->settings,
                                      .expected_revision = current->first,
@@ -282,7 +311,7 @@ std::expected<std::pair<std::uint64_t, bool>, ApplicationError> commit_geometry_
 application::FeatureDescriptor VehicleGeometryFeature::descriptor() const {
     application::FeatureDescriptor feature;
     feature.id = vehicle_geometry_feature_id;
-    feature.description = "Prepared vehicle geometry changes";
+    feature.description = "Vehicle width and GPS position correction";
     feature.version = 1;
     feature.operations.push_back(
         application::register_typed_operation<application::Record<VehicleGeometryArguments>>(

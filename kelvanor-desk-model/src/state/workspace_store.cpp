@@ -1,5 +1,7 @@
 #include "kelvanor-desk-model/state/workspace_store.hpp"
 
+#include "kelvanor-application/records/pages/persisted_page_records.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
@@ -56,10 +58,29 @@ void record_on_event(kui::App& app, const kui::Entity<T>& entity, Counts counts)
         .detach();
 }
 
+// The pages an earlier version kept on their own, before workspaces held them: a first
+// workspace starts from them when they hold at least one page.
+std::optional<Json> earlier_pages(const PersistentStorage& storage) {
+    using Layout = application::Record<application::records::pages::WorkspaceLayout>;
+    const Json* stored = storage.launch_value(earlier_layout_key);
+    if (stored == nullptr)
+        return std::nullopt;
+    auto layout = application::read_value<Layout>(*stored);
+    if (!layout) {
+        log().warn("The pages kept under {} do not read: {}", earlier_layout_key, layout.error());
+        return std::nullopt;
+    }
+    if (layout->pages.empty())
+        return std::nullopt;
+    return application::write_value<Layout>(*layout);
+}
+
 WorkspaceStoreStart store_start(const kui::App& app) {
     const auto* storage = app.try_global<PersistentStorage>();
     Json initial = capture_workspace_document(app);
     initial["name"] = default_workspace_name;
+    if (auto pages = storage ? earlier_pages(*storage) : std::nullopt)
+        initial["layout"] = std::move(*pages);
     return {.folder = workspace_store_folder(app),
             .earlier_workspace = storage ? storage->launch_value(last_workspace_key) : nullptr,
             .initial_document = std::move(initial)};

@@ -7,11 +7,13 @@
 
 #include <fstream>
 
+#include "kelvanor-application/records/pages/persisted_page_records.hpp"
 #include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk-model/state/script_argument_units.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk-model/state/workspace_store.hpp"
+#include "kelvanor-desk-model/state/workspaces.hpp"
 #include "support/temporary_folder.hpp"
 #include "ui-framework/test_app.hpp"
 
@@ -130,6 +132,36 @@ TEST(WorkspaceSettings, AFirstRunStartsFromTheValuesPersistedBeforeWorkspacesKep
     run.quit();
     SettingsRun again(persistence.path);
     EXPECT_EQ(lap_details_preferences(again.app).metrics[0].name, "Newer");
+}
+
+// The pages an earlier version kept on their own start the first workspace when they hold one
+// page at least; none, or a value that does not read, leave the first workspace's own.
+TEST(WorkspaceSettings, AFirstRunTakesOverThePagesKeptBeforeWorkspacesHeldThem) {
+    namespace pages = application::records::pages;
+    using Layout = application::Record<pages::WorkspaceLayout>;
+    pages::PersistedTelemetryPage page;
+    page.name = "Older page";
+    struct Case {
+        const char* name;
+        std::string stored;
+        bool taken_over;
+    };
+    const Case cases[] = {
+        {"one page", Layout::write({.pages = {page}, .active_page = 0}).dump(), true},
+        {"no page", Layout::write({.pages = {}, .active_page = 0}).dump(), false},
+        {"a value that does not read", R"({"pages":5})", false},
+    };
+    for (const Case& c : cases) {
+        Persistence persistence;
+        persistence.write(std::string(earlier_layout_key), c.stored);
+        SettingsRun run(persistence.path);
+        const Json& document =
+            run.app.global<WorkspacesEntity>().entity.read(run.app).current->whole();
+        const bool taken_over = document.contains("layout") &&
+                                document["layout"]["pages"].size() == 1 &&
+                                document["layout"]["pages"][0]["name"] == "Older page";
+        EXPECT_EQ(taken_over, c.taken_over) << c.name;
+    }
 }
 
 TEST(WorkspaceSettings, OlderDocumentsWithoutTheNewKeysReadWithTheirDefaults) {

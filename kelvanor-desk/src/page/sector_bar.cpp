@@ -34,6 +34,8 @@ constexpr double smallest_range = 2.220446049250313e-16;
 // The zoom depth is full at 2^5 = 32 times magnification.
 constexpr double full_depth_doublings = 5.0;
 constexpr float strip_side_padding_px = 4.0F;
+// The padding the widget kit's buttons keep on each side of their label.
+constexpr float reset_label_padding_rems = 12.0F / 14.0F;
 
 float geometry_px(std::string_view token, const kui::Window& window) {
     return design::design_geometry(token) * window.rem_size();
@@ -344,6 +346,20 @@ kui::AnyElement zoom_button(const char* id, const char* icon, const char* toolti
             }));
 }
 
+std::string_view shown_zoom_state(const std::optional<ZoomRanges>& ranges, const kui::App& app) {
+    return track_distance_unavailable(app) ? zoom_no_track_text : zoom_state_text(ranges);
+}
+
+// The zoom controls line up with the plots' value column, `column_px` wide, and grow past it
+// when the zoom's state needs more room: the state is said in full, never cut short.
+float zoom_controls_px(float column_px, kui::Window& window, kui::App& app) {
+    const std::string state(shown_zoom_state(zoom_ranges(app), app));
+    const float text = text_px(state, design::TypeRole::Caption, window, app);
+    const float inside =
+        2 * (geometry_px("plot_padding", window) + reset_label_padding_rems * window.rem_size());
+    return std::max(column_px, text + inside);
+}
+
 kui::AnyElement zoom_controls(float width_px, kui::Window& window, kui::App& app) {
     const auto ranges = zoom_ranges(app);
     const auto in = zoom_step(ranges, 0.5);
@@ -359,11 +375,10 @@ kui::AnyElement zoom_controls(float width_px, kui::Window& window, kui::App& app
             zoom_button("zoom-out-plot", "icons/figma-zoom-out.svg", "Zoom out", out, out_to_full))
         .child(zoom_button("zoom-in-plot", "icons/figma-zoom-in.svg", "Zoom in", in, false));
     const bool zoomed = ranges && ranges->zoomed;
-    const std::string_view state_text =
-        track_distance_unavailable(app) ? zoom_no_track_text : zoom_state_text(ranges);
+    const std::string_view state_text = shown_zoom_state(ranges, app);
     auto state = typed(design::TypeRole::Caption, std::string(state_text),
                        design::design_color("foreground"));
-    state.whitespace_nowrap().overflow_hidden().text_ellipsis();
+    state.whitespace_nowrap().flex_shrink_0();
     // The state over the depth bar, both inside the reset button.
     auto content = kui::div();
     content.flex()
@@ -392,7 +407,7 @@ kui::AnyElement zoom_controls(float width_px, kui::Window& window, kui::App& app
         .child(std::move(buttons))
         .child(kui::into_any(std::move(reset)));
     if (width_px > 0)
-        column.w(kui::px(width_px));
+        column.min_w(kui::px(width_px));  // wider still when its content asks
     return kui::into_any(std::move(column));
 }
 
@@ -450,7 +465,8 @@ std::string_view zoom_state_text(const std::optional<ZoomRanges>& ranges) {
     return ranges->zoomed ? zoom_reset_text : zoom_full_text;
 }
 
-kui::AnyElement render_sector_bar(float controls_width_px, kui::Window& window, kui::App& app) {
+kui::AnyElement render_sector_bar(float value_column_px, kui::Window& window, kui::App& app) {
+    const float controls_width_px = zoom_controls_px(value_column_px, window, app);
     const float padding = geometry_px("plot_padding", window);
     const float strip_px = std::max(0.0F, window.viewport_size().width - controls_width_px -
                                               2 * (padding + strip_side_padding_px) - padding);

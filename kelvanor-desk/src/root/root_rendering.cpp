@@ -95,8 +95,10 @@ orsolt::ui::PopupMenu page_actions_menu(orsolt::ui::PopupMenu menu, kui::WeakEnt
                      false, tab_operation(root, sequence, &Root::export_page));
     menu = with_item(with_separator(std::move(menu)), "Duplicate Page", "icons/copy.svg", false,
                      tab_operation(root, sequence, &Root::duplicate_page));
-    return with_item(with_separator(std::move(menu)), "Remove Page", "icons/figma-trash.svg",
+    menu = with_item(with_separator(std::move(menu)), "Remove Page", "icons/figma-trash.svg",
                      !can_remove, tab_operation(root, sequence, &Root::remove_page));
+    menu.items().back().danger = true;  // it throws the page and its widgets away
+    return menu;
 }
 
 // The tab's "Page actions" button: the same menu as a right click on the tab.

@@ -336,7 +336,7 @@ RowControl script_settings_control(kui::Window& window, kui::App& app) {
                    .flex_row()
                    .gap(kui::rems(0.5F))
                    .child(render_dialog_button(
-                       {.id = "settings-script-settings-import",
+                       {.id = "import-script-settings",
                         .label = "Import…",
                         .style = ButtonKind::secondary,
                         .on_click =
@@ -344,7 +344,7 @@ RowControl script_settings_control(kui::Window& window, kui::App& app) {
                                 import_script_settings(window.handle(), a, notification_notices());
                             }}))
                    .child(render_dialog_button(
-                       {.id = "settings-script-settings-export",
+                       {.id = "export-script-settings",
                         .label = "Export…",
                         .style = ButtonKind::secondary,
                         .on_click = [](const kui::ClickEvent&, kui::Window& window, kui::App& a) {

@@ -206,7 +206,7 @@ kui::AnyElement render_operation_progress(const OperationProgress& operation,
                            design::TypeRole::L2, secondary));
     column.child(orsolt::ui::Progress::make(kui::ElementId(kui::SharedString("operation-progress")))
                      .value(percent));
-    return content_row(operation.id, icon(words(operation.kind).icon, "primary"),
+    return content_row(operation.id, icon(words(operation.kind).icon, "information"),
                        kui::into_any(std::move(column)), std::move(action));
 }
 
@@ -220,7 +220,7 @@ kui::AnyElement render_operation_result(std::string id, OperationKind kind, std:
     const Look look = outcome == OperationOutcome::Succeeded
                           ? Look{"icons/circle-check.svg", "success"}
                       : outcome == OperationOutcome::Failed ? Look{"icons/circle-x.svg", "danger"}
-                                                            : Look{"icons/info.svg", "primary"};
+                                                            : Look{"icons/info.svg", "information"};
     const std::string line = outcome == OperationOutcome::Failed
                                  ? describe_operation_failure(detail)
                                  : std::string(detail);

@@ -82,21 +82,63 @@ TEST(WidgetTransfer, MovesAWidgetIntoANewRowOnAnotherPageAndUndoRestoresBoth) {
     EXPECT_EQ(w.record(1), destination);
 }
 
-TEST(WidgetTransfer, RefusesAMoveWithinItsRowOrOfAnUnknownWidget) {
+// Each refusal in its own words, and none changes a page.
+TEST(WidgetTransfer, RefusesWhatCannotMoveWhereAsked) {
     TwoPages w;
     const Json source = w.record(0);
+    const Json destination = w.record(1);
     const Json* row = w.widget_row(source);
-    ASSERT_NE(row, nullptr);
+    const Json* other_row = w.widget_row(destination);
+    ASSERT_TRUE(row && other_row);
     const Json widget_id = (*row)["row"]["widgets"][0]["widget"]["id"];
-    const auto same =
-        w.run(w.transfer, "move",
-              {{"target", widget_id}, {"page", w.id(0)}, {"row", (*row)["row"]["id"]}});
-    EXPECT_EQ(same.message(), "Use layout.reorder_widgets within the same row.");
-    const auto unknown =
-        w.run(w.transfer, "move",
-              {{"target", application::Uuid::random_v4().to_string()}, {"page", w.id(1)}});
-    EXPECT_EQ(unknown.message(), "Target is not a channel-bearing widget on this page.");
+    Json plot_id;
+    for (const Json& entry : source["rows"])
+        if (entry["type"] == "plot")
+            plot_id = entry["row"]["id"];
+    ASSERT_TRUE(plot_id.is_string());
+    const std::size_t rows = destination["rows"].size();
+    const std::size_t widgets = (*other_row)["row"]["widgets"].size();
+    const struct {
+        const char* name;
+        std::string operation;
+        Json arguments;
+        std::string message;
+    } cases[] = {
+        {"within its own row",
+         "move",
+         {{"target", widget_id}, {"page", w.id(0)}, {"row", (*row)["row"]["id"]}},
+         "Use layout.reorder_widgets within the same row."},
+        {"an unknown operation",
+         "swap",
+         {{"target", widget_id}, {"page", w.id(1)}},
+         "Unknown widget transfer operation."},
+        {"an identity no page lists",
+         "move",
+         {{"target", application::Uuid::random_v4().to_string()}, {"page", w.id(1)}},
+         "A coherent page configuration has not been published yet."},
+        {"a plot",
+         "move",
+         {{"target", plot_id}, {"page", w.id(1)}},
+         "The target must be a widget."},
+        {"a new row past the last",
+         "move",
+         {{"target", widget_id}, {"page", w.id(1)}, {"index", rows + 1}},
+         "Destination page capacity or row index is invalid."},
+        {"past the last widget of a row",
+         "move",
+         {{"target", widget_id},
+          {"page", w.id(1)},
+          {"row", (*other_row)["row"]["id"]},
+          {"index", widgets + 1}},
+         "Destination widget capacity or insertion index is invalid."},
+    };
+    for (const auto& c : cases) {
+        const auto refused = w.run(w.transfer, c.operation, c.arguments);
+        EXPECT_FALSE(refused.ok()) << c.name;
+        EXPECT_EQ(refused.message(), c.message) << c.name;
+    }
     EXPECT_EQ(w.record(0), source);
+    EXPECT_EQ(w.record(1), destination);
 }
 
 TEST(WidgetTransfer, WidthsFollowTheKindsWeights) {

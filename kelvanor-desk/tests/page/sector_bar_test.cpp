@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/components/blank_view_notice.hpp"
@@ -141,13 +143,17 @@ struct StripWindow {
         test_app.simulate_mouse_up(handle, at);
         test_app.run_until_parked();
     }
-    // The centre of the drawn button with the label.
-    std::optional<kui::Point> button(std::string_view label) {
+    // The drawn button with the label.
+    std::optional<kui::Bounds> button_bounds(std::string_view label) {
         texts();
         for (const auto& node : window().access_nodes())
             if (node.info.role == kui::AccessRole::button && node.info.label.view() == label)
-                return node.bounds.center();
+                return node.bounds;
         return std::nullopt;
+    }
+    std::optional<kui::Point> button(std::string_view label) {
+        const auto bounds = button_bounds(label);
+        return bounds ? std::optional(bounds->center()) : std::nullopt;
     }
     const CursorState& cursor() { return app.global<CursorEntity>().entity.read(app); }
 };
@@ -192,6 +198,48 @@ TEST(SectorBar, WithoutATrackThePageSaysWhyNothingIsDrawnOnTrackDistance) {
     });
     EXPECT_FALSE(w.text(no_track_distance_text));
     EXPECT_TRUE(w.text(zoom_full_text));
+}
+
+// Each state of the zoom is said in full inside its reset button, below the zoom buttons and
+// within the window, even where the text is wider than the plots' value column.
+TEST(SectorBar, TheZoomStateIsDrawnWholeInsideItsButton) {
+    StripWindow w;
+    const struct {
+        const char* name;
+        std::function<void(StripWindow&)> make;
+        std::string_view text;
+    } cases[] = {
+        {"the whole lap", [](StripWindow&) {}, zoom_full_text},
+        {"zoomed", [](StripWindow& s) { s.click(*s.button("Zoom in")); }, zoom_reset_text},
+        {"no track",
+         [](StripWindow& s) { track_state::set_track(std::nullopt, false, false, s.app); },
+         zoom_no_track_text},
+        {"no lap selected",
+         [](StripWindow& s) {
+             s.app.update(s.app.global<SelectedLapsEntity>().entity,
+                          [&](SelectedLaps& selection, SelectionContext& cx) {
+                              deselect_outing_laps(selection, cx, s.outing->id());
+                          });
+         },
+         zoom_unusable_text},
+    };
+    for (const auto& c : cases) {
+        c.make(w);
+        const kui::TextPrimitive* drawn = nullptr;
+        for (const kui::TextPrimitive* line : w.texts())
+            if (line->line.text().starts_with(c.text.substr(0, 4)))
+                drawn = line;
+        ASSERT_NE(drawn, nullptr) << c.name;
+        EXPECT_EQ(drawn->line.text(), c.text) << c.name << ": not cut short";
+        const auto reset = w.button_bounds(c.text);
+        const auto zoom_in = w.button_bounds("Zoom in");
+        ASSERT_TRUE(reset && zoom_in) << c.name;
+        const float right = drawn->origin.x + drawn->line.width();
+        EXPECT_GE(drawn->origin.x, reset->left()) << c.name;
+        EXPECT_LE(right, reset->right()) << c.name << ": inside its button";
+        EXPECT_LE(reset->right(), w.window().viewport_size().width) << c.name;
+        EXPECT_GE(reset->top(), zoom_in->bottom()) << c.name << ": not over the zoom buttons";
+    }
 }
 
 }  // namespace

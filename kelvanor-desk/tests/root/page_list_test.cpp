@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk/root/add_page_menu.hpp"
 #include "kelvanor-desk/root/page_identities.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "root/root_fixture.hpp"
+#include "ui-framework/color.hpp"
 #include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
@@ -302,6 +306,18 @@ TEST(PageList, ATabsPageActionsButtonOpensTheSameMenuForItsOwnPage) {
         << "the menu hangs below its button";
     EXPECT_EQ(menu_entries(), (std::vector<std::string>{"Settings", "Export Page", "Duplicate Page",
                                                         "Remove Page"}));
+    const kui::Rgba danger = kui::to_rgba(orsolt::ui::design::design_color("danger"));
+    for (const kui::TextPrimitive* text : f.window().scene().all<kui::TextPrimitive>()) {
+        const std::string& entry = text->line.text();
+        if (entry != "Settings" && !entry.ends_with(" Page"))
+            continue;
+        ASSERT_FALSE(text->line.runs().empty()) << entry;
+        const kui::Rgba drawn = kui::to_rgba(text->line.runs().front().color);
+        const bool in_danger = std::abs(drawn.r - danger.r) < 0.02F &&
+                               std::abs(drawn.g - danger.g) < 0.02F &&
+                               std::abs(drawn.b - danger.b) < 0.02F;
+        EXPECT_EQ(in_danger, entry == "Remove Page") << entry << ": only removing warns";
+    }
     ASSERT_TRUE(f.click_text("Remove Page"));
     EXPECT_EQ(f.names(), std::vector<std::string>{"A"}) << "the button's own tab, B, went";
     ASSERT_TRUE(press_menu_of(0));

@@ -138,14 +138,49 @@ TEST(GeometryChange, CommitsInRangeValuesAndRefusesWhatMovedOrLiesOutsideTheRang
     ASSERT_FALSE(again) << "the revision moved with the first commit";
     EXPECT_EQ(again.error().code, ErrorCode::conflict);
 
-    // Out of range values are refused at the write and leave the geometry as it was.
+    // Out of range values are refused before anything is staged, and at the write as well.
     auto wide = feature.prepare_commit(published_now(f), request(25));
-    ASSERT_TRUE(wide);
-    auto too_wide =
-        commit_geometry_change(*wide->attached.as<GeometryChangePreparation>(), f.window(), f.app);
+    ASSERT_FALSE(wide);
+    EXPECT_EQ(wide.error().message, vehicle_geometry_range_message);
+    GeometryChangePreparation out_of_range = preparation;
+    out_of_range.expected_revision = settings_revision(f);
+    out_of_range.before = read_app_settings(f.app).satellite_view;
+    out_of_range.after.car_width_m = 25;
+    auto too_wide = commit_geometry_change(out_of_range, f.window(), f.app);
     ASSERT_FALSE(too_wide);
     EXPECT_EQ(too_wide.error().message, vehicle_geometry_range_message);
     EXPECT_EQ(read_app_settings(f.app).satellite_view.car_width_m, 1.9);
+}
+
+// A member left out would become 0 unseen: each is asked for by name, the first missing in the
+// order width, X, Y, before the values are looked at.
+TEST(GeometryChange, AMissingMemberIsNamedBeforeTheValuesAreChecked) {
+    SettingsWindowFixture f;
+    const VehicleGeometryFeature feature;
+    EXPECT_EQ(feature.descriptor().description, "Vehicle width and GPS position correction");
+    const struct {
+        Json settings;
+        std::string message;
+    } cases[] = {
+        {{{"car_width_m", 99.0}, {"gps_sensor_offset_x_m", 99.0}},
+         "settings.gps_sensor_offset_y_m is required."},
+        {{{"gps_sensor_offset_y_m", 0.0}}, "settings.car_width_m is required."},
+        {Json::object(), "settings.car_width_m is required."},
+        {Json(5), "settings.car_width_m is required."},
+        {{{"car_width_m", 1.0}, {"gps_sensor_offset_y_m", 0.0}},
+         "settings.gps_sensor_offset_x_m is required."},
+    };
+    for (const auto& c : cases) {
+        const application::MutationRequest request{
+            .feature = "vehicle_geometry",
+            .operation = "configure",
+            .arguments = {{"expected_revision", settings_revision(f)}, {"settings", c.settings}},
+            .expected_revision = settings_revision(f)};
+        auto refused = feature.prepare_commit(published_now(f), request);
+        ASSERT_FALSE(refused) << c.message;
+        EXPECT_EQ(refused.error().code, ErrorCode::invalid_arguments);
+        EXPECT_EQ(refused.error().message, c.message);
+    }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
@@ -117,6 +120,54 @@ TEST(OperationContents, DrawTheTitleStatusAndDescribedFailure) {
     EXPECT_NE(std::find(texts.begin(), texts.end(),
                         "Kelvanor does not have permission to access a required file or folder."),
               texts.end());
+}
+
+// The icon of each content, and the theme colour it is tinted with.
+struct IconView {
+    std::function<kui::AnyElement()> content;
+    kui::AnyElement render(kui::Window&, kui::Context<IconView>&) { return content(); }
+};
+
+TEST(OperationContents, EachIconIsTintedForItsState) {
+    const auto result = [](OperationOutcome outcome) {
+        return [outcome] {
+            return render_operation_result("cloud-operation-result", OperationKind::Upload, "lap 3",
+                                           outcome, "", std::nullopt);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<kui::AnyElement()> content;
+        std::string_view icon;
+        const char* color;
+    } cases[] = {
+        {"running",
+         [] {
+             return render_operation_progress({.id = "export-operation-progress",
+                                               .kind = OperationKind::Export,
+                                               .item = "lap 3",
+                                               .status = "Encoding",
+                                               .detail = std::nullopt,
+                                               .progress = 50.F},
+                                              std::nullopt);
+         },
+         "icons/figma-download.svg", "information"},
+        {"succeeded", result(OperationOutcome::Succeeded), "icons/circle-check.svg", "success"},
+        {"failed", result(OperationOutcome::Failed), "icons/circle-x.svg", "danger"},
+        {"cancelled", result(OperationOutcome::Cancelled), "icons/info.svg", "information"},
+    };
+    for (const auto& c : cases) {
+        kui::TestApp test_app;
+        test_app.app().set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+        orsolt::ui::init_widget_kit(test_app.app());
+        auto window = test_app.open_window<IconView>(
+            {600, 200}, [&](kui::Window&, auto&) { return IconView{c.content}; });
+        test_app.draw(window);
+        const auto svgs = test_app.window(window).scene().all<kui::SvgPrimitive>();
+        ASSERT_EQ(svgs.size(), 1U) << c.name;
+        EXPECT_EQ(svgs.front()->path.view(), c.icon) << c.name;
+        EXPECT_EQ(svgs.front()->color, orsolt::ui::design::design_color(c.color)) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "kelvanor-application/records/plot/axis_records.hpp"
 
+#include <algorithm>
+#include <string>
+
 namespace kelvanor::application::records::plot {
 
 namespace {
@@ -31,8 +34,50 @@ constexpr std::string_view reference_line_text =
     "changes back, exactly as entered. Without a unit the value is taken in\n"
     "whatever unit the axis shows.";
 
+// Whether a type schema's "type" is, or lists, the name.
+bool admits(const Json& schema, std::string_view type) {
+    const auto found = schema.find("type");
+    if (found == schema.end())
+        return false;
+    if (found->is_string())
+        return found->get_ref<const std::string&>() == type;
+    return found->is_array() && std::ranges::find(*found, Json(type)) != found->end();
+}
+
+// A kind whose published schema carries a limit the assistant should keep to: a text's length, a
+// list's items or a number's largest value, whichever the type schema is. The reader holds the
+// kind's own rules; the settings checks hold the limit.
+template <typename K, std::uint64_t Limit>
+struct Bounded {
+    using Value = typename K::Value;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        return K::read(value, out, context);
+    }
+    static Json write(const Value& value) { return K::write(value); }
+    static SchemaType schema_type() {
+        const SchemaType inner = K::schema_type();
+        return {inner.schema_name, inner.identity + " at most " + std::to_string(Limit), true,
+                [](SchemaGenerator& generator) {
+                    Json schema = generator.request_subschema(K::schema_type());
+                    if (admits(schema, "string"))
+                        schema["maxLength"] = Limit;
+                    else if (admits(schema, "array"))
+                        schema["maxItems"] = Limit;
+                    else if (admits(schema, "number") || admits(schema, "integer"))
+                        schema["maximum"] = Limit;
+                    return schema;
+                }};
+    }
+};
+
+constexpr std::uint64_t most_axis_name_chars = 256;
+constexpr std::uint64_t most_grid_color_index = 255;
+constexpr std::uint64_t most_reference_lines = 16;
+constexpr std::uint64_t most_line_label_chars = 32;
+constexpr std::uint64_t most_lap_color_index = 8;
+
 using OptionalGrid = kinds::Optional<UnitEnum<ShowAxisGrid>>;
-using ReferenceLines = kinds::List<Record<AxisReferenceLine>>;
+using ReferenceLines = Bounded<kinds::List<Record<AxisReferenceLine>>, most_reference_lines>;
 
 }  // namespace
 
@@ -60,10 +105,11 @@ const RecordSpec<AxisReferenceLine>& AxisReferenceLine::spec() {
                                                       {.description = "The value, in `unit`."}),
          field<&AxisReferenceLine::unit, kinds::Optional<kinds::Text>>(
              "unit", {.defaulted = true, .description = reference_unit_text}),
-         field<&AxisReferenceLine::label, kinds::Text>(
+         field<&AxisReferenceLine::label, Bounded<kinds::Text, most_line_label_chars>>(
              "label", {.defaulted = true,
                        .description = "A short label shown after the value in the line's tag."}),
-         field<&AxisReferenceLine::color_index, kinds::Optional<kinds::Usize>>(
+         field<&AxisReferenceLine::color_index,
+               Bounded<kinds::Optional<kinds::Usize>, most_lap_color_index>>(
              "color_index",
              {.defaulted = true,
               .description = "Index in the nine lap colours; null draws the line grey."})});
@@ -73,9 +119,10 @@ const RecordSpec<AxisReferenceLine>& AxisReferenceLine::spec() {
 const RecordSpec<AxisSettings>& AxisSettings::spec() {
     static const auto spec = declare_record<AxisSettings>(
         {.name = "AxisSettings", .identity = "kelvanor_desk::plot::AxisSettings"},
-        {field<&AxisSettings::name, kinds::Text>("name", {.description = axis_name_text}),
-         field<&AxisSettings::color_index, kinds::Usize>("color_index",
-                                                         {.description = color_index_text}),
+        {field<&AxisSettings::name, Bounded<kinds::Text, most_axis_name_chars>>(
+             "name", {.description = axis_name_text}),
+         field<&AxisSettings::color_index, Bounded<kinds::Usize, most_grid_color_index>>(
+             "color_index", {.description = color_index_text}),
          field<&AxisSettings::show_grid, OptionalGrid>("show_grid"),
          field<&AxisSettings::logarithmic, kinds::Bool>("logarithmic"),
          field<&AxisSettings::min, kinds::F64>("min"),

@@ -5,77 +5,62 @@ namespace kelvanor::application::records::root_commands {
 using application::field;
 using ChannelChoiceKind = UntaggedEnum<ChannelChoice>;
 
-namespace {
-
-constexpr std::string_view revision_text =
-    "the workspace revision the command was prepared against";
-
-}  // namespace
+// The argument schemas carry the descriptions their commands document and no others: the
+// assistant reads them as the commands' own words.
 
 const RecordSpec<ReplacePage>& ReplacePage::spec() {
     static const auto spec = declare_record<ReplacePage>(
         {.name = "Replace", .identity = "kelvanor_application::pages::Replace"},
-        {field<&ReplacePage::expected_revision, kinds::U64>("expected_revision",
-                                                            {.description = revision_text}),
-         field<&ReplacePage::target, kinds::UuidText>("target",
-                                                      {.description = "the page to replace"}),
+        {field<&ReplacePage::expected_revision, kinds::U64>("expected_revision"),
+         field<&ReplacePage::target, kinds::UuidText>("target"),
          field<&ReplacePage::configuration, kinds::AnyValue>(
              "configuration",
-             {.description = "the complete page configuration, as the page configuration read "
-                             "returns it"})});
+             {.description = "Edited configuration from layout_configuration.read_page. Retain "
+                             "IDs of\nexisting objects and assign fresh UUIDs to newly created "
+                             "objects."})});
     return spec;
 }
 
 const RecordSpec<DuplicatePage>& DuplicatePage::spec() {
     static const auto spec = declare_record<DuplicatePage>(
         {.name = "Duplicate", .identity = "kelvanor_application::pages::Duplicate"},
-        {field<&DuplicatePage::expected_revision, kinds::U64>("expected_revision",
-                                                              {.description = revision_text}),
-         field<&DuplicatePage::target, kinds::UuidText>("target",
-                                                        {.description = "the page to copy"}),
-         field<&DuplicatePage::name, kinds::Optional<kinds::Text>>(
-             "name", {.description = "the name of the copy"}),
-         field<&DuplicatePage::activate, kinds::Bool>(
-             "activate", {.defaulted = true, .description = "make the copy the active page"})});
+        {field<&DuplicatePage::expected_revision, kinds::U64>("expected_revision"),
+         field<&DuplicatePage::target, kinds::UuidText>("target"),
+         field<&DuplicatePage::name, kinds::Optional<kinds::Text>>("name"),
+         field<&DuplicatePage::activate, kinds::Bool>("activate", {.defaulted = true})});
     return spec;
 }
 
 const RecordSpec<LoadPage>& LoadPage::spec() {
     static const auto spec = declare_record<LoadPage>(
         {.name = "Load", .identity = "kelvanor_application::pages::Load"},
-        {field<&LoadPage::expected_revision, kinds::U64>("expected_revision",
-                                                         {.description = revision_text}),
+        {field<&LoadPage::expected_revision, kinds::U64>("expected_revision"),
          field<&LoadPage::configuration, kinds::AnyValue>(
-             "configuration", {.description = "a saved page configuration"}),
-         field<&LoadPage::name, kinds::Optional<kinds::Text>>(
-             "name", {.description = "the name of the new page"}),
+             "configuration",
+             {.description =
+                  "Configuration returned by layout_configuration.read_page, up to 512 KiB."}),
+         field<&LoadPage::name, kinds::Optional<kinds::Text>>("name"),
          field<&LoadPage::index, kinds::Optional<kinds::Usize>>(
-             "index", {.description = "the insertion position among the pages"}),
-         field<&LoadPage::activate, kinds::Bool>(
-             "activate", {.defaulted = true, .description = "make the new page the active page"})});
+             "index", {.description = "Append by default. Existing pages are retained."}),
+         field<&LoadPage::activate, kinds::Bool>("activate", {.defaulted = true})});
     return spec;
 }
 
 const RecordSpec<NewAxis>& NewAxis::spec() {
     static const auto spec = declare_record<NewAxis>(
         {.name = "NewAxis", .identity = "kelvanor_application::plots::NewAxis"},
-        {field<&NewAxis::name, kinds::Text>("name", {.description = "the axis name"}),
-         field<&NewAxis::channels, kinds::List<ChannelChoiceKind>>(
-             "channels", {.description = "the channels the axis draws"})});
+        {field<&NewAxis::name, kinds::Text>("name"),
+         field<&NewAxis::channels, kinds::List<ChannelChoiceKind>>("channels")});
     return spec;
 }
 
 const RecordSpec<CreatePlot>& CreatePlot::spec() {
     static const auto spec = declare_record<CreatePlot>(
         {.name = "Create", .identity = "kelvanor_application::plots::Create"},
-        {field<&CreatePlot::expected_revision, kinds::U64>("expected_revision",
-                                                           {.description = revision_text}),
-         field<&CreatePlot::page, kinds::UuidText>("page", {.description = "the page"}),
-         field<&CreatePlot::axes, kinds::List<Record<NewAxis>>>(
-             "axes", {.description = "the axes of the new plot, each with its name and channels"}),
-         field<&CreatePlot::height, kinds::F32>(
-             "height",
-             {.defaulted = true, .description = "the plot's height as a fraction of the page"}),
+        {field<&CreatePlot::expected_revision, kinds::U64>("expected_revision"),
+         field<&CreatePlot::page, kinds::UuidText>("page"),
+         field<&CreatePlot::axes, kinds::List<Record<NewAxis>>>("axes"),
+         field<&CreatePlot::height, kinds::F32>("height", {.defaulted = true}),
          field<&CreatePlot::index, kinds::Optional<kinds::Usize>>(
              "index",
              {.description = "Insert before this zero-based row index; omitted appends."})});
@@ -85,11 +70,9 @@ const RecordSpec<CreatePlot>& CreatePlot::spec() {
 const RecordSpec<RemoveFromPage>& RemoveFromPage::spec() {
     static const auto spec = declare_record<RemoveFromPage>(
         {.name = "Remove", .identity = "kelvanor_application::plots::Remove"},
-        {field<&RemoveFromPage::expected_revision, kinds::U64>("expected_revision",
-                                                               {.description = revision_text}),
-         field<&RemoveFromPage::page, kinds::UuidText>("page", {.description = "the page"}),
-         field<&RemoveFromPage::target, kinds::UuidText>(
-             "target", {.description = "the plot or detector to remove"})});
+        {field<&RemoveFromPage::expected_revision, kinds::U64>("expected_revision"),
+         field<&RemoveFromPage::page, kinds::UuidText>("page"),
+         field<&RemoveFromPage::target, kinds::UuidText>("target")});
     return spec;
 }
 
@@ -105,24 +88,19 @@ const RecordSpec<WidgetTarget>& WidgetTarget::spec() {
 const RecordSpec<AddAxis>& AddAxis::spec() {
     static const auto spec = declare_record<AddAxis>(
         {.name = "Add", .identity = "kelvanor_application::plot_axes::Add"},
-        {field<&AddAxis::expected_revision, kinds::U64>("expected_revision",
-                                                        {.description = revision_text}),
-         field<&AddAxis::target, kinds::UuidText>("target", {.description = "the plot"}),
-         field<&AddAxis::name, kinds::Text>("name", {.description = "the name of the new axis"}),
-         field<&AddAxis::index, kinds::Optional<kinds::Usize>>(
-             "index", {.description = "the insertion position among the plot's axes"})});
+        {field<&AddAxis::expected_revision, kinds::U64>("expected_revision"),
+         field<&AddAxis::target, kinds::UuidText>("target"),
+         field<&AddAxis::name, kinds::Text>("name"),
+         field<&AddAxis::index, kinds::Optional<kinds::Usize>>("index")});
     return spec;
 }
 
 const RecordSpec<Reorder>& Reorder::spec() {
     static const auto spec = declare_record<Reorder>(
         {.name = "Reorder", .identity = "kelvanor_application::plot_axes::Reorder"},
-        {field<&Reorder::expected_revision, kinds::U64>("expected_revision",
-                                                        {.description = revision_text}),
-         field<&Reorder::target, kinds::UuidText>(
-             "target", {.description = "the plot (its axes) or the axis (its traces)"}),
-         field<&Reorder::order, kinds::List<kinds::UuidText>>(
-             "order", {.description = "every current member identity, in the new order"})});
+        {field<&Reorder::expected_revision, kinds::U64>("expected_revision"),
+         field<&Reorder::target, kinds::UuidText>("target"),
+         field<&Reorder::order, kinds::List<kinds::UuidText>>("order")});
     return spec;
 }
 
@@ -203,12 +181,11 @@ const RecordSpec<CreateWidget>& CreateWidget::spec() {
 const RecordSpec<ComposedTrace>& ComposedTrace::spec() {
     static const auto spec = declare_record<ComposedTrace>(
         {.name = "Trace", .identity = "kelvanor_application::pages::compose::Trace"},
-        {field<&ComposedTrace::channel, ChannelChoiceKind>("channel",
-                                                           {.description = "the channel drawn"}),
-         field<&ComposedTrace::smoothness, kinds::Optional<kinds::F64>>(
-             "smoothness", {.description = "the smoothing setting, from zero through one"}),
+        {field<&ComposedTrace::channel, ChannelChoiceKind>("channel"),
+         field<&ComposedTrace::smoothness, kinds::Optional<kinds::F64>>("smoothness"),
          field<&ComposedTrace::presentation, kinds::Optional<kinds::AnyValue>>(
-             "presentation", {.description = "trace settings: fill, line style, points, value"})});
+             "presentation", {.description = "Partial plot_trace settings (line style, fill, point "
+                                             "size, value display)."})});
     return spec;
 }
 
@@ -217,9 +194,9 @@ const RecordSpec<ComposedAxis>& ComposedAxis::spec() {
         {.name = "Axis", .identity = "kelvanor_application::pages::compose::Axis"},
         {field<&ComposedAxis::settings, kinds::AnyValue>(
              "settings",
-             {.defaulted = true, .description = "the axis settings the composition sets"}),
-         field<&ComposedAxis::channels, kinds::List<Record<ComposedTrace>>>(
-             "channels", {.description = "the traces of the axis, in order"})});
+             {.defaulted = true,
+              .description = "Partial plot_axis settings; omitted fields use native defaults."}),
+         field<&ComposedAxis::channels, kinds::List<Record<ComposedTrace>>>("channels")});
     return spec;
 }
 

@@ -83,6 +83,81 @@ struct StintName {
     }
 };
 
+// The track map's published ranges: advice to the assistant, enforced where the settings are
+// applied (a line width from 0.2 to 16, a band opacity from 0 to 1), and a name of at most 256
+// characters.
+constexpr double least_line_width = 0.2;
+constexpr double most_line_width = 16.0;
+
+Json within(Json schema, double least, double most) {
+    schema["minimum"] = least;
+    schema["maximum"] = most;
+    return schema;
+}
+
+struct TrackMapName {
+    using Value = std::string;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        return kinds::Text::read(value, out, context);
+    }
+    static Json write(const Value& value) { return kinds::Text::write(value); }
+    static SchemaType schema_type() {
+        return {"TrackMapName", "kelvanor_desk::track_map::TrackMapName", true,
+                [](SchemaGenerator&) {
+                    Json schema = Json::object();
+                    schema["type"] = "string";
+                    schema["maxLength"] = most_table_name_chars;
+                    return schema;
+                }};
+    }
+};
+
+struct TrackMapLineWidthValue {
+    using Value = float;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        return kinds::F32::read(value, out, context);
+    }
+    static Json write(const Value& value) { return kinds::F32::write(value); }
+    static SchemaType schema_type() {
+        return {"TrackMapLineWidthValue", "kelvanor_desk::track_map::LineWidthValue", true,
+                [](SchemaGenerator& generator) {
+                    return within(generator.request_subschema(kinds::F32::schema_type()),
+                                  least_line_width, most_line_width);
+                }};
+    }
+};
+
+struct TrackMapBandOpacity {
+    using Kind = kinds::Optional<kinds::F32>;
+    using Value = Kind::Value;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        return Kind::read(value, out, context);
+    }
+    static Json write(const Value& value) { return Kind::write(value); }
+    static SchemaType schema_type() {
+        return {"TrackMapBandOpacity", "kelvanor_desk::track_map::BandOpacity", true,
+                [](SchemaGenerator& generator) {
+                    return within(generator.request_subschema(Kind::schema_type()), 0.0, 1.0);
+                }};
+    }
+};
+
+constexpr std::string_view track_map_line_width_text =
+    "Line width: any value from 0.2 to 16 (the app's slider stops at round widths).\n"
+    "Channel mode and Best sectors draw it 4 units wider from 1 up and a fifth as wide\n"
+    "at 0.2.";
+constexpr std::string_view track_map_orientation_text =
+    "`track` turns the map by the track's display rotation; `north_up` does not.";
+constexpr std::string_view track_map_lap_line_width_text =
+    "Lap colors mode: each lap's band as wide as the car (`car_width`) or\n"
+    "`channel_line_width` wide (`fixed`).";
+constexpr std::string_view track_map_band_opacity_text =
+    "Lap colors mode: the opacity of each lap's band, 0 to 1; null for 0.6\n"
+    "on the plain map and 0.35 over satellite imagery.";
+constexpr std::string_view track_map_offset_text =
+    "Lap colors mode: a line from each lap's car to the reference lap's car\n"
+    "at the cursor, tagged with its Lateral Offset.";
+
 // A lap's value in the per-lap view: an aggregation setting other than `current`, which has no
 // single value per lap.
 Json per_lap_value_schema(SchemaGenerator& generator) {
@@ -240,13 +315,12 @@ const RecordSpec<TrackMapSettings>& TrackMapSettings::spec() {
     using S = TrackMapSettings;
     static const auto spec = declare_record<S>(
         {.name = "TrackMapSettings", .identity = "kelvanor_desk::widgets::TrackMapSettings"},
-        {field<&S::name, kinds::Text>("name"),
+        {field<&S::name, TrackMapName>("name"),
          field<&S::color_mode, UnitEnum<TrackMapColorMode>>("color_mode"),
          field<&S::channel_layout, UnitEnum<TrackMapChannelLayout>>("channel_layout"),
          field<&S::palette, UnitEnum<TrackMapPalette>>("palette"),
          field<&S::palette_inverted, kinds::Bool>("palette_inverted"),
-         field<&S::logarithmic, kinds::Bool>("logarithmic",
-                                             {.description = "logarithmic colour scale"}),
+         field<&S::logarithmic, kinds::Bool>("logarithmic"),
          field<&S::value_min, kinds::F64>("value_min"),
          field<&S::value_max, kinds::F64>("value_max"),
          field<&S::value_min_auto, kinds::Bool>("value_min_auto"),
@@ -254,12 +328,16 @@ const RecordSpec<TrackMapSettings>& TrackMapSettings::spec() {
          field<&S::following_car, kinds::Bool>("following_car"),
          field<&S::satellite_visible, kinds::Bool>("satellite_visible"),
          field<&S::show_legend, kinds::Bool>("show_legend"),
-         field<&S::channel_line_width, kinds::F32>("channel_line_width"),
-         field<&S::orientation, UnitEnum<TrackMapOrientation>>("orientation", {.defaulted = true}),
-         field<&S::lap_line_width, UnitEnum<TrackMapLineWidth>>("lap_line_width",
-                                                                {.defaulted = true}),
-         field<&S::band_opacity, kinds::Optional<kinds::F32>>("band_opacity", {.defaulted = true}),
-         field<&S::offset_to_reference, kinds::Bool>("offset_to_reference", {.defaulted = true})});
+         field<&S::channel_line_width, TrackMapLineWidthValue>(
+             "channel_line_width", {.description = track_map_line_width_text}),
+         field<&S::orientation, UnitEnum<TrackMapOrientation>>(
+             "orientation", {.defaulted = true, .description = track_map_orientation_text}),
+         field<&S::lap_line_width, UnitEnum<TrackMapLineWidth>>(
+             "lap_line_width", {.defaulted = true, .description = track_map_lap_line_width_text}),
+         field<&S::band_opacity, TrackMapBandOpacity>(
+             "band_opacity", {.defaulted = true, .description = track_map_band_opacity_text}),
+         field<&S::offset_to_reference, kinds::Bool>(
+             "offset_to_reference", {.defaulted = true, .description = track_map_offset_text})});
     return spec;
 }
 
@@ -307,6 +385,28 @@ SchemaType rule_schema_type() {
     return rule;
 }
 
+// An events view's filter alternatives, as the assistant is told to give them: a list of at most
+// 32 rules. The reader is the saved filters' own, which also takes one rule alone.
+constexpr std::size_t most_filter_alternatives = 32;
+
+struct FilterAlternatives {
+    using Value = EventFilters::Value;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        return EventFilters::read(value, out, context);
+    }
+    static Json write(const Value& value) { return EventFilters::write(value); }
+    static SchemaType schema_type() {
+        return {"FilterAlternatives", "kelvanor_desk::events::FilterAlternatives", true,
+                [](SchemaGenerator& generator) {
+                    Json schema = Json::object();
+                    schema["type"] = "array";
+                    schema["items"] = generator.request_subschema(rule_schema_type());
+                    schema["maxItems"] = most_filter_alternatives;
+                    return schema;
+                }};
+    }
+};
+
 }  // namespace
 
 SchemaType EventFilters::schema_type() {
@@ -329,7 +429,7 @@ const RecordSpec<EventsSettings>& EventsSettings::spec() {
         {.name = "EventsSettings", .identity = "kelvanor_desk::events::EventsSettings"},
         {field<&EventsSettings::scope, UnitEnum<EventScope>>("scope"),
          field<&EventsSettings::source, UnitEnum<EventSource>>("source"),
-         field<&EventsSettings::filters, EventFilters>(
+         field<&EventsSettings::filters, FilterAlternatives>(
              "filters",
              {.description = "Empty means all events. Nonempty rules are alternatives (OR)."})});
     return spec;

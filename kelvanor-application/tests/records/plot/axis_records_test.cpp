@@ -256,6 +256,28 @@ TEST(AxisRecords, NamedFieldsAreCopiedAndComparedOneByOne) {
     EXPECT_FALSE(named_fields_equal(stepped, AxisSettings{}, step));
 }
 
+// The limits the assistant is told to keep to, each on the one property it bounds.
+TEST(AxisRecords, TheSchemasCarryTheLimitsOfTheirProperties) {
+    const Json axis = root_schema_document(Record<AxisSettings>::schema_type());
+    const Json& properties = axis["properties"];
+    EXPECT_EQ(properties["name"]["maxLength"], 256);
+    EXPECT_FALSE(properties["name"].contains("maxItems"));
+    EXPECT_EQ(properties["color_index"]["maximum"], 255);
+    EXPECT_EQ(properties["color_index"]["minimum"], 0);
+    EXPECT_EQ(properties["reference_lines"]["maxItems"], 16);
+    EXPECT_FALSE(properties["reference_lines"].contains("maxLength"));
+    EXPECT_EQ(properties["reference_lines"]["default"], Json::array());
+    EXPECT_EQ(axis["required"], Json::array({"name", "color_index", "logarithmic", "min",
+                                             "min_auto", "max", "max_auto"}));
+
+    const Json line = root_schema_document(Record<AxisReferenceLine>::schema_type());
+    EXPECT_EQ(line["properties"]["label"]["maxLength"], 32);
+    EXPECT_EQ(line["properties"]["label"]["default"], "");
+    EXPECT_EQ(line["properties"]["color_index"]["maximum"], 8);
+    EXPECT_EQ(line["properties"]["color_index"]["default"], nullptr);
+    EXPECT_FALSE(line["properties"]["value"].contains("maximum"));
+}
+
 TEST(AxisRecords, SchemasAgreeWithTheReaders) {
     expect_schema_verdicts({probe<Record<AxisSettings>>(axis_settings_cases()),
                             probe<Record<TraceSettings>>(trace_cases()),

@@ -78,7 +78,8 @@ const std::vector<RecordCase>& events_cases() {
     static const std::vector<RecordCase> cases = {
         reads(
             R"({"scope":"All","source":"scripts","filters":{"types":[],"text":""}})",
-            R"({"scope":"All","source":"scripts","filters":[{"types":[],"text":"","min_value":null,"max_value":null,"unit":null}]})"),
+            R"({"scope":"All","source":"scripts","filters":[{"types":[],"text":"","min_value":null,"max_value":null,"unit":null}]})",
+            single_filter_form),
         reads(R"({"scope":"VisibleRange","source":"all","filters":[]})",
               R"({"scope":"VisibleRange","source":"all","filters":[]})"),
         fails(R"({"scope":"All","source":"all","filters":5})",
@@ -262,6 +263,54 @@ TEST(WidgetSettingsRecords, TheStintSchemaCarriesItsLimitsAndDescriptions) {
     EXPECT_EQ(builtins.front(), "first") << "a lap has no single current value";
     EXPECT_EQ(std::ranges::count(builtins, Json("current")), 0);
     EXPECT_EQ(builtins.size(), 8U);
+}
+
+TEST(WidgetSettingsRecords, TheTrackMapSchemaCarriesItsRangesDefaultsAndDescriptions) {
+    const Json document = root_schema_document(Record<TrackMapSettings>::schema_type());
+    EXPECT_EQ(document["additionalProperties"], false);
+    const Json& properties = document["properties"];
+    EXPECT_EQ(properties["name"]["maxLength"], 256);
+    EXPECT_EQ(document["required"].size(), 14U) << "the four later members are optional";
+    const Json& width = properties["channel_line_width"];
+    EXPECT_EQ(width["format"], "float");
+    EXPECT_EQ(width["minimum"], 0.2);
+    EXPECT_EQ(width["maximum"], 16.0);
+    EXPECT_EQ(width["description"],
+              "Line width: any value from 0.2 to 16 (the app's slider stops at round widths).\n"
+              "Channel mode and Best sectors draw it 4 units wider from 1 up and a fifth as wide\n"
+              "at 0.2.");
+    EXPECT_EQ(properties["orientation"]["default"], "track");
+    EXPECT_EQ(properties["orientation"]["description"],
+              "`track` turns the map by the track's display rotation; `north_up` does not.");
+    EXPECT_EQ(properties["lap_line_width"]["default"], "car_width");
+    EXPECT_EQ(properties["lap_line_width"]["description"],
+              "Lap colors mode: each lap's band as wide as the car (`car_width`) or\n"
+              "`channel_line_width` wide (`fixed`).");
+    const Json& opacity = properties["band_opacity"];
+    EXPECT_EQ(opacity["default"], nullptr);
+    EXPECT_EQ(opacity["minimum"], 0.0);
+    EXPECT_EQ(opacity["maximum"], 1.0);
+    EXPECT_EQ(opacity["description"],
+              "Lap colors mode: the opacity of each lap's band, 0 to 1; null for 0.6\n"
+              "on the plain map and 0.35 over satellite imagery.");
+    EXPECT_EQ(properties["offset_to_reference"]["default"], false);
+    EXPECT_EQ(properties["offset_to_reference"]["description"],
+              "Lap colors mode: a line from each lap's car to the reference lap's car\n"
+              "at the cursor, tagged with its Lateral Offset.");
+    EXPECT_FALSE(properties["logarithmic"].contains("description"));
+}
+
+TEST(WidgetSettingsRecords, AnEventsViewsFiltersArePublishedAsAtMost32Rules) {
+    const Json document = root_schema_document(Record<EventsSettings>::schema_type());
+    const Json& filters = document["properties"]["filters"];
+    EXPECT_EQ(filters["type"], "array");
+    EXPECT_EQ(filters["maxItems"], 32);
+    EXPECT_FALSE(filters.contains("maxLength"));
+    EXPECT_FALSE(filters.contains("anyOf"));
+    EXPECT_EQ(filters["description"],
+              "Empty means all events. Nonempty rules are alternatives (OR).");
+    EXPECT_EQ(filters["items"]["$ref"].get<std::string>().ends_with("RuleSchema"), true);
+    EXPECT_EQ(document["required"], Json::array({"scope", "source", "filters"}));
 }
 
 TEST(WidgetSettingsRecords, ATableWithoutSortOrLabelsWritesNullsAndAMetricSortByIndex) {

@@ -109,6 +109,9 @@ bool set_assistant_access(AppSettings& settings, kui::Context<AppSettings>& cx, 
 bool set_satellite_view(AppSettings& settings, kui::Context<AppSettings>& cx,
                         const SatelliteViewSettings& geometry);
 
+// Whether the car width lies in 0 to 20 m and each GPS offset in -20 to 20 m, all finite.
+bool vehicle_geometry_in_range(const SatelliteViewSettings& geometry);
+
 // Checks the ranges, then writes the geometry through the settings entity; whether it changed.
 std::expected<bool, application::ApplicationError> set_vehicle_geometry(
     kui::App& app, const SatelliteViewSettings& geometry);

@@ -19,6 +19,8 @@ namespace kelvanor::desk {
 
 // The key under which earlier versions kept their single workspace in the persistence folder.
 inline constexpr std::string_view last_workspace_key = "workspace";
+// The pages and active page an earlier version kept on their own; read, never written.
+inline constexpr std::string_view earlier_layout_key = "workspace_layout_state";
 inline constexpr std::chrono::milliseconds workspace_save_delay{1000};
 inline constexpr std::chrono::milliseconds workspace_quit_deadline{5000};
 

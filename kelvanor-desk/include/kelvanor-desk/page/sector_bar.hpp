@@ -49,7 +49,8 @@ std::optional<AxisRange> zoom_step(const std::optional<ZoomRanges>& ranges, doub
 float zoom_depth(const std::optional<ZoomRanges>& ranges);
 std::string_view zoom_state_text(const std::optional<ZoomRanges>& ranges);
 
-// The strip for a page whose value-axis column is `controls_width_px` wide.
-kui::AnyElement render_sector_bar(float controls_width_px, kui::Window& window, kui::App& app);
+// The strip for a page whose value-axis column is `value_column_px` wide: the zoom controls take
+// that width, or more where the zoom's state needs it.
+kui::AnyElement render_sector_bar(float value_column_px, kui::Window& window, kui::App& app);
 
 }  // namespace kelvanor::desk

@@ -7,10 +7,12 @@
 #include "kelvanor-application/records/root_commands/page_content_commands.hpp"
 #include "kelvanor-application/records/schema_generator.hpp"
 #include "kelvanor-application/records/value_kinds.hpp"
+#include "kelvanor-desk/page/page_layout_items.hpp"
 #include "kelvanor-desk/page/relative_sizes.hpp"
 #include "kelvanor-desk/page/structural/published_versions.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "page/structural/json_member.hpp"
+#include "page/structural/published_item.hpp"
 
 namespace kelvanor::desk::structural {
 namespace {
@@ -172,8 +174,8 @@ std::expected<WidgetPosition, ApplicationError> put_widget(Json& model, const Uu
         Json& widgets = row_widgets(model, *row);
         const std::size_t index = arguments.index.value_or(widgets.size());
         if (widgets.size() >= max_widgets_in_row || index > widgets.size())
-            return std::unexpected(
-                ApplicationError::invalid_arguments("Widget row exceeds capacity."));
+            return std::unexpected(ApplicationError::invalid_arguments(
+                "Destination widget capacity or insertion index is invalid."));
         widgets.insert(widgets.begin() + static_cast<std::ptrdiff_t>(index), std::move(widget));
         if (auto rebalanced = rebalance_widget_widths(widgets); !rebalanced)
             return std::unexpected(rebalanced.error());
@@ -185,7 +187,7 @@ std::expected<WidgetPosition, ApplicationError> put_widget(Json& model, const Uu
     const std::size_t index = arguments.index.value_or((*rows)->size());
     if ((*rows)->size() >= max_page_rows || index > (*rows)->size())
         return std::unexpected(ApplicationError::invalid_arguments(
-            "Destination row capacity or insertion index is invalid."));
+            "Destination page capacity or row index is invalid."));
     const Uuid row = Uuid::random_v4();
     Json widgets = Json::array({std::move(widget)});
     if (auto rebalanced = rebalance_widget_widths(widgets); !rebalanced)
@@ -203,17 +205,13 @@ std::expected<WidgetPosition, ApplicationError> put_widget(Json& model, const Uu
     return WidgetPosition{.page = page, .row = row, .index = 0};
 }
 
-std::optional<Uuid> page_holding(const Json& workspace, const Uuid& target) {
-    const Json* pages = member(workspace, "pages");
-    if (pages == nullptr || !pages->is_array())
-        return std::nullopt;
-    for (const Json& element : *pages) {
-        const Json* configuration = member(element, "configuration");
-        auto id = decode_uuid(element.value("id", Json()));
-        if (configuration && id && find_widget(*configuration, *id, target))
-            return *id;
-    }
-    return std::nullopt;
+// The page whose published layout lists the target, whatever kind of object it is.
+std::expected<Uuid, ApplicationError> page_listing(const Json& workspace, const Uuid& target) {
+    auto found = find_published_page_item(workspace, target);
+    if (!found)
+        return page_configuration_unpublished();
+    const Json* id = member(*found->page, "id");
+    return decode_uuid(id ? *id : Json());
 }
 
 // The before views, with an item for a row the move creates, so the after views can list it.
@@ -227,8 +225,8 @@ std::vector<Version> with_new_row_item(const WidgetMove& move) {
     items.push_back({{"id", text_of(move.to.row)},
                      {"parent", text_of(move.to.page)},
                      {"kind", "widget_row"},
-                     {"name", ""},
-                     {"fraction", 0.0}});
+                     {"name", "Widgets"},
+                     {"fraction", static_cast<double>(new_row_height)}});
     return before;
 }
 
@@ -237,6 +235,12 @@ ChangeOutcome move_widget(const Json& workspace, const MutationRequest& request)
         request.arguments);
     if (!arguments)
         return std::unexpected(arguments.error());
+    if (auto outside = reject_side_column_item(workspace, arguments->target); !outside)
+        return std::unexpected(outside.error());
+    if (arguments->row) {
+        if (auto outside = reject_side_column_item(workspace, *arguments->row); !outside)
+            return std::unexpected(outside.error());
+    }
     auto revision = published_workspace_revision(workspace);
     if (!revision)
         return std::unexpected(revision.error());
@@ -245,17 +249,18 @@ ChangeOutcome move_widget(const Json& workspace, const MutationRequest& request)
         return std::unexpected(
             ApplicationError::revision_conflict(arguments->expected_revision, *revision));
     if (request.operation != "move")
-        return std::unexpected(ApplicationError::invalid_arguments("Unknown transfer operation."));
-    auto source_page = page_holding(workspace, arguments->target);
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Unknown widget transfer operation."));
+    auto source_page = page_listing(workspace, arguments->target);
     if (!source_page)
-        return std::unexpected(ApplicationError::invalid_arguments(
-            "Target is not a channel-bearing widget on this page."));
+        return std::unexpected(source_page.error());
     auto source = read_published_version(workspace, *source_page);
     if (!source)
         return std::unexpected(source.error());
+    // A plot, an axis, a trace or a row of the page is listed too, but cannot move here.
     auto from = find_widget(source->model, *source_page, arguments->target);
     if (!from)
-        return page_configuration_changed();
+        return std::unexpected(ApplicationError::invalid_arguments("The target must be a widget."));
     if (arguments->row == from->row)
         return std::unexpected(
             ApplicationError::invalid_arguments("Use layout.reorder_widgets within the same row."));
