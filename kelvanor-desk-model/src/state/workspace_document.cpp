@@ -296,8 +296,9 @@ std::expected<void, std::string> restore_checked_workspace_document(kui::App& ap
         if (!layout.is_null())
             hooks->restore_layout(app, layout);
     }
-    // Before the outings, whose laps are detected against it.
-    if (read->track)
+    // Before the outings, whose laps are detected against it. A document without a (usable)
+    // track clears the current one: the track of the workspace left must not follow.
+    if (read->track || app.global<GlobalTrack>().track)
         track_state::set_track(std::move(read->track), true, false, app);
     start_outing_restore(app, read->restore);
     return {};
