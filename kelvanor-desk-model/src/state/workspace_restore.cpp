@@ -14,6 +14,14 @@ spdlog::logger& log() {
     return *logger;
 }
 
+// How an outing's source is named to the user: its file, or the cloud resource's name.
+std::string source_text(const doc::OutingSource& source) {
+    if (const auto* local = std::get_if<doc::LocalSource>(&source.value))
+        return local->path;
+    const auto& cloud = std::get<doc::CloudRef>(source.value);
+    return cloud.name.empty() ? std::string("an outing from the cloud") : cloud.name;
+}
+
 // The outing a saved reference names once it has arrived; nothing while it loads or when it
 // failed (`failed` then says so).
 std::optional<kui::Entity<LoadedOuting>> arrived_outing(const WorkspaceRestore& restore,
@@ -168,8 +176,7 @@ void arrive(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::siz
         return;
     PendingOuting& outing = restore->outings[position];
     if (!result) {
-        log().warn("Could not open {}: {}",
-                   std::get<doc::LocalSource>(outing.saved.source.value).path, result.error());
+        log().warn("Could not open {}: {}", source_text(outing.saved.source), result.error());
         outing.failed = true;
     } else {
         outing.arrived = result->downgrade();
@@ -190,34 +197,99 @@ bool same_source(const doc::WorkspaceOuting& a, const doc::WorkspaceOuting& b) {
     return a.source == b.source;
 }
 
+// The file an outing loads from: its local file while that exists, or the downloaded copy of
+// its cloud resource; none when there is neither.
+std::optional<std::filesystem::path> outing_file(const kui::App& app, const WorkspaceHooks& hooks,
+                                                 const doc::OutingSource& source) {
+    if (const auto* local = std::get_if<doc::LocalSource>(&source.value)) {
+        std::error_code error;
+        if (std::filesystem::exists(local->path, error))
+            return std::filesystem::path(local->path);
+        return std::nullopt;
+    }
+    if (!hooks.find_cloud_copy)
+        return std::nullopt;
+    return hooks.find_cloud_copy(app, std::get<doc::CloudRef>(source.value));
+}
+
+void load_pending(kui::App& app, const std::shared_ptr<WorkspaceRestore>& restore,
+                  std::size_t position, const std::filesystem::path& file) {
+    std::weak_ptr<WorkspaceRestore> weak = restore;
+    app.global<WorkspaceHooks>().load_outing(
+        app, file, [weak, position](kui::App& a, auto result) {
+            deliver(a, weak, position, std::move(result));
+        });
+}
+
+void report_unavailable(kui::App& app, const std::vector<std::string>& missing) {
+    if (missing.empty())
+        return;
+    for (const auto& source : missing)
+        log().warn("The outing {} of the workspace is not available; it was skipped", source);
+    if (const auto* hooks = app.try_global<WorkspaceHooks>(); hooks && hooks->report_missing)
+        hooks->report_missing(app, missing);
+}
+
+// The cloud outings whose download has not come within the deadline are given up, with the
+// laps that wait for them.
+void give_up_waiting_after_deadline(kui::App& app, const std::shared_ptr<WorkspaceRestore>& restore) {
+    std::weak_ptr<WorkspaceRestore> weak = restore;
+    app.foreground().post_after(restore_download_deadline, [&app, weak] {
+        auto still = current_restore(app, weak);
+        if (!still)
+            return;
+        std::vector<std::string> missing;
+        for (PendingOuting& outing : still->outings)
+            if (std::exchange(outing.waiting, false)) {
+                outing.failed = true;
+                missing.push_back(source_text(outing.saved.source));
+            }
+        report_unavailable(app, missing);
+        bind_laps(app, *still);
+    });
+}
+
 }  // namespace
 
 void start_outing_restore(kui::App& app, std::shared_ptr<WorkspaceRestore> restore) {
     app.set_global(WorkspaceRestoreState{.current = restore});
     const auto* hooks = app.try_global<WorkspaceHooks>();
+    const bool loads = hooks != nullptr && static_cast<bool>(hooks->load_outing);
     std::vector<std::string> missing;
+    bool waiting = false;
     for (std::size_t position = 0; position < restore->outings.size(); ++position) {
         PendingOuting& outing = restore->outings[position];
-        const auto* local = std::get_if<doc::LocalSource>(&outing.saved.source.value);
-        std::error_code error;
-        if (local == nullptr || !std::filesystem::exists(local->path, error) || !hooks ||
-            !hooks->load_outing) {
+        if (auto file = loads ? outing_file(app, *hooks, outing.saved.source) : std::nullopt) {
+            load_pending(app, restore, position, *file);
+        } else if (loads && std::holds_alternative<doc::CloudRef>(outing.saved.source.value)) {
+            outing.waiting = true;  // its download may still come
+            waiting = true;
+        } else {
             outing.failed = true;
-            missing.push_back(local ? local->path : std::string("an outing from the cloud"));
-            continue;
+            missing.push_back(source_text(outing.saved.source));
         }
-        std::weak_ptr<WorkspaceRestore> weak = restore;
-        hooks->load_outing(app, local->path, [weak, position](kui::App& a, auto result) {
-            deliver(a, weak, position, std::move(result));
-        });
     }
-    if (!missing.empty()) {
-        for (const auto& path : missing)
-            log().warn("The outing {} of the workspace is not available; it was skipped", path);
-        if (hooks && hooks->report_missing)
-            hooks->report_missing(app, missing);
-    }
+    report_unavailable(app, missing);
+    if (waiting)
+        give_up_waiting_after_deadline(app, restore);
     bind_laps(app, *restore);
+}
+
+void resume_waiting_cloud_outings(kui::App& app) {
+    const auto* state = app.try_global<WorkspaceRestoreState>();
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    if (state == nullptr || !state->current || hooks == nullptr || !hooks->load_outing)
+        return;
+    const std::shared_ptr<WorkspaceRestore> restore = state->current;
+    for (std::size_t position = 0; position < restore->outings.size(); ++position) {
+        PendingOuting& outing = restore->outings[position];
+        if (!outing.waiting)
+            continue;
+        if (auto file = outing_file(app, *hooks, outing.saved.source)) {
+            outing.waiting = false;
+            load_pending(app, restore, position, *file);
+        }
+    }
 }
 
 void keep_pending_restore(const kui::App& app, std::vector<doc::WorkspaceOuting>& outings,

@@ -15,6 +15,7 @@
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk-model/state/workspace_file_check.hpp"
+#include "kelvanor-desk-model/state/workspace_restore.hpp"
 #include "kelvanor-desk-model/state/workspaces.hpp"
 #include "support/lap_fixture.hpp"
 #include "support/temporary_folder.hpp"
@@ -34,6 +35,8 @@ struct StandInPanel {
     int loads = 0;
     // The extensions asked for each restored outing, by its file's name.
     std::vector<std::pair<std::string, std::vector<fs::path>>> extended;
+    // The managed downloads folder: a cloud outing's copy is the file named by its resource id.
+    fs::path cloud_folder;
 
     void install(kui::App& app) {
         app.set_global(WorkspaceHooks{
@@ -55,6 +58,11 @@ struct StandInPanel {
                 [this](kui::App&, const std::vector<std::string>& files) {
                     reported.insert(reported.end(), files.begin(), files.end());
                 },
+            .find_cloud_copy = [this](const kui::App&, const auto& cloud)
+                -> std::optional<fs::path> {
+                const fs::path copy = cloud_folder / cloud.resource_id;
+                return fs::exists(copy) ? std::optional(copy) : std::nullopt;
+            },
         });
     }
     kui::Entity<LoadedOuting> add(kui::App& app, const fs::path& path) {
@@ -75,6 +83,7 @@ struct StateRun {
     explicit StateRun(const fs::path& persistence) : writer([persistence] { return persistence; }) {
         init_app_globals(app, PersistentStorage::load_from({.own = persistence}, writer));
         register_state_areas(app);
+        panel.cloud_folder = persistence.parent_path() / "cloud";
         panel.install(app);
         refusal = open_last_workspace(app);
         test_app.run_until_parked();
@@ -274,6 +283,46 @@ TEST(WorkspaceStore, AMissingOutingFileIsReportedOnceAndSkippedTheOthersStillLoa
     // Saving again keeps what loaded; the missing outing is not carried on.
     again.quit();
     EXPECT_EQ(stored_workspace(again, persistence)["outings"].size(), 1u);
+}
+
+// An outing from the cloud loads from its downloaded copy; one not downloaded yet waits, loads
+// once its download has come, and is given up 120 seconds after the restore.
+TEST(WorkspaceStore, ACloudOutingLoadsFromItsDownloadOrWaitsForItTwoMinutes) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    const fs::path cloud = folder.path() / "cloud";
+    fs::create_directories(cloud);
+    touch(cloud / "here");
+    auto outing = [](const std::string& id, const std::string& name) {
+        return R"({"source":{"cloud":{"environment":"prod","kind":"outing","resource_id":")" +
+               id + R"(","name":")" + name + R"("}}})";
+    };
+    put_stored_workspace(persistence, R"({"format":"kelvanor_workspace","version":1,)"
+                                      R"("name":"Laps","outings":[)" +
+                                          outing("here", "Here") + "," +
+                                          outing("later", "Later") + "," +
+                                          outing("never", "Never") + "]}");
+    StateRun run(persistence);
+    EXPECT_EQ(run.panel.loads, 1);
+    EXPECT_TRUE(run.panel.reported.empty());
+    // Its download comes: the waiting outing loads from it.
+    touch(cloud / "later");
+    resume_waiting_cloud_outings(run.app);
+    run.test_app.run_until_parked();
+    EXPECT_EQ(run.panel.loads, 2);
+    ASSERT_EQ(run.panel.outings.size(), 2u);
+    EXPECT_EQ(run.panel.outings[1].read(run.app).path, cloud / "later");
+    // What still waits stays in the workspace, as its cloud resource.
+    const auto waiting = capture_workspace_document(run.app)["outings"];
+    ASSERT_EQ(waiting.size(), 3u);
+    EXPECT_EQ(waiting[2]["source"]["cloud"]["resource_id"], "never");
+    run.test_app.advance_clock(restore_download_deadline - 1s);
+    EXPECT_TRUE(run.panel.reported.empty());
+    run.test_app.advance_clock(1s);
+    EXPECT_EQ(run.panel.reported, std::vector<std::string>{"Never"});
+    EXPECT_FALSE(workspace_restore_pending(run.app));
+    EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 2u);
 }
 
 TEST(WorkspaceStore, ADamagedWorkspaceFileIsSetAsideAndTheProgramStartsEmpty) {
