@@ -1,5 +1,7 @@
 #include "kelvanor-desk-model/state/workspace_restore.hpp"
 
+#include <algorithm>
+
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -214,11 +216,11 @@ std::optional<std::filesystem::path> outing_file(const kui::App& app, const Work
 
 void load_pending(kui::App& app, const std::shared_ptr<WorkspaceRestore>& restore,
                   std::size_t position, const std::filesystem::path& file) {
+    restore->outings[position].file = file;
     std::weak_ptr<WorkspaceRestore> weak = restore;
-    app.global<WorkspaceHooks>().load_outing(
-        app, file, [weak, position](kui::App& a, auto result) {
-            deliver(a, weak, position, std::move(result));
-        });
+    app.global<WorkspaceHooks>().load_outing(app, file, [weak, position](kui::App& a, auto result) {
+        deliver(a, weak, position, std::move(result));
+    });
 }
 
 void report_unavailable(kui::App& app, const std::vector<std::string>& missing) {
@@ -232,7 +234,8 @@ void report_unavailable(kui::App& app, const std::vector<std::string>& missing) 
 
 // The cloud outings whose download has not come within the deadline are given up, with the
 // laps that wait for them.
-void give_up_waiting_after_deadline(kui::App& app, const std::shared_ptr<WorkspaceRestore>& restore) {
+void give_up_waiting_after_deadline(kui::App& app,
+                                    const std::shared_ptr<WorkspaceRestore>& restore) {
     std::weak_ptr<WorkspaceRestore> weak = restore;
     app.foreground().post_after(restore_download_deadline, [&app, weak] {
         auto still = current_restore(app, weak);
@@ -290,6 +293,13 @@ void resume_waiting_cloud_outings(kui::App& app) {
             load_pending(app, restore, position, *file);
         }
     }
+}
+
+bool workspace_restore_loads(const kui::App& app, const std::filesystem::path& file) {
+    const auto* state = app.try_global<WorkspaceRestoreState>();
+    return state != nullptr && state->current &&
+           std::ranges::any_of(state->current->outings,
+                               [&](const PendingOuting& outing) { return outing.file == file; });
 }
 
 void keep_pending_restore(const kui::App& app, std::vector<doc::WorkspaceOuting>& outings,

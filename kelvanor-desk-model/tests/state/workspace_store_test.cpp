@@ -58,8 +58,8 @@ struct StandInPanel {
                 [this](kui::App&, const std::vector<std::string>& files) {
                     reported.insert(reported.end(), files.begin(), files.end());
                 },
-            .find_cloud_copy = [this](const kui::App&, const auto& cloud)
-                -> std::optional<fs::path> {
+            .find_cloud_copy = [this](const kui::App&,
+                                      const auto& cloud) -> std::optional<fs::path> {
                 const fs::path copy = cloud_folder / cloud.resource_id;
                 return fs::exists(copy) ? std::optional(copy) : std::nullopt;
             },
@@ -295,20 +295,21 @@ TEST(WorkspaceStore, ACloudOutingLoadsFromItsDownloadOrWaitsForItTwoMinutes) {
     fs::create_directories(cloud);
     touch(cloud / "here");
     auto outing = [](const std::string& id, const std::string& name) {
-        return R"({"source":{"cloud":{"environment":"prod","kind":"outing","resource_id":")" +
-               id + R"(","name":")" + name + R"("}}})";
+        return R"({"source":{"cloud":{"environment":"prod","kind":"outing","resource_id":")" + id +
+               R"(","name":")" + name + R"("}}})";
     };
     put_stored_workspace(persistence, R"({"format":"kelvanor_workspace","version":1,)"
                                       R"("name":"Laps","outings":[)" +
-                                          outing("here", "Here") + "," +
-                                          outing("later", "Later") + "," +
-                                          outing("never", "Never") + "]}");
+                                          outing("here", "Here") + "," + outing("later", "Later") +
+                                          "," + outing("never", "Never") + "]}");
     StateRun run(persistence);
     EXPECT_EQ(run.panel.loads, 1);
     EXPECT_TRUE(run.panel.reported.empty());
     // Its download comes: the waiting outing loads from it.
     touch(cloud / "later");
+    EXPECT_FALSE(workspace_restore_loads(run.app, cloud / "later"));
     resume_waiting_cloud_outings(run.app);
+    EXPECT_TRUE(workspace_restore_loads(run.app, cloud / "later"));
     run.test_app.run_until_parked();
     EXPECT_EQ(run.panel.loads, 2);
     ASSERT_EQ(run.panel.outings.size(), 2u);
