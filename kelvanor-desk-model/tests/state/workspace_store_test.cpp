@@ -230,6 +230,38 @@ TEST(WorkspaceStore, ATrackComesBackFromItsFileWithItsRotationUnlessEditedOrGone
     }
 }
 
+// A track saved with its cloud resource comes back from the resource's downloaded copy, before
+// the file it names and the definition the document holds.
+TEST(WorkspaceStore, ATrackFromTheCloudComesBackFromItsDownloadedCopy) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    const fs::path cloud = folder.path() / "cloud";
+    fs::create_directories(cloud);
+    telemetry::Track track(50.0, 8.0, {{50.0, 8.0}, {50.001, 8.0}, {50.001, 8.001}},
+                           {{std::string("S1"), {50.0, 8.0}}}, "Circuit");
+    track.set_rotation(-89.0);
+    ASSERT_TRUE(telemetry::save_track_file(track, cloud / "circuit").has_value());
+    application::Json document;
+    {
+        StateRun run(persistence);
+        track_state::set_track(
+            CurrentTrack{.track = std::make_shared<const telemetry::Track>(track),
+                         .source_path = folder.path() / "gone.ktrck"},
+            false, false, run.app);
+        run.quit();
+        document = stored_workspace(run, persistence);
+    }
+    document["track"]["cloud"] = {
+        {"environment", "prod"}, {"kind", "trackDefinition"}, {"resource_id", "circuit"}};
+    put_stored_workspace(persistence, document.dump());
+    StateRun again(persistence);
+    const auto& restored = again.app.global<GlobalTrack>().track;
+    ASSERT_TRUE(restored.has_value() && restored->track);
+    EXPECT_EQ(restored->track->rotation(), -89.0);  // only the file keeps it
+    EXPECT_EQ(restored->source_path, cloud / "circuit");
+}
+
 // An outing extended by other files is saved with them and, restored, extended by them again,
 // in their order; an outing never extended asks for nothing.
 TEST(WorkspaceStore, ARestoredOutingIsExtendedAgainByTheFilesItWasExtendedBy) {
