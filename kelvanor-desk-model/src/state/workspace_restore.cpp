@@ -135,6 +135,15 @@ std::shared_ptr<WorkspaceRestore> current_restore(const kui::App& app,
     return restore;
 }
 
+// An outing that arrived for a restore that another replaced belongs to the workspace left:
+// the loading joined it to the files panel, which now shows another workspace.
+void drop_late_arrival(kui::App& app,
+                       const std::expected<kui::Entity<LoadedOuting>, std::string>& result) {
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    if (result && hooks && hooks->close_outing)
+        hooks->close_outing(app, *result);
+}
+
 void arrive(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::size_t position,
             std::expected<kui::Entity<LoadedOuting>, std::string> result);
 
@@ -145,7 +154,7 @@ void deliver(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::si
              std::expected<kui::Entity<LoadedOuting>, std::string> result) {
     auto restore = current_restore(app, weak);
     if (!restore)
-        return;
+        return drop_late_arrival(app, result);
     std::vector<std::filesystem::path> extensions;
     for (const doc::OutingSource& source : restore->outings[position].saved.extended_by)
         if (const auto* local = std::get_if<doc::LocalSource>(&source.value))
@@ -175,7 +184,7 @@ void arrive(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::siz
             std::expected<kui::Entity<LoadedOuting>, std::string> result) {
     auto restore = current_restore(app, weak);
     if (!restore)
-        return;
+        return drop_late_arrival(app, result);
     PendingOuting& outing = restore->outings[position];
     if (!result) {
         log().warn("Could not open {}: {}", source_text(outing.saved.source), result.error());

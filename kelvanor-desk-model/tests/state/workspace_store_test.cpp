@@ -54,6 +54,10 @@ struct StandInPanel {
                     done(a, std::vector<std::string>{});
                 },
             .close_outings = [this](kui::App&) { outings.clear(); },
+            .close_outing =
+                [this](kui::App&, const kui::Entity<LoadedOuting>& outing) {
+                    std::erase_if(outings, [&](const auto& o) { return o.id() == outing.id(); });
+                },
             .report_missing =
                 [this](kui::App&, const std::vector<std::string>& files) {
                     reported.insert(reported.end(), files.begin(), files.end());
@@ -228,6 +232,28 @@ TEST(WorkspaceStore, ATrackComesBackFromItsFileWithItsRotationUnlessEditedOrGone
         EXPECT_EQ(restored->track->name(), "Circuit") << c.name;
         EXPECT_EQ(restored->source_path.has_value(), c.keeps_path) << c.name;
     }
+}
+
+// A workspace opened while the outings of the one before still load: those outings, arriving
+// late, do not join the workspace now open.
+TEST(WorkspaceStore, OutingsOfAWorkspaceLeftWhileTheyLoadedDoNotJoinTheNextOne) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    StateRun run(persistence);
+    const fs::path left = touch(folder.path() / "left.ibt");
+    const fs::path kept = touch(folder.path() / "kept.ibt");
+    auto document = [](const fs::path& file) {
+        return application::Json::parse(
+            R"({"format":"kelvanor_workspace","version":1,"name":"Laps","outings":[{"source":{"local":{"path":")" +
+            file.string() + R"("}}}]})");
+    };
+    ASSERT_TRUE(restore_workspace_document(run.app, document(left)).has_value());
+    ASSERT_TRUE(restore_workspace_document(run.app, document(kept)).has_value());
+    run.test_app.run_until_parked();
+    EXPECT_EQ(run.panel.loads, 2);
+    ASSERT_EQ(run.panel.outings.size(), 1u);
+    EXPECT_EQ(run.panel.outings[0].read(run.app).path, kept);
 }
 
 // A track saved with its cloud resource comes back from the resource's downloaded copy, before

@@ -122,6 +122,13 @@ WorkspaceHooks files_panel_workspace_hooks() {
             },
         .extend_outing = extend_outing_by_files,
         .close_outings = close_panel_outings,
+        .close_outing =
+            [](kui::App& a, const kui::Entity<LoadedOuting>& outing) {
+                if (auto panel = files_panel(a))
+                    a.update(*panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+                        close_outing(state, cx, outing.id());
+                    });
+            },
     };
 }
 

@@ -63,6 +63,8 @@ struct WorkspaceHooks {
         extend_outing{};
     // Closes every loaded outing (its laps leave the selection).
     std::function<void(kui::App&)> close_outings{};
+    // Closes one loaded outing: one that arrived for a restore that another replaced.
+    std::function<void(kui::App&, const kui::Entity<LoadedOuting>&)> close_outing{};
     std::function<application::Json(const kui::App&)> capture_layout{};
     // The layout with its pages held apart, as the page views keep their saved forms (see
     // WorkspaceDocument); preferred to `capture_layout` when given.
