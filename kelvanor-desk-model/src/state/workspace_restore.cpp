@@ -307,8 +307,9 @@ void resume_waiting_cloud_outings(kui::App& app) {
 bool workspace_restore_loads(const kui::App& app, const std::filesystem::path& file) {
     const auto* state = app.try_global<WorkspaceRestoreState>();
     return state != nullptr && state->current &&
-           std::ranges::any_of(state->current->outings,
-                               [&](const PendingOuting& outing) { return outing.file == file; });
+           std::ranges::any_of(state->current->outings, [&](const PendingOuting& outing) {
+               return outing.file == file && !outing.arrived && !outing.failed;
+           });
 }
 
 void keep_pending_restore(const kui::App& app, std::vector<doc::WorkspaceOuting>& outings,

@@ -372,6 +372,7 @@ TEST(WorkspaceStore, ACloudOutingLoadsFromItsDownloadOrWaitsForItTwoMinutes) {
     EXPECT_EQ(run.panel.loads, 2);
     ASSERT_EQ(run.panel.outings.size(), 2u);
     EXPECT_EQ(run.panel.outings[1].read(run.app).path, cloud / "later");
+    EXPECT_FALSE(workspace_restore_loads(run.app, cloud / "later"));  // it is there now
     // What still waits stays in the workspace, as its cloud resource.
     const auto waiting = capture_workspace_document(run.app)["outings"];
     ASSERT_EQ(waiting.size(), 3u);

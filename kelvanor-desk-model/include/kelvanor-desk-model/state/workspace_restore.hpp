@@ -45,8 +45,8 @@ void start_outing_restore(kui::App& app, std::shared_ptr<WorkspaceRestore> resto
 // Loads the cloud outings of the current restore that still wait for their download and whose
 // copy has now arrived in the managed downloads folder.
 void resume_waiting_cloud_outings(kui::App& app);
-// Whether the current restore loads (or has loaded) an outing from the file: a download that a
-// restored outing waited for is not opened a second time.
+// Whether the current restore is loading an outing from the file: a download that a restored
+// outing waited for is not opened a second time.
 bool workspace_restore_loads(const kui::App& app, const std::filesystem::path& file);
 
 // Adds what the restore still waits for to a capture: its outings that have not arrived (unless
