@@ -151,12 +151,7 @@ void capture_laps(const kui::App& app, const OutingPositions& positions,
         laps.highlighted = lap_reference(app, *highlighted, positions);
 }
 
-// The saved track file, when one is named and still reads: it carries what the document's
-// definition cannot, the display rotation and the sections of later versions.
-std::optional<CurrentTrack> saved_track_file(const doc::WorkspaceTrack& read) {
-    if (read.edited || !read.path)
-        return std::nullopt;
-    const std::filesystem::path path(*read.path);
+std::optional<CurrentTrack> track_from_file(const std::filesystem::path& path) {
     auto loaded = telemetry::load_track_file(path);
     if (!loaded)
         return std::nullopt;
@@ -164,13 +159,30 @@ std::optional<CurrentTrack> saved_track_file(const doc::WorkspaceTrack& read) {
                         .source_path = path};
 }
 
+// The saved track's file, when one still reads: the downloaded copy of its cloud resource, else
+// the file it names. A file carries what the document's definition cannot, the display rotation
+// and the sections of later versions.
+std::optional<CurrentTrack> saved_track_file(const kui::App& app, const doc::WorkspaceTrack& read) {
+    if (read.edited)
+        return std::nullopt;
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    if (read.cloud && hooks && hooks->find_cloud_copy)
+        if (auto copy = hooks->find_cloud_copy(app, *read.cloud))
+            if (auto track = track_from_file(*copy))
+                return track;
+    if (!read.path)
+        return std::nullopt;
+    return track_from_file(std::filesystem::path(*read.path));
+}
+
 // The saved track, or nothing when the document has none or it has no sector (logged). A track
 // edited since it was read comes from its definition; any other from its file while that reads,
 // else from the definition, which then names no file.
-std::optional<CurrentTrack> saved_track(const std::optional<doc::WorkspaceTrack>& read) {
+std::optional<CurrentTrack> saved_track(const kui::App& app,
+                                        const std::optional<doc::WorkspaceTrack>& read) {
     if (!read)
         return std::nullopt;
-    if (auto from_file = saved_track_file(*read))
+    if (auto from_file = saved_track_file(app, *read))
         return from_file;
     if (read->definition.sectors.empty()) {
         log().warn("The workspace's track is invalid: it has no sector");
@@ -221,7 +233,7 @@ std::expected<ReadDocument, std::string> read_document(const kui::App& app, cons
     for (auto& outing : saved->outings)
         read.restore->outings.push_back({.saved = std::move(outing)});
     read.restore->laps = std::move(saved->laps);
-    read.track = saved_track(saved->track);
+    read.track = saved_track(app, saved->track);
     return read;
 }
 
@@ -296,8 +308,9 @@ std::expected<void, std::string> restore_checked_workspace_document(kui::App& ap
         if (!layout.is_null())
             hooks->restore_layout(app, layout);
     }
-    // Before the outings, whose laps are detected against it.
-    if (read->track)
+    // Before the outings, whose laps are detected against it. A document without a (usable)
+    // track clears the current one: the track of the workspace left must not follow.
+    if (read->track || app.global<GlobalTrack>().track)
         track_state::set_track(std::move(read->track), true, false, app);
     start_outing_restore(app, read->restore);
     return {};

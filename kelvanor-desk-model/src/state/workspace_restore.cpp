@@ -1,5 +1,7 @@
 #include "kelvanor-desk-model/state/workspace_restore.hpp"
 
+#include <algorithm>
+
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -12,6 +14,14 @@ namespace doc = application::records::workspace_document;
 spdlog::logger& log() {
     static const auto logger = telemetry::module_logger("kelvanor_desk::workspaces::restore");
     return *logger;
+}
+
+// How an outing's source is named to the user: its file, or the cloud resource's name.
+std::string source_text(const doc::OutingSource& source) {
+    if (const auto* local = std::get_if<doc::LocalSource>(&source.value))
+        return local->path;
+    const auto& cloud = std::get<doc::CloudRef>(source.value);
+    return cloud.name.empty() ? std::string("an outing from the cloud") : cloud.name;
 }
 
 // The outing a saved reference names once it has arrived; nothing while it loads or when it
@@ -125,6 +135,15 @@ std::shared_ptr<WorkspaceRestore> current_restore(const kui::App& app,
     return restore;
 }
 
+// An outing that arrived for a restore that another replaced belongs to the workspace left:
+// the loading joined it to the files panel, which now shows another workspace.
+void drop_late_arrival(kui::App& app,
+                       const std::expected<kui::Entity<LoadedOuting>, std::string>& result) {
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    if (result && hooks && hooks->close_outing)
+        hooks->close_outing(app, *result);
+}
+
 void arrive(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::size_t position,
             std::expected<kui::Entity<LoadedOuting>, std::string> result);
 
@@ -135,7 +154,7 @@ void deliver(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::si
              std::expected<kui::Entity<LoadedOuting>, std::string> result) {
     auto restore = current_restore(app, weak);
     if (!restore)
-        return;
+        return drop_late_arrival(app, result);
     std::vector<std::filesystem::path> extensions;
     for (const doc::OutingSource& source : restore->outings[position].saved.extended_by)
         if (const auto* local = std::get_if<doc::LocalSource>(&source.value))
@@ -165,11 +184,10 @@ void arrive(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::siz
             std::expected<kui::Entity<LoadedOuting>, std::string> result) {
     auto restore = current_restore(app, weak);
     if (!restore)
-        return;
+        return drop_late_arrival(app, result);
     PendingOuting& outing = restore->outings[position];
     if (!result) {
-        log().warn("Could not open {}: {}",
-                   std::get<doc::LocalSource>(outing.saved.source.value).path, result.error());
+        log().warn("Could not open {}: {}", source_text(outing.saved.source), result.error());
         outing.failed = true;
     } else {
         outing.arrived = result->downgrade();
@@ -190,34 +208,108 @@ bool same_source(const doc::WorkspaceOuting& a, const doc::WorkspaceOuting& b) {
     return a.source == b.source;
 }
 
+// The file an outing loads from: its local file while that exists, or the downloaded copy of
+// its cloud resource; none when there is neither.
+std::optional<std::filesystem::path> outing_file(const kui::App& app, const WorkspaceHooks& hooks,
+                                                 const doc::OutingSource& source) {
+    if (const auto* local = std::get_if<doc::LocalSource>(&source.value)) {
+        std::error_code error;
+        if (std::filesystem::exists(local->path, error))
+            return std::filesystem::path(local->path);
+        return std::nullopt;
+    }
+    if (!hooks.find_cloud_copy)
+        return std::nullopt;
+    return hooks.find_cloud_copy(app, std::get<doc::CloudRef>(source.value));
+}
+
+void load_pending(kui::App& app, const std::shared_ptr<WorkspaceRestore>& restore,
+                  std::size_t position, const std::filesystem::path& file) {
+    restore->outings[position].file = file;
+    std::weak_ptr<WorkspaceRestore> weak = restore;
+    app.global<WorkspaceHooks>().load_outing(app, file, [weak, position](kui::App& a, auto result) {
+        deliver(a, weak, position, std::move(result));
+    });
+}
+
+void report_unavailable(kui::App& app, const std::vector<std::string>& missing) {
+    if (missing.empty())
+        return;
+    for (const auto& source : missing)
+        log().warn("The outing {} of the workspace is not available; it was skipped", source);
+    if (const auto* hooks = app.try_global<WorkspaceHooks>(); hooks && hooks->report_missing)
+        hooks->report_missing(app, missing);
+}
+
+// The cloud outings whose download has not come within the deadline are given up, with the
+// laps that wait for them.
+void give_up_waiting_after_deadline(kui::App& app,
+                                    const std::shared_ptr<WorkspaceRestore>& restore) {
+    std::weak_ptr<WorkspaceRestore> weak = restore;
+    app.foreground().post_after(restore_download_deadline, [&app, weak] {
+        auto still = current_restore(app, weak);
+        if (!still)
+            return;
+        std::vector<std::string> missing;
+        for (PendingOuting& outing : still->outings)
+            if (std::exchange(outing.waiting, false)) {
+                outing.failed = true;
+                missing.push_back(source_text(outing.saved.source));
+            }
+        report_unavailable(app, missing);
+        bind_laps(app, *still);
+    });
+}
+
 }  // namespace
 
 void start_outing_restore(kui::App& app, std::shared_ptr<WorkspaceRestore> restore) {
     app.set_global(WorkspaceRestoreState{.current = restore});
     const auto* hooks = app.try_global<WorkspaceHooks>();
+    const bool loads = hooks != nullptr && static_cast<bool>(hooks->load_outing);
     std::vector<std::string> missing;
+    bool waiting = false;
     for (std::size_t position = 0; position < restore->outings.size(); ++position) {
         PendingOuting& outing = restore->outings[position];
-        const auto* local = std::get_if<doc::LocalSource>(&outing.saved.source.value);
-        std::error_code error;
-        if (local == nullptr || !std::filesystem::exists(local->path, error) || !hooks ||
-            !hooks->load_outing) {
+        if (auto file = loads ? outing_file(app, *hooks, outing.saved.source) : std::nullopt) {
+            load_pending(app, restore, position, *file);
+        } else if (loads && std::holds_alternative<doc::CloudRef>(outing.saved.source.value)) {
+            outing.waiting = true;  // its download may still come
+            waiting = true;
+        } else {
             outing.failed = true;
-            missing.push_back(local ? local->path : std::string("an outing from the cloud"));
-            continue;
+            missing.push_back(source_text(outing.saved.source));
         }
-        std::weak_ptr<WorkspaceRestore> weak = restore;
-        hooks->load_outing(app, local->path, [weak, position](kui::App& a, auto result) {
-            deliver(a, weak, position, std::move(result));
-        });
     }
-    if (!missing.empty()) {
-        for (const auto& path : missing)
-            log().warn("The outing {} of the workspace is not available; it was skipped", path);
-        if (hooks && hooks->report_missing)
-            hooks->report_missing(app, missing);
-    }
+    report_unavailable(app, missing);
+    if (waiting)
+        give_up_waiting_after_deadline(app, restore);
     bind_laps(app, *restore);
+}
+
+void resume_waiting_cloud_outings(kui::App& app) {
+    const auto* state = app.try_global<WorkspaceRestoreState>();
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    if (state == nullptr || !state->current || hooks == nullptr || !hooks->load_outing)
+        return;
+    const std::shared_ptr<WorkspaceRestore> restore = state->current;
+    for (std::size_t position = 0; position < restore->outings.size(); ++position) {
+        PendingOuting& outing = restore->outings[position];
+        if (!outing.waiting)
+            continue;
+        if (auto file = outing_file(app, *hooks, outing.saved.source)) {
+            outing.waiting = false;
+            load_pending(app, restore, position, *file);
+        }
+    }
+}
+
+bool workspace_restore_loads(const kui::App& app, const std::filesystem::path& file) {
+    const auto* state = app.try_global<WorkspaceRestoreState>();
+    return state != nullptr && state->current &&
+           std::ranges::any_of(state->current->outings, [&](const PendingOuting& outing) {
+               return outing.file == file && !outing.arrived && !outing.failed;
+           });
 }
 
 void keep_pending_restore(const kui::App& app, std::vector<doc::WorkspaceOuting>& outings,

@@ -15,6 +15,7 @@
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk-model/state/workspace_file_check.hpp"
+#include "kelvanor-desk-model/state/workspace_restore.hpp"
 #include "kelvanor-desk-model/state/workspaces.hpp"
 #include "support/lap_fixture.hpp"
 #include "support/temporary_folder.hpp"
@@ -34,6 +35,8 @@ struct StandInPanel {
     int loads = 0;
     // The extensions asked for each restored outing, by its file's name.
     std::vector<std::pair<std::string, std::vector<fs::path>>> extended;
+    // The managed downloads folder: a cloud outing's copy is the file named by its resource id.
+    fs::path cloud_folder;
 
     void install(kui::App& app) {
         app.set_global(WorkspaceHooks{
@@ -51,10 +54,19 @@ struct StandInPanel {
                     done(a, std::vector<std::string>{});
                 },
             .close_outings = [this](kui::App&) { outings.clear(); },
+            .close_outing =
+                [this](kui::App&, const kui::Entity<LoadedOuting>& outing) {
+                    std::erase_if(outings, [&](const auto& o) { return o.id() == outing.id(); });
+                },
             .report_missing =
                 [this](kui::App&, const std::vector<std::string>& files) {
                     reported.insert(reported.end(), files.begin(), files.end());
                 },
+            .find_cloud_copy = [this](const kui::App&,
+                                      const auto& cloud) -> std::optional<fs::path> {
+                const fs::path copy = cloud_folder / cloud.resource_id;
+                return fs::exists(copy) ? std::optional(copy) : std::nullopt;
+            },
         });
     }
     kui::Entity<LoadedOuting> add(kui::App& app, const fs::path& path) {
@@ -75,6 +87,7 @@ struct StateRun {
     explicit StateRun(const fs::path& persistence) : writer([persistence] { return persistence; }) {
         init_app_globals(app, PersistentStorage::load_from({.own = persistence}, writer));
         register_state_areas(app);
+        panel.cloud_folder = persistence.parent_path() / "cloud";
         panel.install(app);
         refusal = open_last_workspace(app);
         test_app.run_until_parked();
@@ -221,6 +234,60 @@ TEST(WorkspaceStore, ATrackComesBackFromItsFileWithItsRotationUnlessEditedOrGone
     }
 }
 
+// A workspace opened while the outings of the one before still load: those outings, arriving
+// late, do not join the workspace now open.
+TEST(WorkspaceStore, OutingsOfAWorkspaceLeftWhileTheyLoadedDoNotJoinTheNextOne) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    StateRun run(persistence);
+    const fs::path left = touch(folder.path() / "left.ibt");
+    const fs::path kept = touch(folder.path() / "kept.ibt");
+    auto document = [](const fs::path& file) {
+        return application::Json::parse(
+            R"({"format":"kelvanor_workspace","version":1,"name":"Laps","outings":[{"source":{"local":{"path":")" +
+            file.string() + R"("}}}]})");
+    };
+    ASSERT_TRUE(restore_workspace_document(run.app, document(left)).has_value());
+    ASSERT_TRUE(restore_workspace_document(run.app, document(kept)).has_value());
+    run.test_app.run_until_parked();
+    EXPECT_EQ(run.panel.loads, 2);
+    ASSERT_EQ(run.panel.outings.size(), 1u);
+    EXPECT_EQ(run.panel.outings[0].read(run.app).path, kept);
+}
+
+// A track saved with its cloud resource comes back from the resource's downloaded copy, before
+// the file it names and the definition the document holds.
+TEST(WorkspaceStore, ATrackFromTheCloudComesBackFromItsDownloadedCopy) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    const fs::path cloud = folder.path() / "cloud";
+    fs::create_directories(cloud);
+    telemetry::Track track(50.0, 8.0, {{50.0, 8.0}, {50.001, 8.0}, {50.001, 8.001}},
+                           {{std::string("S1"), {50.0, 8.0}}}, "Circuit");
+    track.set_rotation(-89.0);
+    ASSERT_TRUE(telemetry::save_track_file(track, cloud / "circuit").has_value());
+    application::Json document;
+    {
+        StateRun run(persistence);
+        track_state::set_track(
+            CurrentTrack{.track = std::make_shared<const telemetry::Track>(track),
+                         .source_path = folder.path() / "gone.ktrck"},
+            false, false, run.app);
+        run.quit();
+        document = stored_workspace(run, persistence);
+    }
+    document["track"]["cloud"] = {
+        {"environment", "prod"}, {"kind", "trackDefinition"}, {"resource_id", "circuit"}};
+    put_stored_workspace(persistence, document.dump());
+    StateRun again(persistence);
+    const auto& restored = again.app.global<GlobalTrack>().track;
+    ASSERT_TRUE(restored.has_value() && restored->track);
+    EXPECT_EQ(restored->track->rotation(), -89.0);  // only the file keeps it
+    EXPECT_EQ(restored->source_path, cloud / "circuit");
+}
+
 // An outing extended by other files is saved with them and, restored, extended by them again,
 // in their order; an outing never extended asks for nothing.
 TEST(WorkspaceStore, ARestoredOutingIsExtendedAgainByTheFilesItWasExtendedBy) {
@@ -274,6 +341,48 @@ TEST(WorkspaceStore, AMissingOutingFileIsReportedOnceAndSkippedTheOthersStillLoa
     // Saving again keeps what loaded; the missing outing is not carried on.
     again.quit();
     EXPECT_EQ(stored_workspace(again, persistence)["outings"].size(), 1u);
+}
+
+// An outing from the cloud loads from its downloaded copy; one not downloaded yet waits, loads
+// once its download has come, and is given up 120 seconds after the restore.
+TEST(WorkspaceStore, ACloudOutingLoadsFromItsDownloadOrWaitsForItTwoMinutes) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    const fs::path cloud = folder.path() / "cloud";
+    fs::create_directories(cloud);
+    touch(cloud / "here");
+    auto outing = [](const std::string& id, const std::string& name) {
+        return R"({"source":{"cloud":{"environment":"prod","kind":"outing","resource_id":")" + id +
+               R"(","name":")" + name + R"("}}})";
+    };
+    put_stored_workspace(persistence, R"({"format":"kelvanor_workspace","version":1,)"
+                                      R"("name":"Laps","outings":[)" +
+                                          outing("here", "Here") + "," + outing("later", "Later") +
+                                          "," + outing("never", "Never") + "]}");
+    StateRun run(persistence);
+    EXPECT_EQ(run.panel.loads, 1);
+    EXPECT_TRUE(run.panel.reported.empty());
+    // Its download comes: the waiting outing loads from it.
+    touch(cloud / "later");
+    EXPECT_FALSE(workspace_restore_loads(run.app, cloud / "later"));
+    resume_waiting_cloud_outings(run.app);
+    EXPECT_TRUE(workspace_restore_loads(run.app, cloud / "later"));
+    run.test_app.run_until_parked();
+    EXPECT_EQ(run.panel.loads, 2);
+    ASSERT_EQ(run.panel.outings.size(), 2u);
+    EXPECT_EQ(run.panel.outings[1].read(run.app).path, cloud / "later");
+    EXPECT_FALSE(workspace_restore_loads(run.app, cloud / "later"));  // it is there now
+    // What still waits stays in the workspace, as its cloud resource.
+    const auto waiting = capture_workspace_document(run.app)["outings"];
+    ASSERT_EQ(waiting.size(), 3u);
+    EXPECT_EQ(waiting[2]["source"]["cloud"]["resource_id"], "never");
+    run.test_app.advance_clock(restore_download_deadline - 1s);
+    EXPECT_TRUE(run.panel.reported.empty());
+    run.test_app.advance_clock(1s);
+    EXPECT_EQ(run.panel.reported, std::vector<std::string>{"Never"});
+    EXPECT_FALSE(workspace_restore_pending(run.app));
+    EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 2u);
 }
 
 TEST(WorkspaceStore, ADamagedWorkspaceFileIsSetAsideAndTheProgramStartsEmpty) {

@@ -10,6 +10,7 @@
 #include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk-model/state/workspace_exchange.hpp"
 #include "kelvanor-desk-model/state/workspace_store.hpp"
@@ -113,6 +114,30 @@ TEST(Workspaces, SwitchingPutsEachWorkspacesStateBack) {
     run.settle();
     EXPECT_EQ(run.active(), first);
     EXPECT_TRUE(run.messages.empty());
+}
+
+// A workspace that holds no track opens without one: the track of the workspace left behind
+// does not follow into it, and comes back with its own workspace.
+TEST(Workspaces, AWorkspaceWithoutATrackOpensWithNone) {
+    WorkspacesRun run;
+    const std::string first = run.active();
+    telemetry::Track track(50.0, 8.0, {{50.0, 8.0}, {50.001, 8.0}, {50.001, 8.001}},
+                           {{std::string("S1"), {50.0, 8.0}}}, "Circuit");
+    track_state::set_track(CurrentTrack{.track = std::make_shared<const telemetry::Track>(track)},
+                           false, false, run.app);
+    auto current_track = [&]() -> std::string {
+        const auto& global = run.app.global<GlobalTrack>().track;
+        return global && global->track ? global->track->name() : "none";
+    };
+    Workspaces::create(run.app, "Race");
+    run.settle();
+    EXPECT_EQ(current_track(), "none");
+    Workspaces::open(run.app, first);
+    run.settle();
+    EXPECT_EQ(current_track(), "Circuit");
+    Workspaces::open(run.app, run.id_named("Race"));
+    run.settle();
+    EXPECT_EQ(current_track(), "none");
 }
 
 TEST(Workspaces, AWorkspaceWhoseFileIsGoneOpensFromMemoryOrIsReported) {

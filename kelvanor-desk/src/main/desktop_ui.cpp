@@ -4,6 +4,7 @@
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/workspace_restore.hpp"
 #include "kelvanor-desk-model/state/workspace_store.hpp"
 #include "kelvanor-desk-model/state/workspaces.hpp"
 #include "kelvanor-desk-model/util/ui_http_clients.hpp"
@@ -16,6 +17,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
+#include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/page/add_dialogs.hpp"
 #include "kelvanor-desk/plot/plot_rows.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
@@ -66,11 +68,21 @@ void offer_live_device_attach(kui::App& app) {
 // imports opens in the files panel.
 void start_orsolt_cloud(kui::App& app, kui::WindowHandle main_window) {
     install_orsolt_cloud(app, main_window, [](const DownloadedFileReady& ready, kui::App& a) {
+        // An outing that a restored workspace waits for joins it with its saved options.
+        resume_waiting_cloud_outings(a);
+        if (workspace_restore_loads(a, ready.path))
+            return;
         // A track definition is a track file, which this road does not open.
         if (ready.kind != telemetry::ManagedResourceKind::TrackDefinition) {
             load_telemetry_file(a, ready.path);
         }
     });
+    // The signed-in user's downloads are known once the session has connected: the outings a
+    // restored workspace waits for may be among them already.
+    if (const auto* cloud = app.try_global<OrsoltCloudGlobal>())
+        app.observe(cloud->entity,
+                    [](const OrsoltCloudEntity&, kui::App& a) { resume_waiting_cloud_outings(a); })
+            .detach();  // as long as the program runs
     offer_live_device_attach(app);
     (void)app.update_window(main_window, [](kui::Window& window, kui::App&) {
         window.on_close([](kui::Window&, kui::App& a) {

@@ -3,10 +3,13 @@
 #include <fmt/format.h>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/load_remembered.hpp"
 #include "kelvanor-desk/files_panel/outing_extension.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
+#include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/root/document_files.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
@@ -86,6 +89,26 @@ void restore_pages(kui::App& app, kui::WindowHandle main_window, const applicati
     });
 }
 
+// The downloaded copy of a cloud resource among the signed-in user's managed downloads; none
+// while the cloud state or its user is not there.
+std::optional<std::filesystem::path> managed_copy(
+    const kui::App& app, const application::records::workspace_document::CloudRef& saved) {
+    const auto* cloud = app.try_global<OrsoltCloudGlobal>();
+    if (cloud == nullptr)
+        return std::nullopt;
+    const OrsoltCloud& state = cloud->entity.read(app);
+    const std::optional<DownloadScope> scope = state.download_scope(app);
+    if (!scope || !state.managed_downloads)
+        return std::nullopt;
+    // Both kinds declare track definition, lap and outing in this order.
+    const CloudReference reference{.environment = saved.environment,
+                                   .team_id = saved.team_id,
+                                   .kind = static_cast<ManagedResourceKind>(saved.kind),
+                                   .resource_id = saved.resource_id,
+                                   .name = saved.name};
+    return find_managed_download_path(state.managed_downloads->read(app), reference, *scope);
+}
+
 }  // namespace
 
 WorkspaceHooks files_panel_workspace_hooks() {
@@ -99,6 +122,13 @@ WorkspaceHooks files_panel_workspace_hooks() {
             },
         .extend_outing = extend_outing_by_files,
         .close_outings = close_panel_outings,
+        .close_outing =
+            [](kui::App& a, const kui::Entity<LoadedOuting>& outing) {
+                if (auto panel = files_panel(a))
+                    a.update(*panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+                        close_outing(state, cx, outing.id());
+                    });
+            },
     };
 }
 
@@ -118,6 +148,7 @@ void install_workspace_hooks(kui::App& app, kui::WindowHandle main_window) {
         }
         root::show_error_notification(main_window, a, std::move(text));
     };
+    hooks.find_cloud_copy = managed_copy;
     app.set_global(std::move(hooks));
 }
 

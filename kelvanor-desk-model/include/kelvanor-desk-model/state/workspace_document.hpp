@@ -8,8 +8,9 @@
 // outings in the background through the files panel's load command. An outing whose file is
 // gone is reported once and skipped; an outing that was extended by later recordings is extended
 // by them again before its laps count as there; the saved laps are selected as their outings
-// arrive, and the cursor returns to its saved position once the laps it lies on are there. A
-// capture taken while the restore still waits for outings keeps the outings and laps that have not
+// arrive, and the cursor returns to its saved position once the laps it lies on are there. An
+// outing from the cloud loads from its downloaded copy, or waits for its download. A capture
+// taken while the restore still waits for outings keeps the outings and laps that have not
 // arrived.
 //
 // The layout and the outings belong to other views; they reach the document through the
@@ -25,6 +26,10 @@
 #include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk-model/persistence/workspace_writer.hpp"
 #include "ui-framework/app.hpp"
+
+namespace kelvanor::application::records::workspace_document {
+struct CloudRef;
+}
 
 namespace kelvanor::desk {
 
@@ -58,6 +63,8 @@ struct WorkspaceHooks {
         extend_outing{};
     // Closes every loaded outing (its laps leave the selection).
     std::function<void(kui::App&)> close_outings{};
+    // Closes one loaded outing: one that arrived for a restore that another replaced.
+    std::function<void(kui::App&, const kui::Entity<LoadedOuting>&)> close_outing{};
     std::function<application::Json(const kui::App&)> capture_layout{};
     // The layout with its pages held apart, as the page views keep their saved forms (see
     // WorkspaceDocument); preferred to `capture_layout` when given.
@@ -67,6 +74,10 @@ struct WorkspaceHooks {
     std::function<application::Json(const kui::App&)> new_layout{};
     // Tells the user once about the outings that could not be restored (one line per file).
     std::function<void(kui::App&, const std::vector<std::string>&)> report_missing{};
+    // The local copy of a cloud resource in the managed downloads folder, when it is there.
+    std::function<std::optional<std::filesystem::path>(
+        const kui::App&, const application::records::workspace_document::CloudRef&)>
+        find_cloud_copy{};
 };
 
 // The document of the state as it is now.

@@ -3,8 +3,11 @@
 // laps, reference, highlighted lap and cursor position that wait for them. Each arriving outing
 // binds what now can be bound; 60 seconds after the last arrival the laps still unbound are
 // given up. A newer restore replaces this one, and results of the replaced one are dropped.
+// An outing from the cloud loads from its copy in the managed downloads folder; one that is not
+// downloaded yet waits for its download, for 120 seconds, and is then given up.
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,11 +19,14 @@
 namespace kelvanor::desk {
 
 inline constexpr std::chrono::seconds restore_lap_deadline{60};
+inline constexpr std::chrono::seconds restore_download_deadline{120};
 
 struct PendingOuting {
     application::records::workspace_document::WorkspaceOuting saved{};
     std::optional<kui::WeakEntity<LoadedOuting>> arrived{};
-    bool failed = false;  // missing or unreadable: its laps are never bound
+    bool failed = false;                          // missing or unreadable: its laps are never bound
+    bool waiting = false;                         // from the cloud, not downloaded yet
+    std::optional<std::filesystem::path> file{};  // what it loads from, once that is known
 };
 
 struct WorkspaceRestore {
@@ -35,6 +41,13 @@ struct WorkspaceRestoreState {
 
 // Installs the restore and starts loading its outings (missing files are reported once).
 void start_outing_restore(kui::App& app, std::shared_ptr<WorkspaceRestore> restore);
+
+// Loads the cloud outings of the current restore that still wait for their download and whose
+// copy has now arrived in the managed downloads folder.
+void resume_waiting_cloud_outings(kui::App& app);
+// Whether the current restore is loading an outing from the file: a download that a restored
+// outing waited for is not opened a second time.
+bool workspace_restore_loads(const kui::App& app, const std::filesystem::path& file);
 
 // Adds what the restore still waits for to a capture: its outings that have not arrived (unless
 // an outing of the same source is there) and the laps that wait for them.
