@@ -99,8 +99,7 @@ TEST(AppSettingsRecord, RefusalsSayWhatIsWrongAndGeometryIsNotRangeCheckedOnRead
          "invalid type: null, expected struct SatelliteViewSettings"},
         {R"({"font_size":"Medium","unit_set":"Metric","assistant_access":null})",
          "invalid type: null, expected a boolean"},
-        {R"({"font_size":null,"unit_set":"Metric"})",
-         "invalid type: null, expected string or map"},
+        {R"({"font_size":null,"unit_set":"Metric"})", "invalid type: null, expected string or map"},
         {R"({"font_size":"Medium","unit_set":"Metric","satellite_view":{"car_width_m":null}})",
          "invalid type: null, expected f64"},
         {R"({"font_size":"Medium","unit_set":"Metric","satellite_view":{"mass_kg":1}})",
@@ -112,9 +111,9 @@ TEST(AppSettingsRecord, RefusalsSayWhatIsWrongAndGeometryIsNotRangeCheckedOnRead
         ASSERT_FALSE(read.has_value()) << stored;
         EXPECT_TRUE(read.error().starts_with(message)) << read.error();
     }
-    const auto wide = decode(
-        R"({"font_size":"Medium","unit_set":"Metric","plot_wheel":{"Scroll":null},)"
-        R"("satellite_view":{"car_width_m":-3,"gps_sensor_offset_y_m":1e9}})");
+    const auto wide =
+        decode(R"({"font_size":"Medium","unit_set":"Metric","plot_wheel":{"Scroll":null},)"
+               R"("satellite_view":{"car_width_m":-3,"gps_sensor_offset_y_m":1e9}})");
     ASSERT_TRUE(wide.has_value()) << wide.error();
     EXPECT_EQ(wide->plot_wheel, PlotWheel::Scroll);
     EXPECT_EQ(wide->satellite_view.car_width_m, -3.0);
