@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "kelvanor-application/records/cloud_catalog/catalog_resources.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
@@ -149,6 +151,66 @@ TEST(RecordTextReading, ScalarsReadOnTheFastRoadAsTheParsedTextHoldsThem) {
     for (const Case& c : cases) {
         expect_same_roads<SectorSummary>(c.text, c.expected);
     }
+}
+
+// A list in text ends only at its closing bracket; the first element that fails is the whole
+// read's fault, and no partial list is handed on.
+TEST(RecordTextReading, AListEndsAtItsBracketAndFailsWithItsFirstFailingElement) {
+    const std::string lap =
+        R"({"id":"l","organization":{"id":"o","name":"T"},"name":"n","recordedAt":"r",)"
+        R"("state":"s","createdAt":"c","updatedAt":"u","access":{"tier":"t"}})";
+    const auto page = [](const std::string& items) {
+        return R"({"items":)" + items + R"(,"revision":"r"})";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a comma before the bracket", page("[" + lap + ", ]"), "error: trailing comma at line 1"},
+        {"two elements without a comma", page("[" + lap + " " + lap + "]"),
+         "error: expected `,` or `]` at line 1"},
+        {"text ending inside the list", R"({"items":[)" + lap, "error: EOF while parsing a list"},
+        {"text ending after a comma", R"({"items":[)" + lap + ",",
+         "error: EOF while parsing a value"},
+        {"the third element fails", page("[" + lap + "," + lap + R"(,{"id":"x"}])"),
+         "error: missing field `organization` at line 1"},
+        {"an object where the list belongs", page("{}"),
+         "error: invalid type: map, expected a sequence at line 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_same_roads<LapPage>(c.text, c.expected);
+    }
+}
+
+// Lists of plain values read each element themselves: identifiers, 32-bit fractions and counts.
+TEST(RecordTextReading, ListsOfPlainValuesReadEachElementByItsKind) {
+    using Fractions = kinds::List<kinds::F32>;
+    const auto fractions = read_value<Fractions>(Json::array({0.25, 0.75}));
+    ASSERT_TRUE(fractions) << fractions.error();
+    EXPECT_EQ(*fractions, (std::vector<float>{0.25F, 0.75F}));
+    const auto wide = read_value<Fractions>(Json::array({-3, 1e300, 18446744073709551615U}));
+    ASSERT_TRUE(wide) << wide.error();
+    EXPECT_EQ((*wide)[0], -3.0F);
+    EXPECT_TRUE(std::isinf((*wide)[1]));
+    EXPECT_EQ((*wide)[2], 18446744073709551615.0F);
+    EXPECT_EQ(read_value<Fractions>(Json::array({0.25, "x"})).error(),
+              R"(invalid type: string "x", expected f32)");
+
+    using Counts = kinds::List<kinds::Usize>;
+    EXPECT_EQ(read_value<Counts>(Json::array({3, -1})).error(),
+              "invalid value: integer `-1`, expected usize");
+    EXPECT_EQ(read_value<Counts>(Json::array({3, 1.5})).error(),
+              "invalid type: floating point `1.5`, expected usize");
+
+    using Identifiers = kinds::List<kinds::UuidText>;
+    const std::string id = "6f1c2b9e-3d4a-4c5b-8e7f-0a1b2c3d4e5f";
+    EXPECT_TRUE(read_value<Identifiers>(Json::array({id, id})));
+    EXPECT_FALSE(read_value<Identifiers>(Json::array({id, "not a uuid"})));
+    EXPECT_EQ(read_value<Identifiers>(Json::array({id, 7})).error(),
+              "invalid type: integer `7`, expected a formatted UUID string");
 }
 
 }  // namespace

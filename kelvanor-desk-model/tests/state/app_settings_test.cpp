@@ -88,6 +88,38 @@ TEST(AppSettingsRecord, ReadsStoredFormsByTheirRules) {
         partial_geometry);
 }
 
+// A refused preference names what is wrong; a value out of the geometry's range still reads,
+// since only the geometry command checks ranges before it stores.
+TEST(AppSettingsRecord, RefusalsSayWhatIsWrongAndGeometryIsNotRangeCheckedOnRead) {
+    const std::pair<const char*, const char*> refusals[] = {
+        {R"({"assistant_access":true})", "missing field `font_size`"},
+        {R"({"font_size":"Medium","unit_set":"Metric","update_channel":"Beta"})",
+         "unknown variant `Beta`, expected `stable` or `beta`"},
+        {R"({"font_size":"Medium","unit_set":"Metric","satellite_view":null})",
+         "invalid type: null, expected struct SatelliteViewSettings"},
+        {R"({"font_size":"Medium","unit_set":"Metric","assistant_access":null})",
+         "invalid type: null, expected a boolean"},
+        {R"({"font_size":null,"unit_set":"Metric"})", "invalid type: null, expected string or map"},
+        {R"({"font_size":"Medium","unit_set":"Metric","satellite_view":{"car_width_m":null}})",
+         "invalid type: null, expected f64"},
+        {R"({"font_size":"Medium","unit_set":"Metric","satellite_view":{"mass_kg":1}})",
+         "unknown field `mass_kg`, expected one of `car_width_m`, `gps_sensor_offset_x_m`, "
+         "`gps_sensor_offset_y_m`"},
+    };
+    for (const auto& [stored, message] : refusals) {
+        const auto read = decode(stored);
+        ASSERT_FALSE(read.has_value()) << stored;
+        EXPECT_TRUE(read.error().starts_with(message)) << read.error();
+    }
+    const auto wide =
+        decode(R"({"font_size":"Medium","unit_set":"Metric","plot_wheel":{"Scroll":null},)"
+               R"("satellite_view":{"car_width_m":-3,"gps_sensor_offset_y_m":1e9}})");
+    ASSERT_TRUE(wide.has_value()) << wide.error();
+    EXPECT_EQ(wide->plot_wheel, PlotWheel::Scroll);
+    EXPECT_EQ(wide->satellite_view.car_width_m, -3.0);
+    EXPECT_EQ(wide->satellite_view.gps_sensor_offset_y_m, 1e9);
+}
+
 TEST(AppSettingsRecord, ThePublishedSchemaRequiresFontSizeAndUnitsAndBoundsTheGeometry) {
     const auto schema = application::root_schema_document<application::Record<AppSettings>>();
     EXPECT_EQ(schema["required"], (application::Json::array({"font_size", "unit_set"})));

@@ -79,6 +79,51 @@ TEST(PageComposition, ThePositionalFormNeedsAnElementForTheIndex) {
               "invalid length 3, expected struct Compose with 7 elements");
 }
 
+// The object form: defaults for what may be left out, and a refusal naming the first fault.
+TEST(PageComposition, TheObjectFormDefaultsTheOptionalKeysAndRefusesOthersByName) {
+    using application::read_value;
+    using application::Record;
+    const auto minimal = read_value<Record<ComposePage>>(arguments(Json::array()));
+    ASSERT_TRUE(minimal) << minimal.error();
+    EXPECT_TRUE(minimal->rows.empty());
+    EXPECT_FALSE(minimal->settings.column_widths_rems || minimal->settings.files_collapsed ||
+                 minimal->settings.video_collapsed || minimal->settings.show_sectors);
+    EXPECT_FALSE(minimal->events.show_markers);
+    EXPECT_TRUE(minimal->events.filters.empty() && minimal->events.detectors.empty());
+    EXPECT_FALSE(minimal->index.has_value());
+    EXPECT_TRUE(minimal->activate);
+
+    Json placed = arguments(Json::array());
+    placed["index"] = 0;
+    placed["activate"] = false;
+    const auto first = read_value<Record<ComposePage>>(placed);
+    ASSERT_TRUE(first) << first.error();
+    EXPECT_EQ(first->index, std::optional<std::size_t>(0));
+    EXPECT_FALSE(first->activate);
+
+    const auto with = [](const char* key, Json value) {
+        Json json = arguments(Json::array());
+        json[key] = std::move(value);
+        return json;
+    };
+    const std::pair<Json, std::string> refusals[] = {
+        {Json{{"rows", Json::array()}}, "missing field `expected_revision`"},
+        {Json{{"expected_revision", 1}}, "missing field `name`"},
+        {Json{{"expected_revision", 1}, {"name", "P"}}, "missing field `rows`"},
+        {with("index", -1), "invalid value: integer `-1`, expected usize"},
+        {with("settings", nullptr), "invalid type: null, expected struct PageSettingsPatch"},
+        {with("activate", nullptr), "invalid type: null, expected a boolean"},
+        {with("page", 1),
+         "unknown field `page`, expected one of `expected_revision`, `name`, `settings`, `rows`, "
+         "`events`, `index`, `activate`"},
+    };
+    for (const auto& [json, message] : refusals) {
+        const auto read = read_value<Record<ComposePage>>(json);
+        ASSERT_FALSE(read) << json.dump();
+        EXPECT_EQ(read.error(), message) << json.dump();
+    }
+}
+
 // A composition row is chosen by its `kind` and takes only its variant's two keys.
 TEST(PageComposition, ARowReadsByItsKindWithOnlyItsOwnKeys) {
     using application::read_value;

@@ -500,6 +500,8 @@ TEST(PublishedDocumentsTest, DocumentsStateTheirToolsAndValues) {
         // base skill: tools and the limits the desktop program's operations honour
         {"kelvanor", "`kelvanor__connect`"},
         {"kelvanor", "never starts the application"},
+        {"kelvanor", "Do not start Kelvanor only to analyze files."},
+        {"kelvanor", "a model-supplied flag is not consent"},
         {"kelvanor", "never invent a missing operation"},
         {"kelvanor", "`kelvanor-cli`"},
         {"kelvanor", "never overwrite the user's newer change"},
@@ -519,7 +521,7 @@ TEST(PublishedDocumentsTest, DocumentsStateTheirToolsAndValues) {
         {"kelvanor",
          "`preserve_exact` keeps the selected sample intervals or fails with a "
          "conflict"},
-        {"kelvanor", "missing values are not zero"},
+        {"kelvanor", "Missing values are not zero."},
         {"kelvanor", "more than four of its sample intervals, and at least 0.25 s, without data"},
         {"kelvanor", "`cloud_catalog__status`"},
         {"kelvanor", "`cloud_catalog__organizations`"},
@@ -527,7 +529,9 @@ TEST(PublishedDocumentsTest, DocumentsStateTheirToolsAndValues) {
         {"kelvanor", "`cloud_catalog__list`"},
         {"kelvanor", "`cloud_catalog__detail`"},
         {"kelvanor", "honour the returned cursor"},
-        {"kelvanor", "Never ask for access tokens or read the credential store"},
+        {"kelvanor",
+         "Never request access tokens or attempt to read the application's credential "
+         "store."},
         {"kelvanor", "`cloud_catalog__live_devices`"},
         {"kelvanor", "neither subscribes nor controls recording"},
         {"kelvanor", "`cloud_catalog__download_artifact`"},
@@ -539,7 +543,8 @@ TEST(PublishedDocumentsTest, DocumentsStateTheirToolsAndValues) {
         {"kelvanor", "`expected_device_id`"},
         {"kelvanor", "`catalog_revision`"},
         {"kelvanor", "`device__download_outing`"},
-        {"kelvanor", "The assistant transfer limit is 32 MiB decoded"},
+        {"kelvanor",
+         "The assistant transfer limit is 32 MiB decoded; larger files use native export."},
         {"kelvanor", "`imports__inspect_file`"},
         {"kelvanor", "inspection loads nothing"},
         {"kelvanor", "`next_offset` and the same `file_revision`"},
@@ -620,12 +625,12 @@ TEST(PublishedDocumentsTest, DocumentsStateTheirToolsAndValues) {
         {"kelvanor", "sixteen loaded outings and 128 enabled laps"},
         {"kelvanor", "`pages__duplicate`"},
         {"kelvanor", "`pages__remove`"},
-        {"kelvanor", "ten rows, sixteen plots or widgets and thirty-two channels"},
+        {"kelvanor", "ten rows, sixteen plots/widgets and thirty-two channels per page operation"},
         {"kelvanor", "`commands__wait_for_job`"},
         {"kelvanor", "`commands__cancel_job`"},
         {"kelvanor", "`queued` (with `queued_ahead`), `running`, `deferred_for_interaction`"},
         {"kelvanor", "`waiting_for_dialog`"},
-        {"kelvanor", "expire after sixty seconds or sixteen commands"},
+        {"kelvanor", "Completed results expire after sixty seconds or sixteen commands."},
         {"kelvanor", "`layout_transfer__move_row`"},
         {"kelvanor", "`widget_transfer__move`"},
         {"kelvanor", "`layout__reorder_rows`"},
@@ -661,6 +666,7 @@ TEST(PublishedDocumentsTest, DocumentsStateTheirToolsAndValues) {
         {"kelvanor", "`plot_channels.add`"},
         {"kelvanor", "`plot_axes.reorder`"},
         {"kelvanor", "at most four axes and eight traces"},
+        {"kelvanor", "Respect the four-axis/eight-trace limits."},
         {"kelvanor", "`vehicle_geometry__configure`"},
         {"kelvanor",
          "`settings.car_width_m`, `settings.gps_sensor_offset_x_m` and "
@@ -705,8 +711,15 @@ TEST(PublishedDocumentsTest, DocumentsStateTheirToolsAndValues) {
         // math channels
         {"kelvanor-math-channels", "[callback SDK](references/README.md)"},
         {"kelvanor-math-channels", "[type definitions](references/kelvanor.d.luau)"},
-        {"kelvanor-math-channels", "never convert callbacks to the obsolete `compute(args)`"},
+        {"kelvanor-math-channels", "Do not convert callbacks to the obsolete compute(args) API."},
         {"kelvanor-math-channels", "`on_sample(state, sample, emit)`"},
+        {"kelvanor-math-channels",
+         "`{\"script\":\"braking/pedal.luau\",\"script_revision\":\"<current SHA-256>\"}`"},
+        {"kelvanor-math-channels", "`{\"channel\":{\"system\":\"Logger\",\"name\":\"Pedal\"}}`"},
+        {"kelvanor", "`{\"system\":\"math\",\"name\":\"<script name>\"}`"},
+        {"kelvanor", "`{\"old_text\",\"new_text\",\"replace_all\"?}`"},
+        {"kelvanor", "`{\"script\":\"<path>\",\"script_revision\"?,\"arguments\"?:{...}}`"},
+        {"kelvanor-math-channels", "There is no `aggregate` function."},
         {"kelvanor-math-channels", "`init(params)`"},
         {"kelvanor-math-channels", "`on_gap`"},
         {"kelvanor-math-channels", "`on_end`"},
@@ -717,7 +730,7 @@ TEST(PublishedDocumentsTest, DocumentsStateTheirToolsAndValues) {
         {"kelvanor-math-channels", "Never substitute zero for an absent pedal"},
         {"kelvanor-math-channels", "Pressure and percentage are different dimensions"},
         {"kelvanor-math-channels", "`{predefined=\"throttle\"}`"},
-        {"kelvanor-math-channels", "`{channel=...,system=...}`"},
+        {"kelvanor-math-channels", "`{channel=\"Brake Pressure Front\",system=\"Logger\"}`"},
         {"kelvanor-math-channels", "Use `optional=true` only where the calculation handles nil"},
         {"kelvanor-math-channels",
          "time, distance_traveled (the normal distance axis) or "
@@ -774,8 +787,10 @@ TEST(PublishedDocumentsTest, DocumentsStateTheirToolsAndValues) {
         {"kelvanor-event-scripts", "`kind=\"events\"`"},
         {"kelvanor-event-scripts", "independent state per outing and detector"},
         {"kelvanor-event-scripts",
-         "`{timestamp=...,end_timestamp=...,type=...,text=...,"
-         "value=...}`"},
+         "`{timestamp=start,end_timestamp=finish,type=\"analysis.braking\",text=\"...\","
+         "value={value=...,unit=\"...\"}}`"},
+        {"kelvanor-event-scripts",
+         "`{\"source\":\"outing-id\",\"snapshot\":\"snapshot-id\",\"lap\":\"lap-id\"}`"},
         {"kelvanor-event-scripts", "a point event without `end_timestamp`"},
         {"kelvanor-event-scripts", "Never emit future timestamps"},
         {"kelvanor-event-scripts", "missing inputs produce no detections"},
@@ -890,11 +905,10 @@ TEST(PublishedDocumentsTest, DocumentsStateTheirToolsAndValues) {
         {"README.md", "\"Settings → Scripts\""},
         {"README.md", "\"Settings → Page\""},
         {"README.md",
-         "at least 60% of its sample intervals, and at least 16 intervals, lie "
-         "within 0.67 to 1.5 times the median interval"},
-        {"README.md",
-         "more than four median intervals, and at least 0.25 s, pass without a "
-         "sample"},
+         "A channel is periodic when at least 60% of its sample intervals (at least 16) lie "
+         "within 0.67–1.5 times the median interval; it has a gap wherever more than four "
+         "median intervals, and at least 0.25 s, pass without a sample, and values are held no "
+         "further than that beyond its first and last sample."},
         {"README.md", "an explicit nil emission is always a gap"},
         {"README.md", "Gaps add no time to means, integrals or time histograms."},
         {"README.md", "VBO data without a recording date"},

@@ -117,6 +117,10 @@ TEST(CatalogSummaryRecords, TrackDefinitionsLapsAndEventsReadByTheirTables) {
         {"definition with a null polyline", reread<TrackDefinitionSummary>,
          definition_head + R"("sectorCount":3,"previewPolyline":null,)" + definition_tail,
          "error: invalid type: null"},
+        {"definition whose second point fails", reread<TrackDefinitionSummary>,
+         definition_head + R"("sectorCount":3,"previewPolyline":[{"lat":1,"lon":2},{"lat":"x",)" +
+             R"("lon":2}],)" + definition_tail,
+         "error: invalid type: string \"x\", expected f64"},
         {"definition with a null organization", reread<TrackDefinitionSummary>,
          R"({"id":"td","organization":null})", "error: invalid type: null"},
         {"definition of 2^32 sectors", reread<TrackDefinitionSummary>,

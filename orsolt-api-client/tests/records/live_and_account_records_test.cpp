@@ -46,6 +46,9 @@ TEST(LiveAndAccountRecords, ReadTheirJsonForms) {
     const Case cases[] = {
         {"device page", reread<Page<LiveDevice>>, R"({"items":[)" + device + "]}",
          R"({"items":[)" + device + R"(],"nextCursor":null})"},
+        {"device with a key it does not know", reread<Page<LiveDevice>>,
+         R"({"items":[)" + device.substr(0, device.size() - 1) + R"(,"battery":{"level":[1]}}]})",
+         R"({"items":[)" + device + R"(],"nextCursor":null})"},
         {"device page with a null name", reread<Page<LiveDevice>>,
          R"({"items":[{"deviceId":"d","deviceName":null}]})", "error: invalid type: null"},
         {"device page with a missing name", reread<Page<LiveDevice>>,

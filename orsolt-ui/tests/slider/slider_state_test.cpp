@@ -88,6 +88,14 @@ TEST(SliderState, ThePointerStepsTheValueAndTheThumbsNeverCross) {
     EXPECT_FLOAT_EQ(off.read().end_fraction, 1);
 }
 
+// New stops replace the old ones, within the range set before them; none in range leaves none.
+TEST(SliderState, StopsReplaceTheEarlierOnesAndKeepOnlyThoseInTheRangeSetBeforeThem) {
+    const SliderState ranged = SliderState{}.min(1).max(4).stops({4, 1, 2.5F, INFINITY, 0.5F});
+    EXPECT_EQ(ranged.stop_values, (std::vector<float>{1, 2.5F, 4}));
+    EXPECT_TRUE(SliderState(ranged).stops({5, 6, NAN}).stop_values.empty());
+    EXPECT_TRUE(SliderState(ranged).stops({}).stop_values.empty());
+}
+
 TEST(SliderState, StopsSnapThePointerToTheNearestOneAndTheLowerOnATie) {
     Slider s(SliderState{}.stops({100, 0, 0, -5, NAN, 50, 101}));
     EXPECT_EQ(s.read().stop_values, (std::vector<float>{0, 50, 100}));

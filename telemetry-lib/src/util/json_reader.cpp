@@ -67,7 +67,7 @@ class Reader {
 
     bool read_value(Json& out, std::size_t depth) {
         if (at_end())
-            return fail("unexpected end of input");
+            return fail("EOF while parsing a value");
         switch (peek()) {
             case '{':
                 return read_object(out, depth + 1);
@@ -112,25 +112,29 @@ class Reader {
         out = Json::array();
         auto& elements = out.get_ref<Json::array_t&>();
         skip_white_space();
-        if (!at_end() && peek() == ']') {
+        if (at_end())
+            return fail("EOF while parsing a list");
+        if (peek() == ']') {
             ++pos_;
             return true;
         }
         while (true) {
-            skip_white_space();
             Json element;
             if (!read_value(element, depth))
                 return false;
             elements.push_back(std::move(element));
             skip_white_space();
             if (at_end())
-                return fail("unexpected end of input in array");
+                return fail("EOF while parsing a list");
             const char c = peek();
             ++pos_;
             if (c == ']')
                 return true;
             if (c != ',')
-                return fail_at(pos_ - 1, "expected ',' or ']'");
+                return fail_at(pos_ - 1, "expected `,` or `]`");
+            skip_white_space();
+            if (!at_end() && peek() == ']')
+                return fail("trailing comma");
         }
     }
 
@@ -151,15 +155,19 @@ class Reader {
         }
         while (true) {
             skip_white_space();
-            if (at_end() || peek() != '"')
-                return fail("expected a string key");
+            if (at_end())
+                return fail("EOF while parsing an object");
+            if (peek() != '"')
+                return fail("key must be a string");
             const std::size_t key_start = pos_;
             std::string key;
             if (!read_string(key))
                 return false;
             skip_white_space();
-            if (at_end() || peek() != ':')
-                return fail("expected ':'");
+            if (at_end())
+                return fail("EOF while parsing an object");
+            if (peek() != ':')
+                return fail("expected `:`");
             ++pos_;
             skip_white_space();
             Json value;
@@ -177,13 +185,16 @@ class Reader {
             }
             skip_white_space();
             if (at_end())
-                return fail("unexpected end of input in object");
+                return fail("EOF while parsing an object");
             const char c = peek();
             ++pos_;
             if (c == '}')
                 return true;
             if (c != ',')
-                return fail_at(pos_ - 1, "expected ',' or '}'");
+                return fail_at(pos_ - 1, "expected `,` or `}`");
+            skip_white_space();
+            if (!at_end() && peek() == '}')
+                return fail("trailing comma");
         }
     }
 

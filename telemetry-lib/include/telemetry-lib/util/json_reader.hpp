@@ -31,7 +31,9 @@ struct JsonError {
 
 // Reads one complete JSON document: RFC 8259 only (no comments, no trailing
 // commas, no NaN), strings must be valid UTF-8 with paired surrogate escapes,
-// and nothing but white space may follow the value.
+// and nothing but white space may follow the value. Structural faults carry the
+// wording that record readers report to their callers ("EOF while parsing a list",
+// "trailing comma", "expected `,` or `]`", "expected `:`", "trailing characters").
 std::expected<Json, JsonError> read_json(std::string_view text, const ReadOptions& options = {});
 
 struct PrefixRead {
