@@ -259,7 +259,7 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
     if (auto suffix = suffix_row(state, window, app)) {
         row.child(std::move(*suffix));
         // A field action sits closer to the edge than text would; the owner's style still wins.
-        if (search_icon_ || shows_clear(state)) {
+        if (shows_field_action(state)) {
             float border = appearance_ && bordered_ ? design::design_geometry("border") : 0.f;
             row.pr(kui::rems(design::design_geometry("field_action_inset") - border));
             row.refine_style(style_);

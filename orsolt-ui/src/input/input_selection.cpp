@@ -75,8 +75,7 @@ void InputState::scroll_to(std::size_t offset, ScrollStep, kui::Context<InputSta
     // The caret's x: measured on the laid-out row when it is visible, else left alone.
     if (row >= l.first_row && row - l.first_row < l.lines.size()) {
         const LaidOutLine& laid = l.lines[row - l.first_row];
-        const std::size_t column =
-            std::min(offset - std::min(offset, laid.start), laid.shape.len());
+        const std::size_t column = std::min(shown_column(laid.start, offset), laid.shape.len());
         kui::Pixels x = laid.shape.x_for_index(column);
         kui::Pixels view_w = l.bounds.size.width;
         if (x + target.x < 0)

@@ -85,6 +85,15 @@ kui::ShapedLine shape_code_line(std::string_view text, std::size_t start,
     return app.text_system().shape_line(text, style.font_size_px(window.rem_size()), runs);
 }
 
+// One "•" for each character of `text`, written into `out`.
+std::string_view masked_text(std::string_view text, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            out += "\u2022";
+    return out;
+}
+
 std::size_t digit_count(std::size_t n) {
     std::size_t digits = 1;
     while (n >= 10) {
@@ -100,10 +109,10 @@ TextInputShape range_shape(const TextInputLayout& layout, ByteRange range, kui::
     TextInputShape shape;
     kui::Pixels y = layout.first_line_top;
     for (const ShapedInputLine& line : layout.lines) {
-        std::size_t end_of_line = line.start + line.shape.len();
+        const std::size_t end_of_line = line.end;
         if (range.end >= line.start && range.start <= end_of_line && !range.empty()) {
-            std::size_t a = std::max(range.start, line.start) - line.start;
-            std::size_t b = std::min(range.end, end_of_line) - line.start;
+            const std::size_t a = state.shown_column(line.start, range.start);
+            const std::size_t b = state.shown_column(line.start, std::min(range.end, end_of_line));
             kui::Pixels x0 = line.shape.x_for_index(a);
             kui::Pixels x1 = line.shape.x_for_index(b);
             // A selection running on past the line shows its line break as a little room.
@@ -152,7 +161,7 @@ void add_search_matches(TextInputLayout& layout, const InputState& state, kui::P
         return;
     const SearchMatches& matches = *panel.matcher.matches();
     const std::size_t top = layout.lines.front().start;
-    const std::size_t bottom = layout.lines.back().start + layout.lines.back().shape.len();
+    const std::size_t bottom = layout.lines.back().end;
     auto it = std::ranges::lower_bound(matches, top, {}, &ByteRange::end);
     for (; it != matches.end() && it->start <= bottom; ++it) {
         TextInputShape shape = range_shape(layout, *it, h, align_shift, state);
@@ -225,7 +234,9 @@ LineBreaker text_system_breaker(kui::TextSystem& text_system, kui::Font font, fl
 void keep_wrapped(const kui::Entity<InputState>& entity, const kui::TextStyle& style,
                   kui::Pixels text_width, kui::Window& window, kui::App& app) {
     const InputState& state = app.read(entity);
-    const bool wraps = state.mode.soft_wrap && state.is_multi_line() && text_width > 0;
+    // Hidden text keeps its lines whole: breaks found in the real text would show its widths.
+    const bool wraps =
+        state.mode.soft_wrap && state.is_multi_line() && !state.is_masked && text_width > 0;
     const std::optional<float> width = wraps ? std::optional<float>(text_width) : std::nullopt;
     const float size = style.font_size_px(window.rem_size());
     (void)app.update(entity, [&](InputState& s, kui::Context<InputState>&) {
@@ -282,7 +293,8 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
     layout.first_row = first;
 
     bool show_placeholder = state.text_empty() && !state.placeholder_text.empty();
-    const bool highlighted = state.highlighting && theme.highlight_theme && !show_placeholder;
+    const bool highlighted =
+        state.highlighting && theme.highlight_theme && !show_placeholder && !state.is_masked;
     std::vector<VisibleRow> rows;
     for (std::size_t d = first; d < last; ++d)
         rows.push_back(visible_row(state, d));
@@ -298,19 +310,23 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
                                                   static_cast<std::uint32_t>(rows.back().end),
                                                   *theme.highlight_theme);
     }
-    if (state.show_whitespace && !show_placeholder)
+    if (state.show_whitespace && !show_placeholder && !state.is_masked)
         layout.whitespace_indicators = whitespace_indicators(theme, text_style_, window, app);
     kui::Pixels widest = 0;
     std::string scratch;
+    std::string bullets;
     for (const VisibleRow& row : rows) {
         std::string_view text = state.rope().view(row.start, row.end, scratch);
         kui::Hsla color = text_style_.color;
         if (show_placeholder) {
             text = state.placeholder_text;
             color = theme.colors.values[theme_entry::muted_text];
+        } else if (state.is_masked) {
+            text = masked_text(text, bullets);
         }
         ShapedInputLine shaped{.row = row.line,
                                .start = show_placeholder ? 0 : row.start,
+                               .end = show_placeholder ? 0 : row.end,
                                .shape = highlighted
                                             ? shape_code_line(text, row.start, visible_runs, color,
                                                               text_style_, window, app)
@@ -350,8 +366,7 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
         --caret_row;
     if (caret_row >= first && caret_row - first < layout.lines.size()) {
         const ShapedInputLine& line = layout.lines[caret_row - first];
-        const std::size_t column =
-            std::min(cursor - std::min(cursor, line.start), line.shape.len());
+        const std::size_t column = std::min(state.shown_column(line.start, cursor), line.shape.len());
         kui::Pixels x = show_placeholder ? 0 : line.shape.x_for_index(column);
         layout.caret =
             CaretShape{.bounds = {{layout.text_origin.x + layout.gutter_width + align_shift + x,

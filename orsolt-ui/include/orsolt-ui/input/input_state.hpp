@@ -146,6 +146,8 @@ class InputState {
     InputState max_value(double v) &&;
     InputState mask(InputMask mask) &&;
     InputState searchable(bool on) &&;
+    // Shows the text as one bullet per character and refuses to copy or cut it (a password).
+    InputState masked(bool on) &&;
 
     // ---- the text ----
     // Held in a rope, so that an edit and the lookups of a keystroke do not touch all of it.
@@ -170,6 +172,8 @@ class InputState {
     bool selecting = false;
     bool disabled = false;
     bool loading = false;  // the field shows a spinner in place of its clear button and glyph
+    // The text is drawn as bullets and never leaves through the clipboard.
+    bool is_masked = false;
     // The text was given whole by `default_value` rather than typed.
     bool text_replaced = false;
     // The caret sits at the end of a wrapped row (after End) rather than the start of the next.
@@ -241,6 +245,11 @@ class InputState {
     std::size_t previous_word_start() const;
     std::size_t next_word_end() const;
     std::size_t index_for_mouse_position(kui::Point position) const;
+    // Where `offset` falls in the bytes shown for the row that starts at `row_start` (0 before
+    // the row): the same bytes for plain text, three per character ("•") for masked text.
+    std::size_t shown_column(std::size_t row_start, std::size_t offset) const;
+    // The text offset shown at `column` of the row that starts at `row_start`.
+    std::size_t offset_of_shown_column(std::size_t row_start, std::size_t column) const;
     std::string selected_text() const;
     // The text with the mask removed.
     kui::SharedString unmasked_value() const;

@@ -44,6 +44,7 @@ struct CaretShape {
 struct ShapedInputLine {
     std::size_t row = 0;  // the buffer line it shows
     std::size_t start = 0;
+    std::size_t end = 0;  // the text offset after the row's last shown byte
     kui::ShapedLine shape;
     std::size_t wrapped_rows = 1;
     std::size_t line_row = 0;                // which wrapped row of its line
