@@ -352,7 +352,9 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
 
     std::size_t cursor = state.cursor();
     layout.cursor_row = state.line_of(cursor);
-    if (!state.selected_range.empty())
+    // The selection shows only where typing would go, and gives way to a composition.
+    const bool composing = state.marked_range && !state.marked_range->empty();
+    if (!state.selected_range.empty() && !composing && state.focus_handle.is_focused(window))
         layout.selection_shape = range_shape(layout, state.selected_range, h, align_shift, state);
     if (state.marked_range && !state.marked_range->empty())
         layout.range_highlight = range_shape(layout, *state.marked_range, h, align_shift, state);

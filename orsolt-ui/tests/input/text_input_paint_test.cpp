@@ -407,3 +407,43 @@ TEST(TextInputPaint, ACodeEditorDrawsItsTextInTheMonospacedFace) {
 
 }  // namespace
 }  // namespace orsolt::ui
+
+namespace orsolt::ui {
+namespace {
+
+// The selection shows only in the focused input, and not while a composition is under way.
+TEST(TextInputSelection, OnlyTheFocusedInputShowsItsSelection) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).default_value("brake pressure"); });
+    // The pixels between the first and the fourth letter, away from where a caret could be,
+    // drawn with "brak" selected and with nothing selected.
+    auto selection_drawn = [&] {
+        auto frame_with = [&](ByteRange range) {
+            w.update([&](InputState& s, kui::Window&, kui::Context<InputState>&) {
+                s.selected_range = range;
+            });
+            return w.window().capture_frame(w.app);
+        };
+        const kui::FrameImage selected = frame_with({0, 4});
+        const kui::FrameImage plain = frame_with({4, 4});
+        const kui::Point from = w.point_at(1);
+        const kui::Point to = w.point_at(3);
+        double difference = 0;
+        for (int x = static_cast<int>(from.x) + 1; x < static_cast<int>(to.x); ++x) {
+            kui::Rgba a = selected.pixel(x, static_cast<int>(from.y));
+            kui::Rgba b = plain.pixel(x, static_cast<int>(from.y));
+            difference += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+        }
+        return difference > 0.5;
+    };
+    EXPECT_FALSE(selection_drawn()) << "not focused";
+    w.focus();
+    EXPECT_TRUE(selection_drawn());
+    w.update([](InputState& s, kui::Window&, kui::Context<InputState>&) {
+        s.marked_range = ByteRange{6, 14};
+    });
+    EXPECT_FALSE(selection_drawn()) << "composing";
+}
+
+}  // namespace
+}  // namespace orsolt::ui
