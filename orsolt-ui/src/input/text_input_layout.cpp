@@ -51,11 +51,31 @@ WhitespaceIndicators whitespace_indicators(const Theme& theme, const kui::TextSt
             .tab = shape_text("\u2192", color, style, window, app)};
 }
 
+// What a code line's runs show besides their syntax colours: a disabled editor dims them all,
+// and the text an input method is composing is underlined in the text colour.
+struct CodeRunLook {
+    bool disabled = false;
+    std::optional<ByteRange> marked;
+};
+
+void apply_run_look(kui::TextRun& run, std::size_t from, std::size_t to, kui::Hsla color,
+                    const CodeRunLook& look) {
+    if (look.marked && !look.marked->empty() && look.marked->start <= from &&
+        to <= look.marked->end) {
+        run.color = color;
+        run.underline = true;
+        run.underline_color = color;
+    }
+    if (look.disabled)
+        run.color = design::design_color("muted");
+}
+
 // A code line in its syntax colours: the highlighter's runs of the visible lines (asked for
 // once per layout, since each ask runs the queries) clipped to the line's bytes.
 kui::ShapedLine shape_code_line(std::string_view text, std::size_t start,
                                 const std::vector<StyledRun>& visible_runs, kui::Hsla color,
-                                const kui::TextStyle& style, kui::Window& window, kui::App& app) {
+                                const CodeRunLook& look, const kui::TextStyle& style,
+                                kui::Window& window, kui::App& app) {
     const std::size_t end = start + text.size();
     std::vector<kui::TextRun> runs;
     std::size_t covered = start;
@@ -72,6 +92,7 @@ kui::ShapedLine shape_code_line(std::string_view text, std::size_t start,
             run.font.weight.value = *styled.style.font_weight;
         if (styled.style.font_style == ThemeFontStyle::italic)
             run.font.style = kui::FontStyle::italic;
+        apply_run_look(run, from, to, color, look);
         runs.push_back(std::move(run));
         covered = to;
     }
@@ -80,6 +101,7 @@ kui::ShapedLine shape_code_line(std::string_view text, std::size_t start,
         rest.len = end - covered;
         rest.font = style.font;
         rest.color = color;
+        apply_run_look(rest, covered, end, color, look);
         runs.push_back(std::move(rest));
     }
     return app.text_system().shape_line(text, style.font_size_px(window.rem_size()), runs);
@@ -312,6 +334,7 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
     }
     if (state.show_whitespace && !show_placeholder && !state.is_masked)
         layout.whitespace_indicators = whitespace_indicators(theme, text_style_, window, app);
+    const CodeRunLook code_look{.disabled = state.disabled, .marked = state.marked_range};
     kui::Pixels widest = 0;
     std::string scratch;
     std::string bullets;
@@ -329,7 +352,7 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
                                .end = show_placeholder ? 0 : row.end,
                                .shape = highlighted
                                             ? shape_code_line(text, row.start, visible_runs, color,
-                                                              text_style_, window, app)
+                                                              code_look, text_style_, window, app)
                                             : shape_text(text, color, text_style_, window, app),
                                .wrapped_rows = 1,
                                .line_row = row.line_row,

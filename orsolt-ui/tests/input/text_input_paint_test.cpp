@@ -18,6 +18,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
+#include <tuple>
 
 namespace orsolt::ui {
 namespace {
@@ -443,6 +445,49 @@ TEST(TextInputSelection, OnlyTheFocusedInputShowsItsSelection) {
         s.marked_range = ByteRange{6, 14};
     });
     EXPECT_FALSE(selection_drawn()) << "composing";
+}
+
+}  // namespace
+}  // namespace orsolt::ui
+
+namespace orsolt::ui {
+namespace {
+
+// A disabled code editor dims every syntax colour; composed text is underlined in the text
+// colour over its syntax colour.
+TEST(CodeEditorRuns, DisabledDimsEverySyntaxColourAndCompositionIsUnderlined) {
+    InputWindow w;
+    w.open([](InputState s) {
+        return std::move(s).code_editor("lua").default_value("local speed = \"fast\" -- km/h");
+    });
+    auto runs = [&] { return w.s().last_layout->lines.front().shape.runs(); };
+    std::set<std::tuple<float, float, float>> colours;
+    for (const kui::TextRun& run : runs())
+        colours.insert({run.color.h, run.color.s, run.color.l});
+    ASSERT_GT(colours.size(), 1u) << "keywords, strings and comments in their own colours";
+
+    // The composition covers the second run (" speed"): runs are not split at its edges.
+    const std::size_t first_len = runs()[0].len;
+    const ByteRange composing{first_len, first_len + runs()[1].len};
+    w.update([&](InputState& s, kui::Window&, kui::Context<InputState>&) {
+        s.marked_range = composing;
+    });
+    std::size_t at = 0;
+    bool underlined = false;
+    for (const kui::TextRun& run : runs()) {
+        const bool inside = at >= composing.start && at + run.len <= composing.end;
+        EXPECT_EQ(run.underline, inside) << "run at " << at;
+        underlined |= inside;
+        at += run.len;
+    }
+    EXPECT_TRUE(underlined);
+
+    w.update([](InputState& s, kui::Window&, kui::Context<InputState>&) {
+        s.marked_range.reset();
+        s.disabled = true;
+    });
+    for (const kui::TextRun& run : runs())
+        EXPECT_EQ(run.color, design::design_color("muted"));
 }
 
 }  // namespace
