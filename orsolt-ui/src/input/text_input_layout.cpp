@@ -3,6 +3,7 @@
 
 #include "orsolt-ui/input/text_input_element.hpp"
 
+#include "input/caret_margins.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/search_panel.hpp"
 #include "orsolt-ui/theme/theme.hpp"
@@ -285,6 +286,43 @@ kui::LayoutId TextInputElement::request_layout(kui::Window& window, kui::App& ap
 }
 
 void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::App& app) {
+    lay_out(bounds, window, app);
+    // An edit asks for its scroll before the line it changed is shaped again: once it is, a
+    // caret that the edit pushed past the view's edge is brought back in.
+    if (follow_caret(bounds, window, app))
+        lay_out(bounds, window, app);
+}
+
+bool TextInputElement::follow_caret(kui::Bounds bounds, kui::Window& window, kui::App& app) {
+    const InputState& state = app.read(state_);
+    const bool moved = state.followed_selection != state.selected_range;
+    // Selecting everything shows the text where it is.
+    const bool all_selected =
+        !state.text_empty() && state.selected_range.length() == state.text_len();
+    if (!moved || !layout_ || !layout_->caret_text_x)
+        return false;
+    const kui::Pixels scroll_x = state.scroll_offset.x;
+    const kui::Pixels wanted =
+        all_selected ? scroll_x
+                     : scroll_x_showing(*layout_->caret_text_x, scroll_x,
+                                        bounds.size.width - layout_->gutter_width, state.text_align,
+                                        window.rem_size());
+    bool scrolled = false;
+    (void)app.update(state_, [&](InputState& s, kui::Context<InputState>& cx) {
+        s.followed_selection = s.selected_range;
+        // Set as it is: the margin may take the view past the end of the text, which the
+        // clamp of a scroll by other means does not allow.
+        const kui::Pixels x = std::min(wanted, 0.f);
+        if (x != scroll_x) {
+            s.scroll_offset.x = x;
+            cx.notify();
+            scrolled = true;
+        }
+    });
+    return scrolled;
+}
+
+void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App& app) {
     const InputState& state = app.read(state_);
     const Theme& theme = Theme::global(app);
     kui::Pixels h = line_height_;
@@ -393,6 +431,7 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
         const ShapedInputLine& line = layout.lines[caret_row - first];
         const std::size_t column = std::min(state.shown_column(line.start, cursor), line.shape.len());
         kui::Pixels x = show_placeholder ? 0 : line.shape.x_for_index(column);
+        layout.caret_text_x = x;
         layout.caret =
             CaretShape{.bounds = {{layout.text_origin.x + layout.gutter_width + align_shift + x,
                                    layout.text_origin.y + layout.first_line_top +

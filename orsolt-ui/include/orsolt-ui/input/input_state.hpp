@@ -123,6 +123,7 @@ struct LaidOutLine {
 struct InputLayoutSummary {
     kui::Bounds bounds;
     kui::Point text_origin;  // top-left of the first line (scroll applied)
+    kui::Pixels gutter_width = 0;  // the line numbers' column left of the text
     kui::Pixels line_height = 0;
     std::size_t first_line = 0;
     std::size_t first_row = 0;  // the display row of the first laid-out row
@@ -208,6 +209,8 @@ class InputState {
     TextWrapper wrapper;
     LineBreaker line_breaker;
     std::optional<InputLayoutSummary> last_layout;
+    // The selection the view last scrolled to show; a different one is followed once laid out.
+    std::optional<ByteRange> followed_selection;
     // The context menu the input draws itself where the desktop shows none, and where.
     std::shared_ptr<const NativeContextMenu> drawn_menu;
     kui::Point drawn_menu_at;
