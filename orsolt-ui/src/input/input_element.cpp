@@ -183,7 +183,7 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
         .track_focus(focus)
         .cursor(kui::CursorStyle::ibeam)
         .role(kui::AccessRole::text_input)
-        .aria_text_value(kui::SharedString(state.text()))
+        .aria_text_value(kui::SharedString(state.shown_text()))
         .aria_disabled(state.disabled)
         .px(kui::rems(design::design_geometry("field_gap")))
         .gap(gap_.value_or(kui::DefiniteLength(kui::rems(4.f / 14))));

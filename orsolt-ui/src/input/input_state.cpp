@@ -358,6 +358,17 @@ std::string InputState::selected_text() const {
     return text_in(selected_range);
 }
 
+std::string InputState::shown_text() const {
+    if (!is_masked)
+        return text();
+    std::string bullets;
+    const std::size_t chars = char_index_of_offset(text_, text_.len());
+    bullets.reserve(chars * mask_bullet_bytes);
+    for (std::size_t i = 0; i < chars; ++i)
+        bullets += "\u2022";
+    return bullets;
+}
+
 kui::SharedString InputState::unmasked_value() const {
     return kui::SharedString(input_mask.strip(text()));
 }

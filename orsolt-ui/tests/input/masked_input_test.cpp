@@ -75,6 +75,19 @@ TEST(MaskedInput, ShowsOneBulletPerCharacterAndMapsOffsetsOntoThem) {
     EXPECT_EQ(w.shown().len(), 18u);
 }
 
+TEST(MaskedInput, AssistiveTechnologyHearsTheBulletsNotTheText) {
+    MaskedInput w;
+    w.open_masked("hunter2");
+    std::optional<std::string> told;
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.role == kui::AccessRole::text_input && node.info.text_value)
+            told = std::string(node.info.text_value->view());
+    std::string bullets;
+    for (int i = 0; i < 7; ++i)
+        bullets += "\u2022";
+    EXPECT_EQ(told, bullets);
+}
+
 TEST(MaskedInput, AnEmptyMaskedFieldShowsItsPlaceholderInClear) {
     MaskedInput w;
     w.open_masked("", false, "Password");

@@ -256,6 +256,9 @@ class InputState {
     std::string selected_text() const;
     // The text with the mask removed.
     kui::SharedString unmasked_value() const;
+    // The text as the field shows it, to assistive technology too: a bullet for each character
+    // of masked text.
+    std::string shown_text() const;
 
     // ---- editing ----
     // Replaces `range` (UTF-16; without one the marked text, else the selection) with `new_text`
