@@ -1,7 +1,7 @@
 #pragma once
-// How far the caret is kept from the edges of a text input's view when it scrolls to show it:
-// short of the right edge by a margin that depends on the alignment, and out of a band of rows
-// at the top and bottom of a multi-line input.
+// How a text input's view scrolls to show its caret: short of the right edge by a margin that
+// depends on the alignment, and away from a band of rows at the top and bottom of a multi-line
+// input.
 
 #include "orsolt-ui/input/input_state.hpp"
 
@@ -38,6 +38,24 @@ inline kui::Pixels caret_margin_y(const InputState& state, kui::Pixels line_h, k
         margin = std::min(margin_rows * line_h, rows * line_h * 0.5f);
     }
     return std::min(margin, std::max(0.f, (view_h - line_h) / 2));
+}
+
+// The vertical scroll after the caret's row (its top at `row_top`, unscrolled) moved: a row out
+// of sight is brought just inside the view's edge; a row in the band at either edge moves the
+// view one row, so a caret moved row by row stays at the band's edge while a press in the band
+// does not make the text jump.
+inline kui::Pixels scroll_y_showing(kui::Pixels row_top, kui::Pixels line_h, kui::Pixels scroll_y,
+                                    kui::Pixels view_h, kui::Pixels margin) {
+    const kui::Pixels top = row_top + scroll_y;
+    if (top < 0)
+        return -row_top;
+    if (top + line_h > view_h)
+        return view_h - row_top - line_h;
+    if (top < margin)
+        return std::min(scroll_y + line_h, 0.f);
+    if (top + line_h > view_h - margin)
+        return scroll_y - line_h;
+    return scroll_y;
 }
 
 // The horizontal scroll that brings a caret at `caret_x` (from the text's start, unscrolled)

@@ -69,11 +69,7 @@ void InputState::scroll_to(std::size_t offset, ScrollStep, kui::Context<InputSta
     kui::Point target = scroll_offset;
     kui::Pixels top = static_cast<float>(row) * h;
     kui::Pixels view_h = l.bounds.size.height;
-    const kui::Pixels margin_y = caret_margin_y(*this, h, view_h);
-    if (top + target.y < margin_y)
-        target.y = std::min(margin_y - top, 0.f);
-    else if (top + h + target.y > view_h - margin_y)
-        target.y = view_h - margin_y - top - h;
+    target.y = scroll_y_showing(top, h, target.y, view_h, caret_margin_y(*this, h, view_h));
     // The caret's x: measured on the laid-out row when it is visible, else left alone.
     if (row >= l.first_row && row - l.first_row < l.lines.size()) {
         const LaidOutLine& laid = l.lines[row - l.first_row];

@@ -350,8 +350,8 @@ std::size_t InputState::shown_column(std::size_t row_start, std::size_t offset) 
 std::size_t InputState::offset_of_shown_column(std::size_t row_start, std::size_t column) const {
     if (!is_masked)
         return row_start + column;
-    return offset_of_char_index(text_,
-                                char_index_of_offset(text_, row_start) + column / mask_bullet_bytes);
+    return offset_of_char_index(
+        text_, char_index_of_offset(text_, row_start) + column / mask_bullet_bytes);
 }
 
 std::string InputState::selected_text() const {

@@ -302,11 +302,11 @@ bool TextInputElement::follow_caret(kui::Bounds bounds, kui::Window& window, kui
     if (!moved || !layout_ || !layout_->caret_text_x)
         return false;
     const kui::Pixels scroll_x = state.scroll_offset.x;
-    const kui::Pixels wanted =
-        all_selected ? scroll_x
-                     : scroll_x_showing(*layout_->caret_text_x, scroll_x,
-                                        bounds.size.width - layout_->gutter_width, state.text_align,
-                                        window.rem_size());
+    const kui::Pixels wanted = all_selected
+                                   ? scroll_x
+                                   : scroll_x_showing(*layout_->caret_text_x, scroll_x,
+                                                      bounds.size.width - layout_->gutter_width,
+                                                      state.text_align, window.rem_size());
     bool scrolled = false;
     (void)app.update(state_, [&](InputState& s, kui::Context<InputState>& cx) {
         s.followed_selection = s.selected_range;
@@ -429,7 +429,8 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
         --caret_row;
     if (caret_row >= first && caret_row - first < layout.lines.size()) {
         const ShapedInputLine& line = layout.lines[caret_row - first];
-        const std::size_t column = std::min(state.shown_column(line.start, cursor), line.shape.len());
+        const std::size_t column =
+            std::min(state.shown_column(line.start, cursor), line.shape.len());
         kui::Pixels x = show_placeholder ? 0 : line.shape.x_for_index(column);
         layout.caret_text_x = x;
         layout.caret =

@@ -433,11 +433,16 @@ TEST_F(GalleryBlocks, OnlyTheFirstSelectionControlOfEachRowTogglesWhenClicked) {
         bool toggles;
     };
     const Case cases[] = {
-        {"Checkbox", true, true},          {"Unchecked", false, false},
-        {"Disabled checked", true, false}, {"Disabled unchecked", false, false},
-        {"Radio", true, true},             {"Unselected", false, false},
-        {"Disabled selected", true, false}, {"Disabled unselected", false, false},
-        {"Switch", true, true},            {"Off", false, false},
+        {"Checkbox", true, true},
+        {"Unchecked", false, false},
+        {"Disabled checked", true, false},
+        {"Disabled unchecked", false, false},
+        {"Radio", true, true},
+        {"Unselected", false, false},
+        {"Disabled selected", true, false},
+        {"Disabled unselected", false, false},
+        {"Switch", true, true},
+        {"Off", false, false},
         {"Disabled", true, false},
     };
     for (const Case& c : cases) {

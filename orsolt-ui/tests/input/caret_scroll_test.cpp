@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace orsolt::ui {
@@ -76,13 +77,19 @@ TEST(CaretScroll, AMultiLineInputKeepsTheCaretOutOfABandOfRowsAtItsEdges) {
         const float rows = c.height_px;
         w.open(
             [&](InputState s) {
-                s = c.code_editor ? std::move(s).code_editor("lua") : std::move(s).multi_line(6, 6, 6);
+                s = c.code_editor ? std::move(s).code_editor("lua")
+                                  : std::move(s).multi_line(6, 6, 6);
                 return std::move(s).default_value(text);
             },
             [&](kui::Entity<InputState> s) {
-                return kui::into_any(kui::div().key_context("Host").line_height(kui::px(20)).child(
-                    Input(std::move(s))
-                        .style(kui::StyleRefinement().w(kui::px(300)).h(kui::px(rows * 20)))));
+                return kui::into_any(
+                    kui::div()
+                        .key_context("Host")
+                        .line_height(kui::px(20))
+                        .child(
+                            Input(std::move(s))
+                                .style(
+                                    kui::StyleRefinement().w(kui::px(300)).h(kui::px(rows * 20)))));
             });
         w.focus();
         w.update([](InputState& s, kui::Window& win, Ctx& cx) {
@@ -96,14 +103,25 @@ TEST(CaretScroll, AMultiLineInputKeepsTheCaretOutOfABandOfRowsAtItsEdges) {
         }
         const float caret_bottom =
             static_cast<float>(w.s().line_of(w.s().cursor()) + 1) * h + w.s().scroll_offset.y;
-        EXPECT_NEAR(caret_bottom, view_h - c.margin_rows * h, 0.5f);
+        // The view moves a row at a time: the caret's row ends within a row of the band.
+        EXPECT_LE(caret_bottom, view_h - c.margin_rows * h + 0.5f);
+        EXPECT_GT(caret_bottom, view_h - (c.margin_rows + 1) * h);
         for (int i = 0; i < 30; ++i) {
             (void)w.key("up");
             w.draw();
         }
         const float caret_top =
             static_cast<float>(w.s().line_of(w.s().cursor())) * h + w.s().scroll_offset.y;
-        EXPECT_NEAR(caret_top, c.margin_rows * h, 0.5f);
+        EXPECT_GE(caret_top, c.margin_rows * h - 0.5f);
+        EXPECT_LT(caret_top, (c.margin_rows + 1) * h);
+        // A caret put into the bottom band at once (a press there) moves the view one row.
+        const float before = w.s().scroll_offset.y;
+        const std::size_t first_shown = static_cast<std::size_t>(std::lround(-before / h));
+        const std::size_t last_row = first_shown + static_cast<std::size_t>(view_h / h) - 1;
+        w.update([&](InputState& s, kui::Window& win, Ctx& cx) {
+            s.collapse_to(s.line_start(last_row), ScrollStep::wrapped, win, cx);
+        });
+        EXPECT_NEAR(w.s().scroll_offset.y, before - h, 0.5f);
     }
 }
 

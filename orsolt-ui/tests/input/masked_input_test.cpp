@@ -29,8 +29,11 @@ struct MaskedInput : InputWindow {
                 return std::move(s).placeholder(placeholder).default_value(text).masked(true);
             },
             [toggle](kui::Entity<InputState> s) {
-                return kui::into_any(kui::div().key_context("Host").p(kui::px(10)).child(
-                    Input(std::move(s)).mask_toggle(toggle).min_w(kui::px(300))));
+                return kui::into_any(
+                    kui::div()
+                        .key_context("Host")
+                        .p(kui::px(10))
+                        .child(Input(std::move(s)).mask_toggle(toggle).min_w(kui::px(300))));
             });
     }
     const kui::ShapedLine& shown() { return s().last_layout->lines.front().shape; }

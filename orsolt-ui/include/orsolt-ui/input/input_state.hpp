@@ -122,7 +122,7 @@ struct LaidOutLine {
 // What the paint pass hands back for pointer handling: where the text and its lines were.
 struct InputLayoutSummary {
     kui::Bounds bounds;
-    kui::Point text_origin;  // top-left of the first line (scroll applied)
+    kui::Point text_origin;        // top-left of the first line (scroll applied)
     kui::Pixels gutter_width = 0;  // the line numbers' column left of the text
     kui::Pixels line_height = 0;
     std::size_t first_line = 0;
