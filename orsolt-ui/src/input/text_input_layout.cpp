@@ -257,9 +257,7 @@ LineBreaker text_system_breaker(kui::TextSystem& text_system, kui::Font font, fl
 void keep_wrapped(const kui::Entity<InputState>& entity, const kui::TextStyle& style,
                   kui::Pixels text_width, kui::Window& window, kui::App& app) {
     const InputState& state = app.read(entity);
-    // Hidden text keeps its lines whole: breaks found in the real text would show its widths.
-    const bool wraps =
-        state.mode.soft_wrap && state.is_multi_line() && !state.is_masked && text_width > 0;
+    const bool wraps = state.wraps_lines() && text_width > 0;
     const std::optional<float> width = wraps ? std::optional<float>(text_width) : std::nullopt;
     const float size = style.font_size_px(window.rem_size());
     (void)app.update(entity, [&](InputState& s, kui::Context<InputState>&) {
@@ -299,7 +297,7 @@ bool TextInputElement::follow_caret(kui::Bounds bounds, kui::Window& window, kui
     // Selecting everything shows the text where it is.
     const bool all_selected =
         !state.text_empty() && state.selected_range.length() == state.text_len();
-    if (!moved || !layout_ || !layout_->caret_text_x)
+    if (!moved || !layout_ || !layout_->caret_text_x || state.wraps_lines())
         return false;
     const kui::Pixels scroll_x = state.scroll_offset.x;
     const kui::Pixels wanted = all_selected

@@ -56,6 +56,20 @@ TEST(CaretScroll, TypingPastTheRightEdgeKeepsTheCaretShortOfItByTheAlignmentsMar
     }
 }
 
+TEST(CaretScroll, LinesThatWrapNeverScrollSideways) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).multi_line(4, 4, 4); });
+    w.window().set_rem_size(14);
+    w.focus();
+    // One long word, broken wherever a row is full: the caret reaches the right edge.
+    for (int i = 0; i < 80; ++i) {
+        w.type("m");
+        w.draw();
+        EXPECT_EQ(w.s().scroll_offset.x, 0.f) << "after " << i + 1 << " letters";
+    }
+    EXPECT_GT(w.s().display_row_count(), 1u) << "the text wrapped";
+}
+
 TEST(CaretScroll, AMultiLineInputKeepsTheCaretOutOfABandOfRowsAtItsEdges) {
     struct Case {
         const char* name;

@@ -218,6 +218,9 @@ class InputState {
     // ---- queries ----
     std::size_t cursor() const;
     bool is_multi_line() const;
+    // Whether long lines break at the text's width (so nothing scrolls sideways). Hidden text
+    // keeps its lines whole: breaks found in the real text would show its widths.
+    bool wraps_lines() const { return mode.soft_wrap && is_multi_line() && !is_masked; }
     std::size_t line_count() const { return line_starts_.size(); }
     std::size_t line_start(std::size_t line) const { return line_starts_.at(line); }
     std::size_t line_end(std::size_t line) const;
