@@ -1,6 +1,7 @@
-// The gallery's selection controls: check boxes, switches and radio buttons, each as an
-// interactive sample (held in Gallery::checkbox_checked, switch_on and radio_selected), a fixed
-// unchecked one and a disabled one.
+// The gallery's selection controls: a row of check boxes, one of radio buttons and one of
+// switches. The first control of each row is interactive (held in Gallery::checkbox_checked,
+// radio_selected and switch_on); the others show the fixed looks beside it: off, and disabled
+// in both states.
 
 #include "gallery/gallery_samples.hpp"
 #include "orsolt-ui/checkbox/checkbox.hpp"
@@ -14,6 +15,9 @@ namespace orsolt::ui {
 
 namespace {
 
+// The gap between the rows, as between the controls of a row.
+constexpr float rows_gap_px = 8.f;
+
 // Sets one of the gallery's values and redraws it.
 auto set_gallery_flag(kui::WeakEntity<Gallery> gallery, bool Gallery::*flag) {
     return [gallery, flag](bool value, kui::Window&, kui::App& app) {
@@ -24,59 +28,77 @@ auto set_gallery_flag(kui::WeakEntity<Gallery> gallery, bool Gallery::*flag) {
     };
 }
 
-kui::Div control_column() {
-    auto column = kui::div();
-    column.flex().flex_col().gap(kui::px(4)).w(kui::px(180));
-    return column;
+kui::Div checkbox_row(Gallery& g, const kui::WeakEntity<Gallery>& weak, kui::Window& window,
+                      kui::App& app) {
+    kui::Div row = gallery_row();
+    row.child(Checkbox("check")
+                  .label("Checkbox")
+                  .checked(g.checkbox_checked)
+                  .on_click(set_gallery_flag(weak, &Gallery::checkbox_checked))
+                  .render(window, app))
+        .child(Checkbox("check-off").label("Unchecked").render(window, app))
+        .child(Checkbox("check-disabled")
+                   .label("Disabled checked")
+                   .checked(true)
+                   .disabled(true)
+                   .render(window, app))
+        .child(Checkbox("check-disabled-off")
+                   .label("Disabled unchecked")
+                   .disabled(true)
+                   .render(window, app));
+    return row;
+}
+
+kui::Div radio_row(Gallery& g, const kui::WeakEntity<Gallery>& weak, kui::Window& window,
+                   kui::App& app) {
+    kui::Div row = gallery_row();
+    row.child(Radio("radio", 0)
+                  .label("Radio")
+                  .checked(g.radio_selected)
+                  .on_click(set_gallery_flag(weak, &Gallery::radio_selected))
+                  .render(window, app))
+        .child(Radio("radio-off", 0).label("Unselected").render(window, app))
+        .child(Radio("radio-disabled", 0)
+                   .label("Disabled selected")
+                   .checked(true)
+                   .disabled(true)
+                   .render(window, app))
+        .child(Radio("radio-disabled-off", 0)
+                   .label("Disabled unselected")
+                   .disabled(true)
+                   .render(window, app));
+    return row;
+}
+
+kui::Div switch_row(Gallery& g, const kui::WeakEntity<Gallery>& weak, kui::Window& window,
+                    kui::App& app) {
+    kui::Div row = gallery_row();
+    row.child(Switch("switch")
+                  .label("Switch")
+                  .checked(g.switch_on)
+                  .on_click(set_gallery_flag(weak, &Gallery::switch_on))
+                  .render(window, app))
+        .child(Switch("switch-off").label("Off").render(window, app))
+        .child(Switch("switch-disabled")
+                   .label("Disabled")
+                   .checked(true)
+                   .disabled(true)
+                   .render(window, app));
+    return row;
 }
 
 GallerySampleRenderer selection_sample(kui::Window&, kui::App&) {
     return [](Gallery& g, kui::Window& window, kui::Context<Gallery>& cx) {
         kui::App& app = cx.app();
         const kui::WeakEntity<Gallery> weak = cx.weak_entity();
-
-        kui::Div boxes = control_column();
-        boxes
-            .child(Checkbox("gallery-checkbox")
-                       .label("Show sector times")
-                       .checked(g.checkbox_checked)
-                       .on_click(set_gallery_flag(weak, &Gallery::checkbox_checked))
-                       .render(window, app))
-            .child(Checkbox("gallery-checkbox-off").label("Show gaps").render(window, app))
-            .child(Checkbox("gallery-checkbox-disabled")
-                       .label("Locked")
-                       .checked(true)
-                       .disabled(true)
-                       .render(window, app));
-
-        kui::Div switches = control_column();
-        switches
-            .child(Switch("gallery-switch")
-                       .label("Live timing")
-                       .checked(g.switch_on)
-                       .on_click(set_gallery_flag(weak, &Gallery::switch_on))
-                       .render(window, app))
-            .child(Switch("gallery-switch-off").label("Auto zoom").render(window, app))
-            .child(Switch("gallery-switch-disabled")
-                       .label("Cloud sync")
-                       .disabled(true)
-                       .render(window, app));
-
-        kui::Div radios = control_column();
-        radios
-            .child(Radio("gallery-radio", 0)
-                       .label("Best lap")
-                       .checked(g.radio_selected)
-                       .on_click(set_gallery_flag(weak, &Gallery::radio_selected))
-                       .render(window, app))
-            .child(Radio("gallery-radio", 1).label("Last lap").render(window, app))
-            .child(Radio("gallery-radio", 2).label("Fixed").disabled(true).render(window, app));
-
-        kui::Div row = gallery_row();
-        row.child(gallery_sample("Checkbox", kui::into_any(std::move(boxes))))
-            .child(gallery_sample("Switch", kui::into_any(std::move(switches))))
-            .child(gallery_sample("Radio", kui::into_any(std::move(radios))));
-        return kui::into_any(std::move(row));
+        auto rows = kui::div();
+        rows.flex()
+            .flex_col()
+            .gap(kui::px(rows_gap_px))
+            .child(checkbox_row(g, weak, window, app))
+            .child(radio_row(g, weak, window, app))
+            .child(switch_row(g, weak, window, app));
+        return kui::into_any(std::move(rows));
     };
 }
 

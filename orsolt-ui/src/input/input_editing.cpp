@@ -317,12 +317,12 @@ void InputState::on_delete_to_next_word_end(kui::Window& window, kui::Context<In
 }
 
 void InputState::on_copy(kui::Window&, kui::Context<InputState>& cx) {
-    if (!selected_range.empty())
+    if (!selected_range.empty() && !is_masked)
         cx.app().write_to_clipboard(kui::ClipboardItem{selected_text()});
 }
 
 void InputState::on_cut(kui::Window& window, kui::Context<InputState>& cx) {
-    if (selected_range.empty() || disabled)
+    if (selected_range.empty() || disabled || is_masked)
         return;
     cx.app().write_to_clipboard(kui::ClipboardItem{selected_text()});
     replace_text_in_range(std::nullopt, "", window, cx);

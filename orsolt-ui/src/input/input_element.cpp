@@ -183,7 +183,7 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
         .track_focus(focus)
         .cursor(kui::CursorStyle::ibeam)
         .role(kui::AccessRole::text_input)
-        .aria_text_value(kui::SharedString(state.text()))
+        .aria_text_value(kui::SharedString(state.shown_text()))
         .aria_disabled(state.disabled)
         .px(kui::rems(design::design_geometry("field_gap")))
         .gap(gap_.value_or(kui::DefiniteLength(kui::rems(4.f / 14))));
@@ -259,7 +259,7 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
     if (auto suffix = suffix_row(state, window, app)) {
         row.child(std::move(*suffix));
         // A field action sits closer to the edge than text would; the owner's style still wins.
-        if (search_icon_ || shows_clear(state)) {
+        if (shows_field_action(state)) {
             float border = appearance_ && bordered_ ? design::design_geometry("border") : 0.f;
             row.pr(kui::rems(design::design_geometry("field_action_inset") - border));
             row.refine_style(style_);

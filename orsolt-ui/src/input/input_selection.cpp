@@ -3,6 +3,7 @@
 
 #include "orsolt-ui/input/input_state.hpp"
 
+#include "input/caret_margins.hpp"
 #include "orsolt-ui/input/number_format.hpp"
 #include "orsolt-ui/input/rope_ext.hpp"
 #include "orsolt-ui/input/utf_text.hpp"
@@ -68,21 +69,14 @@ void InputState::scroll_to(std::size_t offset, ScrollStep, kui::Context<InputSta
     kui::Point target = scroll_offset;
     kui::Pixels top = static_cast<float>(row) * h;
     kui::Pixels view_h = l.bounds.size.height;
-    if (top + target.y < 0)
-        target.y = -top;
-    else if (top + h + target.y > view_h)
-        target.y = view_h - top - h;
+    target.y = scroll_y_showing(top, h, target.y, view_h, caret_margin_y(*this, h, view_h));
     // The caret's x: measured on the laid-out row when it is visible, else left alone.
     if (row >= l.first_row && row - l.first_row < l.lines.size()) {
         const LaidOutLine& laid = l.lines[row - l.first_row];
-        const std::size_t column =
-            std::min(offset - std::min(offset, laid.start), laid.shape.len());
-        kui::Pixels x = laid.shape.x_for_index(column);
-        kui::Pixels view_w = l.bounds.size.width;
-        if (x + target.x < 0)
-            target.x = -x;
-        else if (x + target.x > view_w)
-            target.x = view_w - x;
+        const std::size_t column = std::min(shown_column(laid.start, offset), laid.shape.len());
+        target.x = scroll_x_showing(laid.shape.x_for_index(column), target.x,
+                                    l.bounds.size.width - l.gutter_width, text_align,
+                                    Theme::global(cx.app()).font_size);
     }
     update_scroll_offset(target, cx);
 }

@@ -121,6 +121,11 @@ InputState InputState::searchable(bool on) && {
     return std::move(*this);
 }
 
+InputState InputState::masked(bool on) && {
+    is_masked = on;
+    return std::move(*this);
+}
+
 void InputState::refresh_foldable() {
     if (highlighting && highlighting->highlighter().parse_complete())
         folds.set_foldable(syntax_fold_ranges(highlighting->highlighter().pieces()));
@@ -317,18 +322,51 @@ std::size_t InputState::index_for_mouse_position(kui::Point position) const {
         return l.lines.front().start;
     auto index = static_cast<std::size_t>(row);
     if (index >= l.lines.size())
-        return l.lines.back().start + l.lines.back().shape.len();
+        return std::min(text_.len(),
+                        offset_of_shown_column(l.lines.back().start, l.lines.back().shape.len()));
     const LaidOutLine& line = l.lines[index];
     std::size_t column = line.shape.index_for_x(position.x - l.text_origin.x);
     // Past the end of a soft-wrapped row the caret stays on that row, before its last character
     // (the offset after it starts the next row).
     if (!line.last_row && column >= line.shape.len() && column > 0)
-        return snap_offset(text_, line.start + column - 1, SnapSide::before);
-    return std::min(text_.len(), line.start + column);
+        return snap_offset(text_, offset_of_shown_column(line.start, column - 1), SnapSide::before);
+    return std::min(text_.len(), offset_of_shown_column(line.start, column));
+}
+
+namespace {
+// The bytes of the bullet a masked input shows for each character of its text.
+constexpr std::size_t mask_bullet_bytes = 3;
+}  // namespace
+
+std::size_t InputState::shown_column(std::size_t row_start, std::size_t offset) const {
+    if (offset <= row_start)
+        return 0;
+    if (!is_masked)
+        return offset - row_start;
+    return (char_index_of_offset(text_, offset) - char_index_of_offset(text_, row_start)) *
+           mask_bullet_bytes;
+}
+
+std::size_t InputState::offset_of_shown_column(std::size_t row_start, std::size_t column) const {
+    if (!is_masked)
+        return row_start + column;
+    return offset_of_char_index(
+        text_, char_index_of_offset(text_, row_start) + column / mask_bullet_bytes);
 }
 
 std::string InputState::selected_text() const {
     return text_in(selected_range);
+}
+
+std::string InputState::shown_text() const {
+    if (!is_masked)
+        return text();
+    std::string bullets;
+    const std::size_t chars = char_index_of_offset(text_, text_.len());
+    bullets.reserve(chars * mask_bullet_bytes);
+    for (std::size_t i = 0; i < chars; ++i)
+        bullets += "\u2022";
+    return bullets;
 }
 
 kui::SharedString InputState::unmasked_value() const {

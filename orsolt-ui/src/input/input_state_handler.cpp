@@ -69,7 +69,7 @@ class InputStateHandler final : public kui::InputHandler {
         if (row < l.first_row || row - l.first_row >= l.lines.size())
             return std::nullopt;
         const LaidOutLine& laid = l.lines[row - l.first_row];
-        const std::size_t column = std::min(at - std::min(at, laid.start), laid.shape.len());
+        const std::size_t column = std::min(st.shown_column(laid.start, at), laid.shape.len());
         float y = l.text_origin.y + static_cast<float>(row - l.first_row) * l.line_height;
         return kui::Bounds{{l.text_origin.x + laid.shape.x_for_index(column), y},
                            {1, l.line_height}};

@@ -1,6 +1,8 @@
-// The text input's trailing row: a spinner while its state is loading, else the magnifier of a
-// search field or the clear button of a field that holds text, then the owner's suffix.
+// The text input's trailing row: a spinner while its state is loading, the button that shows or
+// hides masked text, the magnifier of a search field or the clear button of a field that holds
+// text, then the owner's suffix.
 
+#include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/spinner.hpp"
 #include "orsolt-ui/input/field_action.hpp"
@@ -14,6 +16,9 @@ namespace orsolt::ui {
 namespace {
 
 constexpr const char* search_icon_path = "icons/figma-search.svg";
+// The toggle shows what a click does: the open eye reveals hidden text, the crossed one hides it.
+constexpr const char* reveal_icon_path = "icons/eye.svg";
+constexpr const char* hide_icon_path = "icons/eye-off.svg";
 
 kui::DefiniteLength suffix_gap(SizeStep size) {
     float sevenths = size.kind == SizeStep::Kind::small   ? 2.f
@@ -22,7 +27,28 @@ kui::DefiniteLength suffix_gap(SizeStep size) {
     return kui::rems(sevenths / 7);
 }
 
+kui::Div mask_toggle_button(const kui::Entity<InputState>& state, bool masked, kui::Window& window,
+                            kui::App& app) {
+    auto weak = state.downgrade();
+    return Button("toggle-mask")
+        .icon(kui::SharedString(masked ? reveal_icon_path : hide_icon_path))
+        .size(SizeStep::xsmall())
+        .variant({design::ButtonKind::transparent_icon, {}})
+        .tab_stop(false)
+        .on_click([weak](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+            (void)a.update(weak, [](InputState& s, kui::Context<InputState>& cx) {
+                s.is_masked = !s.is_masked;
+                cx.notify();
+            });
+        })
+        .render(window, app);
+}
+
 }  // namespace
+
+bool Input::shows_field_action(const InputState& state) const {
+    return mask_toggle_ || search_icon_ || shows_clear(state);
+}
 
 bool Input::shows_clear(const InputState& state) const {
     return cleanable_ && !state.disabled && !state.loading && !state.text_empty() &&
@@ -33,7 +59,7 @@ std::optional<kui::Div> Input::suffix_row(const InputState& state, kui::Window& 
                                           kui::App& app) const {
     bool clear = shows_clear(state);
     bool glyph = search_icon_ && !state.is_multi_line() && !clear && !state.loading;
-    if (!suffix_ && !glyph && !clear && !state.loading)
+    if (!suffix_ && !glyph && !clear && !state.loading && !mask_toggle_)
         return std::nullopt;
     auto row = kui::div();
     row.id("suffix").flex().flex_row().items_center().gap(suffix_gap(size_));
@@ -41,6 +67,8 @@ std::optional<kui::Div> Input::suffix_row(const InputState& state, kui::Window& 
         row.text_color(design::design_color("muted"));
     if (state.loading)
         row.child(Spinner{.color = design::design_color("muted")}.render(window, app));
+    if (mask_toggle_)
+        row.child(mask_toggle_button(state_, state.is_masked, window, app));
     if (glyph)
         row.child(field_action_icon_button(Icon(kui::SharedString(search_icon_path)), size_,
                                            state.disabled, window, app));

@@ -3,6 +3,7 @@
 
 #include "orsolt-ui/input/text_input_element.hpp"
 
+#include "input/caret_margins.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/search_panel.hpp"
 #include "orsolt-ui/theme/theme.hpp"
@@ -51,11 +52,31 @@ WhitespaceIndicators whitespace_indicators(const Theme& theme, const kui::TextSt
             .tab = shape_text("\u2192", color, style, window, app)};
 }
 
+// What a code line's runs show besides their syntax colours: a disabled editor dims them all,
+// and the text an input method is composing is underlined in the text colour.
+struct CodeRunLook {
+    bool disabled = false;
+    std::optional<ByteRange> marked;
+};
+
+void apply_run_look(kui::TextRun& run, std::size_t from, std::size_t to, kui::Hsla color,
+                    const CodeRunLook& look) {
+    if (look.marked && !look.marked->empty() && look.marked->start <= from &&
+        to <= look.marked->end) {
+        run.color = color;
+        run.underline = true;
+        run.underline_color = color;
+    }
+    if (look.disabled)
+        run.color = design::design_color("muted");
+}
+
 // A code line in its syntax colours: the highlighter's runs of the visible lines (asked for
 // once per layout, since each ask runs the queries) clipped to the line's bytes.
 kui::ShapedLine shape_code_line(std::string_view text, std::size_t start,
                                 const std::vector<StyledRun>& visible_runs, kui::Hsla color,
-                                const kui::TextStyle& style, kui::Window& window, kui::App& app) {
+                                const CodeRunLook& look, const kui::TextStyle& style,
+                                kui::Window& window, kui::App& app) {
     const std::size_t end = start + text.size();
     std::vector<kui::TextRun> runs;
     std::size_t covered = start;
@@ -72,6 +93,7 @@ kui::ShapedLine shape_code_line(std::string_view text, std::size_t start,
             run.font.weight.value = *styled.style.font_weight;
         if (styled.style.font_style == ThemeFontStyle::italic)
             run.font.style = kui::FontStyle::italic;
+        apply_run_look(run, from, to, color, look);
         runs.push_back(std::move(run));
         covered = to;
     }
@@ -80,9 +102,19 @@ kui::ShapedLine shape_code_line(std::string_view text, std::size_t start,
         rest.len = end - covered;
         rest.font = style.font;
         rest.color = color;
+        apply_run_look(rest, covered, end, color, look);
         runs.push_back(std::move(rest));
     }
     return app.text_system().shape_line(text, style.font_size_px(window.rem_size()), runs);
+}
+
+// One "•" for each character of `text`, written into `out`.
+std::string_view masked_text(std::string_view text, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            out += "\u2022";
+    return out;
 }
 
 std::size_t digit_count(std::size_t n) {
@@ -100,10 +132,10 @@ TextInputShape range_shape(const TextInputLayout& layout, ByteRange range, kui::
     TextInputShape shape;
     kui::Pixels y = layout.first_line_top;
     for (const ShapedInputLine& line : layout.lines) {
-        std::size_t end_of_line = line.start + line.shape.len();
+        const std::size_t end_of_line = line.end;
         if (range.end >= line.start && range.start <= end_of_line && !range.empty()) {
-            std::size_t a = std::max(range.start, line.start) - line.start;
-            std::size_t b = std::min(range.end, end_of_line) - line.start;
+            const std::size_t a = state.shown_column(line.start, range.start);
+            const std::size_t b = state.shown_column(line.start, std::min(range.end, end_of_line));
             kui::Pixels x0 = line.shape.x_for_index(a);
             kui::Pixels x1 = line.shape.x_for_index(b);
             // A selection running on past the line shows its line break as a little room.
@@ -152,7 +184,7 @@ void add_search_matches(TextInputLayout& layout, const InputState& state, kui::P
         return;
     const SearchMatches& matches = *panel.matcher.matches();
     const std::size_t top = layout.lines.front().start;
-    const std::size_t bottom = layout.lines.back().start + layout.lines.back().shape.len();
+    const std::size_t bottom = layout.lines.back().end;
     auto it = std::ranges::lower_bound(matches, top, {}, &ByteRange::end);
     for (; it != matches.end() && it->start <= bottom; ++it) {
         TextInputShape shape = range_shape(layout, *it, h, align_shift, state);
@@ -225,7 +257,7 @@ LineBreaker text_system_breaker(kui::TextSystem& text_system, kui::Font font, fl
 void keep_wrapped(const kui::Entity<InputState>& entity, const kui::TextStyle& style,
                   kui::Pixels text_width, kui::Window& window, kui::App& app) {
     const InputState& state = app.read(entity);
-    const bool wraps = state.mode.soft_wrap && state.is_multi_line() && text_width > 0;
+    const bool wraps = state.wraps_lines() && text_width > 0;
     const std::optional<float> width = wraps ? std::optional<float>(text_width) : std::nullopt;
     const float size = style.font_size_px(window.rem_size());
     (void)app.update(entity, [&](InputState& s, kui::Context<InputState>&) {
@@ -252,6 +284,43 @@ kui::LayoutId TextInputElement::request_layout(kui::Window& window, kui::App& ap
 }
 
 void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::App& app) {
+    lay_out(bounds, window, app);
+    // An edit asks for its scroll before the line it changed is shaped again: once it is, a
+    // caret that the edit pushed past the view's edge is brought back in.
+    if (follow_caret(bounds, window, app))
+        lay_out(bounds, window, app);
+}
+
+bool TextInputElement::follow_caret(kui::Bounds bounds, kui::Window& window, kui::App& app) {
+    const InputState& state = app.read(state_);
+    const bool moved = state.followed_selection != state.selected_range;
+    // Selecting everything shows the text where it is.
+    const bool all_selected =
+        !state.text_empty() && state.selected_range.length() == state.text_len();
+    if (!moved || !layout_ || !layout_->caret_text_x || state.wraps_lines())
+        return false;
+    const kui::Pixels scroll_x = state.scroll_offset.x;
+    const kui::Pixels wanted = all_selected
+                                   ? scroll_x
+                                   : scroll_x_showing(*layout_->caret_text_x, scroll_x,
+                                                      bounds.size.width - layout_->gutter_width,
+                                                      state.text_align, window.rem_size());
+    bool scrolled = false;
+    (void)app.update(state_, [&](InputState& s, kui::Context<InputState>& cx) {
+        s.followed_selection = s.selected_range;
+        // Set as it is: the margin may take the view past the end of the text, which the
+        // clamp of a scroll by other means does not allow.
+        const kui::Pixels x = std::min(wanted, 0.f);
+        if (x != scroll_x) {
+            s.scroll_offset.x = x;
+            cx.notify();
+            scrolled = true;
+        }
+    });
+    return scrolled;
+}
+
+void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App& app) {
     const InputState& state = app.read(state_);
     const Theme& theme = Theme::global(app);
     kui::Pixels h = line_height_;
@@ -282,7 +351,8 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
     layout.first_row = first;
 
     bool show_placeholder = state.text_empty() && !state.placeholder_text.empty();
-    const bool highlighted = state.highlighting && theme.highlight_theme && !show_placeholder;
+    const bool highlighted =
+        state.highlighting && theme.highlight_theme && !show_placeholder && !state.is_masked;
     std::vector<VisibleRow> rows;
     for (std::size_t d = first; d < last; ++d)
         rows.push_back(visible_row(state, d));
@@ -298,22 +368,27 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
                                                   static_cast<std::uint32_t>(rows.back().end),
                                                   *theme.highlight_theme);
     }
-    if (state.show_whitespace && !show_placeholder)
+    if (state.show_whitespace && !show_placeholder && !state.is_masked)
         layout.whitespace_indicators = whitespace_indicators(theme, text_style_, window, app);
+    const CodeRunLook code_look{.disabled = state.disabled, .marked = state.marked_range};
     kui::Pixels widest = 0;
     std::string scratch;
+    std::string bullets;
     for (const VisibleRow& row : rows) {
         std::string_view text = state.rope().view(row.start, row.end, scratch);
         kui::Hsla color = text_style_.color;
         if (show_placeholder) {
             text = state.placeholder_text;
             color = theme.colors.values[theme_entry::muted_text];
+        } else if (state.is_masked) {
+            text = masked_text(text, bullets);
         }
         ShapedInputLine shaped{.row = row.line,
                                .start = show_placeholder ? 0 : row.start,
+                               .end = show_placeholder ? 0 : row.end,
                                .shape = highlighted
                                             ? shape_code_line(text, row.start, visible_runs, color,
-                                                              text_style_, window, app)
+                                                              code_look, text_style_, window, app)
                                             : shape_text(text, color, text_style_, window, app),
                                .wrapped_rows = 1,
                                .line_row = row.line_row,
@@ -336,7 +411,9 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
 
     std::size_t cursor = state.cursor();
     layout.cursor_row = state.line_of(cursor);
-    if (!state.selected_range.empty())
+    // The selection shows only where typing would go, and gives way to a composition.
+    const bool composing = state.marked_range && !state.marked_range->empty();
+    if (!state.selected_range.empty() && !composing && state.focus_handle.is_focused(window))
         layout.selection_shape = range_shape(layout, state.selected_range, h, align_shift, state);
     if (state.marked_range && !state.marked_range->empty())
         layout.range_highlight = range_shape(layout, *state.marked_range, h, align_shift, state);
@@ -351,8 +428,9 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
     if (caret_row >= first && caret_row - first < layout.lines.size()) {
         const ShapedInputLine& line = layout.lines[caret_row - first];
         const std::size_t column =
-            std::min(cursor - std::min(cursor, line.start), line.shape.len());
+            std::min(state.shown_column(line.start, cursor), line.shape.len());
         kui::Pixels x = show_placeholder ? 0 : line.shape.x_for_index(column);
+        layout.caret_text_x = x;
         layout.caret =
             CaretShape{.bounds = {{layout.text_origin.x + layout.gutter_width + align_shift + x,
                                    layout.text_origin.y + layout.first_line_top +

@@ -402,3 +402,65 @@ TEST_F(GalleryBlocks, TheWholeGalleryShowsItsListRowsOnceScrolledToThem) {
 
 }  // namespace
 }  // namespace orsolt::ui
+
+namespace orsolt::ui {
+namespace {
+
+// Checkboxes, radios and switches in three rows; only the first of each row answers a click.
+TEST_F(GalleryBlocks, OnlyTheFirstSelectionControlOfEachRowTogglesWhenClicked) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle =
+        open_in_root(gallery, GallerySection::selection_controls, {1100, 300});
+    kui::Window& window = test_app.window(handle);
+    struct Shown {
+        bool on;
+        kui::Bounds bounds;
+    };
+    auto shown = [&](std::string_view label) -> std::optional<Shown> {
+        for (const auto& node : window.access_nodes()) {
+            if (std::string_view(node.info.label) != label)
+                continue;
+            if (node.info.role == kui::AccessRole::radio_button)
+                return Shown{node.info.state.selected, node.bounds};
+            if (node.info.state.toggled)
+                return Shown{*node.info.state.toggled == kui::Toggled::on, node.bounds};
+        }
+        return std::nullopt;
+    };
+    struct Case {
+        const char* label;
+        bool on;
+        bool toggles;
+    };
+    const Case cases[] = {
+        {"Checkbox", true, true},
+        {"Unchecked", false, false},
+        {"Disabled checked", true, false},
+        {"Disabled unchecked", false, false},
+        {"Radio", true, true},
+        {"Unselected", false, false},
+        {"Disabled selected", true, false},
+        {"Disabled unselected", false, false},
+        {"Switch", true, true},
+        {"Off", false, false},
+        {"Disabled", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::optional<Shown> before = shown(c.label);
+        ASSERT_TRUE(before);
+        EXPECT_EQ(before->on, c.on);
+        const kui::Bounds b = before->bounds;
+        click(handle, {b.origin.x + 6, b.origin.y + b.size.height / 2});
+        std::optional<Shown> after = shown(c.label);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->on, c.toggles ? !c.on : c.on);
+    }
+    const Gallery& g = app.read(*gallery);
+    EXPECT_FALSE(g.checkbox_checked);
+    EXPECT_FALSE(g.radio_selected);
+    EXPECT_FALSE(g.switch_on);
+}
+
+}  // namespace
+}  // namespace orsolt::ui

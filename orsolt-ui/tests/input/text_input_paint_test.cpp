@@ -18,6 +18,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
+#include <tuple>
 
 namespace orsolt::ui {
 namespace {
@@ -403,6 +405,89 @@ TEST(TextInputPaint, ACodeEditorDrawsItsTextInTheMonospacedFace) {
     ASSERT_EQ(l.lines.size(), 2u);
     EXPECT_GT(l.lines[0].shape.width(), 0);
     EXPECT_NEAR(l.lines[0].shape.width(), l.lines[1].shape.width(), 0.5);
+}
+
+}  // namespace
+}  // namespace orsolt::ui
+
+namespace orsolt::ui {
+namespace {
+
+// The selection shows only in the focused input, and not while a composition is under way.
+TEST(TextInputSelection, OnlyTheFocusedInputShowsItsSelection) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).default_value("brake pressure"); });
+    // The pixels between the first and the fourth letter, away from where a caret could be,
+    // drawn with "brak" selected and with nothing selected.
+    auto selection_drawn = [&] {
+        auto frame_with = [&](ByteRange range) {
+            w.update([&](InputState& s, kui::Window&, kui::Context<InputState>&) {
+                s.selected_range = range;
+            });
+            return w.window().capture_frame(w.app);
+        };
+        const kui::FrameImage selected = frame_with({0, 4});
+        const kui::FrameImage plain = frame_with({4, 4});
+        const kui::Point from = w.point_at(1);
+        const kui::Point to = w.point_at(3);
+        double difference = 0;
+        for (int x = static_cast<int>(from.x) + 1; x < static_cast<int>(to.x); ++x) {
+            kui::Rgba a = selected.pixel(x, static_cast<int>(from.y));
+            kui::Rgba b = plain.pixel(x, static_cast<int>(from.y));
+            difference += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+        }
+        return difference > 0.5;
+    };
+    EXPECT_FALSE(selection_drawn()) << "not focused";
+    w.focus();
+    EXPECT_TRUE(selection_drawn());
+    w.update([](InputState& s, kui::Window&, kui::Context<InputState>&) {
+        s.marked_range = ByteRange{6, 14};
+    });
+    EXPECT_FALSE(selection_drawn()) << "composing";
+}
+
+}  // namespace
+}  // namespace orsolt::ui
+
+namespace orsolt::ui {
+namespace {
+
+// A disabled code editor dims every syntax colour; composed text is underlined in the text
+// colour over its syntax colour.
+TEST(CodeEditorRuns, DisabledDimsEverySyntaxColourAndCompositionIsUnderlined) {
+    InputWindow w;
+    w.open([](InputState s) {
+        return std::move(s).code_editor("lua").default_value("local speed = \"fast\" -- km/h");
+    });
+    auto runs = [&] { return w.s().last_layout->lines.front().shape.runs(); };
+    std::set<std::tuple<float, float, float>> colours;
+    for (const kui::TextRun& run : runs())
+        colours.insert({run.color.h, run.color.s, run.color.l});
+    ASSERT_GT(colours.size(), 1u) << "keywords, strings and comments in their own colours";
+
+    // The composition covers the second run (" speed"): runs are not split at its edges.
+    const std::size_t first_len = runs()[0].len;
+    const ByteRange composing{first_len, first_len + runs()[1].len};
+    w.update([&](InputState& s, kui::Window&, kui::Context<InputState>&) {
+        s.marked_range = composing;
+    });
+    std::size_t at = 0;
+    bool underlined = false;
+    for (const kui::TextRun& run : runs()) {
+        const bool inside = at >= composing.start && at + run.len <= composing.end;
+        EXPECT_EQ(run.underline, inside) << "run at " << at;
+        underlined |= inside;
+        at += run.len;
+    }
+    EXPECT_TRUE(underlined);
+
+    w.update([](InputState& s, kui::Window&, kui::Context<InputState>&) {
+        s.marked_range.reset();
+        s.disabled = true;
+    });
+    for (const kui::TextRun& run : runs())
+        EXPECT_EQ(run.color, design::design_color("muted"));
 }
 
 }  // namespace

@@ -68,6 +68,11 @@ class Input {
         cleanable_ = on;
         return std::move(*this);
     }
+    // A button that shows or hides the text of a masked field.
+    Input&& mask_toggle(bool on) && {
+        mask_toggle_ = on;
+        return std::move(*this);
+    }
     // A magnifier glyph while no clear button is shown and the field is not loading.
     Input&& search_icon(bool on) && {
         search_icon_ = on;
@@ -98,12 +103,15 @@ class Input {
     bool focus_bordered_ = true;
     bool cleanable_ = false;
     bool search_icon_ = false;
+    bool mask_toggle_ = false;
     std::shared_ptr<const ElementBuilder> prefix_;
     std::shared_ptr<const ElementBuilder> suffix_;
 
     bool shows_clear(const InputState& state) const;
-    // The row after the text: the spinner while loading, the magnifier, the clear button and
-    // the owner's suffix; none when there is nothing to show.
+    // Whether a field action (the mask toggle, the magnifier or the clear button) is shown.
+    bool shows_field_action(const InputState& state) const;
+    // The row after the text: the spinner while loading, the mask toggle, the magnifier, the
+    // clear button and the owner's suffix; none when there is nothing to show.
     std::optional<kui::Div> suffix_row(const InputState& state, kui::Window& window,
                                        kui::App& app) const;
 };

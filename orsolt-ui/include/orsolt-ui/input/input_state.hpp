@@ -122,7 +122,8 @@ struct LaidOutLine {
 // What the paint pass hands back for pointer handling: where the text and its lines were.
 struct InputLayoutSummary {
     kui::Bounds bounds;
-    kui::Point text_origin;  // top-left of the first line (scroll applied)
+    kui::Point text_origin;        // top-left of the first line (scroll applied)
+    kui::Pixels gutter_width = 0;  // the line numbers' column left of the text
     kui::Pixels line_height = 0;
     std::size_t first_line = 0;
     std::size_t first_row = 0;  // the display row of the first laid-out row
@@ -146,6 +147,8 @@ class InputState {
     InputState max_value(double v) &&;
     InputState mask(InputMask mask) &&;
     InputState searchable(bool on) &&;
+    // Shows the text as one bullet per character and refuses to copy or cut it (a password).
+    InputState masked(bool on) &&;
 
     // ---- the text ----
     // Held in a rope, so that an edit and the lookups of a keystroke do not touch all of it.
@@ -170,6 +173,8 @@ class InputState {
     bool selecting = false;
     bool disabled = false;
     bool loading = false;  // the field shows a spinner in place of its clear button and glyph
+    // The text is drawn as bullets and never leaves through the clipboard.
+    bool is_masked = false;
     // The text was given whole by `default_value` rather than typed.
     bool text_replaced = false;
     // The caret sits at the end of a wrapped row (after End) rather than the start of the next.
@@ -204,6 +209,8 @@ class InputState {
     TextWrapper wrapper;
     LineBreaker line_breaker;
     std::optional<InputLayoutSummary> last_layout;
+    // The selection the view last scrolled to show; a different one is followed once laid out.
+    std::optional<ByteRange> followed_selection;
     // The context menu the input draws itself where the desktop shows none, and where.
     std::shared_ptr<const NativeContextMenu> drawn_menu;
     kui::Point drawn_menu_at;
@@ -211,6 +218,9 @@ class InputState {
     // ---- queries ----
     std::size_t cursor() const;
     bool is_multi_line() const;
+    // Whether long lines break at the text's width (so nothing scrolls sideways). Hidden text
+    // keeps its lines whole: breaks found in the real text would show its widths.
+    bool wraps_lines() const { return mode.soft_wrap && is_multi_line() && !is_masked; }
     std::size_t line_count() const { return line_starts_.size(); }
     std::size_t line_start(std::size_t line) const { return line_starts_.at(line); }
     std::size_t line_end(std::size_t line) const;
@@ -241,9 +251,17 @@ class InputState {
     std::size_t previous_word_start() const;
     std::size_t next_word_end() const;
     std::size_t index_for_mouse_position(kui::Point position) const;
+    // Where `offset` falls in the bytes shown for the row that starts at `row_start` (0 before
+    // the row): the same bytes for plain text, three per character ("•") for masked text.
+    std::size_t shown_column(std::size_t row_start, std::size_t offset) const;
+    // The text offset shown at `column` of the row that starts at `row_start`.
+    std::size_t offset_of_shown_column(std::size_t row_start, std::size_t column) const;
     std::string selected_text() const;
     // The text with the mask removed.
     kui::SharedString unmasked_value() const;
+    // The text as the field shows it, to assistive technology too: a bullet for each character
+    // of masked text.
+    std::string shown_text() const;
 
     // ---- editing ----
     // Replaces `range` (UTF-16; without one the marked text, else the selection) with `new_text`

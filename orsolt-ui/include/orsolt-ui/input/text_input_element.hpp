@@ -44,6 +44,7 @@ struct CaretShape {
 struct ShapedInputLine {
     std::size_t row = 0;  // the buffer line it shows
     std::size_t start = 0;
+    std::size_t end = 0;  // the text offset after the row's last shown byte
     kui::ShapedLine shape;
     std::size_t wrapped_rows = 1;
     std::size_t line_row = 0;                // which wrapped row of its line
@@ -69,6 +70,8 @@ struct TextInputLayout {
     std::optional<TextInputShape> range_highlight;
     std::optional<TextInputShape> selection_shape;
     std::optional<CaretShape> caret;
+    // The caret's x from the start of its row, unscrolled, while the caret's row is laid out.
+    std::optional<kui::Pixels> caret_text_x;
     std::vector<FoldMarker> fold_markers;
     std::optional<kui::Hitbox> gutter_hitbox;
 };
@@ -87,6 +90,11 @@ class TextInputElement final : public kui::Element {
                       kui::App& app);
 
   private:
+    // Shapes the visible lines and works out where everything the paint pass draws goes.
+    void lay_out(kui::Bounds bounds, kui::Window& window, kui::App& app);
+    // After the selection moved: scrolls a caret that lies past the view's edge back into it
+    // and says whether the view moved.
+    bool follow_caret(kui::Bounds bounds, kui::Window& window, kui::App& app);
     // A left press on a fold marker folds or unfolds its line.
     void listen_for_fold_clicks(const TextInputLayout& layout, kui::Pixels h, kui::Window& window);
 

@@ -1,0 +1,143 @@
+// Where the view scrolls to keep the caret in sight: short of the right edge of a single line by
+// a margin that depends on the alignment, and out of a band of rows at the top and bottom of a
+// multi-line input.
+
+#include "input/input_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace orsolt::ui {
+namespace {
+
+using testing::InputWindow;
+using Ctx = kui::Context<InputState>;
+
+// The caret's x within the text box, after the scroll.
+float caret_x_in_box(InputWindow& w) {
+    const InputState& s = w.s();
+    const InputLayoutSummary& l = *s.last_layout;
+    const LaidOutLine& line = l.lines.front();
+    const std::size_t column = std::min(s.shown_column(line.start, s.cursor()), line.shape.len());
+    return s.scroll_offset.x + line.shape.x_for_index(column);
+}
+
+TEST(CaretScroll, TypingPastTheRightEdgeKeepsTheCaretShortOfItByTheAlignmentsMargin) {
+    struct Case {
+        const char* name;
+        std::uint8_t align;
+        float margin_px;  // at the 14 px root
+    };
+    for (const Case c : {Case{"left", 0, 10}, Case{"centred", 1, 2}, Case{"right", 2, 0}}) {
+        SCOPED_TRACE(c.name);
+        InputWindow w;
+        w.open([&](InputState s) {
+            s.text_align = c.align;
+            return s;
+        });
+        w.window().set_rem_size(14);
+        w.focus();
+        for (int i = 0; i < 8; ++i)
+            w.type("throttle ");
+        w.draw();
+        const float width = w.s().last_layout->bounds.size.width;
+        EXPECT_NEAR(caret_x_in_box(w), width - c.margin_px, 0.5f);
+        // Home brings the line back to its start.
+        (void)w.key("home");
+        w.draw();
+        EXPECT_EQ(w.s().scroll_offset.x, 0.f);
+        // Selecting everything leaves the view where it is.
+        (void)w.key("secondary-a");
+        w.draw();
+        EXPECT_EQ(w.s().selected_range.length(), w.s().text_len());
+        EXPECT_EQ(w.s().scroll_offset.x, 0.f);
+    }
+}
+
+TEST(CaretScroll, LinesThatWrapNeverScrollSideways) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).multi_line(4, 4, 4); });
+    w.window().set_rem_size(14);
+    w.focus();
+    // One long word, broken wherever a row is full: the caret reaches the right edge.
+    for (int i = 0; i < 80; ++i) {
+        w.type("m");
+        w.draw();
+        EXPECT_EQ(w.s().scroll_offset.x, 0.f) << "after " << i + 1 << " letters";
+    }
+    EXPECT_GT(w.s().display_row_count(), 1u) << "the text wrapped";
+}
+
+TEST(CaretScroll, AMultiLineInputKeepsTheCaretOutOfABandOfRowsAtItsEdges) {
+    struct Case {
+        const char* name;
+        bool code_editor;
+        float height_px;
+        float margin_rows;
+    };
+    const Case cases[] = {
+        {"code editor of 30 rows", true, 30, 3},
+        {"code editor of 10 rows", true, 10, 1},
+        {"growing field", false, 6, 1},
+    };
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputWindow w;
+        const float rows = c.height_px;
+        w.open(
+            [&](InputState s) {
+                s = c.code_editor ? std::move(s).code_editor("lua")
+                                  : std::move(s).multi_line(6, 6, 6);
+                return std::move(s).default_value(text);
+            },
+            [&](kui::Entity<InputState> s) {
+                return kui::into_any(
+                    kui::div()
+                        .key_context("Host")
+                        .line_height(kui::px(20))
+                        .child(
+                            Input(std::move(s))
+                                .style(
+                                    kui::StyleRefinement().w(kui::px(300)).h(kui::px(rows * 20)))));
+            });
+        w.focus();
+        w.update([](InputState& s, kui::Window& win, Ctx& cx) {
+            s.collapse_to(0, ScrollStep::wrapped, win, cx);
+        });
+        const float h = w.s().last_layout->line_height;
+        const float view_h = w.s().last_layout->bounds.size.height;
+        for (int i = 0; i < 40; ++i) {
+            (void)w.key("down");
+            w.draw();
+        }
+        const float caret_bottom =
+            static_cast<float>(w.s().line_of(w.s().cursor()) + 1) * h + w.s().scroll_offset.y;
+        // The view moves a row at a time: the caret's row ends within a row of the band.
+        EXPECT_LE(caret_bottom, view_h - c.margin_rows * h + 0.5f);
+        EXPECT_GT(caret_bottom, view_h - (c.margin_rows + 1) * h);
+        for (int i = 0; i < 30; ++i) {
+            (void)w.key("up");
+            w.draw();
+        }
+        const float caret_top =
+            static_cast<float>(w.s().line_of(w.s().cursor())) * h + w.s().scroll_offset.y;
+        EXPECT_GE(caret_top, c.margin_rows * h - 0.5f);
+        EXPECT_LT(caret_top, (c.margin_rows + 1) * h);
+        // A caret put into the bottom band at once (a press there) moves the view one row.
+        const float before = w.s().scroll_offset.y;
+        const std::size_t first_shown = static_cast<std::size_t>(std::lround(-before / h));
+        const std::size_t last_row = first_shown + static_cast<std::size_t>(view_h / h) - 1;
+        w.update([&](InputState& s, kui::Window& win, Ctx& cx) {
+            s.collapse_to(s.line_start(last_row), ScrollStep::wrapped, win, cx);
+        });
+        EXPECT_NEAR(w.s().scroll_offset.y, before - h, 0.5f);
+    }
+}
+
+}  // namespace
+}  // namespace orsolt::ui
