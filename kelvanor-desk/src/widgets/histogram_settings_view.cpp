@@ -1,6 +1,7 @@
 #include "kelvanor-desk/widgets/histogram_settings_view.hpp"
 
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -45,8 +46,12 @@ bool bounds_hold(const PersistedHistogramWidget& form) {
     return form.value_min_auto || form.value_max_auto || form.value_min < form.value_max;
 }
 
-// A whole number as typed, nothing else around it.
+// A whole number as typed, an optional plus sign before it and nothing else around it.
 std::optional<std::uint64_t> parse_count(std::string_view text) {
+    if (text.starts_with('+'))
+        text.remove_prefix(1);
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text.front())))
+        return std::nullopt;
     std::uint64_t value = 0;
     const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (failed != std::errc{} || end != text.data() + text.size())
@@ -61,6 +66,16 @@ std::optional<std::optional<double>> parse_bound(std::string_view text) {
         return std::nullopt;
     return bound.kind == BoundKind::automatic ? std::optional<double>{}
                                               : std::optional<double>(bound.value);
+}
+
+// A bound text that does not read keeps its bound as it was; automatic keeps the stored number.
+void take_typed_bound(PersistedHistogramWidget& f, bool minimum, std::string_view typed) {
+    const auto parsed = parse_bound(typed);
+    if (!parsed)
+        return;
+    (minimum ? f.value_min_auto : f.value_max_auto) = !parsed->has_value();
+    if (*parsed)
+        (minimum ? f.value_min : f.value_max) = **parsed;
 }
 
 void edit_view(const kui::WeakEntity<View>& view,
@@ -147,8 +162,8 @@ void View::make_inputs(const PersistedHistogramWidget& form, kui::Window& window
     kui::App& app = cx.app();
     const kui::WeakEntity<View> weak = cx.weak_entity();
     using Apply = std::function<void(PersistedHistogramWidget&, const std::string&)>;
-    const auto watched = [&](std::string text, Apply apply, bool automatic) {
-        auto input = settings_form::subscribed_text_input(
+    const auto watched = [&](std::string text, Apply apply) {
+        return settings_form::subscribed_text_input(
             std::move(text), window, app,
             [weak, apply](const kui::Entity<kit::InputState>& from, const kit::InputEvent& event,
                           kui::App& a) {
@@ -158,40 +173,53 @@ void View::make_inputs(const PersistedHistogramWidget& form, kui::Window& window
                 edit_view(
                     weak, [&](PersistedHistogramWidget& f) { apply(f, typed); }, a);
             });
-        if (automatic)
-            app.update(input, [](kit::InputState& state, kui::Context<kit::InputState>&) {
-                state = std::move(state).placeholder(automatic_text);
-            });
-        return input;
     };
-    // Text that does not read as the field's value leaves the form as it was; the checks then
-    // refuse nothing and the widget keeps its settings.
-    const auto bound = [](bool minimum) {
-        return [minimum](PersistedHistogramWidget& f, const std::string& typed) {
-            const auto parsed = parse_bound(typed);
-            if (!parsed)
-                return;
-            (minimum ? f.value_min_auto : f.value_max_auto) = !parsed->has_value();
-            if (*parsed)
-                (minimum ? f.value_min : f.value_max) = **parsed;
-        };
+    // A change of either bound reads both inputs, so an upper bound typed while it was out of
+    // order with the lower one is taken once the lower one makes room for it.
+    using BoundInputs = std::array<kui::WeakEntity<kit::InputState>, 2>;
+    const auto bound_inputs = std::make_shared<BoundInputs>();
+    const auto bound_input = [&](std::string text) {
+        auto input = settings_form::subscribed_text_input(
+            std::move(text), window, app,
+            [weak, bound_inputs](const kui::Entity<kit::InputState>&,
+                                             const kit::InputEvent& event, kui::App& a) {
+                if (event.kind != kit::InputEvent::Kind::change)
+                    return;
+                std::array<std::string, 2> typed;
+                for (std::size_t i = 0; i < typed.size(); ++i) {
+                    const auto each = (*bound_inputs)[i].upgrade();
+                    if (!each)
+                        return;
+                    typed[i] = each->read(a).text();
+                }
+                edit_view(
+                    weak,
+                    [&](PersistedHistogramWidget& f) {
+                        take_typed_bound(f, true, typed[0]);
+                        take_typed_bound(f, false, typed[1]);
+                    },
+                    a);
+            });
+        app.update(input, [](kit::InputState& state, kui::Context<kit::InputState>&) {
+            state = std::move(state).placeholder(automatic_text);
+        });
+        return input;
     };
     inputs_ = Inputs{
         .name = watched(
-            form.name, [](PersistedHistogramWidget& f, const std::string& t) { f.name = t; },
-            false),
+            form.name, [](PersistedHistogramWidget& f, const std::string& t) { f.name = t; }),
         .buckets = watched(
             std::to_string(form.buckets),
             [](PersistedHistogramWidget& f, const std::string& t) {
                 if (const auto count = parse_count(t))
                     f.buckets = *count;
-            },
-            false),
-        .minimum = watched(settings_form::optional_number_text(form.value_min, form.value_min_auto),
-                           bound(true), true),
-        .maximum = watched(settings_form::optional_number_text(form.value_max, form.value_max_auto),
-                           bound(false), true),
+            }),
+        .minimum =
+            bound_input(settings_form::optional_number_text(form.value_min, form.value_min_auto)),
+        .maximum =
+            bound_input(settings_form::optional_number_text(form.value_max, form.value_max_auto)),
     };
+    *bound_inputs = {inputs_->minimum.downgrade(), inputs_->maximum.downgrade()};
 }
 
 kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
