@@ -1,6 +1,5 @@
 #include "kelvanor-desk/widgets/histogram_settings_view.hpp"
 
-#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -9,6 +8,7 @@
 #include "kelvanor-application/settings/axis_settings.hpp"
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/components/settings_form/bound_inputs.hpp"
 #include "kelvanor-desk/components/settings_form/bound_text.hpp"
 #include "kelvanor-desk/components/settings_form/channel_fields.hpp"
 #include "kelvanor-desk/components/settings_form/field_rows.hpp"
@@ -34,7 +34,6 @@ using settings_form::Section;
 using View = HistogramSettingsView;
 
 constexpr std::uint64_t most_buckets = 512;
-constexpr const char* automatic_text = "Auto";
 
 ApplicationError refusal(const char* message) {
     return ApplicationError::make(ErrorCode::invalid_arguments, message);
@@ -57,25 +56,6 @@ std::optional<std::uint64_t> parse_count(std::string_view text) {
     if (failed != std::errc{} || end != text.data() + text.size())
         return std::nullopt;
     return value;
-}
-
-// A bound as typed: automatic (empty or "auto") follows the data, else a finite number.
-std::optional<std::optional<double>> parse_bound(std::string_view text) {
-    const BoundText bound = classify_bound_text(text);
-    if (bound.kind == BoundKind::invalid)
-        return std::nullopt;
-    return bound.kind == BoundKind::automatic ? std::optional<double>{}
-                                              : std::optional<double>(bound.value);
-}
-
-// A bound text that does not read keeps its bound as it was; automatic keeps the stored number.
-void take_typed_bound(PersistedHistogramWidget& f, bool minimum, std::string_view typed) {
-    const auto parsed = parse_bound(typed);
-    if (!parsed)
-        return;
-    (minimum ? f.value_min_auto : f.value_max_auto) = !parsed->has_value();
-    if (*parsed)
-        (minimum ? f.value_min : f.value_max) = **parsed;
 }
 
 void edit_view(const kui::WeakEntity<View>& view,
@@ -174,37 +154,18 @@ void View::make_inputs(const PersistedHistogramWidget& form, kui::Window& window
                     weak, [&](PersistedHistogramWidget& f) { apply(f, typed); }, a);
             });
     };
-    // A change of either bound reads both inputs, so an upper bound typed while it was out of
-    // order with the lower one is taken once the lower one makes room for it.
-    using BoundInputs = std::array<kui::WeakEntity<kit::InputState>, 2>;
-    const auto bound_inputs = std::make_shared<BoundInputs>();
-    const auto bound_input = [&](std::string text) {
-        auto input = settings_form::subscribed_text_input(
-            std::move(text), window, app,
-            [weak, bound_inputs](const kui::Entity<kit::InputState>&,
-                                             const kit::InputEvent& event, kui::App& a) {
-                if (event.kind != kit::InputEvent::Kind::change)
-                    return;
-                std::array<std::string, 2> typed;
-                for (std::size_t i = 0; i < typed.size(); ++i) {
-                    const auto each = (*bound_inputs)[i].upgrade();
-                    if (!each)
-                        return;
-                    typed[i] = each->read(a).text();
-                }
-                edit_view(
-                    weak,
-                    [&](PersistedHistogramWidget& f) {
-                        take_typed_bound(f, true, typed[0]);
-                        take_typed_bound(f, false, typed[1]);
-                    },
-                    a);
-            });
-        app.update(input, [](kit::InputState& state, kui::Context<kit::InputState>&) {
-            state = std::move(state).placeholder(automatic_text);
+    auto bounds = settings_form::subscribed_bound_inputs(
+        settings_form::optional_number_text(form.value_min, form.value_min_auto),
+        settings_form::optional_number_text(form.value_max, form.value_max_auto), window, app,
+        [weak](const BoundText& minimum, const BoundText& maximum, kui::App& a) {
+            edit_view(
+                weak,
+                [&](PersistedHistogramWidget& f) {
+                    settings_form::take_typed_bound(minimum, f.value_min_auto, f.value_min);
+                    settings_form::take_typed_bound(maximum, f.value_max_auto, f.value_max);
+                },
+                a);
         });
-        return input;
-    };
     inputs_ = Inputs{
         .name = watched(
             form.name, [](PersistedHistogramWidget& f, const std::string& t) { f.name = t; }),
@@ -214,12 +175,9 @@ void View::make_inputs(const PersistedHistogramWidget& form, kui::Window& window
                 if (const auto count = parse_count(t))
                     f.buckets = *count;
             }),
-        .minimum =
-            bound_input(settings_form::optional_number_text(form.value_min, form.value_min_auto)),
-        .maximum =
-            bound_input(settings_form::optional_number_text(form.value_max, form.value_max_auto)),
+        .minimum = std::move(bounds.minimum),
+        .maximum = std::move(bounds.maximum),
     };
-    *bound_inputs = {inputs_->minimum.downgrade(), inputs_->maximum.downgrade()};
 }
 
 kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
