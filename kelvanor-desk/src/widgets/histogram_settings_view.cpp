@@ -167,14 +167,13 @@ void View::make_inputs(const PersistedHistogramWidget& form, kui::Window& window
                 a);
         });
     inputs_ = Inputs{
-        .name = watched(
-            form.name, [](PersistedHistogramWidget& f, const std::string& t) { f.name = t; }),
-        .buckets = watched(
-            std::to_string(form.buckets),
-            [](PersistedHistogramWidget& f, const std::string& t) {
-                if (const auto count = parse_count(t))
-                    f.buckets = *count;
-            }),
+        .name = watched(form.name,
+                        [](PersistedHistogramWidget& f, const std::string& t) { f.name = t; }),
+        .buckets = watched(std::to_string(form.buckets),
+                           [](PersistedHistogramWidget& f, const std::string& t) {
+                               if (const auto count = parse_count(t))
+                                   f.buckets = *count;
+                           }),
         .minimum = std::move(bounds.minimum),
         .maximum = std::move(bounds.maximum),
     };

@@ -15,7 +15,8 @@ TEST(LiveStatusText, EachConnectionStateHasItsLabelAndAFailureItsMessageAsToolti
     };
     const Case cases[] = {
         {State::of(Kind::connecting), {"Connecting", "Connecting"}},
-        {State::of(Kind::waiting_for_checkpoint), {"Waiting for telemetry", "Waiting for telemetry"}},
+        {State::of(Kind::waiting_for_checkpoint),
+         {"Waiting for telemetry", "Waiting for telemetry"}},
         {State::of(Kind::receiving), {"Live", "Live"}},
         {State::of(Kind::reconnecting), {"Reconnecting", "Reconnecting"}},
         {State::of(Kind::disconnected), {"Disconnected", "Disconnected"}},

@@ -96,9 +96,17 @@ TEST(HistogramSettingsInputs, ABucketCountIsTakenOnlyAsDigitsWithAnOptionalPlusF
         const char* typed;
         std::uint64_t buckets;
     };
-    const Case cases[] = {{"512", 512}, {"513", 20},  {"0", 20},     {"", 20},
-                          {"+64", 64},  {"+", 20},    {" 64", 20},   {"64 ", 20},
-                          {"-5", 20},   {"6.5", 20},  {"99999999999999999999", 20}};
+    const Case cases[] = {{"512", 512},
+                          {"513", 20},
+                          {"0", 20},
+                          {"", 20},
+                          {"+64", 64},
+                          {"+", 20},
+                          {" 64", 20},
+                          {"64 ", 20},
+                          {"-5", 20},
+                          {"6.5", 20},
+                          {"99999999999999999999", 20}};
     for (const Case& c : cases) {
         PersistedHistogramWidget form;
         form.buckets = 20;

@@ -63,7 +63,6 @@ class HistogramSettingsView {
     const std::optional<Inputs>& inputs() const { return inputs_; }
 
   private:
-
     explicit HistogramSettingsView(HistogramSettingsAccess access) : access_(std::move(access)) {}
     void make_inputs(const PersistedHistogramWidget& form, kui::Window& window,
                      kui::Context<HistogramSettingsView>& cx);

@@ -36,7 +36,6 @@ std::size_t space_at(std::string_view text, bool front) {
     return 0;
 }
 
-
 bool is_auto(std::string_view text) {
     if (text.size() != 4)
         return false;
