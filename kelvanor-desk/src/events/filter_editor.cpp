@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "kelvanor-desk/components/settings_form/bound_text.hpp"
 #include "kelvanor-desk/events/event_type_combobox.hpp"
 #include "kelvanor-desk/events/page_events.hpp"
 #include "ui-framework/app.hpp"
@@ -52,11 +53,11 @@ std::vector<std::string> chosen_types(const kit::ComboboxState& box) {
     return out;
 }
 
-// A text input's text read as an optional text: empty is none.
-std::optional<std::string> optional_text(const kui::Entity<kit::InputState>& input,
-                                         const kui::App& app) {
-    const std::string& text = input.read(app).text();
-    return text.empty() ? std::nullopt : std::optional(text);
+// A unit as typed, without the white space at its ends: none when nothing else is left.
+std::optional<std::string> unit_text(const kui::Entity<kit::InputState>& input,
+                                     const kui::App& app) {
+    const std::string_view unit = strip_white_space(input.read(app).text());
+    return unit.empty() ? std::nullopt : std::optional(std::string(unit));
 }
 
 std::optional<double> bound_as_read(const std::optional<double>& stored,
@@ -130,7 +131,7 @@ EventFilter FilterRule::edited(const kui::App& app) const {
     EventFilter out;
     out.types = type_box ? chosen_types(type_box->read(app)) : rule.types;
     out.text = message ? message->read(app).text() : rule.text;
-    out.unit = unit ? optional_text(*unit, app) : rule.unit;
+    out.unit = unit ? unit_text(*unit, app) : rule.unit;
     out.min_value = minimum ? bound_as_read(rule.min_value, *minimum, app) : rule.min_value;
     out.max_value = maximum ? bound_as_read(rule.max_value, *maximum, app) : rule.max_value;
     return out;

@@ -2,6 +2,7 @@
 
 #include <numbers>
 
+#include "files_panel/live_status_text.hpp"
 #include "files_panel/outing_menu.hpp"
 #include "files_panel/panel_controls.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
@@ -163,22 +164,20 @@ kui::AnyElement far_from_track_note(kui::App& app) {
     return kui::into_any(std::move(note));
 }
 
-// Above the laps of a live outing: how its connection is (and why it failed), whether it
+// Above the laps of a live outing: how its connection is (why it failed in its tooltip), whether it
 // follows its newest lap, and the button that detaches it while it still receives.
 kui::AnyElement live_connection_row(const kui::Entity<LoadedOuting>& outing,
                                     const live_telemetry::LiveOutingLink& link, kui::App& app) {
     const kit::Theme& theme = kit::Theme::global(app);
-    const live_telemetry::LiveConnectionState& state = link.controller.state();
-    std::string text = std::string("Live: ") + state.name();
-    if (!state.message.empty())
-        text += " - " + state.message;
+    LiveStatusText status = live_status_text(link.controller.state());
     auto note = kui::div();
-    design::apply_type_spec(std::move(note), design::TypeRole::T2);
+    design::apply_type_spec(std::move(note), design::TypeRole::L2);
     note.id("live-state")
         .flex_grow()
         .min_w(kui::px(0))
         .text_color(theme.colors.values[kit::theme_entry::muted_text])
-        .child(kui::text(kui::SharedString(std::move(text))));
+        .tooltip(kit::text_tooltip(kui::SharedString(std::move(status.tooltip))))
+        .child(kui::text(kui::SharedString(std::move(status.label))));
     auto row = kui::div();
     row.flex()
         .flex_row()

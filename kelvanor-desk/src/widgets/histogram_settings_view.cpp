@@ -1,6 +1,6 @@
 #include "kelvanor-desk/widgets/histogram_settings_view.hpp"
 
-#include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -8,6 +8,7 @@
 #include "kelvanor-application/settings/axis_settings.hpp"
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/components/settings_form/bound_inputs.hpp"
 #include "kelvanor-desk/components/settings_form/bound_text.hpp"
 #include "kelvanor-desk/components/settings_form/channel_fields.hpp"
 #include "kelvanor-desk/components/settings_form/field_rows.hpp"
@@ -33,7 +34,6 @@ using settings_form::Section;
 using View = HistogramSettingsView;
 
 constexpr std::uint64_t most_buckets = 512;
-constexpr const char* automatic_text = "Auto";
 
 ApplicationError refusal(const char* message) {
     return ApplicationError::make(ErrorCode::invalid_arguments, message);
@@ -45,22 +45,17 @@ bool bounds_hold(const PersistedHistogramWidget& form) {
     return form.value_min_auto || form.value_max_auto || form.value_min < form.value_max;
 }
 
-// A whole number as typed, nothing else around it.
+// A whole number as typed, an optional plus sign before it and nothing else around it.
 std::optional<std::uint64_t> parse_count(std::string_view text) {
+    if (text.starts_with('+'))
+        text.remove_prefix(1);
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text.front())))
+        return std::nullopt;
     std::uint64_t value = 0;
     const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (failed != std::errc{} || end != text.data() + text.size())
         return std::nullopt;
     return value;
-}
-
-// A bound as typed: automatic (empty or "auto") follows the data, else a finite number.
-std::optional<std::optional<double>> parse_bound(std::string_view text) {
-    const BoundText bound = classify_bound_text(text);
-    if (bound.kind == BoundKind::invalid)
-        return std::nullopt;
-    return bound.kind == BoundKind::automatic ? std::optional<double>{}
-                                              : std::optional<double>(bound.value);
 }
 
 void edit_view(const kui::WeakEntity<View>& view,
@@ -147,8 +142,8 @@ void View::make_inputs(const PersistedHistogramWidget& form, kui::Window& window
     kui::App& app = cx.app();
     const kui::WeakEntity<View> weak = cx.weak_entity();
     using Apply = std::function<void(PersistedHistogramWidget&, const std::string&)>;
-    const auto watched = [&](std::string text, Apply apply, bool automatic) {
-        auto input = settings_form::subscribed_text_input(
+    const auto watched = [&](std::string text, Apply apply) {
+        return settings_form::subscribed_text_input(
             std::move(text), window, app,
             [weak, apply](const kui::Entity<kit::InputState>& from, const kit::InputEvent& event,
                           kui::App& a) {
@@ -158,39 +153,29 @@ void View::make_inputs(const PersistedHistogramWidget& form, kui::Window& window
                 edit_view(
                     weak, [&](PersistedHistogramWidget& f) { apply(f, typed); }, a);
             });
-        if (automatic)
-            app.update(input, [](kit::InputState& state, kui::Context<kit::InputState>&) {
-                state = std::move(state).placeholder(automatic_text);
-            });
-        return input;
     };
-    // Text that does not read as the field's value leaves the form as it was; the checks then
-    // refuse nothing and the widget keeps its settings.
-    const auto bound = [](bool minimum) {
-        return [minimum](PersistedHistogramWidget& f, const std::string& typed) {
-            const auto parsed = parse_bound(typed);
-            if (!parsed)
-                return;
-            (minimum ? f.value_min_auto : f.value_max_auto) = !parsed->has_value();
-            if (*parsed)
-                (minimum ? f.value_min : f.value_max) = **parsed;
-        };
-    };
+    auto bounds = settings_form::subscribed_bound_inputs(
+        settings_form::optional_number_text(form.value_min, form.value_min_auto),
+        settings_form::optional_number_text(form.value_max, form.value_max_auto), window, app,
+        [weak](const BoundText& minimum, const BoundText& maximum, kui::App& a) {
+            edit_view(
+                weak,
+                [&](PersistedHistogramWidget& f) {
+                    settings_form::take_typed_bound(minimum, f.value_min_auto, f.value_min);
+                    settings_form::take_typed_bound(maximum, f.value_max_auto, f.value_max);
+                },
+                a);
+        });
     inputs_ = Inputs{
-        .name = watched(
-            form.name, [](PersistedHistogramWidget& f, const std::string& t) { f.name = t; },
-            false),
-        .buckets = watched(
-            std::to_string(form.buckets),
-            [](PersistedHistogramWidget& f, const std::string& t) {
-                if (const auto count = parse_count(t))
-                    f.buckets = *count;
-            },
-            false),
-        .minimum = watched(settings_form::optional_number_text(form.value_min, form.value_min_auto),
-                           bound(true), true),
-        .maximum = watched(settings_form::optional_number_text(form.value_max, form.value_max_auto),
-                           bound(false), true),
+        .name = watched(form.name,
+                        [](PersistedHistogramWidget& f, const std::string& t) { f.name = t; }),
+        .buckets = watched(std::to_string(form.buckets),
+                           [](PersistedHistogramWidget& f, const std::string& t) {
+                               if (const auto count = parse_count(t))
+                                   f.buckets = *count;
+                           }),
+        .minimum = std::move(bounds.minimum),
+        .maximum = std::move(bounds.maximum),
     };
 }
 

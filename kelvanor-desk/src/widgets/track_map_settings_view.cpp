@@ -8,6 +8,7 @@
 
 #include "kelvanor-application/settings/track_map_settings.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/components/settings_form/bound_inputs.hpp"
 #include "kelvanor-desk/components/settings_form/bound_text.hpp"
 #include "kelvanor-desk/components/settings_form/channel_fields.hpp"
 #include "kelvanor-desk/components/settings_form/field_rows.hpp"
@@ -44,7 +45,6 @@ constexpr std::array<float, 26> line_width_stops{
     2.0F, 2.5F,  3.0F, 3.5F,  4.0F, 5.0F, 6.0F, 7.0F, 8.0F, 10.0F, 12.0F, 14.0F, 16.0F};
 // The palette preview shows the whole palette in this many cells.
 constexpr std::size_t palette_preview_cells = 16;
-constexpr const char* automatic_text = "Auto";
 
 void edit_view(const kui::WeakEntity<View>& view, const std::function<void(Form&)>& change,
                kui::App& app) {
@@ -54,14 +54,18 @@ void edit_view(const kui::WeakEntity<View>& view, const std::function<void(Form&
     });
 }
 
-// A bound as typed: automatic (empty or "auto") follows the data, else a finite number; none
-// for anything else.
-std::optional<std::optional<double>> parse_bound(std::string_view text) {
-    const BoundText bound = classify_bound_text(text);
+// One typed bound into the saved form's flag and value; a text that does not read changes neither.
+void take_bound(const BoundText& bound, std::optional<bool>& saved_automatic, double& value) {
     if (bound.kind == BoundKind::invalid)
-        return std::nullopt;
-    return bound.kind == BoundKind::automatic ? std::optional<double>{}
-                                              : std::optional<double>(bound.value);
+        return;
+    bool automatic = false;
+    settings_form::take_typed_bound(bound, automatic, value);
+    saved_automatic = automatic;
+}
+
+void take_bounds(Form& f, const BoundText& minimum, const BoundText& maximum) {
+    take_bound(minimum, f.value_min_auto, f.value_min);
+    take_bound(maximum, f.value_max_auto, f.value_max);
 }
 
 // A select of `titles` standing for `order`, reporting the chosen value.
@@ -181,8 +185,8 @@ void View::make_inputs(const Form& form, kui::Window& window, kui::Context<View>
     kui::App& app = cx.app();
     const kui::WeakEntity<View> weak = cx.weak_entity();
     using Apply = std::function<void(Form&, const std::string&)>;
-    const auto watched = [&](std::string text, Apply apply, bool automatic) {
-        auto input = settings_form::subscribed_text_input(
+    const auto watched = [&](std::string text, Apply apply) {
+        return settings_form::subscribed_text_input(
             std::move(text), window, app,
             [weak, apply](const kui::Entity<kit::InputState>& from, const kit::InputEvent& event,
                           kui::App& a) {
@@ -192,23 +196,14 @@ void View::make_inputs(const Form& form, kui::Window& window, kui::Context<View>
                 edit_view(
                     weak, [&](Form& f) { apply(f, typed); }, a);
             });
-        if (automatic)
-            app.update(input, [](kit::InputState& state, kui::Context<kit::InputState>&) {
-                state = std::move(state).placeholder(automatic_text);
-            });
-        return input;
     };
-    // Text that does not read as a bound leaves the form as it was.
-    const auto bound = [](bool minimum) {
-        return [minimum](Form& f, const std::string& typed) {
-            const auto parsed = parse_bound(typed);
-            if (!parsed)
-                return;
-            (minimum ? f.value_min_auto : f.value_max_auto) = !parsed->has_value();
-            if (*parsed)
-                (minimum ? f.value_min : f.value_max) = **parsed;
-        };
-    };
+    auto bounds = settings_form::subscribed_bound_inputs(
+        settings_form::optional_number_text(form.value_min, wr::value_min_automatic(form)),
+        settings_form::optional_number_text(form.value_max, wr::value_max_automatic(form)), window,
+        app, [weak](const BoundText& minimum, const BoundText& maximum, kui::App& a) {
+            edit_view(
+                weak, [&](Form& f) { take_bounds(f, minimum, maximum); }, a);
+        });
     auto slider = app.new_entity_with(channel_line_width_slider(form.channel_line_width));
     kept_.push_back(app.subscribe<kit::SliderEvent>(
         slider, [weak](const auto&, const kit::SliderEvent& event, kui::App& a) {
@@ -217,14 +212,9 @@ void View::make_inputs(const Form& form, kui::Window& window, kui::Context<View>
                     weak, [&](Form& f) { f.channel_line_width = event.value.end; }, a);
         }));
     inputs_ = Inputs{
-        .name = watched(
-            form.name, [](Form& f, const std::string& t) { f.name = t; }, false),
-        .minimum = watched(
-            settings_form::optional_number_text(form.value_min, wr::value_min_automatic(form)),
-            bound(true), true),
-        .maximum = watched(
-            settings_form::optional_number_text(form.value_max, wr::value_max_automatic(form)),
-            bound(false), true),
+        .name = watched(form.name, [](Form& f, const std::string& t) { f.name = t; }),
+        .minimum = std::move(bounds.minimum),
+        .maximum = std::move(bounds.maximum),
         .line_width = slider,
     };
 }

@@ -147,6 +147,25 @@ TEST(FilterEditor, RulesStartFromTheirFiltersWithTheirTypesAfterTheAvailableOnes
     EXPECT_TRUE(w.shows("Match any filter"));
 }
 
+TEST(FilterEditor, AUnitIsReadWithoutTheSpaceAroundItAndAMessageAsTyped) {
+    EditorWindow w({rule_of({})});
+    struct Case {
+        const char* typed;
+        std::optional<std::string> unit;
+    };
+    const Case cases[] = {{"kg", "kg"},
+                          {" kg\t", "kg"},
+                          {"\xE2\x80\x83km/h\xC2\xA0", "km/h"},
+                          {"  ", std::nullopt},
+                          {"", std::nullopt}};
+    for (const Case& c : cases) {
+        w.type_into(*w.rule(0).unit, c.typed);
+        EXPECT_EQ(w.rule(0).edited(w.app).unit, c.unit) << '"' << c.typed << '"';
+    }
+    w.type_into(*w.rule(0).message, "  ");
+    EXPECT_EQ(w.rule(0).edited(w.app).text, "  ") << "a message is matched as typed";
+}
+
 TEST(FilterEditor, AnEmptyEditorShowsAllEventsAndAddFilterAddsAnEmptyRule) {
     EditorWindow w({});
     EXPECT_TRUE(w.read().rules.empty());

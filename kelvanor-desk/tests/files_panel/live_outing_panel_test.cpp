@@ -69,7 +69,7 @@ TEST(LiveOutingPanel, TheLiveOutingIsListedAndItsLapAppearsAsFramesArrive) {
     EXPECT_TRUE(w.selection().contains(laps[0].id())) << "following selects it";
     const auto texts = w.texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Car 7"), texts.end());
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "Live: receiving"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Live"), texts.end());
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "files_panel_live_outing.png"));
 
     // Its channels come from the device while it receives: Configure Channels only says so.

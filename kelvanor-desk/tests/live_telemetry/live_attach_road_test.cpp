@@ -159,7 +159,7 @@ TEST_F(LiveAttachRoad, AnAttachedDeviceGrowsItsOutingInTheFilesPanelUntilItIsThe
     EXPECT_EQ(controller(*outing).committed_frames(), stream.frames.size());
     expect_whole_file(*outing);
     EXPECT_TRUE(shows("Car 7"));
-    EXPECT_TRUE(shows("Live: receiving"));
+    EXPECT_TRUE(shows("Live"));
     EXPECT_TRUE(desk::testing::save_screenshot(w->window, w->app, "live_attach_receiving.png"));
 
     // Disconnecting keeps the outing; the attach task ends, deletes its subscription and
@@ -171,7 +171,7 @@ TEST_F(LiveAttachRoad, AnAttachedDeviceGrowsItsOutingInTheFilesPanelUntilItIsThe
     }));
     EXPECT_EQ(controller(*outing).state().kind, Kind::disconnected);
     EXPECT_EQ(samples(*outing), whole);
-    EXPECT_TRUE(shows("Live: disconnected"));
+    EXPECT_TRUE(shows("Disconnected"));
 }
 
 TEST_F(LiveAttachRoad, APeerKilledMidStreamKeepsWhatWasReceivedAndTheLinkComesBack) {
@@ -191,7 +191,7 @@ TEST_F(LiveAttachRoad, APeerKilledMidStreamKeepsWhatWasReceivedAndTheLinkComesBa
     const std::uint64_t kept = samples(*outing);
     EXPECT_GE(kept, whole / 4);
     EXPECT_LT(kept, whole);
-    EXPECT_TRUE(shows("Live: reconnecting"));
+    EXPECT_TRUE(shows("Reconnecting"));
     EXPECT_TRUE(desk::testing::save_screenshot(w->window, w->app, "live_attach_reconnecting.png"));
 
     // The device is back with the same session: it publishes a checkpoint and its samples again
@@ -223,10 +223,7 @@ TEST_F(LiveAttachRoad, AHeaderOfAnotherSessionEndsTheAttachmentBeforeAnyFrame) {
     EXPECT_EQ(count_of(*server, create_route), 1u) << "a refused header is not retried";
     ASSERT_TRUE(run_until([&] { return !lt::is_live_device_added(w->app, session_id); }));
     EXPECT_EQ(w->state().outings.size(), 1u) << "the outing stays, with its state";
-    const auto texts = w->texts();
-    EXPECT_TRUE(std::ranges::any_of(texts, [](const std::string& text) {
-        return text.starts_with("Live: error - The device started a new session.");
-    })) << "the reason is shown with the state";
+    EXPECT_TRUE(shows("Disconnected")) << "the reason is the status's tooltip";
     EXPECT_TRUE(desk::testing::save_screenshot(w->window, w->app, "live_attach_refused.png"));
 }
 
@@ -278,7 +275,7 @@ TEST_F(LiveAttachRoad, LapsOfACircuitStreamedAtTenTimesTheirSpeedAreTheWholeFile
         EXPECT_TRUE(laps[i].read(w->app).complete) << i;
     }
     EXPECT_EQ(samples(*outing), file->state_copy().sample_count());
-    EXPECT_TRUE(shows("Live: finished"));
+    EXPECT_TRUE(shows("Finished"));
     EXPECT_TRUE(desk::testing::save_screenshot(w->window, w->app, "live_attach_circuit.png"));
 }
 

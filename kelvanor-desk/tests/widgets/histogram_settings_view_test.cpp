@@ -1,10 +1,15 @@
-// The checks a histogram's changed form passes before the widget takes it from its panel.
+// The checks a histogram's changed form passes before the widget takes it from its panel, and
+// what the panel's text inputs hand to the widget as they are typed in.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "kelvanor-desk/widgets/histogram_settings_view.hpp"
+#include "orsolt-ui/input/input_state.hpp"
+#include "support/plot_page_window.hpp"
+#include "ui-framework/test_app.hpp"
+#include "ui-framework/view.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -49,6 +54,97 @@ TEST(HistogramSettingsChecks, RefuseBucketCountsOutsideOneTo512AndManualBoundsTh
         const auto checked = check_histogram_form(form);
         EXPECT_EQ(checked ? std::string() : checked.error().message, c.refusal) << c.name;
     }
+}
+
+// A histogram's settings panel over a saved form of its own, in a headless window.
+struct HistogramPanel {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    std::shared_ptr<PersistedHistogramWidget> saved = std::make_shared<PersistedHistogramWidget>();
+    std::optional<kui::Entity<HistogramSettingsView>> view;
+    kui::WindowHandle handle;
+
+    explicit HistogramPanel(PersistedHistogramWidget form) {
+        ::kelvanor::desk::testing::install_plot_state(app);
+        *saved = std::move(form);
+        HistogramSettingsAccess access{
+            .read = [saved = saved](const kui::App&) { return std::optional(*saved); },
+            .write = [saved = saved](PersistedHistogramWidget f, kui::App&) { *saved = f; },
+            .identity = 1,
+        };
+        view = HistogramSettingsView::make(std::move(access), app);
+        kui::WindowOptions options;
+        options.size = {600, 1600};
+        handle = *app.open_window(options,
+                                  [&](kui::Window&, kui::App&) { return kui::to_any_view(*view); });
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    const HistogramSettingsView::Inputs& inputs() { return *view->read(app).inputs(); }
+    void type(const kui::Entity<orsolt::ui::InputState>& input, const std::string& text) {
+        kui::Window& window = test_app.window(handle);
+        app.update(input,
+                   [&](orsolt::ui::InputState& state, kui::Context<orsolt::ui::InputState>& cx) {
+                       state.set_value(text, window, cx);
+                   });
+        test_app.run_until_parked();
+    }
+};
+
+TEST(HistogramSettingsInputs, ABucketCountIsTakenOnlyAsDigitsWithAnOptionalPlusFrom1To512) {
+    struct Case {
+        const char* typed;
+        std::uint64_t buckets;
+    };
+    const Case cases[] = {{"512", 512},
+                          {"513", 20},
+                          {"0", 20},
+                          {"", 20},
+                          {"+64", 64},
+                          {"+", 20},
+                          {" 64", 20},
+                          {"64 ", 20},
+                          {"-5", 20},
+                          {"6.5", 20},
+                          {"99999999999999999999", 20}};
+    for (const Case& c : cases) {
+        PersistedHistogramWidget form;
+        form.buckets = 20;
+        HistogramPanel panel(form);
+        panel.type(panel.inputs().buckets, c.typed);
+        EXPECT_EQ(panel.saved->buckets, c.buckets) << '"' << c.typed << '"';
+    }
+}
+
+TEST(HistogramSettingsInputs, EitherBoundsChangeReadsBothInputs) {
+    PersistedHistogramWidget form;
+    form.buckets = 20;
+    form.value_min_auto = form.value_max_auto = false;
+    form.value_min = 0;
+    form.value_max = 5;
+    HistogramPanel panel(form);
+    const auto& saved = *panel.saved;
+
+    panel.type(panel.inputs().minimum, "10");
+    EXPECT_EQ(saved.value_min, 0) << "a lower bound above the manual upper one is refused whole";
+    EXPECT_EQ(saved.value_max, 5);
+
+    panel.type(panel.inputs().maximum, "20");
+    EXPECT_EQ(saved.value_min, 10) << "the waiting lower bound is read again with the upper one";
+    EXPECT_EQ(saved.value_max, 20);
+
+    panel.type(panel.inputs().maximum, "lots");
+    panel.type(panel.inputs().minimum, "  AuTo ");
+    EXPECT_TRUE(saved.value_min_auto);
+    EXPECT_EQ(saved.value_min, 10) << "automatic keeps the stored number";
+    EXPECT_FALSE(saved.value_max_auto) << "an upper bound that does not read stays as it was";
+    EXPECT_EQ(saved.value_max, 20);
+
+    panel.type(panel.inputs().minimum, "1e0");
+    panel.type(panel.inputs().maximum, "inf");
+    EXPECT_FALSE(saved.value_min_auto);
+    EXPECT_EQ(saved.value_min, 1) << "an exponent form is a manual value";
+    EXPECT_EQ(saved.value_max, 20) << "an infinite text does not read";
 }
 
 }  // namespace

@@ -53,14 +53,16 @@ class HistogramSettingsView {
 
     kui::AnyElement render(kui::Window& window, kui::Context<HistogramSettingsView>& cx);
 
-  private:
+    // The panel's text inputs, made at its first render.
     struct Inputs {
         kui::Entity<orsolt::ui::InputState> name;
         kui::Entity<orsolt::ui::InputState> buckets;
         kui::Entity<orsolt::ui::InputState> minimum;
         kui::Entity<orsolt::ui::InputState> maximum;
     };
+    const std::optional<Inputs>& inputs() const { return inputs_; }
 
+  private:
     explicit HistogramSettingsView(HistogramSettingsAccess access) : access_(std::move(access)) {}
     void make_inputs(const PersistedHistogramWidget& form, kui::Window& window,
                      kui::Context<HistogramSettingsView>& cx);

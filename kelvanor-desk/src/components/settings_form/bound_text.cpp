@@ -36,14 +36,6 @@ std::size_t space_at(std::string_view text, bool front) {
     return 0;
 }
 
-std::string_view trimmed(std::string_view text) {
-    while (const std::size_t n = space_at(text, true))
-        text.remove_prefix(n);
-    while (const std::size_t n = space_at(text, false))
-        text.remove_suffix(n);
-    return text;
-}
-
 bool is_auto(std::string_view text) {
     if (text.size() != 4)
         return false;
@@ -63,8 +55,16 @@ bool is_value(const BoundText& bound) {
 
 }  // namespace
 
+std::string_view strip_white_space(std::string_view text) {
+    while (const std::size_t n = space_at(text, true))
+        text.remove_prefix(n);
+    while (const std::size_t n = space_at(text, false))
+        text.remove_suffix(n);
+    return text;
+}
+
 BoundText classify_bound_text(std::string_view text) {
-    text = trimmed(text);
+    text = strip_white_space(text);
     if (text.empty() || is_auto(text))
         return {};
     double value = 0.0;

@@ -18,6 +18,9 @@ struct BoundText {
 // White space at both ends (Unicode spaces too) is not part of the bound.
 BoundText classify_bound_text(std::string_view text);
 
+// `text` without the white space (Unicode spaces too) at its ends.
+std::string_view strip_white_space(std::string_view text);
+
 struct BoundValidity {
     bool minimum = true;
     bool maximum = true;
