@@ -88,7 +88,8 @@ TEST_F(TraceFixture, ExtraLapsAreDrawnOnceEachInTheirOrderAfterTheSelectedLaps) 
     ChannelTrace trace = trace_of(BaseChannel::Speed);
     const std::vector<TraceLap> selected = trace.drawn_laps();
     ASSERT_FALSE(selected.empty());
-    for (const std::size_t count : {std::size_t{5}, std::size_t{32}, std::size_t{33}, std::size_t{300}}) {
+    for (const std::size_t count :
+         {std::size_t{5}, std::size_t{32}, std::size_t{33}, std::size_t{300}}) {
         std::vector<TraceLap> extras;
         for (std::size_t i = 0; i < count; ++i)
             extras.push_back({TraceLapKind::Recorded, 1000 + (i * 7919) % (count / 2 + 1)});

@@ -305,9 +305,8 @@ std::optional<double> Projection::forward_lookup(double p) const {
     }
     const double last = last_read_position();
     // Every entry was read by the last sample read unless a longer lap shares the log.
-    const std::size_t end = !forward.empty() && forward.back().key <= last
-                                ? forward.size()
-                                : forward.upper_bound(last);
+    const std::size_t end =
+        !forward.empty() && forward.back().key <= last ? forward.size() : forward.upper_bound(last);
     if (end == 0) {
         return std::nullopt;
     }
@@ -320,9 +319,9 @@ std::optional<double> Projection::forward_lookup(double p) const {
     // entries past the first (fewer where samples had no position).
     const double entries_before = std::floor(q - forward[0].key);
     const std::size_t guess =
-        entries_before > 0.0 ? static_cast<std::size_t>(
-                                   std::min(entries_before, static_cast<double>(end - 1)))
-                             : 0;
+        entries_before > 0.0
+            ? static_cast<std::size_t>(std::min(entries_before, static_cast<double>(end - 1)))
+            : 0;
     const std::size_t at = lower_bound_near(forward, q, guess);
     if (at < end && forward[at].key == q) {
         return forward[at].value;

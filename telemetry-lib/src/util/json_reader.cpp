@@ -1,8 +1,8 @@
 #include "telemetry-lib/util/json_reader.hpp"
 
 #include <charconv>
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>

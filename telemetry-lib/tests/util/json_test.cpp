@@ -145,7 +145,8 @@ TEST(JsonReader, NestedObjectsReadMemberForMemberInOrder) {
         rows += "}";
     }
     rows += "]";
-    const std::string text = R"({"pages":[{"rows":)" + rows + R"(},{"rows":[]}],"after":{"a":{"b":1},"c":2}})";
+    const std::string text =
+        R"({"pages":[{"rows":)" + rows + R"(},{"rows":[]}],"after":{"a":{"b":1},"c":2}})";
     const auto doc = read_json(text);
     ASSERT_TRUE(doc);
     EXPECT_EQ(*doc, Json::parse(text));
