@@ -96,7 +96,7 @@ settings_units::UnitSet AppTraceEnvironment::unit_system() const {
 
 // A lap of the selection, else one of the enabled outings. A place remembered from the last walk
 // is used only while that outing is still enabled and still holds the lap there; otherwise the
-// outings are walked again, remembering every lap's place on the way.
+// outings are walked, and once the lap is found there every lap's place is remembered again.
 std::optional<LapHandle> AppTraceEnvironment::find_lap(std::uint64_t identity) const {
     if (const SelectedLapEntry* entry = selection(*app_).find(identity))
         return entry->lap;
@@ -105,21 +105,30 @@ std::optional<LapHandle> AppTraceEnvironment::find_lap(std::uint64_t identity) c
     const auto panel = files_panel(*app_);
     if (!panel)
         return std::nullopt;
-    lap_places_.clear();
-    std::optional<LapHandle> found;
     const auto& outings = panel->read(*app_).outings;
+    for (const kui::Entity<LoadedOuting>& outing : outings) {
+        const LoadedOuting& loaded = outing.read(*app_);
+        if (!loaded.enabled || loaded.closing)
+            continue;
+        for (const kui::Entity<RevisionedLap>& lap : loaded.laps)
+            if (lap.id() == identity) {
+                remember_lap_places(outings);
+                return LapHandle::of_lap(lap, outing);
+            }
+    }
+    return std::nullopt;
+}
+
+void AppTraceEnvironment::remember_lap_places(
+    const std::vector<kui::Entity<LoadedOuting>>& outings) const {
+    lap_places_.clear();
     for (std::size_t o = 0; o < outings.size(); ++o) {
         const LoadedOuting& loaded = outings[o].read(*app_);
         if (!loaded.enabled || loaded.closing)
             continue;
-        for (std::size_t n = 0; n < loaded.laps.size(); ++n) {
-            const std::uint64_t id = loaded.laps[n].id();
-            lap_places_.try_emplace(id, LapPlace{.outing = o, .lap = n});
-            if (!found && id == identity)
-                found = LapHandle::of_lap(loaded.laps[n], outings[o]);
-        }
+        for (std::size_t n = 0; n < loaded.laps.size(); ++n)
+            lap_places_.try_emplace(loaded.laps[n].id(), LapPlace{.outing = o, .lap = n});
     }
-    return found;
 }
 
 std::optional<LapHandle> AppTraceEnvironment::lap_at_place(std::uint64_t identity) const {

@@ -7,13 +7,15 @@
 
 #include <cstddef>
 #include <unordered_map>
+#include <vector>
 
 #include "kelvanor-desk-model/traces/trace_environment.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
 struct LapHandle;
-}
+struct LoadedOuting;
+}  // namespace kelvanor::desk
 
 namespace kelvanor::desk::traces {
 
@@ -47,6 +49,7 @@ class AppTraceEnvironment final : public TraceEnvironment {
     // The lap of the selection, else of an enabled outing, with this identity.
     std::optional<LapHandle> find_lap(std::uint64_t identity) const;
     std::optional<LapHandle> lap_at_place(std::uint64_t identity) const;
+    void remember_lap_places(const std::vector<kui::Entity<LoadedOuting>>& outings) const;
 
     kui::App* app_;
     // A table of all laps looks up every lap of every column each frame: the places found by
