@@ -20,6 +20,40 @@ bool is_scripted(const Channel& channel) {
     return channel.math() && channel.math()->scripted_channel() != nullptr;
 }
 
+// Up to this many extra laps, looking each up in the list is quicker than sorting.
+constexpr std::size_t kLinearDedupLimit = 32;
+
+// Appends each extra lap not listed already (in `laps` or earlier among the extras), in order.
+// A table of all laps lists every lap of every outing here, each frame and for every column.
+void append_unlisted_laps(std::vector<TraceLap>& laps, const std::vector<TraceLap>& extras) {
+    if (extras.size() <= kLinearDedupLimit) {
+        for (const TraceLap& lap : extras) {
+            if (std::find(laps.begin(), laps.end(), lap) == laps.end())
+                laps.push_back(lap);
+        }
+        return;
+    }
+    // Each candidate by identity, then position: the first of equal identities is the one kept.
+    const std::size_t listed = laps.size();
+    std::vector<std::pair<std::uint64_t, std::size_t>> order;
+    order.reserve(listed + extras.size());
+    for (std::size_t i = 0; i < listed; ++i)
+        order.emplace_back(laps[i].identity, i);
+    for (std::size_t i = 0; i < extras.size(); ++i)
+        order.emplace_back(extras[i].identity, listed + i);
+    std::sort(order.begin(), order.end());
+    std::vector<char> keep(extras.size(), 0);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const bool first_of_identity = i == 0 || order[i - 1].first != order[i].first;
+        if (first_of_identity && order[i].second >= listed)
+            keep[order[i].second - listed] = 1;
+    }
+    for (std::size_t i = 0; i < extras.size(); ++i) {
+        if (keep[i])
+            laps.push_back(extras[i]);
+    }
+}
+
 }  // namespace
 
 std::optional<LapData> ChannelTrace::read_lap(const TraceLap& lap,
@@ -79,10 +113,7 @@ std::vector<TraceLap> ChannelTrace::drawn_laps() const {
         if (!reference || !(lap == *reference))
             laps.push_back(lap);
     }
-    for (const TraceLap& lap : extra_laps_) {
-        if (std::find(laps.begin(), laps.end(), lap) == laps.end())
-            laps.push_back(lap);
-    }
+    append_unlisted_laps(laps, extra_laps_);
     return laps;
 }
 

@@ -83,6 +83,30 @@ TEST_F(TraceFixture, DrawingAllLapsAddsTheEnabledOutingsLapsAtMost128) {
     EXPECT_FALSE(trace.sync_extra_laps());
 }
 
+// Short lists are searched, long ones sorted: both keep the first of each lap, in order.
+TEST_F(TraceFixture, ExtraLapsAreDrawnOnceEachInTheirOrderAfterTheSelectedLaps) {
+    ChannelTrace trace = trace_of(BaseChannel::Speed);
+    const std::vector<TraceLap> selected = trace.drawn_laps();
+    ASSERT_FALSE(selected.empty());
+    for (const std::size_t count :
+         {std::size_t{5}, std::size_t{32}, std::size_t{33}, std::size_t{300}}) {
+        std::vector<TraceLap> extras;
+        for (std::size_t i = 0; i < count; ++i)
+            extras.push_back({TraceLapKind::Recorded, 1000 + (i * 7919) % (count / 2 + 1)});
+        extras.push_back(selected.front());
+        extras.insert(extras.begin() + static_cast<std::ptrdiff_t>(count / 3), selected.back());
+        std::vector<TraceLap> expected = selected;
+        for (const TraceLap& lap : extras)
+            if (std::find(expected.begin(), expected.end(), lap) == expected.end())
+                expected.push_back(lap);
+        trace.set_extra_laps(extras);
+        const std::vector<TraceLap> drawn = trace.drawn_laps();
+        ASSERT_EQ(drawn.size(), expected.size()) << count << " extra laps";
+        for (std::size_t i = 0; i < drawn.size(); ++i)
+            EXPECT_EQ(drawn[i].identity, expected[i].identity) << count << " extra laps, at " << i;
+    }
+}
+
 TEST_F(TraceFixture, UnitSystemAndReferenceLapChangesRecomputeExactlyOnce) {
     ChannelTrace trace = trace_of(BaseChannel::Speed);
     app.run_until_parked();

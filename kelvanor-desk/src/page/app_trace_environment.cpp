@@ -42,25 +42,6 @@ std::vector<LapHandle> enabled_outing_laps(const kui::App& app) {
     return handles;
 }
 
-// A lap of the selection, else one of the enabled outings. Asked for every lap of a table of
-// all laps each frame: only the lap found is made a handle.
-std::optional<LapHandle> find_lap(const kui::App& app, std::uint64_t identity) {
-    if (const SelectedLapEntry* entry = selection(app).find(identity))
-        return entry->lap;
-    const auto panel = files_panel(app);
-    if (!panel)
-        return std::nullopt;
-    for (const kui::Entity<LoadedOuting>& outing : panel->read(app).outings) {
-        const LoadedOuting& loaded = outing.read(app);
-        if (!loaded.enabled || loaded.closing)
-            continue;
-        for (const kui::Entity<RevisionedLap>& lap : loaded.laps)
-            if (lap.id() == identity)
-                return LapHandle::of_lap(lap, outing);
-    }
-    return std::nullopt;
-}
-
 FocusedLap focused_entry(const kui::App& app, const SelectedLaps& laps, const LapHandle& lap) {
     LapAlignment span{};
     if (const SelectedLapEntry* entry = laps.find(lap.id()))
@@ -113,8 +94,63 @@ settings_units::UnitSet AppTraceEnvironment::unit_system() const {
     return read_app_settings(*app_).unit_set;
 }
 
+// A lap of the selection, else one of the enabled outings. A place remembered from the last walk
+// is used only while that outing is still enabled and still holds the lap there; otherwise the
+// outings are walked, and once the lap is found there every lap's place is remembered again.
+std::optional<LapHandle> AppTraceEnvironment::find_lap(std::uint64_t identity) const {
+    if (const SelectedLapEntry* entry = selection(*app_).find(identity))
+        return entry->lap;
+    if (auto placed = lap_at_place(identity))
+        return placed;
+    const auto panel = files_panel(*app_);
+    if (!panel)
+        return std::nullopt;
+    const auto& outings = panel->read(*app_).outings;
+    for (const kui::Entity<LoadedOuting>& outing : outings) {
+        const LoadedOuting& loaded = outing.read(*app_);
+        if (!loaded.enabled || loaded.closing)
+            continue;
+        for (const kui::Entity<RevisionedLap>& lap : loaded.laps)
+            if (lap.id() == identity) {
+                remember_lap_places(outings);
+                return LapHandle::of_lap(lap, outing);
+            }
+    }
+    return std::nullopt;
+}
+
+void AppTraceEnvironment::remember_lap_places(
+    const std::vector<kui::Entity<LoadedOuting>>& outings) const {
+    lap_places_.clear();
+    for (std::size_t o = 0; o < outings.size(); ++o) {
+        const LoadedOuting& loaded = outings[o].read(*app_);
+        if (!loaded.enabled || loaded.closing)
+            continue;
+        for (std::size_t n = 0; n < loaded.laps.size(); ++n)
+            lap_places_.try_emplace(loaded.laps[n].id(), LapPlace{.outing = o, .lap = n});
+    }
+}
+
+std::optional<LapHandle> AppTraceEnvironment::lap_at_place(std::uint64_t identity) const {
+    const auto place = lap_places_.find(identity);
+    if (place == lap_places_.end())
+        return std::nullopt;
+    const auto panel = files_panel(*app_);
+    if (!panel)
+        return std::nullopt;
+    const auto& outings = panel->read(*app_).outings;
+    if (place->second.outing >= outings.size())
+        return std::nullopt;
+    const kui::Entity<LoadedOuting>& outing = outings[place->second.outing];
+    const LoadedOuting& loaded = outing.read(*app_);
+    if (!loaded.enabled || loaded.closing || place->second.lap >= loaded.laps.size() ||
+        loaded.laps[place->second.lap].id() != identity)
+        return std::nullopt;
+    return LapHandle::of_lap(loaded.laps[place->second.lap], outing);
+}
+
 std::optional<LapData> AppTraceEnvironment::read_lap(const TraceLap& lap) const {
-    const auto handle = find_lap(*app_, lap.identity);
+    const auto handle = find_lap(lap.identity);
     if (!handle)
         return std::nullopt;
     auto view = lap_data(*app_, *handle);
@@ -132,7 +168,7 @@ LapAlignment AppTraceEnvironment::alignment(const TraceLap& lap) const {
 }
 
 std::optional<std::uint64_t> AppTraceEnvironment::outing_of(const TraceLap& lap) const {
-    const auto handle = find_lap(*app_, lap.identity);
+    const auto handle = find_lap(lap.identity);
     if (!handle)
         return std::nullopt;
     return handle->outing_id().value_or(0);

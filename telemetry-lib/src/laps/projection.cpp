@@ -256,12 +256,57 @@ void Projection::advance(const TelemetryFile& file, std::uint64_t last_sample,
     }
 }
 
+namespace {
+
+// The first entry whose key is not below `key`, as SharedEntryLog::lower_bound finds it,
+// searched outwards from `guess` (any index): a gallop to a bracket lo < hi with
+// key(lo) < key <= key(hi), then a search inside it; the ends stand for keys below and above
+// every entry. Quick when the guess is near, as for keys that advance about evenly.
+std::size_t lower_bound_near(const SharedEntryLog& log, double key, std::size_t guess) {
+    const std::size_t size = log.size();
+    if (size == 0)
+        return 0;
+    const auto before = [&](std::size_t i) { return log[i].key < key; };
+    const std::size_t at = std::min(guess, size - 1);
+    std::size_t stride = 1;
+    std::size_t lo = 0;
+    std::size_t hi = size;
+    if (before(at)) {
+        lo = at;
+        while (lo + stride < size && before(lo + stride)) {
+            lo += stride;
+            stride *= 2;
+        }
+        hi = std::min(lo + stride, size);
+        ++lo;  // key(lo - 1) < key: the answer is in [lo, hi]
+    } else {
+        hi = at;
+        while (hi >= stride && !before(hi - stride)) {
+            hi -= stride;
+            stride *= 2;
+        }
+        lo = hi >= stride ? hi - stride + 1 : 0;  // the answer is in [lo, hi]
+    }
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (before(mid))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+}  // namespace
+
 std::optional<double> Projection::forward_lookup(double p) const {
     if (!(p >= -1e-6) || !has_read_samples()) {
         return std::nullopt;
     }
     const double last = last_read_position();
-    const std::size_t end = forward.upper_bound(last);
+    // Every entry was read by the last sample read unless a longer lap shares the log.
+    const std::size_t end =
+        !forward.empty() && forward.back().key <= last ? forward.size() : forward.upper_bound(last);
     if (end == 0) {
         return std::nullopt;
     }
@@ -270,7 +315,14 @@ std::optional<double> Projection::forward_lookup(double p) const {
         return reached.value;
     }
     const double q = std::clamp(p, 0.0, reached.key);
-    const std::size_t at = forward.lower_bound(q);
+    // Keys are lap positions of samples, one apart at least: the entry for q is near q
+    // entries past the first (fewer where samples had no position).
+    const double entries_before = std::floor(q - forward[0].key);
+    const std::size_t guess =
+        entries_before > 0.0
+            ? static_cast<std::size_t>(std::min(entries_before, static_cast<double>(end - 1)))
+            : 0;
+    const std::size_t at = lower_bound_near(forward, q, guess);
     if (at < end && forward[at].key == q) {
         return forward[at].value;
     }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -142,15 +143,16 @@ class Reader {
         if (!check_depth(depth))
             return false;
         ++pos_;  // '{'
-        out = Json::object();
-        // ordered_map is a vector of pairs: append to it directly, so that reading
-        // n members is not n linear lookups.
-        auto& members = static_cast<std::vector<std::pair<const std::string, Json>>&>(
-            out.get_ref<Json::object_t&>());
+        // The members are gathered apart and moved into the object at its exact size: the
+        // object's own vector holds pairs with a const key, which it copies, values and all,
+        // each time it grows.
+        Members& members = members_at(depth);
+        members.clear();
         KeyIndex index;
         skip_white_space();
         if (!at_end() && peek() == '}') {
             ++pos_;
+            out = Json::object();
             return true;
         }
         while (true) {
@@ -188,8 +190,10 @@ class Reader {
                 return fail("EOF while parsing an object");
             const char c = peek();
             ++pos_;
-            if (c == '}')
+            if (c == '}') {
+                move_members_into(members, out);
                 return true;
+            }
             if (c != ',')
                 return fail_at(pos_ - 1, "expected `,` or `}`");
             skip_white_space();
@@ -198,8 +202,26 @@ class Reader {
         }
     }
 
-    using Members = std::vector<std::pair<const std::string, Json>>;
+    using Members = std::vector<std::pair<std::string, Json>>;
     using KeyIndex = std::unordered_map<std::string, std::size_t>;
+
+    // One gathering list per nesting depth, reused by every object read at that depth.
+    Members& members_at(std::size_t depth) {
+        if (member_lists_.size() <= depth)
+            member_lists_.resize(depth + 1);
+        return member_lists_[depth];
+    }
+
+    // ordered_map is a vector of pairs: filled directly, so that n members are not n lookups.
+    static void move_members_into(Members& members, Json& out) {
+        out = Json::object();
+        auto& object = static_cast<std::vector<std::pair<const std::string, Json>>&>(
+            out.get_ref<Json::object_t&>());
+        object.reserve(members.size());
+        for (auto& [key, value] : members)
+            object.emplace_back(std::move(key), std::move(value));
+        members.clear();
+    }
 
     static std::optional<std::size_t> find_key(const Members& members, const KeyIndex& index,
                                                const std::string& key) {
@@ -274,16 +296,20 @@ class Reader {
         const std::size_t start = pos_;
         ++pos_;  // opening quote
         std::size_t run = pos_;
+        // Text all in ASCII is valid UTF-8: only a string with other bytes is checked as such.
+        bool ascii = true;
         while (true) {
             if (at_end())
                 return fail_at(start, "unterminated string");
             const char c = peek();
             if (c == '"')
                 break;
-            if (static_cast<unsigned char>(c) < 0x20) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20) {
                 return fail("control character in string");
             }
             if (c != '\\') {
+                ascii = ascii && byte < 0x80;
                 ++pos_;
                 continue;
             }
@@ -328,7 +354,7 @@ class Reader {
         const std::string_view tail = text_.substr(run, pos_ - run);
         out.append(tail);
         ++pos_;  // closing quote
-        if (!utf8::is_valid(text_.substr(start + 1, pos_ - start - 2))) {
+        if (!ascii && !utf8::is_valid(text_.substr(start + 1, pos_ - start - 2))) {
             return fail_at(start, "string is not valid UTF-8");
         }
         return true;
@@ -451,6 +477,8 @@ class Reader {
     const ReadOptions& options_;
     std::size_t pos_ = 0;
     std::optional<JsonError> error_;
+    // A deque, so that a deeper list added while an outer object is read leaves it in place.
+    std::deque<Members> member_lists_;
 };
 
 }  // namespace

@@ -41,6 +41,43 @@ TEST(ProjectionLookup, ForwardInterpolatesAndHoldsTheLastDistance) {
     }
 }
 
+// Samples without a position leave no entry: the entry for a position lies below where one
+// entry per sample would put it. A copy sharing a longer lap's log reads only its own entries.
+TEST(ProjectionLookup, ForwardFindsItsEntriesPastSkippedSamplesAndAShorterCopy) {
+    Projection p;
+    std::vector<std::pair<double, double>> entries;
+    for (std::size_t k = 0; k < 2000; ++k) {
+        if (k % 7 == 3 || (k > 900 && k < 1300))
+            continue;  // no position read for this sample
+        entries.emplace_back(static_cast<double>(k), 2.0 * static_cast<double>(k) + 1.0);
+        p.forward.push_back({entries.back().first, entries.back().second});
+    }
+    p.next_index = 2000;
+    const auto expected = [&](double q, std::size_t end) -> std::optional<double> {
+        const auto at = std::lower_bound(entries.begin(), entries.begin() + end, q,
+                                         [](const auto& e, double v) { return e.first < v; });
+        if (at != entries.begin() + end && at->first == q)
+            return at->second;
+        if (at == entries.begin() || at == entries.begin() + end)
+            return std::nullopt;
+        const auto& [k0, v0] = *(at - 1);
+        const auto& [k1, v1] = *at;
+        const double f = (q - k0) / (k1 - k0);
+        return v0 * (1.0 - f) + v1 * f;
+    };
+    for (double q = 0.0; q < 1999.0; q += 3.7)
+        EXPECT_EQ(p.forward_lookup(q), expected(q, entries.size())) << q;
+    // Read only up to sample 1500 (a copy of the longer lap's projection).
+    p.next_index = 1501;
+    const std::size_t seen = static_cast<std::size_t>(
+        std::upper_bound(entries.begin(), entries.end(), 1500.0,
+                         [](double v, const auto& e) { return v < e.first; }) -
+        entries.begin());
+    for (double q = 0.0; q < 1500.0; q += 3.7)
+        EXPECT_EQ(p.forward_lookup(q), expected(q, seen)) << q;
+    EXPECT_EQ(p.forward_lookup(1700.0), entries[seen - 1].second);
+}
+
 TEST(ProjectionLookup, ForwardSuccessorAtZeroGivesZero) {
     // A lap anchored at the finish whose second sample is placed at 0 again.
     const Projection p = projection_of({5.0, 0.0, 12.0});

@@ -140,6 +140,29 @@ TEST(JsonReader, LargeObjectsKeepOrderAndFindDuplicates) {
     EXPECT_EQ(repeated.error().message, "duplicate key \"k17\"");
 }
 
+// Objects nested in objects and arrays, siblings at one depth and long objects of long keys read
+// member for member as nlohmann's own parser reads them, in order.
+TEST(JsonReader, NestedObjectsReadMemberForMemberInOrder) {
+    std::string rows = "[";
+    for (int r = 0; r < 40; ++r) {
+        rows += std::string(r ? "," : "") + R"({"row_with_a_long_key_name":)" + std::to_string(r) +
+                R"(,"channels":[{"id":"c)" + std::to_string(r) +
+                R"(","axis":{"min":0.5,"max":{"auto":true,"pad":[1,{"deep":{}}]}}},{}],)" +
+                R"("empty":{},"label":"r\u00e9")";
+        for (int k = 0; k < (r % 3) * 10; ++k)
+            rows += ",\"member_" + std::to_string(k) + "_of_a_longer_object\":[" +
+                    std::to_string(k) + "]";
+        rows += "}";
+    }
+    rows += "]";
+    const std::string text =
+        R"({"pages":[{"rows":)" + rows + R"(},{"rows":[]}],"after":{"a":{"b":1},"c":2}})";
+    const auto doc = read_json(text);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(*doc, Json::parse(text));
+    EXPECT_EQ(doc->dump(), Json::parse(text).dump()) << "the members keep their order";
+}
+
 TEST(JsonReader, DepthLimit) {
     const std::string ok = std::string(128, '[') + std::string(128, ']');
     const std::string deep = std::string(129, '[') + std::string(129, ']');

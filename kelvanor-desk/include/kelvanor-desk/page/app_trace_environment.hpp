@@ -5,8 +5,17 @@
 // of the other laps of the enabled outings, for traces that draw all laps).
 // UI thread only, like the traces that read it.
 
+#include <cstddef>
+#include <unordered_map>
+#include <vector>
+
 #include "kelvanor-desk-model/traces/trace_environment.hpp"
 #include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+struct LapHandle;
+struct LoadedOuting;
+}  // namespace kelvanor::desk
 
 namespace kelvanor::desk::traces {
 
@@ -30,7 +39,22 @@ class AppTraceEnvironment final : public TraceEnvironment {
                                            std::uint64_t revision) const override;
 
   private:
+    // Where a lap stood in the files panel when last looked up: its outing's index there and
+    // its own index in that outing's laps.
+    struct LapPlace {
+        std::size_t outing = 0;
+        std::size_t lap = 0;
+    };
+
+    // The lap of the selection, else of an enabled outing, with this identity.
+    std::optional<LapHandle> find_lap(std::uint64_t identity) const;
+    std::optional<LapHandle> lap_at_place(std::uint64_t identity) const;
+    void remember_lap_places(const std::vector<kui::Entity<LoadedOuting>>& outings) const;
+
     kui::App* app_;
+    // A table of all laps looks up every lap of every column each frame: the places found by
+    // the last walk of the outings are tried first, and only trusted once checked.
+    mutable std::unordered_map<std::uint64_t, LapPlace> lap_places_;
 };
 
 }  // namespace kelvanor::desk::traces
