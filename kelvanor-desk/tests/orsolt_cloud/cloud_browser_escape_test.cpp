@@ -1,0 +1,71 @@
+#include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
+
+#include "cloud_fixture.hpp"
+
+#include "orsolt-ui/sheet/sheet.hpp"
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+struct CloudBrowserEscapeTest : testing::CloudFixture {
+    void open_browser() {
+        orsolt::ui::Root::update(
+            w.window, w.app,
+            [&](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
+                root.open_sheet(
+                    [c = cloud](orsolt::ui::Sheet sheet, kui::Window& sw, kui::App& a) {
+                        return std::move(sheet)
+                            .size(kui::px(600))
+                            .child(kui::into_any(kui::div().size_full().child(
+                                render_cloud_panel(c, sw, a))));
+                    },
+                    orsolt::ui::SheetPlacement::Top, win, cx);
+            });
+        w.settle();
+    }
+    bool sheet_open() { return w.root().sheet_open(); }
+};
+
+TEST_F(CloudBrowserEscapeTest, EscapeClosesTheBrowser) {
+    open_browser();
+    ASSERT_TRUE(sheet_open());
+    w.key("escape");
+    EXPECT_FALSE(sheet_open());
+}
+
+TEST_F(CloudBrowserEscapeTest, EscapeClosesADialogOpenedFromTheBrowserThenTheBrowser) {
+    open_browser();
+    run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        c.confirm_track_upload({"/tracks/spa.ktrck", {}}, w.window, cx);
+    });
+    w.settle();
+    ASSERT_EQ(w.dialog_count(), 1u);
+    w.key("escape");
+    EXPECT_EQ(w.dialog_count(), 0u);
+    EXPECT_TRUE(sheet_open());
+    w.key("escape");
+    EXPECT_FALSE(sheet_open());
+}
+
+// Escape from a tab's search field or after choosing a tab still reaches the sheet: the field
+// lets it pass on.
+TEST_F(CloudBrowserEscapeTest, EscapeClosesTheBrowserFromATabAndFromItsSearchField) {
+    open_browser();
+    ASSERT_TRUE(w.click("Track Definitions"));
+    w.key("escape");
+    EXPECT_FALSE(sheet_open());
+
+    open_browser();
+    ASSERT_TRUE(w.click("Track Definitions"));
+    const auto* search = w.node(kui::AccessRole::text_input, "");
+    ASSERT_NE(search, nullptr);
+    w.click_at({search->bounds.origin.x + 5, search->bounds.origin.y + 5});
+    w.key("escape");
+    EXPECT_FALSE(sheet_open());
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
