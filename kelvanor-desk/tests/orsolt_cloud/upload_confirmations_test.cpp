@@ -386,20 +386,33 @@ TEST_F(CancelTest, CancellingWithoutARuntimeStillSetsTheFlagAndStatus) {
     EXPECT_TRUE(channel->posted.empty());
 }
 
-TEST_F(CancelTest, AClosedRuntimeChannelDropsTheCommandWithAWarning) {
-    auto ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
-    telemetry::set_module_log_sinks({ring});
-    telemetry::module_logger(cloud_runtime_log_target)->set_level(spdlog::level::trace);
+TEST_F(CancelTest, AClosedRuntimeChannelDropsTheCommandWithAWarningThatNamesWhatItRefused) {
+    struct Case {
+        CloudCommand command;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {LoadTeamResources{}, "Orsolt Cloud runtime stopped before accepting a command"},
+        {WithdrawLapChoice{"token-1"}, "Orsolt Cloud runtime stopped before accepting a command"},
+        {StartManagedDownload{}, "Orsolt Cloud runtime stopped before accepting a download"},
+        {StartFileUpload{}, "Orsolt Cloud runtime stopped before accepting an upload"},
+        {StartFilesUpload{}, "Orsolt Cloud runtime stopped before accepting an upload"},
+    };
     channel->closed = true;
-    state().runtime->send_command(LoadTeamResources{});
-    auto records = ring->last_raw();
-    telemetry::set_module_log_sinks({});
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].level, spdlog::level::warn);
-    EXPECT_EQ(std::string(records[0].payload.begin(), records[0].payload.end()),
-              "Orsolt Cloud runtime stopped before accepting a command");
-    EXPECT_EQ(std::string(records[0].logger_name.begin(), records[0].logger_name.end()),
-              cloud_runtime_log_target);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.warning);
+        auto ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
+        telemetry::set_module_log_sinks({ring});
+        telemetry::module_logger(cloud_runtime_log_target)->set_level(spdlog::level::trace);
+        EXPECT_FALSE(state().runtime->send_command(c.command));
+        auto records = ring->last_raw();
+        telemetry::set_module_log_sinks({});
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].level, spdlog::level::warn);
+        EXPECT_EQ(std::string(records[0].payload.begin(), records[0].payload.end()), c.warning);
+        EXPECT_EQ(std::string(records[0].logger_name.begin(), records[0].logger_name.end()),
+                  cloud_runtime_log_target);
+    }
 }
 
 TEST_F(UploadConfirmationTest, AFinishedUploadLeavesTheTransfersAndIsAnnounced) {
