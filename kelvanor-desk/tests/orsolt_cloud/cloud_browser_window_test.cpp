@@ -1,3 +1,5 @@
+// The cloud browser as a person meets it in a window: in the sheet over the window, closed by
+// Escape wherever the focus is, with its tab strip's buttons drawn as they say.
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 
 #include "cloud_fixture.hpp"
@@ -10,7 +12,7 @@
 namespace kelvanor::desk {
 namespace {
 
-struct CloudBrowserEscapeTest : testing::CloudFixture {
+struct CloudBrowserWindowTest : testing::CloudFixture {
     void open_browser() {
         orsolt::ui::Root::update(
             w.window, w.app,
@@ -29,14 +31,14 @@ struct CloudBrowserEscapeTest : testing::CloudFixture {
     bool sheet_open() { return w.root().sheet_open(); }
 };
 
-TEST_F(CloudBrowserEscapeTest, EscapeClosesTheBrowser) {
+TEST_F(CloudBrowserWindowTest, EscapeClosesTheBrowser) {
     open_browser();
     ASSERT_TRUE(sheet_open());
     w.key("escape");
     EXPECT_FALSE(sheet_open());
 }
 
-TEST_F(CloudBrowserEscapeTest, EscapeClosesADialogOpenedFromTheBrowserThenTheBrowser) {
+TEST_F(CloudBrowserWindowTest, EscapeClosesADialogOpenedFromTheBrowserThenTheBrowser) {
     open_browser();
     run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
         c.confirm_track_upload({"/tracks/spa.ktrck", {}}, w.window, cx);
@@ -52,7 +54,7 @@ TEST_F(CloudBrowserEscapeTest, EscapeClosesADialogOpenedFromTheBrowserThenTheBro
 
 // Escape from a tab's search field or after choosing a tab still reaches the sheet: the field
 // lets it pass on.
-TEST_F(CloudBrowserEscapeTest, EscapeClosesTheBrowserFromATabAndFromItsSearchField) {
+TEST_F(CloudBrowserWindowTest, EscapeClosesTheBrowserFromATabAndFromItsSearchField) {
     open_browser();
     ASSERT_TRUE(w.click("Track Definitions"));
     w.key("escape");
@@ -65,6 +67,29 @@ TEST_F(CloudBrowserEscapeTest, EscapeClosesTheBrowserFromATabAndFromItsSearchFie
     w.click_at({search->bounds.origin.x + 5, search->bounds.origin.y + 5});
     w.key("escape");
     EXPECT_FALSE(sheet_open());
+}
+
+// The tab strip's Reload button carries its sync icon and says what it does when hovered.
+TEST_F(CloudBrowserWindowTest, TheReloadButtonShowsItsIconAndItsTooltip) {
+    open_browser();
+    w.test_app.advance_clock(std::chrono::milliseconds(300));  // the sheet has slid in
+    w.settle();
+    const kui::Window::AccessNode* reload = w.button("Reload");
+    ASSERT_NE(reload, nullptr);
+    bool icon_inside = false;
+    for (const kui::SvgPrimitive* svg : w.window.scene().all<kui::SvgPrimitive>())
+        icon_inside = icon_inside || (svg->path.view() == "icons/cloud-sync.svg" &&
+                                      reload->bounds.contains(svg->bounds.center()));
+    EXPECT_TRUE(icon_inside);
+
+    w.test_app.simulate_mouse_move(w.handle, reload->bounds.center());
+    w.settle();
+    w.test_app.advance_clock(std::chrono::milliseconds(800));
+    w.settle();
+    bool shown = false;
+    for (const kui::TextPrimitive* text : w.window.scene().all<kui::TextPrimitive>())
+        shown = shown || text->line.text() == "Reload Orsolt Cloud tab content";
+    EXPECT_TRUE(shown);
 }
 
 }  // namespace
