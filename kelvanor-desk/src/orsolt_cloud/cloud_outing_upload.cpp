@@ -1,8 +1,8 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_outing_upload.hpp"
 
 #include "kelvanor-desk/orsolt_cloud/cloud_import_rules.hpp"
-#include "kelvanor-desk/orsolt_cloud/random_uuid.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_select.hpp"
+#include "kelvanor-desk/orsolt_cloud/random_uuid.hpp"
 
 #include <algorithm>
 

@@ -28,6 +28,9 @@ CloudAccount account_from(const orsolt::api::MeResponse& me) {
     for (const auto& team : me.organizations) {
         account.teams.push_back({team.id, team.name, team.logo_url});
     }
+    for (const auto& team : me.upload_organizations) {
+        account.upload_teams.push_back({team.id, team.name, team.logo_url});
+    }
     if (!account.teams.empty()) {
         account.active_team_id = account.teams.front().id;
     }

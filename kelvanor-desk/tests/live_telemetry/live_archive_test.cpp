@@ -242,8 +242,9 @@ TEST(LiveReception, ALinkTheLiveOutingCannotTakeEndsTerminallyOnlyOnceTheOutingI
         const CancellationToken token = road.tasks.back()->token.child();
         auto started = reception.start(1, subscription_of(road.sent->header), token);
         ASSERT_FALSE(started);
-        EXPECT_EQ(started.error().message, closed ? "The live outing was closed"
-                                                  : "The live connection did not take the new link");
+        EXPECT_EQ(started.error().message, closed
+                                               ? "The live outing was closed"
+                                               : "The live connection did not take the new link");
         EXPECT_EQ(started.error().terminal, closed);
         EXPECT_TRUE(token.is_cancelled());
         reception.wait_stopped();

@@ -21,8 +21,8 @@ struct CloudBrowserWindowTest : testing::CloudFixture {
                     [c = cloud](orsolt::ui::Sheet sheet, kui::Window& sw, kui::App& a) {
                         return std::move(sheet)
                             .size(kui::px(600))
-                            .child(kui::into_any(kui::div().size_full().child(
-                                render_cloud_panel(c, sw, a))));
+                            .child(kui::into_any(
+                                kui::div().size_full().child(render_cloud_panel(c, sw, a))));
                     },
                     orsolt::ui::SheetPlacement::Top, win, cx);
             });

@@ -14,11 +14,11 @@ using testing::json_reply;
 using testing::TestReply;
 
 constexpr CloudWaitPace quick_wait{.job_interval = std::chrono::milliseconds(1),
-                              .import_interval = std::chrono::milliseconds(1),
-                              .limit = std::chrono::milliseconds(200)};
+                                   .import_interval = std::chrono::milliseconds(1),
+                                   .limit = std::chrono::milliseconds(200)};
 
 std::string import_record_reply(const std::string& state, const std::string& created = "",
-                         const std::string& detail = "") {
+                                const std::string& detail = "") {
     std::string error;
     if (!detail.empty()) {
         error = R"(,"error":{"type":"about:blank","title":"Failed","status":422,"code":"x",)"
@@ -48,18 +48,27 @@ TEST_F(CloudJobWaitTest, AnImportWaitEndsWithItsResourceOrSaysWhyItHasNone) {
           json_reply(200, import_record_reply("completed", R"("o-1","o-2")"))},
          "o-1",
          true},
-        {"failed without a detail", {json_reply(200, import_record_reply("failed"))},
-         "The import is failed.", false},
-        {"cancelled without a detail", {json_reply(200, import_record_reply("cancelled"))},
-         "The import is cancelled.", false},
-        {"failed with a detail", {json_reply(200, import_record_reply("failed", "", "Bad file."))},
-         "Bad file.", false},
-        {"succeeded but names nothing", {json_reply(200, import_record_reply("succeeded"))}, gone, false},
+        {"failed without a detail",
+         {json_reply(200, import_record_reply("failed"))},
+         "The import is failed.",
+         false},
+        {"cancelled without a detail",
+         {json_reply(200, import_record_reply("cancelled"))},
+         "The import is cancelled.",
+         false},
+        {"failed with a detail",
+         {json_reply(200, import_record_reply("failed", "", "Bad file."))},
+         "Bad file.",
+         false},
+        {"succeeded but names nothing",
+         {json_reply(200, import_record_reply("succeeded"))},
+         gone,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CloudTestServer api(std::map<std::string, std::vector<TestReply>>{
-            {"GET /v1/imports/imp-1", c.replies}});
+        CloudTestServer api(
+            std::map<std::string, std::vector<TestReply>>{{"GET /v1/imports/imp-1", c.replies}});
         auto session = signed_in(api);
         std::vector<CloudJobProgress> shown;
         const auto waited = wait_for_import_resource(

@@ -210,8 +210,9 @@ TEST_F(CloudSessionLoopTest, ATeamRefreshReadsTheAccountAgainAndKeepsTheTeamItCh
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(failed->text, "Orsolt Cloud has no team available for this account.");
     EXPECT_TRUE(std::ranges::any_of(logged, [](const std::string& line) {
-        return line.find("[error] Orsolt Cloud command failed: Orsolt Cloud has no team available "
-                         "for this account.") != std::string::npos;
+        return line.find(
+                   "[error] Orsolt Cloud command failed: Orsolt Cloud has no team available "
+                   "for this account.") != std::string::npos;
     }));
     EXPECT_EQ(server.requests().size(), 7u);  // the code, the token and five account reads
 }

@@ -135,6 +135,9 @@ TEST_F(CloudSignInTest, TheUserApprovesAndARestartRestoresTheSession) {
     EXPECT_EQ(signed_in.account.user.display_name, "Ann");
     EXPECT_EQ(signed_in.account.teams.size(), 2u);
     EXPECT_EQ(signed_in.account.active_team_id, "org-1");
+    // Of the two teams, the account may upload for the first alone.
+    ASSERT_EQ(signed_in.account.upload_teams.size(), 1u);
+    EXPECT_EQ(signed_in.account.upload_teams[0].id, "org-1");
     EXPECT_EQ(server.requests().back().headers.at("authorization"), "Bearer access-1");
 
     // The next run finds the refresh token in the credential store.

@@ -94,7 +94,7 @@ TEST_F(UploadConfirmationTest, NoConfirmationOpensUnlessTheCloudIsReady) {
         {"team switch loading", [](OrsoltCloud& c) { c.switching_team_id = "team-2"; }},
         {"no runtime", [](OrsoltCloud& c) { c.runtime.reset(); }},
         {"no account", [](OrsoltCloud& c) { c.account.reset(); }},
-        {"no teams", [](OrsoltCloud& c) { c.account->teams.clear(); }},
+        {"no team to upload for", [](OrsoltCloud& c) { c.account->upload_teams.clear(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,6 +129,29 @@ TEST_F(UploadConfirmationTest, OneTeamStartsLapAndTrackUploadsAtOnceButAsksForAn
     confirm_outing();
     EXPECT_EQ(w.dialog_count(), 1u);
     EXPECT_TRUE(uploads_of_kind(upload_kind_outing).empty());
+}
+
+// Only the teams the account may upload for are offered: one of them starts the upload at once
+// even when the account reads more teams, and the team dialog lists the upload teams alone.
+TEST_F(UploadConfirmationTest, UploadsGoOnlyToTheTeamsTheAccountMayUploadFor) {
+    const std::vector<OrganizationRef> all = teams(3);
+    sign_in(all, "team-1", "production", std::vector<OrganizationRef>{all[1]});
+    confirm_lap();
+    confirm_track();
+    EXPECT_EQ(w.dialog_count(), 0u);
+    ASSERT_EQ(uploads_of_kind(upload_kind_laps).size(), 1u);
+    EXPECT_EQ(uploads_of_kind(upload_kind_laps)[0]->upload.team.id, "team-2");
+    ASSERT_EQ(channel->of<StartFileUpload>().size(), 1u);
+    EXPECT_EQ(channel->of<StartFileUpload>()[0]->team.id, "team-2");
+
+    // The active team is not an upload team: the first upload team is chosen in the dialog.
+    channel->posted.clear();
+    sign_in(all, "team-1", "production", std::vector<OrganizationRef>{all[1], all[2]});
+    confirm_track();
+    ASSERT_EQ(w.dialog_count(), 1u);
+    ASSERT_TRUE(w.click("Upload"));
+    ASSERT_EQ(channel->of<StartFileUpload>().size(), 1u);
+    EXPECT_EQ(channel->of<StartFileUpload>()[0]->team.id, "team-2");
 }
 
 TEST(TeamSelect, DefaultsToTheActiveTeamByIdElseTheFirst) {
