@@ -2,6 +2,8 @@
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/dialog/dialog_parts.hpp"
+#include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/looks/state_looks.hpp"
 
 #include "ui-framework/accessibility.hpp"
 #include "ui-framework/into_element.hpp"
@@ -15,6 +17,8 @@ namespace kelvanor::desk {
 namespace design = orsolt::ui::design;
 
 namespace {
+
+constexpr float icon_label_gap_px = 6;
 
 // The token control kind a plain button kind is drawn with when disabled.
 std::string_view control_kind(ButtonKind kind) {
@@ -148,8 +152,14 @@ kui::AnyElement render_dialog_button(const DialogButton& button) {
                        .bg(colors.background)
                        .border_1()
                        .border_color(colors.border)
-                       .text_color(colors.foreground)
-                       .child(kui::text(kui::SharedString(button.label)));
+                       .text_color(colors.foreground);
+    if (button.icon) {
+        element.gap(kui::px(icon_label_gap_px))
+            .child(orsolt::ui::Icon(kui::SharedString(*button.icon)));
+    }
+    element.child(kui::text(kui::SharedString(button.label)));
+    if (button.tooltip)
+        element.tooltip(orsolt::ui::text_tooltip(kui::SharedString(*button.tooltip)));
     if (!button.disabled && button.on_click)
         element.on_click(button.on_click);
     return kui::into_any(std::move(element));

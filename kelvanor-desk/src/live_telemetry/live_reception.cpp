@@ -69,6 +69,8 @@ std::expected<std::shared_ptr<live::LiveFrameSink>, LiveLinkError> LinkReception
     if (!post_live_event(*events_, std::move(announcement), std::chrono::seconds(1))) {
         link.cancel();
         pipeline_.reset();
+        if (events_->is_closed())
+            return std::unexpected(LiveLinkError::make(live_outing_closed_message, true));
         return std::unexpected(LiveLinkError::make(announcement_dropped_message, false));
     }
     if (wake_)

@@ -166,7 +166,8 @@ DialogButton reload_button(const OrsoltCloudEntity& cloud) {
                         s.reload_team_resources(cx);
                     });
                 },
-            .tooltip = "Reload Orsolt Cloud tab content"};
+            .tooltip = "Reload Orsolt Cloud tab content",
+            .icon = "icons/cloud-sync.svg"};
 }
 
 DialogButton clear_download_filters_button(const OrsoltCloudEntity& cloud) {

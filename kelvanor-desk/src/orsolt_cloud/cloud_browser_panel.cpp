@@ -198,7 +198,8 @@ kui::AnyElement render_tabs(const OrsoltCloudEntity& cloud, const OrsoltCloud& s
             .style = ButtonKind::secondary,
             .on_click =
                 on_cloud(cloud, [](OrsoltCloud& s, kui::Window&, auto& cx) { s.reload_tab(cx); }),
-            .tooltip = "Reload Orsolt Cloud tab content"}));
+            .tooltip = "Reload Orsolt Cloud tab content",
+            .icon = "icons/cloud-sync.svg"}));
     }
     return kui::into_any(std::move(strip));
 }

@@ -2,9 +2,9 @@
 
 #include "kelvanor-desk/orsolt_cloud/cloud_import_rules.hpp"
 #include "kelvanor-desk/orsolt_cloud/random_uuid.hpp"
+#include "telemetry-lib/util/utf8.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 namespace kelvanor::desk {
 namespace {
@@ -16,8 +16,7 @@ bool cancelled(const CancelFlag& cancel) {
 }
 
 bool is_named(const std::optional<std::string>& name) {
-    return name && std::any_of(name->begin(), name->end(),
-                               [](char c) { return !std::isspace(static_cast<unsigned char>(c)); });
+    return name && !telemetry::utf8::is_blank(*name);
 }
 
 // The file as it is now must be the file that was described.

@@ -119,13 +119,16 @@ std::expected<std::string, std::string> wait_for_import_resource(
             return read->created_resource_ids.front();
         }
         if (read->state == "failed" || read->state == "cancelled") {
+            telemetry::module_logger(cloud_runtime_log_target)
+                ->error("Orsolt Cloud import failed: {} ({})", read->id, read->state);
             if (read->error && !read->error->detail.empty()) {
                 return std::unexpected(read->error->detail);
             }
-            return std::unexpected("The cloud operation is " + read->state + ".");
+            return std::unexpected("The import is " + read->state + ".");
         }
+        // An import that reports success but names nothing is read again until the limit.
         if (Clock::now() >= deadline) {
-            return std::unexpected(std::string(job_time_limit_message));
+            return std::unexpected(std::string(import_time_limit_message));
         }
         pause_for(pace.import_interval, cancel);
     }

@@ -2,12 +2,12 @@
 
 #include "kelvanor-desk/orsolt_cloud/authorised_cloud_call.hpp"
 #include "kelvanor-desk/orsolt_cloud/random_uuid.hpp"
+#include "telemetry-lib/util/utf8.hpp"
 
 #include "orsolt-api-client/transfer_error.hpp"
 #include "orsolt-api-client/transfer_helpers.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -237,9 +237,7 @@ std::expected<CompletedPart, std::string> upload_part(
 }  // namespace
 
 std::string upload_item_label(const UploadItem& item) {
-    if (item.display_name &&
-        std::any_of(item.display_name->begin(), item.display_name->end(),
-                    [](char c) { return !std::isspace(static_cast<unsigned char>(c)); })) {
+    if (item.display_name && !telemetry::utf8::is_blank(*item.display_name)) {
         return *item.display_name;
     }
     return item.descriptor.file_name;

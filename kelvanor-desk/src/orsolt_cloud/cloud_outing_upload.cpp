@@ -1,10 +1,10 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_outing_upload.hpp"
 
 #include "kelvanor-desk/orsolt_cloud/cloud_import_rules.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_select.hpp"
 #include "kelvanor-desk/orsolt_cloud/random_uuid.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 namespace kelvanor::desk {
 namespace {
@@ -24,15 +24,6 @@ constexpr std::uint16_t outing_known_before_track = 970;
 constexpr std::uint16_t track_created = 972;
 constexpr std::uint16_t track_sent = 987;
 constexpr std::uint16_t track_checked = 993;
-
-std::string trimmed(const std::string& text) {
-    const auto first = std::find_if_not(text.begin(), text.end(),
-                                        [](char c) { return std::isspace((unsigned char)c); });
-    const auto last = std::find_if_not(text.rbegin(), text.rend(), [](char c) {
-                          return std::isspace((unsigned char)c);
-                      }).base();
-    return first < last ? std::string(first, last) : std::string();
-}
 
 bool cancelled(const CancelFlag& cancel) {
     return cancel && cancel->load();
@@ -95,7 +86,8 @@ std::expected<void, std::string> attach_track_definition(
 }  // namespace
 
 std::string outing_uploaded_message(const std::optional<std::string>& display_name) {
-    const std::string name = display_name ? trimmed(*display_name) : std::string();
+    const std::string name =
+        display_name ? std::string(trim_white_space(*display_name)) : std::string();
     return name.empty() ? "Uploaded outing to Orsolt Cloud."
                         : "Uploaded outing " + name + " to Orsolt Cloud.";
 }

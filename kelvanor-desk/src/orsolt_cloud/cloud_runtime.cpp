@@ -3,19 +3,41 @@
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
+namespace {
 
-void remove_upload_file(const std::filesystem::path& file) {
+// What a stopped runtime refused, in the words of its warning.
+const char* stopped_message_for(const CloudCommand& command) {
+    if (std::holds_alternative<StartManagedDownload>(command))
+        return runtime_stopped_download_message;
+    if (std::holds_alternative<StartFileUpload>(command) ||
+        std::holds_alternative<StartFilesUpload>(command))
+        return runtime_stopped_upload_message;
+    return runtime_stopped_message;
+}
+
+void remove_logged(const std::filesystem::path& file, const char* what) {
     std::error_code error;
     if (!std::filesystem::remove(file, error) && error) {
         telemetry::module_logger(cloud_runtime_log_target)
-            ->warn("could not remove cloud upload file {}: {}", file.string(), error.message());
+            ->warn("could not remove {} {}: {}", what, file.string(), error.message());
     }
 }
 
+}  // namespace
+
+void remove_upload_file(const std::filesystem::path& file) {
+    remove_logged(file, "cloud upload file");
+}
+
+void remove_unaccepted_upload_file(const std::filesystem::path& file) {
+    remove_logged(file, "unaccepted cloud upload file");
+}
+
 bool CloudRuntime::send_command(CloudCommand command) {
+    const char* refused = stopped_message_for(command);
     if (channel_ && channel_->post({session_counter_, std::move(command)}))
         return true;
-    telemetry::module_logger(cloud_runtime_log_target)->warn(runtime_stopped_message);
+    telemetry::module_logger(cloud_runtime_log_target)->warn(refused);
     return false;
 }
 

@@ -9,12 +9,25 @@
 #include "telemetry-lib/util/log.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 namespace kelvanor::desk {
 namespace {
+
+// An "https://" or "http://" address, the scheme in any letter case.
+bool is_web_page_address(std::string_view address) {
+    const auto has_scheme = [address](std::string_view scheme) {
+        return address.size() > scheme.size() &&
+               std::equal(scheme.begin(), scheme.end(), address.begin(), [](char a, char b) {
+                   return a == static_cast<char>(std::tolower(static_cast<unsigned char>(b)));
+               });
+    };
+    return has_scheme("https://") || has_scheme("http://");
+}
 
 using namespace std::chrono_literals;
 using orsolt::api::DeviceAuthorization;
@@ -27,6 +40,9 @@ CloudAccount account_from(const orsolt::api::MeResponse& me) {
     account.user = {me.user.id, me.user.email, me.user.display_name, me.user.avatar_url};
     for (const auto& team : me.organizations) {
         account.teams.push_back({team.id, team.name, team.logo_url});
+    }
+    for (const auto& team : me.upload_organizations) {
+        account.upload_teams.push_back({team.id, team.name, team.logo_url});
     }
     if (!account.teams.empty()) {
         account.active_team_id = account.teams.front().id;
@@ -120,7 +136,11 @@ std::optional<std::string> signing_in(CloudSession& session, std::uint64_t gener
     log->debug("Desktop browser authorization received");
     const std::string page =
         authorization.verification_uri_complete.value_or(authorization.verification_uri);
-    if (controls.open_url) {
+    // The address comes from the cloud's reply: only a web page is handed to the system, never
+    // a local file or another program's link; the user still sees the code and the page.
+    if (!is_web_page_address(page)) {
+        log->warn("could not open authorization URL: the sign-in page is not a web page address");
+    } else if (controls.open_url) {
         controls.open_url(page);
     } else {
         std::thread([page] { open_authorization_url(page); }).detach();

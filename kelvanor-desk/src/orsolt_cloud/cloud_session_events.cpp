@@ -57,7 +57,11 @@ bool apply_session_event(OrsoltCloud& cloud, const CloudSessionEvent& event) {
                 cloud.offline = true;
                 cloud.status_text.reset();
             } else {
-                end_sign_in(cloud, e.text);  // the credential store could not be read
+                // The credential store could not be read: the session is forgotten and the
+                // views say why.
+                telemetry::module_logger("kelvanor_desk::orsolt_cloud")
+                    ->warn("Orsolt Cloud session could not be read: {}", e.text);
+                end_sign_in(cloud, e.text);
             }
         },
         event);

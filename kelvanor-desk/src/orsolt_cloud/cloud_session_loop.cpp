@@ -66,9 +66,13 @@ bool CloudSessionLoop::new_session() {
     return true;
 }
 
-void CloudSessionLoop::end_session() {
+void CloudSessionLoop::end_session(bool expired) {
     if (auto removed = session_->sign_out(session_->invalidate()); !removed) {
-        telemetry::module_logger(cloud_runtime_log_target)->warn("{}", removed.error());
+        const auto log = telemetry::module_logger(cloud_runtime_log_target);
+        if (expired)
+            log->error("could not remove expired Orsolt Cloud credentials: {}", removed.error());
+        else
+            log->warn("{}", removed.error());
     }
     selected_team_.reset();
     std::lock_guard lock(mutex_);
@@ -174,7 +178,7 @@ void CloudSessionLoop::run_command(SessionCommand& command, std::uint64_t tag) {
         },
         command);
     if (signing_out) {
-        end_session();
+        end_session(false);
         post_event_(tag, CloudSessionEvent(SessionSignedOut{}));
         new_session();
         return;
@@ -183,7 +187,7 @@ void CloudSessionLoop::run_command(SessionCommand& command, std::uint64_t tag) {
         return;
     }
     if (*failure == session_expired_message) {
-        end_session();
+        end_session(true);
         post_event_(tag, CloudSessionEvent(SessionExpired{}));
         new_session();
         return;
@@ -192,6 +196,8 @@ void CloudSessionLoop::run_command(SessionCommand& command, std::uint64_t tag) {
     if (const auto* detail = std::get_if<LoadEvent>(&command)) {
         event_id = detail->event_id;
     }
+    telemetry::module_logger(cloud_runtime_log_target)
+        ->error("Orsolt Cloud command failed: {}", *failure);
     post_event_(tag, CommandFailed{.text = *failure, .event_id = std::move(event_id)});
 }
 

@@ -152,7 +152,7 @@ void OrsoltCloud::finish_local_export(std::uint64_t id, CancelFlag cancel, Files
         .data_file = *file, .further_files = {}, .video_choice = std::nullopt, .temporary = true};
     if (!runtime || !runtime->send_command(StartFilesUpload{
                         .upload_id = id, .upload = std::move(upload), .cancel = cancel})) {
-        remove_upload_file(*file);
+        remove_unaccepted_upload_file(*file);
     }
 }
 

@@ -25,7 +25,7 @@ OrsoltCloud::OrsoltCloud()
 
 bool OrsoltCloud::upload_ready() const {
     return !connecting && !offline && !session_reset && !switching_team_id && runtime && account &&
-           !account->teams.empty();
+           !account->upload_teams.empty();
 }
 
 std::pair<std::uint64_t, CancelFlag> OrsoltCloud::register_upload() {
@@ -72,7 +72,7 @@ std::optional<OutingDialogData> OrsoltCloud::outing_dialog_data() const {
     if (!account)
         return std::nullopt;
     OutingDialogData data;
-    data.teams = account->teams;
+    data.teams = account->upload_teams;
     if (runtime) {
         data.active_team_id = account->active_team_id;
         data.session_counter = runtime->session_counter();

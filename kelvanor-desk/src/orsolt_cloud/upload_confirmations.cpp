@@ -13,8 +13,8 @@ void OrsoltCloud::confirm_lap_upload(LocalUploadSubject lap, kui::Window& window
         return;
     notification_window = window.handle();
     LapUploadRequest request{std::move(lap)};
-    if (account->teams.size() == 1) {
-        start_lap_upload(std::move(request), account->teams.front(), cx);
+    if (account->upload_teams.size() == 1) {
+        start_lap_upload(std::move(request), account->upload_teams.front(), cx);
         return;
     }
     open_team_confirmation(std::move(request), true, window, cx);
@@ -25,9 +25,9 @@ void OrsoltCloud::confirm_track_upload(TrackUploadRequest request, kui::Window& 
     if (!upload_ready())
         return;
     notification_window = window.handle();
-    if (account->teams.size() == 1) {
-        start_file_upload(upload_kind_track_definition, std::move(request), account->teams.front(),
-                          cx);
+    if (account->upload_teams.size() == 1) {
+        start_file_upload(upload_kind_track_definition, std::move(request),
+                          account->upload_teams.front(), cx);
         return;
     }
     open_team_confirmation(std::move(request), false, window, cx);
@@ -36,7 +36,7 @@ void OrsoltCloud::confirm_track_upload(TrackUploadRequest request, kui::Window& 
 void OrsoltCloud::open_team_confirmation(TeamUploadRequest request, bool is_lap,
                                          kui::Window& window, kui::Context<OrsoltCloud>& cx) {
     // The dialog keeps the teams as they are now; later account changes do not reach it.
-    std::vector<OrganizationRef> teams = account->teams;
+    std::vector<OrganizationRef> teams = account->upload_teams;
     CloudSelect select = team_select_for(teams, account->active_team_id);
     if (!is_lap)
         select.filter_placeholder = "Filter teams";

@@ -5,6 +5,7 @@
 #include "telemetry-lib/laps/lap_detector.hpp"
 
 #include "orsolt-ui/input/input_state.hpp"
+#include "orsolt-ui/input/number_format.hpp"
 #include "orsolt-ui/root/root.hpp"
 
 #include "ui-framework/window.hpp"
@@ -33,15 +34,9 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
+// Read the same under every locale: a system that writes decimal commas still reads 45.5.
 std::optional<double> parse_number(std::string_view text) {
-    const std::string whole(trimmed(text));
-    if (whole.empty())
-        return std::nullopt;
-    char* end = nullptr;
-    const double value = std::strtod(whole.c_str(), &end);
-    if (end != whole.c_str() + whole.size())
-        return std::nullopt;
-    return value;
+    return orsolt::ui::parse_number(trimmed(text));
 }
 
 kui::Entity<orsolt::ui::InputState> coordinate_input(std::string text, std::string placeholder,

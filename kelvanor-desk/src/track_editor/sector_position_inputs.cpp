@@ -4,6 +4,7 @@
 #include "telemetry-lib/track/track_geometry.hpp"
 
 #include "orsolt-ui/input/input_state.hpp"
+#include "orsolt-ui/input/number_format.hpp"
 
 #include "ui-framework/window.hpp"
 
@@ -18,15 +19,10 @@ namespace {
 
 using Kind = orsolt::ui::InputEvent::Kind;
 
+// The whole text as a decimal number, read the same under every locale (a system that writes
+// decimal commas still reads 12.5 here).
 std::optional<double> parse_number(std::string_view text) {
-    const std::string whole(text);
-    if (whole.empty())
-        return std::nullopt;
-    char* end = nullptr;
-    const double value = std::strtod(whole.c_str(), &end);
-    if (end != whole.c_str() + whole.size())
-        return std::nullopt;
-    return value;
+    return orsolt::ui::parse_number(text);
 }
 
 std::size_t index_of(PositionInput which) {

@@ -13,6 +13,8 @@
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
+#include "telemetry-lib/util/utf8.hpp"
+
 #include <algorithm>
 
 #include <string_view>
@@ -22,10 +24,6 @@ namespace kelvanor::desk {
 namespace design = orsolt::ui::design;
 
 namespace {
-
-bool is_blank(std::string_view text) {
-    return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
-}
 
 std::vector<widgets::Vec2> world_points(const EditorOutline& outline) {
     std::vector<widgets::Vec2> points;
@@ -272,7 +270,7 @@ void TrackEditor::save(const kui::Entity<TrackEditor>& editor, bool save_as, kui
     app.update(editor, [&](TrackEditor& self, kui::Context<TrackEditor>& cx) {
         if (self.save_in_progress_)
             return;
-        if (is_blank(snapshot->name)) {
+        if (telemetry::utf8::is_blank(snapshot->name)) {
             self.message_ = track_name_required;
             cx.notify();
             return;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "telemetry-lib/track/track_file.hpp"
+#include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::desk {
 
@@ -46,7 +47,8 @@ std::expected<telemetry::Track, std::string> build_saved_track(const TrackSaveSn
         return std::unexpected(std::string(no_start_finish_line));
     if (!geometry_valid(snapshot))
         return std::unexpected(std::string(invalid_track_geometry));
-    if (trimmed(snapshot.name).empty())
+    // Blank in the Unicode sense: a name of no-break spaces names nothing either.
+    if (telemetry::utf8::is_blank(snapshot.name))
         return std::unexpected(std::string(saved_track_name_required));
     const std::vector<telemetry::Point>& outline = *snapshot.points;
     const auto finish_index = static_cast<std::ptrdiff_t>(snapshot.sectors.front().start_sample);

@@ -104,5 +104,28 @@ TEST(PlaybackCommit, AChangePreparedBeforeTheUserMovedTheControlsIsRefused) {
     EXPECT_EQ(controls(w), (PlaybackControls{.volume = 0.5F}));
 }
 
+// A commit needs the playback change its preparation made: none at all, or the prepared value
+// of another feature, is refused and leaves the controls as they were.
+TEST(PlaybackCommit, ACommitWithoutItsPlaybackPreparationIsRefused) {
+    DeskBridgeWindow w;
+    ASSERT_TRUE(set_playback_controls(w.app, {.volume = 0.5F}));
+    const std::uint64_t revision = w.document("playback")["revision"].get<std::uint64_t>();
+    const std::optional<application::StagedChange> cases[] = {
+        std::nullopt,
+        application::StagedChange{.summary = Json::object(),
+                                  .attached = application::Payload::of(
+                                      std::make_shared<const std::string>("a cursor seek"))}};
+    for (const auto& prepared : cases) {
+        const auto refused = w.commit({.feature = "playback",
+                                       .operation = "configure",
+                                       .expected_revision = revision,
+                                       .prepared = prepared});
+        ASSERT_FALSE(refused) << prepared.has_value();
+        EXPECT_EQ(refused.error().code, application::ErrorCode::invalid_arguments);
+        EXPECT_EQ(refused.error().message, "Missing playback preparation.");
+        EXPECT_EQ(controls(w), (PlaybackControls{.volume = 0.5F}));
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

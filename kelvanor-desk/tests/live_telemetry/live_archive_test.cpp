@@ -227,5 +227,30 @@ TEST(LiveArchive, WithoutARegistryTheLinkRunsWithoutAnArchive) {
     EXPECT_FALSE(live_link(archived.road.app, *archived.road.outing)->source.has_value());
 }
 
+// A link whose live outing no longer listens ends for good; one it merely did not take in time
+// may be tried again.
+TEST(LiveReception, ALinkTheLiveOutingCannotTakeEndsTerminallyOnlyOnceTheOutingIsClosed) {
+    test::LiveRoad road;
+    road.attach(false, false);
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed);
+        auto events = std::make_shared<LiveEvents>(1);
+        ASSERT_FALSE(events->try_push(LiveEvent{}));  // the one place is taken
+        if (closed)
+            events->close();
+        LinkReception reception(uuid_text(road.sent->header.logical_session_id), events, nullptr);
+        const CancellationToken token = road.tasks.back()->token.child();
+        auto started = reception.start(1, subscription_of(road.sent->header), token);
+        ASSERT_FALSE(started);
+        EXPECT_EQ(started.error().message, closed
+                                               ? "The live outing was closed"
+                                               : "The live connection did not take the new link");
+        EXPECT_EQ(started.error().terminal, closed);
+        EXPECT_TRUE(token.is_cancelled());
+        reception.wait_stopped();
+    }
+    road.tasks.back()->token.cancel();
+}
+
 }  // namespace
 }  // namespace kelvanor::desk::live_telemetry

@@ -47,14 +47,19 @@ struct CloudFixture : ::testing::Test {
 
     CloudFixture() { sign_in(teams(3), "team-1"); }
 
+    // Signed in with `list` as the teams, each of which the account may upload for unless
+    // `upload_list` names others.
     void sign_in(std::vector<OrganizationRef> list, std::string active,
-                 std::string environment = "production") {
+                 std::string environment = "production",
+                 std::optional<std::vector<OrganizationRef>> upload_list = std::nullopt) {
         change([&](OrsoltCloud& c) {
             c.runtime = std::make_shared<CloudRuntime>(std::move(environment), channel);
+            std::vector<OrganizationRef> uploads = upload_list.value_or(list);
             c.account = CloudAccount{
                 .user = {.id = "user-1", .email = "a@b.c", .display_name = "Ana", .avatar_url = {}},
                 .teams = std::move(list),
-                .active_team_id = std::move(active)};
+                .active_team_id = std::move(active),
+                .upload_teams = std::move(uploads)};
         });
     }
     template <class F>

@@ -259,7 +259,11 @@ TEST(ImportFileSlice, FilesShareTheUploadRangeEvenly) {
 TEST(OutingUploadedMessage, NamesTheOutingWhenItHasAName) {
     EXPECT_EQ(outing_uploaded_message(std::string("  Race 1 ")),
               "Uploaded outing Race 1 to Orsolt Cloud.");
+    EXPECT_EQ(outing_uploaded_message(std::string("\u00a0Race 1\u3000")),
+              "Uploaded outing Race 1 to Orsolt Cloud.");
     EXPECT_EQ(outing_uploaded_message(std::string("   ")), "Uploaded outing to Orsolt Cloud.");
+    EXPECT_EQ(outing_uploaded_message(std::string("\u2009\u00a0")),
+              "Uploaded outing to Orsolt Cloud.");
     EXPECT_EQ(outing_uploaded_message(std::nullopt), "Uploaded outing to Orsolt Cloud.");
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+#include <spdlog/sinks/ringbuffer_sink.h>
 
 namespace kelvanor::desk {
 namespace {
@@ -40,8 +43,17 @@ TEST(CloudSessionEvents, TheStateFollowsASignInAndItsEnd) {
     apply_session_event(cloud, SessionSignedOut{});
     EXPECT_TRUE(cloud.connecting);
     EXPECT_FALSE(cloud.status_text.has_value());
+    auto ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
+    telemetry::set_module_log_sinks({ring});
     apply_session_event(cloud, SessionUnreadable{"Could not read the system credential store: x"});
+    auto records = ring->last_formatted();
+    telemetry::set_module_log_sinks({});
     EXPECT_EQ(cloud.status_text, "Could not read the system credential store: x");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NE(records[0].find("[warning] Orsolt Cloud session could not be read: Could not read "
+                              "the system credential store: x"),
+              std::string::npos)
+        << records[0];
 }
 
 // A session the cloud could not restore leaves the browser offline, not signed out: its local

@@ -6,6 +6,11 @@
 #include "support/private_keyring.hpp"
 #include "support/sign_in_fixtures.hpp"
 #include "support/test_certificates.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+#include <spdlog/sinks/ringbuffer_sink.h>
+
+#include <algorithm>
 
 #include <condition_variable>
 #include <mutex>
@@ -192,12 +197,23 @@ TEST_F(CloudSessionLoopTest, ATeamRefreshReadsTheAccountAgainAndKeepsTheTeamItCh
         EXPECT_EQ(signed_in->requested_team, c.asked);
         EXPECT_EQ(signed_in->account.teams.size(), 2u);
     }
+    // A command that fails is logged with its text and reported.
+    auto ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+    telemetry::set_module_log_sinks({ring});
     loop.post(SelectTeam{"org-1"});
-    ASSERT_TRUE(received.wait_for(count + 2));
+    const bool reported = received.wait_for(count + 2);
+    const auto logged = ring->last_formatted();
+    telemetry::set_module_log_sinks({});
+    ASSERT_TRUE(reported);
     const auto events = received.events();
     const auto* failed = std::get_if<CommandFailed>(&events[count + 1].second);
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(failed->text, "Orsolt Cloud has no team available for this account.");
+    EXPECT_TRUE(std::ranges::any_of(logged, [](const std::string& line) {
+        return line.find(
+                   "[error] Orsolt Cloud command failed: Orsolt Cloud has no team available "
+                   "for this account.") != std::string::npos;
+    }));
     EXPECT_EQ(server.requests().size(), 7u);  // the code, the token and five account reads
 }
 

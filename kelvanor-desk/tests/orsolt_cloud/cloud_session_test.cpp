@@ -262,6 +262,25 @@ TEST_F(CloudSessionTest, ACallRefusedWithUnauthorizedIsRetriedOnceWithANewToken)
     EXPECT_EQ(token_request_bodies(server).size(), 3u);
 }
 
+TEST_F(CloudSessionTest, ASignOutDuringACallTurnsEvenItsSuccessIntoTheExpiredSession) {
+    std::shared_ptr<CloudSession> session;
+    CloudTestServer server(
+        {{token_route, {token_reply("access-1", "refresh-2")}},
+         {me_route, {TestReply{.respond = [&session](const auto&) {
+              (void)session->invalidate();  // the user signs out while the cloud answers
+              return json_reply(200, "{}");
+          }}}}});
+    session = fresh_session_of(server);
+    session->store_refresh_token("refresh-1");
+    auto outcome = with_cloud_token(*session, [](const orsolt::api::ApiClient& client) {
+        return client.send_no_content(orsolt::api::HttpMethod::get, "v1/me", std::nullopt,
+                                      std::nullopt);
+    });
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_EQ(outcome.error(), session_expired_message);
+    EXPECT_EQ(count_of(server, me_route), 1u);
+}
+
 TEST_F(CloudSessionTest, ATokenOfAMinuteOrLessIsRenewedByTheNextCaller) {
     CloudTestServer server({{token_route,
                              {token_reply_expiring("access-1", "refresh-2", 60),

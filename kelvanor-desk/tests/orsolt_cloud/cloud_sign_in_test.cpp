@@ -135,6 +135,9 @@ TEST_F(CloudSignInTest, TheUserApprovesAndARestartRestoresTheSession) {
     EXPECT_EQ(signed_in.account.user.display_name, "Ann");
     EXPECT_EQ(signed_in.account.teams.size(), 2u);
     EXPECT_EQ(signed_in.account.active_team_id, "org-1");
+    // Of the two teams, the account may upload for the first alone.
+    ASSERT_EQ(signed_in.account.upload_teams.size(), 1u);
+    EXPECT_EQ(signed_in.account.upload_teams[0].id, "org-1");
     EXPECT_EQ(server.requests().back().headers.at("authorization"), "Bearer access-1");
 
     // The next run finds the refresh token in the credential store.
@@ -162,6 +165,39 @@ TEST_F(CloudSignInTest, TheUserApprovesAndARestartRestoresTheSession) {
     for (const char* secret : {"access-1", "access-2", "refresh-1", "refresh-2",
                                "GmRhmhcxhwAzkoEqiMEg_DnyEysNkuNhszIySk9eS"}) {
         EXPECT_EQ(logged.find(secret), std::string::npos) << secret << " was logged";
+    }
+}
+
+// The sign-in page comes from the cloud's reply: only a web address is handed to the system to
+// open; any other (a local file, another program's link) is not opened, and the user still gets
+// the code and the page to type in.
+TEST_F(CloudSignInTest, OnlyAWebAddressIsOpenedAsTheSignInPage) {
+    const auto reply_with = [](const std::string& page) {
+        return json_reply(200, R"({"device_code":"d","user_code":"U","verification_uri":")" + page +
+                                   R"(","expires_in":600,"interval":1})");
+    };
+    const std::pair<std::string, bool> cases[] = {{"HTTPS://example.com/d", true},
+                                                  {"http://127.0.0.1:8080/d", true},
+                                                  {"file:///etc/passwd", false},
+                                                  {"steam://run/1", false},
+                                                  {"https://", false},
+                                                  {"/usr/bin/xterm", false}};
+    for (const auto& [page, opened] : cases) {
+        CloudTestServer server({{device_route, {reply_with(page)}},
+                                {token_route, {oauth_error_reply("access_denied")}}});
+        auto session = session_of(server);
+        CapturedLog log;
+        Observed observed;
+        EXPECT_FALSE(sign_in(*session, 0, controls_for(observed), observed.sink()).has_value());
+        const auto* failed = observed.last<SignInFailed>();
+        ASSERT_NE(failed, nullptr) << page;
+        EXPECT_EQ(failed->text, "authorization was denied") << page;
+        EXPECT_EQ(observed.opened.size(), opened ? 1u : 0u) << page;
+        const auto* pending = observed.last<AuthorizationPending>();
+        ASSERT_NE(pending, nullptr) << page;
+        EXPECT_EQ(pending->verification_uri, page);
+        EXPECT_EQ(log.text().find("could not open authorization URL") == std::string::npos, opened)
+            << page;
     }
 }
 

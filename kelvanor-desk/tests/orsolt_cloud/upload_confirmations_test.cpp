@@ -94,7 +94,7 @@ TEST_F(UploadConfirmationTest, NoConfirmationOpensUnlessTheCloudIsReady) {
         {"team switch loading", [](OrsoltCloud& c) { c.switching_team_id = "team-2"; }},
         {"no runtime", [](OrsoltCloud& c) { c.runtime.reset(); }},
         {"no account", [](OrsoltCloud& c) { c.account.reset(); }},
-        {"no teams", [](OrsoltCloud& c) { c.account->teams.clear(); }},
+        {"no team to upload for", [](OrsoltCloud& c) { c.account->upload_teams.clear(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,6 +129,29 @@ TEST_F(UploadConfirmationTest, OneTeamStartsLapAndTrackUploadsAtOnceButAsksForAn
     confirm_outing();
     EXPECT_EQ(w.dialog_count(), 1u);
     EXPECT_TRUE(uploads_of_kind(upload_kind_outing).empty());
+}
+
+// Only the teams the account may upload for are offered: one of them starts the upload at once
+// even when the account reads more teams, and the team dialog lists the upload teams alone.
+TEST_F(UploadConfirmationTest, UploadsGoOnlyToTheTeamsTheAccountMayUploadFor) {
+    const std::vector<OrganizationRef> all = teams(3);
+    sign_in(all, "team-1", "production", std::vector<OrganizationRef>{all[1]});
+    confirm_lap();
+    confirm_track();
+    EXPECT_EQ(w.dialog_count(), 0u);
+    ASSERT_EQ(uploads_of_kind(upload_kind_laps).size(), 1u);
+    EXPECT_EQ(uploads_of_kind(upload_kind_laps)[0]->upload.team.id, "team-2");
+    ASSERT_EQ(channel->of<StartFileUpload>().size(), 1u);
+    EXPECT_EQ(channel->of<StartFileUpload>()[0]->team.id, "team-2");
+
+    // The active team is not an upload team: the first upload team is chosen in the dialog.
+    channel->posted.clear();
+    sign_in(all, "team-1", "production", std::vector<OrganizationRef>{all[1], all[2]});
+    confirm_track();
+    ASSERT_EQ(w.dialog_count(), 1u);
+    ASSERT_TRUE(w.click("Upload"));
+    ASSERT_EQ(channel->of<StartFileUpload>().size(), 1u);
+    EXPECT_EQ(channel->of<StartFileUpload>()[0]->team.id, "team-2");
 }
 
 TEST(TeamSelect, DefaultsToTheActiveTeamByIdElseTheFirst) {
@@ -386,20 +409,33 @@ TEST_F(CancelTest, CancellingWithoutARuntimeStillSetsTheFlagAndStatus) {
     EXPECT_TRUE(channel->posted.empty());
 }
 
-TEST_F(CancelTest, AClosedRuntimeChannelDropsTheCommandWithAWarning) {
-    auto ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
-    telemetry::set_module_log_sinks({ring});
-    telemetry::module_logger(cloud_runtime_log_target)->set_level(spdlog::level::trace);
+TEST_F(CancelTest, AClosedRuntimeChannelDropsTheCommandWithAWarningThatNamesWhatItRefused) {
+    struct Case {
+        CloudCommand command;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {LoadTeamResources{}, "Orsolt Cloud runtime stopped before accepting a command"},
+        {WithdrawLapChoice{"token-1"}, "Orsolt Cloud runtime stopped before accepting a command"},
+        {StartManagedDownload{}, "Orsolt Cloud runtime stopped before accepting a download"},
+        {StartFileUpload{}, "Orsolt Cloud runtime stopped before accepting an upload"},
+        {StartFilesUpload{}, "Orsolt Cloud runtime stopped before accepting an upload"},
+    };
     channel->closed = true;
-    state().runtime->send_command(LoadTeamResources{});
-    auto records = ring->last_raw();
-    telemetry::set_module_log_sinks({});
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].level, spdlog::level::warn);
-    EXPECT_EQ(std::string(records[0].payload.begin(), records[0].payload.end()),
-              "Orsolt Cloud runtime stopped before accepting a command");
-    EXPECT_EQ(std::string(records[0].logger_name.begin(), records[0].logger_name.end()),
-              cloud_runtime_log_target);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.warning);
+        auto ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
+        telemetry::set_module_log_sinks({ring});
+        telemetry::module_logger(cloud_runtime_log_target)->set_level(spdlog::level::trace);
+        EXPECT_FALSE(state().runtime->send_command(c.command));
+        auto records = ring->last_raw();
+        telemetry::set_module_log_sinks({});
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].level, spdlog::level::warn);
+        EXPECT_EQ(std::string(records[0].payload.begin(), records[0].payload.end()), c.warning);
+        EXPECT_EQ(std::string(records[0].logger_name.begin(), records[0].logger_name.end()),
+                  cloud_runtime_log_target);
+    }
 }
 
 TEST_F(UploadConfirmationTest, AFinishedUploadLeavesTheTransfersAndIsAnnounced) {

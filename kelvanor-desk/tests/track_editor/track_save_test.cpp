@@ -69,6 +69,8 @@ TEST(TrackSave, RefusalsComeInTheirOrder) {
          },
          invalid_track_geometry},
         {"a blank name", [](auto& s) { s.name = " \t"; }, saved_track_name_required},
+        {"a name of Unicode spaces", [](auto& s) { s.name = "\u00a0\u3000\u2009"; },
+         saved_track_name_required},
     };
     for (const Case& c : cases) {
         auto snapshot = square_track();

@@ -50,6 +50,8 @@ struct DialogButton {
     // Set by the button's owner (a request in flight, for example).
     bool state_flag = false;
     std::optional<std::string> tooltip = std::nullopt;
+    // An embedded icon ("icons/<name>.svg") drawn before the label.
+    std::optional<std::string> icon = std::nullopt;
 };
 
 struct DialogForm {

@@ -21,6 +21,8 @@ namespace kelvanor::desk::live_telemetry {
 
 inline constexpr const char* announcement_dropped_message =
     "The live connection did not take the new link";
+// The live outing stopped listening: no later link can reach it either.
+inline constexpr const char* live_outing_closed_message = "The live outing was closed";
 
 class LinkReception : public live::LiveReception {
   public:

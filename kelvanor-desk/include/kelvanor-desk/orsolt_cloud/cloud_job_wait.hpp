@@ -20,6 +20,8 @@ namespace kelvanor::desk {
 
 inline constexpr const char* job_time_limit_message =
     "The cloud operation did not finish within 15 minutes.";
+inline constexpr const char* import_time_limit_message =
+    "The completed import did not return a resource ID.";
 inline constexpr const char* finalizing_resource_text = "Finalizing cloud resource";
 
 struct CloudJobProgress {

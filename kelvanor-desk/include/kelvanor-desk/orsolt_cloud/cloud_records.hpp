@@ -27,6 +27,9 @@ struct CloudAccount {
     UserSummary user;
     std::vector<OrganizationRef> teams;
     std::string active_team_id;
+    // The teams the account may upload for, in the cloud's order; a team the account only reads
+    // is not among them.
+    std::vector<OrganizationRef> upload_teams{};
 };
 
 // The first team whose id equals `id` byte for byte, or null.

@@ -101,10 +101,16 @@ inline constexpr const char* runtime_start_failure_format =
     "Could not start Orsolt Cloud runtime: {}";
 inline constexpr const char* runtime_stopped_message =
     "Orsolt Cloud runtime stopped before accepting a command";
+inline constexpr const char* runtime_stopped_download_message =
+    "Orsolt Cloud runtime stopped before accepting a download";
+inline constexpr const char* runtime_stopped_upload_message =
+    "Orsolt Cloud runtime stopped before accepting an upload";
 
 // Removes a file written for an upload alone; a file already gone counts as removed, any other
 // failure is logged.
 void remove_upload_file(const std::filesystem::path& file);
+// The same for the file of an upload the runtime never took, logged as such.
+void remove_unaccepted_upload_file(const std::filesystem::path& file);
 
 class CloudRuntime {
   public:

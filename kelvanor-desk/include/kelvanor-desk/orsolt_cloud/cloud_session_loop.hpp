@@ -104,8 +104,9 @@ class CloudSessionLoop {
     void run();
     void run_command(SessionCommand& command, std::uint64_t tag);
     std::optional<std::string> find_live_devices(const LoadLiveDevices& search, std::uint64_t tag);
-    // Ends the session: the tokens go, and the next sign-in gets a new session.
-    void end_session();
+    // Ends the session: the tokens go, and the next sign-in gets a new session. `expired` for a
+    // session that can no longer renew, else a sign-out.
+    void end_session(bool expired);
     bool new_session();
 
     CloudSessionSettings settings_;
