@@ -9,6 +9,7 @@
 #include "kelvanor-application/records/root_commands/page_structure_commands.hpp"
 #include "kelvanor-application/records/script_settings/script_choice_records.hpp"
 #include "kelvanor-application/records/widgets/widget_settings_records.hpp"
+#include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 #include "records/record_table.hpp"
 
 // The descriptions the assistant reads in the argument schemas of the page, trace, widget and
@@ -150,6 +151,10 @@ std::vector<DescriptionCase> command_cases() {
         described<Record<ComposedTrace>>(
             {"presentation"},
             "Partial plot_trace settings (line style, fill, point size, value display)."),
+        described<Record<workspace_document::LapChoice>>({"source"},
+                                                          "Omit only for the global optimal lap."),
+        described<Record<workspace_document::LapChoice>>({"id"}, nullopt),
+        described<Record<workspace_document::LapChoice>>({"kind"}, nullopt),
         described<Record<AddDetector>>({"enabled"}, nullopt),
         described<Record<AddDetector>>({"script", "script"},
                                        "Normalized library-relative event script path."),
