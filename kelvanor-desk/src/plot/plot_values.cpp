@@ -112,6 +112,7 @@ kui::Div lap_row(const PlotValuesPaneInput& in,
     auto element =
         kui::div()
             .id(kui::ElementId(kui::SharedString("plot-values-row"), (in.plot << 16) | row))
+            .aria_label("Set active lap")
             .flex_none()
             .w_full()
             .min_w(kui::px(in.width))
