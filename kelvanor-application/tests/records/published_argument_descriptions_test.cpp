@@ -77,6 +77,7 @@ using root_commands::Reorder;
 using root_commands::ReplacePage;
 using root_commands::WidgetTarget;
 using script_settings::EventScript;
+using script_settings::ScriptChoice;
 using script_settings::ScriptAggregationSetting;
 using std::nullopt;
 
@@ -155,6 +156,15 @@ std::vector<DescriptionCase> command_cases() {
                                                           "Omit only for the global optimal lap."),
         described<Record<workspace_document::LapChoice>>({"id"}, nullopt),
         described<Record<workspace_document::LapChoice>>({"kind"}, nullopt),
+        described<Record<ScriptChoice>>({"script"},
+                                        "Normalized library-relative path from scripts.list."),
+        described<Record<ScriptChoice>>({"script_revision"},
+                                        "Exact source hash from scripts.list/read/validation."),
+        described<Record<ScriptChoice>>(
+            {"arguments"},
+            "Values by input name. Numbers are canonical (m/s, bar, seconds,\ndegrees, 0-1 "
+            "fractions), whatever unit the input declares;\nscripts.list reports each number "
+            "input's unit and canonical_unit."),
         described<Record<AddDetector>>({"enabled"}, nullopt),
         described<Record<AddDetector>>({"script", "script"},
                                        "Normalized library-relative event script path."),
