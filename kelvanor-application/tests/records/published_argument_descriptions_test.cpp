@@ -77,8 +77,8 @@ using root_commands::Reorder;
 using root_commands::ReplacePage;
 using root_commands::WidgetTarget;
 using script_settings::EventScript;
-using script_settings::ScriptChoice;
 using script_settings::ScriptAggregationSetting;
+using script_settings::ScriptChoice;
 using std::nullopt;
 
 std::vector<DescriptionCase> command_cases() {
@@ -153,7 +153,7 @@ std::vector<DescriptionCase> command_cases() {
             {"presentation"},
             "Partial plot_trace settings (line style, fill, point size, value display)."),
         described<Record<workspace_document::LapChoice>>({"source"},
-                                                          "Omit only for the global optimal lap."),
+                                                         "Omit only for the global optimal lap."),
         described<Record<workspace_document::LapChoice>>({"id"}, nullopt),
         described<Record<workspace_document::LapChoice>>({"kind"}, nullopt),
         described<Record<ScriptChoice>>({"script"},

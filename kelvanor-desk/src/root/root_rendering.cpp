@@ -194,7 +194,8 @@ kui::AnyElement page_tab(const PageEntry& entry, std::size_t index, const std::s
     if (active) {
         tab.bg(design::design_color("selected"));
     } else {
-        tab.hover([](kui::StyleRefinement s) { return std::move(s.bg(design::design_color("hover"))); });
+        tab.hover(
+            [](kui::StyleRefinement s) { return std::move(s.bg(design::design_color("hover"))); });
     }
     return kui::into_any(orsolt::ui::context_menu(
         kui::into_any(std::move(tab)), [root, sequence = entry.sequence, can_remove](
