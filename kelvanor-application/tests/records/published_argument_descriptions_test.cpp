@@ -15,6 +15,7 @@
 #include "kelvanor-application/records/scripts/script_records.hpp"
 #include "kelvanor-application/records/telemetry/script_export.hpp"
 #include "kelvanor-application/records/widgets/widget_settings_records.hpp"
+#include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 #include "records/record_table.hpp"
 
 // The descriptions the assistant reads in the argument schemas of the page, trace, widget and
@@ -83,6 +84,7 @@ using root_commands::ReplacePage;
 using root_commands::WidgetTarget;
 using script_settings::EventScript;
 using script_settings::ScriptAggregationSetting;
+using script_settings::ScriptChoice;
 using std::nullopt;
 
 std::vector<DescriptionCase> command_cases() {
@@ -156,6 +158,19 @@ std::vector<DescriptionCase> command_cases() {
         described<Record<ComposedTrace>>(
             {"presentation"},
             "Partial plot_trace settings (line style, fill, point size, value display)."),
+        described<Record<workspace_document::LapChoice>>({"source"},
+                                                         "Omit only for the global optimal lap."),
+        described<Record<workspace_document::LapChoice>>({"id"}, nullopt),
+        described<Record<workspace_document::LapChoice>>({"kind"}, nullopt),
+        described<Record<ScriptChoice>>({"script"},
+                                        "Normalized library-relative path from scripts.list."),
+        described<Record<ScriptChoice>>({"script_revision"},
+                                        "Exact source hash from scripts.list/read/validation."),
+        described<Record<ScriptChoice>>(
+            {"arguments"},
+            "Values by input name. Numbers are canonical (m/s, bar, seconds,\ndegrees, 0-1 "
+            "fractions), whatever unit the input declares;\nscripts.list reports each number "
+            "input's unit and canonical_unit."),
         described<Record<AddDetector>>({"enabled"}, nullopt),
         described<Record<AddDetector>>({"script", "script"},
                                        "Normalized library-relative event script path."),

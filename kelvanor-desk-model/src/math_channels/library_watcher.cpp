@@ -103,16 +103,18 @@ LibraryWatcher::LibraryWatcher(std::unique_ptr<State> state) : state_(std::move(
 
 LibraryWatcher::~LibraryWatcher() = default;
 
-std::expected<std::unique_ptr<LibraryWatcher>, std::string> LibraryWatcher::start(
+std::expected<std::unique_ptr<LibraryWatcher>, LibraryWatcherError> LibraryWatcher::start(
     const fs::path& root, std::function<void()> changed) {
     auto state = std::make_unique<State>();
     state->changed = std::move(changed);
     state->inotify_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     state->stop_fd = ::eventfd(0, EFD_CLOEXEC);
     if (state->inotify_fd < 0 || state->stop_fd < 0)
-        return std::unexpected(system_error_text());
+        return std::unexpected(
+            LibraryWatcherError{.watcher_created = false, .text = system_error_text()});
     if (!state->watch_folder(root))
-        return std::unexpected(system_error_text());
+        return std::unexpected(
+            LibraryWatcherError{.watcher_created = true, .text = system_error_text()});
     State* running = state.get();
     state->thread = std::thread([running] { running->run(); });
     return std::unique_ptr<LibraryWatcher>(new LibraryWatcher(std::move(state)));

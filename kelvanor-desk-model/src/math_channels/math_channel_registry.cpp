@@ -183,8 +183,13 @@ void watch_math_channel_library(kui::App& app) {
             });
         });
     });
+    if (!started && !started.error().watcher_created) {
+        log().error("cannot create math channel library watcher: {}", started.error().text);
+        return;
+    }
     if (!started) {
-        log().error("cannot watch math channel library {}: {}", root.string(), started.error());
+        log().error("cannot watch math channel library {}: {}", root.string(),
+                    started.error().text);
         return;
     }
     global.watcher = std::move(*started);

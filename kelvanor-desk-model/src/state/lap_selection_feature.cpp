@@ -383,8 +383,12 @@ application::FeatureDescriptor LapSelectionFeature::descriptor() const {
         "telemetry.list_laps and selection.inspect's revision. For an optimal lap set "
         "kind=optimal_lap and use its provenance ID from optimal-lap queries; source is its "
         "outing ID or null for the global optimal. Preserve retained laps' colors and "
-        "offsets. Empty laps clears selection. Initial limits: 16 laps. Supports scoped "
-        "assistant undo/redo; passive queries never select laps.",
+        "offsets. Prepare affected plot/widget caches and clip entities before atomically "
+        "selecting laps and reference. Empty laps clears selection. Requires completed enabled "
+        "recorded outings, paused playback, the main window only and no live outings. Initial "
+        "limits: 16 laps, 16 affected channels, 256 channel/lap caches, four media clips and 16 "
+        "sectors per optimal lap. Supports scoped assistant undo/redo; passive queries never "
+        "select laps.",
         application::ExecutionClass::bounded_ui_commit);
     // Its edit record (the selection before and after) is what the assistant's undo replays.
     set.undoable = true;

@@ -31,8 +31,7 @@ int run_design_gallery() {
     kui::App app;
     auto window = open_gallery_window(app);
     if (!window) {
-        std::fprintf(stderr, "kelvanor_desk: the design gallery could not open: %s\n",
-                     window.error().message.c_str());
+        std::fprintf(stderr, "open design gallery: %s\n", window.error().message.c_str());
         return 1;
     }
     app.run();

@@ -5,6 +5,7 @@
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
+#include "orsolt-ui/looks/focus_ring.hpp"
 
 #include "ui-framework/app.hpp"
 #include "ui-framework/canvas.hpp"
@@ -105,13 +106,27 @@ kui::Hsla row_background(int state) {
         .background;
 }
 
+// Each lap row is a tab stop whose handle the window keeps by plot and row, so the keyboard can
+// reach a row and Enter or Space makes its lap the active one.
+const kui::FocusHandle& row_focus(const PlotValuesPaneInput& in, std::size_t row,
+                                  kui::Window& window) {
+    return window.element_state<kui::FocusHandle>(
+        kui::ElementId(kui::SharedString("plot-values-row-focus"), (in.plot << 16) | row),
+        [] { return kui::FocusHandle().tab_stop(true).tab_index(0); });
+}
+
 kui::Div lap_row(const PlotValuesPaneInput& in,
-                 const std::shared_ptr<const PlotValuesSnapshot>& snapshot, std::size_t row) {
+                 const std::shared_ptr<const PlotValuesSnapshot>& snapshot, std::size_t row,
+                 kui::Window& window, kui::App& app) {
     const bool active = in.active_row == row;
+    const kui::FocusHandle& focus = row_focus(in, row, window);
     auto layout = in.layout;
     auto element =
         kui::div()
             .id(kui::ElementId(kui::SharedString("plot-values-row"), (in.plot << 16) | row))
+            .aria_label("Set active lap")
+            .track_focus(focus)
+            .relative_position()
             .flex_none()
             .w_full()
             .min_w(kui::px(in.width))
@@ -127,7 +142,8 @@ kui::Div lap_row(const PlotValuesPaneInput& in,
     if (in.activate_row)
         element.on_click([activate = in.activate_row, row](const kui::ClickEvent&, kui::Window&,
                                                            kui::App& app) { activate(row, app); });
-    return element;
+    return orsolt::ui::with_focus_ring(std::move(element), focus.is_focused(window), 0.0F, window,
+                                       app);
 }
 
 // Keeps the active lap's row in view (see follow_active_row) and returns whether the rows
@@ -192,7 +208,8 @@ std::optional<kui::Div> scroll_thumb(const ListGeometry& g, float offset, float 
 
 }  // namespace
 
-kui::AnyElement plot_values_pane(const PlotValuesPaneInput& in, kui::Window& window) {
+kui::AnyElement plot_values_pane(const PlotValuesPaneInput& in, kui::Window& window,
+                                 kui::App& app) {
     const auto& tokens = design::visualization_tokens();
     const float corner = 8.0F / 14.0F * window.rem_size();
     auto pane = kui::div()
@@ -223,7 +240,7 @@ kui::AnyElement plot_values_pane(const PlotValuesPaneInput& in, kui::Window& win
     // The rows' painters share one copy of the values.
     const auto snapshot = std::make_shared<const PlotValuesSnapshot>(*in.snapshot);
     for (std::size_t row = 0; row < in.snapshot->laps.size(); ++row)
-        list.child(lap_row(in, snapshot, row));
+        list.child(lap_row(in, snapshot, row, window, app));
     pane.child(design::apply_type_spec(std::move(list), TypeRole::Number));
     if (in.state)
         if (auto thumb = scroll_thumb(geometry, -in.state->scroll.offset().y, window.rem_size()))

@@ -763,7 +763,7 @@ kui::AnyElement TelemetryPlot::render(kui::Window& window, kui::Context<Telemetr
                                      .activate_row = activate_values_row(values),
                                      .state = values_pane_.get(),
                                      .plot = cx.entity_id()},
-                                    window));
+                                    window, cx.app()));
     if (window.has_active_drag() || !overlay_hosted_)
         box.child(kui::div()
                       .absolute()

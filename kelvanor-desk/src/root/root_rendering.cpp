@@ -160,11 +160,19 @@ RenameCommit rename_through_list(kui::WeakEntity<Root> root, std::uint64_t seque
     };
 }
 
+// A tab keeps its focus handle by its page's sequence number, so a reordered tab keeps its focus.
+const kui::FocusHandle& page_tab_focus(const PageEntry& entry, kui::Window& window) {
+    return window.element_state<kui::FocusHandle>(
+        kui::ElementId(kui::SharedString("page-tab-focus"), entry.sequence),
+        [] { return kui::FocusHandle(); });
+}
+
 kui::AnyElement page_tab(const PageEntry& entry, std::size_t index, const std::string& name,
                          kui::AnyElement label, bool active, bool can_remove,
-                         kui::WeakEntity<Root> root) {
+                         kui::WeakEntity<Root> root, kui::Window& window) {
     auto tab = kui::div();
     tab.id(kui::SharedString(fmt::format("page-tab-{}", entry.sequence)))
+        .track_focus(page_tab_focus(entry, window))
         .role(kui::AccessRole::tab)
         .aria_label(kui::SharedString(name))
         .flex()
@@ -185,6 +193,9 @@ kui::AnyElement page_tab(const PageEntry& entry, std::size_t index, const std::s
         .child(page_menu_button(index, entry.sequence, can_remove, root));
     if (active) {
         tab.bg(design::design_color("selected"));
+    } else {
+        tab.hover(
+            [](kui::StyleRefinement s) { return std::move(s.bg(design::design_color("hover"))); });
     }
     return kui::into_any(orsolt::ui::context_menu(
         kui::into_any(std::move(tab)), [root, sequence = entry.sequence, can_remove](
@@ -313,7 +324,7 @@ kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& 
         const bool active = index == active_page_;
         tabs.child(page_tab(pages_[index], index, page_name(pages_[index], cx.app()),
                             tab_label(pages_[index], active, window, cx), active,
-                            pages_.size() >= 2, cx.weak_entity()));
+                            pages_.size() >= 2, cx.weak_entity(), window));
     }
     auto add_page = kui::div();
     add_page.px(kui::px(8)).flex().items_center().child(add_page_button(cx.weak_entity()));

@@ -361,6 +361,22 @@ TEST_F(PlotOnRealLaps, TheWheelZoomsAroundThePointerAndARightButtonDragPans) {
 
 // A right drag with Control moves the highlighted lap along the plot's axis by as far as the
 // pointer moved, and leaves the view; on track distance no lap moves and the drag pans.
+// The values pane's lap rows are tab stops: the keyboard reaches the first lap's row, and Enter
+// makes that lap the active one, as a press on the row does.
+TEST_F(PlotOnRealLaps, TheKeyboardReachesALapsValuesRowAndEnterMakesItTheActiveLap) {
+    const auto& selection = app.global<SelectedLapsEntity>().entity;
+    app.update(selection,
+               [&](SelectedLaps& s, SelectionContext& cx) { highlight_lap(s, cx, laps[1].id()); });
+    settle();
+    test_app.window(handle).focus_next();
+    settle();
+    test_app.simulate_keystroke(handle, "enter");
+    settle();
+    const auto active = highlighted_lap(selection.read(app));
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->id(), laps[0].id());
+}
+
 TEST_F(PlotOnRealLaps, ARightDragWithControlMovesTheHighlightedLapAlongTheAxis) {
     const auto& selection = app.global<SelectedLapsEntity>().entity;
     app.update(selection,

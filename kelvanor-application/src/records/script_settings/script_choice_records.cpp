@@ -55,11 +55,16 @@ const RecordSpec<ScriptChoice>& ScriptChoice::spec() {
     static const auto spec = declare_record<ScriptChoice>(
         {.name = "Script", .identity = "kelvanor_application::channels::ChannelChoice::Script"},
         {field<&ScriptChoice::script, kinds::Text>(
-             "script", {.description = "the math script's library-relative path"}),
+             "script", {.description = "Normalized library-relative path from scripts.list."}),
          field<&ScriptChoice::script_revision, kinds::Text>(
-             "script_revision", {.description = "the script's exact source hash"}),
+             "script_revision",
+             {.description = "Exact source hash from scripts.list/read/validation."}),
          field<&ScriptChoice::arguments, ArgumentChoices>(
-             "arguments", {.defaulted = true, .description = "the script's inputs by name"})});
+             "arguments", {.defaulted = true,
+                           .description = "Values by input name. Numbers are canonical (m/s, bar, "
+                                          "seconds,\ndegrees, 0-1 fractions), whatever unit the "
+                                          "input declares;\nscripts.list reports each number "
+                                          "input's unit and canonical_unit."})});
     return spec;
 }
 

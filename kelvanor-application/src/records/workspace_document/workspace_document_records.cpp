@@ -294,10 +294,9 @@ const RecordSpec<LapChoice>& LapChoice::spec() {
     static const auto spec = declare_record<LapChoice>(
         {.name = "LapChoice", .identity = "kelvanor_application::selection::LapChoice"},
         {field<&LapChoice::source, kinds::Optional<kinds::UuidText>>(
-             "source", {.description = "the source the lap belongs to"}),
-         field<&LapChoice::id, kinds::UuidText>("id", {.description = "the lap"}),
-         field<&LapChoice::kind, UnitEnum<LapKind>>(
-             "kind", {.defaulted = true, .description = "which kind of lap `id` names"})});
+             "source", {.description = "Omit only for the global optimal lap."}),
+         field<&LapChoice::id, kinds::UuidText>("id"),
+         field<&LapChoice::kind, UnitEnum<LapKind>>("kind", {.defaulted = true})});
     return spec;
 }
 

@@ -13,10 +13,16 @@
 
 namespace kelvanor::desk {
 
+// Why a watcher did not start: the system refused a watcher at all, or the root folder itself
+// cannot be watched (missing, unreadable). The two are logged apart.
+struct LibraryWatcherError {
+    bool watcher_created = false;
+    std::string text;
+};
+
 class LibraryWatcher {
   public:
-    // The error says why the folder cannot be watched.
-    static std::expected<std::unique_ptr<LibraryWatcher>, std::string> start(
+    static std::expected<std::unique_ptr<LibraryWatcher>, LibraryWatcherError> start(
         const std::filesystem::path& root, std::function<void()> changed);
     // Stops and joins the thread.
     ~LibraryWatcher();

@@ -75,7 +75,8 @@ struct PlotValuesPaneInput {
 
 // The pane: a row of axis titles over one painted row per shown lap, in a list that scrolls
 // and keeps the active lap's row in view.
-kui::AnyElement plot_values_pane(const PlotValuesPaneInput& input, kui::Window& window);
+kui::AnyElement plot_values_pane(const PlotValuesPaneInput& input, kui::Window& window,
+                                 kui::App& app);
 
 // Grows `widest` (one count per channel slot, in axis order) to the longest value text of each
 // slot and writes it into the slots: the column only ever widens while the plot lives.
