@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
@@ -198,8 +201,10 @@ std::optional<telemetry::Point> loaded_finish(RoadProgram& program) {
 
 // The live outing's state as the files panel shows it.
 std::string live_state(RoadProgram& program) {
+    constexpr std::array<std::string_view, 6> states{
+        "Connecting", "Waiting for telemetry", "Live", "Reconnecting", "Disconnected", "Finished"};
     for (const std::string& text : program.drawn_texts())
-        if (text.starts_with("Live: "))
+        if (std::ranges::find(states, text) != states.end())
             return text;
     return "no live state shown";
 }
@@ -257,7 +262,7 @@ TEST(ALiveRoad, ASessionAddedFromTheCloudBrowserStreamsItsLapsIntoThePlots) {
             const std::size_t laps = testing::laps_of(program, live).size();
             if (seen.empty() || seen.back() != laps)
                 seen.push_back(laps);
-            return program.shows_text("Live: finished");
+            return program.shows_text("Finished");
         })) << live_state(program);
         program.screenshot("live_1_finished");
         EXPECT_GT(seen.size(), 3U) << "the laps came one by one";
