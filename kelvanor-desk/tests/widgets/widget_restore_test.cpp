@@ -110,9 +110,8 @@ TEST(WidgetRestore, ASavedScatterOrStintIsCheckedAsConstructionChecksIt) {
          "Manual bounds must be finite and increasing."},
         {"stint",
          [](Json& w) {
-             for (int i = 0; i < 3; ++i)
+             for (int i = 0; i < 4; ++i)  // five axes
                  w["axes"].push_back(w["axes"][0]);
-             w["axes"].push_back(w["axes"][0]);
          },
          "A stint has at most four axes and eight channels."},
     };
