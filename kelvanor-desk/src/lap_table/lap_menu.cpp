@@ -32,7 +32,8 @@ orsolt::ui::PopupMenu lap_context_menu(orsolt::ui::PopupMenu menu, LapHandle lap
               [lap](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
                   export_with_dialog(lap, w.handle(), a);
               })
-        .item(lap_menu_upload, false, !cloud_upload_ready(app),
+        // A lap whose data cannot be read now has nothing to export for the upload.
+        .item(lap_menu_upload, false, !lap_data(app, lap) || !cloud_upload_ready(app),
               [lap](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
                   upload_loaded_lap(local_upload_subject(a, lap), w, a);
               })

@@ -126,6 +126,15 @@ std::expected<void, ApplicationError> check_scatter(const wr::ScatterSettings& s
     return {};
 }
 
+std::expected<void, ApplicationError> check_saved_scatter(const wr::ScatterSettings& settings) {
+    if (settings.y_axes.size() > max_scatter_y_axes)
+        return invalid("A scatter has at most four Y axes.");
+    if (!bounds_hold(settings.x_min, settings.x_max, settings.x_min_auto, settings.x_max_auto) ||
+        !bounds_hold(settings.y_min, settings.y_max, settings.y_min_auto, settings.y_max_auto))
+        return invalid("Manual bounds must be finite and increasing.");
+    return {};
+}
+
 wr::ScatterSettings default_scatter_settings() {
     wr::ScatterSettings settings{.name = "Scatter",
                                  .x_max = 1.0,

@@ -68,6 +68,9 @@ wr::EventsSettings default_events_settings();
 // A scatter's settings hold its invariants: bounds, point styling, axes (at most four Y axes,
 // an X axis that is not logarithmic).
 std::expected<void, ApplicationError> check_scatter(const wr::ScatterSettings& settings);
+// What a saved scatter must hold to come back: at most four Y axes and sound manual bounds (its
+// point styling is clamped where it is drawn).
+std::expected<void, ApplicationError> check_saved_scatter(const wr::ScatterSettings& settings);
 
 using Construction = std::expected<Json, ApplicationError>;
 Construction construct_value_widget(const Json& settings, WidgetChannels channels,

@@ -3,6 +3,8 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/widgets/widget_enums.hpp"
 #include "kelvanor-application/records/workspace_document/page_row_records.hpp"
+#include "kelvanor-desk/widgets/stint_settings.hpp"
+#include "widgets/scatter_settings_merge.hpp"
 #include "widgets/widget_construction.hpp"
 
 namespace kelvanor::desk {
@@ -47,18 +49,28 @@ std::expected<WidgetLapScope, ApplicationError> read_scope(std::string_view kind
         return table->scope == wr::TableLapScope::all ? WidgetLapScope::all
                                                       : WidgetLapScope::selected;
     }
+    // A saved scatter or stint is checked as its construction checks it, before its channels.
     if (kind == "stint") {
         auto stint = read_saved<wr::PersistedStintWidget>(saved);
         if (!stint)
             return std::unexpected(stint.error());
+        if (auto valid = validate_stint_settings(stint_settings_of(*stint)); !valid)
+            return std::unexpected(valid.error());
         return WidgetLapScope::all;
+    }
+    if (kind == "scatter") {
+        auto scatter = read_saved<wr::SavedScatterWidget>(saved);
+        if (!scatter)
+            return std::unexpected(scatter.error());
+        if (auto valid = widget_construction::check_saved_scatter(scatter_settings_of(*scatter));
+            !valid)
+            return std::unexpected(valid.error());
+        return WidgetLapScope::none;
     }
     if (kind == "value")
         return scope_none<wr::PersistedValueWidget>(saved);
     if (kind == "histogram")
         return scope_none<wr::PersistedHistogramWidget>(saved);
-    if (kind == "scatter")
-        return scope_none<wr::SavedScatterWidget>(saved);
     if (kind == "track_map")
         return scope_none<wr::PersistedTrackMapWidget>(saved);
     return events_scope(saved);

@@ -8,6 +8,9 @@
 
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
+#include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "laps/circuit_fixture.hpp"
 
 namespace kelvanor::desk {
@@ -48,6 +51,26 @@ TEST(LapMenu, ARightClickOnALapRowOffersItsMenuAndCreatesATrackFromTheLap) {
                   .items()
                   .size(),
               3u);
+}
+
+TEST(LapMenu, UploadLapNeedsAReadyCloudAndALapWhoseDataCanBeRead) {
+    PanelWindow w({420, 900});
+    auto outing = w.add(circuit_outing(), "circuit");
+    const LapHandle readable = LapHandle::of_lap(w.app.read(outing).laps.at(0), outing);
+    const LapHandle unreadable{};  // a lap that is gone
+    const auto upload_disabled = [&](const LapHandle& lap) {
+        return lap_context_menu(orsolt::ui::PopupMenu(), lap, w.app).items().at(1).disabled;
+    };
+    EXPECT_TRUE(upload_disabled(readable)) << "no cloud session";
+    OrsoltCloud cloud;
+    cloud.runtime = std::make_shared<CloudRuntime>("production", nullptr);
+    cloud.account = CloudAccount{
+        .user = {.id = "user-1", .email = "a@b.c", .display_name = "Ana", .avatar_url = {}},
+        .teams = {{.id = "team-1", .name = "Team 1", .logo_url = std::nullopt}},
+        .active_team_id = "team-1"};
+    w.app.set_global(OrsoltCloudGlobal{w.app.new_entity_with(std::move(cloud))});
+    EXPECT_FALSE(upload_disabled(readable));
+    EXPECT_TRUE(upload_disabled(unreadable)) << "a ready cloud, but nothing to upload";
 }
 
 }  // namespace

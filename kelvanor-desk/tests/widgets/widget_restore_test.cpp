@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "kelvanor-application/records/record_codec.hpp"
 
 namespace kelvanor::desk {
@@ -104,6 +106,44 @@ TEST(WidgetRestore, AnEventsWidgetNamingASourceBeyondScriptsIsRefused) {
             EXPECT_EQ(restored.error().code, application::ErrorCode::invalid_arguments);
             EXPECT_EQ(restored.error().message, "Unknown event source.");
         }
+    }
+}
+
+// Both functions check a saved scatter or stint as construction does, before its channel count.
+TEST(WidgetRestore, ASavedScatterOrStintIsCheckedAsConstructionChecksIt) {
+    struct Case {
+        std::string_view kind;
+        std::function<void(Json&)> spoil;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"scatter", [](Json& w) { w["y_axes"].push_back(w["y_axes"][0]); },
+         "A scatter has at most four Y axes."},
+        {"scatter",
+         [](Json& w) {
+             w["x_axis"]["min"] = 5.0;
+             w["x_axis"]["max"] = 1.0;
+             w["x_axis"]["min_auto"] = false;
+             w["x_axis"]["max_auto"] = false;
+         },
+         "Manual bounds must be finite and increasing."},
+        {"stint",
+         [](Json& w) {
+             for (int i = 0; i < 4; ++i)  // five axes
+                 w["axes"].push_back(w["axes"][0]);
+         },
+         "A stint has at most four axes and eight channels."},
+    };
+    for (const Case& c : cases) {
+        Json saved = constructed(c.kind, Json::object(), c.kind == "scatter" ? 5 : 1);
+        c.spoil(saved);
+        const auto restored = restore_widget(kind(c.kind), saved);
+        ASSERT_FALSE(restored.has_value()) << c.message;
+        EXPECT_EQ(restored.error().code, application::ErrorCode::invalid_arguments);
+        EXPECT_EQ(restored.error().message, c.message);
+        const auto scope = widget_lap_scope(kind(c.kind), saved);
+        ASSERT_FALSE(scope.has_value()) << c.message;
+        EXPECT_EQ(scope.error().message, c.message);
     }
 }
 
