@@ -9,6 +9,7 @@
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/events/cluster_events_dialog.hpp"
 #include "kelvanor-desk/events/event_marker_groups.hpp"
 #include "kelvanor-desk/events/event_row_view.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -163,9 +164,11 @@ kui::AnyElement marker_element(const EventMarker& marker, std::size_t index, flo
             return kui::to_any_view(app.new_entity_with(MarkerTooltip{cluster}));
         })
         .on_click([cluster](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
-            std::vector<EventRow> rows = *cluster;
-            std::stable_sort(rows.begin(), rows.end(), event_row_before);
-            go_to_event(rows.front(), w, app);
+            // One event is gone to at once; of several, the user chooses in a dialog.
+            if (cluster->size() == 1)
+                go_to_event(cluster->front(), w, app);
+            else
+                open_cluster_events_dialog(*cluster, w, app);
         });
     return kui::into_any(std::move(box));
 }
