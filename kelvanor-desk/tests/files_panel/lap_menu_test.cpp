@@ -67,7 +67,8 @@ TEST(LapMenu, UploadLapNeedsAReadyCloudAndALapWhoseDataCanBeRead) {
     cloud.account = CloudAccount{
         .user = {.id = "user-1", .email = "a@b.c", .display_name = "Ana", .avatar_url = {}},
         .teams = {{.id = "team-1", .name = "Team 1", .logo_url = std::nullopt}},
-        .active_team_id = "team-1"};
+        .active_team_id = "team-1",
+        .upload_teams = {{.id = "team-1", .name = "Team 1", .logo_url = std::nullopt}}};
     w.app.set_global(OrsoltCloudGlobal{w.app.new_entity_with(std::move(cloud))});
     EXPECT_FALSE(upload_disabled(readable));
     EXPECT_TRUE(upload_disabled(unreadable)) << "a ready cloud, but nothing to upload";
