@@ -29,8 +29,7 @@ const std::string kit_stamp_file = "math-channels-sdk-version.json";
 
 // The persistence folder of a program that already wrote this program's script kit.
 void store_current_kit_stamp(const fs::path& persistence) {
-    std::ofstream(persistence / kit_stamp_file)
-        << telemetry::scripting::script_kit_fingerprint();
+    std::ofstream(persistence / kit_stamp_file) << telemetry::scripting::script_kit_fingerprint();
 }
 
 std::string read_text(const fs::path& path) {

@@ -72,8 +72,8 @@ TEST(ScriptKit, EveryScriptValidates) {
 
 TEST(ScriptKit, TimeAboveDescribesItselfAndItsThreshold) {
     const auto entries = script_kit_entries();
-    const auto entry = std::ranges::find(entries, std::string_view("examples/time-above-threshold.luau"),
-                                         &ScriptKitEntry::path);
+    const auto entry = std::ranges::find(
+        entries, std::string_view("examples/time-above-threshold.luau"), &ScriptKitEntry::path);
     ASSERT_NE(entry, entries.end());
     ScriptValidation result = validate_script(entry->path, entry->content, nullptr);
     ASSERT_TRUE(result.summary);
