@@ -109,7 +109,7 @@ FeatureDescriptor CloudCatalogFeature::descriptor() const {
     };
     FeatureDescriptor feature;
     feature.id = std::string(feature_id);
-    feature.description = "Orsolt Cloud catalog";
+    feature.description = "Authorized Orsolt Cloud catalog queries in the isolated worker";
     feature.version = 1;
     for (const Row& row : rows) {
         OperationDescriptor operation =

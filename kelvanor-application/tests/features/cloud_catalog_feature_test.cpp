@@ -43,6 +43,15 @@ struct CloudFixture {
     std::unique_ptr<CloudCatalogFeature> feature;
 };
 
+TEST(CloudCatalogFeature, TheDescriptorSaysTheQueriesAreAuthorizedAndRunInTheWorker) {
+    CloudFixture f;
+    const FeatureDescriptor descriptor = f.feature->descriptor();
+    EXPECT_EQ(descriptor.id, "cloud_catalog");
+    EXPECT_EQ(descriptor.description,
+              "Authorized Orsolt Cloud catalog queries in the isolated worker");
+    EXPECT_EQ(descriptor.version, 1u);
+}
+
 TEST(CloudCatalogFeature, StatusTellsWhetherANewJobCouldBeAuthorized) {
     CloudFixture none(false);
     EXPECT_EQ(

@@ -8,6 +8,7 @@
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-platform/known_folders.hpp"
+#include "telemetry-lib/scripting/kit/script_kit.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
@@ -139,6 +140,50 @@ fs::path default_math_channel_root() {
     return private_scratch_library();
 }
 
+namespace {
+
+constexpr std::string_view kit_stamp_key = "math-channels-sdk-version";
+
+// The stamp of the script kit last written into the library: one unsigned number.
+struct KitStampForm {
+    static std::expected<std::uint64_t, std::string> decode(const Json& value) {
+        if (auto stamp = telemetry::json::as_u64(value))
+            return *stamp;
+        return std::unexpected(std::string("expected an unsigned integer"));
+    }
+    static Json encode(const std::uint64_t& stamp) { return Json(stamp); }
+};
+
+// The stamp to store once the kit is written; nothing when the library already holds this
+// program's kit. The stamp lives in the persistent storage: a run without one leaves the
+// folder's files as they are, since nothing would remember that the kit was written.
+std::optional<std::uint64_t> kit_stamp_to_store(kui::App& app) {
+    if (!app.has_global<PersistentStorage>())
+        return std::nullopt;
+    const std::uint64_t current = telemetry::scripting::script_kit_fingerprint();
+    const auto stored =
+        app.global_mut<PersistentStorage>().read_value<std::uint64_t, KitStampForm>(kit_stamp_key);
+    if (stored == current)
+        return std::nullopt;
+    return current;
+}
+
+// Creates the folder and, when the stamp says so, writes the kit into it: the first failure.
+std::string prepare_library(const fs::path& library, bool write_kit) {
+    std::error_code error;
+    fs::create_directories(library, error);
+    if (error)
+        return error.message();
+    if (write_kit) {
+        auto installed = telemetry::scripting::install_script_kit(library);
+        if (!installed)
+            return installed.error();
+    }
+    return {};
+}
+
+}  // namespace
+
 void install_math_channel_registry(kui::App& app, std::optional<fs::path> root) {
     Scripts stored;
     if (app.has_global<PersistentStorage>())
@@ -150,14 +195,16 @@ void install_math_channel_registry(kui::App& app, std::optional<fs::path> root) 
         MathChannelRegistry::from_persisted(std::move(stored), library));
     app.set_global(MathChannelRegistryEntity{.entity = entity});
     kui::ForegroundExecutor* ui = &app.foreground();
-    app.background().run([ui, &app, library] {
-        std::error_code error;
-        std::filesystem::create_directories(library, error);
-        auto failure = std::make_shared<std::string>(error ? error.message() : "");
-        ui->post([&app, library, failure] {
+    const std::optional<std::uint64_t> stamp = kit_stamp_to_store(app);
+    app.background().run([ui, &app, library, stamp] {
+        auto failure = std::make_shared<std::string>(prepare_library(library, stamp.has_value()));
+        ui->post([&app, library, failure, stamp] {
             if (!failure->empty())
                 log().error("failed to prepare math channel library at {}: {}", library.string(),
                             *failure);
+            else if (stamp && app.has_global<PersistentStorage>())
+                app.global_mut<PersistentStorage>().write_value<std::uint64_t, KitStampForm>(
+                    kit_stamp_key, *stamp);
             MathChannelRegistry::rescan(app);
             watch_math_channel_library(app);
         });

@@ -7,6 +7,7 @@
 
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "support/temporary_folder.hpp"
+#include "telemetry-lib/scripting/kit/script_kit.hpp"
 #include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
@@ -22,6 +23,18 @@ void write_script(const fs::path& path, std::string_view name) {
     const fs::path temporary = path.string() + ".tmp";
     std::ofstream(temporary) << "return { name = '" << name << "', on_sample = function() end }";
     fs::rename(temporary, path);
+}
+
+const std::string kit_stamp_file = "math-channels-sdk-version.json";
+
+// The persistence folder of a program that already wrote this program's script kit.
+void store_current_kit_stamp(const fs::path& persistence) {
+    std::ofstream(persistence / kit_stamp_file) << telemetry::scripting::script_kit_fingerprint();
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // One run of the program's state over the persistence folder: storage, then the registry.
@@ -65,6 +78,7 @@ TEST(MathChannelRegistry, AScriptSavedByAnotherEditorAppearsWithinASecondAndIsKe
     const fs::path persistence = folder.path() / "persistence";
     const fs::path library = folder.path() / "library";
     fs::create_directories(persistence);
+    store_current_kit_stamp(persistence);
     {
         ProgramRun first(persistence, library);
         ASSERT_TRUE(first.run_until([&] { return first.registry().loaded; }, 5s));
@@ -88,6 +102,44 @@ TEST(MathChannelRegistry, AScriptSavedByAnotherEditorAppearsWithinASecondAndIsKe
     EXPECT_FALSE(second.registry().loaded);
     EXPECT_TRUE(second.run_until(
         [&] { return second.labels() == std::vector<std::string>{"Speed delta"}; }, 5s));
+}
+
+TEST(MathChannelRegistry, TheScriptKitIsWrittenOnceAndItsStampKeptForTheNextRun) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    const fs::path library = folder.path() / "library";
+    fs::create_directories(persistence);
+    {
+        ProgramRun first(persistence, library);
+        ASSERT_TRUE(first.run_until([&] { return first.registry().loaded; }, 5s));
+        for (const auto& entry : telemetry::scripting::script_kit_entries())
+            EXPECT_TRUE(fs::exists(library / fs::path(entry.path))) << entry.path;
+        EXPECT_FALSE(first.labels().empty());
+    }
+    EXPECT_EQ(read_text(persistence / kit_stamp_file),
+              std::to_string(telemetry::scripting::script_kit_fingerprint()));
+    // The stamp is current: the next run writes no kit file.
+    fs::remove(library / "README.md");
+    ProgramRun second(persistence, library);
+    ASSERT_TRUE(second.run_until([&] { return second.registry().loaded; }, 5s));
+    EXPECT_FALSE(fs::exists(library / "README.md"));
+}
+
+TEST(MathChannelRegistry, AKitThatCannotBeWrittenKeepsTheOldStampAndTheLibraryStillLoads) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    const fs::path library = folder.path() / "library";
+    fs::create_directories(persistence);
+    std::ofstream(persistence / kit_stamp_file) << 7;
+    fs::create_directories(library);
+    std::ofstream(library / "examples") << "a file where the examples folder belongs";
+    write_script(library / "speed.luau", "Speed delta");
+    {
+        ProgramRun run(persistence, library);
+        ASSERT_TRUE(run.run_until([&] { return run.registry().loaded; }, 5s));
+        EXPECT_EQ(run.labels(), std::vector<std::string>{"Speed delta"});
+    }
+    EXPECT_EQ(read_text(persistence / kit_stamp_file), "7");
 }
 
 TEST(MathChannelRegistry, ADamagedStoredListStartsEmptyAndIsSetAside) {

@@ -22,6 +22,7 @@
 #include "orsolt-ui/root/root.hpp"
 #include "support/screenshot.hpp"
 #include "support/temporary_folder.hpp"
+#include "telemetry-lib/scripting/kit/script_kit.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
 
@@ -62,6 +63,9 @@ struct LibraryWindow {
         app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
         orsolt::ui::init(app);
         register_shortcut_bindings(app);
+        // This program's script kit is already in the library: only the two scripts are listed.
+        write_file(folder.path() / "prefs" / "math-channels-sdk-version.json",
+                   std::to_string(telemetry::scripting::script_kit_fingerprint()));
         app.set_global(PersistentStorage::load_from(
             {.own = folder.path() / "prefs", .installed = std::nullopt}, writer));
         app.set_global(

@@ -1,4 +1,4 @@
-// Initials from a name's words, counted in characters, not bytes.
+// Initials from a name's words: the first character of each of the first two.
 
 #include "orsolt-ui/avatar/avatar_initials.hpp"
 
@@ -33,7 +33,9 @@ std::string avatar_initials(std::string_view name) {
         }
         at = end + 1;
     }
-    if (decode_utf8(initials).size() == 1)
+    // A single-byte result (a one-word ASCII name) takes the name's first two characters; a
+    // lone letter of more bytes, such as an accented capital, stays alone.
+    if (initials.size() == 1)
         initials = first_chars(name, 2);
     return upper_text(initials);
 }

@@ -17,7 +17,12 @@ TEST(AvatarInitials, FirstLettersOfTheFirstTwoWords) {
         {"ada lovelace", "AL"},
         {"ada", "AD"},
         {"  ada   lovelace  byron ", "AL"},
-        {"\xC3\xA9mile", "\xC3\x89M"},
+        {"\xC3\xA9mile", "\xC3\x89"},  // a two-byte letter alone is not widened
+        {"\xC3\xA9t\xC3\xA9", "\xC3\x89"},
+        {"Orsolt Telemetry", "OT"},
+        {"pitlane", "PI"},
+        {"  front  wing", "FW"},
+        {" pitlane", " P"},
         {"", ""},
         {"a", "A"},
         {" a", " A"},  // one word: the first two characters of the name as it stands

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -67,6 +68,19 @@ TEST(ScriptKit, EveryScriptValidates) {
         EXPECT_TRUE(result.valid) << entry.path << "\n" << errors;
         EXPECT_EQ(result.module, entry.path == "examples/filters.luau") << entry.path;
     }
+}
+
+TEST(ScriptKit, TimeAboveDescribesItselfAndItsThreshold) {
+    const auto entries = script_kit_entries();
+    const auto entry = std::ranges::find(
+        entries, std::string_view("examples/time-above-threshold.luau"), &ScriptKitEntry::path);
+    ASSERT_NE(entry, entries.end());
+    ScriptValidation result = validate_script(entry->path, entry->content, nullptr);
+    ASSERT_TRUE(result.summary);
+    EXPECT_EQ(result.summary->name, "Time Above");
+    EXPECT_EQ(result.summary->description, "Seconds above the threshold, interpolating crossings");
+    ASSERT_EQ(result.summary->inputs.size(), 1u);
+    EXPECT_EQ(result.summary->inputs[0].description, "Threshold in the aggregated channel's unit");
 }
 
 TEST_F(ScriptKitFolder, InstallCreatesFoldersAndKeepsOtherFiles) {

@@ -72,7 +72,8 @@ struct MathChannelRegistryEntity {
 std::filesystem::path default_math_channel_root();
 
 // Creates the registry from the persistent storage's launch value, creates the folder in the
-// background, then scans and watches it. `root` replaces the default (tests).
+// background (writing the script kit's examples and editor files into it when the stored stamp
+// is not this program's kit), then scans and watches it. `root` replaces the default (tests).
 void install_math_channel_registry(kui::App& app,
                                    std::optional<std::filesystem::path> root = std::nullopt);
 

@@ -264,10 +264,11 @@ const char* const kTimeAboveThreshold =
 return {
     kind = "aggregation",
     name = "Time Above",
-    description = "Seconds above a threshold",
+    description = "Seconds above the threshold, interpolating crossings",
     unit = "s",
     inputs = {
-        { name = "threshold", kind = "number", unit = "channel", default = 0.95 },
+        { name = "threshold", kind = "number", unit = "channel", default = 0.95,
+          description = "Threshold in the aggregated channel's unit" },
     },
     init = function()
         return { seconds = 0 }
