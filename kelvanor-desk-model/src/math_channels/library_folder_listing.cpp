@@ -1,4 +1,5 @@
-// The script library's listing: every ".luau" and ".lua" file under the root, read whole.
+// The script library's listing: every ".luau" and ".lua" file under the root, read whole,
+// apart from type declarations.
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -10,10 +11,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A ".d.luau" file declares types for the editor (the script kit writes one beside the
+// examples); it runs nothing, so it is no script of the library.
 bool is_script_file(const fs::path& path) {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    const std::string extension = lower(path.extension().string());
+    if (extension == ".luau" && lower(path.stem().extension().string()) == ".d")
+        return false;
     return extension == ".luau" || extension == ".lua";
 }
 

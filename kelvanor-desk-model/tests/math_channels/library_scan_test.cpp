@@ -55,6 +55,7 @@ TEST(LibraryScan, DeclaredNamesSharedBySeveralScriptsCarryTheirFileNames) {
     library.write("c.luau", math_script("Brake"));
     library.write("d.luau", events_script("Brake"));
     library.write("notes.txt", "not a script");
+    library.write("kelvanor.d.luau", "declare function channel(name: string): number");
     const auto result = library.scan();
     EXPECT_EQ(labels(result), (std::vector<std::string>{"Speed delta (a.luau)",
                                                         "Speed delta (b.luau)", "Brake (c.luau)"}));
