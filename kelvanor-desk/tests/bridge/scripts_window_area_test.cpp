@@ -147,10 +147,12 @@ TEST(ScriptsWindowCommit, OpensALibraryScriptAtItsPublishedRevision) {
         EXPECT_EQ(refused.result.error().code, r.code);
         EXPECT_EQ(refused.result.error().message, r.message);
     }
-    // What the assistant sees is the browser's listing of the tab.
+    // What the assistant sees is the browser's listing of the tab: Speed and the script kit's
+    // examples, which a new library receives.
     EXPECT_TRUE(settle_until(w, [&] {
         const auto view = w.document("scripts_window");
-        return view["visible_results"] == 1 && view["filtering"] == false;
+        return view["visible_results"] == library_scripts_on_tab(LibraryTab::MathChannels, w.app) &&
+               view["visible_results"] > 1 && view["filtering"] == false;
     })) << w.document("scripts_window").dump();
 
     // A library replaced between the preparation and the commit refuses the stale text.
