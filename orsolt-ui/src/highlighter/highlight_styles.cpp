@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "highlighter/highlight_query.hpp"
+#include "highlighter/statement_captures.hpp"
 #include "orsolt-ui/highlighter/syntax_highlighter.hpp"
 
 namespace orsolt::ui {
@@ -162,27 +163,48 @@ std::vector<StyledRun> SyntaxHighlighter::styles(std::uint32_t start, std::uint3
         }
         // One cursor for all nodes: the visible rows of a line of many statements are many.
         TSQueryCursor* cursor = ts_query_cursor_new();
-        for (const TSNode node : nodes) {
+        const auto captures_of = [&](TSNode node, std::vector<StatementCapture>& out) {
+            const auto node_start = ts_node_start_byte(node);
             for_each_query_match(
                 cursor, *query_, node, text_, range, [&](const TSQueryMatch& match) {
                     for (std::uint16_t i = 0; i < match.capture_count; ++i) {
                         const auto& capture = match.captures[i];
                         if (capture.index >= query_->capture_names.size())
                             continue;
-                        const std::string_view name = query_->capture_names[capture.index];
                         // Scopes, definitions and references carry no colour; were they to take
                         // part in the tie below, every identifier would lose its function, constant
                         // or variable colour to its reference capture.
-                        if (name.starts_with("local."))
+                        if (query_->capture_names[capture.index].starts_with("local."))
                             continue;
-                        const auto node_start = ts_node_start_byte(capture.node);
-                        const auto node_end = ts_node_end_byte(capture.node);
-                        // Of consecutive captures of one node the first name wins.
-                        const bool same = !spans.empty() && spans.back().start == node_start &&
-                                          spans.back().end == node_end;
-                        spans.push_back({same ? spans.back().capture : name, node_start, node_end});
+                        out.push_back({capture.index, ts_node_start_byte(capture.node) - node_start,
+                                       ts_node_end_byte(capture.node) - node_start});
                     }
                 });
+        };
+        if (!statement_captures_)
+            statement_captures_ = std::make_unique<StatementCaptures>();
+        std::vector<StatementCapture> partly_visible;
+        for (const TSNode node : nodes) {
+            const auto node_start = ts_node_start_byte(node);
+            const std::vector<StatementCapture>* captures = &partly_visible;
+            // A node cut by the range has only its visible captures listed: not kept.
+            if (!query_->names_supertypes && node_start >= start && ts_node_end_byte(node) <= end) {
+                captures = &statement_captures_->of(
+                    node, text_,
+                    [&](std::vector<StatementCapture>& out) { captures_of(node, out); });
+            } else {
+                partly_visible.clear();
+                captures_of(node, partly_visible);
+            }
+            for (const auto& capture : *captures) {
+                const std::string_view name = query_->capture_names[capture.capture];
+                const auto capture_start = node_start + capture.start;
+                const auto capture_end = node_start + capture.end;
+                // Of consecutive captures of one node the first name wins.
+                const bool same = !spans.empty() && spans.back().start == capture_start &&
+                                  spans.back().end == capture_end;
+                spans.push_back({same ? spans.back().capture : name, capture_start, capture_end});
+            }
         }
         ts_query_cursor_delete(cursor);
     }
