@@ -2,7 +2,6 @@
 // swept into gap-free runs where a later-opened run's properties win.
 
 #include <algorithm>
-#include <set>
 
 #include <spdlog/spdlog.h>
 
@@ -66,7 +65,9 @@ struct Boundary {
 };
 
 std::vector<StyledRun> sweep(std::vector<StyledRun> runs, std::uint32_t start, std::uint32_t end) {
-    std::vector<Boundary> boundaries{{start, false, std::nullopt}};
+    std::vector<Boundary> boundaries;
+    boundaries.reserve(runs.size() * 2 + 2);
+    boundaries.push_back({start, false, std::nullopt});
     for (std::size_t i = 0; i < runs.size(); ++i) {
         boundaries.push_back({runs[i].start, false, i});
         boundaries.push_back({runs[i].end, true, i});
@@ -78,6 +79,7 @@ std::vector<StyledRun> sweep(std::vector<StyledRun> runs, std::uint32_t start, s
         return a.closing && !b.closing;
     });
     std::vector<StyledRun> emitted;
+    emitted.reserve(boundaries.size());
     std::vector<std::size_t> active;
     std::uint32_t position = start;
     for (const auto& boundary : boundaries) {
@@ -94,13 +96,15 @@ std::vector<StyledRun> sweep(std::vector<StyledRun> runs, std::uint32_t start, s
         }
     }
     // Equal neighbours are joined, except where a run ended: two tokens of one colour stay apart.
-    std::set<std::uint32_t> run_ends;
+    std::vector<std::uint32_t> run_ends;
+    run_ends.reserve(runs.size());
     for (const auto& run : runs)
-        run_ends.insert(run.end);
+        run_ends.push_back(run.end);
+    std::ranges::sort(run_ends);
     std::vector<StyledRun> out;
     for (auto& run : emitted) {
         if (!out.empty() && out.back().end == run.start && out.back().style == run.style &&
-            !run_ends.contains(run.start)) {
+            !std::ranges::binary_search(run_ends, run.start)) {
             out.back().end = run.end;
         } else {
             out.push_back(std::move(run));
