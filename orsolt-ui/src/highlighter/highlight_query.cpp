@@ -136,6 +136,25 @@ bool predicate_holds(const TextPredicate& predicate, const TSQueryMatch& match, 
     return result != predicate.negated;
 }
 
+// True when a slash stands outside the query's strings and comments: the form of a supertype.
+bool names_supertypes(std::string_view source) {
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        if (source[i] == ';') {
+            i = source.find('\n', i);
+            if (i == std::string_view::npos)
+                return false;
+        } else if (source[i] == '"') {
+            for (++i; i < source.size() && source[i] != '"'; ++i) {
+                if (source[i] == '\\')
+                    ++i;
+            }
+        } else if (source[i] == '/') {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 HighlightQuery::~HighlightQuery() {
@@ -170,6 +189,7 @@ std::expected<std::unique_ptr<HighlightQuery>, std::string> compile_highlight_qu
         return std::unexpected(describe_query_error(source, error_offset, error));
     auto compiled = std::make_unique<HighlightQuery>();
     compiled->query = query;
+    compiled->names_supertypes = names_supertypes(source);
     for (std::uint32_t i = 0; i < ts_query_capture_count(query); ++i) {
         std::uint32_t length = 0;
         const char* name = ts_query_capture_name_for_id(query, i, &length);

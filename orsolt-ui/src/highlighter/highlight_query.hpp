@@ -45,6 +45,9 @@ struct HighlightQuery {
     std::vector<std::vector<QueryProperty>> properties;  // per pattern
     // The keys of each pattern's negated property predicates (#is-not? key).
     std::vector<std::vector<std::string>> negated_properties;
+    // A pattern names a supertype (`expression/identifier`): whether a node matches depends on
+    // hidden nodes above it, not only on its own subtree.
+    bool names_supertypes = false;
 
     bool has_property(std::uint32_t pattern, std::string_view key) const;
 };

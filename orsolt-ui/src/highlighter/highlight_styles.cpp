@@ -2,11 +2,11 @@
 // swept into gap-free runs where a later-opened run's properties win.
 
 #include <algorithm>
-#include <set>
 
 #include <spdlog/spdlog.h>
 
 #include "highlighter/highlight_query.hpp"
+#include "highlighter/statement_captures.hpp"
 #include "orsolt-ui/highlighter/syntax_highlighter.hpp"
 
 namespace orsolt::ui {
@@ -65,7 +65,9 @@ struct Boundary {
 };
 
 std::vector<StyledRun> sweep(std::vector<StyledRun> runs, std::uint32_t start, std::uint32_t end) {
-    std::vector<Boundary> boundaries{{start, false, std::nullopt}};
+    std::vector<Boundary> boundaries;
+    boundaries.reserve(runs.size() * 2 + 2);
+    boundaries.push_back({start, false, std::nullopt});
     for (std::size_t i = 0; i < runs.size(); ++i) {
         boundaries.push_back({runs[i].start, false, i});
         boundaries.push_back({runs[i].end, true, i});
@@ -77,6 +79,7 @@ std::vector<StyledRun> sweep(std::vector<StyledRun> runs, std::uint32_t start, s
         return a.closing && !b.closing;
     });
     std::vector<StyledRun> emitted;
+    emitted.reserve(boundaries.size());
     std::vector<std::size_t> active;
     std::uint32_t position = start;
     for (const auto& boundary : boundaries) {
@@ -93,13 +96,15 @@ std::vector<StyledRun> sweep(std::vector<StyledRun> runs, std::uint32_t start, s
         }
     }
     // Equal neighbours are joined, except where a run ended: two tokens of one colour stay apart.
-    std::set<std::uint32_t> run_ends;
+    std::vector<std::uint32_t> run_ends;
+    run_ends.reserve(runs.size());
     for (const auto& run : runs)
-        run_ends.insert(run.end);
+        run_ends.push_back(run.end);
+    std::ranges::sort(run_ends);
     std::vector<StyledRun> out;
     for (auto& run : emitted) {
         if (!out.empty() && out.back().end == run.start && out.back().style == run.style &&
-            !run_ends.contains(run.start)) {
+            !std::ranges::binary_search(run_ends, run.start)) {
             out.back().end = run.end;
         } else {
             out.push_back(std::move(run));
@@ -162,27 +167,48 @@ std::vector<StyledRun> SyntaxHighlighter::styles(std::uint32_t start, std::uint3
         }
         // One cursor for all nodes: the visible rows of a line of many statements are many.
         TSQueryCursor* cursor = ts_query_cursor_new();
-        for (const TSNode node : nodes) {
+        const auto captures_of = [&](TSNode node, std::vector<StatementCapture>& out) {
+            const auto node_start = ts_node_start_byte(node);
             for_each_query_match(
                 cursor, *query_, node, text_, range, [&](const TSQueryMatch& match) {
                     for (std::uint16_t i = 0; i < match.capture_count; ++i) {
                         const auto& capture = match.captures[i];
                         if (capture.index >= query_->capture_names.size())
                             continue;
-                        const std::string_view name = query_->capture_names[capture.index];
                         // Scopes, definitions and references carry no colour; were they to take
                         // part in the tie below, every identifier would lose its function, constant
                         // or variable colour to its reference capture.
-                        if (name.starts_with("local."))
+                        if (query_->capture_names[capture.index].starts_with("local."))
                             continue;
-                        const auto node_start = ts_node_start_byte(capture.node);
-                        const auto node_end = ts_node_end_byte(capture.node);
-                        // Of consecutive captures of one node the first name wins.
-                        const bool same = !spans.empty() && spans.back().start == node_start &&
-                                          spans.back().end == node_end;
-                        spans.push_back({same ? spans.back().capture : name, node_start, node_end});
+                        out.push_back({capture.index, ts_node_start_byte(capture.node) - node_start,
+                                       ts_node_end_byte(capture.node) - node_start});
                     }
                 });
+        };
+        if (!statement_captures_)
+            statement_captures_ = std::make_unique<StatementCaptures>();
+        std::vector<StatementCapture> partly_visible;
+        for (const TSNode node : nodes) {
+            const auto node_start = ts_node_start_byte(node);
+            const std::vector<StatementCapture>* captures = &partly_visible;
+            // A node cut by the range has only its visible captures listed: not kept.
+            if (!query_->names_supertypes && node_start >= start && ts_node_end_byte(node) <= end) {
+                captures = &statement_captures_->of(
+                    node, text_,
+                    [&](std::vector<StatementCapture>& out) { captures_of(node, out); });
+            } else {
+                partly_visible.clear();
+                captures_of(node, partly_visible);
+            }
+            for (const auto& capture : *captures) {
+                const std::string_view name = query_->capture_names[capture.capture];
+                const auto capture_start = node_start + capture.start;
+                const auto capture_end = node_start + capture.end;
+                // Of consecutive captures of one node the first name wins.
+                const bool same = !spans.empty() && spans.back().start == capture_start &&
+                                  spans.back().end == capture_end;
+                spans.push_back({same ? spans.back().capture : name, capture_start, capture_end});
+            }
         }
         ts_query_cursor_delete(cursor);
     }

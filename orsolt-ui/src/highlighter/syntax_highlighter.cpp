@@ -11,6 +11,7 @@
 #include "highlighter/highlight_query.hpp"
 #include "highlighter/luau_parse_text.hpp"
 #include "highlighter/piecewise_parse.hpp"
+#include "highlighter/statement_captures.hpp"
 #include "highlighter/syntax_parse.hpp"
 
 namespace orsolt::ui {
@@ -107,7 +108,8 @@ SyntaxHighlighter::SyntaxHighlighter(SyntaxHighlighter&& other) noexcept
       version_(other.version_),
       complete_version_(other.complete_version_),
       pending_edits_(std::move(other.pending_edits_)),
-      partial_(other.partial_) {}
+      partial_(other.partial_),
+      statement_captures_(std::move(other.statement_captures_)) {}
 
 SyntaxHighlighter::SyntaxHighlighter() = default;
 
@@ -130,6 +132,7 @@ SyntaxHighlighter& SyntaxHighlighter::operator=(SyntaxHighlighter&& other) noexc
         complete_version_ = other.complete_version_;
         pending_edits_ = std::move(other.pending_edits_);
         partial_ = other.partial_;
+        statement_captures_ = std::move(other.statement_captures_);
     }
     return *this;
 }

@@ -158,5 +158,31 @@ TEST(PiecewiseParse, EditsAcrossPiecesKeepTheWholeParsesHighlighting) {
     expect_highlighted_as_whole(h, "typed at the end");
 }
 
+// One line of many statements, typed at its end key by key, each step drawn: the same statement
+// text recurs in other places and kinds (a call, a field, a constant, a string), and typing
+// turns a finished statement into part of a longer one.
+TEST(PiecewiseParse, TypingAtTheEndOfALongLineHighlightsAsAFreshOpening) {
+    std::string line;
+    for (int i = 0; line.size() < 20000; ++i) {
+        const std::string n = std::to_string(i % 5);
+        line += "x" + n + " = print(X" + n + "); t.x" + n + " = {x" + n + " = \"x" + n +
+                "\"}; local s = self; k = K; K = k; ";
+    }
+    Rope text(line);
+    SyntaxHighlighter h = SyntaxHighlighter::make("lua");
+    ASSERT_TRUE(h.update(std::nullopt, text.to_string(), std::nullopt));
+    const std::string typed = "emit(X1, self.x1) t.x1 = x1 .. \"x1\" -- x1";
+    for (const char c : typed) {
+        const auto end = static_cast<std::uint32_t>(text.len());
+        (void)h.styles(end - 3000, end, capture_hue_theme());
+        edit(h, text, text.len(), text.len(), std::string_view(&c, 1));
+        const SyntaxHighlighter fresh = parsed_whole(text.to_string());
+        const auto now = static_cast<std::uint32_t>(text.len());
+        ASSERT_EQ(h.styles(now - 3000, now, capture_hue_theme()),
+                  fresh.styles(now - 3000, now, capture_hue_theme()))
+            << "after typing " << c;
+    }
+}
+
 }  // namespace
 }  // namespace orsolt::ui

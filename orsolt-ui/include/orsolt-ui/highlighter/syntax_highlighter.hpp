@@ -22,7 +22,8 @@
 struct TSParser;
 namespace orsolt::ui {
 class LuauRespelling;
-}
+class StatementCaptures;
+}  // namespace orsolt::ui
 struct TSQuery;
 struct TSTree;
 
@@ -218,6 +219,8 @@ class SyntaxHighlighter {
     std::uint64_t complete_version_ = 0;
     std::vector<std::pair<std::uint64_t, SyntaxEdit>> pending_edits_;
     bool partial_ = false;
+    // The last frame's statements: drawing is const, the captures kept for the next frame are not.
+    mutable std::unique_ptr<StatementCaptures> statement_captures_;
 };
 
 std::vector<InjectionLayer> compute_injection_layers(const InjectionSnapshot& snapshot,
