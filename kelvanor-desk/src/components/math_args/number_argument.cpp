@@ -13,6 +13,7 @@
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
+#include "orsolt-ui/input/number_format.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/menu/dropdown_menu.hpp"
 #include "orsolt-ui/slider/slider.hpp"
@@ -251,10 +252,11 @@ std::optional<double> parse_argument_number(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos)
         return std::nullopt;
-    const std::string trimmed(text.substr(first, text.find_last_not_of(" \t") - first + 1));
-    char* end = nullptr;
-    const double value = std::strtod(trimmed.c_str(), &end);
-    if (end != trimmed.c_str() + trimmed.size() || !std::isfinite(value))
+    // Read without the process locale: the window sets the system's, and a decimal-comma
+    // locale would stop "12.5" at its point.
+    const auto value =
+        orsolt::ui::parse_number(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+    if (!value || !std::isfinite(*value))
         return std::nullopt;
     return value;
 }
