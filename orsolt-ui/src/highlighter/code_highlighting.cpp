@@ -2,7 +2,7 @@
 
 #include <tree_sitter/api.h>
 
-#include "highlighter/piecewise_parse.hpp"
+#include "highlighter/split_parse.hpp"
 #include "highlighter/syntax_parse.hpp"
 #include "ui-framework/app.hpp"
 

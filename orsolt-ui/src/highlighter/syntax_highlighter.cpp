@@ -10,7 +10,7 @@
 
 #include "highlighter/highlight_query.hpp"
 #include "highlighter/luau_parse_text.hpp"
-#include "highlighter/piecewise_parse.hpp"
+#include "highlighter/split_parse.hpp"
 #include "highlighter/statement_captures.hpp"
 #include "highlighter/syntax_parse.hpp"
 

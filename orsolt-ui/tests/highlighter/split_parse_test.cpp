@@ -118,7 +118,7 @@ void edit(SyntaxHighlighter& h, Rope& text, std::size_t start, std::size_t end,
     ASSERT_TRUE(h.update(e, text, std::nullopt));
 }
 
-TEST(PiecewiseParse, ALargeScriptIsHighlightedAsItsWholeParse) {
+TEST(SplitParse, ALargeScriptIsHighlightedAsItsWholeParse) {
     Rope text(large_script());
     SyntaxHighlighter h = SyntaxHighlighter::make("lua");
     ASSERT_TRUE(h.update(std::nullopt, text.to_string(), std::nullopt));
@@ -127,7 +127,7 @@ TEST(PiecewiseParse, ALargeScriptIsHighlightedAsItsWholeParse) {
         EXPECT_FALSE(ts_node_has_error(ts_tree_root_node(piece.tree.get())));
 }
 
-TEST(PiecewiseParse, EditsAcrossPiecesKeepTheWholeParsesHighlighting) {
+TEST(SplitParse, EditsAcrossPiecesKeepTheWholeParsesHighlighting) {
     Rope text(large_script());
     SyntaxHighlighter h = SyntaxHighlighter::make("lua");
     ASSERT_TRUE(h.update(std::nullopt, text.to_string(), std::nullopt));
@@ -161,7 +161,7 @@ TEST(PiecewiseParse, EditsAcrossPiecesKeepTheWholeParsesHighlighting) {
 // One line of many statements, typed at its end key by key, each step drawn: the same statement
 // text recurs in other places and kinds (a call, a field, a constant, a string), and typing
 // turns a finished statement into part of a longer one.
-TEST(PiecewiseParse, TypingAtTheEndOfALongLineHighlightsAsAFreshOpening) {
+TEST(SplitParse, TypingAtTheEndOfALongLineHighlightsAsAFreshOpening) {
     std::string line;
     for (int i = 0; line.size() < 20000; ++i) {
         const std::string n = std::to_string(i % 5);

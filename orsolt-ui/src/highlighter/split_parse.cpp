@@ -1,4 +1,4 @@
-#include "highlighter/piecewise_parse.hpp"
+#include "highlighter/split_parse.hpp"
 
 #include <algorithm>
 #include <array>
