@@ -7,21 +7,19 @@
 #include <benchmark/benchmark.h>
 
 #include "support/amg_laps.hpp"
+#include "support/widget_app_state.hpp"
 
 #include <chrono>
 #include <thread>
 
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
-#include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
-#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/page_actions.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
-#include "orsolt-ui/init.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/frame_phases.hpp"
 #include "ui-framework/test_app.hpp"
@@ -77,15 +75,8 @@ struct Session {
         const auto recorded = bench::amg_laps();
         if (recorded.size() < 2)
             return;
-        orsolt::ui::init(app);
+        bench::install_widget_app_state(app, recorded.front()->track());
         register_page_actions(app);
-        install_interaction_changes(app);
-        app.set_global(AppSettingsEntity{app.new_entity_with(AppSettings{})});
-        install_selected_laps(app);
-        install_track_state(app);
-        install_lap_data_updates(app);
-        install_cursor(app);
-        set_prepared_track(recorded.front()->track(), std::nullopt, false, app);
         panel = create_files_panel(app);
         for (std::size_t o = 0; o < outings; ++o) {
             auto outing = app.new_entity_with(LoadedOuting{.name = "outing " + std::to_string(o)});
