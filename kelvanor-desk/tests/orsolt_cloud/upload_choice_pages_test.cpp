@@ -73,7 +73,8 @@ class UploadChoicePages : public testing::UploadTest {
     // Runs the window until `done` holds; false after ten seconds.
     template <typename F>
     bool settle_until(testing::RootWindow& w, F done) {
-        for (int i = 0; i < 1000; ++i) {
+        // Up to 30 s: the loopback cloud answers slowly while the whole suite runs beside it.
+        for (int i = 0; i < 3000; ++i) {
             w.settle();
             if (done())
                 return true;
