@@ -319,8 +319,12 @@ kui::AnyElement render_filter_row(const OrsoltCloudEntity& cloud, const OrsoltCl
 // cannot go up together are refused in a notification before anything is asked.
 void pick_upload_file(std::uint8_t kind, kui::WeakEntity<OrsoltCloud> cloud,
                       kui::WindowHandle window, kui::App& app) {
-    // Read when the button is pressed: the track the outing was driven on goes up with it.
+    // Read when the button is pressed: the track the outing was driven on goes up with it, and
+    // an outing has no upload without one.
     const std::optional<std::filesystem::path> track_file = upload_track_file(app);
+    if (kind == upload_kind_outing && !track_file) {
+        return;
+    }
     choose_files(
         upload_file_dialog(kind),
         [kind, cloud, window, track_file, &app](std::vector<std::filesystem::path> chosen) {
@@ -349,9 +353,10 @@ void pick_upload_file(std::uint8_t kind, kui::WeakEntity<OrsoltCloud> cloud,
 }
 
 // The header's upload button of a collection: a file picked becomes a track definition, laps or
-// an outing of the team.
+// an outing of the team. An outing goes up with the current track's file, so its button waits
+// for a saved track.
 kui::AnyElement upload_button(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
-                              CollectionKind kind) {
+                              CollectionKind kind, const kui::App& app) {
     static constexpr std::uint8_t upload_kinds[] = {upload_kind_track_definition, upload_kind_laps,
                                                     upload_kind_outing};
     static constexpr const char* ids[] = {"cloud-upload-track-definition", "cloud-upload-laps",
@@ -361,7 +366,8 @@ kui::AnyElement upload_button(const OrsoltCloudEntity& cloud, const OrsoltCloud&
     static constexpr const char* labels[] = {"Upload Track Definition", "Upload Laps",
                                              "Upload Outing"};
     const char* label = labels[static_cast<std::size_t>(kind)];
-    return button(id, label, ButtonKind::secondary, !state.upload_ready(),
+    const bool needs_track = upload_kind == upload_kind_outing && !upload_track_file(app);
+    return button(id, label, ButtonKind::secondary, !state.upload_ready() || needs_track,
                   [weak = cloud.downgrade(), upload_kind](const kui::ClickEvent&,
                                                           kui::Window& window, kui::App& app) {
                       pick_upload_file(upload_kind, weak, window.handle(), app);
@@ -434,7 +440,7 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
     const CollectionRows& loaded = state.loaded[static_cast<std::size_t>(kind)];
     const auto resource_kind = static_cast<ManagedResourceKind>(static_cast<std::uint8_t>(kind));
     const bool local = !state.online();
-    kui::AnyElement trailing = upload_button(cloud, state, kind);
+    kui::AnyElement trailing = upload_button(cloud, state, kind, app);
     const std::string body_id = std::string("cloud-table-body-") + managed_kind_text(resource_kind);
     kui::AnyElement body;
     if (local) {

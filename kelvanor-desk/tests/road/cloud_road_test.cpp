@@ -11,6 +11,7 @@
 #include "kelvanor-application/features/cloud_catalog_feature.hpp"
 #include "kelvanor-application/features/cloud_session.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "road/road_views.hpp"
@@ -193,6 +194,8 @@ struct RoadCloud {
          {"PUT /parts/1", {TestReply{.status = 200, .headers = {{"ETag", "\"etag-1\""}}}}},
          {"PUT /parts/2", {TestReply{.status = 200, .headers = {{"ETag", "\"etag-2\""}}}}},
          {"PUT /parts/track", {TestReply{.status = 200, .headers = {{"ETag", "\"etag-t\""}}}}},
+         {"PUT /parts/outing-track",
+          {TestReply{.status = 200, .headers = {{"ETag", "\"etag-o\""}}}}},
          {"PUT /parts/lap", {TestReply{.status = 200, .headers = {{"ETag", "\"etag-l\""}}}}}}};
     CloudTestServer api{routes()};
 
@@ -230,12 +233,17 @@ struct RoadCloud {
             {"POST /v1/laps/lap-1/artifacts/a-1/download-ticket",
              {json_reply(200, ticket_json(storage.url("files/lap-1"), "GET", lap_file.size()))}},
             {"POST /v1/outing-imports", {json_reply(201, import_json(false))}},
-            // The outing's file goes in two parts, then a track file in one.
+            // The outing's file goes in two parts and the track it was driven on in one, then a
+            // track file in one, then laps in one.
             {"POST /v1/upload-sessions",
              {json_reply(201, R"({"id":"us-1","importId":"imp-1","clientFileId":"c",)"
                               R"("state":"open","partSizeBytes":)" +
                                   std::to_string(part_size) +
                                   R"(,"totalParts":2,"completedParts":[],"expiresAt":""})"),
+              json_reply(201, R"({"id":"us-4","importId":"imp-2","clientFileId":"c",)"
+                              R"("state":"open","partSizeBytes":)" +
+                                  std::to_string(part_size) +
+                                  R"(,"totalParts":1,"completedParts":[],"expiresAt":""})"),
               json_reply(201, R"({"id":"us-2","importId":"imp-2","clientFileId":"c",)"
                               R"("state":"open","partSizeBytes":)" +
                                   std::to_string(part_size) +
@@ -260,6 +268,11 @@ struct RoadCloud {
              {problem_reply(422, R"({"type":"about:blank","title":"Unprocessable","status":422,)"
                                  R"("code":"laps_unreadable","detail":"The laps could not be )"
                                  R"(read.","requestId":"r-9"})")}},
+            {"POST /v1/upload-sessions/us-4/parts/1/ticket",
+             {json_reply(200, ticket_json(storage.url("parts/outing-track"), "PUT"))}},
+            {"POST /v1/upload-sessions/us-4/complete",
+             {json_reply(200, R"({"artifact":)" + artifact_json("a-o", "trackDefinition", 0) +
+                                  R"(,"verificationJob":)" + job_json("j-outing-track") + "}")}},
             {"POST /v1/upload-sessions/us-2/parts/1/ticket",
              {json_reply(200, ticket_json(storage.url("parts/track"), "PUT"))}},
             {"POST /v1/upload-sessions/us-2/complete",
@@ -368,6 +381,35 @@ void open_browser(RoadProgram& program) {
     ASSERT_TRUE(program.settle_until([&] { return program.shows_text(cloud_panel_title); }));
 }
 
+// The browser's sheet closed by its own close button, below the title bar's.
+void close_browser(RoadProgram& program) {
+    const kui::Window::AccessNode* close = nullptr;
+    for (const auto* node : program.nodes(kui::AccessRole::button, "Close"))
+        if (node->info.label.view() == "Close" && node->bounds.origin.y > 48.0F)
+            close = node;
+    ASSERT_TRUE(program.click_node(close));
+    ASSERT_TRUE(program.settle_until([&] { return !program.shows_text("Ann Driver"); }));
+}
+
+const kui::Window::AccessNode* button_labelled(RoadProgram& program, std::string_view label) {
+    for (const auto* node : program.nodes(kui::AccessRole::button, label))
+        if (node->info.label.view() == label)
+            return node;
+    return nullptr;
+}
+
+// The track `file` made the current track by the toolbar's Load Track.
+void load_track(RoadProgram& program, const std::filesystem::path& file) {
+    program.app().set_global(FileDialogs{.chooser = [file](const FileDialogRequest&,
+                                                           FileDialogAnswer reply,
+                                                           kui::App&) { reply({file}); }});
+    ASSERT_TRUE(click_button(program, "Load Track"));
+    ASSERT_TRUE(program.settle_until([&] {
+        const auto& global = program.app().global<GlobalTrack>();
+        return global.track && global.track->source_path == file;
+    }));
+}
+
 TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfterARestart) {
     std::string why;
     if (!platform::testing::use_private_keyring(why))
@@ -473,18 +515,34 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         EXPECT_EQ(downloads[0].filename(), "content.ibt");
         EXPECT_EQ(file_bytes(home.root.path() / "downloads" / downloads[0]), cloud.lap_file);
 
-        // An outing file picked from the Outings tab goes up in two parts for the team.
+        // An outing goes up with the file of the track it was driven on: with no track loaded
+        // the Outings tab offers no upload until the person loads one.
+        if (!program.shows_text(cloud_panel_title))  // the track choice took the sheet
+            open_browser(program);
+        ASSERT_TRUE(click_button(program, "Outings"));
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Run 0"); }));
+        const auto* offered = button_labelled(program, "Upload Outing");
+        ASSERT_NE(offered, nullptr);
+        EXPECT_TRUE(offered->info.state.disabled) << "no saved track to go with the outing";
+        close_browser(program);
+        const auto track_file = home.root.path() / "ring.ktrck";
+        ASSERT_TRUE(telemetry::save_track_file(
+            telemetry::Track(
+                47.2, 14.76, {{47.2, 14.76}, {47.201, 14.76}},
+                {telemetry::Sector{.name = std::nullopt, .start_point = {47.2, 14.76}}},
+                "Ring West"),
+            track_file));
+        load_track(program, track_file);
+
+        // An outing file picked from the Outings tab goes up in two parts for the team, and the
+        // loaded track in one as its track definition.
         const auto upload = testing::testdata("ibt/valid_test_file.ibt");
         program.app().set_global(
             FileDialogs{.chooser = [&](const FileDialogRequest&, FileDialogAnswer reply,
                                        kui::App&) { reply({upload}); }});
-        if (!program.shows_text(cloud_panel_title)) {  // the track choice took the sheet
-            ASSERT_TRUE(click_button(program, "Orsolt Cloud"));
-            ASSERT_TRUE(
-                program.settle_until([&] { return program.shows_text(cloud_panel_title); }));
-        }
-        ASSERT_TRUE(click_button(program, "Outings"));
-        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Run 0"); }));
+        open_browser(program);
+        ASSERT_TRUE(program.settle_until(
+            [&] { return click_button(program, "Outings") && program.shows_text("Run 0"); }));
         ASSERT_TRUE(click_button(program, "Upload Outing"));
         ASSERT_TRUE(
             program.settle_until([&] { return program.shows_text("Upload Outing to Cloud"); }));
@@ -510,9 +568,18 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         program.screenshot("cloud_5_uploaded");
         EXPECT_EQ(cloud.requests_to(cloud.storage, "PUT", "/parts/1"), 1U);
         EXPECT_EQ(cloud.requests_to(cloud.storage, "PUT", "/parts/2"), 1U);
+        EXPECT_EQ(cloud.requests_to(cloud.storage, "PUT", "/parts/outing-track"), 1U);
+        const auto api_requests = cloud.api.requests();
+        const auto attached_track =
+            std::find_if(api_requests.begin(), api_requests.end(),
+                         [](const auto& r) { return r.target == "/v1/track-definition-imports"; });
+        ASSERT_NE(attached_track, api_requests.end());
+        EXPECT_NE(attached_track->body.find(R"("outingId")"), std::string::npos)
+            << attached_track->body;
         std::string sent;
         for (const auto& request : cloud.storage.requests())
-            if (request.method == "PUT") {
+            if (request.method == "PUT" && request.target.starts_with("/parts/") &&
+                request.target != "/parts/outing-track") {
                 sent += request.body;
                 EXPECT_FALSE(request.headers.contains("authorization"));
                 EXPECT_EQ(request.headers.at("x-storage-test"), "part");
@@ -532,13 +599,6 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
 
         // A track file picked from the Track Definitions tab becomes the team's definition, and
         // the file its local copy.
-        const auto track_file = home.root.path() / "ring.ktrck";
-        ASSERT_TRUE(telemetry::save_track_file(
-            telemetry::Track(
-                47.2, 14.76, {{47.2, 14.76}, {47.201, 14.76}},
-                {telemetry::Sector{.name = std::nullopt, .start_point = {47.2, 14.76}}},
-                "Ring West"),
-            track_file));
         program.app().set_global(
             FileDialogs{.chooser = [&](const FileDialogRequest&, FileDialogAnswer reply,
                                        kui::App&) { reply({track_file}); }});
@@ -587,13 +647,7 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
             << lap_import->body;
         // The browser's sheet gives the toolbar back, and the main window is closed while the
         // scripts window is open.
-        // The sheet's close button, below the title bar's own.
-        const kui::Window::AccessNode* close = nullptr;
-        for (const auto* node : program.nodes(kui::AccessRole::button, "Close"))
-            if (node->info.label.view() == "Close" && node->bounds.origin.y > 48.0F)
-                close = node;
-        ASSERT_TRUE(program.click_node(close));
-        ASSERT_TRUE(program.settle_until([&] { return !program.shows_text("Ann Driver"); }));
+        close_browser(program);
         ASSERT_TRUE(program.click_text("Scripts"));
         ASSERT_GT(program.app().windows().size(), 1U) << "the scripts window is open";
     }
