@@ -47,7 +47,6 @@ TEST(CloudBrowserPanel, AFreshPanelSignedOutOpensOnTheCurrentEventWithNothingCac
               nullptr);
 }
 
-
 // An outing goes up with the file of the track it was driven on: its upload button waits for a
 // current track that has been saved, while laps and track definitions need none.
 struct CollectionUploadButtons : testing::CloudFixture {

@@ -400,9 +400,10 @@ const kui::Window::AccessNode* button_labelled(RoadProgram& program, std::string
 
 // The track `file` made the current track by the toolbar's Load Track.
 void load_track(RoadProgram& program, const std::filesystem::path& file) {
-    program.app().set_global(FileDialogs{.chooser = [file](const FileDialogRequest&,
-                                                           FileDialogAnswer reply,
-                                                           kui::App&) { reply({file}); }});
+    program.app().set_global(
+        FileDialogs{.chooser = [file](const FileDialogRequest&, FileDialogAnswer reply, kui::App&) {
+            reply({file});
+        }});
     ASSERT_TRUE(click_button(program, "Load Track"));
     ASSERT_TRUE(program.settle_until([&] {
         const auto& global = program.app().global<GlobalTrack>();
