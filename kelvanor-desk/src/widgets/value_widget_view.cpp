@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/lap_identities.hpp"
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
+#include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/script_aggregate_cache.hpp"
 #include "kelvanor-desk/widgets/table_columns.hpp"
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
@@ -89,6 +91,14 @@ kui::Entity<ValueWidgetView> ValueWidgetView::create(kui::App& app,
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
         view.rebuild_trace(app);
         view.subscriptions_ = observe_lap_state(cx);
+        // An edited library script reaches the values that use it.
+        if (const auto* registry = app.try_global<MathChannelRegistryEntity>())
+            view.subscriptions_.push_back(cx.observe(
+                registry->entity,
+                [](ValueWidgetView& v, const auto&, kui::Context<ValueWidgetView>& vcx) {
+                    if (v.refresh_library_script(vcx.app()))
+                        vcx.notify();
+                }));
         return view;
     });
 }
@@ -151,6 +161,18 @@ ValueDisplay ValueWidgetView::display(const kui::App& app) const {
     }
     display.primary = primary_position(display.entries, selection);
     return display;
+}
+
+bool ValueWidgetView::refresh_library_script(kui::App& app) {
+    auto fresh = refreshed_aggregation(saved_.aggregation, app);
+    if (!fresh)
+        return false;
+    PersistedValueWidget refreshed = saved_;
+    refreshed.aggregation = std::move(*fresh);
+    set_saved(refreshed);
+    if (on_saved_change_)
+        on_saved_change_(saved_, app);
+    return true;
 }
 
 void ValueWidgetView::refresh_script_values(kui::App& app) {

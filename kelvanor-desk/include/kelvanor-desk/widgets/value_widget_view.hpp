@@ -10,6 +10,7 @@
 // A script's answers come from the shared script aggregate cache and are kept from one frame to
 // the next.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +74,10 @@ class ValueWidgetView {
     // channel builds the trace again.
     void set_saved(const PersistedValueWidget& saved);
     const PersistedValueWidget& saved() const { return saved_; }
+    // Told of a saved form the view changed itself: a library script it uses was edited.
+    void set_on_saved_change(std::function<void(const PersistedValueWidget&, kui::App&)> f) {
+        on_saved_change_ = std::move(f);
+    }
     const std::optional<traces::ChannelTrace>& trace() const { return trace_; }
 
     // The entries as the next frame shows them.
@@ -112,6 +117,8 @@ class ValueWidgetView {
         std::shared_ptr<const std::vector<telemetry::TimedSample>> samples;
     };
     ScriptLapValue script_lap_value(const traces::TraceLap& lap, kui::App& app);
+    // Takes the library's current version of the script aggregation; whether it changed.
+    bool refresh_library_script(kui::App& app);
 
     kui::EntityId self_ = 0;
     PersistedValueWidget saved_;
@@ -120,6 +127,7 @@ class ValueWidgetView {
     std::optional<ScriptRun> script_;
     std::unordered_map<std::uint64_t, LapSamples> lap_samples_;        // by lap identity
     std::unordered_map<std::uint64_t, ScriptLapValue> script_values_;  // by lap identity
+    std::function<void(const PersistedValueWidget&, kui::App&)> on_saved_change_;
     std::vector<kui::Subscription> subscriptions_;
 };
 
