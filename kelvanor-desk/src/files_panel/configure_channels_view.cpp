@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "kelvanor-desk-model/state/labeled_channel_history.hpp"
+#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk/components/form_fields/widest_label_width.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/files_panel/configure_channels.hpp"
@@ -43,14 +44,6 @@ constexpr float select_min_rems = 140.f / 14;
 constexpr float dialog_min_rems = 40.f;
 // The gap between a select's text and its chevron.
 constexpr float select_chevron_gap_rems = 4.f / 14;
-
-std::string unit_text(ConcreteUnit unit) {
-    if (unit.kind() == telemetry::CanonicalUnit::None)
-        return "None";
-    if (unit.kind() == telemetry::CanonicalUnit::Custom)
-        return "Custom";
-    return std::string(unit.symbol());
-}
 
 const PredefinedChannelRow& row_of(LabeledChannel channel) {
     return predefined_channel_rows().at(static_cast<std::size_t>(channel));
@@ -137,11 +130,11 @@ void build_selects(ConfigureChannelsDialog& dialog, kui::Window& window, kui::Ap
             continue;
         std::vector<kui::SharedString> units;
         for (ConcreteUnit unit : telemetry::allowed_units_for_kind(row.channel))
-            units.emplace_back(unit_text(unit));
+            units.emplace_back(unit_select_title(unit));
         std::optional<std::size_t> unit_index;
         if (auto u = dialog.choices.source_units.find(row.channel);
             u != dialog.choices.source_units.end())
-            unit_index = index_of(units, unit_text(u->second));
+            unit_index = index_of(units, unit_select_title(u->second));
         dialog.unit_selects.insert_or_assign(row.channel,
                                              make_select(units, unit_index, window, app));
     }
@@ -180,11 +173,11 @@ std::shared_ptr<const kit::SelectChangeCallback> on_channel_change(
                     if (auto unit = d.unit_selects.find(channel); unit != d.unit_selects.end()) {
                         std::vector<kui::SharedString> units;
                         for (ConcreteUnit u : telemetry::allowed_units_for_kind(channel))
-                            units.emplace_back(unit_text(u));
+                            units.emplace_back(unit_select_title(u));
                         std::optional<std::size_t> index;
                         if (auto s = d.choices.source_units.find(channel);
                             s != d.choices.source_units.end())
-                            index = index_of(units, unit_text(s->second));
+                            index = index_of(units, unit_select_title(s->second));
                         unit->second = make_select(units, index, window, app);
                     }
                     edited(d, cx);
@@ -201,7 +194,7 @@ std::shared_ptr<const kit::SelectChangeCallback> on_unit_change(
                     std::optional<ConcreteUnit> unit;
                     if (!values.empty())
                         for (ConcreteUnit u : telemetry::allowed_units_for_kind(channel))
-                            if (unit_text(u) == values.front().view())
+                            if (unit_select_title(u) == values.front().view())
                                 unit = u;
                     d.choices.select_source_unit(channel, unit);
                     edited(d, cx);

@@ -125,12 +125,13 @@ CloudResourceRow collection_row(const catalog::OutingSummary& outing) {
         assignment = outing.event->name;
         target = CloudWebTarget{.kind = "events", .id = outing.event->id};
     }
+    // The download keeps the outing's own name; only the shown title names an unnamed outing.
     const std::string name = outing.name.value_or("");
     return {
         .kind = ManagedResourceKind::Outing,
         .id = outing.id,
         .name = name,
-        .cells = {name, format_cloud_timestamp(outing.start_timestamp),
+        .cells = {outing.name.value_or("Unnamed outing"), format_cloud_timestamp(outing.start_timestamp),
                   track_or_unknown(outing.track_name.value_or("")),
                   format_cloud_duration(outing.duration_seconds),
                   outing.total_distance_m ? format_cloud_distance(*outing.total_distance_m) : none,

@@ -143,8 +143,18 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
     if (const auto* value = std::get_if<saved::PersistedValueWidget>(&widget.saved.value)) {
         auto view =
             widget.content ? widget.content->downcast<widgets::ValueWidgetView>() : std::nullopt;
-        if (!view)
+        if (!view) {
             view = widgets::ValueWidgetView::create(app, *value);
+            // A library script edit the view took is the widget's own saved form.
+            app.update(*view, [weak = cx.weak_entity()](widgets::ValueWidgetView& v, auto&) {
+                v.set_on_saved_change([weak](const auto& changed, kui::App& a) {
+                    (void)a.update(weak, [&](TelemetryWidget& w, auto& wcx) {
+                        w.saved.value = changed;
+                        wcx.notify();
+                    });
+                });
+            });
+        }
         app.update(*view, [&](widgets::ValueWidgetView& v,
                               kui::Context<widgets::ValueWidgetView>&) { v.set_saved(*value); });
         return kui::to_any_view(*view);

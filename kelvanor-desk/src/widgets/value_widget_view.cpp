@@ -3,8 +3,13 @@
 #include <cmath>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/lap_identities.hpp"
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
+#include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
+#include "kelvanor-desk/widgets/script_aggregate_cache.hpp"
+#include "kelvanor-desk/widgets/table_columns.hpp"
+#include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
 #include "kelvanor-desk/widgets/widget_data_inputs.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -17,6 +22,7 @@ namespace kelvanor::desk::widgets {
 namespace {
 
 namespace design = orsolt::ui::design;
+namespace ss = application::records::script_settings;
 using application::records::widgets::AggregationKind;
 
 std::optional<AggregationKind> builtin_kind(const PersistedValueWidget& saved) {
@@ -81,15 +87,26 @@ kui::Entity<ValueWidgetView> ValueWidgetView::create(kui::App& app,
     return app.new_entity<ValueWidgetView>([&](kui::Context<ValueWidgetView>& cx) {
         ValueWidgetView view;
         view.saved_ = saved;
+        view.self_ = cx.entity_id();
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
         view.rebuild_trace(app);
         view.subscriptions_ = observe_lap_state(cx);
+        // An edited library script reaches the values that use it.
+        if (const auto* registry = app.try_global<MathChannelRegistryEntity>())
+            view.subscriptions_.push_back(cx.observe(
+                registry->entity,
+                [](ValueWidgetView& v, const auto&, kui::Context<ValueWidgetView>& vcx) {
+                    if (v.refresh_library_script(vcx.app()))
+                        vcx.notify();
+                }));
         return view;
     });
 }
 
 void ValueWidgetView::set_saved(const PersistedValueWidget& saved) {
     const bool channel_changed = saved.channel.channel != saved_.channel.channel;
+    if (channel_changed || !same_saved_aggregation(saved.aggregation, saved_.aggregation))
+        script_values_.clear();
     saved_ = saved;
     if (channel_changed)
         trace_.reset();
@@ -128,9 +145,13 @@ ValueDisplay ValueWidgetView::display(const kui::App& app) const {
             entry.text = number_text(trace, entry.value, unit);
             if (!trace.lap_cache(lap) || trace.lap_cache(lap)->running)
                 display.pending = true;
+        } else if (const auto kept = script_values_.find(lap.identity);
+                   kept != script_values_.end()) {
+            entry.value = kept->second.value;
+            entry.text = kept->second.text;
+            display.pending = display.pending || kept->second.pending;
         } else {
-            // A library script's results come from the page's script runs; until one answers
-            // the lap shows that it waits.
+            // The script has not been asked about this lap yet.
             entry.text = std::string(pending_value_text);
             display.pending = true;
         }
@@ -140,6 +161,75 @@ ValueDisplay ValueWidgetView::display(const kui::App& app) const {
     }
     display.primary = primary_position(display.entries, selection);
     return display;
+}
+
+bool ValueWidgetView::refresh_library_script(kui::App& app) {
+    auto fresh = refreshed_aggregation(saved_.aggregation, app);
+    if (!fresh)
+        return false;
+    PersistedValueWidget refreshed = saved_;
+    refreshed.aggregation = std::move(*fresh);
+    set_saved(refreshed);
+    if (on_saved_change_)
+        on_saved_change_(saved_, app);
+    return true;
+}
+
+void ValueWidgetView::refresh_script_values(kui::App& app) {
+    const auto* script = std::get_if<ss::ScriptedAggregation>(&saved_.aggregation.value);
+    if (!script || !trace_) {
+        script_.reset();
+        lap_samples_.clear();
+        script_values_.clear();
+        return;
+    }
+    const ss::SavedAggregation saved{*script};
+    if (!script_ || !same_saved_aggregation(script_->saved, saved))
+        script_ = ScriptRun{.saved = saved, .runnable = runnable_script(*script)};
+    std::unordered_map<std::uint64_t, ScriptLapValue> values;
+    for (const traces::TraceLap& lap : trace_->drawn_laps())
+        values.emplace(lap.identity, script_lap_value(lap, app));
+    // Laps that left the drawing take their samples with them.
+    std::erase_if(lap_samples_, [&](const auto& kept) { return !values.contains(kept.first); });
+    script_values_ = std::move(values);
+}
+
+ValueWidgetView::ScriptLapValue ValueWidgetView::script_lap_value(const traces::TraceLap& lap,
+                                                                  kui::App& app) {
+    traces::ChannelTrace& trace = *trace_;
+    AggregateLapSeries series{};
+    if (!trace.channel()) {
+        series.state = AggregateLapSeries::State::unavailable;
+    } else if (const traces::LapSeries* loaded = trace.lap_series(lap); !loaded) {
+        series.state = AggregateLapSeries::State::loading;
+    } else {
+        series.snapshot = {.storage = reinterpret_cast<std::uintptr_t>(loaded),
+                           .version = loaded->change_count(),
+                           .samples = loaded->appended()};
+        LapSamples& samples = lap_samples_[lap.identity];
+        if (!samples.samples || samples.change_count != loaded->change_count())
+            samples = {.change_count = loaded->change_count(), .samples = script_samples(*loaded)};
+        series.samples = samples.samples;
+    }
+    // The view's own id keeps its entries apart from other widgets' runs of the same script on
+    // the same lap over another channel.
+    const ScriptAggregateLookup lookup{.script = script_->runnable,
+                                       .lap_first = static_cast<std::uint32_t>(lap.identity),
+                                       .lap_second = static_cast<std::uint32_t>(lap.identity >> 32),
+                                       .channel_slot = self_,
+                                       .window = std::nullopt,
+                                       .series = std::move(series),
+                                       .gate = aggregate_gate_of(trace.page_gate_snapshot()),
+                                       .trace = &trace,
+                                       .channel_unit = aggregate_channel_unit(trace)};
+    const AggregateCell cell = script_aggregate_value(lookup, self_, app);
+    ShownScriptCell shown = shown_script_cell(cell, trace.channel(), script_->runnable->unit);
+    // A result in the channel's own unit reads like the built-in aggregations, with the unit.
+    if (shown.value && script_->runnable->unit == telemetry::scripting::AggregationResultUnit::Value)
+        shown.text = number_text(trace, shown.value, trace.display_unit_label());
+    return {.text = std::move(shown.text),
+            .value = shown.value,
+            .pending = std::holds_alternative<AggregatePending>(cell)};
 }
 
 std::optional<ValueCursor> ValueWidgetView::cursor(const kui::App& app) const {
@@ -196,6 +286,7 @@ kui::AnyElement ValueWidgetView::render(kui::Window&, kui::Context<ValueWidgetVi
         rebuild_trace(app);
     if (trace_)
         trace_->refresh_unless_gated();
+    refresh_script_values(app);
     const ValueDisplay shown = display(app);
 
     auto primary = kui::div();

@@ -312,9 +312,13 @@ std::expected<WidgetDataSnapshot, ApplicationError> read_open_widget(
         return snapshot;
     }
     if (auto value = resolve_widget_target(WidgetKind::Value, request.widget, app)) {
-        const auto view =
-            view_of<widgets::ValueWidgetView, saved::PersistedValueWidget>(*value, app);
-        return view.read(app).data_snapshot(app);
+        auto view = view_of<widgets::ValueWidgetView, saved::PersistedValueWidget>(*value, app);
+        WidgetDataSnapshot snapshot;
+        app.update(view, [&](widgets::ValueWidgetView& live, auto&) {
+            live.refresh_script_values(app);
+            snapshot = live.data_snapshot(app);
+        });
+        return snapshot;
     }
     if (auto histogram = resolve_widget_target(WidgetKind::Histogram, request.widget, app)) {
         auto view =

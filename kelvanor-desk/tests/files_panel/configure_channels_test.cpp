@@ -40,13 +40,18 @@ struct DialogWindow {
     std::optional<std::expected<telemetry::FileHandle, std::string>> completed;
     kui::Entity<ConfigureChannelsDialog> dialog;
 
-    explicit DialogWindow(const std::string& extra_column = {}) : dialog(open(extra_column)) {}
-    kui::Entity<ConfigureChannelsDialog> open(const std::string& extra_column) {
+    // `unknown_units`: the file does not say its channels' units, so the dialog asks for them.
+    explicit DialogWindow(const std::string& extra_column = {}, bool unknown_units = false)
+        : dialog(open(extra_column, unknown_units)) {}
+    kui::Entity<ConfigureChannelsDialog> open(const std::string& extra_column,
+                                              bool unknown_units) {
         install_labeled_channel_history_for_test();
         auto read = telemetry::read_csv_file(write_csv(folder.path(), extra_column));
         if (!read)
             throw std::runtime_error(read.error().text());
         file = std::make_shared<const telemetry::TelemetryFile>(std::move(*read));
+        if (unknown_units)
+            file->reset_source_units();
         qwindow = QGuiApplication::topLevelWindows().last();
         auto opened = open_configure_channels(
             file, std::nullopt, true,
@@ -129,6 +134,26 @@ TEST(ConfigureChannels, ClosingTheDialogLoadsTheFileWithTheChoicesShown) {
     ASSERT_TRUE(d.close_and_wait());
     ASSERT_TRUE(d.completed->has_value()) << d.completed->error();
     EXPECT_TRUE((**d.completed)->has_labeled_channel(telemetry::OptionalRole::Throttle));
+}
+
+// A pedal read as a fraction of one is offered by name (its unit has no symbol), and choosing
+// that name sets the unit.
+TEST(ConfigureChannels, TheUnitFractionIsOfferedByNameAndChoosingItSetsTheUnit) {
+    DialogWindow d({}, /*unknown_units=*/true);
+    ASSERT_TRUE(d.state().choices.requires_source_units);
+    d.choose_channel(LabeledChannel::Throttle, "Pedal");  // its unit select shows once chosen
+    const auto select = d.state().unit_selects.at(LabeledChannel::Throttle);
+    d.w.app.update(select, [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& cx) {
+        (void)s.toggle_open(d.w.window, cx);
+        s.confirm_row(0, d.w.window, cx);
+    });
+    d.w.settle();
+    EXPECT_EQ(d.w.app.read(select).selected_texts(),
+              std::vector<kui::SharedString>{kui::SharedString("Unit fraction")});
+    const auto& units = d.state().choices.source_units;
+    const auto chosen = units.find(LabeledChannel::Throttle);
+    ASSERT_NE(chosen, units.end());
+    EXPECT_EQ(chosen->second, telemetry::ConcreteUnit(telemetry::PercentageUnit::UnitFraction));
 }
 
 TEST(ConfigureChannels, ACsvIsConfiguredWithQtEventsAndTheChoicesAreRememberedForTheNextFile) {

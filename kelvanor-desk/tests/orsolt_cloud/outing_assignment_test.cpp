@@ -44,6 +44,17 @@ TEST(OutingAssignment, TheSessionComesBeforeTheEventAndNeitherHasNoLink) {
     }
 }
 
+TEST(OutingTitle, AnOutingWithoutANameIsShownAsUnnamedAndAnEmptyNameStaysEmpty) {
+    catalog::OutingSummary unnamed = outing("o-1", std::nullopt, std::nullopt);
+    unnamed.name.reset();
+    const CloudResourceRow row = collection_row(unnamed);
+    EXPECT_EQ(row.cells.front(), "Unnamed outing");
+    EXPECT_EQ(row.name, "") << "the download keeps the outing's own (absent) name";
+    catalog::OutingSummary empty = outing("o-2", std::nullopt, std::nullopt);
+    empty.name = "";
+    EXPECT_EQ(collection_row(empty).cells.front(), "");
+}
+
 struct OutingsTab : testing::CloudFixture {
     OutingsTab() {
         change([](OrsoltCloud& c) {

@@ -96,6 +96,70 @@ TEST_F(ValueWidgetsOnRealLaps, TheCurrentValueFollowsTheCursor) {
     EXPECT_FALSE(views[0].read(app).cursor(app).has_value()) << "only current reads the cursor";
 }
 
+// A value widget of the speed whose aggregation is a library script, beside one of the built-in
+// top speed.
+struct ScriptValueWidgetOnRealLaps : ValueWidgetsOnRealLaps {
+    std::string source;
+    PersistedTelemetryPage page_record() override {
+        PersistedTelemetryPage record = basic_telemetry_page_record();
+        application::records::script_settings::ScriptedAggregation script;
+        script.name = "peak";
+        script.source = source;
+        widget_records::PersistedValueWidget scripted =
+            speed_value("Peak", widget_records::AggregationKind::max);
+        scripted.aggregation.value = script;
+        saved_docs::PersistedTelemetryWidgetRow row;
+        row.height = 0.2F;
+        row.widgets.push_back({scripted});
+        row.widgets.push_back({speed_value("Top speed", widget_records::AggregationKind::max)});
+        record.rows.push_back({row});
+        return record;
+    }
+    void SetUp() override {}
+    void open_with(std::string script_source) {
+        source = std::move(script_source);
+        ValueWidgetsOnRealLaps::SetUp();
+    }
+};
+
+constexpr std::string_view peak_script = R"(return { kind = "aggregation", name = "peak",
+  init = function(inputs) return { peak = -math.huge } end,
+  on_sample = function(state, s, inputs)
+    if s.value ~= nil and s.value > state.peak then state.peak = s.value end
+  end,
+  result = function(state, inputs) return state.peak end })";
+
+TEST_F(ScriptValueWidgetOnRealLaps, AScriptAggregationShowsWhatTheScriptMakesOfEachLap) {
+    open_with(std::string(peak_script));
+    const auto views = values();
+    ASSERT_EQ(views.size(), 2U);
+    const widgets::ValueDisplay peak = settled(views[0]);
+    const widgets::ValueDisplay top = settled(views[1]);
+    ASSERT_EQ(peak.entries.size(), 2U);
+    ASSERT_EQ(top.entries.size(), 2U);
+    for (std::size_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(peak.entries[i].value.has_value()) << peak.entries[i].text;
+        ASSERT_TRUE(top.entries[i].value.has_value());
+        EXPECT_NEAR(*peak.entries[i].value, *top.entries[i].value, 1e-6);
+        EXPECT_EQ(peak.entries[i].text, top.entries[i].text) << "the same number and unit";
+    }
+}
+
+TEST_F(ScriptValueWidgetOnRealLaps, AFailingScriptShowsAnErrorAndNoValue) {
+    open_with(R"(return { kind = "aggregation", name = "peak",
+  init = function(inputs) return {} end,
+  on_sample = function(state, s, inputs) error("broken") end,
+  result = function(state, inputs) return 0 end })");
+    const auto views = values();
+    ASSERT_EQ(views.size(), 2U);
+    const widgets::ValueDisplay shown = settled(views[0]);
+    ASSERT_EQ(shown.entries.size(), 2U);
+    for (const widgets::ValueLapEntry& entry : shown.entries) {
+        EXPECT_EQ(entry.text, "error");
+        EXPECT_FALSE(entry.value.has_value());
+    }
+}
+
 // The page's widget whose view is `view`.
 std::optional<kui::Entity<TelemetryWidget>> widget_of(const TelemetryPage& page, kui::EntityId view,
                                                       const kui::App& app) {

@@ -1,5 +1,5 @@
-// A library aggregation script edited on disk reaches the lap table columns and the stint lap
-// values that use it, each reported once to the widget that owns the view.
+// A library aggregation script edited on disk reaches the lap table columns, the stint lap values
+// and the value widgets that use it, each reported once to the widget that owns the view.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/stint_view.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
+#include "kelvanor-desk/widgets/value_widget_view.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/temporary_folder.hpp"
 #include "ui-framework/test_app.hpp"
@@ -102,6 +103,38 @@ TEST(WidgetScriptRefresh, AnEditedLibraryScriptReachesTheTablesColumnsAndTheStin
         << "the sort follows its aggregation";
     EXPECT_EQ(source_of(stint_view.read(app).saved().axes[0].channels[0].value),
               peak_script(" -- edited"));
+}
+
+TEST(WidgetScriptRefresh, AnEditedLibraryScriptReachesTheValueWidgetOnce) {
+    kui::TestApp test;
+    kui::App& app = test.app();
+    testing::install_plot_state(app);
+    Library library;
+    library.write(peak_script());
+    const MathChannelRegistry first = library.registry();
+    ASSERT_EQ(first.aggregations.size(), 1U);
+    app.set_global(MathChannelRegistryEntity{.entity = app.new_entity_with(first)});
+    wr::PersistedValueWidget value;
+    value.aggregation = saved_aggregation_of(AggregationValue{first.aggregations[0].aggregation});
+    auto view = widgets::ValueWidgetView::create(app, value);
+    int reported = 0;
+    app.update(view, [&](widgets::ValueWidgetView& v, auto&) {
+        v.set_on_saved_change([&](const auto&, kui::App&) { ++reported; });
+    });
+    const auto rescan = [&] {
+        app.update(app.global<MathChannelRegistryEntity>().entity,
+                   [&](MathChannelRegistry& r, auto& cx) {
+                       r = library.registry();
+                       cx.notify();
+                   });
+        test.run_until_parked();
+    };
+    rescan();
+    EXPECT_EQ(reported, 0) << "a rescan that finds nothing new changes nothing";
+    library.write(peak_script(" -- edited"));
+    rescan();
+    EXPECT_EQ(reported, 1);
+    EXPECT_EQ(source_of(view.read(app).saved().aggregation), peak_script(" -- edited"));
 }
 
 }  // namespace

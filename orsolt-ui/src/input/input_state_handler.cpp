@@ -9,6 +9,18 @@ namespace orsolt::ui {
 
 namespace {
 
+// A masked field tells the input method its bullets, never its text: one per UTF-16 unit of the
+// range, so the caret and replacement positions the input method works with stay the text's own.
+std::string hidden_text(const InputState& st, std::size_t start, std::size_t end) {
+    const std::size_t units =
+        end > start ? st.rope().utf16_of_offset(end) - st.rope().utf16_of_offset(start) : 0;
+    std::string bullets;
+    bullets.reserve(units * 3);
+    for (std::size_t i = 0; i < units; ++i)
+        bullets += "\u2022";
+    return bullets;
+}
+
 class InputStateHandler final : public kui::InputHandler {
   public:
     explicit InputStateHandler(kui::WeakEntity<InputState> state) : state_(std::move(state)) {}
@@ -30,13 +42,21 @@ class InputStateHandler final : public kui::InputHandler {
         return kui::Utf16Range{st.rope().utf16_of_offset(st.marked_range->start),
                                st.rope().utf16_of_offset(st.marked_range->end)};
     }
+    bool hides_text(kui::Window&, kui::App& app) override {
+        auto s = state_.upgrade();
+        return s && app.read(*s).is_masked;
+    }
     std::optional<std::string> text_for_range(kui::Utf16Range r, kui::Window&,
                                               kui::App& app) override {
         auto s = state_.upgrade();
         if (!s)
             return std::nullopt;
         const InputState& st = app.read(*s);
-        return st.text_in({st.offset_of_utf16(r.start), st.offset_of_utf16(r.end)});
+        const std::size_t start = st.offset_of_utf16(r.start);
+        const std::size_t end = st.offset_of_utf16(r.end);
+        if (st.is_masked)
+            return hidden_text(st, start, end);
+        return st.text_in({start, end});
     }
     void replace_text_in_range(std::optional<kui::Utf16Range> range, std::string_view text,
                                kui::Window& window, kui::App& app) override {

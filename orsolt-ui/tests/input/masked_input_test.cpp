@@ -91,6 +91,22 @@ TEST(MaskedInput, AssistiveTechnologyHearsTheBulletsNotTheText) {
     EXPECT_EQ(told, bullets);
 }
 
+TEST(MaskedInput, TheInputMethodIsToldTheBulletsNotTheText) {
+    MaskedInput w;
+    w.open_masked(accented);
+    w.focus();
+    std::optional<std::string> told;
+    (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App& a) {
+        kui::InputHandler* h = win.input_handler();
+        ASSERT_NE(h, nullptr);
+        told = h->text_for_range({0, 1000}, win, a);
+    });
+    std::string bullets;
+    for (int i = 0; i < 5; ++i)
+        bullets += "\u2022";
+    EXPECT_EQ(told, bullets) << "one bullet per unit of the five characters";
+}
+
 TEST(MaskedInput, AnEmptyMaskedFieldShowsItsPlaceholderInClear) {
     MaskedInput w;
     w.open_masked("", false, "Password");

@@ -59,6 +59,9 @@ class InputHandler {
     virtual std::optional<Bounds> bounds_for_range(Utf16Range range, Window& window, App& app) = 0;
     virtual std::optional<std::size_t> character_index_for_point(Point point, Window& window,
                                                                  App& app) = 0;
+    // The field hides what is typed (a password): input methods are asked not to learn,
+    // predict or show its text.
+    virtual bool hides_text(Window&, App&) { return false; }
 };
 
 }  // namespace kui

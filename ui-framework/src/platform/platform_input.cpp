@@ -143,7 +143,10 @@ QVariant answer_query(Qt::InputMethodQuery query, Window& w, App& app) {
         case Qt::ImSurroundingText:
             return QString::fromStdString(surrounding_text(*handler, w, app));
         case Qt::ImHints:
-            return static_cast<int>(Qt::ImhNone);
+            return static_cast<int>(handler->hides_text(w, app)
+                                        ? Qt::ImhHiddenText | Qt::ImhSensitiveData |
+                                              Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase
+                                        : Qt::ImhNone);
         default:
             return {};
     }

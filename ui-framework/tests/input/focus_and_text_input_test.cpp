@@ -152,6 +152,7 @@ struct Field {
     std::u16string text;
     Utf16Range selection;
     std::optional<Utf16Range> marked;
+    bool hidden = false;
     std::string utf8() const { return QString::fromStdU16String(text).toStdString(); }
 };
 
@@ -186,6 +187,7 @@ class FieldHandler final : public InputHandler {
     std::optional<std::size_t> character_index_for_point(Point p, Window&, App&) override {
         return static_cast<std::size_t>((p.x - 10) / 8);
     }
+    bool hides_text(Window&, App&) override { return f_.hidden; }
 
   private:
     Utf16Range replace(std::optional<Utf16Range> r, std::string_view text) {
@@ -335,6 +337,22 @@ TEST(TextInput, InputMethodQueriesAreAnsweredFromTheHandler) {
     QInputMethodQueryEvent off(Qt::ImEnabled);
     QCoreApplication::sendEvent(f.qwindow(), &off);
     EXPECT_FALSE(off.value(Qt::ImEnabled).toBool());
+}
+
+TEST(TextInput, AFieldThatHidesItsTextAsksInputMethodsNotToLearnIt) {
+    FieldWindow f;
+    f.open_field();
+    const auto hints = [&] {
+        QInputMethodQueryEvent q(Qt::ImHints);
+        QCoreApplication::sendEvent(f.qwindow(), &q);
+        return q.value(Qt::ImHints).toInt();
+    };
+    EXPECT_EQ(hints(), static_cast<int>(Qt::ImhNone));
+    f.field.hidden = true;
+    const int hidden = hints();
+    for (Qt::InputMethodHint hint : {Qt::ImhHiddenText, Qt::ImhSensitiveData,
+                                     Qt::ImhNoPredictiveText})
+        EXPECT_TRUE(hidden & hint) << hint;
 }
 
 // An input method correcting a word sends the correction with the range it replaces, counted

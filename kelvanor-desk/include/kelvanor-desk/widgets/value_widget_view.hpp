@@ -1,14 +1,20 @@
 #pragma once
 // The value widget drawn in a widget row: one number per selected lap for its channel (the
-// channel's aggregate over the lap, or its value at the shared cursor for "current"). The
+// channel's aggregate over the lap, its value at the shared cursor for "current", or what a
+// library aggregation script makes of the lap's samples). The
 // highlighted lap's value is shown large; the other laps' values sit below it as small chips in
 // their lap colours.
 //
-// A view entity of the UI thread. It keeps no values: every frame recomputes them from the
-// trace's loaded data, the selection and the cursor, so any change shows at the next frame.
+// A view entity of the UI thread. It keeps no built-in values: every frame recomputes them from
+// the trace's loaded data, the selection and the cursor, so any change shows at the next frame.
+// A script's answers come from the shared script aggregate cache and are kept from one frame to
+// the next.
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
@@ -16,6 +22,8 @@
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/widgets/widget_data_snapshot.hpp"
+#include "telemetry-lib/aggregation/timed_sample.hpp"
+#include "telemetry-lib/scripting/aggregation/scripted_aggregation.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/color.hpp"
 #include "ui-framework/element.hpp"
@@ -27,7 +35,7 @@ using application::records::widgets::PersistedValueWidget;
 
 // The text of a lap whose built-in aggregation has no value (no data yet, channel missing).
 inline constexpr std::string_view no_value_text = "-";
-// The text of a lap whose script aggregation has not answered yet.
+// The text of a lap whose script aggregation has not answered yet (a failed run shows "error").
 inline constexpr std::string_view pending_value_text = "\u2026";
 
 // One lap's entry: its shown text and lap colour, and the number behind the text when there is
@@ -66,6 +74,10 @@ class ValueWidgetView {
     // channel builds the trace again.
     void set_saved(const PersistedValueWidget& saved);
     const PersistedValueWidget& saved() const { return saved_; }
+    // Told of a saved form the view changed itself: a library script it uses was edited.
+    void set_on_saved_change(std::function<void(const PersistedValueWidget&, kui::App&)> f) {
+        on_saved_change_ = std::move(f);
+    }
     const std::optional<traces::ChannelTrace>& trace() const { return trace_; }
 
     // The entries as the next frame shows them.
@@ -78,15 +90,44 @@ class ValueWidgetView {
     // reader's to stamp.
     WidgetDataSnapshot data_snapshot(const kui::App& app) const;
 
+    // Asks for the script aggregation's result of every drawn lap, when the widget has one, and
+    // keeps what each lap shows for `display`. A result not ready yet is asked for again at the
+    // next call; the view is notified when it arrives.
+    void refresh_script_values(kui::App& app);
+
     kui::AnyElement render(kui::Window& window, kui::Context<ValueWidgetView>& cx);
 
   private:
     ValueWidgetView() = default;
     void rebuild_trace(kui::App& app);
 
+    // A lap's answer of the script aggregation: its text, its number when it has one, and
+    // whether the answer is still being computed.
+    struct ScriptLapValue {
+        std::string text;
+        std::optional<double> value;
+        bool pending = false;
+    };
+    struct ScriptRun {
+        application::records::script_settings::SavedAggregation saved;
+        std::shared_ptr<const telemetry::scripting::ScriptedAggregation> runnable;
+    };
+    struct LapSamples {
+        std::uint64_t change_count = 0;
+        std::shared_ptr<const std::vector<telemetry::TimedSample>> samples;
+    };
+    ScriptLapValue script_lap_value(const traces::TraceLap& lap, kui::App& app);
+    // Takes the library's current version of the script aggregation; whether it changed.
+    bool refresh_library_script(kui::App& app);
+
+    kui::EntityId self_ = 0;
     PersistedValueWidget saved_;
     std::shared_ptr<traces::AppTraceEnvironment> environment_;
     std::optional<traces::ChannelTrace> trace_;
+    std::optional<ScriptRun> script_;
+    std::unordered_map<std::uint64_t, LapSamples> lap_samples_;        // by lap identity
+    std::unordered_map<std::uint64_t, ScriptLapValue> script_values_;  // by lap identity
+    std::function<void(const PersistedValueWidget&, kui::App&)> on_saved_change_;
     std::vector<kui::Subscription> subscriptions_;
 };
 
