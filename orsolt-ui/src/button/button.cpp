@@ -3,6 +3,7 @@
 
 #include "orsolt-ui/button/button.hpp"
 
+#include "orsolt-ui/input/field_action.hpp"
 #include "orsolt-ui/root/window_overlays.hpp"
 
 #include "ui-framework/focus.hpp"
@@ -17,6 +18,11 @@ namespace {
 constexpr float icon_label_gap_rems = 6.f / 14.f;
 // The label's inner padding on each side; compact buttons take half.
 constexpr float label_padding_rems = 12.f / 14.f;
+// A field-like button's padding (the field's own less its border) and the gap of its row.
+constexpr float field_left_padding_px = 10;
+constexpr float field_right_padding_px = 3;
+constexpr float field_gap_rems = 4.f / 14.f;
+constexpr const char* chevron_icon_path = "icons/figma-chevron-down.svg";
 
 float rem_size_of(SizeStep size, bool icon_only) {
     switch (size.kind) {
@@ -179,7 +185,9 @@ std::optional<kui::SharedString> Button::accessible_name() const {
 void Button::apply_shape(kui::Div& base) const {
     const kui::AbsoluteLength side = kui::rems(rem_size_of(size_, icon_only()));
     base.h(side).min_w(side);
-    if (icon_only())
+    if (variant_.kind == design::ButtonKind::input)
+        base.pl(kui::px(field_left_padding_px)).pr(kui::px(field_right_padding_px)).border_1();
+    else if (icon_only())
         base.w(side);
     else
         base.px(kui::rems(compact_ ? label_padding_rems / 2 : label_padding_rems));
@@ -274,6 +282,11 @@ kui::Div Button::render(kui::Window& window, kui::App& app) && {
     base.role(kui::AccessRole::button).aria_disabled(disabled_);
     if (auto name = accessible_name())
         base.aria_label(*name);
+    if (variant_.kind == design::ButtonKind::input) {
+        base.child(field_content(window, app));
+        base.refine_style(style_);
+        return base;
+    }
     if (icon_) {
         ButtonIcon icon = std::move(*icon_);
         icon.loading = loading_;
@@ -285,6 +298,35 @@ kui::Div Button::render(kui::Window& window, kui::App& app) && {
         base.child(std::move(element));
     base.refine_style(style_);
     return base;
+}
+
+// A field-like button: its label on the left, cut with an ellipsis when the field is too narrow
+// for it, then its children and the chevron of a field that opens a menu. It shows no icon.
+kui::AnyElement Button::field_content(kui::Window& window, kui::App& app) {
+    kui::Div row = design::apply_type_spec(kui::div(), design::TypeRole::T1);
+    row.id("label")
+        .flex()
+        .flex_row()
+        .size_full()
+        .min_w(kui::Length(kui::px(0)))
+        .items_center()
+        .justify_between()
+        .gap(kui::rems(field_gap_rems));
+    auto label = kui::div();
+    label.flex_grow()
+        .flex_shrink()
+        .min_w(kui::Length(kui::px(0)))
+        .overflow_hidden()
+        .whitespace_nowrap()
+        .text_ellipsis();
+    if (label_)
+        label.child(kui::text(*label_));
+    row.child(std::move(label));
+    for (auto& element : children_)
+        row.child(std::move(element));
+    row.child(field_action_icon_button(Icon(kui::SharedString(chevron_icon_path)), size_, disabled_,
+                                       window, app));
+    return kui::into_any(std::move(row));
 }
 
 }  // namespace orsolt::ui

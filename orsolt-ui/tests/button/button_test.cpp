@@ -6,6 +6,7 @@
 #include "orsolt-ui/init.hpp"
 
 #include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
 
@@ -145,6 +146,33 @@ TEST(Button, IdFormsMakeNamesAndNamedNumbers) {
     auto entity = t.app().new_entity<Thing>([](kui::Context<Thing>&) { return Thing{}; });
     EXPECT_EQ(Button("add", entity).id(), Button("add", entity).id());
     EXPECT_EQ(Button("add", entity).id().kind(), kui::ElementId::Kind::named_integer);
+}
+
+// A field-like button keeps its label to one line, cut with an ellipsis inside the field, and
+// ends with the chevron of a field that opens a menu; it draws no icon.
+TEST(Button, AFieldLikeButtonCutsItsLabelAndEndsWithAChevron) {
+    const std::string label = "2026-10-11 Monza session with a long name";
+    ButtonWindow w([&] {
+        kui::StyleRefinement width;
+        width.w(kui::px(180));
+        return Button("field")
+            .label(label)
+            .icon(kui::SharedString("icons/plus.svg"))
+            .variant({design::ButtonKind::input, {}})
+            .style(std::move(width));
+    });
+    const kui::Scene& scene = w.t.window(w.handle).scene();
+    std::vector<std::string> lines;
+    for (const kui::TextPrimitive* line : scene.all<kui::TextPrimitive>())
+        lines.push_back(line->line.text());
+    ASSERT_EQ(lines.size(), 1u) << "one line";
+    EXPECT_TRUE(lines[0].ends_with("\u2026")) << lines[0];
+    EXPECT_TRUE(label.starts_with(lines[0].substr(0, lines[0].size() - 3))) << lines[0];
+    std::vector<std::string> icons;
+    for (const kui::SvgPrimitive* svg : scene.all<kui::SvgPrimitive>())
+        icons.emplace_back(svg->path.view());
+    EXPECT_EQ(icons, std::vector<std::string>{"icons/figma-chevron-down.svg"});
+    EXPECT_EQ(Button("field").label(label).accessible_name(), kui::SharedString(label));
 }
 
 TEST(Button, AssistiveTechnologyHearsTheLabelTheTooltipOrTheAccessibleLabel) {

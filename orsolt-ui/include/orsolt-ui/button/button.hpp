@@ -166,6 +166,7 @@ class Button {
     void apply_shape(kui::Div& base) const;
     void apply_colours(kui::Div& base) const;
     void install_listeners(kui::Div& base, kui::Window& window, kui::App& app);
+    kui::AnyElement field_content(kui::Window& window, kui::App& app);
 };
 
 }  // namespace orsolt::ui
