@@ -46,8 +46,8 @@ TEST_F(GalleryTexts, EachSectionShowsItsTitleLabelsAndSamples) {
          {"Orsolt design system", "XS", "Small", "Medium", "Large", "XL",
           "Tab through controls. Test editing, keyboard selection, menus, and font scaling."}},
         {GallerySection::buttons,
-         {"Buttons", "Primary", "Primary hover", "Primary pressed", "Secondary",
-          "Secondary hover", "Secondary selected", "Disabled", "Tertiary", "Loading"},
+         {"Buttons", "Primary", "Primary hover", "Primary pressed", "Secondary", "Secondary hover",
+          "Secondary selected", "Disabled", "Tertiary", "Loading"},
          {"Standard icon action", "Compact icon action", "Selected icon", "Active tool",
           "Selected tool", "Transparent icon action"}},
         {GallerySection::fields,
@@ -114,10 +114,8 @@ TEST_F(GalleryTexts, TheMenuFieldsLapMenuListsTwoLapsAndTwoActions) {
         bool checked;
     };
     const Entry want[] = {
-        {Kind::item, "Lap 1", true},
-        {Kind::item, "Lap 2", false},
-        {Kind::separator, "", false},
-        {Kind::item, "Next laps\u2026", false},
+        {Kind::item, "Lap 1", true},         {Kind::item, "Lap 2", false},
+        {Kind::separator, "", false},        {Kind::item, "Next laps\u2026", false},
         {Kind::item, "Refresh laps", false},
     };
     ASSERT_EQ(menu.items().size(), std::size(want));
@@ -155,8 +153,8 @@ TEST_F(GalleryTexts, TheDialogAndThePopoverShowTheirTitlesAndTexts) {
     test_app.advance_clock(std::chrono::milliseconds(400));
     test_app.draw(handle);
     EXPECT_TRUE(testing::text_at(window, "Example dialog"));
-    EXPECT_TRUE(
-        testing::text_at(window, "Form controls, focus restoration, and actions share one surface."));
+    EXPECT_TRUE(testing::text_at(
+        window, "Form controls, focus restoration, and actions share one surface."));
 }
 
 }  // namespace
