@@ -3,6 +3,8 @@
 
 #include "orsolt-ui/button/button.hpp"
 
+#include "orsolt-ui/input/field_action.hpp"
+#include "orsolt-ui/looks/focus_ring.hpp"
 #include "orsolt-ui/root/window_overlays.hpp"
 
 #include "ui-framework/focus.hpp"
@@ -17,6 +19,13 @@ namespace {
 constexpr float icon_label_gap_rems = 6.f / 14.f;
 // The label's inner padding on each side; compact buttons take half.
 constexpr float label_padding_rems = 12.f / 14.f;
+// A field-like button's padding (the field's own less its border) and the gap of its row.
+constexpr float field_left_padding_px = 10;
+constexpr float field_right_padding_px = 3;
+constexpr float field_gap_rems = 4.f / 14.f;
+constexpr const char* chevron_icon_path = "icons/figma-chevron-down.svg";
+// A loading button's colours are its normal ones, a little see-through.
+constexpr float loading_alpha = 0.8f;
 
 float rem_size_of(SizeStep size, bool icon_only) {
     switch (size.kind) {
@@ -179,7 +188,9 @@ std::optional<kui::SharedString> Button::accessible_name() const {
 void Button::apply_shape(kui::Div& base) const {
     const kui::AbsoluteLength side = kui::rems(rem_size_of(size_, icon_only()));
     base.h(side).min_w(side);
-    if (icon_only())
+    if (variant_.kind == design::ButtonKind::input)
+        base.pl(kui::px(field_left_padding_px)).pr(kui::px(field_right_padding_px)).border_1();
+    else if (icon_only())
         base.w(side);
     else
         base.px(kui::rems(compact_ ? label_padding_rems / 2 : label_padding_rems));
@@ -207,27 +218,55 @@ void Button::apply_colours(kui::Div& base) const {
             base.border_b(width);
         if (edges_.left)
             base.border_l(width);
-        base.border_color(normal.border);
     }
-    if (disabled_) {
-        base.bg(normal.background).text_color(design::design_color("muted"));
-        return;
-    }
+    if (disabled_)
+        return;  // the disabled look is laid over the caller's style, in render
     const auto hover = design::button_colors(variant_, ButtonState::hover, outline_);
     const auto pressed = design::button_colors(variant_, ButtonState::pressed, outline_);
-    const auto& resting = selected_ ? pressed : normal;
-    base.bg(resting.background).text_color(resting.foreground);
+    // A selected tool keeps its normal look and its hover; any other selected button shows the
+    // pressed colours and stays so under the pointer.
+    const bool tool = variant_.kind == design::ButtonKind::active_tool ||
+                      variant_.kind == design::ButtonKind::selected_tool;
+    if (selected_ && !tool) {
+        base.bg(pressed.background).border_color(pressed.border).text_color(pressed.foreground);
+        return;
+    }
+    const float alpha = loading_ ? loading_alpha : 1.f;
+    base.bg(normal.background.opacity(alpha))
+        .border_color(normal.border.opacity(alpha))
+        .text_color(normal.foreground.opacity(alpha));
     if (loading_)
         return;
     base.cursor_pointer()
         .hover([hover](kui::StyleRefinement s) {
-            return std::move(s).bg(hover.background).text_color(hover.foreground);
+            return std::move(s)
+                .bg(hover.background)
+                .border_color(hover.border)
+                .text_color(hover.foreground);
         })
         .active([pressed](kui::StyleRefinement s) {
-            return std::move(s).bg(pressed.background).text_color(pressed.foreground);
+            return std::move(s)
+                .bg(pressed.background)
+                .border_color(pressed.border)
+                .text_color(pressed.foreground);
         });
 }
 
+// The disabled look wins over the caller's style: no fill for the see-through variants, the
+// floating colour for an icon tile and the secondary one for any other, in the disabled text
+// colour.
+void Button::apply_disabled_look(kui::Div& base) const {
+    using design::ButtonKind;
+    const ButtonKind kind = variant_.kind;
+    const bool see_through = kind == ButtonKind::tertiary || kind == ButtonKind::tertiary_styled ||
+                             kind == ButtonKind::transparent_icon ||
+                             kind == ButtonKind::transparent_icon_alt;
+    const char* fill = see_through ? "transparent" : icon_only() ? "floating" : "secondary";
+    base.bg(design::design_color(fill))
+        .border_color(design::design_color("transparent"))
+        .text_color(design::design_color("disabled_foreground"))
+        .shadow({});
+}
 void Button::install_listeners(kui::Div& base, kui::Window& window, kui::App&) {
     const bool inert = disabled_ || loading_;
     if (on_click_) {
@@ -266,14 +305,24 @@ void Button::install_listeners(kui::Div& base, kui::Window& window, kui::App&) {
 
 kui::Div Button::render(kui::Window& window, kui::App& app) && {
     auto base = kui::div();
-    base.id(id_).flex().flex_row().items_center().justify_center().flex_shrink_0().gap(
-        kui::rems(icon_label_gap_rems));
+    base.id(id_)
+        .relative_position()
+        .flex()
+        .flex_row()
+        .items_center()
+        .justify_center()
+        .flex_shrink_0()
+        .gap(kui::rems(icon_label_gap_rems));
     apply_shape(base);
     apply_colours(base);
     install_listeners(base, window, app);
     base.role(kui::AccessRole::button).aria_disabled(disabled_);
     if (auto name = accessible_name())
         base.aria_label(*name);
+    if (variant_.kind == design::ButtonKind::input) {
+        base.child(field_content(window, app));
+        return finish(std::move(base), window, app);
+    }
     if (icon_) {
         ButtonIcon icon = std::move(*icon_);
         icon.loading = loading_;
@@ -283,8 +332,48 @@ kui::Div Button::render(kui::Window& window, kui::App& app) && {
         base.child(kui::text(*label_));
     for (auto& element : children_)
         base.child(std::move(element));
+    return finish(std::move(base), window, app);
+}
+
+// The caller's style, then the disabled look over it, and the focus ring of a focused button.
+kui::Div Button::finish(kui::Div base, kui::Window& window, kui::App& app) const {
     base.refine_style(style_);
-    return base;
+    if (disabled_) {
+        apply_disabled_look(base);
+        return base;
+    }
+    const auto& focus =
+        window.element_state<kui::FocusHandle>(id_, [] { return kui::FocusHandle(); });
+    return with_focus_ring(std::move(base), focus.is_focused(window), 0, window, app);
+}
+
+// A field-like button: its label on the left, cut with an ellipsis when the field is too narrow
+// for it, then its children and the chevron of a field that opens a menu. It shows no icon.
+kui::AnyElement Button::field_content(kui::Window& window, kui::App& app) {
+    kui::Div row = design::apply_type_spec(kui::div(), design::TypeRole::T1);
+    row.id("label")
+        .flex()
+        .flex_row()
+        .size_full()
+        .min_w(kui::Length(kui::px(0)))
+        .items_center()
+        .justify_between()
+        .gap(kui::rems(field_gap_rems));
+    auto label = kui::div();
+    label.flex_grow()
+        .flex_shrink()
+        .min_w(kui::Length(kui::px(0)))
+        .overflow_hidden()
+        .whitespace_nowrap()
+        .text_ellipsis();
+    if (label_)
+        label.child(kui::text(*label_));
+    row.child(std::move(label));
+    for (auto& element : children_)
+        row.child(std::move(element));
+    row.child(field_action_icon_button(Icon(kui::SharedString(chevron_icon_path)), size_, disabled_,
+                                       window, app));
+    return kui::into_any(std::move(row));
 }
 
 }  // namespace orsolt::ui

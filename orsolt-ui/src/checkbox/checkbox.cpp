@@ -96,11 +96,12 @@ kui::Div Checkbox::render(kui::Window& window, kui::App& app) && {
     row.child(check_box(checked_, disabled_, theme));
     if (label_ || !children_.empty()) {
         auto column = kui::div();
+        // Sized by its text (a zero basis would leave a row that fits its content no room for
+        // the label); it grows into a wider row and, clipped, shrinks in a narrower one.
         column.flex()
             .flex_col()
             .flex_grow(1)
             .flex_shrink(1)
-            .flex_basis(kui::px(0))
             .overflow_hidden()
             .line_height(kui::relative(column_line_height))
             .gap(kui::rems(column_gap_rems));

@@ -1,7 +1,7 @@
 #pragma once
 // The gallery's font-scale buttons: five root sizes from XS to XL; the one in use is drawn
-// selected and a click makes another the window's root size. A hint on what to try stands
-// beside them.
+// selected and a click makes another the theme's font size in every window. The hint on what to
+// try goes under them.
 
 #include "ui-framework/div.hpp"
 
@@ -20,9 +20,6 @@ inline constexpr FontScale gallery_font_scales[] = {
     {"XS", 10}, {"Small", 12}, {"Medium", 14}, {"Large", 16}, {"XL", 18}};
 inline constexpr const char* gallery_font_scale_hint =
     "Tab through controls. Test editing, keyboard selection, menus, and font scaling.";
-
-// Makes `size` the theme's root size and the window's rem.
-void set_gallery_root_size(float size, kui::Window& window, kui::App& app);
 
 kui::Div font_scale_row(kui::Window& window, kui::App& app);
 

@@ -98,7 +98,7 @@ Gallery Gallery::make(kui::Window& window, kui::Context<Gallery>& cx) {
         inputs.numeric_text_input, window,
         [](Gallery&, const kui::Entity<InputState>&, const InputEvent& event, kui::Window&,
            kui::Context<Gallery>& c) {
-            if (event.kind == InputEvent::Kind::focus)
+            if (event.kind == InputEvent::Kind::change)
                 c.notify();
         });
     auto select = cx.app().new_entity<SelectState>([&](kui::Context<SelectState>& c) {
@@ -109,7 +109,18 @@ Gallery Gallery::make(kui::Window& window, kui::Context<Gallery>& cx) {
         state.searchable = true;
         return state;
     });
-    Gallery gallery(std::move(inputs), std::move(select), std::move(searchable));
+    auto channels = [&](std::vector<IndexPath> chosen) {
+        return cx.app().new_entity<ComboboxState>([&](ComboboxState::Cx& c) {
+            ComboboxState state =
+                ComboboxState::make(gallery_channel_names(), std::move(chosen), window, c);
+            state.multiple = true;
+            state.searchable = true;
+            return state;
+        });
+    };
+    auto row = [](std::uint64_t n) { return IndexPath{.row = n}; };
+    Gallery gallery(std::move(inputs), std::move(select), std::move(searchable),
+                    channels({row(0), row(1), row(4)}), channels({row(0), row(2)}));
     gallery.subscriptions.push_back(std::move(focus_redraw));
     if (cx.app().has_global<GallerySampleRegistry>()) {
         // Copied first: a factory may itself register with the app.
@@ -146,6 +157,21 @@ kui::Div gallery_sample(kui::SharedString caption, kui::AnyElement element) {
                                        design::TypeRole::L1))
         .child(std::move(element));
     return sample;
+}
+
+kui::Div gallery_field(kui::SharedString label, float width_px, kui::AnyElement control) {
+    auto field = kui::div();
+    field.flex()
+        .flex_col()
+        .flex_none()
+        .w(kui::px(width_px))
+        .gap(kui::px(sample_gap_px))
+        .child(design::apply_type_spec(kui::div()
+                                           .text_color(design::design_color("support"))
+                                           .child(kui::text(std::move(label))),
+                                       design::TypeRole::L1))
+        .child(std::move(control));
+    return field;
 }
 
 kui::Div gallery_row() {

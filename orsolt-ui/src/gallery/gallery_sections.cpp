@@ -3,6 +3,7 @@
 #include "gallery/font_scale_row.hpp"
 #include "gallery/gallery_parts.hpp"
 #include "gallery/state_samples.hpp"
+#include "orsolt-ui/avatar/avatar.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/gallery/gallery.hpp"
@@ -12,7 +13,9 @@
 
 #include "ui-framework/text_element.hpp"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace orsolt::ui {
 
@@ -20,52 +23,32 @@ namespace {
 
 using design::TypeRole;
 
-constexpr float select_width_px = 220;
-constexpr float swatch_px = 28;
+constexpr float swatch_px = 8;
 constexpr float panel_row_gap_px = 8;
-
-kui::AnyElement select_sample(const char* caption, const kui::Entity<SelectState>& state,
-                              const char* id, const char* placeholder) {
-    auto field = kui::div();
-    field.w(kui::px(select_width_px))
-        .child(SelectElement{state, kui::ElementId(id), kui::SharedString(placeholder)});
-    return kui::into_any(gallery_sample(caption, kui::into_any(std::move(field))));
-}
+constexpr float avatar_px = 24;
 
 kui::Div typography_panel() {
     struct Sample {
-        TypeRole role;
         const char* text;
+        TypeRole role;
     };
     const Sample samples[] = {
-        {TypeRole::H1, "Lap 12 analysis"},
-        {TypeRole::H2, "Sector times"},
-        {TypeRole::L1, "Channel"},
-        {TypeRole::L2, "Outing"},
-        {TypeRole::L3, "Session"},
-        {TypeRole::T1, "Brake balance changed"},
-        {TypeRole::T2, "Track conditions were dry."},
-        {TypeRole::Caption, "Updated 2 min ago"},
-        {TypeRole::Number, "1:32.418"},
-        {TypeRole::Axis, "0 50 100 150 km/h"},
-        {TypeRole::LargeNumber, "287"},
-        {TypeRole::TableText, "Left-front"},
-        {TypeRole::TableNumber, "42.7"},
-        {TypeRole::TableTag, "BEST"},
-        {TypeRole::Code, "return speed * 3.6"},
+        {"Heading 1", TypeRole::H1},
+        {"Heading 2", TypeRole::H2},
+        {"Label 1", TypeRole::L1},
+        {"Label 2", TypeRole::L2},
+        {"LABEL 3", TypeRole::L3},
+        {"Text 1 (Noto Sans)", TypeRole::T1},
+        {"Text 2 (Noto Sans)", TypeRole::T2},
+        {"Caption", TypeRole::Caption},
+        {"01:32.456  123.4 km/h", TypeRole::Number},
+        {"0   50   100   150", TypeRole::Axis},
+        {"123.4", TypeRole::LargeNumber},
+        {"speed * 3.6", TypeRole::Code},
     };
     kui::Div panel = Gallery::render_section("Typography");
-    for (const Sample& s : samples) {
-        auto row = gallery_row();
-        row.child(kui::div()
-                      .w(kui::px(110))
-                      .flex_none()
-                      .text_color(design::design_color("muted"))
-                      .child(gallery_role_text(kui::SharedString(design::type_role_key(s.role)),
-                                               TypeRole::Caption)));
-        row.child(gallery_role_text(s.text, s.role));
-        panel.child(std::move(row));
-    }
+    for (const Sample& s : samples)
+        panel.child(gallery_role_text(s.text, s.role));
     return panel;
 }
 
@@ -74,21 +57,39 @@ kui::Div lap_colors_section() {
     auto row = gallery_row();
     std::vector<kui::Hsla> colors = design::visualization_tokens().lap_colors;
     for (std::size_t i = 0; i < colors.size(); ++i) {
-        auto swatch = kui::div();
-        swatch.flex()
-            .flex_col()
+        auto item = kui::div();
+        item.flex()
+            .flex_row()
             .items_center()
-            .gap(kui::px(4))
+            .gap(kui::px(8))
             .child(kui::div()
+                       .flex_none()
                        .w(kui::px(swatch_px))
                        .h(kui::px(swatch_px))
-                       .rounded(kui::px(4))
+                       .rounded(kui::px(swatch_px / 2))
                        .bg(colors[i]))
-            .child(gallery_role_text("Lap " + std::to_string(i + 1), TypeRole::Caption));
-        row.child(std::move(swatch));
+            .child(gallery_role_text("Lap " + std::to_string(i + 1), TypeRole::Number));
+        row.child(std::move(item));
     }
     panel.child(std::move(row));
     return panel;
+}
+
+// The scale buttons, then the hint on what to try under them.
+kui::Div header_section(kui::Window& window, kui::App& app) {
+    kui::Div panel = Gallery::render_section(gallery_section_title(GallerySection::header));
+    panel.child(font_scale_row(window, app))
+        .child(kui::div()
+                   .text_color(design::design_color("support"))
+                   .child(gallery_role_text(gallery_font_scale_hint, TypeRole::T2)));
+    return panel;
+}
+
+kui::Div avatar_sample(std::optional<std::string_view> name, kui::Window& window, kui::App& app) {
+    Avatar avatar = Avatar().size(SizeStep::px(avatar_px));
+    if (name)
+        avatar = std::move(avatar).name(*name);
+    return std::move(avatar).render(window, app);
 }
 
 }  // namespace
@@ -102,33 +103,26 @@ kui::AnyElement Gallery::section(GallerySection which, kui::Window& window,
 
     kui::Div panel = render_section(gallery_section_title(which));
     switch (which) {
-        case GallerySection::header: {
-            auto header = kui::div();
-            header.flex().flex_col().gap(kui::rems(8.f / 14));
-            header.child(
-                gallery_role_text(kui::SharedString(gallery_section_title(which)), TypeRole::H1));
-            header.child(font_scale_row(window, cx.app()));
-            return kui::into_any(std::move(header));
-        }
-        case GallerySection::fields: {
-            panel.child(text_field_samples(*this, window, cx.app()));
-            auto selects = gallery_row();
-            selects.child(select_sample("Select", select, "gallery-select", "Choose a channel"))
-                .child(select_sample("Searchable select", searchable_select,
-                                     "gallery-searchable-select", "Find a channel"));
-            panel.child(std::move(selects));
+        case GallerySection::header:
+            panel = header_section(window, cx.app());
             break;
-        }
+        case GallerySection::fields:
+            panel.child(field_samples(*this, window, cx.app()));
+            break;
         case GallerySection::menus_and_floating_controls: {
-            panel.child(menu_samples(window, cx.app()));
+            // The popover (and the sheet) other modules add join the menus' row.
+            kui::Div menus = menu_samples(window, cx.app());
             for (kui::AnyElement& element : added)
-                panel.child(std::move(element));
+                menus.child(std::move(element));
+            panel.child(std::move(menus));
             auto row = gallery_row();
             row.child(gallery_trigger("dialog", "Dialog", gallery_dialog_sample_handler(),
                                       dialog_focus_, &window, &cx.app()))
                 .child(gallery_trigger("toast", "Notification",
                                        gallery_notification_sample_handler(), toast_focus_, &window,
-                                       &cx.app()));
+                                       &cx.app()))
+                .child(avatar_sample("Orsolt Telemetry", window, cx.app()))
+                .child(avatar_sample(std::nullopt, window, cx.app()));
             panel.child(std::move(row));
             return kui::into_any(std::move(panel));
         }

@@ -1,8 +1,9 @@
-// Samples of the kit's small controls: the button icon (still or turning while busy), the button
-// colour looks, the spinner and the progress bars, the popover and the sheet.
+// Samples of the kit's small controls: the text buttons in their looks and states, the icon
+// buttons and the loading button, the sliders, the spinner and the progress bars, the popover
+// and the sheet.
 #include "gallery/gallery_parts.hpp"
 #include "gallery/gallery_samples.hpp"
-#include "orsolt-ui/button/button_icon.hpp"
+#include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/gallery/gallery.hpp"
 #include "orsolt-ui/looks/focus_ring.hpp"
@@ -13,133 +14,118 @@
 #include "orsolt-ui/sheet/sheet.hpp"
 #include "orsolt-ui/slider/slider.hpp"
 #include "orsolt-ui/slider/slider_state.hpp"
+#include "orsolt-ui/theme/theme.hpp"
+#include "orsolt-ui/theme/theme_entries.hpp"
 
 #include "ui-framework/text_element.hpp"
-
-#include <array>
 
 namespace orsolt::ui {
 
 namespace {
 
 using design::ButtonKind;
-using design::ButtonState;
 using design::TypeRole;
 
 constexpr float icon_button_px = 32;
-constexpr float look_padding_px = 12;
 constexpr float popover_padding_px = 12;
 constexpr float popover_width_px = 220;
 constexpr float popover_height_px = 96;
 
-struct ButtonLook {
-    const char* id;
-    const char* label;
-    ButtonKind kind;
-    ButtonState state;
-};
-
-// The button colours of the design tokens for each kind and state, drawn as plain tiles.
-kui::Div button_look(const ButtonLook& look) {
-    design::ButtonVariant variant{look.kind};
-    auto colors = design::button_colors(variant, look.state, false);
-    kui::Div tile = design::apply_type_spec(kui::div(), TypeRole::L1);
-    tile.id(look.id)
-        .flex()
-        .items_center()
-        .h(kui::rems(design::design_geometry("icon_tile")))
-        .px(kui::px(look_padding_px))
-        .rounded(kui::rems(design::design_geometry("radius")))
-        .border_1()
-        .bg(colors.background)
-        .border_color(colors.border)
-        .text_color(colors.foreground)
-        .child(kui::text(look.label));
-    return tile;
+// A look of the custom variant: the given fill, the theme's text colour, and no change on hover
+// or press, so that a state can be shown still.
+design::ButtonVariant still_look(const char* fill, kui::App& app) {
+    design::CustomButtonColors colors;
+    colors.background = design::design_color(fill);
+    colors.foreground = Theme::global(app).colors.values[theme_entry::foreground];
+    colors.hover_background = kui::Hsla{0, 0, 0, 0};
+    colors.pressed_background = kui::Hsla{0, 0, 0, 0};
+    return {ButtonKind::custom, colors};
 }
 
-kui::Div button_looks_row() {
-    const std::array<ButtonLook, 7> looks{{
-        {"look-primary", "Primary", ButtonKind::primary, ButtonState::normal},
-        {"look-primary-hover", "Primary hover", ButtonKind::primary, ButtonState::hover},
-        {"look-primary-pressed", "Primary pressed", ButtonKind::primary, ButtonState::pressed},
-        {"look-secondary", "Secondary", ButtonKind::secondary, ButtonState::normal},
-        {"look-secondary-hover", "Secondary hover", ButtonKind::secondary, ButtonState::hover},
-        {"look-tertiary", "Tertiary", ButtonKind::tertiary, ButtonState::normal},
-        {"look-destructive", "Destructive", ButtonKind::destructive, ButtonState::normal},
-    }};
+kui::Div text_buttons_row(kui::Window& window, kui::App& app) {
+    struct TextButton {
+        const char* id;
+        const char* label;
+        design::ButtonVariant variant;
+        bool selected = false;
+        bool disabled = false;
+    };
+    const TextButton buttons[] = {
+        {"primary", "Primary", {ButtonKind::primary, {}}},
+        {"primary-hover", "Primary hover", still_look("primary_hover", app)},
+        {"primary-pressed", "Primary pressed", {ButtonKind::primary, {}}, true},
+        {"secondary", "Secondary", {ButtonKind::secondary, {}}},
+        {"secondary-hover", "Secondary hover", still_look("hover", app)},
+        {"secondary-selected", "Secondary selected", {ButtonKind::secondary, {}}, true},
+        {"disabled", "Disabled", {ButtonKind::icon, {}}, false, true},
+        {"tertiary", "Tertiary", {ButtonKind::tertiary, {}}},
+    };
     kui::Div row = gallery_row();
-    for (const ButtonLook& look : looks)
-        row.child(button_look(look));
+    for (const TextButton& b : buttons)
+        row.child(Button(b.id)
+                      .label(b.label)
+                      .variant(b.variant)
+                      .selected(b.selected)
+                      .disabled(b.disabled)
+                      .render(window, app));
     return row;
 }
 
-// A 32 px tile in the colours of `kind` holding a button icon; clicks and Enter run `on_click`.
-kui::Div icon_tile(const char* id, ButtonKind kind, ButtonIcon icon, kui::ClickHandler on_click,
-                   const kui::FocusHandle& focus, kui::Window& window, kui::App& app) {
-    design::ButtonVariant variant{kind};
-    auto colors = design::button_colors(variant, ButtonState::normal, false);
-    kui::Div tile = kui::div();
-    tile.id(id)
-        .relative_position()
-        .flex()
-        .items_center()
-        .justify_center()
-        .w(kui::px(icon_button_px))
-        .h(kui::px(icon_button_px))
-        .rounded(kui::rems(design::design_geometry("radius")))
-        .bg(colors.background)
-        .text_color(colors.foreground)
-        .cursor_pointer()
-        .track_focus(focus)
-        .on_click(std::move(on_click))
-        .child(std::move(icon));
-    tile = button_pressed(button_hover(std::move(tile), variant, false), variant, false);
-    return with_focus_ring(std::move(tile), focus.is_focused(window), 0, window, app);
+kui::Div icon_buttons_row(kui::Window& window, kui::App& app) {
+    struct IconButton {
+        const char* id;
+        const char* icon;
+        ButtonKind kind;
+        const char* tooltip;
+        bool selected = false;
+        bool disabled = false;
+        bool compact = false;
+    };
+    constexpr const char* plus = "icons/figma-plus.svg";
+    constexpr const char* settings = "icons/figma-settings.svg";
+    const IconButton buttons[] = {
+        {"icon", plus, ButtonKind::icon, "Standard icon action"},
+        {"icon-compact", settings, ButtonKind::icon, "Compact icon action", false, false, true},
+        {"icon-selected", settings, ButtonKind::secondary, "Selected icon", true},
+        {"icon-active", settings, ButtonKind::active_tool, "Active tool"},
+        {"icon-selected-tool", settings, ButtonKind::selected_tool, "Selected tool", true},
+        {"icon-transparent", plus, ButtonKind::transparent_icon, "Transparent icon action"},
+        {"icon-disabled", plus, ButtonKind::icon, nullptr, false, true},
+    };
+    kui::Div row = gallery_row();
+    for (const IconButton& b : buttons) {
+        Button button = Button(b.id)
+                            .icon(kui::SharedString(b.icon))
+                            .variant({b.kind, {}})
+                            .selected(b.selected)
+                            .disabled(b.disabled);
+        if (b.compact) {
+            button = std::move(button).size(SizeStep::small());
+        } else {
+            kui::StyleRefinement square;
+            square.w(kui::px(icon_button_px)).h(kui::px(icon_button_px));
+            button = std::move(button).style(std::move(square));
+        }
+        if (b.tooltip)
+            button = std::move(button).tooltip(b.tooltip);
+        row.child(std::move(button).render(window, app));
+    }
+    row.child(Button("button-loading")
+                  .label("Loading")
+                  .variant({ButtonKind::primary, {}})
+                  .loading(true)
+                  .render(window, app));
+    return row;
 }
 
-ButtonIcon still_icon(const char* path, SizeStep size) {
-    ButtonIcon icon;
-    icon.icon = Icon(kui::SharedString(path));
-    icon.size = size;
-    return icon;
-}
-
-GallerySampleRenderer button_icons_sample(kui::Window&, kui::App& app) {
-    // The busy sample turns its loader until clicked again.
-    auto busy = app.new_entity_with(true);
-    std::array<kui::FocusHandle, 4> focus{gallery_tab_stop(), gallery_tab_stop(),
-                                          gallery_tab_stop(), gallery_tab_stop()};
-    return [busy, focus](Gallery&, kui::Window& window, kui::Context<Gallery>& cx) {
-        kui::App& a = cx.app();
-        auto nothing = [](const kui::ClickEvent&, kui::Window&, kui::App&) {};
-        ButtonIcon loading = still_icon("icons/figma-plus.svg", SizeStep::medium());
-        loading.loading = a.read(busy);
-        auto toggle = [busy](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
-            app.update(busy, [](bool& on, kui::Context<bool>&) { on = !on; });
-            w.refresh();
-        };
-        kui::Div row = gallery_row();
-        row.child(gallery_sample("Icon", kui::into_any(icon_tile(
-                                             "icon", ButtonKind::icon,
-                                             still_icon("icons/figma-plus.svg", SizeStep::medium()),
-                                             nothing, focus[0], window, a))))
-            .child(gallery_sample(
-                "Compact icon",
-                kui::into_any(icon_tile("icon-compact", ButtonKind::icon,
-                                        still_icon("icons/figma-settings.svg", SizeStep::small()),
-                                        nothing, focus[1], window, a))))
-            .child(gallery_sample(
-                "Active tool",
-                kui::into_any(icon_tile("icon-active", ButtonKind::active_tool,
-                                        still_icon("icons/figma-settings.svg", SizeStep::medium()),
-                                        nothing, focus[2], window, a))))
-            .child(gallery_sample(
-                a.read(busy) ? "Busy (click to stop)" : "Idle (click to start)",
-                kui::into_any(icon_tile("button-loading", ButtonKind::primary, std::move(loading),
-                                        toggle, focus[3], window, a))));
+GallerySampleRenderer buttons_sample(kui::Window&, kui::App&) {
+    return [](Gallery&, kui::Window& window, kui::Context<Gallery>& cx) {
         kui::Div both = kui::div();
-        both.flex().flex_col().gap(kui::px(8)).child(button_looks_row()).child(std::move(row));
+        both.flex()
+            .flex_col()
+            .gap(kui::px(8))
+            .child(text_buttons_row(window, cx.app()))
+            .child(icon_buttons_row(window, cx.app()));
         return kui::into_any(std::move(both));
     };
 }
@@ -238,8 +224,7 @@ struct KeyedPopover {
     kui::AnyElement render(kui::Window& window, kui::App& app) && {
         const kui::SharedString id("gallery-popover");
         kui::Entity<PopoverState> state = Popover::state(id, window, app);
-        kui::Div trigger = gallery_trigger("gallery-popover-trigger", "Show popover", nullptr,
-                                           focus, &window, &app);
+        kui::Div trigger = gallery_trigger("popover", "Popover", nullptr, focus, &window, &app);
         trigger.on_key_down([state](const kui::KeyDownEvent& e, kui::Window& w, kui::App& a) {
             if (e.keystroke.modifiers.any() ||
                 (e.keystroke.key != "enter" && e.keystroke.key != "space"))
@@ -275,7 +260,7 @@ GallerySampleRenderer floating_sample(kui::Window&, kui::App&) {
             });
         };
         kui::Div row = gallery_row();
-        row.child(gallery_sample("Popover", kui::into_any(KeyedPopover{popover_focus})))
+        row.child(KeyedPopover{popover_focus})
             .child(gallery_sample(
                 "Sheet", kui::into_any(kui::div().flex().flex_row().child(gallery_trigger(
                              "sheet", "Session notes", open_sheet, sheet_focus, &window, &app)))));
@@ -286,7 +271,7 @@ GallerySampleRenderer floating_sample(kui::Window&, kui::App&) {
 }  // namespace
 
 void add_control_gallery_samples(kui::App& app) {
-    add_gallery_sample(app, GallerySection::buttons, button_icons_sample);
+    add_gallery_sample(app, GallerySection::buttons, buttons_sample);
     add_gallery_sample(app, GallerySection::sliders_and_progress, sliders_and_progress_sample);
     add_gallery_sample(app, GallerySection::menus_and_floating_controls, floating_sample);
 }

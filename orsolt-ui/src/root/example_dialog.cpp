@@ -10,8 +10,10 @@ void Root::open_example_dialog(kui::Window& window, kui::App& app) {
         root.open_dialog(
             [](Dialog, kui::Window& win, kui::App& a) {
                 return AlertDialog::make()
-                    .title("Orsolt Telemetry")
-                    .description("This is an example dialog of the design system.")
+                    .title("Example dialog")
+                    .description(
+                        "Form controls, focus restoration, and actions share one "
+                        "surface.")
                     .button_props(DialogButtonProps().with_cancel(true))
                     .into_dialog(win, a);
             },

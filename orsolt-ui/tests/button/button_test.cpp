@@ -6,12 +6,14 @@
 #include "orsolt-ui/init.hpp"
 
 #include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -145,6 +147,112 @@ TEST(Button, IdFormsMakeNamesAndNamedNumbers) {
     auto entity = t.app().new_entity<Thing>([](kui::Context<Thing>&) { return Thing{}; });
     EXPECT_EQ(Button("add", entity).id(), Button("add", entity).id());
     EXPECT_EQ(Button("add", entity).id().kind(), kui::ElementId::Kind::named_integer);
+}
+
+// The colours a button rests in and shows under the pointer, by variant and state.
+TEST(Button, EachStateIsDrawnInItsOwnColours) {
+    using design::ButtonKind;
+    using design::ButtonState;
+    auto fill = [](ButtonKind kind, ButtonState state) {
+        return design::button_colors({kind}, state, false).background;
+    };
+    struct Case {
+        const char* name;
+        ButtonKind kind;
+        bool label;
+        bool selected;
+        bool disabled;
+        kui::Hsla resting;
+        kui::Hsla hovered;
+    };
+    const kui::Hsla clear = kui::Hsla{0, 0, 0, 0};
+    const Case cases[] = {
+        {"a selected secondary button stays pressed under the pointer", ButtonKind::secondary, true,
+         true, false, fill(ButtonKind::secondary, ButtonState::pressed),
+         fill(ButtonKind::secondary, ButtonState::pressed)},
+        {"a selected tool looks unselected and follows the pointer", ButtonKind::selected_tool,
+         false, true, false, fill(ButtonKind::selected_tool, ButtonState::normal),
+         fill(ButtonKind::selected_tool, ButtonState::hover)},
+        {"a disabled icon tile is on the floating colour", ButtonKind::icon, false, false, true,
+         design::design_color("floating"), design::design_color("floating")},
+        {"a disabled labelled primary button is on the secondary colour", ButtonKind::primary, true,
+         false, true, design::design_color("secondary"), design::design_color("secondary")},
+        {"a disabled see-through button stays see-through", ButtonKind::transparent_icon, false,
+         false, true, clear, clear},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ButtonWindow w([&] {
+            Button button =
+                Button("b").variant({c.kind, {}}).selected(c.selected).disabled(c.disabled);
+            if (c.label)
+                button = std::move(button).label("Save");
+            return button;
+        });
+        kui::Window& window = w.t.window(w.handle);
+        // Over the window's own clear background a see-through button shows nothing.
+        const kui::Rgba behind = window.capture_frame(w.t.app()).pixel(190, 90);
+        auto shows = [&](kui::Hsla want) {
+            const kui::Rgba got = window.capture_frame(w.t.app()).pixel(3, 16);
+            const kui::Rgba expected = want.a == 0 ? behind : kui::to_rgba(want);
+            return std::abs(got.r - expected.r) + std::abs(got.g - expected.g) +
+                       std::abs(got.b - expected.b) <
+                   0.02;
+        };
+        EXPECT_TRUE(shows(c.resting)) << "resting";
+        w.t.simulate_mouse_move(w.handle, {3, 16});
+        w.t.draw(w.handle);
+        EXPECT_TRUE(shows(c.hovered)) << "under the pointer";
+    }
+}
+
+// A focused button wears the kit's focus ring just outside its edge; a disabled one never does.
+TEST(Button, AFocusedButtonShowsTheFocusRing) {
+    for (const bool disabled : {false, true}) {
+        SCOPED_TRACE(disabled ? "disabled" : "enabled");
+        ButtonWindow w([&] {
+            kui::StyleRefinement placed;
+            placed.ml(kui::px(20)).mt(kui::px(20));
+            return Button("b").label("Save").disabled(disabled).style(std::move(placed));
+        });
+        kui::Window& window = w.t.window(w.handle);
+        window.focus_next();
+        w.t.draw(w.handle);
+        const kui::FrameImage frame = window.capture_frame(w.t.app());
+        // 2 px outside the button's left edge (x 20) lies the 2 px ring (x 16 and 17).
+        const kui::Rgba ring = kui::to_rgba(design::design_color("primary"));
+        const kui::Rgba got = frame.pixel(16, 36);
+        const bool on =
+            std::abs(got.r - ring.r) + std::abs(got.g - ring.g) + std::abs(got.b - ring.b) < 0.1;
+        EXPECT_EQ(on, !disabled);
+    }
+}
+
+// A field-like button keeps its label to one line, cut with an ellipsis inside the field, and
+// ends with the chevron of a field that opens a menu; it draws no icon.
+TEST(Button, AFieldLikeButtonCutsItsLabelAndEndsWithAChevron) {
+    const std::string label = "2026-10-11 Monza session with a long name";
+    ButtonWindow w([&] {
+        kui::StyleRefinement width;
+        width.w(kui::px(180));
+        return Button("field")
+            .label(label)
+            .icon(kui::SharedString("icons/plus.svg"))
+            .variant({design::ButtonKind::input, {}})
+            .style(std::move(width));
+    });
+    const kui::Scene& scene = w.t.window(w.handle).scene();
+    std::vector<std::string> lines;
+    for (const kui::TextPrimitive* line : scene.all<kui::TextPrimitive>())
+        lines.push_back(line->line.text());
+    ASSERT_EQ(lines.size(), 1u) << "one line";
+    EXPECT_TRUE(lines[0].ends_with("\u2026")) << lines[0];
+    EXPECT_TRUE(label.starts_with(lines[0].substr(0, lines[0].size() - 3))) << lines[0];
+    std::vector<std::string> icons;
+    for (const kui::SvgPrimitive* svg : scene.all<kui::SvgPrimitive>())
+        icons.emplace_back(svg->path.view());
+    EXPECT_EQ(icons, std::vector<std::string>{"icons/figma-chevron-down.svg"});
+    EXPECT_EQ(Button("field").label(label).accessible_name(), kui::SharedString(label));
 }
 
 TEST(Button, AssistiveTechnologyHearsTheLabelTheTooltipOrTheAccessibleLabel) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace orsolt::ui {
@@ -93,6 +94,25 @@ TEST(Checkbox, TheMarkShowsOnlyWhileChecked) {
         }
     }
     EXPECT_GT(differing, 10) << "the mark covers part of the box";
+}
+
+// In a row as wide as its content (a wrapping row of controls) the label takes the room it needs.
+TEST(Checkbox, ALabelIsDrawnWholeInARowThatFitsItsContent) {
+    testing::ChromeWindow w(
+        kui::Size{300, 100}, [](kui::Div& view, kui::Window& win, kui::App& app) {
+            auto row = kui::div();
+            row.absolute().left(kui::px(10)).top(kui::px(10)).flex().flex_row().flex_wrap();
+            row.child(Checkbox("check").label("Disabled unchecked").render(win, app));
+            view.child(std::move(row));
+        });
+    w.shoot("checkbox_in_content_row.png");
+    std::optional<kui::Bounds> control;
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.role == kui::AccessRole::checkbox)
+            control = node.bounds;
+    ASSERT_TRUE(control);
+    // The 12 px box, the gap and the label's text of some 110 px.
+    EXPECT_GT(control->size.width, 80);
 }
 
 }  // namespace

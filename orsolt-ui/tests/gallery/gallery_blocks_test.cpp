@@ -85,24 +85,37 @@ namespace {
 using testing::find_last_color;
 using testing::square_sum;
 
-TEST_F(GalleryBlocks, TheBusyIconButtonTurnsItsLoaderOnAndOffByClickAndByKey) {
+// The text buttons show their states still: the hover and pressed samples keep those colours
+// with the pointer elsewhere.
+TEST_F(GalleryBlocks, EachTextButtonIsDrawnInTheColoursOfItsState) {
     std::optional<kui::Entity<Gallery>> gallery;
     kui::WindowHandle handle = open_in_root(gallery, GallerySection::buttons, {1100, 300});
     kui::Window& window = test_app.window(handle);
-    // The busy sample is the last tile in the primary colour: 32 px square.
-    std::optional<kui::Point> corner =
-        find_last_color(window.capture_frame(app), button_fill(design::ButtonKind::primary));
-    ASSERT_TRUE(corner);
-    kui::Point tile{corner->x - 31, corner->y - 31};
-    double busy = square_sum(window.capture_frame(app), tile, 32);
-    click(handle, {tile.x + 16, tile.y + 16});
-    double idle = square_sum(testing::shoot(test_app, handle, "gallery_button_idle.png"), tile, 32);
-    EXPECT_GT(std::abs(idle - busy), 5.0) << "the loader gave way to the plus icon";
-    // The four icon samples are the section's tab stops; the fourth is the busy one.
-    for (int i = 0; i < 4; ++i)
-        key(handle, "tab");
-    key(handle, "enter");
-    EXPECT_GT(std::abs(square_sum(window.capture_frame(app), tile, 32) - idle), 5.0);
+    using design::ButtonKind;
+    using design::ButtonState;
+    auto fill = [](ButtonKind kind, ButtonState state) {
+        return design::button_colors({kind}, state, false).background;
+    };
+    struct Case {
+        const char* label;
+        kui::Hsla background;
+    };
+    const Case cases[] = {
+        {"Primary", fill(ButtonKind::primary, ButtonState::normal)},
+        {"Primary hover", design::design_color("primary_hover")},
+        {"Primary pressed", fill(ButtonKind::primary, ButtonState::pressed)},
+        {"Secondary", fill(ButtonKind::secondary, ButtonState::normal)},
+        {"Secondary hover", design::design_color("hover")},
+        {"Secondary selected", fill(ButtonKind::secondary, ButtonState::pressed)},
+    };
+    kui::FrameImage frame = testing::shoot(test_app, handle, "gallery_button_states.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::optional<kui::Point> at = testing::text_at(window, c.label);
+        ASSERT_TRUE(at);
+        // In the button's padding, left of its label.
+        testing::expect_token(frame, at->x - 8, at->y, c.background);
+    }
 }
 
 TEST_F(GalleryBlocks, TheTransferBarFillsFortyTwoPercentOfItsTrack) {
@@ -126,14 +139,12 @@ TEST_F(GalleryBlocks, ThePopoverAndTheSheetOpenByClickAndByKey) {
     kui::Hsla surface = design::design_color("app");
     auto surface_shown = [&] { return count_color(window.capture_frame(app), surface); };
     int closed = surface_shown();
-    // The popover's trigger is the first secondary-coloured control of the section.
-    std::optional<kui::Point> trigger =
-        find_color(window.capture_frame(app), button_fill(design::ButtonKind::secondary));
+    std::optional<kui::Point> trigger = testing::text_at(window, "Popover");
     ASSERT_TRUE(trigger);
-    click(handle, {trigger->x + 8, trigger->y + 8});
+    click(handle, *trigger);
     testing::shoot(test_app, handle, "gallery_popover_open.png");
     EXPECT_GT(surface_shown(), closed + 300);
-    click(handle, {trigger->x + 8, trigger->y + 8});
+    click(handle, *trigger);
     testing::shoot(test_app, handle, "gallery_popover_closed.png");
     EXPECT_EQ(surface_shown(), closed);
 
@@ -378,20 +389,25 @@ TEST_F(GalleryBlocks, TheWholeGalleryShowsItsListRowsOnceScrolledToThem) {
     std::optional<kui::Entity<Gallery>> gallery;
     kui::WindowHandle handle = open_in_root(gallery, std::nullopt, {1280, 900});
     kui::Window& window = test_app.window(handle);
-    for (int i = 0; i < 4; ++i) {
-        window.dispatch_scroll_wheel({{640, 450}, kui::ScrollDelta::pixels({0, -300}), {}});
-        test_app.draw(handle);
-    }
-    kui::FrameImage frame = testing::shoot(test_app, handle, "gallery_whole_lists.png");
     // The list's box: its search row, then the rows in light text on the floating colour.
     // The box is the first run of the floating colour at the panel's left padding (the item
-    // rows beside it are on the floating colour too).
+    // rows beside it are on the floating colour too). The gallery is scrolled until the box is
+    // in the upper half of the window.
+    auto find_box = [](const kui::FrameImage& frame) -> std::optional<kui::Point> {
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 16; x < 40; ++x)
+                if (testing::near_color(frame.pixel(x, y), design::design_color("floating")) &&
+                    testing::run_length(frame, x, y, design::design_color("floating")) >= 200)
+                    return kui::Point{static_cast<float>(x), static_cast<float>(y)};
+        return std::nullopt;
+    };
     std::optional<kui::Point> box;
-    for (int y = 0; y < frame.height && !box; ++y)
-        for (int x = 16; x < 40 && !box; ++x)
-            if (testing::near_color(frame.pixel(x, y), design::design_color("floating")) &&
-                testing::run_length(frame, x, y, design::design_color("floating")) >= 200)
-                box = kui::Point{static_cast<float>(x), static_cast<float>(y)};
+    for (int i = 0; i < 16 && !(box && box->y < 450); ++i) {
+        window.dispatch_scroll_wheel({{640, 450}, kui::ScrollDelta::pixels({0, -300}), {}});
+        test_app.draw(handle);
+        box = find_box(window.capture_frame(app));
+    }
+    kui::FrameImage frame = testing::shoot(test_app, handle, "gallery_whole_lists.png");
     ASSERT_TRUE(box);
     int lit = 0;
     for (int y = static_cast<int>(box->y) + 40; y < static_cast<int>(box->y) + 180; ++y)

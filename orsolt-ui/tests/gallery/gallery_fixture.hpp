@@ -9,11 +9,13 @@
 #include "orsolt-ui/root/root.hpp"
 #include "support/kit_screen.hpp"
 
+#include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string_view>
 
 namespace orsolt::ui::testing {
 
@@ -100,6 +102,14 @@ struct GalleryFixture : ::testing::Test {
         test_app.draw(handle);
     }
 };
+
+// A point inside the first drawn line of exactly `text`, or none when it is not drawn.
+inline std::optional<kui::Point> text_at(kui::Window& window, std::string_view text) {
+    for (const kui::TextPrimitive* line : window.scene().all<kui::TextPrimitive>())
+        if (line->line.text() == text)
+            return kui::Point{line->origin.x + 2, line->origin.y + line->line_height / 2};
+    return std::nullopt;
+}
 
 inline bool near_color(kui::Rgba p, kui::Hsla color, float tolerance = 0.02f) {
     kui::Rgba want = kui::to_rgba(color);

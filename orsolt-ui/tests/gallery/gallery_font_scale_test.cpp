@@ -13,13 +13,6 @@ namespace {
 
 using GalleryFontScale = GalleryFixture;
 
-std::optional<kui::Point> text_at(kui::Window& window, std::string_view text) {
-    for (const kui::TextPrimitive* line : window.scene().all<kui::TextPrimitive>())
-        if (line->line.text() == text)
-            return kui::Point{line->origin.x + 2, line->origin.y + line->line_height / 2};
-    return std::nullopt;
-}
-
 TEST_F(GalleryFontScale, AClickMakesTheButtonsSizeTheRootSize) {
     std::optional<kui::Entity<Gallery>> gallery;
     kui::WindowHandle handle = open_in_root(gallery, GallerySection::header);

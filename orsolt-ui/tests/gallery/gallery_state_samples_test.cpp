@@ -44,7 +44,9 @@ struct GalleryStateTest : testing::GalleryFixture {
     void type(kui::WindowHandle handle, std::string_view text) {
         for (char c : text) {
             std::string one(1, c);
-            kui::Keystroke k = *kui::Keystroke::parse(one == "\n" ? "enter" : one);
+            kui::Keystroke k = *kui::Keystroke::parse(one == "\n"  ? "enter"
+                                                      : one == " " ? "space"
+                                                                   : one);
             if (c != '\n')
                 k.key_char = one;
             {
@@ -108,7 +110,8 @@ TEST_F(GalleryStateTest, TheInputsAndTheCalendarOpenWithTheirSampleValues) {
     EXPECT_EQ(calendar.view_mode, CalendarViewMode::day);
 }
 
-TEST_F(GalleryStateTest, OnlyTheErrorFieldTakingFocusRedrawsTheGallery) {
+// The validation block follows the text as it is typed: every edit of its field redraws.
+TEST_F(GalleryStateTest, OnlyTheValidationFieldsEditsRedrawTheGallery) {
     std::optional<kui::Entity<Gallery>> made;
     open_in_root(made);
     int redraws = 0;
@@ -120,10 +123,10 @@ TEST_F(GalleryStateTest, OnlyTheErrorFieldTakingFocusRedrawsTheGallery) {
         int redraws;
     };
     const Case cases[] = {
-        {InputEvent::Kind::change, 0},
+        {InputEvent::Kind::change, 1},
         {InputEvent::Kind::press_enter, 0},
         {InputEvent::Kind::blur, 0},
-        {InputEvent::Kind::focus, 1},
+        {InputEvent::Kind::focus, 0},
     };
     for (const Case& c : cases) {
         redraws = 0;
@@ -132,6 +135,37 @@ TEST_F(GalleryStateTest, OnlyTheErrorFieldTakingFocusRedrawsTheGallery) {
         });
         test_app.run_until_parked();
         EXPECT_EQ(redraws, c.redraws) << static_cast<int>(c.kind);
+    }
+}
+
+// The validation block judges the text as typed: a finite number is accepted, words, an
+// overflowing exponent and a leading space are not; the box takes the error colours meanwhile.
+TEST_F(GalleryStateTest, TheValidationBlockFollowsTheTextAsItIsTyped) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle = open_in_root(gallery, GallerySection::fields, {1100, 500});
+    kui::Window& window = test_app.window(handle);
+    kui::Entity<InputState> field = app.read(*gallery).numeric_text_input;
+    EXPECT_TRUE(testing::text_at(window, "Enter a finite number.")) << "on opening: \"ten\"";
+    window.focus(app.read(field).focus_handle);
+    test_app.draw(handle);
+    struct Case {
+        const char* typed;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"12", true},   {"1e309", false}, {" 12", false}, {"-0.5", true},
+        {"nan", false}, {"inf", false},   {"12a", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        key(handle, "ctrl-a");
+        key(handle, "backspace");
+        type(handle, c.typed);
+        ASSERT_EQ(app.read(field).text(), c.typed);
+        EXPECT_EQ(bool(testing::text_at(window, "Value accepted.")), c.accepted);
+        EXPECT_EQ(bool(testing::text_at(window, "Enter a finite number.")), !c.accepted);
+        kui::FrameImage frame = window.capture_frame(app);
+        EXPECT_EQ(count_color(frame, design::design_color("danger")) > 20, !c.accepted);
     }
 }
 
@@ -187,15 +221,15 @@ TEST_F(GalleryStateTest, TabMovesThroughTheFieldsWhichShowTheFocusAndTellOfIt) {
     EXPECT_GT(ring_on_name, 20);
 
     key(handle, "tab");
-    EXPECT_TRUE(app.read(g.numeric_text_input).focus_handle.is_focused(window))
-        << "from the text field to the error field, past the disabled one";
-    kui::FrameImage on_error = testing::shoot(test_app, handle, "gallery_fields_tabbed.png");
-    EXPECT_GT(count_color(on_error, focus_border), 20) << "the error field shows its focus";
-
-    key(handle, "tab");
-    EXPECT_TRUE(app.read(g.number_input).focus_handle.is_focused(window));
+    EXPECT_TRUE(app.read(g.number_input).focus_handle.is_focused(window))
+        << "from the text field to the number field, past the disabled one";
+    kui::FrameImage on_number = testing::shoot(test_app, handle, "gallery_fields_tabbed.png");
+    EXPECT_GT(count_color(on_number, focus_border), 20) << "the number field shows its focus";
     type(handle, "5");
     EXPECT_EQ(app.read(g.number_input).text(), "123.45");
+
+    key(handle, "tab");
+    EXPECT_TRUE(app.read(g.numeric_text_input).focus_handle.is_focused(window));
     EXPECT_EQ(name_events,
               (std::vector<InputEvent::Kind>{InputEvent::Kind::focus, InputEvent::Kind::blur}));
 }
@@ -228,6 +262,7 @@ TEST_F(GalleryStateTest, TheSampleMenuHasOneSeparatorBeforeItsSubmenu) {
     PopupMenu more = (*channel.items()[2].submenu)(PopupMenu(), window, app);
     ASSERT_EQ(more.items().size(), 1u);
     EXPECT_EQ(more.items()[0].text, kui::SharedString("Steering"));
+    EXPECT_TRUE(more.items()[0].checked);
 }
 
 TEST_F(GalleryStateTest, TheDropdownAndTheRightClickAreaOpenTheSampleMenu) {
@@ -249,23 +284,27 @@ TEST_F(GalleryStateTest, TheDropdownAndTheRightClickAreaOpenTheSampleMenu) {
     key(handle, "down");
     key(handle, "enter");
     ASSERT_EQ(notifications(handle), 1);
-    EXPECT_EQ(changed(closed, window.capture_frame(app), {16, row + 16, 150, 60}), 0);
+    // The area under the first row (the button itself keeps its hover look).
+    const kui::Bounds under{16, row + 24, 150, 60};
+    EXPECT_EQ(changed(closed, window.capture_frame(app), under), 0);
     // A second click on the button closes the menu it opened.
     click(handle, {30, row});
     click(handle, {30, row});
-    EXPECT_EQ(changed(closed, window.capture_frame(app), {16, row + 16, 150, 60}), 0);
+    EXPECT_EQ(changed(closed, window.capture_frame(app), under), 0);
 
     // A right click on the area opens the same menu at the pointer.
-    press(handle, {300, row}, kui::MouseButton::right);
+    std::optional<kui::Point> area = testing::text_at(window, "Right-click for menu");
+    ASSERT_TRUE(area);
+    press(handle, *area, kui::MouseButton::right);
     kui::FrameImage context = testing::shoot(test_app, handle, "gallery_menu_context.png");
-    EXPECT_GT(changed(closed, context, {300, row + 4, 150, 100}), 500);
+    EXPECT_GT(changed(closed, context, {area->x, area->y + 4, 150, 100}), 500);
     key(handle, "down");
     key(handle, "down");
     key(handle, "enter");
     EXPECT_EQ(notifications(handle), 2);
     // A left click on the area opens nothing.
-    click(handle, {300, row});
-    EXPECT_EQ(changed(closed, window.capture_frame(app), {300, row + 20, 90, 60}), 0);
+    click(handle, *area);
+    EXPECT_EQ(changed(closed, window.capture_frame(app), {area->x, area->y + 24, 90, 60}), 0);
 }
 
 TEST_F(GalleryStateTest, ACalendarDayClickSelectsThatDay) {

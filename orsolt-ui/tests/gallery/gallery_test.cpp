@@ -57,10 +57,11 @@ TEST_F(GalleryTest, LapColorSwatchesShowTheActiveLapColours) {
         shoot_section(GallerySection::lap_colors, "gallery_lap_swatches.png", {900, 200});
     const auto& colors = design::visualization_tokens().lap_colors;
     ASSERT_FALSE(colors.empty());
-    // Panel padding 16 px, the H2 title line, an 8 px gap; swatches 28 px wide, 8 px apart
-    // (each swatch column is as wide as its "Lap n" caption, at least 28 px).
+    // Panel padding 16 px, the H2 title line, an 8 px gap; then each lap's 8 px dot centred on
+    // the line of its "Lap n" text.
     int title = static_cast<int>(design::design_type_spec(design::TypeRole::H2).line_height_px);
-    int y = 16 + title + 8 + 14;
+    float line = design::design_type_spec(design::TypeRole::Number).line_height_px;
+    int y = 16 + title + 8 + static_cast<int>(line / 2);
     testing::expect_token(frame, 16 + 4, y, colors[0]);
 }
 
@@ -85,40 +86,21 @@ TEST_F(GalleryTest, TheNotificationAndDialogSamplesReachTheWindowRoot) {
     kui::WindowHandle handle = open_in_root(gallery, GallerySection::menus_and_floating_controls);
     kui::Window& window = test_app.window(handle);
     test_app.draw(handle);
-    // The two triggers sit in the row under the 32 px menu row, drawn in the secondary button
-    // colour.
-    int title = static_cast<int>(design::design_type_spec(design::TypeRole::H2).line_height_px);
-    int row_y = 16 + title + 8 + 32 + 8 + 16;
-    kui::Rgba secondary = kui::to_rgba(
-        design::button_colors({design::ButtonKind::secondary}, design::ButtonState::normal, false)
-            .background);
-    kui::FrameImage frame = window.capture_frame(app);
-    std::vector<int> starts;
-    bool inside = false;
-    for (int x = 0; x < 900; ++x) {
-        kui::Rgba p = frame.pixel(x, row_y);
-        bool on = std::abs(p.r - secondary.r) + std::abs(p.g - secondary.g) +
-                      std::abs(p.b - secondary.b) <
-                  0.02;
-        if (on && !inside)
-            starts.push_back(x);
-        inside = on;
-    }
-    ASSERT_GE(starts.size(), 2u);
-    auto click = [&](int x) {
-        kui::Point p{static_cast<float>(x + 3), static_cast<float>(row_y)};
-        test_app.simulate_mouse_move(handle, p);
-        test_app.simulate_mouse_down(handle, p);
-        test_app.simulate_mouse_up(handle, p);
+    auto click = [&](const char* label) {
+        std::optional<kui::Point> at = testing::text_at(window, label);
+        ASSERT_TRUE(at) << label;
+        test_app.simulate_mouse_move(handle, *at);
+        test_app.simulate_mouse_down(handle, *at);
+        test_app.simulate_mouse_up(handle, *at);
         test_app.run_until_parked();
         test_app.draw(handle);
     };
-    click(starts.back());
+    click("Notification");
     const auto& list = app.read(Root::read(window, app).notification_list()).notifications();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(*app.read(list.front()).title, kui::SharedString("Orsolt Telemetry"));
     EXPECT_EQ(*app.read(list.front()).message, kui::SharedString("Operation completed"));
-    click(starts.front());
+    click("Dialog");
     EXPECT_EQ(Root::read(window, app).dialogs().size(), 1u);
     testing::shoot(test_app, handle, "gallery_dialog_and_notification.png");
 }
@@ -155,12 +137,13 @@ TEST_F(GalleryTest, TheSearchableSelectsPopupKeepsItsFieldAndRowsInShape) {
     test_app.run_until_parked();
     testing::shoot(test_app, handle, "gallery_searchable_select_open.png");
     ASSERT_TRUE(app.read(select).open);
-    int lines_of_long_choice = 0;
+    // (The channels combobox beside it shows the same name on a chip.)
+    int wrapped_lines = 0;
     for (const kui::TextPrimitive* t : window.scene().all<kui::TextPrimitive>()) {
         const std::string& text = t->line.text();
-        lines_of_long_choice += text.starts_with("Left-front") || text.starts_with("displacement");
+        wrapped_lines += text.starts_with("suspension") || text.starts_with("displacement");
     }
-    EXPECT_EQ(lines_of_long_choice, 1) << "the long choice is drawn on one line";
+    EXPECT_EQ(wrapped_lines, 0) << "the long choice is drawn on one line";
 
     for (const char* key : {"l", "e", "f"})
         test_app.simulate_keystroke(handle, key);

@@ -165,7 +165,10 @@ class Button {
     bool icon_only() const { return !label_ && children_.empty(); }
     void apply_shape(kui::Div& base) const;
     void apply_colours(kui::Div& base) const;
+    void apply_disabled_look(kui::Div& base) const;
+    kui::Div finish(kui::Div base, kui::Window& window, kui::App& app) const;
     void install_listeners(kui::Div& base, kui::Window& window, kui::App& app);
+    kui::AnyElement field_content(kui::Window& window, kui::App& app);
 };
 
 }  // namespace orsolt::ui

@@ -7,6 +7,7 @@
 // registry: a factory, run once when a gallery is made, creates the sample's state in the window
 // and returns the renderer that draws the sample into its section.
 
+#include "orsolt-ui/combobox/combobox_state.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/select/select_state.hpp"
 #include "orsolt-ui/time/calendar.hpp"
@@ -104,7 +105,8 @@ struct GalleryInputs {
 
 class Gallery {
   public:
-    // The gallery redraws when the "ten" field takes focus.
+    // The gallery redraws at every edit of the validation field, so that its verdict follows
+    // the text while the user types.
     std::vector<kui::Subscription> subscriptions;
     kui::Entity<InputState> name_input;
     kui::Entity<InputState> unavailable_input;
@@ -113,6 +115,9 @@ class Gallery {
     kui::Entity<InputState> number_input;
     kui::Entity<SelectState> select;
     kui::Entity<SelectState> searchable_select;
+    // Multi-selection comboboxes over the six channel names: an enabled one and a disabled one.
+    kui::Entity<ComboboxState> channels_combobox;
+    kui::Entity<ComboboxState> disabled_combobox;
     kui::Entity<InputState> lua_editor;
     kui::Entity<CalendarState> calendar;
     // Shown and set by the interactive checkbox, switch and radio samples.
@@ -132,7 +137,8 @@ class Gallery {
 
   private:
     Gallery(GalleryInputs inputs, kui::Entity<SelectState> plain,
-            kui::Entity<SelectState> searchable)
+            kui::Entity<SelectState> searchable, kui::Entity<ComboboxState> channels,
+            kui::Entity<ComboboxState> disabled_channels)
         : name_input(std::move(inputs.name_input)),
           unavailable_input(std::move(inputs.unavailable_input)),
           numeric_text_input(std::move(inputs.numeric_text_input)),
@@ -140,6 +146,8 @@ class Gallery {
           number_input(std::move(inputs.number_input)),
           select(std::move(plain)),
           searchable_select(std::move(searchable)),
+          channels_combobox(std::move(channels)),
+          disabled_combobox(std::move(disabled_channels)),
           lua_editor(std::move(inputs.lua_editor)),
           calendar(std::move(inputs.calendar)) {}
 
@@ -155,6 +163,8 @@ class Gallery {
 
 // A captioned sample, 260 px wide at most.
 kui::Div gallery_sample(kui::SharedString caption, kui::AnyElement element);
+// A labelled field of a fixed width: the label above in the support colour, the control below.
+kui::Div gallery_field(kui::SharedString label, float width_px, kui::AnyElement control);
 // A row of samples, 8 px apart.
 kui::Div gallery_row();
 
