@@ -427,6 +427,12 @@ bool ChannelTrace::retire_step() {
     shared_->cancelled.store(true);
     suspended_ = true;
     set_aside_.clear();
+    // Computations waiting for a swap that will not come end now instead of with the trace.
+    readiness_.release();
+    if (pending_cache_) {
+        pending_cache_.reset();
+        return false;
+    }
     if (!lap_caches_.empty()) {
         const TraceLap lap = lap_caches_.begin()->first;
         lap_caches_.erase(lap_caches_.begin());

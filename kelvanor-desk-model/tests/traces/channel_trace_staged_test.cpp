@@ -72,6 +72,31 @@ TEST_F(StagedFixture, AComputationOfATraceDroppedBeforeTheSwapGivesNoResult) {
     EXPECT_FALSE(cache->result);
 }
 
+// Retiring a staged trace releases one thing per step: the waiting cache first, then each lap's
+// cache; its computations waiting for a swap end at the first step.
+TEST_F(StagedFixture, RetiringReleasesTheWaitingCacheThenOneLapCachePerStep) {
+    ChannelTrace trace = staged_trace();
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_FALSE(trace.advance_staged_refresh(environment.all[i]));
+        EXPECT_TRUE(trace.advance_staged_refresh(environment.all[i]));
+    }
+    EXPECT_FALSE(trace.advance_staged_refresh(environment.all[2]));
+    ASSERT_TRUE(trace.has_pending_cache());
+    const LapCacheHandle installed = trace.lap_cache(environment.all[0]);
+    ASSERT_NE(installed, nullptr);
+    app.run_until_parked();
+    ASSERT_TRUE(installed->running) << "waiting for the swap";
+
+    EXPECT_FALSE(trace.retire_step());
+    EXPECT_FALSE(trace.has_pending_cache());
+    app.run_until_parked();
+    EXPECT_FALSE(installed->running);
+    EXPECT_FALSE(installed->result);
+    EXPECT_FALSE(trace.retire_step());
+    EXPECT_FALSE(trace.retire_step());
+    EXPECT_TRUE(trace.retire_step());
+}
+
 // A staged refresh of many laps starts one computation; the rest wait for later steps.
 TEST_F(StagedFixture, ARefreshStartsOneComputationAtATime) {
     ChannelTrace trace = staged_trace();

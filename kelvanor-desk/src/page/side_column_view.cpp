@@ -9,6 +9,7 @@
 #include "kelvanor-desk/page/row_controls.hpp"
 #include "kelvanor-desk/page/row_drop_indicator.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/page/view_bounds.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "orsolt-ui/composition/composition.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -266,7 +267,9 @@ kui::AnyElement TelemetryPage::render_column(std::optional<kui::AnyElement> vide
                                       DropEdge::bottom, accepted);
         after.absolute().left(kui::px(0)).bottom(kui::px(0)).w_full().h(kui::relative(0.5F));
         auto content = kui::div();
-        content.size_full().child(row.content_element());
+        content.relative_position().size_full().child(row.content_element());
+        if (plot)
+            content.child(view_bounds_probe(row.view_id()));
         auto wrapper = kui::div();
         wrapper.id(kui::ElementId("column-row", i))
             .relative_position()

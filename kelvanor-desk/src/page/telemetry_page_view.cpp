@@ -16,6 +16,7 @@
 #include "kelvanor-desk/page/row_drop_indicator.hpp"
 #include "kelvanor-desk/page/sector_bar.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/page/view_bounds.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/canvas.hpp"
@@ -154,6 +155,9 @@ kui::AnyElement row_wrapper(const PageRow& row, std::size_t i, const PageHandle&
         .child(std::move(after));
     for (auto& handle : widget_width_handles(row, i, page, window, app))
         wrapper.child(std::move(handle));
+    // A plot is found under the pointer by where it was drawn; widgets record their own cells.
+    if (plot)
+        wrapper.child(view_bounds_probe(row.view_id()));
     return mark_capture_target(row.id, kui::into_any(std::move(wrapper)));
 }
 

@@ -13,6 +13,7 @@
 #include "kelvanor-desk/page/row_drop_indicator.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/track_map_header_actions.hpp"
+#include "kelvanor-desk/page/view_bounds.hpp"
 #include "kelvanor-desk/page/widget_header_items.hpp"
 #include "kelvanor-desk/page/widget_row_drag_view.hpp"
 #include "kelvanor-desk/page/widget_settings_opening.hpp"
@@ -500,11 +501,13 @@ kui::AnyElement TelemetryWidgetRow::render(kui::Window& window,
             });
         const float share = widgets[i].read(cx.app()).width();
         auto slot = kui::div();
-        slot.flex_grow(share > 0.0F ? share : 1.0F)
+        slot.relative_position()
+            .flex_grow(share > 0.0F ? share : 1.0F)
             .flex_basis(kui::px(0))
             .min_w(kui::px(0))
             .h_full()
-            .child(widget_cell(widgets[i], i, handle, accepted));
+            .child(widget_cell(widgets[i], i, handle, accepted))
+            .child(view_bounds_probe(widgets[i].id()));
         stack.child(std::move(slot));
     }
     auto body = kui::div();

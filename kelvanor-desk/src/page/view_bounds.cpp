@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "ui-framework/canvas.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/window.hpp"
+
 namespace kelvanor::desk {
 
 namespace {
@@ -42,6 +46,15 @@ bool ViewBounds::contains(kui::EntityId view, float x, float y) {
     const float right = std::max(left, std::min(b.right(), v.right()));
     const float bottom = std::max(top, std::min(b.bottom(), v.bottom()));
     return left <= x && x < right && top <= y && y < bottom;
+}
+
+kui::AnyElement view_bounds_probe(kui::EntityId view) {
+    auto probe =
+        kui::canvas([view](kui::Bounds bounds, kui::Window& window,
+                           kui::App&) { ViewBounds::record(view, bounds, window.content_mask()); },
+                    [](kui::Bounds, kui::Window&, kui::App&) {});
+    probe.absolute().left(kui::px(0)).top(kui::px(0)).size_full();
+    return kui::into_any(std::move(probe));
 }
 
 }  // namespace kelvanor::desk

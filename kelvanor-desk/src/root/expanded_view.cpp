@@ -1,5 +1,7 @@
 #include "kelvanor-desk/root/expanded_view.hpp"
 
+#include "kelvanor-desk/page/view_bounds.hpp"
+#include "kelvanor-desk/video/video_panel.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/window.hpp"
 
@@ -10,26 +12,6 @@ std::optional<kui::Entity<TelemetryPage>> active_page(const Root& root) {
     if (!root.has_active_page())
         return std::nullopt;
     return root.pages()[root.active_page()].view.downcast<TelemetryPage>();
-}
-
-// The widget of the row whose share of the row's width holds x; the widgets share the width
-// by their weights, as the row lays them out.
-std::optional<kui::EntityId> widget_at(const TelemetryWidgetRow& row, float x, float left,
-                                       float width, const kui::App& app) {
-    float total = 0.0F;
-    for (const auto& widget : row.widgets) {
-        const float share = widget.read(app).width();
-        total += share > 0.0F ? share : 1.0F;
-    }
-    float start = left;
-    for (const auto& widget : row.widgets) {
-        const float share = widget.read(app).width();
-        const float end = start + width * (share > 0.0F ? share : 1.0F) / total;
-        if (x >= start && x < end)
-            return widget.id();
-        start = end;
-    }
-    return std::nullopt;
 }
 
 void set_expanded(const kui::Entity<TelemetryPage>& page, std::optional<kui::EntityId> item,
@@ -45,27 +27,41 @@ bool window_is_modal(kui::Window& window, kui::App& app) {
     return kit_root.dialog_count() > 0 || kit_root.sheet_open();
 }
 
+// The video panel while it is drawn in this window's page rather than a window of its own.
+std::optional<kui::Entity<VideoPanel>> docked_video_panel(const kui::App& app) {
+    const auto* panel = app.try_global<VideoPanelEntity>();
+    if (panel == nullptr || app.read(panel->entity).popout_window())
+        return std::nullopt;
+    return panel->entity;
+}
+
+void toggle_video_full_window(const kui::Entity<VideoPanel>& panel, kui::App& app) {
+    app.update(panel, [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.toggle_fullscreen(app); });
+}
+
+// The plot, or the widget of a widget row, drawn under the point.
+std::optional<kui::EntityId> row_item_at(const PageRow& row, kui::Point at, const kui::App& app) {
+    if (row.kind == RowKind::Plot)
+        return ViewBounds::contains(row.view_id(), at.x, at.y) ? std::optional(row.view_id())
+                                                               : std::nullopt;
+    if (!row.widgets)
+        return std::nullopt;
+    for (const auto& widget : row.widgets->read(app).widgets) {
+        if (ViewBounds::contains(widget.id(), at.x, at.y))
+            return widget.id();
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<kui::EntityId> item_at(const TelemetryPage& page, kui::Point at,
                                      const kui::App& app) {
-    const RevealRect& area = page.reveal->page;
-    if (!area.contains(at.x, at.y))
-        return std::nullopt;
-    float top = area.y;
-    for (std::size_t i = 0; i < page.rows.size(); ++i) {
-        const float share =
-            i < page.rows_stack.fractions.size() ? page.rows_stack.fractions[i] : 0.0F;
-        const float bottom = top + share * area.height;
-        if (at.y >= top && at.y < bottom) {
-            const PageRow& row = page.rows[i];
-            if (row.kind == RowKind::Plot)
-                return row.view_id();
-            if (row.widgets)
-                return widget_at(row.widgets->read(app), at.x, area.x, area.width, app);
-            return std::nullopt;
+    for (const auto* rows : {&page.rows, &page.column_rows}) {
+        for (const PageRow& row : *rows) {
+            if (const auto item = row_item_at(row, at, app))
+                return item;
         }
-        top = bottom;
     }
     return std::nullopt;
 }
@@ -79,12 +75,26 @@ bool restore_expanded_view(const Root& root, kui::App& app) {
 }
 
 void toggle_expanded_view(const Root& root, kui::Window& window, kui::App& app) {
-    if (window_is_modal(window, app) || restore_expanded_view(root, app))
+    if (window_is_modal(window, app))
+        return;
+    // A video shown over the whole window leaves it first, wherever the pointer is.
+    const auto video = docked_video_panel(app);
+    if (video && app.read(*video).fullscreen(app)) {
+        toggle_video_full_window(*video, app);
+        return;
+    }
+    if (restore_expanded_view(root, app))
         return;
     const auto page = active_page(root);
     if (!page)
         return;
-    if (const auto item = item_at(page->read(app), window.mouse_position(), app))
+    const kui::Point at = window.mouse_position();
+    const TelemetryPage& shown = page->read(app);
+    if (video && !shown.layout.video_collapsed && ViewBounds::contains(video->id(), at.x, at.y)) {
+        toggle_video_full_window(*video, app);
+        return;
+    }
+    if (const auto item = item_at(shown, at, app))
         set_expanded(*page, item, app);
 }
 

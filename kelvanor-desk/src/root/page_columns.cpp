@@ -15,6 +15,7 @@
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/page/view_bounds.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/root/video_toggle_button.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
@@ -155,6 +156,9 @@ kui::AnyElement video_region(std::uint64_t sequence, const kui::Entity<Telemetry
         .size_full()
         .child(video_panel_view(window, app))
         .child(std::move(button));
+    // The expand key finds the videos under the pointer by where they were drawn.
+    if (const auto* panel = app.try_global<VideoPanelEntity>())
+        region.child(view_bounds_probe(panel->entity.id()));
     return kui::into_any(std::move(region));
 }
 

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 
+#include "kelvanor-desk-model/state/video_fullscreen.hpp"
 #include "kelvanor-desk-model/state/workspace_history.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/root/page_identities.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/video/video_panel.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/window.hpp"
 
@@ -16,6 +18,15 @@ namespace {
 
 constexpr std::string_view id_key = "id";
 constexpr std::string_view name_key = "name";
+
+// A page chosen while the docked video covers the window is shown: the video leaves full
+// screen. A video in a window of its own stays as it is, whatever the page.
+void leave_docked_fullscreen_video(kui::App& app) {
+    const auto* panel = app.try_global<VideoPanelEntity>();
+    if (panel && app.read(panel->entity).popout_window())
+        return;
+    (void)leave_video_fullscreen(app);
+}
 
 application::Uuid record_id(const Json& record) {
     const auto found = record.find(id_key);
@@ -164,9 +175,11 @@ void Root::record_panel_edit(LayoutRecord before, kui::Window& window, kui::Cont
 
 void Root::select_page(std::uint64_t sequence, kui::Window& window, kui::Context<Root>& cx) {
     const auto index = index_of_sequence(sequence);
-    if (!index || *index == active_page_) {
+    if (!index)
         return;
-    }
+    leave_docked_fullscreen_video(cx.app());
+    if (*index == active_page_)
+        return;
     active_page_ = *index;
     layout_changed(window, cx);
     focus_active_page(window);
@@ -209,6 +222,7 @@ void Root::export_page(std::uint64_t sequence, kui::Window& window, kui::Context
 }
 
 void Root::add_page_and_select(Json record, kui::Window& window, kui::Context<Root>& cx) {
+    leave_docked_fullscreen_video(cx.app());
     record_edit(window, cx, [&] {
         active_page_ = add_page(std::move(record), window, cx);
         return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelvanor-application/records/plot/axis_settings_checks.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/root_commands/page_structure_commands.hpp"
 #include "kelvanor-application/registry/record_reader.hpp"
@@ -91,15 +92,19 @@ std::expected<PublishedRows, ApplicationError> published_rows(const Json& docume
 using application::records::root_commands::CreatePlot;
 using application::records::root_commands::NewAxis;
 
-// The axes with one trace per choice; the first choice that does not resolve refuses.
+// The axes with the native default settings, each in the colour of its position and checked
+// as an axis edit is, and one trace per choice; the first axis or choice that fails refuses.
 std::expected<std::vector<plot::PersistedTelemetryPlotAxis>, ApplicationError> build_axes(
     const std::vector<NewAxis>& requested, const LibraryScripts& library) {
     std::vector<plot::PersistedTelemetryPlotAxis> axes;
-    for (const NewAxis& entry : requested) {
-        plot::PersistedTelemetryPlotAxis axis;
-        axis.name = entry.name;
-        axis.min_auto = true;
-        axis.max_auto = true;
+    for (std::size_t position = 0; position < requested.size(); ++position) {
+        const NewAxis& entry = requested[position];
+        plot::AxisSettings settings;
+        settings.name = entry.name;
+        settings.color_index = position;
+        if (auto valid = plot::validate_axis_settings(settings); !valid)
+            return std::unexpected(valid.error());
+        std::vector<plot::PersistedTelemetryPlotChannel> traces;
         for (const structural::ChannelChoice& choice : entry.channels) {
             auto channel = structural::resolve_channel_choice(choice, library);
             if (!channel)
@@ -107,9 +112,9 @@ std::expected<std::vector<plot::PersistedTelemetryPlotAxis>, ApplicationError> b
             auto trace = structural::plot_channel_binding(std::move(*channel), 0.0);
             if (!trace)
                 return std::unexpected(trace.error());
-            axis.channels.push_back(std::move(*trace));
+            traces.push_back(std::move(*trace));
         }
-        axes.push_back(std::move(axis));
+        axes.push_back(plot::persisted_axis(settings, std::move(traces)));
     }
     return axes;
 }

@@ -440,14 +440,6 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
         .on_action<ToggleExpandedView>([weak = cx.weak_entity()](const ToggleExpandedView&,
                                                                  kui::Window& window,
                                                                  kui::App& app) {
-            // A video shown full screen leaves it first.
-            if (const auto* panel = app.try_global<VideoPanelEntity>();
-                panel && app.read(panel->entity).fullscreen(app)) {
-                app.update(panel->entity, [&](VideoPanel& p, kui::Context<VideoPanel>&) {
-                    p.toggle_fullscreen(app);
-                });
-                return;
-            }
             (void)app.update(weak, [&](Root& view, kui::Context<Root>&) {
                 toggle_expanded_view(view, window, app);
             });  // a released root view answers nothing

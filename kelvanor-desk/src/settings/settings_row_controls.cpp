@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk-model/state/script_settings_transfer.hpp"
 #include "kelvanor-desk-model/util/program_texts.hpp"
@@ -13,6 +15,7 @@
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/events/event_filter_checks.hpp"
 #include "kelvanor-desk/events/filter_editor.hpp"
+#include "kelvanor-desk/page/page_script_settings_target.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
@@ -168,16 +171,15 @@ RowControl select_control(SettingRow row, kui::Window& window, kui::App& app) {
     const AppSettings settings = read_app_settings(app);
     switch (row) {
         case SettingRow::UpdateChannel:
-            return {
-                choice(
-                    "settings-update-channel", update_channels.texts(),
-                    update_channels.label(settings.update_channel.value_or(UpdateChannel::stable)),
-                    [](kui::SharedString text, kui::App& a) {
-                        if (auto channel = update_channels.value(text.str()))
-                            set_update_channel(*channel, a);
-                    },
-                    window, app),
-                std::nullopt};
+            return {choice(
+                        "settings-update-channel", update_channels.texts(),
+                        update_channels.label(effective_update_channel(app)),
+                        [](kui::SharedString text, kui::App& a) {
+                            if (auto channel = update_channels.value(text.str()))
+                                set_update_channel(*channel, a);
+                        },
+                        window, app),
+                    std::nullopt};
         case SettingRow::PlotWheel:
             return {choice(
                         "settings-plot-wheel", plot_wheels.texts(),
@@ -373,29 +375,16 @@ RowControl sectors_control(kui::Entity<TelemetryPage> page, kui::Window& window,
 // The page's own values for the settings its scripts read, over the global ones; a page that is
 // gone reads as holding none and takes nothing.
 std::shared_ptr<const SettingValuesSource> page_overrides_source(kui::Entity<TelemetryPage> page) {
-    const kui::WeakEntity<TelemetryPage> weak = page.downgrade();
+    const auto target = std::make_shared<const PageScriptSettingsTarget>(page.downgrade());
     return std::make_shared<const SettingValuesSource>(SettingValuesSource{
-        .values = [weak](const kui::App& a) -> ScriptSettingsSnapshot {
-            const auto held = weak.upgrade();
-            const ScriptSettingsSnapshot values = held ? held->read(a).settings : nullptr;
-            return values ? values : std::make_shared<const ScriptSettings>();
-        },
-        .set_values = [weak](ScriptSettings values,
-                             kui::App& a) -> std::expected<void, std::string> {
-            if (auto refusal = validate_script_settings(values))
-                return std::unexpected(std::move(*refusal));
-            auto updated = a.update(weak, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
-                p.set_setting_overrides(std::make_shared<const ScriptSettings>(std::move(values)),
-                                        true, cx);
-            });
-            if (!updated)
-                return std::unexpected(std::string("The page is no longer open."));
-            return {};
-        }});
+        .values = [target](const kui::App& a) { return target->current(a); },
+        .set_values = [target](ScriptSettings values,
+                               kui::App& a) { return target->apply(std::move(values), a); }});
 }
 
 RowControl overrides_control(kui::Entity<TelemetryPage> page, kui::Window& window, kui::App& app) {
-    SettingValuesEditor editor("settings-page-overrides", page_overrides_source(page));
+    SettingValuesEditor editor(fmt::format("page-script-settings-{}", page.id()),
+                               page_overrides_source(page));
     editor.add_label = "Add override";
     editor.empty_text = "This page uses the global script settings.";
     editor.global_values = script_settings_snapshot(app);

@@ -305,6 +305,18 @@ void start_updater(kui::WindowHandle main_window, kui::App& app) {
     start_updater(main_window, process_update_client_config(), app);
 }
 
+UpdateChannel effective_update_channel(std::optional<UpdateChannel> pinned,
+                                       std::optional<UpdateChannel> installed) {
+    return pinned.value_or(installed.value_or(UpdateChannel::stable));
+}
+
+UpdateChannel effective_update_channel(const kui::App& app) {
+    const std::optional<UpdateChannel> pinned =
+        app.has_global<AppSettingsEntity>() ? read_app_settings(app).update_channel : std::nullopt;
+    const auto* updater = app.try_global<Updater>();
+    return effective_update_channel(pinned, updater ? updater->installed_channel : std::nullopt);
+}
+
 void set_update_channel(std::optional<UpdateChannel> channel, kui::App& app) {
     if (app.has_global<AppSettingsEntity>()) {
         app.update(app.global<AppSettingsEntity>().entity,

@@ -90,6 +90,24 @@ TEST(PageComposition, AComposedPageArrivesWholeAndUndoTakesItAway) {
     EXPECT_EQ(w.record(before.size()).dump(), record.dump());
 }
 
+// Every page operation, composition included, is a bounded commit the assistant can undo: a
+// composed page is recorded in the history like a loaded one.
+TEST(PageComposition, EveryPageOperationIsAnUndoableBoundedCommit) {
+    const structural::PageCommandsFeature pages;
+    const auto descriptor = pages.descriptor();
+    std::vector<std::string> names;
+    for (const auto& operation : descriptor.operations) {
+        names.push_back(operation.name);
+        EXPECT_EQ(operation.execution, application::ExecutionClass::bounded_ui_commit)
+            << operation.name;
+        EXPECT_TRUE(operation.undoable) << operation.name;
+        EXPECT_FALSE(operation.requires_confirmation) << operation.name;
+        EXPECT_FALSE(operation.read_only) << operation.name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"create", "remove_empty", "duplicate", "remove",
+                                               "load", "compose", "replace"}));
+}
+
 TEST(PageComposition, RefusalsAddNoPage) {
     ComposeWindow w;
     const auto before = w.page_names();

@@ -87,6 +87,38 @@ TEST(PlotsCreate, AppendsARowAndMakesRoomInTheOthers) {
     EXPECT_EQ(plot_edit_json(*decoded), forward);
 }
 
+// Each requested axis starts from the native axis settings in the colour of its position, and
+// its label is checked as an edit of the axis would check it.
+TEST(PlotsCreate, GivesEachAxisTheDefaultSettingsInTheColourOfItsPlace) {
+    const auto page = published({0.5F, 0.5F});
+    Json throttle = speed_axis();
+    throttle["name"] = "Throttle";
+    const auto staged = create(page, create_arguments(page, {{"axes", {speed_axis(), throttle}}}));
+    ASSERT_TRUE(staged) << staged.error().message;
+    const auto edit = staged->attached.as<PlotEdit>();
+    ASSERT_TRUE(edit);
+    ASSERT_EQ(edit->plot.axes.size(), 2U);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& axis = edit->plot.axes[i];
+        EXPECT_EQ(axis.color_index, i);
+        EXPECT_EQ(axis.min, 0.0);
+        EXPECT_EQ(axis.max, 1.0);
+        EXPECT_TRUE(axis.min_auto);
+        EXPECT_TRUE(axis.max_auto);
+        EXPECT_FALSE(axis.show_grid);
+        EXPECT_TRUE(axis.reference_lines.empty());
+    }
+    EXPECT_NE(edit->plot.axes[0].id, edit->plot.axes[1].id);
+
+    Json tabbed = speed_axis();
+    tabbed["name"] = "Speed\tkm/h";
+    const auto refused = create(page, create_arguments(page, {{"axes", {tabbed}}}));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::invalid_arguments);
+    EXPECT_EQ(refused.error().message,
+              "Axis labels must be at most 256 bytes without control characters.");
+}
+
 TEST(PlotsCreate, OffersNoReadAndPointsToTheLayoutsInspection) {
     for (const auto* operation : {"create", "remove", "plots"}) {
         const auto refused =

@@ -5,6 +5,7 @@
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/video_fullscreen.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
 #include "root/root_fixture.hpp"
 #include "support/lap_fixture.hpp"
 
@@ -38,6 +39,37 @@ TEST(VideoFullscreen, EscapeClearsTheFullScreenLapAndIsLeftForOthersWithoutOne) 
     (void)f.test_app.simulate_keystroke(f.handle, "escape");
     f.settle();
     EXPECT_TRUE(heard.empty());
+}
+
+// Choosing a page, even the one shown, or adding one shows the page: a docked video leaves full
+// screen.
+TEST(VideoFullscreen, ChoosingOrAddingAPageLeavesFullScreen) {
+    testing::RootFixture f;
+    auto selection = f.app.global<SelectedLapsEntity>().entity;
+    const testing::FixtureOuting outing = testing::make_outing(f.app, "amg", {11, 12});
+    const auto full_screen = [&] {
+        f.app.update(selection, [&](SelectedLaps& laps, SelectionContext& cx) {
+            select_lap(laps, cx, outing.handle(1), ChangeOrigin{0});
+            set_fullscreen_lap(laps, cx, outing.handle(1));
+        });
+        f.settle();
+        ASSERT_TRUE(selection.read(f.app).fullscreen);
+    };
+    full_screen();
+    const std::size_t pages = f.root().read(f.app).pages().size();
+    f.update_root([](root::Root& view, kui::Window& w, kui::Context<root::Root>& cx) {
+        view.add_empty_page(w, cx);
+    });
+    f.settle();
+    ASSERT_EQ(f.root().read(f.app).pages().size(), pages + 1);
+    EXPECT_FALSE(selection.read(f.app).fullscreen) << "a page added";
+
+    full_screen();
+    f.update_root([](root::Root& view, kui::Window& w, kui::Context<root::Root>& cx) {
+        view.select_page(view.pages()[view.active_page()].sequence, w, cx);
+    });
+    f.settle();
+    EXPECT_FALSE(selection.read(f.app).fullscreen) << "the page already shown";
 }
 
 }  // namespace

@@ -780,6 +780,36 @@ TEST(DesktopWindow, TheExpandKeyTogglesThePlotUnderThePointerAndEscapeRestoresIt
     EXPECT_EQ(page.read(w.app).selected_item, std::nullopt);
 }
 
+// The expand key reaches the side column: a plot moved beside the page, under the videos, is
+// expanded from there, and the videos above it (none loaded) expand nothing.
+TEST(DesktopWindow, TheExpandKeyExpandsASideColumnPlotUnderThePointer) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    const auto page = w.active_page();
+    w.app.update(page, [](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        const PageRow& first = p.rows.front();
+        p.move_row_to_column(
+            DraggedRow{.kind = first.kind, .view = first.view_id(), .page = cx.weak_entity()}, 0,
+            cx);
+    });
+    w.settle();
+    ASSERT_EQ(page.read(w.app).column_rows.size(), 1U);
+    const kui::EntityId moved = page.read(w.app).column_rows.front().view_id();
+    const auto column = labelled_bounds(w, root::side_column_label);
+    ASSERT_TRUE(column.has_value());
+    const float middle_x = column->origin.x + column->size.width / 2;
+    w.test_app.simulate_mouse_move(w.handle, {middle_x, column->origin.y + 60.0F});
+    w.key("f");
+    EXPECT_EQ(page.read(w.app).selected_item, std::nullopt) << "over the videos";
+
+    w.test_app.simulate_mouse_move(w.handle,
+                                   {middle_x, column->origin.y + column->size.height - 40.0F});
+    w.key("f");
+    EXPECT_EQ(page.read(w.app).selected_item, moved);
+    w.key("f");
+    EXPECT_EQ(page.read(w.app).selected_item, std::nullopt);
+}
+
 // Switching workspaces in the real main window: each brings back its own pages, and the page
 // edits of one are never undone into another.
 TEST(DesktopWindow, SwitchingWorkspacesBringsBackEachOnesPages) {

@@ -133,6 +133,30 @@ struct InstalledProgram {
     }
 };
 
+// A pinned channel wins over the installed one; with none pinned the installed channel holds.
+TEST(Updater, TheChannelInForceIsThePinnedOneElseTheInstalledOne) {
+    struct Case {
+        std::optional<UpdateChannel> pinned;
+        std::optional<UpdateChannel> installed;
+        UpdateChannel in_force;
+    };
+    const Case cases[] = {
+        {std::nullopt, UpdateChannel::beta, UpdateChannel::beta},
+        {std::nullopt, UpdateChannel::stable, UpdateChannel::stable},
+        {UpdateChannel::stable, UpdateChannel::beta, UpdateChannel::stable},
+        {UpdateChannel::beta, UpdateChannel::stable, UpdateChannel::beta},
+        {std::nullopt, std::nullopt, UpdateChannel::stable},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(effective_update_channel(c.pinned, c.installed), c.in_force);
+
+    InstalledProgram program;
+    Updater::install(program.window, program.config(), program.t.app());
+    program.t.app().global_mut<Updater>().installed_channel = UpdateChannel::beta;
+    EXPECT_EQ(effective_update_channel(program.t.app()), UpdateChannel::beta)
+        << "no channel pinned in the settings";
+}
+
 TEST(Updater, StaysUnavailableWithoutAnInstalledCopyOrAUsableKey) {
     InstalledProgram program;
     UpdateClientConfig config = program.config();

@@ -4,6 +4,7 @@
 // on-screen rectangle or whether a window point falls on its visible part. Entries are recorded
 // at paint time on the UI thread and kept for the rest of the run.
 
+#include "ui-framework/element.hpp"
 #include "ui-framework/entity.hpp"
 #include "ui-framework/geometry.hpp"
 
@@ -20,5 +21,9 @@ struct ViewBounds {
     // right and bottom edges do not.
     static bool contains(kui::EntityId view, float x, float y);
 };
+
+// An element that fills its parent (which must be positioned) and records the parent's painted
+// bounds, with the content mask in force, as those of `view`.
+kui::AnyElement view_bounds_probe(kui::EntityId view);
 
 }  // namespace kelvanor::desk

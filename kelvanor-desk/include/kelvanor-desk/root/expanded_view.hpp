@@ -9,14 +9,15 @@
 
 namespace kelvanor::desk::root {
 
-// The plot or widget of the page's main rows drawn under the window point, as the page laid them
-// out in its last frame.
+// The plot or widget drawn under the window point in its last frame: the page's own rows first,
+// then those of its side column.
 std::optional<kui::EntityId> item_at(const TelemetryPage& page, kui::Point at, const kui::App& app);
 
 // Collapses the active page's expanded view; false when none was expanded.
 bool restore_expanded_view(const Root& root, kui::App& app);
-// Collapses what is expanded, else expands the view under the pointer. Ignored while the
-// window shows a dialog or a sheet.
+// Leaves a docked video's full-window view, else collapses what is expanded, else shows the videos
+// under the pointer over the whole window or expands the plot or widget under it. Ignored while
+// the window shows a dialog or a sheet.
 void toggle_expanded_view(const Root& root, kui::Window& window, kui::App& app);
 
 }  // namespace kelvanor::desk::root

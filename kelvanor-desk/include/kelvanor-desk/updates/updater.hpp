@@ -133,6 +133,13 @@ inline constexpr std::chrono::hours update_check_interval{4};
 void start_updater(kui::WindowHandle main_window, kui::App& app);
 void start_updater(kui::WindowHandle main_window, UpdateClientConfig config, kui::App& app);
 
+// The channel in force: the one the user pinned in the settings, else the one this copy was
+// installed from, else stable (a copy that names none).
+UpdateChannel effective_update_channel(std::optional<UpdateChannel> pinned,
+                                       std::optional<UpdateChannel> installed);
+// The same, read from the app's settings and its updater (either may be absent).
+UpdateChannel effective_update_channel(const kui::App& app);
+
 // Stores the channel and, with a client and no running check, starts over on the new channel.
 void set_update_channel(std::optional<UpdateChannel> channel, kui::App& app);
 // With a release waiting: quit, and start the new version once it is installed.

@@ -436,7 +436,7 @@ application::FeatureDescriptor PageCommandsFeature::descriptor() const {
         "layout_configuration.read_page to save a reusable configuration; limit 512 KiB, 10 "
         "rows, 16 views and 32 channels.",
         application::Record<rc::LoadPage>::schema_type()));
-    application::OperationDescriptor compose = structural_operation(
+    feature.operations.push_back(structural_operation(
         "compose",
         "Create a complete analysis page atomically from ordered plots, axes, traces, registered "
         "widgets, page settings and event detectors. Feature-owned defaults and validators match "
@@ -445,9 +445,7 @@ application::FeatureDescriptor PageCommandsFeature::descriptor() const {
         "and feature settings schemas for partial settings. Limits: 10 rows, 16 views, 32 "
         "channels, 16 detectors. Omitted inputs use native defaults; script bindings require the "
         "exact library revision.",
-        application::Record<root::ComposePage>::schema_type());
-    compose.undoable = false;
-    feature.operations.push_back(std::move(compose));
+        application::Record<root::ComposePage>::schema_type()));
     feature.operations.push_back(structural_operation(
         "replace",
         "Atomically apply an edited configuration to an existing page, including its plots, "
