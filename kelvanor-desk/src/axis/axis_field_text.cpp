@@ -8,10 +8,8 @@
 
 namespace kelvanor::desk {
 
-std::string axis_field_text(std::optional<double> value) {
-    if (!value)
-        return {};
-    std::string text = fmt::format("{:.6f}", *value);
+std::string fixed_value_text(double value, int decimals) {
+    std::string text = fmt::format("{:.{}f}", value, decimals);
     if (text.find('.') != std::string::npos) {
         while (text.back() == '0')
             text.pop_back();
@@ -21,6 +19,12 @@ std::string axis_field_text(std::optional<double> value) {
     if (text == "-0")
         text = "0";
     return text;
+}
+
+std::string axis_field_text(std::optional<double> value) {
+    if (!value)
+        return {};
+    return fixed_value_text(*value, 6);
 }
 
 std::string axis_step_text(std::optional<double> step) {

@@ -244,7 +244,8 @@ kui::Div render_axis_settings(const AxisEntity& axis,
         section.child(field_row("Grid step", text_control(states->step, step_valid, window, app),
                                 unit_suffix(unit)));
     }
-    section.child(render_reference_lines(axis, display_unit, window, app));
+    section.child(
+        render_reference_lines(axis, display_unit, rows.line_value_decimals, window, app));
     return section;
 }
 

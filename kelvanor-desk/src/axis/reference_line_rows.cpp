@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvanor-desk/axis/axis_field_text.hpp"
 #include "kelvanor-desk/axis/axis_settings_fields.hpp"
 #include "kelvanor-desk/axis/unit_suffix.hpp"
 #include "kelvanor-desk/components/form_fields/color_picker_field.hpp"
@@ -72,11 +73,11 @@ kui::Entity<kit::InputState> input_state(std::string text, const char* placehold
 
 SharedRowStates make_row_states(const kui::Entity<TelemetryPlotAxis>& axis, std::size_t index,
                                 std::optional<telemetry::ConcreteUnit> display_unit,
-                                kui::Window& window, kui::App& app) {
+                                int value_decimals, kui::Window& window, kui::App& app) {
     const AxisReferenceLine line = axis.read(app).settings().reference_lines.at(index);
     auto states = std::make_shared<RowStates>(RowStates{
-        .value = input_state(format_axis_value(displayed_value(line, display_unit)), nullptr,
-                             window, app),
+        .value = input_state(fixed_value_text(displayed_value(line, display_unit), value_decimals),
+                             nullptr, window, app),
         .label = input_state(line.label, "Label", window, app),
         .edits = {},
     });
@@ -113,13 +114,13 @@ kui::AnyElement marked(kui::Div input, bool valid) {
 }
 
 kui::Div line_row(const kui::Entity<TelemetryPlotAxis>& axis, std::size_t index, std::size_t count,
-                  std::optional<telemetry::ConcreteUnit> display_unit, kui::Window& window,
-                  kui::App& app) {
+                  std::optional<telemetry::ConcreteUnit> display_unit, int value_decimals,
+                  kui::Window& window, kui::App& app) {
     const std::string prefix = std::to_string(axis.id()) + "-reference-" + std::to_string(count) +
                                "-" + std::to_string(index);
     const SharedRowStates states = window.element_state<SharedRowStates>(
         kui::ElementId(kui::SharedString(prefix)),
-        [&] { return make_row_states(axis, index, display_unit, window, app); });
+        [&] { return make_row_states(axis, index, display_unit, value_decimals, window, app); });
     const bool value_valid = parse_reference_value(states->value.read(app).text()).has_value();
     const bool label_valid = is_valid_reference_label(states->label.read(app).text());
 
@@ -162,7 +163,7 @@ kui::Div line_row(const kui::Entity<TelemetryPlotAxis>& axis, std::size_t index,
 
 kui::Div render_reference_lines(const kui::Entity<TelemetryPlotAxis>& axis,
                                 std::optional<telemetry::ConcreteUnit> display_unit,
-                                kui::Window& window, kui::App& app) {
+                                int value_decimals, kui::Window& window, kui::App& app) {
     const std::size_t count = axis.read(app).settings().reference_lines.size();
     auto group = kui::div();
     group.flex().flex_col().gap(kui::rems(0.5F));
@@ -180,7 +181,7 @@ kui::Div render_reference_lines(const kui::Entity<TelemetryPlotAxis>& axis,
                     })
                     .render(window, app));
     for (std::size_t index = 0; index < count; ++index)
-        group.child(line_row(axis, index, count, display_unit, window, app));
+        group.child(line_row(axis, index, count, display_unit, value_decimals, window, app));
     return group;
 }
 

@@ -23,6 +23,7 @@
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "kelvanor-desk/widgets/stint_view.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
+#include "kelvanor-desk/widgets/track_map_creation.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "kelvanor-desk/widgets/value_widget_view.hpp"
 #include "orsolt-ui/design/design_color.hpp"
@@ -331,6 +332,8 @@ TelemetryWidget TelemetryWidget::restored(const saved::PersistedTelemetryWidget&
     TelemetryWidget widget{record};
     if (auto* table = std::get_if<saved::PersistedTableWidget>(&widget.saved.value))
         *table = widgets::restored_table(std::move(*table));
+    if (auto* map = std::get_if<saved::PersistedTrackMapWidget>(&widget.saved.value))
+        *map = widgets::restored_track_map(std::move(*map));
     return widget;
 }
 

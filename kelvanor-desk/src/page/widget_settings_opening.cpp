@@ -118,6 +118,15 @@ HistogramSettingsAccess histogram_access(const kui::Entity<TelemetryWidget>& wid
         .write = saved_form_writer<PersistedHistogramWidget>(weak),
         .identity = widget.id(),
         .quantity = drawn_quantity(weak, &widgets::HistogramView::trace),
+        .unit_label =
+            [weak](const kui::App& app) {
+                const auto held = weak.upgrade();
+                const auto view = held && held->read(app).content
+                                      ? held->read(app).content->downcast<widgets::HistogramView>()
+                                      : std::nullopt;
+                const auto* trace = view ? &view->read(app).trace() : nullptr;
+                return trace && *trace ? (*trace)->display_unit_label() : std::string();
+            },
     };
 }
 

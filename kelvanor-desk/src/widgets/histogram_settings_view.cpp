@@ -7,6 +7,7 @@
 
 #include "kelvanor-application/settings/axis_settings.hpp"
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
+#include "kelvanor-desk/axis/unit_suffix.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/settings_form/bound_inputs.hpp"
 #include "kelvanor-desk/components/settings_form/bound_text.hpp"
@@ -97,6 +98,22 @@ kui::AnyElement input_control(const kui::Entity<kit::InputState>& input, kui::Wi
     if (!valid)
         field.border_color(kit::design::design_color("danger"));
     return settings_form::control_slot(std::move(field));
+}
+
+// A bound's input with the unit the channel is shown in after it, when it has one.
+kui::AnyElement bound_control(const kui::Entity<kit::InputState>& input, bool valid,
+                              const std::string& unit, kui::Window& window, kui::App& app) {
+    auto suffix = axis::unit_suffix(kui::SharedString(unit));
+    if (!suffix)
+        return input_control(input, window, app, valid);
+    auto field = kit::Input(input).min_w(kui::px(0)).render(window, app);
+    if (!valid)
+        field.border_color(kit::design::design_color("danger"));
+    auto row = kui::div();
+    row.flex().flex_row().items_center().gap(kui::rems(0.25F)).w_full();
+    row.child(kui::div().flex_1().min_w(kui::px(0)).child(std::move(field)));
+    row.child(std::move(*suffix));
+    return settings_form::control_slot(std::move(row));
 }
 
 kui::AnyElement switch_control(const char* name, std::uint64_t identity, bool on,
@@ -192,13 +209,21 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
     const kui::WeakEntity<View> weak = cx.weak_entity();
     const std::uint64_t id = access_.identity;
 
+    const std::string unit = access_.unit_label ? access_.unit_label(app) : std::string();
+
     std::vector<kui::AnyElement> sections;
     sections.push_back(
         Section("Display")
             .field("Name", input_control(inputs_->name, window, app))
+            .field("Mode",
+                   enum_select<wr::HistogramMode>(
+                       "histogram-mode", id,
+                       {wr::HistogramMode::multiple, wr::HistogramMode::interleaved}, form.mode,
+                       [](PersistedHistogramWidget& f, wr::HistogramMode v) { f.mode = v; }, weak,
+                       window, app))
             .field("Laps",
                    enum_select<wr::DrawnLaps>(
-                       "histogram-laps", id, {wr::DrawnLaps::selected, wr::DrawnLaps::all},
+                       "histogram-laps", id, {wr::DrawnLaps::all, wr::DrawnLaps::selected},
                        form.laps, [](PersistedHistogramWidget& f, wr::DrawnLaps v) { f.laps = v; },
                        weak, window, app))
             .field("Color by",
@@ -207,12 +232,15 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
                        form.color_by,
                        [](PersistedHistogramWidget& f, wr::ColorBy v) { f.color_by = v; }, weak,
                        window, app))
-            .field("Mode",
-                   enum_select<wr::HistogramMode>(
-                       "histogram-mode", id,
-                       {wr::HistogramMode::multiple, wr::HistogramMode::interleaved}, form.mode,
-                       [](PersistedHistogramWidget& f, wr::HistogramMode v) { f.mode = v; }, weak,
-                       window, app))
+            .field("Axis values", switch_control(
+                                      "histogram-axis-values", id, form.show_x_axis_values,
+                                      [](PersistedHistogramWidget& f) {
+                                          f.show_x_axis_values = !f.show_x_axis_values;
+                                      },
+                                      weak, window, app))
+            .render());
+    sections.push_back(
+        Section("Histogram")
             .field("Weight",
                    enum_select<wr::HistogramWeight>(
                        "histogram-weight", id,
@@ -220,22 +248,8 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
                        form.weight,
                        [](PersistedHistogramWidget& f, wr::HistogramWeight v) { f.weight = v; },
                        weak, window, app))
-            .render());
-    sections.push_back(
-        Section("Buckets")
             .field_with_support("Buckets", "From 1 to 512.",
                                 input_control(inputs_->buckets, window, app))
-            .field("Min", input_control(inputs_->minimum, window, app, bounds.minimum))
-            .field("Max", input_control(inputs_->maximum, window, app, bounds.maximum))
-            .render());
-    sections.push_back(
-        Section("Axes")
-            .field("Axis values", switch_control(
-                                      "histogram-axis-values", id, form.show_x_axis_values,
-                                      [](PersistedHistogramWidget& f) {
-                                          f.show_x_axis_values = !f.show_x_axis_values;
-                                      },
-                                      weak, window, app))
             .field("Logarithmic count axis",
                    switch_control(
                        "histogram-logarithmic-count-axis", id, form.logarithmic_count_axis,
@@ -243,6 +257,8 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
                            f.logarithmic_count_axis = !f.logarithmic_count_axis;
                        },
                        weak, window, app))
+            .field("Min", bound_control(inputs_->minimum, bounds.minimum, unit, window, app))
+            .field("Max", bound_control(inputs_->maximum, bounds.maximum, unit, window, app))
             .render());
     const auto quantity = access_.quantity ? access_.quantity(app) : std::nullopt;
     sections.push_back(settings_form::channel_fields(

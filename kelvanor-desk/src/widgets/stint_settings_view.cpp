@@ -392,8 +392,9 @@ kui::AnyElement StintSettingsView::render(kui::Window& window,
     const std::size_t selected = std::min(selected_axis_, saved.axes.size() - 1);
     body.child(axis_tabs(saved, selected, stint->id(), cx.weak_entity(), window, app));
     // The axis fields come under their own "Axis" title.
-    body.child(axis::render_axis_settings(axis_editor(selected, saved, app),
-                                          stint->read(app).axis_unit(selected), window, app));
+    body.child(axis::render_axis_settings(
+        axis_editor(selected, saved, app), stint->read(app).axis_unit(selected), window, app,
+        {.line_value_decimals = axis::widget_line_value_decimals}));
     body.child(channels_section(saved, selected, view, stint_, window, app));
     return kui::into_any(std::move(body));
 }

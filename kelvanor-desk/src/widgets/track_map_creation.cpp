@@ -1,5 +1,8 @@
 #include "kelvanor-desk/widgets/track_map_creation.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 
 namespace kelvanor::desk::widgets {
@@ -9,6 +12,11 @@ namespace {
 namespace wr = application::records::widgets;
 
 constexpr float new_channel_line_width = 6.0F;
+constexpr float least_channel_line_width = 0.2F;
+constexpr float most_channel_line_width = 16.0F;
+// The lower bound a logarithmic scale falls back to, and how far above it its upper bound goes.
+constexpr double logarithmic_floor = 0.1;
+constexpr double logarithmic_span = 10.0;
 
 std::string new_map_name(
     const std::optional<application::records::plot::PersistedTelemetryPlotChannel>& channel) {
@@ -40,6 +48,24 @@ wr::PersistedTrackMapWidget track_map_from_dialog_choices(
     map.lap_line_width = wr::TrackMapLineWidth::car_width;
     map.channel_line_width = new_channel_line_width;
     return map;
+}
+
+wr::PersistedTrackMapWidget restored_track_map(wr::PersistedTrackMapWidget saved) {
+    saved.channel_line_width = std::isfinite(saved.channel_line_width)
+                                   ? std::clamp(saved.channel_line_width, least_channel_line_width,
+                                                most_channel_line_width)
+                                   : new_channel_line_width;
+    if (saved.band_opacity)
+        saved.band_opacity = std::isfinite(*saved.band_opacity)
+                                 ? std::optional(std::clamp(*saved.band_opacity, 0.0F, 1.0F))
+                                 : std::nullopt;
+    if (saved.logarithmic) {
+        if (!(std::isfinite(saved.value_min) && saved.value_min > 0.0))
+            saved.value_min = logarithmic_floor;
+        if (!(std::isfinite(saved.value_max) && saved.value_max > saved.value_min))
+            saved.value_max = saved.value_min * logarithmic_span;
+    }
+    return saved;
 }
 
 }  // namespace kelvanor::desk::widgets

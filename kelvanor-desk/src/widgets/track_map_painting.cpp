@@ -328,6 +328,12 @@ std::optional<double> map_point_x(const TrackMapFrame& frame, kui::Point at, flo
     return *value + nearest_lap->axis_offset;
 }
 
+float sector_pick_reach_px(float channel_line_width, float rem_px) {
+    constexpr float margin = 6.0F;
+    const float drawn = outlined_width(clamped_line_width(channel_line_width));
+    return rem_px * (0.5F * drawn + margin) / root_px;
+}
+
 std::optional<std::size_t> map_sector_at(const TrackMapFrame& frame, kui::Point at,
                                          float reach_px) {
     const auto panel = std::find_if(frame.panels.begin(), frame.panels.end(),

@@ -573,10 +573,10 @@ void TrackMapView::add_best_sectors(TrackMapFrame& frame, const kui::Window& win
     }
 }
 
-bool TrackMapView::hover_sector(std::optional<kui::Point> at) {
-    const std::optional<std::size_t> sector = at && frame_->best_sectors_mode
-                                                  ? map_sector_at(*frame_, *at, click_reach_px)
-                                                  : std::nullopt;
+bool TrackMapView::hover_sector(std::optional<kui::Point> at, float rem_px) {
+    const float reach = sector_pick_reach_px(saved_.channel_line_width, rem_px);
+    const std::optional<std::size_t> sector =
+        at && frame_->best_sectors_mode ? map_sector_at(*frame_, *at, reach) : std::nullopt;
     if (sector == hovered_sector_)
         return false;
     hovered_sector_ = sector;
@@ -696,6 +696,7 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
             const std::size_t i = row * grid.columns + column;
             auto cell = kui::div().flex_1().h_full().relative_position().overflow_hidden();
             if (i < count) {
+                cell.id(kui::ElementId(kui::SharedString("track-map-panel"), i));
                 const std::optional<std::size_t> lap = per_lap ? std::optional(i) : std::nullopt;
                 cell.child(map_panel_canvas(frame_, i, lap, style, imagery).size_full());
                 if (lap)
@@ -729,12 +730,12 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
                             vcx.notify();
                     });
                 })
-            .on_mouse_move([weak](const kui::MouseMoveEvent& event, kui::Window&, kui::App& a) {
+            .on_mouse_move([weak](const kui::MouseMoveEvent& event, kui::Window& w, kui::App& a) {
                 if (const auto view = weak.upgrade())
                     hover_map_point(view->read(a).frame(), event.position, click_reach_px,
                                     view->id(), a);
                 (void)a.update(weak, [&](TrackMapView& view, kui::Context<TrackMapView>& vcx) {
-                    if (view.hover_sector(event.position))
+                    if (view.hover_sector(event.position, w.rem_size()))
                         vcx.notify();
                 });
             })
@@ -746,24 +747,26 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
                            })
             .on_mouse_up(kui::MouseButton::right, end_right_drag(weak))
             .on_mouse_up_out(kui::MouseButton::right, end_right_drag(weak))
-            .on_hover([weak](bool hovered, kui::Window&, kui::App& a) {
+            .on_hover([weak](bool hovered, kui::Window& w, kui::App& a) {
                 if (!hovered)
-                    (void)a.update(weak, [](TrackMapView& view, kui::Context<TrackMapView>& vcx) {
-                        if (view.hover_sector(std::nullopt))
+                    (void)a.update(weak, [&](TrackMapView& view, kui::Context<TrackMapView>& vcx) {
+                        if (view.hover_sector(std::nullopt, w.rem_size()))
                             vcx.notify();
                     });
                 if (const auto view = weak.upgrade(); view && !hovered)
                     hover_map_point(view->read(a).frame(), std::nullopt, click_reach_px, view->id(),
                                     a);
             })
-            .on_click([weak](const kui::ClickEvent& event, kui::Window&, kui::App& a) {
+            .on_click([weak](const kui::ClickEvent& event, kui::Window& w, kui::App& a) {
                 const auto view = weak.upgrade();
                 if (!view)
                     return;
                 // A click on a best sector swaps in the laps that set its two times first.
                 const std::shared_ptr<TrackMapFrame> frame = view->read(a).frame_;
+                const float reach =
+                    sector_pick_reach_px(view->read(a).saved_.channel_line_width, w.rem_size());
                 if (frame->best_sectors)
-                    if (const auto sector = map_sector_at(*frame, event.position(), click_reach_px))
+                    if (const auto sector = map_sector_at(*frame, event.position(), reach))
                         (void)swap_in_sector(*frame->best_sectors, *sector, a);
                 move_cursor_to_map_point(*frame, event.position(), click_reach_px, a);
             })

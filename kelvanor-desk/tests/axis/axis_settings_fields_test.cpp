@@ -1,4 +1,5 @@
 #include "kelvanor-desk/axis/axis_settings_fields.hpp"
+#include "kelvanor-desk/axis/axis_field_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,11 @@ TEST(AxisSettingsFields, TextsOfValuesNamesAndLines) {
     EXPECT_EQ(format_axis_value(-0.0), "0");
     EXPECT_EQ(format_axis_value(-0.0000001), "0");
     EXPECT_EQ(format_axis_value(62.13711922373339), "62.137119");
+    // A widget axis's reference line keeps three digits after the point.
+    EXPECT_EQ(fixed_value_text(62.13711922373339, 3), "62.137");
+    EXPECT_EQ(fixed_value_text(100.0 / 3.6, 3), "27.778");
+    EXPECT_EQ(fixed_value_text(2.5, 3), "2.5");
+    EXPECT_EQ(fixed_value_text(-0.0001, 3), "0");
     EXPECT_EQ(axis_display_name("  Speed ", 3), "Speed");
     EXPECT_EQ(axis_display_name("   ", 0), "Axis 1");
     EXPECT_TRUE(is_valid_reference_label(std::string(32, 'a')));

@@ -332,6 +332,15 @@ TEST(ReferenceLineRows, ALineEnteredInKilometresPerHourReadsInMilesPerHour) {
     EXPECT_EQ(w.settings().reference_lines[0].value, 100.0) << "shown, not rewritten";
 }
 
+// A widget's axis (a scatter's or a stint's) shows its lines with three decimals.
+TEST(ReferenceLineRows, AWidgetAxisShowsALinesValueWithThreeDecimals) {
+    AxisPanelWindow w(ConcreteUnit(SpeedUnit::MilesPerHour),
+                      axis_with_lines({line_in(100.0, "km/h")}),
+                      {.line_value_decimals = widget_line_value_decimals});
+    w.label_column = 0;
+    EXPECT_EQ(w.text_of(3), "62.137");
+}
+
 TEST(ReferenceLineRows, TheColourPositionsNameNoColourThenTheLapColours) {
     AxisPanelWindow w(std::nullopt, axis_with_lines({line_in(1.0, "")}));
     // The axis's own picker comes first, then the line's.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -382,6 +383,49 @@ TEST(WidgetRowChanges, EveryTraceRadiusOfAHistogramOrScatterIsSavedWithinItsRang
         EXPECT_EQ(saved_scatter.y_axes.at(0).channel.point_radius, c.written) << c.radius;
         // The scatter's own point size is a control of its own, kept as set.
         EXPECT_EQ(saved_scatter.point_radius, scatter.point_radius);
+    }
+}
+
+// A map saved elsewhere opens with what it draws and what its settings checks accept.
+TEST(WidgetRowChanges, ASavedMapOpensWithItsLineOpacityAndLogarithmicBoundsInRange) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        float line_width;
+        std::optional<float> band_opacity;
+        bool logarithmic;
+        double value_min, value_max;
+        float line_width_opened;
+        std::optional<float> band_opacity_opened;
+        double value_min_opened, value_max_opened;
+    };
+    const Case cases[] = {
+        {"thin line, opaque band", 0.1F, 1.5F, false, 0, 1, 0.2F, 1.0F, 0, 1},
+        {"wide line, negative band", 30.0F, -0.5F, false, -3, 1, 16.0F, 0.0F, -3, 1},
+        {"no number", nan, nan, false, 0, 1, 6.0F, std::nullopt, 0, 1},
+        {"logarithmic from zero", 6.0F, 0.4F, true, 0, 100, 6.0F, 0.4F, 0.1, 100},
+        {"logarithmic, upper below lower", 6.0F, std::nullopt, true, 5, 3, 6.0F, std::nullopt, 5,
+         50},
+        {"logarithmic, negative and endless", 6.0F, std::nullopt, true, -3, inf, 6.0F, std::nullopt,
+         0.1, 1},
+        {"logarithmic, equal bounds", 6.0F, std::nullopt, true, 0.5, 0.5, 6.0F, std::nullopt, 0.5,
+         5},
+        {"linear bounds kept", 6.0F, std::nullopt, false, 5, 3, 6.0F, std::nullopt, 5, 3},
+    };
+    for (const Case& c : cases) {
+        records::PersistedTrackMapWidget map;
+        map.channel_line_width = c.line_width;
+        map.band_opacity = c.band_opacity;
+        map.logarithmic = c.logarithmic;
+        map.value_min = c.value_min;
+        map.value_max = c.value_max;
+        const auto opened = std::get<records::PersistedTrackMapWidget>(
+            TelemetryWidget::restored({map}).saved.value);
+        EXPECT_EQ(opened.channel_line_width, c.line_width_opened) << c.name;
+        EXPECT_EQ(opened.band_opacity, c.band_opacity_opened) << c.name;
+        EXPECT_DOUBLE_EQ(opened.value_min, c.value_min_opened) << c.name;
+        EXPECT_DOUBLE_EQ(opened.value_max, c.value_max_opened) << c.name;
     }
 }
 

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "kelvanor-desk/widgets/histogram_settings_view.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "support/plot_page_window.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/view.hpp"
 
@@ -64,13 +68,14 @@ struct HistogramPanel {
     std::optional<kui::Entity<HistogramSettingsView>> view;
     kui::WindowHandle handle;
 
-    explicit HistogramPanel(PersistedHistogramWidget form) {
+    explicit HistogramPanel(PersistedHistogramWidget form, std::string unit = {}) {
         ::kelvanor::desk::testing::install_plot_state(app);
         *saved = std::move(form);
         HistogramSettingsAccess access{
             .read = [saved = saved](const kui::App&) { return std::optional(*saved); },
             .write = [saved = saved](PersistedHistogramWidget f, kui::App&) { *saved = f; },
             .identity = 1,
+            .unit_label = [unit](const kui::App&) { return unit; },
         };
         view = HistogramSettingsView::make(std::move(access), app);
         kui::WindowOptions options;
@@ -81,6 +86,16 @@ struct HistogramPanel {
         test_app.draw(handle);
     }
     const HistogramSettingsView::Inputs& inputs() { return *view->read(app).inputs(); }
+    // Where the window draws `text`, top to bottom.
+    std::vector<float> rows_of(std::string_view text) {
+        std::vector<float> found;
+        for (const kui::TextPrimitive* line :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            if (line->line.text() == text)
+                found.push_back(line->origin.y);
+        std::ranges::sort(found);
+        return found;
+    }
     void type(const kui::Entity<orsolt::ui::InputState>& input, const std::string& text) {
         kui::Window& window = test_app.window(handle);
         app.update(input,
@@ -145,6 +160,29 @@ TEST(HistogramSettingsInputs, EitherBoundsChangeReadsBothInputs) {
     EXPECT_FALSE(saved.value_min_auto);
     EXPECT_EQ(saved.value_min, 1) << "an exponent form is a manual value";
     EXPECT_EQ(saved.value_max, 20) << "an infinite text does not read";
+}
+
+TEST(HistogramSettingsPanel, ShowsDisplayThenHistogramWithTheBoundsInTheChannelsUnit) {
+    PersistedHistogramWidget form;
+    form.buckets = 20;
+    HistogramPanel panel(form, "km/h");
+    const auto display = panel.rows_of("Display");
+    const auto histogram = panel.rows_of("Histogram");
+    const auto axis_values = panel.rows_of("Axis values");
+    const auto weight = panel.rows_of("Weight");
+    const auto count_axis = panel.rows_of("Logarithmic count axis");
+    ASSERT_EQ(display.size(), 1U);
+    ASSERT_EQ(histogram.size(), 1U);
+    ASSERT_EQ(axis_values.size(), 1U);
+    ASSERT_EQ(weight.size(), 1U);
+    ASSERT_EQ(count_axis.size(), 1U);
+    EXPECT_LT(axis_values[0], histogram[0]) << "the axis values switch is a display row";
+    EXPECT_LT(histogram[0], weight[0]);
+    EXPECT_LT(weight[0], count_axis[0]);
+    EXPECT_EQ(panel.rows_of("km/h").size(), 2U) << "Min and Max name the channel's unit";
+
+    HistogramPanel unitless(form);
+    EXPECT_TRUE(unitless.rows_of("km/h").empty());
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/widgets/map_strokes.hpp"
 #include "kelvanor-desk/widgets/track_map_best_sectors.hpp"
+#include "kelvanor-desk/widgets/track_map_painting.hpp"
 #include "kelvanor-desk/widgets/track_map_sector_tooltip.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "support/screenshot.hpp"
@@ -147,6 +150,45 @@ TEST_F(BestSectorsMap, TheTrackIsDrawnBySectorInTheComparisonsColours) {
     EXPECT_EQ(map().read(app).frame().best_sectors, made);
     EXPECT_NE(map().read(app).frame_comparison(window, app), made);
     EXPECT_TRUE(shows(handle, made->title)) << "the header reads its title";
+}
+
+TEST(SectorPickReach, IsHalfTheDrawnLineAndSixDesignPixels) {
+    struct Case {
+        float line_width;
+        float rem_px;
+        float reach_px;
+    };
+    for (const Case c : {Case{6.0F, 14.0F, 11.0F}, Case{0.2F, 14.0F, 6.5F},
+                         Case{std::numeric_limits<float>::quiet_NaN(), 14.0F, 11.0F},
+                         Case{30.0F, 14.0F, 16.0F}, Case{6.0F, 28.0F, 22.0F}})
+        EXPECT_FLOAT_EQ(widgets::sector_pick_reach_px(c.line_width, c.rem_px), c.reach_px)
+            << c.line_width << " at a rem of " << c.rem_px;
+}
+
+// A pointer picks a sector only as near to its line as the line is drawn wide.
+TEST_F(BestSectorsMap, APointerPicksASectorOnlyNearItsDrawnLine) {
+    const widgets::TrackMapFrame& frame = map().read(app).frame();
+    ASSERT_TRUE(frame.sector_pieces);
+    ASSERT_FALSE(frame.panels.empty());
+    const auto& piece = frame.sector_pieces->front();
+    const auto& transform = frame.panels.front().transform;
+    const kui::Point a = transform.to_screen(piece[piece.size() / 2]);
+    const kui::Point b = transform.to_screen(piece[piece.size() / 2 + 1]);
+    const float length = std::hypot(b.x - a.x, b.y - a.y);
+    ASSERT_GT(length, 0.0F);
+    // Off the line along its normal: the map's line of 6 reaches 11 pixels at a rem of 14.
+    const auto off_line = [&](float px) {
+        return kui::Point{a.x - (b.y - a.y) / length * px, a.y + (b.x - a.x) / length * px};
+    };
+    const float rem = test_app.window(handle).rem_size();
+    ASSERT_FLOAT_EQ(widgets::sector_pick_reach_px(map().read(app).saved().channel_line_width, rem),
+                    11.0F * rem / 14.0F);
+    test_app.simulate_mouse_move(handle, off_line(9.0F * rem / 14.0F));
+    draw();
+    EXPECT_EQ(map().read(app).frame().hovered_sector, 0U) << "within reach";
+    test_app.simulate_mouse_move(handle, off_line(13.0F * rem / 14.0F));
+    draw();
+    EXPECT_FALSE(map().read(app).frame().hovered_sector) << "beyond the drawn line";
 }
 
 TEST_F(BestSectorsMap, ARightDragFollowsThePointerPastTheMapAndEndsWhereverItIsReleased) {

@@ -12,6 +12,9 @@
 
 namespace kelvanor::desk::axis {
 
+inline constexpr int plot_line_value_decimals = 6;
+inline constexpr int widget_line_value_decimals = 3;
+
 // The rows an axis shows beyond its limits, grid and reference lines: an axis that cannot be
 // named, coloured or made logarithmic (a scatter's X axis) leaves them out, and one drawn in a
 // section of its own leaves out the "Axis" heading.
@@ -20,6 +23,9 @@ struct AxisRowChoice {
     bool name = true;
     bool color = true;
     bool logarithmic = true;
+    // Digits after the point of a reference line's value: a plot's lines show six, the axes of
+    // a widget's settings three.
+    int line_value_decimals = plot_line_value_decimals;
 };
 
 // The fields of `axis` and its reference lines, drawn for the window's current frame;

@@ -12,9 +12,10 @@
 
 namespace kelvanor::desk::axis {
 
-// `display_unit` is the unit the axis shows: typed values are taken in it.
+// `display_unit` is the unit the axis shows: typed values are taken in it. A line's value starts
+// as its number with `value_decimals` digits after the point.
 kui::Div render_reference_lines(const kui::Entity<TelemetryPlotAxis>& axis,
                                 std::optional<telemetry::ConcreteUnit> display_unit,
-                                kui::Window& window, kui::App& app);
+                                int value_decimals, kui::Window& window, kui::App& app);
 
 }  // namespace kelvanor::desk::axis

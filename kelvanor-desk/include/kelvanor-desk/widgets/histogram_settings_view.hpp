@@ -38,6 +38,8 @@ struct HistogramSettingsAccess {
     std::uint64_t identity = 0;
     // The quantity the channel measures in the drawn laps; none while no drawn lap has it.
     std::function<std::optional<telemetry::CanonicalUnit>(const kui::App&)> quantity = nullptr;
+    // The symbol of the unit the channel is shown in, written after the bounds; empty for none.
+    std::function<std::string(const kui::App&)> unit_label = nullptr;
 };
 
 class HistogramSettingsView {

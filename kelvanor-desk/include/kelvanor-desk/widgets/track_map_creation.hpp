@@ -16,4 +16,14 @@ application::records::widgets::PersistedTrackMapWidget track_map_from_dialog_cho
     application::records::widgets::TrackMapPalette palette, bool palette_inverted,
     std::optional<application::records::plot::PersistedTelemetryPlotChannel> channel);
 
+// A saved track map as a page opens it, with its saved values brought within what a map draws
+// and its settings checks accept, so that a document written elsewhere neither draws what it
+// cannot nor keeps every later settings change refused: a channel line width that is no number
+// becomes 6, any other is kept within 0.2 to 16; a band opacity that is no number is dropped
+// (the drawing's default applies), any other is kept within 0 to 1; on a logarithmic scale a
+// lower bound that is not a positive number becomes 0.1 and an upper bound that is not a finite
+// number above it becomes ten times the lower bound.
+application::records::widgets::PersistedTrackMapWidget restored_track_map(
+    application::records::widgets::PersistedTrackMapWidget saved);
+
 }  // namespace kelvanor::desk::widgets

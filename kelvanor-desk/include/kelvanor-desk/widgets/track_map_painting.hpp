@@ -74,6 +74,11 @@ kui::Canvas map_panel_canvas(std::shared_ptr<TrackMapFrame> frame, std::size_t p
 std::optional<double> map_point_x(const TrackMapFrame& frame, kui::Point at, float reach_px,
                                   const kui::App& app);
 
+// How far from a best sector, in pixels, a pointer still picks it: half the drawn width of the
+// map's channel line (its width within 0.2 to 16, 6 when no number, with its outline) plus 6,
+// in the design's pixels at `rem_px` to the rem of 14.
+float sector_pick_reach_px(float channel_line_width, float rem_px);
+
 // Moves the cursor to the path point under `at`; false when there is none.
 bool move_cursor_to_map_point(const TrackMapFrame& frame, kui::Point at, float reach_px,
                               kui::App& app);

@@ -191,7 +191,7 @@ class TrackMapView {
     void add_reference_offsets(TrackMapFrame& frame, kui::App& app);
     void add_best_sectors(TrackMapFrame& frame, const kui::Window& window, const kui::App& app);
     // Keeps the best sector under the pointer; true when it changed.
-    bool hover_sector(std::optional<kui::Point> at);
+    bool hover_sector(std::optional<kui::Point> at, float rem_px);
 
     PersistedTrackMapWidget saved_;
     std::shared_ptr<traces::AppTraceEnvironment> environment_;
