@@ -1,6 +1,10 @@
 #include "kelvanor-desk/events/page_events.hpp"
 
+#include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk/events/detector_run_laps.hpp"
 #include "kelvanor-desk/events/page_events_preparation.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 
@@ -19,6 +23,49 @@ void release_in_background(T value, kui::App& app) {
 void restamp(PageEvents& state, kui::Context<PageEvents>& cx) {
     state.stamp = cx.app().clock().now();
     cx.notify();
+}
+
+// Laps joining or leaving the selection, or moving by their offsets, are looked at again by the
+// next preparation (their shifts are run inputs); a new reference lap changes what every
+// detector that reads it produced. Colours, the highlight and the full-screen lap change nothing.
+void on_page_events_selection_event(PageEvents& state, SelectedLapsEvent event,
+                                    kui::Context<PageEvents>& cx) {
+    switch (event) {
+        case SelectedLapsEvent::Replaced:
+        case SelectedLapsEvent::Added:
+        case SelectedLapsEvent::Removed:
+        case SelectedLapsEvent::OffsetChanged:
+            restamp(state, cx);
+            return;
+        case SelectedLapsEvent::ReferenceChanged:
+            if (any_detector_reads_reference_lap(state.prepared))
+                state.invalidate_results(cx);
+            else
+                restamp(state, cx);
+            return;
+        case SelectedLapsEvent::ColorChanged:
+        case SelectedLapsEvent::FullscreenChanged:
+        case SelectedLapsEvent::HighlightChanged:
+            return;
+    }
+}
+
+// A lap replaced whole or rebuilt invalidates the results; a lap that grew or moved its end is
+// looked at again.
+void on_page_events_lap_data_update(PageEvents& state, const LapDataUpdate& update,
+                                    kui::Context<PageEvents>& cx) {
+    if (update.range.kind == 2 || update.range.kind == 4)
+        state.invalidate_results(cx);
+    else
+        restamp(state, cx);
+}
+
+// The reference lap is shifted along the cursor's axis: another axis changes what the detectors
+// that read it produce.
+void on_page_events_cursor_event(PageEvents& state, CursorEvent event,
+                                 kui::Context<PageEvents>& cx) {
+    if (event == CursorEvent::AxisChanged && any_detector_reads_reference_lap(state.prepared))
+        state.invalidate_results(cx);
 }
 
 bool same_detectors(const saved::PageEventConfig& a, const saved::PageEventConfig& b) {
@@ -86,6 +133,24 @@ kui::Entity<PageEvents> create_page_events(kui::App& app) {
             state.observers.push_back(cx.observe(
                 registry->entity, [](PageEvents& self, const kui::Entity<MathChannelRegistry>&,
                                      kui::Context<PageEvents>& scx) { restamp(self, scx); }));
+        if (const auto* selection = app.try_global<SelectedLapsEntity>())
+            state.observers.push_back(cx.template subscribe<SelectedLapsEvent>(
+                selection->entity, [](PageEvents& self, const auto&, const SelectedLapsEvent& event,
+                                      kui::Context<PageEvents>& scx) {
+                    on_page_events_selection_event(self, event, scx);
+                }));
+        if (const auto* updates = app.try_global<LapDataUpdatesEntity>())
+            state.observers.push_back(cx.template subscribe<LapDataUpdate>(
+                updates->entity, [](PageEvents& self, const auto&, const LapDataUpdate& update,
+                                    kui::Context<PageEvents>& scx) {
+                    on_page_events_lap_data_update(self, update, scx);
+                }));
+        if (const auto* cursor = app.try_global<CursorEntity>())
+            state.observers.push_back(cx.template subscribe<CursorEvent>(
+                cursor->entity, [](PageEvents& self, const auto&, const CursorEvent& event,
+                                   kui::Context<PageEvents>& scx) {
+                    on_page_events_cursor_event(self, event, scx);
+                }));
         return state;
     });
 }

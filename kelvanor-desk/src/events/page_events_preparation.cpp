@@ -4,6 +4,7 @@
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
+#include "kelvanor-desk/events/detector_run_laps.hpp"
 #include "kelvanor-desk/root/detector_script.hpp"
 #include "telemetry-lib/scripting/execution/execution_reply.hpp"
 #include "telemetry-lib/scripting/execution/script_outing_run.hpp"
@@ -24,6 +25,8 @@ struct EventsPreparation {
     PreparationInputs inputs{};
     PreparedDetectors prepared{};
     std::uint64_t generation = 0;
+    // The reference lap and axis the pass's detectors run against.
+    DetectorReference reference{};
     bool initialised = false;
     std::size_t outing_index = 0;
     std::size_t detector_index = 0;
@@ -68,7 +71,8 @@ kui::Task<void> deliver_detector_run(kui::WeakEntity<PageEvents> state, Detector
 // The run check of one (outing, detector): a result is made when there is none, and a run is
 // started when the outing's data has changed since the stored one.
 void check_detector_run(PageEvents& state, kui::Context<PageEvents>& cx,
-                        const kui::Entity<LoadedOuting>& outing, const PreparedDetector& detector) {
+                        const kui::Entity<LoadedOuting>& outing, const PreparedDetector& detector,
+                        const DetectorReference& reference) {
     const LoadedOuting& loaded = outing.read(cx.app());
     if (!loaded.telemetry)
         return;
@@ -79,15 +83,13 @@ void check_detector_run(PageEvents& state, kui::Context<PageEvents>& cx,
         result.outing = outing.downgrade();
         result.generation = state.generation;
     }
-    // Lap-dependent inputs: the detectors run over the whole outing, so none yet.
-    const std::vector<double> lap_inputs;
-    const double shift = 0.0;
-    if (!same_run_inputs(lap_inputs, shift, result)) {
+    DetectorRunLaps laps = detector_run_laps(cx.app(), loaded, detector, reference);
+    if (!same_run_inputs(laps.lap_inputs, laps.shift, result)) {
         result.output = nullptr;
         result.run_mark = RunMark::must_run;
         result.error.reset();
-        result.lap_inputs = lap_inputs;
-        result.shift = shift;
+        result.lap_inputs = laps.lap_inputs;
+        result.shift = laps.shift;
     }
     const std::uint64_t samples = loaded.telemetry->sample_count();
     const bool complete = loaded.telemetry->try_is_complete();
@@ -98,8 +100,9 @@ void check_detector_run(PageEvents& state, kui::Context<PageEvents>& cx,
                                .detector = detector,
                                .file = loaded.telemetry,
                                .worker = result.output ? result.output->worker : nullptr,
-                               .lap_inputs = lap_inputs,
-                               .shift = shift,
+                               .laps = std::move(laps.laps),
+                               .lap_inputs = std::move(laps.lap_inputs),
+                               .shift = laps.shift,
                                .sample_count = samples,
                                .complete = complete,
                                .generation = state.generation};
@@ -148,7 +151,7 @@ bool advance_page_events_preparation(EventsPreparation& job, PageEvents& state,
     const std::size_t index = job.detector_index++;
     const auto& prepared = (*job.prepared)[index];
     if (prepared && detectors[index].enabled)
-        check_detector_run(state, cx, outings[job.outing_index], *prepared);
+        check_detector_run(state, cx, outings[job.outing_index], *prepared, job.reference);
     return false;
 }
 
@@ -163,6 +166,7 @@ bool preparation_step(EventsPreparation& job, PageEvents& state, kui::Context<Pa
         state.prepared = job.prepared;
     }
     job.generation = state.generation;
+    job.reference = capture_detector_reference(cx.app());
     job.initialised = true;
     return false;
 }
@@ -281,7 +285,7 @@ StartedDetectorRun start_detector_run(const DetectorRunRequest& request) {
         definition.store_events_in_outing = false;
         run.worker = ts::ScriptWorker::start(std::move(definition));
     }
-    run.reply = run.worker->execute(*request.file, request.complete);
+    run.reply = run.worker->execute(*request.file, request.complete, std::nullopt, request.laps);
     return run;
 }
 

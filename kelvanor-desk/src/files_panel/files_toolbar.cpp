@@ -9,11 +9,17 @@
 #include "kelvanor-desk/components/application_actions.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/files_panel/workspace_manager.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
+#include "kelvanor-desk/orsolt_cloud/local_upload.hpp"
+#include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
+#include "orsolt-ui/theme/theme.hpp"
+#include "orsolt-ui/theme/theme_entries.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
@@ -35,8 +41,17 @@ WorkspaceReport report_in_window(const kui::Window& window) {
     };
 }
 
-controls::Press nothing() {
-    return [](kui::Window&, kui::App&) {};
+// The current track's file goes to the cloud's track upload confirmation; nothing happens for a
+// track without a file.
+void upload_current_track(kui::Window& window, kui::App& app) {
+    const auto* global = app.try_global<GlobalTrack>();
+    const auto cloud = orsolt_cloud_entity(app);
+    if (!global || !global->track || !global->track->source_path || !cloud)
+        return;
+    TrackUploadRequest request{.file = *global->track->source_path, .extras = {}};
+    app.update(*cloud, [&](OrsoltCloud& state, kui::Context<OrsoltCloud>& cx) {
+        state.confirm_track_upload(std::move(request), window, cx);
+    });
 }
 
 void set_cursor_axis(kui::App& app, CursorAxis axis) {
@@ -58,12 +73,25 @@ kui::AnyElement axis_button(std::string_view prefix, std::string_view item, cons
     return kui::into_any(std::move(button));
 }
 
-kui::AnyElement header_text(std::string_view prefix, std::string_view item, std::string text) {
+kui::Div header_text(std::string_view prefix, std::string_view item, std::string text) {
     auto header = kui::div();
     header.id(kui::SharedString(toolbar_id(prefix, item)))
         .tooltip(orsolt::ui::text_tooltip(kui::SharedString(text)));
     design::apply_type_spec(std::move(header), design::TypeRole::L2);
     header.child(kui::text(kui::SharedString(std::move(text))));
+    return header;
+}
+
+// The track's name, followed by the cloud icon when the track came from the cloud.
+kui::AnyElement track_header(std::string_view prefix, const FilesToolbarState& state,
+                             kui::App& app) {
+    auto header = header_text(prefix, "loaded-track-name", state.track_header);
+    if (state.track_from_cloud) {
+        header.flex().flex_row().items_center().gap(kui::rems(4.f / 14));
+        header.child(orsolt::ui::Icon("icons/figma-cloud.svg")
+                         .with_color(orsolt::ui::Theme::global(app)
+                                         .colors.values[orsolt::ui::theme_entry::support]));
+    }
     return kui::into_any(std::move(header));
 }
 
@@ -99,6 +127,11 @@ FilesToolbarState files_toolbar_state(const kui::App& app) {
         global && global->track && global->track->track)
         name = global->track->track->name();
     state.edit_enabled = !name.empty();
+    if (const auto* global = app.try_global<GlobalTrack>(); global && global->track) {
+        state.track_from_cloud = global->from_cloud;
+        state.upload_enabled = !name.empty() && global->track->source_path &&
+                               !global->from_cloud && cloud_upload_ready(app);
+    }
     state.track_header = name.empty() ? no_track_loaded_text : name;
     state.edit_label =
         name.empty() ? std::string(no_track_loaded_text) : fmt::format("Edit track: {}", name);
@@ -128,7 +161,7 @@ std::vector<PanelSection> files_toolbar_sections(std::string_view prefix, Toolba
         axis_button(prefix, "distance", "icons/figma-ruler-dimension-line.svg", "Distance cursor",
                     CursorAxis::distance, state.axis, app));
     groups[2].title = "Track";
-    groups[2].action = header_text(prefix, "loaded-track-name", state.track_header);
+    groups[2].action = track_header(prefix, state, app);
     groups[2].children.push_back(kui::into_any(controls::icon_button(
         kui::SharedString(toolbar_id(prefix, "edit-track")), "icons/figma-pencil.svg",
         state.edit_label, state.edit_enabled,
@@ -138,9 +171,10 @@ std::vector<PanelSection> files_toolbar_sections(std::string_view prefix, Toolba
                                         dispatch<root::LoadTrack>()));
     groups[2].children.push_back(kui::into_any(controls::icon_button(
         kui::SharedString(toolbar_id(prefix, "upload-track")), "icons/figma-cloud-upload.svg",
-        "Upload to cloud", state.upload_enabled, nothing(), app)));
+        "Upload to cloud", state.upload_enabled, upload_current_track, app)));
     groups[3].title = "Workspace";
-    groups[3].action = header_text(prefix, "workspace-name", state.workspace_name);
+    groups[3].action =
+        kui::into_any(header_text(prefix, "workspace-name", state.workspace_name));
     groups[3].children.push_back(
         workspace_manager_popover(prefix, buttons == ToolbarButtons::icons, window, app));
     groups[3].children.push_back(button("export-workspace", "Export Workspace",

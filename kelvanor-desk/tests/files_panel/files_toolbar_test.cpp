@@ -8,6 +8,10 @@
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
+#include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
+#include "kelvanor-desk/track_editor/track_editor.hpp"
+#include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -55,6 +59,16 @@ TEST(FilesToolbar, EditTrackOpensTheEditorOnTheCurrentTrack) {
     ASSERT_EQ(w.dialog_count(), 1u);
     EXPECT_NE(w.node(kui::AccessRole::label, "Edit Track"), nullptr);
     EXPECT_NE(w.node(kui::AccessRole::button, "Save"), nullptr) << "it saves to its own file";
+
+    // A track from the cloud is edited without the file it was downloaded to.
+    w.app.global_mut<GlobalTrack>().from_cloud = true;
+    const auto from_cloud = open_current_track_editor(w.window, w.app);
+    ASSERT_TRUE(from_cloud);
+    EXPECT_FALSE(from_cloud->read(w.app).track_file());
+    w.app.global_mut<GlobalTrack>().from_cloud = false;
+    const auto local = open_current_track_editor(w.window, w.app);
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->read(w.app).track_file(), std::filesystem::path("/tracks/circuit.ktrck"));
 }
 
 TEST(FilesToolbar, ThePanelDrawsTheToolsAndACursorButtonMovesTheAxis) {
@@ -70,6 +84,49 @@ TEST(FilesToolbar, ThePanelDrawsTheToolsAndACursorButtonMovesTheAxis) {
     EXPECT_EQ(files_toolbar_state(w.app).axis, CursorAxis::time);
     EXPECT_EQ(w.node(kui::AccessRole::button, "Laptime cursor")->info.state.toggled,
               kui::Toggled::on);
+}
+
+// Signed in with two teams the account may upload for, so an upload asks which.
+void sign_in_with_two_upload_teams(kui::App& app) {
+    OrsoltCloud cloud;
+    cloud.runtime = std::make_shared<CloudRuntime>("production", nullptr);
+    const std::vector<OrganizationRef> teams = {
+        {.id = "team-1", .name = "Team 1", .logo_url = std::nullopt},
+        {.id = "team-2", .name = "Team 2", .logo_url = std::nullopt}};
+    cloud.account = CloudAccount{
+        .user = {.id = "user-1", .email = "a@b.c", .display_name = "Ana", .avatar_url = {}},
+        .teams = teams,
+        .active_team_id = "team-1",
+        .upload_teams = teams};
+    app.set_global(OrsoltCloudGlobal{app.new_entity_with(std::move(cloud))});
+}
+
+TEST(FilesToolbar, UploadToCloudTakesANamedLocalTrackFileToTheCloudsConfirmation) {
+    PanelWindow w({1200, 900});
+    const auto set = [&](std::optional<std::filesystem::path> source, bool from_cloud) {
+        track_state::set_track(CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
+                                            .source_path = std::move(source)},
+                               /*picked_from_list=*/true, false, w.app);
+        w.app.global_mut<GlobalTrack>().from_cloud = from_cloud;
+        return files_toolbar_state(w.app);
+    };
+    EXPECT_FALSE(set("/tracks/circuit.ktrck", false).upload_enabled) << "no cloud session";
+    sign_in_with_two_upload_teams(w.app);
+    EXPECT_FALSE(set(std::nullopt, false).upload_enabled) << "a track without a file";
+    const FilesToolbarState cloud_track = set("/downloads/circuit.ktrck", true);
+    EXPECT_FALSE(cloud_track.upload_enabled) << "a track from the cloud is never uploaded";
+    EXPECT_TRUE(cloud_track.track_from_cloud);
+    const FilesToolbarState local = set("/tracks/circuit.ktrck", false);
+    EXPECT_TRUE(local.upload_enabled);
+    EXPECT_FALSE(local.track_from_cloud);
+
+    w.settle();
+    const auto* upload = w.node(kui::AccessRole::button, "Upload to cloud");
+    ASSERT_NE(upload, nullptr);
+    w.click(*upload);
+    w.settle();
+    ASSERT_EQ(w.dialog_count(), 1u);
+    EXPECT_NE(w.node(kui::AccessRole::label, "Upload Track to Cloud"), nullptr);
 }
 
 }  // namespace

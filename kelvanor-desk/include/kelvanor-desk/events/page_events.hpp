@@ -81,8 +81,9 @@ struct PageEvents {
 // the stamp passed.
 bool preparation_due(const PageEvents& state, kui::Instant now);
 
-// Creates the state of a page with the observers of its inputs (loaded outings, script library):
-// a change stamps it now and notifies it.
+// Creates the state of a page with the observers of its inputs: a change of the loaded outings or
+// the script library stamps it now and notifies it; the lap selection, lap data updates and the
+// cursor's axis stamp it or, where what the detectors produced may have changed, invalidate it.
 kui::Entity<PageEvents> create_page_events(kui::App& app);
 
 // The configuration a page holds, brought into its events state: a changed detector list or

@@ -21,6 +21,7 @@
 
 #include "kelvanor-desk/events/page_events.hpp"
 #include "telemetry-lib/laps/lap_view.hpp"
+#include "telemetry-lib/scripting/execution/reference_settings.hpp"
 
 namespace kui {
 class App;
@@ -51,6 +52,8 @@ struct DetectorRunRequest {
     telemetry::FileHandle file{};
     // The worker of the previous run, continued for a growing outing; none starts a new one.
     std::shared_ptr<telemetry::scripting::ScriptWorker> worker{};
+    // The outing's laps and, for a detector that reads it, the reference lap with its shifts.
+    telemetry::scripting::ExecutionLaps laps{};
     std::vector<double> lap_inputs{};
     double shift = 0.0;
     std::uint64_t sample_count = 0;

@@ -24,9 +24,10 @@ struct FilesToolbarState {
     std::string track_header;  // the track's name, or "No track loaded"
     std::string edit_label;    // "Edit track: {name}", or "No track loaded"
     bool edit_enabled = false;
-    // A named local track with a source and a cloud session ready for uploads; never here, as
-    // no cloud session is signed in.
+    // A named track with a source that did not come from the cloud, and a cloud session ready
+    // for uploads.
     bool upload_enabled = false;
+    bool track_from_cloud = false;  // its name is followed by the cloud icon
     std::string workspace_name;
 };
 FilesToolbarState files_toolbar_state(const kui::App& app);
