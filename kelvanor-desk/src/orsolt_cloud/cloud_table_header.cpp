@@ -56,7 +56,8 @@ kui::AnyElement render_sort_header_cell(SortHeaderLook look, kui::ClickHandler c
     // The label follows the cell's text colour: the normal one for the sorted column and under
     // the pointer, muted otherwise.
     cell.text_color(design::design_color(look.active ? "foreground" : "muted"))
-        .hover([](kui::StyleRefinement s) { return s.text_color(design::design_color("foreground")); })
+        .hover(
+            [](kui::StyleRefinement s) { return s.text_color(design::design_color("foreground")); })
         .on_click(std::move(click))
         .child(std::move(group));
     return kui::into_any(std::move(cell));

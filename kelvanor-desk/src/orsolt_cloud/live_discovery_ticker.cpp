@@ -45,9 +45,10 @@ void OrsoltCloud::tick_live_discovery(kui::Context<OrsoltCloud>& cx) {
 kui::Task<void> live_discovery_ticker(kui::WeakEntity<OrsoltCloud> cloud, kui::App& app) {
     for (;;) {
         co_await app.foreground().timer(ticker_interval);
-        const auto ticked = app.update(cloud, [](OrsoltCloud& state, kui::Context<OrsoltCloud>& cx) {
-            state.tick_live_discovery(cx);
-        });
+        const auto ticked =
+            app.update(cloud, [](OrsoltCloud& state, kui::Context<OrsoltCloud>& cx) {
+                state.tick_live_discovery(cx);
+            });
         if (!ticked)
             co_return;  // the cloud state is gone
     }

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 
 #include "browser_fixture.hpp"
+#include "support/screenshot.hpp"
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
@@ -164,6 +165,7 @@ TEST_F(DownloadedTab, CopiesBeyondTheTabsHeightScrollIntoView) {
     EXPECT_LT(*last_after, 768.0F) << "scrolled into the tab";
     ASSERT_NE(w.button("Name"), nullptr);
     EXPECT_EQ(w.button("Name")->bounds.origin.y, header_top);
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "cloud_downloaded_content_scrolled.png"));
 }
 
 }  // namespace
