@@ -44,12 +44,24 @@ void OrsoltCloud::switch_team(std::string team_id, kui::Context<OrsoltCloud>& cx
     selected_schedule_day.reset();
     for (CollectionBrowseState& collection : collections)
         collection.track_filter_value.reset();
+    forget_tag_and_driver_choices();
     collections_event_filter.reset();
     status_text = "Loading team resources\u2026";
     if (runtime)
         runtime->send_command(LoadTeamResources{std::move(team_id)});
     cx.emit(CloudSessionChanged{});
     cx.notify();
+}
+
+void OrsoltCloud::forget_tag_and_driver_choices() {
+    for (CollectionBrowseState& collection : collections) {
+        if (collection.extra_filter)
+            *collection.extra_filter = {};
+    }
+    driver_chosen.reset();
+    driver_choice = {};
+    driver_options.clear();
+    content_key.clear();  // the local lists offer their tags and drivers again
 }
 
 void OrsoltCloud::reload_team_resources(kui::Context<OrsoltCloud>& cx) {

@@ -8,8 +8,11 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_header_selects.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_option_item.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_resource_action.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_table_header.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_table_scroll.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
 #include "kelvanor-desk/orsolt_cloud/collection_filter_fields.hpp"
+#include "kelvanor-desk/orsolt_cloud/downloaded_content_table.hpp"
 #include "kelvanor-desk/orsolt_cloud/event_card.hpp"
 #include "kelvanor-desk/orsolt_cloud/event_information.hpp"
 #include "kelvanor-desk/orsolt_cloud/event_resource_sections.hpp"
@@ -35,7 +38,7 @@ namespace {
 
 namespace design = orsolt::ui::design;
 
-constexpr float row_height_px = 36;
+constexpr float downloaded_action_width_px = 138;
 
 struct TabEntry {
     CloudTab tab;
@@ -217,36 +220,24 @@ kui::AnyElement cell(std::string text, float width_px) {
 
 kui::AnyElement render_header_cell(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
                                    CollectionKind kind, const CollectionColumn& column) {
-    auto box = kui::div().w(kui::px(column.width_px)).flex_none().px(kui::px(8));
     if (!column.sort_key) {
-        box.child(label_text(column.label, design::TypeRole::L1, "muted"));
-        return kui::into_any(std::move(box));
+        return render_plain_header_cell(column.label, column.width_px);
     }
     const CollectionBrowseState& browse = state.collections[static_cast<std::size_t>(kind)];
-    const bool active = browse.sort_key == column.sort_key;
-    std::string shown = column.label;
-    if (active) {
-        shown += browse.sort_descending ? " \u2193" : " \u2191";
-    }
-    box.id(kui::SharedString(std::string("cloud-sort-") + column.label))
-        .role(kui::AccessRole::button)
-        .aria_label(kui::SharedString(column.label))
-        .cursor_pointer()
-        .child(label_text(std::move(shown), design::TypeRole::L1, active ? nullptr : "muted"))
-        .on_click(on_cloud(cloud, [kind, column](OrsoltCloud& s, kui::Window&, auto& cx) {
+    return render_sort_header_cell(
+        {.id = std::string("cloud-sort-") + column.label,
+         .label = column.label,
+         .width_px = column.width_px,
+         .active = browse.sort_key == column.sort_key,
+         .descending = browse.sort_descending},
+        on_cloud(cloud, [kind, column](OrsoltCloud& s, kui::Window&, auto& cx) {
             s.sort_collection(kind, column, cx);
         }));
-    return kui::into_any(std::move(box));
 }
 
 kui::AnyElement render_header_row(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
                                   CollectionKind kind, kui::AnyElement trailing) {
-    auto row = kui::div()
-                   .flex()
-                   .flex_row()
-                   .items_center()
-                   .h(kui::px(row_height_px))
-                   .bg(design::design_color("panel"));
+    auto row = table_header_row();
     const auto resource_kind = static_cast<ManagedResourceKind>(static_cast<std::uint8_t>(kind));
     for (const CollectionColumn& column : collection_columns(resource_kind)) {
         row.child(render_header_cell(cloud, state, kind, column));
@@ -411,6 +402,10 @@ kui::AnyElement render_lap_candidates(const OrsoltCloudEntity& cloud, const Orso
                        })))));
 }
 
+std::string scrollbar_id(ManagedResourceKind kind) {
+    return std::string("cloud-table-scrollbar-") + managed_kind_text(kind);
+}
+
 // The local copies of the collection that pass its filters, in its sort order.
 kui::AnyElement render_local_rows(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
                                   CollectionKind kind, const std::string& body_id,
@@ -420,6 +415,8 @@ kui::AnyElement render_local_rows(const OrsoltCloudEntity& cloud, const OrsoltCl
         return render_cloud_message(table_texts(kind).local_empty_text);
     }
     const auto resource_kind = static_cast<ManagedResourceKind>(static_cast<std::uint8_t>(kind));
+    const kui::ScrollHandle scroll = window.element_state<kui::ScrollHandle>(
+        kui::ElementId(kui::SharedString(body_id + "-scroll")), [] { return kui::ScrollHandle(); });
     auto body = kui::div()
                     .id(kui::SharedString(body_id))
                     .flex()
@@ -427,12 +424,14 @@ kui::AnyElement render_local_rows(const OrsoltCloudEntity& cloud, const OrsoltCl
                     .w_full()
                     .flex_grow()
                     .min_h(kui::px(0));
-    body.overflow_y_scroll();
+    body.overflow_y_scroll().track_scroll(scroll);
     for (kui::AnyElement& row : render_offline_collection_rows(
              cloud, state, items, resource_kind, table_texts(kind).local_row_prefix, window, app)) {
         body.child(std::move(row));
     }
-    return kui::into_any(std::move(body));
+    return table_body_with_scrollbar(kui::into_any(std::move(body)),
+                                     orsolt::ui::scrollbar_handle(scroll),
+                                     scrollbar_id(resource_kind));
 }
 
 kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
@@ -462,8 +461,15 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
                 }
                 return items;
             });
-        list.w_full().flex_grow().min_h(kui::px(0));
-        body = kui::into_any(std::move(list));
+        // Kept by the window, so the position survives redraws and tab switches.
+        const kui::UniformListScrollHandle scroll =
+            window.element_state<kui::UniformListScrollHandle>(
+                kui::ElementId(kui::SharedString(body_id + "-scroll")),
+                [] { return kui::UniformListScrollHandle(); });
+        list.track_scroll(scroll).w_full().flex_grow().min_h(kui::px(0));
+        body = table_body_with_scrollbar(kui::into_any(std::move(list)),
+                                         orsolt::ui::scrollbar_handle(scroll),
+                                         scrollbar_id(resource_kind));
     }
     auto table = kui::div().flex().flex_col().size_full();
     if (kind == CollectionKind::laps && state.pending_lap_choice && !local) {
@@ -621,43 +627,26 @@ kui::AnyElement render_download_filter_row(const OrsoltCloudEntity& cloud, const
                           }))));
 }
 
-// The copy's page in the web app, or an empty cell of the same width for a track definition.
-kui::AnyElement downloaded_link(const ManagedDownload& download) {
-    auto link = kui::div().w(kui::px(40)).flex_none();
-    if (std::optional<std::string> url = downloaded_content_web_url(download.key)) {
-        link.child(
-            render_external_link_button("downloaded-content-external-" + download.key.resource_id,
-                                        std::move(*url), "Open in Orsolt Cloud"));
-    }
-    return kui::into_any(std::move(link));
-}
-
 // The Downloaded Content table's header: every column sorts the rows here, without a request.
 kui::AnyElement render_downloaded_header(const OrsoltCloudEntity& cloud, const OrsoltCloud& state) {
-    auto row = kui::div().flex().flex_row().items_center().h(kui::px(row_height_px));
+    auto row = table_header_row();
     const DownloadedContentSort& sort = state.download_filters.sort;
     for (const DownloadedContentColumn& column : downloaded_content_columns) {
-        const bool active = sort.key == column.sort_key;
-        std::string shown = column.label;
-        if (active) {
-            shown += sort.descending ? " \u2193" : " \u2191";
-        }
-        row.child(kui::div()
-                      .id(kui::SharedString(std::string("downloaded-sort-") + column.label))
-                      .w(kui::px(column.width_px))
-                      .flex_none()
-                      .px(kui::px(8))
-                      .role(kui::AccessRole::button)
-                      .aria_label(kui::SharedString(column.label))
-                      .cursor_pointer()
-                      .child(label_text(std::move(shown), design::TypeRole::L1,
-                                        active ? nullptr : "muted"))
-                      .on_click(on_cloud(cloud, [column](OrsoltCloud& s, kui::Window&, auto& cx) {
-                          toggle_downloaded_sort(s.download_filters.sort, column);
-                          cx.notify();
-                      })));
+        row.child(render_sort_header_cell(
+            {.id = std::string("downloaded-sort-") + column.label,
+             .label = column.label,
+             .width_px = column.width_px,
+             .active = sort.key == column.sort_key,
+             .descending = sort.descending},
+            on_cloud(cloud, [column](OrsoltCloud& s, kui::Window&, auto& cx) {
+                toggle_downloaded_sort(s.download_filters.sort, column);
+                cx.notify();
+            })));
     }
-    return kui::into_any(std::move(row));
+    // Over the rows' Delete Locally column.
+    return kui::into_any(std::move(row)
+                             .child(kui::div().flex_grow())
+                             .child(kui::div().flex_none().w(kui::px(downloaded_action_width_px))));
 }
 
 kui::AnyElement render_downloaded(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
@@ -666,30 +655,6 @@ kui::AnyElement render_downloaded(const OrsoltCloudEntity& cloud, const OrsoltCl
         return render_cloud_message("No content has been downloaded yet.");
     }
     const std::vector<ManagedDownload> rows = state.downloaded_rows(app);
-    auto list = kui::div().flex().flex_col();
-    std::size_t index = 0;
-    for (const ManagedDownload& download : rows) {
-        list.child(
-            kui::div()
-                .id(kui::ElementId(kui::SharedString("downloaded-content-row"), index++))
-                .flex()
-                .flex_row()
-                .items_center()
-                .h(kui::px(row_height_px))
-                .child(cell(downloaded_kind_label(download.key.kind), 120))
-                .child(cell(download.name, 180))
-                .child(cell(download.track_name.value_or("\u2014"), 150))
-                .child(cell(download.user_name.empty() ? "Unknown user" : download.user_name, 125))
-                .child(cell(download.team_name.empty() ? "Unknown team" : download.team_name, 125))
-                .child(cell(format_cloud_timestamp(download.imported_at), 175))
-                .child(cell(format_byte_size(download.size_bytes), 100))
-                .child(downloaded_link(download))
-                .child(button("delete-download", "Delete Locally", ButtonKind::secondary, false,
-                              on_cloud(cloud, [key = download.key](OrsoltCloud& s,
-                                                                   kui::Window& window, auto& cx) {
-                                  s.confirm_delete_download(key, window, cx);
-                              }))));
-    }
     auto tab = kui::div()
                    .flex()
                    .flex_col()
@@ -699,7 +664,9 @@ kui::AnyElement render_downloaded(const OrsoltCloudEntity& cloud, const OrsoltCl
     if (rows.empty()) {
         tab.child(render_cloud_message("No downloaded content matches these filters."));
     } else {
-        tab.child(render_downloaded_header(cloud, state)).child(std::move(list));
+        tab.child(render_downloaded_header(cloud, state))
+            .child(render_downloaded_content_body(
+                cloud, rows, state.managed_downloads->read(app).cached_scopes, window));
     }
     return kui::into_any(std::move(tab));
 }

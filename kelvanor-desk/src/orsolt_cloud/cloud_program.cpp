@@ -7,6 +7,7 @@
 #include "kelvanor-desk/orsolt_cloud/downloaded_content_rows.hpp"
 #include "kelvanor-desk/orsolt_cloud/event_resource_sections.hpp"
 #include "kelvanor-desk/orsolt_cloud/incomplete_download_cleanup.hpp"
+#include "kelvanor-desk/orsolt_cloud/live_discovery_ticker.hpp"
 #include "kelvanor-desk/orsolt_cloud/managed_downloads_persistence.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_staging_folder.hpp"
@@ -49,6 +50,7 @@ struct CloudProgramParts {
     std::shared_ptr<ReportMailbox> mailbox;
     // The sign-in as the assistant's cloud calls see it, for the application side.
     std::shared_ptr<application::CloudSession> worker_authorization;
+    std::shared_ptr<kui::Task<void>> ticker;  // runs as long as it is held
 };
 
 void end_operation(OrsoltCloud& cloud, std::uint64_t id) {
@@ -574,7 +576,9 @@ void install_orsolt_cloud(kui::App& app, kui::WindowHandle notification_window,
             .detach();  // as long as the program runs
     }
     app.set_global(OrsoltCloudGlobal{entity});
-    app.set_global(CloudProgramParts{mailbox, worker_authorization});
+    auto ticker = std::make_shared<kui::Task<void>>(app.foreground().spawn(
+        [weak = entity.downgrade(), &app] { return live_discovery_ticker(weak, app); }));
+    app.set_global(CloudProgramParts{mailbox, worker_authorization, std::move(ticker)});
     // Pictures of users and teams trust the same authorities as the cloud's own requests.
     install_avatar_pictures(app, settings.runtime.session.ca_file);
     if (!host) {

@@ -15,6 +15,11 @@ void end_sign_in(OrsoltCloud& cloud, std::optional<std::string> status) {
     cloud.connecting = true;
     cloud.offline = false;
     cloud.status_text = std::move(status);
+    cloud.forget_tag_and_driver_choices();
+    // The Downloaded Content user and team filters were chosen for the session that ended.
+    cloud.download_filters.user.reset();
+    cloud.download_filters.team.reset();
+    cloud.downloads_key.clear();
 }
 
 }  // namespace

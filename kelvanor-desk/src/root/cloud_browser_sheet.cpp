@@ -98,6 +98,11 @@ void Root::set_cloud_browser_open(bool open, kui::Context<Root>& cx) {
     if (cloud_browser_open_ == open)
         return;
     cloud_browser_open_ = open;
+    if (const auto cloud = orsolt_cloud_entity(cx.app())) {
+        cx.app().update(*cloud, [open](OrsoltCloud& state, kui::Context<OrsoltCloud>& ccx) {
+            state.set_panel_open(open, ccx);
+        });
+    }
     cx.notify();
 }
 

@@ -53,6 +53,100 @@ TEST_F(BrowserActionsTest, SwitchingTeamResetsTheTeamsViewAndAsksForItsResources
     EXPECT_EQ(channel->posted.size(), 2u);
 }
 
+// Tags and drivers are one team's values: a query for the next team must not filter by them,
+// and neither may a later session's.
+TEST_F(BrowserActionsTest, TagAndDriverChoicesGoWithATeamSwitchAndWithTheSession) {
+    const auto choose = [this] {
+        change([](OrsoltCloud& c) {
+            for (std::size_t kind : {1u, 2u}) {
+                c.collections[kind].extra_filter->chosen = {"wet"};
+                c.collections[kind].extra_filter->state.chosen = {"wet"};
+                c.collections[kind].extra_filter->options = {{.value = "wet", .label = "wet"}};
+            }
+            c.driver_chosen = std::vector<std::string>{"driver-1"};
+            c.driver_choice.chosen = {"driver-1"};
+            c.driver_options = {{.value = "driver-1", .label = "Ann"}};
+            c.download_filters.user = "u-1";
+            c.download_filters.team = "team-1";
+        });
+    };
+    const auto expect_forgotten = [this](bool download_filters_too) {
+        for (auto kind : {CollectionKind::laps, CollectionKind::outings}) {
+            const auto& extra = *state().collections[static_cast<std::size_t>(kind)].extra_filter;
+            EXPECT_TRUE(extra.chosen.empty() && extra.state.chosen.empty() &&
+                        extra.options.empty());
+        }
+        EXPECT_FALSE(state().driver_chosen);
+        EXPECT_TRUE(state().driver_choice.chosen.empty() && state().driver_options.empty());
+        EXPECT_EQ(state().download_filters.user.has_value(), !download_filters_too);
+        EXPECT_EQ(state().download_filters.team.has_value(), !download_filters_too);
+    };
+
+    choose();
+    run([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.switch_team("team-2", cx); });
+    expect_forgotten(false);
+    const auto query = state().collection_query(CollectionKind::outings);
+    ASSERT_TRUE(query);
+    EXPECT_EQ(query->team_id, "team-2");
+    EXPECT_TRUE(query->tags.empty());
+    EXPECT_FALSE(query->driver);
+
+    choose();
+    run([](OrsoltCloud& c, auto&) { apply_session_event(c, SessionSignedOut{}); });
+    expect_forgotten(true);
+}
+
+// The ticker looks for live devices again only while the Live Devices tab is shown in the open
+// browser, no search runs, and the last one started at least 5 seconds ago.
+TEST_F(BrowserActionsTest, TheTickerSearchesForLiveDevicesEveryFiveSecondsOnTheirTab) {
+    const auto now = std::chrono::steady_clock::now();
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        bool open;
+        CloudTab tab;
+        bool running;
+        std::optional<milliseconds> started_ago;
+        bool due;
+    };
+    const Case cases[] = {
+        {"never searched", true, CloudTab::live_devices, false, std::nullopt, true},
+        {"5 s since the last start", true, CloudTab::live_devices, false, milliseconds(5000), true},
+        {"4.9 s since the last start", true, CloudTab::live_devices, false, milliseconds(4900),
+         false},
+        {"a search runs", true, CloudTab::live_devices, true, milliseconds(60000), false},
+        {"another tab", true, CloudTab::downloaded_content, false, std::nullopt, false},
+        {"the browser closed", false, CloudTab::live_devices, false, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        change([&](OrsoltCloud& cloud) {
+            cloud.panel_open = c.open;
+            cloud.tab = c.tab;
+            cloud.discovery_running = c.running;
+            cloud.discovery_started_at.reset();
+            if (c.started_ago)
+                cloud.discovery_started_at = now - *c.started_ago;
+        });
+        EXPECT_EQ(state().live_discovery_due(now), c.due);
+    }
+}
+
+// Closing the browser while a search runs ends it for the browser: its result is stale.
+TEST_F(BrowserActionsTest, ClosingTheBrowserDropsTheRunningLiveDeviceSearch) {
+    run([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.set_panel_open(true, cx); });
+    EXPECT_TRUE(state().panel_open);
+    change([](OrsoltCloud& c) {
+        c.tab = CloudTab::live_devices;
+        c.discovery_running = true;
+    });
+    const auto generation = state().discovery_generation;
+    run([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.set_panel_open(false, cx); });
+    EXPECT_FALSE(state().panel_open);
+    EXPECT_FALSE(state().discovery_running);
+    EXPECT_EQ(state().discovery_generation, generation + 1);
+}
+
 // One cloud state per case.
 struct Scene : testing::BrowserFixture {
     void TestBody() override {}

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 
 #include "browser_fixture.hpp"
+#include "support/screenshot.hpp"
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
@@ -131,6 +132,40 @@ TEST_F(DownloadedTab, AClickedHeaderOrdersTheCopiesByItsColumn) {
     EXPECT_TRUE(state().download_filters.sort.descending) << "sizes first largest";
     EXPECT_EQ(order(), (std::vector<std::string>{"lap-a", "outing-b", "track-c"}))
         << "equal sizes: by name, ascending";
+}
+
+// More copies than the tab can show: the table's body scrolls them into view under its header,
+// which stays in place.
+TEST_F(DownloadedTab, CopiesBeyondTheTabsHeightScrollIntoView) {
+    for (int i = 0; i < 40; ++i)
+        add(key(ManagedResourceKind::Lap, "lap-" + std::to_string(100 + i)));
+    change([](OrsoltCloud& c) {
+        c.download_filters.sort.key = "name";
+        c.download_filters.sort.descending = false;
+    });
+    w.settle();
+    const auto top_of = [&](std::string_view label) -> std::optional<float> {
+        const auto* node = w.node(kui::AccessRole::label, label);
+        return node ? std::optional<float>(node->bounds.origin.y) : std::nullopt;
+    };
+    const auto* first_row = w.node(kui::AccessRole::label, "lap-100");
+    const auto* header = w.button("Name");
+    ASSERT_TRUE(first_row && header);
+    const kui::Point over_rows = first_row->bounds.center();
+    const float header_top = header->bounds.origin.y;
+    const std::optional<float> last_before = top_of("track-c");
+    ASSERT_TRUE(last_before);
+    ASSERT_GT(*last_before, 768.0F) << "the last copy starts below the window";
+
+    w.window.dispatch_scroll_wheel(
+        {.position = over_rows, .delta = kui::ScrollDelta::pixels({0, -4000}), .modifiers = {}});
+    w.settle();
+    const std::optional<float> last_after = top_of("track-c");
+    ASSERT_TRUE(last_after);
+    EXPECT_LT(*last_after, 768.0F) << "scrolled into the tab";
+    ASSERT_NE(w.button("Name"), nullptr);
+    EXPECT_EQ(w.button("Name")->bounds.origin.y, header_top);
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "cloud_downloaded_content_scrolled.png"));
 }
 
 }  // namespace

@@ -376,6 +376,22 @@ class CapturedLog {
     std::ostringstream text_;
 };
 
+// The header `label` carries the ascending arrow of the column sorted by: drawn after the label,
+// on its line.
+bool sorted_up_by(RoadProgram& program, std::string_view label) {
+    const kui::TextPrimitive* header = program.find_text(label);
+    if (header == nullptr)
+        return false;
+    const float middle = header->origin.y + header->line_height / 2;
+    for (const kui::SvgPrimitive* svg : program.window().scene().all<kui::SvgPrimitive>()) {
+        const kui::Bounds& b = svg->bounds;
+        if (svg->path.view() == "icons/arrow-up.svg" && b.origin.x > header->origin.x &&
+            b.origin.y <= middle && middle <= b.origin.y + b.size.height)
+            return true;
+    }
+    return false;
+}
+
 void open_browser(RoadProgram& program) {
     ASSERT_TRUE(click_button(program, "Orsolt Cloud")) << "the toolbar's cloud button";
     ASSERT_TRUE(program.settle_until([&] { return program.shows_text(cloud_panel_title); }));
@@ -447,7 +463,7 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         ASSERT_TRUE(click_button(program, "Name"));
         ASSERT_TRUE(program.settle_until([&] { return !program.shows_text("Run 2"); }));
         EXPECT_TRUE(program.shows_text("Run 0"));
-        EXPECT_TRUE(program.shows_text("Name \u2191"));
+        EXPECT_TRUE(sorted_up_by(program, "Name")) << "the sorted column shows its arrow";
         ASSERT_TRUE(program.click_text("Search outing names or tracks"));
         program.type("x");
         program.settle();

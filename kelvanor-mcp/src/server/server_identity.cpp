@@ -76,8 +76,16 @@ bool uses_current_revision(const RequestContext& context) {
     if (named != context.meta.end() && named->is_string()) {
         return revision_at_least(named->get_ref<const std::string&>(), current_revision);
     }
-    const auto negotiated = context.peer ? context.peer->negotiated_revision() : std::nullopt;
-    return negotiated && revision_at_least(*negotiated, current_revision);
+    // The revision the client asked for, not the one it was answered with: a
+    // client that asked for the current revision speaks it even though
+    // initialize answered with an earlier one.
+    const auto params = context.peer ? context.peer->client_params() : std::nullopt;
+    if (!params || !params->is_object()) {
+        return false;
+    }
+    const auto requested = params->find("protocolVersion");
+    return requested != params->end() && requested->is_string() &&
+           revision_at_least(requested->get_ref<const std::string&>(), current_revision);
 }
 
 }  // namespace kelvanor::mcp

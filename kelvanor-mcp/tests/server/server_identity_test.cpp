@@ -40,7 +40,7 @@ TEST(ServerIdentityTest, NegotiatesOnlyTheEarlierRevisions) {
 
 TEST(ServerIdentityTest, TheRevisionTestPrefersTheRequestsOwnRevision) {
     struct Case {
-        std::optional<std::string> negotiated;
+        std::optional<std::string> requested;
         Json meta;
         bool current;
     };
@@ -55,14 +55,19 @@ TEST(ServerIdentityTest, TheRevisionTestPrefersTheRequestsOwnRevision) {
         {std::nullopt, named("2026-07-28x"), true},
         {std::nullopt, none, false},
         {"2025-11-25", none, false},
+        // Asked for the current revision and was answered with an earlier one.
+        {"2026-07-28", none, true},
+        {"2030-01-01", none, true},
     };
     for (const auto& c : cases) {
         auto peer = std::make_shared<PeerHandle>();
-        if (c.negotiated) {
-            peer->set_client(Json::object(), *c.negotiated);
+        if (c.requested) {
+            peer->set_client(Json{{"protocolVersion", *c.requested}},
+                             negotiate_revision(*c.requested));
         }
         RequestContext context{RequestId{std::int64_t{1}}, CancelSignal::make(), peer, c.meta};
-        EXPECT_EQ(uses_current_revision(context), c.current) << c.meta.dump();
+        EXPECT_EQ(uses_current_revision(context), c.current)
+            << c.meta.dump() << " " << c.requested.value_or("-");
     }
 }
 

@@ -35,11 +35,16 @@ struct DownloadedContentColumn {
     float width_px;
     const char* sort_key;
     bool first_descending = false;
+    bool number = false;  // drawn in the table's number type
 };
 inline constexpr DownloadedContentColumn downloaded_content_columns[] = {
-    {"Type", 120, "type"},      {"Name", 180, "name"}, {"Track", 150, "track"},
-    {"User", 125, "user"},      {"Team", 125, "team"}, {"Date imported", 175, "importedAt", true},
-    {"Size", 100, "size", true}};
+    {"Type", 120, "type"},
+    {"Name", 180, "name"},
+    {"Track", 135, "track"},
+    {"User", 125, "user"},
+    {"Team", 125, "team"},
+    {"Date imported", 175, "importedAt", true, true},
+    {"Size", 100, "size", true, true}};
 
 // A click on a header: the same column flips its direction, another sorts in its first one.
 void toggle_downloaded_sort(DownloadedContentSort& sort, const DownloadedContentColumn& column);

@@ -210,6 +210,7 @@ class OrsoltCloud {
     std::optional<std::string> live_devices_error;
     std::optional<std::chrono::steady_clock::time_point> discovery_started_at;
     bool discovery_running = false;
+    bool panel_open = false;  // the browser's sheet is shown
     std::optional<std::string> chosen_current_event;
     std::optional<std::string> current_event_detail_choice;
     CloudSelect current_event_selector;
@@ -269,6 +270,9 @@ class OrsoltCloud {
     // The chosen team while a switch loads, else the account's active team.
     std::optional<std::string> team_in_view() const;
     void switch_team(std::string team_id, kui::Context<OrsoltCloud>& cx);
+    // The collections' tag choices and the outings' driver choice name one team's values: they
+    // go with a team switch and with the session, with the tag options offered.
+    void forget_tag_and_driver_choices();
     void reload_team_resources(kui::Context<OrsoltCloud>& cx);
     void show_lap_import_progress(std::string message, kui::Context<OrsoltCloud>& cx);
     void confirm_file_upload(std::uint8_t kind, std::filesystem::path data_file,
@@ -332,6 +336,14 @@ class OrsoltCloud {
     void cancel_sign_in(kui::Context<OrsoltCloud>& cx);
     void sign_out(kui::Context<OrsoltCloud>& cx);
     void set_tab(CloudTab tab, kui::Context<OrsoltCloud>& cx);
+    // Opening the browser finds the managed copies anew and, on the Live Devices tab, looks for
+    // live devices; closing it drops the result of a search still running.
+    void set_panel_open(bool open, kui::Context<OrsoltCloud>& cx);
+    // Whether the once-a-second ticker starts a search: the browser open on the Live Devices tab,
+    // no search running, and none started in the last 5 seconds.
+    bool live_discovery_due(std::chrono::steady_clock::time_point now) const;
+    // The ticker's turn: a search when one is due, and the open panel drawn again.
+    void tick_live_discovery(kui::Context<OrsoltCloud>& cx);
     // Asks for the first page of the collection, with the tab's sort, replacing the rows shown.
     void load_collection(CollectionKind kind, kui::Context<OrsoltCloud>& cx);
     // A click on a sortable header: the same column flips its direction, another sorts in its

@@ -1,0 +1,18 @@
+#pragma once
+// The body of a cloud table under the kit's vertical scrollbar: the bar lies over the body's
+// right edge, below the table's header, and follows the body's scrolling.
+
+#include "orsolt-ui/scroll/scrollbar.hpp"
+
+#include "ui-framework/element.hpp"
+
+#include <memory>
+#include <string>
+
+namespace kelvanor::desk {
+
+kui::AnyElement table_body_with_scrollbar(kui::AnyElement body,
+                                          std::shared_ptr<orsolt::ui::ScrollbarHandle> scroll,
+                                          std::string scrollbar_id);
+
+}  // namespace kelvanor::desk

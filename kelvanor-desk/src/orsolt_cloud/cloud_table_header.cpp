@@ -1,0 +1,83 @@
+#include "kelvanor-desk/orsolt_cloud/cloud_table_header.hpp"
+
+#include "orsolt-ui/composition/table_shapes.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+
+#include "ui-framework/accessibility.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/svg.hpp"
+#include "ui-framework/text_element.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace design = orsolt::ui::design;
+
+kui::Div header_cell(float width_px) {
+    auto cell = orsolt::ui::table_cell_px(width_px);
+    cell.flex_none().items_center();
+    return cell;
+}
+
+kui::Div header_label(std::string label) {
+    auto text = kui::div();
+    text.role(kui::AccessRole::label)
+        .aria_label(kui::SharedString(label))
+        .min_w(kui::px(0))
+        .whitespace_nowrap()
+        .text_ellipsis()
+        .overflow_hidden()
+        .child(kui::text(kui::SharedString(std::move(label))));
+    return design::apply_type_spec(std::move(text), design::TypeRole::L1);
+}
+
+}  // namespace
+
+kui::AnyElement render_sort_header_cell(SortHeaderLook look, kui::ClickHandler click) {
+    const auto glyph = kui::rems(design::design_geometry("sort_glyph"));
+    auto group = kui::div();
+    group.id(kui::SharedString(look.id))
+        .flex()
+        .flex_row()
+        .items_center()
+        .min_w(kui::px(0))
+        .gap(kui::rems(design::design_geometry("sort_gap")))
+        .role(kui::AccessRole::button)
+        .aria_label(kui::SharedString(look.label))
+        .cursor_pointer()
+        .child(header_label(look.label));
+    if (look.active) {
+        group.child(kui::svg()
+                        .path(look.descending ? "icons/arrow-down.svg" : "icons/arrow-up.svg")
+                        .size(glyph)
+                        .flex_none());
+    }
+    auto cell = header_cell(look.width_px);
+    // The label follows the cell's text colour: the normal one for the sorted column and under
+    // the pointer, muted otherwise.
+    cell.text_color(design::design_color(look.active ? "foreground" : "muted"))
+        .hover(
+            [](kui::StyleRefinement s) { return s.text_color(design::design_color("foreground")); })
+        .on_click(std::move(click))
+        .child(std::move(group));
+    return kui::into_any(std::move(cell));
+}
+
+kui::AnyElement render_plain_header_cell(std::string label, float width_px) {
+    auto cell = header_cell(width_px);
+    cell.text_color(design::design_color("muted")).child(header_label(std::move(label)));
+    return kui::into_any(std::move(cell));
+}
+
+kui::Div table_header_row() {
+    auto row = kui::div();
+    row.flex()
+        .flex_row()
+        .items_center()
+        .flex_none()
+        .h(kui::rems(design::design_geometry("domain_table_header")))
+        .bg(design::design_color("panel"));
+    return row;
+}
+
+}  // namespace kelvanor::desk
