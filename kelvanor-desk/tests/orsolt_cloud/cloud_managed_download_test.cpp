@@ -223,8 +223,8 @@ TEST_F(CloudManagedDownloadTest, AnOutingsFileFollowsItsMainOrOnlyRecording) {
         CloudTestServer server(
             {{"GET /v1/outings/o-1",
               {json_reply(200, R"({"outing":)" + outing + R"(,"mainVideoId":)" + c.main_video +
-                                   R"(,"recordings":)" + c.recordings +
-                                   R"(,"artifacts":)" + artifacts + "}")}},
+                                   R"(,"recordings":)" + c.recordings + R"(,"artifacts":)" +
+                                   artifacts + "}")}},
              {"POST /v1/outings/o-1/artifacts/" + c.artifact + "/download-ticket",
               {json_reply(200, ticket_json(storage, body.size()))}}});
         auto session = signed_in(server);
