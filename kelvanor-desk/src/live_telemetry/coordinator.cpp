@@ -5,6 +5,7 @@
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
+#include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
@@ -89,6 +90,24 @@ void follow_newest_lap(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
         if (state.live)
             state.live->follow_target = FollowTarget{.lap = newest->id(), .owned = owned};
     });
+}
+
+// The playback area tells whether a live outing is attached: once that changes, its published
+// copy is out of date.
+void republish_live_registration(kui::App& app, bool was_registered) {
+    const bool registered = !app.global<LiveLapRoles>().live_outings.empty();
+    if (registered != was_registered)
+        request_area_publication(app, playback_area);
+}
+
+// Takes the connection out of the attached live outings.
+void forget_live_outing(kui::App& app, kui::EntityId connection) {
+    if (!app.has_global<LiveLapRoles>())
+        return;
+    auto& live_outings = app.global_mut<LiveLapRoles>().live_outings;
+    const bool was_registered = !live_outings.empty();
+    std::erase(live_outings, connection);
+    republish_live_registration(app, was_registered);
 }
 
 }  // namespace
@@ -221,7 +240,10 @@ void refresh_live_roles(kui::App& app) {
     for (const auto& outing : live_connections(app))
         if (const auto* link = live_link(app, outing); link && attachment_active(link->controller))
             active.push_back(outing.id());
-    app.global_mut<LiveLapRoles>().live_outings = std::move(active);
+    auto& live_outings = app.global_mut<LiveLapRoles>().live_outings;
+    const bool was_registered = !live_outings.empty();
+    live_outings = std::move(active);
+    republish_live_registration(app, was_registered);
     publish_follow(app);
 }
 
@@ -350,8 +372,7 @@ void close_live_outing(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
     app.defer([connection = outing.id()](kui::App& a) {
         update_coordinator(
             a, [&](LiveCoordinator& coordinator) { coordinator.follow.erase(connection); });
-        if (a.has_global<LiveLapRoles>())
-            std::erase(a.global_mut<LiveLapRoles>().live_outings, connection);
+        forget_live_outing(a, connection);
         publish_follow(a);
         mark_live_health_observation(a, true);
     });
@@ -366,8 +387,7 @@ bool disconnect_live_connection(kui::App& app, kui::EntityId connection) {
         entry.following = false;
         entry.drives_cursor = false;
     });
-    if (app.has_global<LiveLapRoles>())
-        std::erase(app.global_mut<LiveLapRoles>().live_outings, connection);
+    forget_live_outing(app, connection);
     publish_follow(app);
     mark_live_health_observation(app, true);
     return true;

@@ -181,8 +181,9 @@ std::expected<ArtifactSummary, std::string> resolve_download_artifact(
     if (!outing) {
         return std::unexpected(outing.error());
     }
+    // Without a main video only a single recording says which video the telemetry goes with.
     std::optional<std::string> recording = outing->main_video_id;
-    if (!recording && !outing->recordings.empty()) {
+    if (!recording && outing->recordings.size() == 1) {
         recording = outing->recordings.front().id;
     }
     return exported_if_needed(session, key, telemetry_artifact(outing->artifacts, recording),

@@ -94,6 +94,7 @@ CloudRuntimeHost::CloudRuntimeHost(CloudRuntimeSettings settings, SignInControls
     loop_ = std::make_unique<CloudSessionLoop>(
         settings_.session, std::move(controls),
         [this](std::uint64_t sign_in, SessionLoopEvent event) {
+            end_lap_choices_after(event);
             post_(SessionReport{.sign_in = sign_in, .event = std::move(event)});
         });
     job_thread_ = std::thread([this] { run_jobs(); });
@@ -171,6 +172,24 @@ bool CloudRuntimeHost::post(TaggedCloudCommand command) {
     jobs_.push_back(std::move(*job));
     wake_.notify_all();
     return true;
+}
+
+void CloudRuntimeHost::end_lap_choices_after(const SessionLoopEvent& event) {
+    const auto* session = std::get_if<CloudSessionEvent>(&event);
+    if (session == nullptr)
+        return;
+    std::string text;
+    if (std::holds_alternative<SessionExpired>(*session))
+        text = session_expired_message;
+    else if (std::holds_alternative<SessionSignedOut>(*session))
+        text = upload_cancelled_message;
+    else
+        return;
+    std::lock_guard lock(mutex_);
+    if (closing_)
+        return;
+    jobs_.push_front(EndLapChoices{std::move(text)});
+    wake_.notify_all();
 }
 
 void CloudRuntimeHost::report_failure(JobFailed failed) {
@@ -386,6 +405,20 @@ void CloudRuntimeHost::run(const WithdrawLapChoice& job) {
     }
     report_upload_failure(operation->second.operation, upload_cancelled_message);
     lap_operations_.erase(operation);
+}
+
+// Every waiting pick belongs to the ended session: this runs before any job queued after the
+// end, and a job still running then started under it. The failures go straight to the cloud
+// state: the session has ended already, and one begun since must not end with it.
+void CloudRuntimeHost::run(const EndLapChoices& job) {
+    for (const auto& [token, waiting] : lap_operations_) {
+        discard_lap_import(pending_laps_, token);
+        post_(CloudJobEvent(JobFailed{.operation = waiting.operation,
+                                      .text = job.text,
+                                      .cancelled = job.text == upload_cancelled_message,
+                                      .upload = true}));
+    }
+    lap_operations_.clear();
 }
 
 }  // namespace kelvanor::desk

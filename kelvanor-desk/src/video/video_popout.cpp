@@ -2,8 +2,11 @@
 
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/state/persisted_entities.hpp"
+#include "kelvanor-desk-model/state/video_fullscreen.hpp"
 #include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "kelvanor-desk/components/window_chrome/window_change_debounce.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
+#include "kelvanor-desk/video/video_actions.hpp"
 #include "kelvanor-desk/video/video_panel.hpp"
 #include "kelvanor-desk/video/video_window.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -23,6 +26,40 @@ constexpr float content_side_px = 8;
 
 auto log() {
     return telemetry::module_logger("kelvanor_desk::video_panel");
+}
+
+// The video shortcuts drive the panel from its own window as they do from the main one: the
+// transport keys, leaving a full-screen video, and expanding a lap's video.
+void handle_video_shortcuts(kui::Div& root, const kui::Entity<VideoPanel>& panel) {
+    root.on_action<actions::PlayPause>([panel](const actions::PlayPause&, kui::Window&,
+                                               kui::App& app) {
+            app.update(panel, [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.play_pause(app); });
+        })
+        .on_action<actions::MuteUnmute>(
+            [panel](const actions::MuteUnmute&, kui::Window&, kui::App& app) {
+                app.update(panel,
+                           [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.toggle_mute(app); });
+            })
+        .on_action<actions::SkipBack>([panel](const actions::SkipBack&, kui::Window&,
+                                              kui::App& app) {
+            app.update(panel,
+                       [](VideoPanel& p, kui::Context<VideoPanel>& c) { p.step_frame(false, c); });
+        })
+        .on_action<actions::SkipForward>([panel](const actions::SkipForward&, kui::Window&,
+                                                 kui::App& app) {
+            app.update(panel,
+                       [](VideoPanel& p, kui::Context<VideoPanel>& c) { p.step_frame(true, c); });
+        })
+        .on_action<actions::ExitFullscreen>(
+            [](const actions::ExitFullscreen&, kui::Window& window, kui::App& app) {
+                if (!leave_video_fullscreen(app))
+                    window.propagate();  // escape means something else here
+            })
+        .on_action<ToggleExpandedView>([panel](const ToggleExpandedView&, kui::Window&,
+                                               kui::App& app) {
+            app.update(panel,
+                       [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.toggle_fullscreen(app); });
+        });
 }
 
 // The root view of the pop-out window: the whole panel below the window's title bar.
@@ -56,8 +93,9 @@ class VideoPanelWindow {
             .size_full()
             .key_context("kelvanor-root")
             .track_focus(focus_)
-            .bg(design::design_color("app"))
-            .child(orsolt::ui::TitleBar()
+            .bg(design::design_color("app"));
+        handle_video_shortcuts(root, panel_);
+        root.child(orsolt::ui::TitleBar()
                        .title(kui::SharedString(video_window_title))
                        .h(kui::rems(design::design_geometry("titlebar")))
                        .bg(design::design_color("app"))

@@ -45,7 +45,15 @@ std::pair<float, float> normalised_pointer(const TrackMapViewport& viewport, kui
             1.0F - (py - (cell.height - side) / 2.0F) / side};
 }
 
-void zoom_by(TrackMapViewport& v, float f, kui::Point at) {
+// The widest view a zoom may reach: a cell a million kilometres across, far beyond any track.
+constexpr float most_view_scale = 1e9F;
+
+// False, changing nothing, when the zoom would take the scale past the fit's closest view or
+// the widest one: beyond them the view could no longer be inverted or would overflow.
+bool zoom_by(TrackMapViewport& v, float f, kui::Point at) {
+    const float scale = std::abs(v.a * f);
+    if (!(scale >= least_fit_scale && scale <= most_view_scale))
+        return false;
     const auto [x, y] = normalised_pointer(v, at);
     const float px = v.a * x + v.c * y + v.tx;
     const float py = v.b * x + v.d * y + v.ty;
@@ -57,13 +65,13 @@ void zoom_by(TrackMapViewport& v, float f, kui::Point at) {
     v.ty = py + f * (v.ty - py);
     v.fit_to_track = false;
     v.needs_fit = false;
+    return true;
 }
 
 bool zoom(TrackMapViewport& v, float dominant, kui::Point at) {
     if (std::abs(dominant) < least_delta_px)
         return false;
-    zoom_by(v, std::max(1.0F - zoom_per_px * dominant, least_zoom_factor), at);
-    return true;
+    return zoom_by(v, std::max(1.0F - zoom_per_px * dominant, least_zoom_factor), at);
 }
 
 bool pan(TrackMapViewport& v, kui::Point delta) {
@@ -186,8 +194,7 @@ bool TrackMapViewport::magnify(float magnification, kui::Point at) {
     const float grown = 1.0F + magnification;
     if (magnification == 0.0F || !std::isfinite(grown) || grown <= 0.0F)
         return false;
-    zoom_by(*this, 1.0F / grown, at);
-    return true;
+    return zoom_by(*this, 1.0F / grown, at);
 }
 
 MapAffine TrackMapViewport::world_to_unit() const {

@@ -12,6 +12,8 @@
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
+#include "kelvanor-desk/video/video_actions.hpp"
 #include "kelvanor-desk/video/video_overlay_bar.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/screenshot.hpp"
@@ -378,6 +380,28 @@ TEST(VideoPanel, PopsOutIntoAWindowOfItsOwnAndDocksBackWhenItCloses) {
     EXPECT_FALSE(r.panel().popout_window());
     EXPECT_EQ(r.w.app.windows().size(), 1u);
     EXPECT_NE(r.w.node(kui::AccessRole::button, "Pop out Video Panel"), nullptr);
+}
+
+// With the panel in its own window the video shortcuts reach it there: the window takes the
+// keys as it opens, and play, mute and leaving full screen answer as in the main window.
+TEST(VideoPanel, ThePoppedOutPanelAnswersTheVideoShortcuts) {
+    VideoRun r;
+    r.w.settle();
+    r.w.click(*r.w.node(kui::AccessRole::button, "Pop out Video Panel"));
+    const auto window = r.panel().popout_window();
+    ASSERT_TRUE(window);
+    r.w.test_app.draw(*window);
+    kui::Window& popped = r.w.test_app.window(*window);
+    EXPECT_TRUE(popped.dispatch_action(actions::PlayPause{}));
+    EXPECT_TRUE(r.controls().playing);
+    EXPECT_TRUE(popped.dispatch_action(actions::PlayPause{}));
+    EXPECT_FALSE(r.controls().playing);
+    EXPECT_TRUE(popped.dispatch_action(actions::MuteUnmute{}));
+    EXPECT_TRUE(r.controls().muted);
+    EXPECT_TRUE(popped.dispatch_action(ToggleExpandedView{}))
+        << "with no tile there is nothing to expand, but the key is the panel's";
+    r.w.app.close_window(*window);
+    r.w.settle();
 }
 
 // Resting on the mute button opens the volume slider, on the speed button the speed slider; a

@@ -182,6 +182,64 @@ TEST_F(CloudManagedDownloadTest, AResourceWithoutAReadyFileSaysSo) {
               "No ready Track Definition download is available.");
 }
 
+// An outing's telemetry follows its recording: the main video's, else its only one. With several
+// recordings and no main video none is meant, and the plain telemetry file is the download.
+TEST_F(CloudManagedDownloadTest, AnOutingsFileFollowsItsMainOrOnlyRecording) {
+    const std::string outing =
+        R"({"id":"o-1","organization":{"id":"org-1","name":"Team"},)"
+        R"("startTimestamp":"2026-05-01T10:00:00Z","durationSeconds":90,"lapCount":3,)"
+        R"("uploadStatus":"complete","createdAt":"","updatedAt":"","access":{"tier":"owner"}})";
+    const auto recording = [](const std::string& id) {
+        return R"({"id":")" + id +
+               R"(","sceneName":"Onboard","quality":"hd","lengthSeconds":61,"sizeBytes":1,)"
+               R"("state":"ready"})";
+    };
+    const auto artifact = [](const std::string& id, const std::string& kind,
+                             const std::string& recording_id) {
+        return R"({"id":")" + id + R"(","kind":")" + kind +
+               R"(","state":"ready","fileName":"x.bin","contentType":"x")" +
+               (recording_id.empty() ? "" : R"(,"recordingId":")" + recording_id + "\"") + "}";
+    };
+    const std::string artifacts = "[" + artifact("s-1", "telemetrySource", "") + "," +
+                                  artifact("s-2", "telemetrySource", "") + "," +
+                                  artifact("x-1", "telemetryXkln", "r-1") + "," +
+                                  artifact("x-2", "telemetryXkln", "r-2") + "]";
+    struct Case {
+        const char* name;
+        std::string main_video;
+        std::string recordings;
+        std::string artifact;
+    };
+    const Case cases[] = {
+        {"main video", R"("r-2")", "[" + recording("r-1") + "," + recording("r-2") + "]", "x-2"},
+        {"one recording", "null", "[" + recording("r-1") + "]", "x-1"},
+        {"two recordings, no main video", "null",
+         "[" + recording("r-1") + "," + recording("r-2") + "]", "s-2"},
+        {"no recording", "null", "[]", "s-2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloudTestServer storage({{"GET /files/a2", {TestReply{.status = 200, .body = body}}}});
+        CloudTestServer server(
+            {{"GET /v1/outings/o-1",
+              {json_reply(200, R"({"outing":)" + outing + R"(,"mainVideoId":)" + c.main_video +
+                                   R"(,"recordings":)" + c.recordings + R"(,"artifacts":)" +
+                                   artifacts + "}")}},
+             {"POST /v1/outings/o-1/artifacts/" + c.artifact + "/download-ticket",
+              {json_reply(200, ticket_json(storage, body.size()))}}});
+        auto session = signed_in(server);
+        testing::TemporaryFolder root;
+        auto outing_request = request();
+        outing_request.key.kind = ManagedResourceKind::Outing;
+        outing_request.key.resource_id = "o-1";
+        outing_request.resource = std::nullopt;
+        auto download = run_managed_download(*session, *transfer_client(), root.path(),
+                                             outing_request, orsolt::api::new_cancel_flag(), {});
+        ASSERT_TRUE(download.has_value()) << download.error();
+        EXPECT_EQ(download->size_bytes, body.size());
+    }
+}
+
 TEST_F(CloudManagedDownloadTest, PathsStayInsideTheFolderAndNameTheirExtension) {
     const fs::path root = "/data/downloaded-content";
     ManagedResourceKey key = request().key;

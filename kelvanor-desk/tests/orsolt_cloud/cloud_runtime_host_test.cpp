@@ -318,12 +318,18 @@ TEST_F(CloudRuntimeHostTest, ALapUploadOffersItsLapsAndThePickOrAWithdrawalEndsI
     EXPECT_EQ(failed.operation, 2U);
     EXPECT_TRUE(failed.cancelled);
 
-    // Laps offered to a session that ended since cannot be picked in the next one.
+    // Laps offered to a session that ended since cannot be picked in the next one: the sign-out
+    // ends the upload that waited for them, and a pick made anyway finds nothing.
     ASSERT_TRUE(host->post(upload(3)));
     ASSERT_TRUE(offered_to(3));
     const auto offered_session = host->session_loop().current_session();
     host->session_loop().post(SignOut{});
     ASSERT_TRUE(reports.wait_for(is_session<SessionSignedOut>));
+    ASSERT_TRUE(reports.wait_for([](const CloudRuntimeReport& r) {
+        const auto* job = std::get_if<CloudJobEvent>(&r);
+        const auto* failed = job ? std::get_if<JobFailed>(job) : nullptr;
+        return failed && failed->operation == 3 && failed->cancelled;
+    }));
     host->session_loop().post(SignIn{});
     for (int i = 0; i < 1000; ++i) {
         const auto now = host->session_loop().current_session();
@@ -338,9 +344,52 @@ TEST_F(CloudRuntimeHostTest, ALapUploadOffersItsLapsAndThePickOrAWithdrawalEndsI
     ASSERT_TRUE(reports.wait_for([](const CloudRuntimeReport& r) {
         const auto* job = std::get_if<CloudJobEvent>(&r);
         const auto* failed = job ? std::get_if<JobFailed>(job) : nullptr;
-        return failed && failed->operation == 3;
+        return failed && failed->operation == 3 && failed->text == lap_upload_gone_message;
     }));
-    EXPECT_EQ(reports.jobs<JobFailed>().back().text, lap_upload_gone_message);
+}
+
+// An expired session ends the upload whose laps wait for a pick, with the expired text.
+TEST_F(CloudRuntimeHostTest, AnExpiredSessionEndsTheUploadWaitingForItsPick) {
+    using namespace testing;
+    CloudTestServer storage({{"PUT /p1", {etag_reply("\"e1\"")}}});
+    auto routes = this->routes(storage, {});
+    routes["POST /v1/lap-imports"] = {json_reply(201, lap_import_json("created"))};
+    routes["POST /v1/upload-sessions"] = {json_reply(201, session_json(1 << 20, 1))};
+    routes["POST /v1/upload-sessions/us-1/parts/1/ticket"] = {
+        json_reply(200, part_ticket_json(storage.url("p1")))};
+    routes["POST /v1/upload-sessions/us-1/complete"] = {
+        json_reply(200, completion_json("succeeded"))};
+    routes["POST /v1/imports/li-1/complete"] = {
+        json_reply(200, R"({"import":)" + lap_import_json("processing") + R"(,"job":)" +
+                            job_json("j-i", "succeeded") + "}")};
+    routes["GET /v1/imports/li-1"] = {json_reply(200, lap_import_json("awaitingSelection"))};
+    routes["GET /v1/lap-imports/li-1/candidates"] = {json_reply(
+        200, R"({"items":[{"lapIndex":2,"lapTimeMs":98765,"recordedAt":"","sectors":[]}]})")};
+    routes["DELETE /v1/connection"] = {TestReply{.status = 204}};
+    CloudTestServer api(routes);
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    ASSERT_TRUE(host->post(
+        {.session = 0,
+         .command = StartFilesUpload{
+             .upload_id = 7,
+             .upload = {.kind = upload_kind_laps,
+                        .request = FileUploadRequest{.data_file = file_with("laps", "run.ibt"),
+                                                     .further_files = {},
+                                                     .video_choice = {}},
+                        .team = {.id = "org-1", .name = "Team", .logo_url = {}},
+                        .choices = {std::string("td-1")}},
+             .cancel = std::make_shared<std::atomic<bool>>(false)}}));
+    ASSERT_TRUE(reports.wait_for(is_job<LapsOffered>));
+    host->session_loop().post(ExpireSession{});
+    ASSERT_TRUE(reports.wait_for(is_session<SessionExpired>));
+    ASSERT_TRUE(reports.wait_for(is_job<JobFailed>));
+    const auto failed = reports.jobs<JobFailed>();
+    ASSERT_EQ(failed.size(), 1U);
+    EXPECT_EQ(failed[0].operation, 7U);
+    EXPECT_EQ(failed[0].text, session_expired_message);
+    EXPECT_FALSE(failed[0].cancelled);
+    EXPECT_TRUE(failed[0].upload);
 }
 
 // "More current events" reaches the cloud as the next page of the team's events, and its page

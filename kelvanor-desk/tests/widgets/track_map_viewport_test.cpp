@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace kelvanor::desk::widgets {
@@ -112,6 +113,53 @@ TEST(TrackMapViewport, AMapWithoutSizeZoomsAboutTheCentreAndDoesNotPan) {
     ASSERT_TRUE(viewport.handle_scroll(lines(0, 3, {999, 999}), line_height_px));
     EXPECT_NEAR(viewport.tx, 0.5F - 0.76F * 0.5F, 1e-5F);
     EXPECT_FALSE(viewport.handle_scroll(pixels(30, 30), line_height_px));
+}
+
+// However long the wheel or the pinch goes on, the scale stays between the fit's closest view
+// and the widest one: the view can always be inverted, and the next zoom the other way works.
+TEST(TrackMapViewport, ZoomingStopsAtTheClosestAndTheWidestView) {
+    struct Case {
+        const char* name;
+        std::function<bool(TrackMapViewport&)> zoom;
+        std::function<bool(TrackMapViewport&)> back;
+    };
+    const Case cases[] = {
+        {"wheel in",
+         [](TrackMapViewport& v) { return v.handle_scroll(lines(0, 20), line_height_px); },
+         [](TrackMapViewport& v) { return v.handle_scroll(lines(0, -1), line_height_px); }},
+        {"wheel out",
+         [](TrackMapViewport& v) { return v.handle_scroll(lines(0, -1000), line_height_px); },
+         [](TrackMapViewport& v) { return v.handle_scroll(lines(0, 1), line_height_px); }},
+        {"pinch in",
+         [](TrackMapViewport& v) {
+             return v.magnify(99.0F, {50, 50});
+         },
+         [](TrackMapViewport& v) {
+             return v.magnify(-0.5F, {50, 50});
+         }},
+        {"pinch out",
+         [](TrackMapViewport& v) {
+             return v.magnify(-0.99F, {50, 50});
+         },
+         [](TrackMapViewport& v) {
+             return v.magnify(1.0F, {50, 50});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackMapViewport viewport = laid_out();
+        int taken = 0;
+        for (int i = 0; i < 100; ++i)
+            taken += c.zoom(viewport) ? 1 : 0;
+        EXPECT_LT(taken, 100) << "the zoom stops somewhere";
+        EXPECT_GE(std::abs(viewport.a), least_fit_scale);
+        EXPECT_LE(std::abs(viewport.a), 1e9F);
+        const MapAffine inverse = viewport.world_to_unit();
+        for (const float value :
+             {inverse.a, inverse.b, inverse.c, inverse.d, inverse.tx, inverse.ty})
+            EXPECT_TRUE(std::isfinite(value));
+        EXPECT_TRUE(c.back(viewport)) << "zooming back is still taken";
+    }
 }
 
 TEST(TrackMapViewport, TheFitAndTheCellTransformShowTheSamePlace) {

@@ -87,10 +87,16 @@ class CloudRuntimeHost final : public CloudCommandChannel {
     bool post(TaggedCloudCommand command) override;
 
   private:
+    // A session ended: the laps offered to it wait for a pick that can no longer be made. The
+    // uploads waiting for them end with `text`, before any job queued after the end.
+    struct EndLapChoices {
+        std::string text;
+    };
     bool post_next_events_page(const LoadMoreCurrentEvents& more);
     bool post_team_refresh(LoadTeamResources& load);
+    void end_lap_choices_after(const SessionLoopEvent& event);
     using Job = std::variant<StartManagedDownload, StartFilesUpload, StartFileUpload,
-                             ImportLapChoice, WithdrawLapChoice>;
+                             ImportLapChoice, WithdrawLapChoice, EndLapChoices>;
     void run_jobs();
     void run(const StartManagedDownload& job);
     void run(const StartFilesUpload& job);
@@ -98,6 +104,7 @@ class CloudRuntimeHost final : public CloudCommandChannel {
     void run(const StartFileUpload& job);
     void run(const ImportLapChoice& job);
     void run(const WithdrawLapChoice& job);
+    void run(const EndLapChoices& job);
     void run_lap_upload(const StartFilesUpload& job, const FileUploadRequest& file,
                         CloudSession& session);
     void report_failure(JobFailed failed);
