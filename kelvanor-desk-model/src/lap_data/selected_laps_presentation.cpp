@@ -32,12 +32,13 @@ std::uint64_t smallest_unused(std::size_t count, std::size_t used_entries, Used&
 
 }  // namespace
 
+// Asked for every trace and lap each frame: the resolved colours are read in place.
 std::size_t lap_color_count() {
-    return orsolt::ui::design::design_lap_colors().size();
+    return orsolt::ui::design::visualization_tokens().lap_colors.size();
 }
 
 kui::Hsla lap_color(std::uint64_t index) {
-    return orsolt::ui::design::design_lap_colors().at(index);
+    return orsolt::ui::design::visualization_tokens().lap_colors.at(index);
 }
 
 std::uint64_t next_free_lap_color(const SelectedLaps& laps) {

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "kelvanor-desk/widgets/scatter_markers.hpp"
 
@@ -23,6 +28,33 @@ bool inside(const std::vector<kui::Point>& outline, float x, float y) {
         negative = negative || cross < 0.0F;
     }
     return !(positive && negative);
+}
+
+// One channel level: the value clamped to 0..1, times 255, rounded half up.
+std::uint8_t level_byte(float v) {
+    return static_cast<std::uint8_t>(std::clamp(v, 0.0F, 1.0F) * 255.0F + 0.5F);
+}
+
+// `count` levels at once, four to an instruction where the processor has them: the same bytes
+// as level_byte (a NaN, which std::clamp passes through, truncates to 0 in both).
+void to_bytes(const float* from, std::uint8_t* to, std::size_t count) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0F);
+    const __m128 full = _mm_set1_ps(255.0F);
+    const __m128 half = _mm_set1_ps(0.5F);
+    for (; i + 4 <= count; i += 4) {
+        // min and max return their second operand when either is NaN, as std::clamp keeps it.
+        const __m128 clamped = _mm_max_ps(zero, _mm_min_ps(one, _mm_loadu_ps(from + i)));
+        const __m128i whole = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, full), half));
+        const __m128i words = _mm_packs_epi32(whole, whole);
+        const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+        std::memcpy(to + i, &bytes, 4);
+    }
+#endif
+    for (; i < count; ++i)
+        to[i] = level_byte(from[i]);
 }
 
 }  // namespace
@@ -131,11 +163,9 @@ std::shared_ptr<const kui::ImageData> ScatterPointImage::take() {
             (static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(touched_.left)) * 4;
         const std::size_t end =
             (static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(touched_.right)) * 4;
-        for (std::size_t i = begin; i < end; ++i) {
-            image->rgba[i] =
-                static_cast<std::uint8_t>(std::clamp(rgba_[i], 0.0F, 1.0F) * 255.0F + 0.5F);
-            rgba_[i] = 0.0F;
-        }
+        to_bytes(&rgba_[begin], &image->rgba[begin], end - begin);
+        std::fill(rgba_.begin() + static_cast<std::ptrdiff_t>(begin),
+                  rgba_.begin() + static_cast<std::ptrdiff_t>(end), 0.0F);
     }
     touched_ = {};
     return image;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "kelvanor-desk/widgets/scatter_markers.hpp"
@@ -226,6 +227,34 @@ TEST(ScatterPointImage, HalfOpaqueMarkersBlendOverEachOther) {
     image.stamp(ScatterMarkerShape::circle, 2.0F, one, kui::Rgba{0, 0, 1, 0.5F});
     image.stamp(ScatterMarkerShape::circle, 2.0F, one, kui::Rgba{0, 0, 1, 0.5F});
     EXPECT_EQ(alpha_at(*image.take(), 5, 5), 191) << "0.5 over 0.5 covers three quarters";
+}
+
+// A fully covered pixel holds the premultiplied colour, each channel clamped to 0..1 and rounded
+// half up to a byte, whatever its column in the image (four channels are turned into bytes at
+// once where the processor can).
+TEST(ScatterPointImage, CoveredPixelsHoldTheClampedPremultipliedColourRounded) {
+    struct Case {
+        kui::Rgba colour;
+        std::array<std::uint8_t, 4> bytes;
+    };
+    const Case cases[] = {
+        {{1, 0, 0, 1}, {255, 0, 0, 255}},
+        {{0.2F, 0.6F, 1.0F, 0.5F}, {26, 77, 128, 128}},
+        {{1.5F, -0.25F, 0.999F, 1.0F}, {255, 0, 255, 255}},
+        {{0.002F, 0.5F, 0.01F, 0.25F}, {0, 32, 1, 64}},
+    };
+    for (const Case& c : cases)
+        for (const float x : {3.5F, 8.5F, 13.5F}) {
+            ScatterPointImage image(19, 9);
+            const std::vector<ScatterPoint> one = {{x, 4.5F}};
+            image.stamp(ScatterMarkerShape::square, 3.0F, one, c.colour);
+            const auto done = image.take();
+            const auto at = static_cast<std::size_t>((4 * 19 + static_cast<int>(x)) * 4);
+            const std::array<std::uint8_t, 4> got = {done->rgba[at], done->rgba[at + 1],
+                                                     done->rgba[at + 2], done->rgba[at + 3]};
+            EXPECT_EQ(got, c.bytes) << c.colour.r << " " << c.colour.g << " " << c.colour.b
+                                    << " at x " << x;
+        }
 }
 
 // The markers' masks are kept from image to image: an image stamped after others of more shapes

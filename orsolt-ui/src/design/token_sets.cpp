@@ -124,8 +124,9 @@ const ResolvedVisualization& visualization_tokens() {
     return *s.value;
 }
 
+// The resolved set's colours: read from the same texts once per mode, not on every lookup.
 std::vector<kui::Hsla> design_lap_colors() {
-    return embedded_design_colors(design_tokens().data.lap_colors);
+    return visualization_tokens().lap_colors;
 }
 
 std::size_t design_token_builds(ColorVision mode) {
