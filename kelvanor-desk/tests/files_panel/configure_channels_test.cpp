@@ -43,8 +43,7 @@ struct DialogWindow {
     // `unknown_units`: the file does not say its channels' units, so the dialog asks for them.
     explicit DialogWindow(const std::string& extra_column = {}, bool unknown_units = false)
         : dialog(open(extra_column, unknown_units)) {}
-    kui::Entity<ConfigureChannelsDialog> open(const std::string& extra_column,
-                                              bool unknown_units) {
+    kui::Entity<ConfigureChannelsDialog> open(const std::string& extra_column, bool unknown_units) {
         install_labeled_channel_history_for_test();
         auto read = telemetry::read_csv_file(write_csv(folder.path(), extra_column));
         if (!read)
@@ -143,10 +142,11 @@ TEST(ConfigureChannels, TheUnitFractionIsOfferedByNameAndChoosingItSetsTheUnit) 
     ASSERT_TRUE(d.state().choices.requires_source_units);
     d.choose_channel(LabeledChannel::Throttle, "Pedal");  // its unit select shows once chosen
     const auto select = d.state().unit_selects.at(LabeledChannel::Throttle);
-    d.w.app.update(select, [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& cx) {
-        (void)s.toggle_open(d.w.window, cx);
-        s.confirm_row(0, d.w.window, cx);
-    });
+    d.w.app.update(select,
+                   [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& cx) {
+                       (void)s.toggle_open(d.w.window, cx);
+                       s.confirm_row(0, d.w.window, cx);
+                   });
     d.w.settle();
     EXPECT_EQ(d.w.app.read(select).selected_texts(),
               std::vector<kui::SharedString>{kui::SharedString("Unit fraction")});
