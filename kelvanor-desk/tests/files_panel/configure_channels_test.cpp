@@ -10,6 +10,7 @@
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk-model/state/labeled_channel_history.hpp"
 #include "kelvanor-desk/components/form_fields/widest_label_width.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "support/screenshot.hpp"
 #include "support/temporary_folder.hpp"
@@ -154,6 +155,14 @@ TEST(ConfigureChannels, TheUnitFractionIsOfferedByNameAndChoosingItSetsTheUnit) 
     const auto chosen = units.find(LabeledChannel::Throttle);
     ASSERT_NE(chosen, units.end());
     EXPECT_EQ(chosen->second, telemetry::ConcreteUnit(telemetry::PercentageUnit::UnitFraction));
+    // The unit column holds its widest title beside the select's padding and chevron.
+    d.w.settle();
+    const float chrome = (orsolt::ui::design::design_geometry("input_padding") +
+                          orsolt::ui::design::design_geometry("field_action_inset") +
+                          orsolt::ui::design::design_geometry("icon_tile")) *
+                         d.w.window.rem_size();
+    const float title = widest_label_width(0.0F, "Unit fraction", d.w.window, d.w.app);
+    EXPECT_GE(d.w.app.read(select).bounds.size.width, title + chrome);
 }
 
 TEST(ConfigureChannels, ACsvIsConfiguredWithQtEventsAndTheChoicesAreRememberedForTheNextFile) {
