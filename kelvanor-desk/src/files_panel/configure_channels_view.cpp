@@ -92,6 +92,14 @@ std::optional<std::size_t> index_of(const std::vector<kui::SharedString>& items,
     return std::nullopt;
 }
 
+// A select's room beside its text: the field's padding and its chevron.
+float select_chrome_px(const kui::Window& window) {
+    const float field_rems = design::design_geometry("input_padding") +
+                             design::design_geometry("field_action_inset") +
+                             design::design_geometry("icon_tile") + select_chevron_gap_rems;
+    return field_rems * window.rem_size();
+}
+
 // The widest text of every channel select, then the text shown while none is chosen, with the
 // field's padding and its chevron beside it.
 float measure_channel_select_width(const ConfigureChannelsDialog& dialog, const kui::Window& window,
@@ -101,18 +109,27 @@ float measure_channel_select_width(const ConfigureChannelsDialog& dialog, const 
         for (const auto& text : entry_texts(channel_entries(dialog, row), !row.required))
             widest = widest_label_width(widest, text.view(), window, app);
     widest = widest_label_width(widest, channel_placeholder, window, app);
-    const float field_rems = design::design_geometry("input_padding") +
-                             design::design_geometry("field_action_inset") +
-                             design::design_geometry("icon_tile") + select_chevron_gap_rems;
-    return widest + field_rems * window.rem_size();
+    return widest + select_chrome_px(window);
+}
+
+// The unit column's design width, or the widest unit title (or the placeholder) of any row with
+// the select's padding and chevron when that is wider.
+float measure_unit_select_width(const kui::Window& window, kui::App& app) {
+    float widest = widest_label_width(0.0F, source_unit_placeholder, window, app);
+    for (const auto& row : predefined_channel_rows())
+        for (ConcreteUnit unit : telemetry::allowed_units_for_kind(row.channel))
+            widest = widest_label_width(widest, unit_select_title(unit), window, app);
+    return std::max(row_unit_rems * window.rem_size(), widest + select_chrome_px(window));
 }
 
 // Wide enough for a row with the widest channel select beside its label and unit.
 float dialog_width_rems(const ConfigureChannelsDialog& dialog, const kui::Window& window) {
     const float select_rems =
         std::max(select_min_rems, dialog.channel_select_width_px / window.rem_size());
-    const float row_rems = row_label_rems + row_gap_rems + select_rems + row_gap_rems +
-                           row_unit_rems + 2 * design::design_geometry("dialog_padding");
+    const float unit_rems =
+        std::max(row_unit_rems, dialog.unit_select_width_px / window.rem_size());
+    const float row_rems = row_label_rems + row_gap_rems + select_rems + row_gap_rems + unit_rems +
+                           2 * design::design_geometry("dialog_padding");
     return std::max(dialog_min_rems, row_rems);
 }
 
@@ -147,6 +164,8 @@ void build_selects(ConfigureChannelsDialog& dialog, kui::Window& window, kui::Ap
         dialog.time_select = make_select(names, index, window, app);
     }
     dialog.channel_select_width_px = measure_channel_select_width(dialog, window, app);
+    dialog.unit_select_width_px =
+        dialog.choices.requires_source_units ? measure_unit_select_width(window, app) : 0.0F;
 }
 
 void edited(ConfigureChannelsDialog& dialog, kui::Context<ConfigureChannelsDialog>& cx) {
@@ -219,7 +238,8 @@ std::shared_ptr<const kit::SelectChangeCallback> on_time_change(
 }
 
 kui::Div labelled_row(const char* label, kui::AnyElement select,
-                      std::optional<kui::AnyElement> unit, float select_min_px = 0.0F) {
+                      std::optional<kui::AnyElement> unit, float select_min_px = 0.0F,
+                      float unit_px = 0.0F) {
     auto row = kui::div();
     row.flex().flex_row().items_center().gap(kui::rems(row_gap_rems)).w_full();
     auto text = kui::div();
@@ -234,7 +254,10 @@ kui::Div labelled_row(const char* label, kui::AnyElement select,
     row.child(std::move(field));
     if (unit) {
         auto cell = kui::div();
-        cell.w(kui::rems(row_unit_rems)).flex_none().child(std::move(*unit));
+        cell.w(unit_px > 0.0F ? kui::Length(kui::px(unit_px))
+                              : kui::Length(kui::rems(row_unit_rems)))
+            .flex_none()
+            .child(std::move(*unit));
         row.child(std::move(cell));
     }
     return row;
@@ -439,9 +462,10 @@ kui::AnyElement ConfigureChannelsDialog::render(kui::Window& window,
                 unit = kui::into_any(kui::div());
         }
         (row.required ? required : optional)
-            .child(labelled_row(
-                row.label, std::move(select), std::move(unit),
-                std::max(channel_select_width_px, select_min_rems * window.rem_size())));
+            .child(
+                labelled_row(row.label, std::move(select), std::move(unit),
+                             std::max(channel_select_width_px, select_min_rems * window.rem_size()),
+                             unit_select_width_px));
     }
     page.child(std::move(required)).child(std::move(optional));
     auto dialog = kui::div();

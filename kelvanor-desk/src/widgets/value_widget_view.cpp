@@ -93,12 +93,12 @@ kui::Entity<ValueWidgetView> ValueWidgetView::create(kui::App& app,
         view.subscriptions_ = observe_lap_state(cx);
         // An edited library script reaches the values that use it.
         if (const auto* registry = app.try_global<MathChannelRegistryEntity>())
-            view.subscriptions_.push_back(cx.observe(
-                registry->entity,
-                [](ValueWidgetView& v, const auto&, kui::Context<ValueWidgetView>& vcx) {
-                    if (v.refresh_library_script(vcx.app()))
-                        vcx.notify();
-                }));
+            view.subscriptions_.push_back(
+                cx.observe(registry->entity,
+                           [](ValueWidgetView& v, const auto&, kui::Context<ValueWidgetView>& vcx) {
+                               if (v.refresh_library_script(vcx.app()))
+                                   vcx.notify();
+                           }));
         return view;
     });
 }
@@ -225,7 +225,8 @@ ValueWidgetView::ScriptLapValue ValueWidgetView::script_lap_value(const traces::
     const AggregateCell cell = script_aggregate_value(lookup, self_, app);
     ShownScriptCell shown = shown_script_cell(cell, trace.channel(), script_->runnable->unit);
     // A result in the channel's own unit reads like the built-in aggregations, with the unit.
-    if (shown.value && script_->runnable->unit == telemetry::scripting::AggregationResultUnit::Value)
+    if (shown.value &&
+        script_->runnable->unit == telemetry::scripting::AggregationResultUnit::Value)
         shown.text = number_text(trace, shown.value, trace.display_unit_label());
     return {.text = std::move(shown.text),
             .value = shown.value,

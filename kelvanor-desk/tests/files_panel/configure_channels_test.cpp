@@ -10,6 +10,7 @@
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk-model/state/labeled_channel_history.hpp"
 #include "kelvanor-desk/components/form_fields/widest_label_width.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "support/screenshot.hpp"
 #include "support/temporary_folder.hpp"
@@ -43,8 +44,7 @@ struct DialogWindow {
     // `unknown_units`: the file does not say its channels' units, so the dialog asks for them.
     explicit DialogWindow(const std::string& extra_column = {}, bool unknown_units = false)
         : dialog(open(extra_column, unknown_units)) {}
-    kui::Entity<ConfigureChannelsDialog> open(const std::string& extra_column,
-                                              bool unknown_units) {
+    kui::Entity<ConfigureChannelsDialog> open(const std::string& extra_column, bool unknown_units) {
         install_labeled_channel_history_for_test();
         auto read = telemetry::read_csv_file(write_csv(folder.path(), extra_column));
         if (!read)
@@ -143,10 +143,11 @@ TEST(ConfigureChannels, TheUnitFractionIsOfferedByNameAndChoosingItSetsTheUnit) 
     ASSERT_TRUE(d.state().choices.requires_source_units);
     d.choose_channel(LabeledChannel::Throttle, "Pedal");  // its unit select shows once chosen
     const auto select = d.state().unit_selects.at(LabeledChannel::Throttle);
-    d.w.app.update(select, [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& cx) {
-        (void)s.toggle_open(d.w.window, cx);
-        s.confirm_row(0, d.w.window, cx);
-    });
+    d.w.app.update(select,
+                   [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& cx) {
+                       (void)s.toggle_open(d.w.window, cx);
+                       s.confirm_row(0, d.w.window, cx);
+                   });
     d.w.settle();
     EXPECT_EQ(d.w.app.read(select).selected_texts(),
               std::vector<kui::SharedString>{kui::SharedString("Unit fraction")});
@@ -154,6 +155,14 @@ TEST(ConfigureChannels, TheUnitFractionIsOfferedByNameAndChoosingItSetsTheUnit) 
     const auto chosen = units.find(LabeledChannel::Throttle);
     ASSERT_NE(chosen, units.end());
     EXPECT_EQ(chosen->second, telemetry::ConcreteUnit(telemetry::PercentageUnit::UnitFraction));
+    // The unit column holds its widest title beside the select's padding and chevron.
+    d.w.settle();
+    const float chrome = (orsolt::ui::design::design_geometry("input_padding") +
+                          orsolt::ui::design::design_geometry("field_action_inset") +
+                          orsolt::ui::design::design_geometry("icon_tile")) *
+                         d.w.window.rem_size();
+    const float title = widest_label_width(0.0F, "Unit fraction", d.w.window, d.w.app);
+    EXPECT_GE(d.w.app.read(select).bounds.size.width, title + chrome);
 }
 
 TEST(ConfigureChannels, ACsvIsConfiguredWithQtEventsAndTheChoicesAreRememberedForTheNextFile) {

@@ -350,8 +350,8 @@ TEST(TextInput, AFieldThatHidesItsTextAsksInputMethodsNotToLearnIt) {
     EXPECT_EQ(hints(), static_cast<int>(Qt::ImhNone));
     f.field.hidden = true;
     const int hidden = hints();
-    for (Qt::InputMethodHint hint : {Qt::ImhHiddenText, Qt::ImhSensitiveData,
-                                     Qt::ImhNoPredictiveText})
+    for (Qt::InputMethodHint hint :
+         {Qt::ImhHiddenText, Qt::ImhSensitiveData, Qt::ImhNoPredictiveText})
         EXPECT_TRUE(hidden & hint) << hint;
 }
 

@@ -85,6 +85,9 @@ struct ConfigureChannelsDialog {
     std::optional<kui::Entity<orsolt::ui::SelectState>> time_select{};
     // As wide as the widest text a channel select shows, in pixels; measured as the dialog opens.
     float channel_select_width_px = 0.0F;
+    // The unit column: at least its design width, and as wide as the widest unit title or
+    // placeholder a unit select shows; measured as the dialog opens.
+    float unit_select_width_px = 0.0F;
 
     kui::AnyElement render(kui::Window& window, kui::Context<ConfigureChannelsDialog>& cx);
 };
