@@ -53,7 +53,7 @@ telemetry::TrackHandle track_from_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::optional<RestoredTrackSelection> restore_track_selection(PersistentStorage& storage) {
+std::optional<RestoredTrackSelection> restore_track_selection(const PersistentStorage& storage) {
     std::optional<StoredSelection> stored;
     if (const Json* selection = storage.launch_value("track_selection")) {
         stored = read_stored(*selection);

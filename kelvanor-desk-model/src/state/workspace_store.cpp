@@ -6,6 +6,8 @@
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/track_selection_restore.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk-model/state/workspace_history.hpp"
@@ -114,9 +116,23 @@ void replace_unrestorable(kui::App& app, const std::string& id, const std::strin
     Workspaces::write_index(app);
 }
 
+// The track an earlier version kept on its own becomes the first workspace's track.
+void take_over_earlier_track(kui::App& app) {
+    const auto* storage = app.try_global<PersistentStorage>();
+    auto restored = storage ? restore_track_selection(*storage) : std::nullopt;
+    if (!restored)
+        return;
+    // As a restored workspace sets its track: the folder is not remembered again.
+    track_state::set_track(
+        CurrentTrack{.track = std::move(restored->track), .source_path = std::move(restored->path)},
+        /*picked_from_list=*/true, /*prepared=*/false, app);
+}
+
 void restore_opened(kui::App& app, const OpenedWorkspaceStore& opened) {
-    if (opened.created)
-        return;  // the state as it is now
+    if (opened.created) {
+        take_over_earlier_track(app);
+        return;  // otherwise the state as it is now
+    }
     if (auto restored = restore_checked_workspace_document(app, opened.document->whole());
         !restored)
         replace_unrestorable(app, *opened.active, restored.error());

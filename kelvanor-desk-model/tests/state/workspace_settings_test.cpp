@@ -11,6 +11,7 @@
 #include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk-model/state/script_argument_units.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk-model/state/workspace_store.hpp"
 #include "kelvanor-desk-model/state/workspaces.hpp"
@@ -161,6 +162,44 @@ TEST(WorkspaceSettings, AFirstRunTakesOverThePagesKeptBeforeWorkspacesHeldThem) 
                                 document["layout"]["pages"].size() == 1 &&
                                 document["layout"]["pages"][0]["name"] == "Older page";
         EXPECT_EQ(taken_over, c.taken_over) << c.name;
+    }
+}
+
+// The track an earlier version kept on its own (a definition, or only a file path) is the first
+// workspace's current track; a workspace that already exists keeps its own.
+TEST(WorkspaceSettings, AFirstRunTakesOverTheTrackKeptBeforeWorkspacesHeldIt) {
+    const std::string ring =
+        R"({"finish_point":{"lat":45.0,"lon":7.0},"points":[{"lat":45.0,"lon":7.0},)"
+        R"({"lat":45.001,"lon":7.0},{"lat":45.001,"lon":7.001},{"lat":45.0,"lon":7.001}],)"
+        R"("sectors":[{"name":"S1","start_point":{"lat":45.0,"lon":7.0}}],"name":"Ring"})";
+    struct Case {
+        const char* name;
+        std::string key;
+        std::string stored;
+        std::optional<std::string> track;
+    };
+    const Case cases[] = {
+        {"a stored definition", "track_selection",
+         R"({"origin":"local","definition":)" + ring + "}", "Ring"},
+        {"a choice without path or definition", "track_selection", R"({"origin":"orsoltCloud"})",
+         std::nullopt},
+        {"a path to no file", "track_path", R"("/no/such/ring.track")", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Persistence persistence;
+        persistence.write(c.key, c.stored);
+        SettingsRun run(persistence.path);
+        const auto& current = run.app.global<GlobalTrack>().track;
+        ASSERT_EQ(current.has_value(), c.track.has_value());
+        if (c.track) {
+            EXPECT_EQ(current->track->name(), *c.track);
+            // The first workspace is saved with it.
+            const Json document = capture_workspace_document(run.app);
+            ASSERT_TRUE(document.contains("track"));
+            EXPECT_NE(document["track"].dump().find("\"" + *c.track + "\""), std::string::npos)
+                << document["track"].dump();
+        }
     }
 }
 

@@ -242,4 +242,16 @@ LaunchRequest launch_request_from_links(std::span<const std::string> links) {
     return request;
 }
 
+bool launch_opens_workspace(const LaunchRequest& request) {
+    return std::any_of(request.files.begin(), request.files.end(), [](const auto& file) {
+        std::string extension = file.extension().string();
+        if (extension.size() != 4)
+            return false;
+        std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        });
+        return extension == ".kws";
+    });
+}
+
 }  // namespace kelvanor::desk

@@ -18,6 +18,7 @@
 #include "kelvanor-desk-model/state/workspace_store.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
+#include "kelvanor-desk/launch_request/launch_request.hpp"
 #include "kelvanor-desk/launch_request/secondary_launch_receiver.hpp"
 #include "kelvanor-desk/launch_request/single_instance.hpp"
 #include "kelvanor-desk/main/command_line.hpp"
@@ -147,7 +148,8 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
     if (launch.downloads_disabled) {
         show_device_downloads_disabled(app, window, *launch.downloads_disabled);
     }
-    resume_last_workspace(app, window);
+    // A workspace given on the command line is opened by the request in place of the last one.
+    resume_last_workspace(app, window, !launch_opens_workspace(launch.request));
     activate_main_window_for_launch(launch.request, window, app);
     app.run();
     if (app.windows().empty())

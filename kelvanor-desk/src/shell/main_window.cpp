@@ -4,6 +4,7 @@
 
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk/components/window_chrome/window_change_debounce.hpp"
+#include "orsolt-ui/theme/theme.hpp"
 #include "shell/main_window_view.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/window.hpp"
@@ -13,9 +14,8 @@
 namespace kelvanor::desk {
 namespace {
 
-kui::Size at_least_minimum(kui::Size size) {
-    return {std::max(size.width, main_window_minimum_size.width),
-            std::max(size.height, main_window_minimum_size.height)};
+kui::Size at_least_minimum(kui::Size size, kui::Size minimum) {
+    return {std::max(size.width, minimum.width), std::max(size.height, minimum.height)};
 }
 
 std::optional<WindowPositionTracker> saved_position(kui::App& app) {
@@ -40,19 +40,25 @@ WindowRestoreBounds from_bounds(const kui::Bounds& bounds) {
 
 }  // namespace
 
+kui::Size main_window_minimum(kui::Pixels root_size) {
+    return {root_size * 400 / 7, root_size * 250 / 7};
+}
+
 kui::WindowOptions main_window_options(const std::optional<WindowPositionTracker>& saved,
-                                       const std::optional<kui::DisplayInfo>& primary) {
+                                       const std::optional<kui::DisplayInfo>& primary,
+                                       kui::Pixels root_size) {
     kui::WindowOptions options;
+    const kui::Size minimum = main_window_minimum(root_size);
     options.title = kui::SharedString(main_window_title);
-    options.rem_size = main_window_rem_px;
-    options.minimum_size = main_window_minimum_size;
+    options.rem_size = root_size;
+    options.minimum_size = minimum;
     options.size = main_window_default_size;
     options.decorations = kui::WindowDecorations::client;
     options.transparent_titlebar = true;
     options.maximized = true;
     if (!saved || !saved->bounds) {
         if (primary && primary->bounds.size.width > 0 && primary->bounds.size.height > 0) {
-            options.size = at_least_minimum(primary->bounds.size);
+            options.size = at_least_minimum(primary->bounds.size, minimum);
             options.position = primary->bounds.origin;
             options.display = primary->id;
         }
@@ -60,7 +66,7 @@ kui::WindowOptions main_window_options(const std::optional<WindowPositionTracker
     }
     const WindowBounds& placement = *saved->bounds;
     const kui::Bounds bounds = to_bounds(placement.bounds);
-    options.size = at_least_minimum(bounds.size);
+    options.size = at_least_minimum(bounds.size, minimum);
     options.position = bounds.origin;
     options.maximized = placement.state != WindowState::Windowed;
     if (saved->display && *saved->display <= UINT32_MAX) {
@@ -95,8 +101,10 @@ void remember_main_window_position(const kui::Window& window, kui::App& app) {
 
 std::expected<kui::WindowHandle, kui::UiError> open_main_window(kui::App& app,
                                                                 root::RootNeighbours neighbours) {
-    const kui::WindowOptions options =
-        main_window_options(saved_position(app), app.primary_display());
+    // The theme's root size is the font-size preference, applied before the window opens.
+    const auto* theme = app.try_global<orsolt::ui::Theme>();
+    const kui::WindowOptions options = main_window_options(
+        saved_position(app), app.primary_display(), theme ? theme->font_size : main_window_rem_px);
     auto handle = app.open_window(options, [&neighbours](kui::Window& window, kui::App& a) {
         return make_main_window_root(window, a, std::move(neighbours));
     });

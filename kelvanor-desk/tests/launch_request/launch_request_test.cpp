@@ -99,5 +99,26 @@ TEST(LaunchRequestFromLinks, KeepsLocalFilesAndOwnLinksAndSkipsTheRest) {
     EXPECT_FALSE(request.track);
 }
 
+TEST(LaunchRequestWorkspace, AWorkspaceFileInAnyLetterCaseIsOpenedInsteadOfTheLastOne) {
+    struct Case {
+        std::vector<std::filesystem::path> files;
+        bool opens_workspace;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{"/data/stint.csv", "/data/race.kws"}, true},
+        {{"/data/RACE.KWS"}, true},
+        {{"/data/race.Kws"}, true},
+        {{"/data/race.kws.csv"}, false},
+        {{"/data/kws"}, false},
+        {{"/data/race.kwss"}, false},
+        {{"/data/stint.ld", "/data/track.ktrck"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files.empty() ? std::string("no files") : c.files.back().string());
+        EXPECT_EQ(launch_opens_workspace(LaunchRequest{.files = c.files}), c.opens_workspace);
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

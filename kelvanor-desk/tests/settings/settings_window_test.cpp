@@ -79,6 +79,12 @@ TEST(SettingsWindow, TheColourVisionAndWheelChoicesShowTheirOwnTexts) {
     EXPECT_TRUE(f.shown("Blue\u2013yellow"));
     ASSERT_TRUE(f.click_text("Keyboard shortcuts"));
     EXPECT_TRUE(f.shown("Scroll"));
+    // The colour-vision mode holds for the whole process: the tests after this one draw in the
+    // standard colours.
+    f.app.update(f.app.global<AppSettingsEntity>().entity,
+                 [](AppSettings& settings, kui::Context<AppSettings>& cx) {
+                     set_color_vision(settings, cx, ColorVisionSetting::standard);
+                 });
 }
 
 TEST(SettingsWindow, ASectionRowTakesTheFocusOnAClickAndAnswersTheSpaceKeyAsAClick) {

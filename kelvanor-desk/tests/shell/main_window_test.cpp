@@ -67,6 +67,27 @@ TEST(MainWindowOptions, FirstRunMaximisedThenWhereItWasLeftNeverBelowTheMinimum)
     }
 }
 
+// The smallest main window follows the font size: 400/7 by 250/7 root sizes.
+TEST(MainWindowOptions, TheMinimumSizeFollowsTheRootSize) {
+    struct Case {
+        kui::Pixels root;
+        kui::Size minimum;
+    };
+    const Case cases[] = {
+        {10, {4000.f / 7, 2500.f / 7}}, {14, {800, 500}}, {18, {7200.f / 7, 4500.f / 7}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.root);
+        const kui::WindowOptions options = main_window_options(std::nullopt, std::nullopt, c.root);
+        EXPECT_FLOAT_EQ(options.minimum_size->width, c.minimum.width);
+        EXPECT_FLOAT_EQ(options.minimum_size->height, c.minimum.height);
+        // A window left smaller than that opens at the minimum.
+        const WindowPositionTracker small{WindowBounds{WindowState::Windowed, {{0, 0}, {300, 200}}},
+                                          std::nullopt};
+        EXPECT_FLOAT_EQ(main_window_options(small, std::nullopt, c.root).size.width,
+                        c.minimum.width);
+    }
+}
+
 TEST(MainWindow, SaysThatNoOutingIsLoadedAndIsSavedAsAPicture) {
     kui::TestApp test_app;
     kui::App& app = test_app.app();

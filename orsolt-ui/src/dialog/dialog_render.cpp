@@ -8,6 +8,7 @@
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/scroll/scrollable.hpp"
 #include "orsolt-ui/theme/theme.hpp"
+#include "orsolt-ui/tooltip/tooltip.hpp"
 #include "orsolt-ui/window_chrome/window_border.hpp"
 #include "window_chrome/chrome_button.hpp"
 #include "window_chrome/chrome_metrics.hpp"
@@ -211,7 +212,10 @@ kui::AnyElement Dialog::render_open(kui::Window& window, kui::App& app) && {
                  (void)props.call_cancel(w, a);
                  props.call_close(w, a);
              }});
-        close.absolute().top(kui::rems(close_offset_rems)).right(kui::rems(close_offset_rems));
+        close.absolute()
+            .top(kui::rems(close_offset_rems))
+            .right(kui::rems(close_offset_rems))
+            .tooltip([](kui::Window& w, kui::App& a) { return Tooltip("Close").build(w, a); });
         panel.child(std::move(close));
     }
     const Theme* theme = app.try_global<Theme>();

@@ -2,7 +2,6 @@
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/root/root.hpp"
-#include "orsolt-ui/select/select_element.hpp"
 
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window_options.hpp"

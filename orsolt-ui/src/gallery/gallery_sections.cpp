@@ -9,7 +9,6 @@
 #include "orsolt-ui/gallery/gallery.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/root/sample_click_handlers.hpp"
-#include "orsolt-ui/select/select_element.hpp"
 
 #include "ui-framework/text_element.hpp"
 

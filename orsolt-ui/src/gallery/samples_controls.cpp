@@ -6,8 +6,6 @@
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/gallery/gallery.hpp"
-#include "orsolt-ui/looks/focus_ring.hpp"
-#include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/popover/popover.hpp"
 #include "orsolt-ui/progress/progress.hpp"
 #include "orsolt-ui/root/root.hpp"

@@ -5,6 +5,7 @@
 #include "orsolt-ui/dialog/alert_dialog.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "support/chrome_window.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,26 @@ TEST(DialogStack, TheTitleKeepsRoomForTheCloseButton) {
         EXPECT_NEAR(title->size.width, c.title_width, 0.5) << c.show_close;
         EXPECT_EQ(find_labelled(w.window(), "Close").has_value(), c.show_close);
     }
+}
+
+// The header's close button names itself in a tooltip once the pointer rests on it.
+TEST(DialogStack, TheCloseButtonShowsItsTooltip) {
+    ChromeWindow w{{window_width, window_height}};
+    open(w, [](Dialog d, kui::Window&, kui::App&) { return std::move(d).show_close(true); });
+    std::optional<kui::Point> close = find_labelled(w.window(), "Close");
+    ASSERT_TRUE(close);
+    auto tooltip_shown = [&] {
+        for (const kui::TextPrimitive* line : w.window().scene().all<kui::TextPrimitive>())
+            if (line->line.text() == "Close")
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(tooltip_shown());
+    w.test_app.simulate_mouse_move(w.handle, *close);
+    w.draw();
+    w.test_app.advance_clock(600ms);
+    w.draw();
+    EXPECT_TRUE(tooltip_shown());
 }
 
 TEST(DialogStack, OnlyTheTopDialogClosesOnAnOverlayPress) {

@@ -22,6 +22,6 @@ struct RestoredTrackSelection {
 
 // Nothing when no choice is stored or it is undecodable, invalid or unreadable; no failure
 // reaches the user.
-std::optional<RestoredTrackSelection> restore_track_selection(PersistentStorage& storage);
+std::optional<RestoredTrackSelection> restore_track_selection(const PersistentStorage& storage);
 
 }  // namespace kelvanor::desk

@@ -45,4 +45,8 @@ std::expected<LaunchRequest, std::string> decode_launch_request(std::string_view
 // paths), `kelvanor:` links pass unchanged, anything else is logged and skipped.
 LaunchRequest launch_request_from_links(std::span<const std::string> links);
 
+// Whether one of the request's files is a workspace (".kws", in any letter case): a start with
+// one opens that workspace instead of restoring the last one.
+bool launch_opens_workspace(const LaunchRequest& request);
+
 }  // namespace kelvanor::desk

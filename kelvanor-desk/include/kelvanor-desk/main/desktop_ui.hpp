@@ -19,7 +19,8 @@ std::expected<kui::WindowHandle, std::string> open_desktop_ui(kui::App& app,
                                                               const GlobalMapsConfig& maps);
 
 // After the first frame: the workspace follows the main window's views, the last workspace
-// comes back, and the workspace is stored as the window closes.
-void resume_last_workspace(kui::App& app, kui::WindowHandle main_window);
+// comes back (unless `restore` is false: the launch opens a workspace of its own), and the
+// workspace is stored as the window closes.
+void resume_last_workspace(kui::App& app, kui::WindowHandle main_window, bool restore = true);
 
 }  // namespace kelvanor::desk

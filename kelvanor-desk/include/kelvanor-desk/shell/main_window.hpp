@@ -1,6 +1,7 @@
 #pragma once
 // The main window "Kelvanor": maximised on the first run, then where it was left (kept under
-// "main_window_position"), never smaller than 800 x 500 at a rem of 14 px. It draws its own title
+// "main_window_position"), never smaller than 800 x 500 at a rem of 14 px (in proportion at the
+// other font sizes). It draws its own title
 // bar; its body belongs to the root view, whose page area says so while no page is shown.
 
 #include <expected>
@@ -18,7 +19,8 @@ namespace kelvanor::desk {
 class PersistentStorage;
 
 inline constexpr kui::Pixels main_window_rem_px = 14;
-inline constexpr kui::Size main_window_minimum_size{800, 500};
+// 400/7 by 250/7 root sizes: 800 x 500 at 14 px.
+kui::Size main_window_minimum(kui::Pixels root_size);
 // Where a maximised first run restores to.
 inline constexpr kui::Size main_window_default_size{1280, 800};
 
@@ -26,7 +28,8 @@ inline constexpr kui::Size main_window_default_size{1280, 800};
 // maximised, and covers the primary display even where nothing carries out the maximising (a
 // display without a window manager).
 kui::WindowOptions main_window_options(const std::optional<WindowPositionTracker>& saved,
-                                       const std::optional<kui::DisplayInfo>& primary = {});
+                                       const std::optional<kui::DisplayInfo>& primary = {},
+                                       kui::Pixels root_size = main_window_rem_px);
 
 // Where the window is now, as it is stored.
 WindowPositionTracker main_window_position(const kui::Window& window);
