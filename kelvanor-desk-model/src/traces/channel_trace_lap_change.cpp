@@ -4,6 +4,10 @@
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 
 #include <algorithm>
+#include <chrono>
+
+#include "kelvanor-desk-model/traces/page_gate_mark.hpp"
+#include "ui-framework/app.hpp"
 
 namespace kelvanor::desk::traces {
 namespace {
@@ -22,10 +26,26 @@ bool carries_change(const LapChange& merged) {
     return merged.status != kNoChangeStatus && merged.status != 3;
 }
 
+// Once the second that held a refresh back is over, the owning view draws again, and its
+// frame runs the due retry; one redraw waits per trace at a time.
+void schedule_retry_redraw(const std::shared_ptr<TraceSharedCells>& shared,
+                           TraceEnvironment* environment, kui::App& app, std::uint64_t elapsed_ms) {
+    if (shared->retry_scheduled.exchange(true))
+        return;
+    const std::uint64_t part = elapsed_ms % kScriptedIntervalMs;
+    const auto wait = std::chrono::milliseconds(kScriptedIntervalMs - part);
+    app.foreground().post_after(wait, [shared, environment] {
+        shared->retry_scheduled.store(false);
+        if (!shared->cancelled.load())
+            environment->request_redraw();
+    });
+}
+
 }  // namespace
 
 bool ChannelTrace::handle_lap_change(const LapChange& event) {
-    if (suspended_)
+    // A trace held back by its page's refresh deadline waits for a later frame.
+    if (suspended_ || page_gate_expired(page_gate_, environment_->now_ms()))
         return false;
     const std::vector<TraceLap> drawn = drawn_laps();
     const auto lap = std::find_if(drawn.begin(), drawn.end(),
@@ -57,8 +77,12 @@ bool ChannelTrace::handle_lap_change(const LapChange& event) {
         if (!is_drawn && !same_outing && !reference_change)
             return false;
         const std::uint64_t now = environment_->now_ms();
-        if (last_retry_ms_ && now - *last_retry_ms_ < kScriptedIntervalMs) {
-            retry_pending_ = true;  // the view's frame after the second runs it
+        // A clock read before the last refresh counts as within its second.
+        if (last_retry_ms_ &&
+            (now < *last_retry_ms_ || now - *last_retry_ms_ < kScriptedIntervalMs)) {
+            retry_pending_ = true;
+            schedule_retry_redraw(shared_, environment_, *app_,
+                                  now < *last_retry_ms_ ? 0 : now - *last_retry_ms_);
             return false;
         }
         retry_pending_ = false;

@@ -48,6 +48,12 @@ TEST(PersistedEntities, StoredFormsReadByTheirRules) {
              return decode<LayoutState>(R"({"video_panel_popped_out":true,"x":1})") ==
                     LayoutState{.video_panel_popped_out = true};
          }},
+        {"empty layout list is not popped out",
+         [] { return decode<LayoutState>("[]") == LayoutState{}; }},
+        {"layout list holding true is popped out",
+         [] {
+             return decode<LayoutState>("[true]") == LayoutState{.video_panel_popped_out = true};
+         }},
         {"audio without volume is refused",
          [] { return !decode<AudioState>(R"({"muted":true})").has_value(); }},
         {"null bounds and no display",

@@ -137,6 +137,45 @@ TEST_F(LiveLapFixture, ScriptedChannelsRefreshAtMostOnceASecondForTheirLiveOutin
     app.run_until_parked();
 }
 
+// A refresh held back within the second is not lost: once the second is over the owning view
+// draws again (its frame runs the retry), and further held-back changes wait for the same redraw.
+TEST_F(LiveLapFixture, AHeldBackRefreshRedrawsTheViewOnceItsSecondIsOver) {
+    telemetry::scripting::ScriptedMathChannel script;
+    script.name = "doubled";
+    PersistedTelemetryPlotChannel record;
+    record.channel = telemetry::scripting::MathChannel::scripted(std::move(script));
+    ChannelTrace trace(record, true, app.app(), environment);
+    app.run_until_parked();
+    EXPECT_TRUE(trace.handle_lap_change(grow(60)));
+    app.run_until_parked();
+    const int before = environment.redraws;
+
+    environment.now += 300;
+    EXPECT_FALSE(trace.handle_lap_change(grow(60)));
+    environment.now += 100;
+    EXPECT_FALSE(trace.handle_lap_change(grow(60)));
+    app.advance_clock(std::chrono::milliseconds(650));
+    app.run_until_parked();
+    EXPECT_EQ(environment.redraws, before) << "the second is not over yet";
+    app.advance_clock(std::chrono::milliseconds(100));
+    app.run_until_parked();
+    EXPECT_EQ(environment.redraws, before + 1) << "one redraw for both held-back changes";
+    EXPECT_TRUE(trace.retry_pending()) << "the redrawn frame runs it";
+}
+
+// While the page's refresh deadline has passed, a lap change waits for a later frame.
+TEST_F(LiveLapFixture, ADueRefreshDeadlineHoldsLapChangesBack) {
+    ChannelTrace trace = speed_trace();
+    auto mark = std::make_shared<RefreshDeadline>();
+    mark->deadline_ms = environment.now;
+    trace.set_page_gate(mark);
+    EXPECT_FALSE(trace.handle_lap_change(grow(60)));
+    mark->released = true;
+    EXPECT_TRUE(trace.handle_lap_change(grow(60)));
+    app.run_until_parked();
+    expect_equals_full_computation(trace);
+}
+
 TEST_F(LiveLapFixture, AppendsGrowTheSeriesInPlace) {
     ChannelTrace trace = speed_trace();
     const ChannelCacheVersion before = *trace.cache_version(live);

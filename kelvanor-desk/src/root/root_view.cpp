@@ -14,6 +14,7 @@
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk-model/state/workspace_exchange.hpp"
 #include "kelvanor-desk/dialogs/track_choice_dialog.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/data_file_load.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/frame_rate_readout.hpp"
@@ -192,6 +193,18 @@ void Root::load_data_files(const std::vector<std::filesystem::path>& paths, kui:
 
 void Root::open_data_file_dialog(kui::Window& window, kui::Context<Root>& cx) {
     kui::App* app = &cx.app();
+    // The files column shows what the dialog loads, so it opens before the dialog does and
+    // stays open when the dialog is cancelled.
+    if (has_active_page()) {
+        if (const auto page = pages_[active_page_].view.downcast<TelemetryPage>()) {
+            app->update(*page, [](TelemetryPage& p, kui::Context<TelemetryPage>& page_cx) {
+                const application::records::workspace::PageSettingsPatch shown{
+                    .files_collapsed = false};
+                // A flag is always a valid setting: the patch cannot be refused.
+                (void)p.apply_settings_patch(shown, true, page_cx);
+            });
+        }
+    }
     FileDialogRequest request = data_file_dialog();
     if (app->has_global<LastUsedFolders>()) {
         request.start_folder = LastUsedFolders::get(*app, LastUsedFolderKind::Lap);

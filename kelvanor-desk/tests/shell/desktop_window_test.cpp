@@ -390,6 +390,27 @@ TEST(DesktopWindow, TheFilesPanelsHideButtonCollapsesTheActivePagesFilesColumn) 
     EXPECT_EQ(page_changes, 1U) << "a collapsed column is not changed again";
 }
 
+// Load Data shows the active page's files column before its dialog opens; a cancelled dialog
+// leaves it shown.
+TEST(DesktopWindow, LoadDataShowsTheCollapsedFilesColumnAlsoWhenTheDialogIsCancelled) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    const auto page = w.active_page();
+    (void)w.window().dispatch_action(CollapseFilesPanel{});
+    w.settle();
+    ASSERT_TRUE(page.read(w.app).layout.files_collapsed);
+    bool collapsed_when_asked = true;
+    w.app.set_global(FileDialogs{
+        .chooser = [&](const FileDialogRequest&, FileDialogAnswer answer, kui::App& app) {
+            collapsed_when_asked = page.read(app).layout.files_collapsed;
+            answer({});
+        }});
+    (void)w.window().dispatch_action(desk::LoadTelemetry{});
+    w.settle();
+    EXPECT_FALSE(collapsed_when_asked) << "the column is shown before the dialog";
+    EXPECT_FALSE(page.read(w.app).layout.files_collapsed);
+}
+
 // The bounds of the element assistive technology knows by `label`, as drawn in the last frame.
 std::optional<kui::Bounds> labelled_bounds(DesktopWindow& w, std::string_view label) {
     w.test_app.draw(w.handle);

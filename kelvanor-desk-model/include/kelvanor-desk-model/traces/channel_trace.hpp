@@ -58,6 +58,8 @@ struct TraceSharedCells {
     std::atomic<std::uint64_t> version{0};
     std::atomic<bool> cancelled{false};
     std::atomic<std::uint64_t> computations_started{0};
+    // A held-back refresh has a redraw of the owning view waiting for the end of its second.
+    std::atomic<bool> retry_scheduled{false};
     std::mutex in_flight_mutex;
     std::unordered_set<std::uint64_t> in_flight;
 
