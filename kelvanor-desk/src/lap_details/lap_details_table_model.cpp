@@ -121,6 +121,8 @@ traces::UnitSet unit_set(const kui::App& app) {
     return global ? app.read(global->entity).unit_set : traces::UnitSet::Metric;
 }
 
+}  // namespace
+
 std::string metric_column_label(const SavedLapDetailsMetric& metric) {
     LapDetailsMetric shown;
     shown.name = metric.name;
@@ -132,6 +134,8 @@ std::string metric_column_label(const SavedLapDetailsMetric& metric) {
     }
     return metric_label(shown);
 }
+
+namespace {
 
 std::vector<SectorColumn> sector_columns_of(const kui::App& app, const FilesPanel& panel) {
     std::vector<SectorColumn> columns;

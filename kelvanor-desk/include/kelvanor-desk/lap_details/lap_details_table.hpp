@@ -90,6 +90,9 @@ struct LapDetailsModel {
 
 std::uint64_t outing_entity_of(const OutingKey& key);
 
+// The metric's name when not blank, else its channel and aggregation, as its column is headed.
+std::string metric_column_label(const SavedLapDetailsMetric& metric);
+
 LapDetailsRow build_lap_details_row(const kui::App& app, const LapTableEntry& entry,
                                     std::size_t sector_count,
                                     const std::vector<SavedLapDetailsMetric>& metrics);
@@ -111,6 +114,8 @@ LapTimeTone details_metric_tone(const LapDetailsRow& row, std::size_t metric, bo
 struct LapDetailsTable {
     kui::WeakEntity<FilesPanel> files_panel;
     bool open = false;
+    // Fixed when made: no title bar.
+    bool headerless = false;
     std::optional<std::uint64_t> hovered_row{};
     std::optional<std::pair<std::uint64_t, std::size_t>> hovered_sector{};
     std::map<std::uint64_t, bool> expanded_groups{};
