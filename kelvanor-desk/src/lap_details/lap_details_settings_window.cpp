@@ -12,6 +12,7 @@
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/settings_form/channel_fields.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/lap_details/lap_details_edits.hpp"
 #include "kelvanor-desk/lap_details/lap_details_metric.hpp"
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
@@ -117,11 +118,12 @@ ChannelRecordEditor channel_edit(const application::Uuid& id) {
 }
 
 kui::AnyElement metric_form(const wr::PersistedLapDetailsMetric& metric,
+                            std::optional<telemetry::CanonicalUnit> quantity,
                             const kui::Entity<kit::InputState>& name, kui::Window& window,
                             kui::App& app) {
     settings_form::MetricColumnFields fields{
         .channel =
-            channel_settings_row(metric_prefix(metric), metric.channel, std::nullopt,
+            channel_settings_row(metric_prefix(metric), metric.channel, quantity,
                                  record_setters(channel_edit(metric.channel.id)), window, app),
         .extra_rows = {},
         .column_name =
@@ -193,8 +195,10 @@ kui::Div metric_actions(std::optional<std::size_t> selection, const Weak& weak, 
 
 }  // namespace
 
-kui::Entity<View> View::create(kui::App& app) {
+kui::Entity<View> View::create(kui::WeakEntity<FilesPanel> files_panel, kui::App& app) {
     auto view = app.new_entity_with(View{});
+    app.update(view,
+               [&](View& v, kui::Context<View>&) { v.files_panel_ = std::move(files_panel); });
     // A change made elsewhere (a sort, a restored workspace) redraws the settings too.
     if (const auto* global = app.try_global<LapDetailsPreferencesEntity>()) {
         auto changes =
@@ -287,14 +291,18 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
         .child(std::move(section));
     if (selection) {
         const auto& metric = saved.metrics[*selection];
+        std::optional<telemetry::CanonicalUnit> quantity;
+        if (auto panel = files_panel_.upgrade(); panel && metric.channel.channel)
+            quantity = lap_details_channel_quantity(app, app.read(*panel), *metric.channel.channel);
         if (const NameInput* name = name_input(metric.channel.id))
-            editor.child(metric_form(metric, name->input, window, app));
+            editor.child(metric_form(metric, quantity, name->input, window, app));
     }
     return kui::into_any(std::move(editor));
 }
 
-void open_lap_details_window(kui::Window& window, kui::App& app) {
-    auto view = View::create(app);
+void open_lap_details_window(kui::WeakEntity<FilesPanel> files_panel, kui::Window& window,
+                             kui::App& app) {
+    auto view = View::create(std::move(files_panel), app);
     open_form_dialog(
         [view](kui::Window&, kui::App&) {
             DialogForm form;

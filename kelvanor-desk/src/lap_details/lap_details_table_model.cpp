@@ -372,6 +372,20 @@ LapDetailsModel build_lap_details_model(const kui::App& app, const FilesPanel& p
     return model;
 }
 
+std::optional<telemetry::CanonicalUnit> lap_details_channel_quantity(
+    const kui::App& app, const FilesPanel& panel, const telemetry::scripting::Channel& channel) {
+    for (const auto& outing : panel.outings)
+        for (const auto& lap : app.read(outing).laps) {
+            const LapTableRow row =
+                build_lap_table_row(app, {.lap = lap.downgrade(), .outing = outing.downgrade()}, 0);
+            if (!row.source)
+                continue;
+            if (auto quantity = traces::channel_quantity(channel, *row.source))
+                return quantity;
+        }
+    return std::nullopt;
+}
+
 double group_best_time(const LapDetailsGroup& group) {
     double best = no_best_time;
     for (const auto& row : group.rows)

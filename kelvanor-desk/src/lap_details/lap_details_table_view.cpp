@@ -459,11 +459,11 @@ kui::Div title_bar(const Frame& f) {
         .child(std::move(title))
         .child(title_button(
             "lap-details-settings", "icons/figma-settings.svg", lap_details_settings_tooltip,
-            [](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+            [panel = f.table.files_panel](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
                 // After the click, so the new dialog takes the focus from a settled frame.
-                a.defer([handle = w.handle()](kui::App& da) {
-                    (void)da.update_window(handle, [](kui::Window& dw, kui::App& wa) {
-                        open_lap_details_window(dw, wa);
+                a.defer([handle = w.handle(), panel](kui::App& da) {
+                    (void)da.update_window(handle, [&](kui::Window& dw, kui::App& wa) {
+                        open_lap_details_window(panel, dw, wa);
                     });
                 });
             },

@@ -298,14 +298,26 @@ TEST(LapDetailsSettings, AnAddedMetricWithItsChannelAndAggregationBecomesAColumn
     // The open table has the column, headed by the metric's label, with a value on every lap.
     EXPECT_NE(f.w.node(kui::AccessRole::button, "lap-details-sort-metric-1"), nullptr);
     const LapDetailsModel model = build_lap_details_model(f.w.app, f.w.state(), saved);
-    std::size_t valued = 0;
-    for (const auto& group : model.groups)
-        for (const auto& row : group.rows)
-            if (row.metric_values.size() == 2 && row.metric_values[1].value) {
-                ++valued;
-                EXPECT_TRUE(f.shows(row.metric_values[1].text)) << row.metric_values[1].text;
-            }
-    EXPECT_GE(valued, f.times.size());
+    const auto shown_values = [&] {
+        const LapDetailsModel model =
+            build_lap_details_model(f.w.app, f.w.state(), lap_details_preferences(f.w.app));
+        std::vector<std::string> values;
+        for (const auto& group : model.groups)
+            for (const auto& row : group.rows)
+                if (row.metric_values.size() == 2 && row.metric_values[1].value) {
+                    values.push_back(row.metric_values[1].text);
+                    EXPECT_TRUE(f.shows(values.back())) << values.back();
+                }
+        return values;
+    };
+    const auto in_global_units = shown_values();
+    EXPECT_GE(in_global_units.size(), f.times.size());
+
+    // The display unit offers the channel's units; the column follows the chosen one.
+    f.click_text("Use global");
+    f.click_text("mph");
+    EXPECT_TRUE(lap_details_preferences(f.w.app).metrics[1].channel.display_unit_override);
+    EXPECT_NE(shown_values(), in_global_units);
 }
 
 TEST(LapDetailsSettings, AddingSelectsTheNewMetricAndRemovingTheSelectedOneSelectsTheOneBefore) {

@@ -22,9 +22,13 @@ namespace kelvanor::desk {
 
 inline constexpr const char* lap_details_settings_title = "Lap details";
 
+struct FilesPanel;
+
 class LapDetailsSettingsWindow {
   public:
-    static kui::Entity<LapDetailsSettingsWindow> create(kui::App& app);
+    // The files panel's outings tell which units a metric's channel can be shown in.
+    static kui::Entity<LapDetailsSettingsWindow> create(kui::WeakEntity<FilesPanel> files_panel,
+                                                        kui::App& app);
 
     // Clamped to the list when read; only the three actions below change it.
     std::size_t selected_metric() const { return selected_; }
@@ -49,12 +53,14 @@ class LapDetailsSettingsWindow {
     void sync_name_inputs(kui::Window& window, kui::App& app);
     const NameInput* name_input(const application::Uuid& metric) const;
 
+    kui::WeakEntity<FilesPanel> files_panel_;
     std::size_t selected_ = 0;
     std::vector<NameInput> name_inputs_;
     kui::Subscription preferences_changes_;
 };
 
 // Opens the settings over the window, in its root's dialogs, above the table.
-void open_lap_details_window(kui::Window& window, kui::App& app);
+void open_lap_details_window(kui::WeakEntity<FilesPanel> files_panel, kui::Window& window,
+                             kui::App& app);
 
 }  // namespace kelvanor::desk

@@ -93,6 +93,10 @@ std::uint64_t outing_entity_of(const OutingKey& key);
 // The metric's name when not blank, else its channel and aggregation, as its column is headed.
 std::string metric_column_label(const SavedLapDetailsMetric& metric);
 
+// The kind of quantity the channel has on the first loaded lap whose files have it.
+std::optional<telemetry::CanonicalUnit> lap_details_channel_quantity(
+    const kui::App& app, const FilesPanel& panel, const telemetry::scripting::Channel& channel);
+
 LapDetailsRow build_lap_details_row(const kui::App& app, const LapTableEntry& entry,
                                     std::size_t sector_count,
                                     const std::vector<SavedLapDetailsMetric>& metrics);
