@@ -300,14 +300,16 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
     return kui::into_any(std::move(editor));
 }
 
-void open_lap_details_window(kui::WeakEntity<FilesPanel> files_panel, kui::Window& window,
-                             kui::App& app) {
+void open_lap_details_window(kui::WeakEntity<FilesPanel> files_panel, float scroll_x_px,
+                             kui::Window& window, kui::App& app) {
+    auto table = make_lap_details_table(files_panel, true, scroll_x_px, app);
     auto view = View::create(std::move(files_panel), app);
     open_form_dialog(
-        [view](kui::Window&, kui::App&) {
+        [table, view](kui::Window&, kui::App&) {
             DialogForm form;
             form.title = lap_details_settings_title;
-            form.width = kui::rems(36);
+            form.width = kui::rems(56);
+            form.children.push_back(kui::into_any(kui::to_any_view(table)));
             form.children.push_back(kui::into_any(kui::to_any_view(view)));
             return form;
         },

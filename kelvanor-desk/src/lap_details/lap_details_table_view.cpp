@@ -337,7 +337,9 @@ kui::Div value_cells(const Frame& f, const LapDetailsRow& row, const RowFacts& f
             .px(dp(cell_padding_px))
             .border_r(dp(1))
             .border_color(design::design_color("table_divider"));
-        if (i < sectors && i < row.sector_values.size() && row.sector_values[i].value) {
+        // The sector jump closes the table it was clicked in; the settings' copy has none.
+        if (i < sectors && i < row.sector_values.size() && row.sector_values[i].value &&
+            !f.table.headerless) {
             const std::pair<std::uint64_t, std::size_t> key{row.key, i};
             cell.id(kui::ElementId("lap-details-sector", i))
                 .role(kui::AccessRole::button)
@@ -459,11 +461,12 @@ kui::Div title_bar(const Frame& f) {
         .child(std::move(title))
         .child(title_button(
             "lap-details-settings", "icons/figma-settings.svg", lap_details_settings_tooltip,
-            [panel = f.table.files_panel](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+            [panel = f.table.files_panel, scroll = f.table.scroll_x_px](
+                const kui::ClickEvent&, kui::Window& w, kui::App& a) {
                 // After the click, so the new dialog takes the focus from a settled frame.
-                a.defer([handle = w.handle(), panel](kui::App& da) {
+                a.defer([handle = w.handle(), panel, scroll](kui::App& da) {
                     (void)da.update_window(handle, [&](kui::Window& dw, kui::App& wa) {
-                        open_lap_details_window(panel, dw, wa);
+                        open_lap_details_window(panel, scroll, dw, wa);
                     });
                 });
             },
@@ -523,7 +526,8 @@ kui::AnyElement LapDetailsTable::render(kui::Window& window, kui::Context<LapDet
         .flex()
         .flex_col()
         .w_full()
-        .h(kui::rems(28))
+        // The settings' copy leaves room for the settings below it.
+        .h(kui::rems(headerless ? 16 : 28))
         .bg(kui::rgb(0x000000))
         .overflow_hidden()
         .on_scroll_wheel([weak = f.weak, scroll_width](const kui::ScrollWheelEvent& event,
@@ -542,11 +546,14 @@ kui::AnyElement LapDetailsTable::render(kui::Window& window, kui::Context<LapDet
     return kui::into_any(std::move(root));
 }
 
-kui::Entity<LapDetailsTable> open_lap_details(const kui::Entity<FilesPanel>& panel,
-                                              kui::Window& window, kui::App& app) {
-    auto table =
-        app.new_entity_with(LapDetailsTable{.files_panel = panel.downgrade(), .open = true});
-    // A sort changed from any view redraws this one.
+kui::Entity<LapDetailsTable> make_lap_details_table(kui::WeakEntity<FilesPanel> panel,
+                                                    bool headerless, float scroll_x_px,
+                                                    kui::App& app) {
+    auto table = app.new_entity_with(LapDetailsTable{.files_panel = std::move(panel),
+                                                     .open = true,
+                                                     .headerless = headerless,
+                                                     .scroll_x_px = scroll_x_px});
+    // A change of the preferences from any view redraws this one.
     if (const auto* global = app.try_global<LapDetailsPreferencesEntity>()) {
         auto changes =
             app.observe(global->entity, [weak = table.downgrade()](const auto&, kui::App& a) {
@@ -559,6 +566,12 @@ kui::Entity<LapDetailsTable> open_lap_details(const kui::Entity<FilesPanel>& pan
             t.preferences_changes = std::move(changes);
         });
     }
+    return table;
+}
+
+kui::Entity<LapDetailsTable> open_lap_details(const kui::Entity<FilesPanel>& panel,
+                                              kui::Window& window, kui::App& app) {
+    auto table = make_lap_details_table(panel.downgrade(), false, 0, app);
     open_form_dialog(
         [table](kui::Window&, kui::App&) {
             DialogForm form;

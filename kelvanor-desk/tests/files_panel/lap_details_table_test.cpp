@@ -234,6 +234,12 @@ struct SettingsFixture : DetailsFixture {
         const auto texts = w.texts();
         return std::ranges::find(texts, text) != texts.end();
     }
+    std::ptrdiff_t count(kui::AccessRole role, std::string_view label) {
+        w.test_app.draw(w.handle);
+        return std::ranges::count_if(w.window.access_nodes(), [&](const auto& node) {
+            return node.info.role == role && node.info.label.view() == label;
+        });
+    }
 };
 
 TEST(LapDetailsSettings, TheTitleBarsButtonsOpenTheSettingsAndCloseTheTable) {
@@ -246,6 +252,12 @@ TEST(LapDetailsSettings, TheTitleBarsButtonsOpenTheSettingsAndCloseTheTable) {
     EXPECT_EQ(f.selected_item(), 0u);
     EXPECT_TRUE(f.shows("Higher is better"));
     EXPECT_TRUE(f.shows("Column name") && f.shows("Aggregation") && f.shows("Display unit"));
+    // Above them a copy of the table without a title bar, whose sector cells do not jump.
+    const auto lap = f.w.app.read(f.outing).laps[1].id();
+    EXPECT_EQ(f.count(kui::AccessRole::list_item, "lap details " + std::to_string(lap)), 2);
+    EXPECT_EQ(f.count(kui::AccessRole::button, lap_details_settings_tooltip), 1);
+    EXPECT_EQ(f.count(kui::AccessRole::button, "lap details sector " + std::to_string(lap) + " 1"),
+              1);
 
     DetailsFixture table;
     const auto* close = table.w.node(kui::AccessRole::button, lap_details_close_tooltip);
@@ -295,8 +307,8 @@ TEST(LapDetailsSettings, AnAddedMetricWithItsChannelAndAggregationBecomesAColumn
     EXPECT_FALSE(lap_details_preferences(f.w.app).metrics[1].name);
     EXPECT_EQ(f.metric_items()[1].info.label.view(), "Speed Min");
 
-    // The open table has the column, headed by the metric's label, with a value on every lap.
-    EXPECT_NE(f.w.node(kui::AccessRole::button, "lap-details-sort-metric-1"), nullptr);
+    // Both tables have the column, headed by the metric's label, with a value on every lap.
+    EXPECT_EQ(f.count(kui::AccessRole::button, "lap-details-sort-metric-1"), 2);
     const LapDetailsModel model = build_lap_details_model(f.w.app, f.w.state(), saved);
     const auto shown_values = [&] {
         const LapDetailsModel model =

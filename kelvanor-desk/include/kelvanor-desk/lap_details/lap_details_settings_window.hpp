@@ -59,8 +59,9 @@ class LapDetailsSettingsWindow {
     kui::Subscription preferences_changes_;
 };
 
-// Opens the settings over the window, in its root's dialogs, above the table.
-void open_lap_details_window(kui::WeakEntity<FilesPanel> files_panel, kui::Window& window,
-                             kui::App& app);
+// Opens the settings over the window, in its root's dialogs, above the table: a headerless copy
+// of the table, scrolled as the table was, over the settings.
+void open_lap_details_window(kui::WeakEntity<FilesPanel> files_panel, float scroll_x_px,
+                             kui::Window& window, kui::App& app);
 
 }  // namespace kelvanor::desk
