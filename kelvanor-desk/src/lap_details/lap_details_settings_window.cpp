@@ -16,8 +16,10 @@
 #include "kelvanor-desk/lap_details/lap_details_edits.hpp"
 #include "kelvanor-desk/lap_details/lap_details_metric.hpp"
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
+#include "kelvanor-desk/widgets/aggregation_argument_block.hpp"
 #include "kelvanor-desk/widgets/channel_settings_row.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
+#include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_element.hpp"
@@ -102,6 +104,40 @@ kui::AnyElement aggregation_select(const wr::PersistedLapDetailsMetric& metric, 
         .render(window, app);
 }
 
+// An argument edited in the aggregation's block: the metric's script with that argument changed,
+// as a new choice of the aggregation select would apply it.
+ScriptArgumentChange argument_change(const application::Uuid& id) {
+    return [id](const ScriptArgumentEdit& edit, kui::App& a) {
+        edit_preferences(a, [&](const SavedLapDetailsPreferences& saved) -> EditedLapDetails {
+            const auto index = lap_details_metric_index(saved, id);
+            if (!index)
+                return std::nullopt;
+            const auto* script =
+                std::get_if<application::records::script_settings::ScriptedAggregation>(
+                    &saved.metrics[*index].aggregation.value);
+            if (script == nullptr)
+                return std::nullopt;  // a built-in takes no arguments
+            const auto edited = std::make_shared<const telemetry::scripting::ScriptedAggregation>(
+                edit(*runnable_script(*script)));
+            return with_lap_details_metric_aggregation(
+                saved, id, saved_aggregation_of(AggregationValue{edited}));
+        });
+    };
+}
+
+// The select, then the arguments of a library script that declares some.
+kui::AnyElement aggregation_field(const wr::PersistedLapDetailsMetric& metric, kui::Window& window,
+                                  kui::App& app) {
+    auto field = kui::div();
+    field.flex().flex_col().gap(kui::px(4)).child(aggregation_select(metric, window, app));
+    if (auto arguments = aggregation_argument_block(
+            metric.aggregation, metric.channel.channel,
+            "lap-details-aggregation-args-" + metric.channel.id.to_string(),
+            argument_change(metric.channel.id), window, app))
+        field.child(std::move(*arguments));
+    return kui::into_any(std::move(field));
+}
+
 // An edit of the metric's channel record (its channel, unit, smoothing, arguments); a metric
 // that has gone changes nothing.
 ChannelRecordEditor channel_edit(const application::Uuid& id) {
@@ -129,7 +165,7 @@ kui::AnyElement metric_form(const wr::PersistedLapDetailsMetric& metric,
         .column_name =
             kui::into_any(kit::Input(name).min_w(kui::px(name_input_width_px)).render(window, app)),
         .aggregation_label = "Aggregation",
-        .aggregation = aggregation_select(metric, window, app),
+        .aggregation = aggregation_field(metric, window, app),
         .better = better_select(metric, window, app),
     };
     return settings_form::metric_column_fields(settings_form::Section(), std::move(fields))

@@ -358,5 +358,32 @@ TEST(LapDetailsSettings, AddingSelectsTheNewMetricAndRemovingTheSelectedOneSelec
     EXPECT_EQ(f.selected_item(), 1u);
 }
 
+TEST(LapDetailsSettings, AScriptArgumentTypedInTheAggregationsBlockChangesTheMetric) {
+    namespace ss = application::records::script_settings;
+    SettingsFixture f;
+    SavedLapDetailsPreferences saved = lap_details_preferences(f.w.app);
+    ss::ScriptedAggregation script;
+    script.name = "scaled";
+    script.source = R"(return { kind = "aggregation", name = "scaled",
+  inputs = { { name = "factor", kind = "number" } },
+  init = function(inputs) return { n = 0 } end,
+  on_sample = function(state, s, inputs) state.n += 1 end,
+  result = function(state, inputs) return state.n * inputs.factor end })";
+    script.args = {{"factor", 7.0}};
+    saved.metrics.at(0).aggregation = ss::SavedAggregation{script};
+    // Changed from outside while the settings are open: they follow.
+    replace_lap_details_preferences(f.w.app, saved);
+    f.w.settle();
+    EXPECT_TRUE(f.shows("Aggregation arguments"));
+    f.click_text("7");
+    for (const char* key : {"end", "backspace", "5"})
+        ASSERT_TRUE(f.w.test_app.simulate_keystroke(f.w.handle, key));
+    f.w.settle();
+    const auto& held = lap_details_preferences(f.w.app).metrics.at(0).aggregation;
+    const auto* edited = std::get_if<ss::ScriptedAggregation>(&held.value);
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->args.at("factor"), 5.0);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk
