@@ -121,6 +121,8 @@ traces::UnitSet unit_set(const kui::App& app) {
     return global ? app.read(global->entity).unit_set : traces::UnitSet::Metric;
 }
 
+}  // namespace
+
 std::string metric_column_label(const SavedLapDetailsMetric& metric) {
     LapDetailsMetric shown;
     shown.name = metric.name;
@@ -132,6 +134,8 @@ std::string metric_column_label(const SavedLapDetailsMetric& metric) {
     }
     return metric_label(shown);
 }
+
+namespace {
 
 std::vector<SectorColumn> sector_columns_of(const kui::App& app, const FilesPanel& panel) {
     std::vector<SectorColumn> columns;
@@ -366,6 +370,20 @@ LapDetailsModel build_lap_details_model(const kui::App& app, const FilesPanel& p
     for (const auto& group : model.groups)
         feed_metric_bests(group, preferences.metrics, model.metric_bests);
     return model;
+}
+
+std::optional<telemetry::CanonicalUnit> lap_details_channel_quantity(
+    const kui::App& app, const FilesPanel& panel, const telemetry::scripting::Channel& channel) {
+    for (const auto& outing : panel.outings)
+        for (const auto& lap : app.read(outing).laps) {
+            const LapTableRow row =
+                build_lap_table_row(app, {.lap = lap.downgrade(), .outing = outing.downgrade()}, 0);
+            if (!row.source)
+                continue;
+            if (auto quantity = traces::channel_quantity(channel, *row.source))
+                return quantity;
+        }
+    return std::nullopt;
 }
 
 double group_best_time(const LapDetailsGroup& group) {

@@ -15,7 +15,9 @@
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/lap_details/lap_details_settings_window.hpp"
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
+#include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/radio/radio.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -335,7 +337,9 @@ kui::Div value_cells(const Frame& f, const LapDetailsRow& row, const RowFacts& f
             .px(dp(cell_padding_px))
             .border_r(dp(1))
             .border_color(design::design_color("table_divider"));
-        if (i < sectors && i < row.sector_values.size() && row.sector_values[i].value) {
+        // The sector jump closes the table it was clicked in; the settings' copy has none.
+        if (i < sectors && i < row.sector_values.size() && row.sector_values[i].value &&
+            !f.table.headerless) {
             const std::pair<std::uint64_t, std::size_t> key{row.key, i};
             cell.id(kui::ElementId("lap-details-sector", i))
                 .role(kui::AccessRole::button)
@@ -423,6 +427,60 @@ kui::Div body(const Frame& f) {
     return list;
 }
 
+kui::AnyElement title_button(const char* id, const char* icon, const char* tooltip,
+                             kui::ClickHandler on_click, kui::Window& window, kui::App& app) {
+    const auto tile = kui::rems(design::design_geometry("icon_tile"));
+    kui::StyleRefinement size;
+    size.size_value.width = kui::Length(tile);
+    size.size_value.height = kui::Length(tile);
+    return kui::into_any(kit::Button(id)
+                             .icon(kui::SharedString(icon))
+                             .tooltip(tooltip)
+                             .style(std::move(size))
+                             .on_click(std::move(on_click))
+                             .render(window, app));
+}
+
+// "Lap details", then the settings and close buttons at the right end.
+kui::Div title_bar(const Frame& f) {
+    const auto padding = kui::rems(design::design_geometry("dialog_padding"));
+    const float tile = design::design_geometry("icon_tile");
+    const float padding_rems = design::design_geometry("dialog_padding");
+    auto title = kui::div();
+    design::apply_type_spec(std::move(title), design::TypeRole::H2);
+    title.flex_grow().child(kui::text(lap_details_title));
+    auto bar = kui::div();
+    bar.flex()
+        .flex_row()
+        .flex_none()
+        .items_center()
+        .w_full()
+        .h(kui::rems(tile + 2 * padding_rems))
+        .px(padding)
+        .gap(kui::rems(design::design_geometry("action_gap")))
+        .child(std::move(title))
+        .child(title_button(
+            "lap-details-settings", "icons/figma-settings.svg", lap_details_settings_tooltip,
+            [panel = f.table.files_panel, scroll = f.table.scroll_x_px](
+                const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                // After the click, so the new dialog takes the focus from a settled frame.
+                a.defer([handle = w.handle(), panel, scroll](kui::App& da) {
+                    (void)da.update_window(handle, [&](kui::Window& dw, kui::App& wa) {
+                        open_lap_details_window(panel, scroll, dw, wa);
+                    });
+                });
+            },
+            f.window, f.app))
+        .child(title_button(
+            "lap-details-close", "icons/figma-close.svg", lap_details_close_tooltip,
+            [weak = f.weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                if (auto table = weak.upgrade())
+                    close_lap_details(*table, w, a);
+            },
+            f.window, f.app));
+    return bar;
+}
+
 std::vector<std::uint64_t> model_key_of(const LapDetailsTable& table, const FilesPanel& panel,
                                         kui::Window& window, const kui::App& app) {
     const auto* selection = app.try_global<SelectedLapsEntity>();
@@ -468,7 +526,8 @@ kui::AnyElement LapDetailsTable::render(kui::Window& window, kui::Context<LapDet
         .flex()
         .flex_col()
         .w_full()
-        .h(kui::rems(28))
+        // The settings' copy leaves room for the settings below it.
+        .h(kui::rems(headerless ? 16 : 28))
         .bg(kui::rgb(0x000000))
         .overflow_hidden()
         .on_scroll_wheel([weak = f.weak, scroll_width](const kui::ScrollWheelEvent& event,
@@ -480,17 +539,21 @@ kui::AnyElement LapDetailsTable::render(kui::Window& window, kui::Context<LapDet
             update(weak, a, [&](LapDetailsTable& t) {
                 t.scroll_x_px = std::clamp(t.scroll_x_px - dx, 0.f, scroll_width);
             });
-        })
-        .child(header_row(f))
-        .child(body(f));
+        });
+    if (!headerless)
+        root.child(title_bar(f));
+    root.child(header_row(f)).child(body(f));
     return kui::into_any(std::move(root));
 }
 
-kui::Entity<LapDetailsTable> open_lap_details(const kui::Entity<FilesPanel>& panel,
-                                              kui::Window& window, kui::App& app) {
-    auto table =
-        app.new_entity_with(LapDetailsTable{.files_panel = panel.downgrade(), .open = true});
-    // A sort changed from any view redraws this one.
+kui::Entity<LapDetailsTable> make_lap_details_table(kui::WeakEntity<FilesPanel> panel,
+                                                    bool headerless, float scroll_x_px,
+                                                    kui::App& app) {
+    auto table = app.new_entity_with(LapDetailsTable{.files_panel = std::move(panel),
+                                                     .open = true,
+                                                     .headerless = headerless,
+                                                     .scroll_x_px = scroll_x_px});
+    // A change of the preferences from any view redraws this one.
     if (const auto* global = app.try_global<LapDetailsPreferencesEntity>()) {
         auto changes =
             app.observe(global->entity, [weak = table.downgrade()](const auto&, kui::App& a) {
@@ -503,10 +566,17 @@ kui::Entity<LapDetailsTable> open_lap_details(const kui::Entity<FilesPanel>& pan
             t.preferences_changes = std::move(changes);
         });
     }
+    return table;
+}
+
+kui::Entity<LapDetailsTable> open_lap_details(const kui::Entity<FilesPanel>& panel,
+                                              kui::Window& window, kui::App& app) {
+    auto table = make_lap_details_table(panel.downgrade(), false, 0, app);
     open_form_dialog(
         [table](kui::Window&, kui::App&) {
             DialogForm form;
-            form.title = lap_details_title;
+            form.close_button = false;
+            form.flush = true;
             form.width = kui::rems(56);
             form.children.push_back(kui::into_any(kui::to_any_view(table)));
             return form;

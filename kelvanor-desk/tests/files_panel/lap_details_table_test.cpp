@@ -2,6 +2,7 @@
 // colours, sort headers that change the saved sort, groups that fold, rows that select.
 
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
+#include "kelvanor-desk/lap_details/lap_details_settings_window.hpp"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,204 @@ TEST(LapDetailsTable, ASectorCellSelectsItsLapZoomsToTheSectorAndClosesTheTable)
     ASSERT_TRUE(visible);
     EXPECT_DOUBLE_EQ(visible->first, span->first);
     EXPECT_EQ(f.w.dialog_count(), 0u);
+}
+
+// The settings opened from the table's title bar, over it.
+struct SettingsFixture : DetailsFixture {
+    SettingsFixture() {
+        const auto* settings = w.node(kui::AccessRole::button, lap_details_settings_tooltip);
+        EXPECT_NE(settings, nullptr);
+        if (settings != nullptr)
+            w.click(*settings);
+        w.settle();
+    }
+    // The items of the metric list, in order.
+    std::vector<kui::Window::AccessNode> metric_items() {
+        std::vector<kui::Window::AccessNode> items;
+        const auto* list = w.node(kui::AccessRole::list, "Metrics");
+        if (list == nullptr)
+            return items;
+        for (int child : list->children)
+            items.push_back(w.window.access_nodes()[static_cast<std::size_t>(child)]);
+        return items;
+    }
+    std::optional<std::size_t> selected_item() {
+        const auto items = metric_items();
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].info.state.selected)
+                return i;
+        return std::nullopt;
+    }
+    void click_button(std::string_view label) {
+        const auto* button = w.node(kui::AccessRole::button, label);
+        ASSERT_NE(button, nullptr) << label;
+        w.click(*button);
+    }
+    // The lowest drawn copy of the text (a row of an open list lies below its field).
+    void click_text(std::string_view text) {
+        w.test_app.draw(w.handle);
+        std::optional<kui::Point> at;
+        for (const kui::TextPrimitive* line : w.window.scene().all<kui::TextPrimitive>())
+            if (line->line.text() == text && (!at || line->origin.y > at->y))
+                at = kui::Point{line->origin.x + 4, line->origin.y + line->line_height / 2};
+        ASSERT_TRUE(at) << text;
+        w.test_app.simulate_mouse_down(w.handle, *at);
+        w.test_app.simulate_mouse_up(w.handle, *at);
+        w.settle();
+    }
+    bool shows(std::string_view text) {
+        const auto texts = w.texts();
+        return std::ranges::find(texts, text) != texts.end();
+    }
+    std::ptrdiff_t count(kui::AccessRole role, std::string_view label) {
+        w.test_app.draw(w.handle);
+        return std::ranges::count_if(w.window.access_nodes(), [&](const auto& node) {
+            return node.info.role == role && node.info.label.view() == label;
+        });
+    }
+};
+
+TEST(LapDetailsSettings, TheTitleBarsButtonsOpenTheSettingsAndCloseTheTable) {
+    SettingsFixture f;
+    EXPECT_EQ(f.w.dialog_count(), 2u);
+    EXPECT_TRUE(f.shows("Add metric") && f.shows("Remove metric"));
+    // The default metric is listed and selected, its form filled from it.
+    ASSERT_EQ(f.metric_items().size(), 1u);
+    EXPECT_EQ(f.metric_items()[0].info.label.view(), "Tmax");
+    EXPECT_EQ(f.selected_item(), 0u);
+    EXPECT_TRUE(f.shows("Higher is better"));
+    EXPECT_TRUE(f.shows("Column name") && f.shows("Aggregation") && f.shows("Display unit"));
+    // Above them a copy of the table without a title bar, whose sector cells do not jump.
+    const auto lap = f.w.app.read(f.outing).laps[1].id();
+    EXPECT_EQ(f.count(kui::AccessRole::list_item, "lap details " + std::to_string(lap)), 2);
+    EXPECT_EQ(f.count(kui::AccessRole::button, lap_details_settings_tooltip), 1);
+    EXPECT_EQ(f.count(kui::AccessRole::button, "lap details sector " + std::to_string(lap) + " 1"),
+              1);
+
+    DetailsFixture table;
+    const auto* close = table.w.node(kui::AccessRole::button, lap_details_close_tooltip);
+    ASSERT_NE(close, nullptr);
+    table.w.click(*close);
+    EXPECT_EQ(table.w.dialog_count(), 0u);
+}
+
+TEST(LapDetailsSettings, AnAddedMetricWithItsChannelAndAggregationBecomesAColumnWithValues) {
+    SettingsFixture f;
+    f.click_button("Add metric");
+    ASSERT_EQ(lap_details_preferences(f.w.app).metrics.size(), 2u);
+    EXPECT_EQ(f.selected_item(), 1u) << "the new metric is selected";
+
+    f.click_text("Select a channel");
+    f.click_text("Speed");
+    f.click_text("Mean");
+    f.click_text("Min");
+    f.click_text("No coloring");
+    f.click_text("Lower is better");
+
+    const auto saved = lap_details_preferences(f.w.app);
+    ASSERT_EQ(saved.metrics.size(), 2u);
+    const auto& metric = saved.metrics[1];
+    ASSERT_TRUE(metric.channel.channel);
+    EXPECT_EQ(metric.channel.channel->label(), "Speed");
+    EXPECT_EQ(metric_column_label(metric), "Speed Min");
+    EXPECT_EQ(metric.better, application::records::widgets::PerformanceDirection::lower);
+    EXPECT_EQ(f.metric_items()[1].info.label.view(), "Speed Min");
+
+    // A typed column name heads the column; only spaces give the label back.
+    const auto input = std::ranges::find_if(f.w.window.access_nodes(), [](const auto& node) {
+        return node.info.role == kui::AccessRole::text_input;
+    });
+    ASSERT_NE(input, f.w.window.access_nodes().end());
+    f.w.click(*input);
+    for (const char* key : {"shift-t", "o", "p"})
+        f.w.test_app.simulate_keystroke(f.w.handle, key);
+    f.w.settle();
+    EXPECT_EQ(lap_details_preferences(f.w.app).metrics[1].name, "Top");
+    EXPECT_EQ(f.metric_items()[1].info.label.view(), "Top");
+    EXPECT_NE(f.w.node(kui::AccessRole::button, "lap-details-sort-metric-1"), nullptr);
+    EXPECT_TRUE(f.shows("Top"));
+    for (const char* key : {"backspace", "backspace", "backspace", "space"})
+        f.w.test_app.simulate_keystroke(f.w.handle, key);
+    f.w.settle();
+    EXPECT_FALSE(lap_details_preferences(f.w.app).metrics[1].name);
+    EXPECT_EQ(f.metric_items()[1].info.label.view(), "Speed Min");
+
+    // Both tables have the column, headed by the metric's label, with a value on every lap.
+    EXPECT_EQ(f.count(kui::AccessRole::button, "lap-details-sort-metric-1"), 2);
+    const LapDetailsModel model = build_lap_details_model(f.w.app, f.w.state(), saved);
+    const auto shown_values = [&] {
+        const LapDetailsModel model =
+            build_lap_details_model(f.w.app, f.w.state(), lap_details_preferences(f.w.app));
+        std::vector<std::string> values;
+        for (const auto& group : model.groups)
+            for (const auto& row : group.rows)
+                if (row.metric_values.size() == 2 && row.metric_values[1].value) {
+                    values.push_back(row.metric_values[1].text);
+                    EXPECT_TRUE(f.shows(values.back())) << values.back();
+                }
+        return values;
+    };
+    const auto in_global_units = shown_values();
+    EXPECT_GE(in_global_units.size(), f.times.size());
+
+    // The display unit offers the channel's units; the column follows the chosen one.
+    f.click_text("Use global");
+    f.click_text("mph");
+    EXPECT_TRUE(lap_details_preferences(f.w.app).metrics[1].channel.display_unit_override);
+    EXPECT_NE(shown_values(), in_global_units);
+}
+
+TEST(LapDetailsSettings, AddingSelectsTheNewMetricAndRemovingTheSelectedOneSelectsTheOneBefore) {
+    SettingsFixture f;
+    // Removing the only metric leaves an empty list; adding to it selects the new metric.
+    f.click_button("Remove metric");
+    EXPECT_TRUE(lap_details_preferences(f.w.app).metrics.empty());
+    EXPECT_TRUE(f.metric_items().empty());
+    EXPECT_FALSE(f.shows("Column name")) << "no metric, no form";
+    f.click_button("Remove metric");  // nothing to remove
+    f.click_button("Add metric");
+    EXPECT_EQ(f.selected_item(), 0u);
+    for (int i = 0; i < 3; ++i)
+        f.click_button("Add metric");
+    ASSERT_EQ(f.metric_items().size(), 4u);
+    EXPECT_EQ(f.selected_item(), 3u);
+
+    // Metric 2 of 4, selected and removed: metric 1 is selected.
+    const auto kept = lap_details_preferences(f.w.app).metrics;
+    f.w.click(f.metric_items()[2]);
+    EXPECT_EQ(f.selected_item(), 2u);
+    f.click_button("Remove metric");
+    const auto left = lap_details_preferences(f.w.app).metrics;
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_EQ(left[2].channel.id, kept[3].channel.id) << "the third metric was the one removed";
+    EXPECT_EQ(f.selected_item(), 1u);
+}
+
+TEST(LapDetailsSettings, AScriptArgumentTypedInTheAggregationsBlockChangesTheMetric) {
+    namespace ss = application::records::script_settings;
+    SettingsFixture f;
+    SavedLapDetailsPreferences saved = lap_details_preferences(f.w.app);
+    ss::ScriptedAggregation script;
+    script.name = "scaled";
+    script.source = R"(return { kind = "aggregation", name = "scaled",
+  inputs = { { name = "factor", kind = "number" } },
+  init = function(inputs) return { n = 0 } end,
+  on_sample = function(state, s, inputs) state.n += 1 end,
+  result = function(state, inputs) return state.n * inputs.factor end })";
+    script.args = {{"factor", 7.0}};
+    saved.metrics.at(0).aggregation = ss::SavedAggregation{script};
+    // Changed from outside while the settings are open: they follow.
+    replace_lap_details_preferences(f.w.app, saved);
+    f.w.settle();
+    EXPECT_TRUE(f.shows("Aggregation arguments"));
+    f.click_text("7");
+    for (const char* key : {"end", "backspace", "5"})
+        ASSERT_TRUE(f.w.test_app.simulate_keystroke(f.w.handle, key));
+    f.w.settle();
+    const auto& held = lap_details_preferences(f.w.app).metrics.at(0).aggregation;
+    const auto* edited = std::get_if<ss::ScriptedAggregation>(&held.value);
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->args.at("factor"), 5.0);
 }
 
 }  // namespace

@@ -90,6 +90,13 @@ struct LapDetailsModel {
 
 std::uint64_t outing_entity_of(const OutingKey& key);
 
+// The metric's name when not blank, else its channel and aggregation, as its column is headed.
+std::string metric_column_label(const SavedLapDetailsMetric& metric);
+
+// The kind of quantity the channel has on the first loaded lap whose files have it.
+std::optional<telemetry::CanonicalUnit> lap_details_channel_quantity(
+    const kui::App& app, const FilesPanel& panel, const telemetry::scripting::Channel& channel);
+
 LapDetailsRow build_lap_details_row(const kui::App& app, const LapTableEntry& entry,
                                     std::size_t sector_count,
                                     const std::vector<SavedLapDetailsMetric>& metrics);
@@ -111,6 +118,8 @@ LapTimeTone details_metric_tone(const LapDetailsRow& row, std::size_t metric, bo
 struct LapDetailsTable {
     kui::WeakEntity<FilesPanel> files_panel;
     bool open = false;
+    // Fixed when made: no title bar, sector cells inert.
+    bool headerless = false;
     std::optional<std::uint64_t> hovered_row{};
     std::optional<std::pair<std::uint64_t, std::size_t>> hovered_sector{};
     std::map<std::uint64_t, bool> expanded_groups{};
@@ -136,6 +145,12 @@ struct LapDetailsTable {
 
 // Changes the sort of the saved preferences, which every lap details view follows.
 void toggle_lap_details_sort(kui::App& app, SortColumn column);
+
+// A table shown at once, following the saved preferences; a headerless one has no title bar and
+// its sector cells do not jump.
+kui::Entity<LapDetailsTable> make_lap_details_table(kui::WeakEntity<FilesPanel> panel,
+                                                    bool headerless, float scroll_x_px,
+                                                    kui::App& app);
 
 // Opens the table over the window (in its root's dialogs) and returns its entity.
 kui::Entity<LapDetailsTable> open_lap_details(const kui::Entity<FilesPanel>& panel,

@@ -1,0 +1,67 @@
+#pragma once
+// The settings of the lap details table, opened from its settings button: the list of metric
+// columns with "Add metric" and "Remove metric", and the form of the selected metric (channel,
+// column name, aggregation, better, display unit, smoothness). Every edit replaces the app-wide
+// lap details preferences, which the open table follows at once, and a change made elsewhere (a
+// sort clicked in the table, a workspace restored) shows here on the next frame, since both
+// read the one saved value.
+
+#include <optional>
+#include <vector>
+
+#include "kelvanor-application/uuid.hpp"
+#include "orsolt-ui/input/input_state.hpp"
+#include "ui-framework/context.hpp"
+#include "ui-framework/subscription.hpp"
+
+namespace kui {
+class Window;
+}
+
+namespace kelvanor::desk {
+
+inline constexpr const char* lap_details_settings_title = "Lap details";
+
+struct FilesPanel;
+
+class LapDetailsSettingsWindow {
+  public:
+    // The files panel's outings tell which units a metric's channel can be shown in.
+    static kui::Entity<LapDetailsSettingsWindow> create(kui::WeakEntity<FilesPanel> files_panel,
+                                                        kui::App& app);
+
+    // Clamped to the list when read; only the three actions below change it.
+    std::size_t selected_metric() const { return selected_; }
+
+    // "Add metric": the new metric becomes the selection.
+    void add_metric(kui::Context<LapDetailsSettingsWindow>& cx);
+    // "Remove metric" of the metric shown when the button was built; a selection at or after it
+    // moves up by one.
+    void remove_metric(std::size_t index, kui::Context<LapDetailsSettingsWindow>& cx);
+    void select_metric(std::size_t index, kui::Context<LapDetailsSettingsWindow>& cx);
+
+    kui::AnyElement render(kui::Window& window, kui::Context<LapDetailsSettingsWindow>& cx);
+
+  private:
+    // One column-name input per metric, kept by the metric's identity so that a redraw or
+    // another metric's removal never resets what is being typed.
+    struct NameInput {
+        application::Uuid metric;
+        kui::Entity<orsolt::ui::InputState> input;
+        kui::Subscription changes;
+    };
+    void sync_name_inputs(kui::Window& window, kui::App& app);
+    const NameInput* name_input(const application::Uuid& metric) const;
+
+    kui::WeakEntity<FilesPanel> files_panel_;
+    std::size_t selected_ = 0;
+    std::vector<NameInput> name_inputs_;
+    kui::Subscription preferences_changes_;
+};
+
+// Opens the settings over the window, in its root's dialogs, above the table: a headerless copy
+// of the table, scrolled as the table was, over the settings.
+void open_lap_details_window(kui::WeakEntity<FilesPanel> files_panel, float scroll_x_px,
+                             kui::Window& window, kui::App& app);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,355 @@
+// The lap details settings, drawn top-down from the saved preferences each frame: the metric
+// list with its two actions, then the selected metric's form.
+
+#include "kelvanor-desk/lap_details/lap_details_settings_window.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "kelvanor-desk-model/state/lap_details_preferences.hpp"
+#include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
+#include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/components/settings_form/channel_fields.hpp"
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/lap_details/lap_details_edits.hpp"
+#include "kelvanor-desk/lap_details/lap_details_metric.hpp"
+#include "kelvanor-desk/lap_details/lap_details_table.hpp"
+#include "kelvanor-desk/widgets/aggregation_argument_block.hpp"
+#include "kelvanor-desk/widgets/channel_settings_row.hpp"
+#include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
+#include "kelvanor-desk/widgets/table_script_cells.hpp"
+#include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/input/input_element.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+namespace kit = orsolt::ui;
+namespace design = orsolt::ui::design;
+namespace wr = application::records::widgets;
+using View = LapDetailsSettingsWindow;
+using Weak = kui::WeakEntity<View>;
+using Edit = std::function<EditedLapDetails(const SavedLapDetailsPreferences&)>;
+
+constexpr const char* no_coloring = "No coloring";
+constexpr float settings_editor_gap_px = 24;
+constexpr float name_input_width_px = 200;
+
+// Runs one edit on the current preferences; every view of them follows.
+void edit_preferences(kui::App& app, const Edit& edit) {
+    if (EditedLapDetails edited = edit(lap_details_preferences(app))) {
+        replace_lap_details_preferences(app, std::move(*edited));
+        app.refresh_windows();
+    }
+}
+
+std::string metric_prefix(const wr::PersistedLapDetailsMetric& metric) {
+    return "lap-details-metric-" + metric.channel.id.to_string();
+}
+
+kui::AnyElement better_select(const wr::PersistedLapDetailsMetric& metric, kui::Window& window,
+                              kui::App& app) {
+    const kui::SharedString lower(std::string(better_direction_label(BetterDirection::lower)));
+    const kui::SharedString higher(std::string(better_direction_label(BetterDirection::higher)));
+    kui::SharedString shown(no_coloring);
+    if (metric.better)
+        shown = *metric.better == wr::PerformanceDirection::lower ? lower : higher;
+    return ChoiceField{
+        .choices = {kui::SharedString(no_coloring), lower, higher},
+        .id = kui::ElementId(
+            kui::SharedString("lap-details-better-" + metric.channel.id.to_string())),
+        .value = shown,
+        .on_change =
+            [id = metric.channel.id, higher, lower](kui::SharedString text, kui::App& a) {
+                std::optional<wr::PerformanceDirection> better;
+                if (text == higher)
+                    better = wr::PerformanceDirection::higher;
+                else if (text == lower)
+                    better = wr::PerformanceDirection::lower;
+                edit_preferences(a, [&](const auto& saved) {
+                    return with_lap_details_metric_better(saved, id, better);
+                });
+            },
+        .placeholder = kui::SharedString(no_coloring),
+    }
+        .render(window, app);
+}
+
+// Every built-in (the current value among them) and the library's aggregation scripts.
+kui::AnyElement aggregation_select(const wr::PersistedLapDetailsMetric& metric, kui::Window& window,
+                                   kui::App& app) {
+    const std::vector<AggregationValue> offered = aggregation_choices(true, std::nullopt, app);
+    return AggregationSelect{
+        .sections = aggregation_choice_sections(offered),
+        .value = offered_value_of(metric.aggregation, offered),
+        .id = kui::ElementId(
+            kui::SharedString("lap-details-aggregation-" + metric.channel.id.to_string())),
+        .placeholder = std::nullopt,
+        .on_change =
+            [id = metric.channel.id](const AggregationValue& value, kui::App& a) {
+                const auto chosen = saved_aggregation_of(value);
+                edit_preferences(a, [&](const auto& saved) {
+                    return with_lap_details_metric_aggregation(saved, id, chosen);
+                });
+            },
+    }
+        .render(window, app);
+}
+
+// An argument edited in the aggregation's block: the metric's script with that argument changed,
+// as a new choice of the aggregation select would apply it.
+ScriptArgumentChange argument_change(const application::Uuid& id) {
+    return [id](const ScriptArgumentEdit& edit, kui::App& a) {
+        edit_preferences(a, [&](const SavedLapDetailsPreferences& saved) -> EditedLapDetails {
+            const auto index = lap_details_metric_index(saved, id);
+            if (!index)
+                return std::nullopt;
+            const auto* script =
+                std::get_if<application::records::script_settings::ScriptedAggregation>(
+                    &saved.metrics[*index].aggregation.value);
+            if (script == nullptr)
+                return std::nullopt;  // a built-in takes no arguments
+            const auto edited = std::make_shared<const telemetry::scripting::ScriptedAggregation>(
+                edit(*runnable_script(*script)));
+            return with_lap_details_metric_aggregation(
+                saved, id, saved_aggregation_of(AggregationValue{edited}));
+        });
+    };
+}
+
+// The select, then the arguments of a library script that declares some.
+kui::AnyElement aggregation_field(const wr::PersistedLapDetailsMetric& metric, kui::Window& window,
+                                  kui::App& app) {
+    auto field = kui::div();
+    field.flex().flex_col().gap(kui::px(4)).child(aggregation_select(metric, window, app));
+    if (auto arguments = aggregation_argument_block(
+            metric.aggregation, metric.channel.channel,
+            "lap-details-aggregation-args-" + metric.channel.id.to_string(),
+            argument_change(metric.channel.id), window, app))
+        field.child(std::move(*arguments));
+    return kui::into_any(std::move(field));
+}
+
+// An edit of the metric's channel record (its channel, unit, smoothing, arguments); a metric
+// that has gone changes nothing.
+ChannelRecordEditor channel_edit(const application::Uuid& id) {
+    return [id](const ChannelRecordEdit& change, kui::App& a) {
+        edit_preferences(a, [&](const SavedLapDetailsPreferences& saved) -> EditedLapDetails {
+            const auto index = lap_details_metric_index(saved, id);
+            if (!index)
+                return std::nullopt;
+            SavedLapDetailsPreferences edited = saved;
+            change(edited.metrics[*index].channel);
+            return edited;
+        });
+    };
+}
+
+kui::AnyElement metric_form(const wr::PersistedLapDetailsMetric& metric,
+                            std::optional<telemetry::CanonicalUnit> quantity,
+                            const kui::Entity<kit::InputState>& name, kui::Window& window,
+                            kui::App& app) {
+    settings_form::MetricColumnFields fields{
+        .channel =
+            channel_settings_row(metric_prefix(metric), metric.channel, quantity,
+                                 record_setters(channel_edit(metric.channel.id)), window, app),
+        .extra_rows = {},
+        .column_name =
+            kui::into_any(kit::Input(name).min_w(kui::px(name_input_width_px)).render(window, app)),
+        .aggregation_label = "Aggregation",
+        .aggregation = aggregation_field(metric, window, app),
+        .better = better_select(metric, window, app),
+    };
+    return settings_form::metric_column_fields(settings_form::Section(), std::move(fields))
+        .render();
+}
+
+kui::Div metric_list(const std::vector<wr::PersistedLapDetailsMetric>& metrics,
+                     std::optional<std::size_t> selection, const Weak& weak) {
+    auto list = kui::div();
+    list.id("lap-details-metrics")
+        .role(kui::AccessRole::list)
+        .aria_label("Metrics")
+        .flex()
+        .flex_col()
+        .border_1()
+        .border_color(design::design_color("border"));
+    for (std::size_t i = 0; i < metrics.size(); ++i) {
+        const std::string label = metric_column_label(metrics[i]);
+        const bool selected = selection && *selection == i;
+        auto item = kui::div();
+        item.id(kui::ElementId(kui::SharedString("lap-details-metrics-item"), i))
+            .role(kui::AccessRole::list_item)
+            .aria_label(kui::SharedString(label))
+            .aria_selected(selected)
+            .px(kui::px(8))
+            .py(kui::px(4))
+            .cursor(kui::CursorStyle::pointing_hand)
+            .child(kui::text(kui::SharedString(label)))
+            .on_click([weak, i](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                (void)a.update(weak, [i](View& view, auto& cx) { view.select_metric(i, cx); });
+            });
+        if (selected)
+            item.bg(design::design_color("selected"));
+        list.child(std::move(item));
+    }
+    return list;
+}
+
+kui::Div metric_actions(std::optional<std::size_t> selection, const Weak& weak, kui::Window& window,
+                        kui::App& app) {
+    auto actions = kui::div();
+    actions.flex().flex_row().gap(kui::px(8));
+    actions.child(
+        kit::Button("lap-details-remove-metric")
+            .label("Remove metric")
+            .on_click([weak, selection](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                // With no metric there is nothing to remove.
+                if (!selection)
+                    return;
+                (void)a.update(weak,
+                               [&](View& view, auto& cx) { view.remove_metric(*selection, cx); });
+            })
+            .render(window, app));
+    actions.child(kit::Button("lap-details-add-metric")
+                      .icon("icons/figma-plus.svg")
+                      .label("Add metric")
+                      .on_click([weak](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                          (void)a.update(weak, [](View& view, auto& cx) { view.add_metric(cx); });
+                      })
+                      .render(window, app));
+    return actions;
+}
+
+}  // namespace
+
+kui::Entity<View> View::create(kui::WeakEntity<FilesPanel> files_panel, kui::App& app) {
+    auto view = app.new_entity_with(View{});
+    app.update(view,
+               [&](View& v, kui::Context<View>&) { v.files_panel_ = std::move(files_panel); });
+    // A change made elsewhere (a sort, a restored workspace) redraws the settings too.
+    if (const auto* global = app.try_global<LapDetailsPreferencesEntity>()) {
+        auto changes =
+            app.observe(global->entity, [weak = view.downgrade()](const auto&, kui::App& a) {
+                (void)a.update(weak, [](View&, kui::Context<View>& cx) { cx.notify(); });
+            });
+        app.update(view, [&](View& v, kui::Context<View>&) {
+            v.preferences_changes_ = std::move(changes);
+        });
+    }
+    return view;
+}
+
+const View::NameInput* View::name_input(const application::Uuid& metric) const {
+    const auto found = std::ranges::find(name_inputs_, metric, &NameInput::metric);
+    return found == name_inputs_.end() ? nullptr : &*found;
+}
+
+void View::sync_name_inputs(kui::Window& window, kui::App& app) {
+    const auto metrics = lap_details_preferences(app).metrics;
+    std::erase_if(name_inputs_, [&](const NameInput& held) {
+        return std::ranges::none_of(
+            metrics, [&](const auto& metric) { return metric.channel.id == held.metric; });
+    });
+    for (const auto& metric : metrics) {
+        if (name_input(metric.channel.id))
+            continue;
+        auto input = app.new_entity<kit::InputState>([&](kui::Context<kit::InputState>& cx) {
+            return kit::InputState::make(window, cx).default_value(metric.name.value_or(""));
+        });
+        auto changes = app.subscribe<kit::InputEvent>(
+            input, [id = metric.channel.id](const kui::Entity<kit::InputState>& from,
+                                            const kit::InputEvent& event, kui::App& a) {
+                if (event.kind != kit::InputEvent::Kind::change)
+                    return;
+                const std::string text = from.read(a).text();
+                edit_preferences(a, [&](const auto& saved) {
+                    return with_lap_details_metric_name(saved, id, text);
+                });
+            });
+        name_inputs_.push_back({.metric = metric.channel.id,
+                                .input = std::move(input),
+                                .changes = std::move(changes)});
+    }
+}
+
+void View::add_metric(kui::Context<View>& cx) {
+    const SavedLapDetailsPreferences edited =
+        with_lap_details_metric_added(lap_details_preferences(cx.app()));
+    selected_ = edited.metrics.size() - 1;
+    replace_lap_details_preferences(cx.app(), edited);
+    cx.notify();
+    cx.app().refresh_windows();
+}
+
+void View::remove_metric(std::size_t index, kui::Context<View>& cx) {
+    edit_preferences(cx.app(), [&](const SavedLapDetailsPreferences& saved) {
+        return with_lap_details_metric_removed(saved, index);
+    });
+    if (selected_ >= index && selected_ > 0)
+        --selected_;
+    cx.notify();
+}
+
+void View::select_metric(std::size_t index, kui::Context<View>& cx) {
+    selected_ = index;
+    cx.notify();
+}
+
+kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
+    kui::App& app = cx.app();
+    sync_name_inputs(window, app);
+    const SavedLapDetailsPreferences saved = lap_details_preferences(app);
+    std::optional<std::size_t> selection;
+    if (!saved.metrics.empty())
+        selection = std::min(selected_, saved.metrics.size() - 1);
+
+    auto section = kui::div();
+    section.flex()
+        .flex_col()
+        .gap(kui::px(12))
+        .child(metric_list(saved.metrics, selection, cx.weak_entity()))
+        .child(metric_actions(selection, cx.weak_entity(), window, app));
+    auto editor = kui::div();
+    editor.id("lap-details-settings-editor")
+        .flex()
+        .flex_col()
+        .w_full()
+        .gap(kui::rems(settings_editor_gap_px / design::design_px_per_rem))
+        .child(std::move(section));
+    if (selection) {
+        const auto& metric = saved.metrics[*selection];
+        std::optional<telemetry::CanonicalUnit> quantity;
+        if (auto panel = files_panel_.upgrade(); panel && metric.channel.channel)
+            quantity = lap_details_channel_quantity(app, app.read(*panel), *metric.channel.channel);
+        if (const NameInput* name = name_input(metric.channel.id))
+            editor.child(metric_form(metric, quantity, name->input, window, app));
+    }
+    return kui::into_any(std::move(editor));
+}
+
+void open_lap_details_window(kui::WeakEntity<FilesPanel> files_panel, float scroll_x_px,
+                             kui::Window& window, kui::App& app) {
+    auto table = make_lap_details_table(files_panel, true, scroll_x_px, app);
+    auto view = View::create(std::move(files_panel), app);
+    open_form_dialog(
+        [table, view](kui::Window&, kui::App&) {
+            DialogForm form;
+            form.title = lap_details_settings_title;
+            form.width = kui::rems(56);
+            form.children.push_back(kui::into_any(kui::to_any_view(table)));
+            form.children.push_back(kui::into_any(kui::to_any_view(view)));
+            return form;
+        },
+        window, app);
+}
+
+}  // namespace kelvanor::desk
