@@ -231,8 +231,16 @@ void start_export(kui::App& app, ExportTarget target, ExportOptions option,
                                        });
     if (option == ExportOptions::DataAndVideo)
         return write_xkln_export(app, target, path, path.stem().string(), weak, finish);
-    write_data_export(app, target, path, path.stem().string(), app.read(job).cancel_flag,
-                      [weak, path, done = std::move(done)](Written written, kui::App& app) {
+    const auto cancel_flag = app.read(job).cancel_flag;
+    write_data_export(app, target, path, path.stem().string(), cancel_flag,
+                      [weak, path, cancel_flag, done = std::move(done)](Written written,
+                                                                        kui::App& app) {
+                          // A cancel that came after the file was in place still wins: the
+                          // file it asked not to have goes.
+                          if (written && cancel_flag->load()) {
+                              remove_incomplete_export(path);
+                              written = std::unexpected(std::string(export_cancelled_status));
+                          }
                           if (written)
                               remember_export_folder(app, path);
                           if (!written && written.error() != export_cancelled_status &&
