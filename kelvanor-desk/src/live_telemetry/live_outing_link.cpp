@@ -8,10 +8,10 @@
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/root/track_match.hpp"
 #include "orsolt-ui/root/root.hpp"
-#include "ui-framework/window.hpp"
 #include "telemetry-lib/telemetry_files/building.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "telemetry-lib/track/track_geometry.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::live_telemetry {
 namespace {

@@ -68,11 +68,11 @@ TEST(LiveOutingPanel, TheLiveOutingIsListedAndItsLapAppearsAsFramesArrive) {
     ASSERT_EQ(w.dialog_count(), 1u);
     const auto asked = w.texts();
     EXPECT_NE(std::find(asked.begin(), asked.end(), "No track loaded"), asked.end());
-    orsolt::ui::Root::update(w.window, w.app,
-                             [](orsolt::ui::Root& root, kui::Window& window,
-                                kui::Context<orsolt::ui::Root>& cx) {
-                                 root.close_dialog(window, cx);
-                             });
+    orsolt::ui::Root::update(
+        w.window, w.app,
+        [](orsolt::ui::Root& root, kui::Window& window, kui::Context<orsolt::ui::Root>& cx) {
+            root.close_dialog(window, cx);
+        });
     w.settle();
     ASSERT_EQ(w.dialog_count(), 0u);
     const auto& laps = outing.read(w.app).laps;

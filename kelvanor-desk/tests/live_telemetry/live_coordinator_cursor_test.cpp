@@ -74,8 +74,7 @@ TEST(LiveCoordinatorCursor, AnInteractionChangeWorksTheRolesOutAndPublishesByIts
         const std::uint64_t revision = live_health_control_revision(app);
         record_interaction_change(c.origin, std::nullopt, app);
         test_app.run_until_parked();
-        EXPECT_EQ(app.global<LiveLapRoles>().live_outings.empty(), c.refreshed)
-            << int(c.origin);
+        EXPECT_EQ(app.global<LiveLapRoles>().live_outings.empty(), c.refreshed) << int(c.origin);
         EXPECT_EQ(live_health_control_revision(app), revision + (c.published ? 1 : 0))
             << int(c.origin);
     }

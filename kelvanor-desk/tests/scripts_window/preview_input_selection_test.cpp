@@ -39,8 +39,7 @@ TEST(PreviewInputSelection, TheDropdownReadsTheChoiceTheAutomaticChannelOrAPromp
     const Json control = Json::parse(R"({"name":"dt","kind":"channel","choices":[
         {"label":"Speed","binding":{"Base":"Speed"}},
         {"label":"Script 1","binding":{"Script":{"index":1}}}]})");
-    EXPECT_EQ(preview_channel_selection_text(control, Json::parse(R"({"Base":"Speed"})")),
-              "Speed");
+    EXPECT_EQ(preview_channel_selection_text(control, Json::parse(R"({"Base":"Speed"})")), "Speed");
     EXPECT_EQ(preview_channel_selection_text(control, Json::parse(R"({"Script":{"index":1.0}})")),
               "Unavailable selection")
         << "a floating index is not the choice's integer one";

@@ -8,8 +8,8 @@
 
 #include "kelvanor-desk-model/state/script_settings_file.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
-#include "kelvanor-desk/components/settings_form/bound_text.hpp"
 #include "kelvanor-desk/components/setting_values/setting_value_edits.hpp"
+#include "kelvanor-desk/components/settings_form/bound_text.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
