@@ -231,16 +231,23 @@ void start_export(kui::App& app, ExportTarget target, ExportOptions option,
                                        });
     if (option == ExportOptions::DataAndVideo)
         return write_xkln_export(app, target, path, path.stem().string(), weak, finish);
-    write_data_export(app, target, path, path.stem().string(), app.read(job).cancel_flag,
-                      [weak, path, done = std::move(done)](Written written, kui::App& app) {
-                          if (written)
-                              remember_export_folder(app, path);
-                          if (!written && written.error() != export_cancelled_status &&
-                              written.error() != export_failed_message)
-                              written =
-                                  std::unexpected("Failed to export data: " + written.error());
-                          finish_job(app, weak, std::move(written), done);
-                      });
+    const auto cancel_flag = app.read(job).cancel_flag;
+    write_data_export(
+        app, target, path, path.stem().string(), cancel_flag,
+        [weak, path, cancel_flag, done = std::move(done)](Written written, kui::App& app) {
+            // A cancel that came after the file was in place still wins: the
+            // file it asked not to have goes.
+            if (written && cancel_flag->load()) {
+                remove_incomplete_export(path);
+                written = std::unexpected(std::string(export_cancelled_status));
+            }
+            if (written)
+                remember_export_folder(app, path);
+            if (!written && written.error() != export_cancelled_status &&
+                written.error() != export_failed_message)
+                written = std::unexpected("Failed to export data: " + written.error());
+            finish_job(app, weak, std::move(written), done);
+        });
 }
 
 std::string export_outcome_text(const ExportJob& job) {

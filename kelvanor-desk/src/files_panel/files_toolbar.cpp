@@ -129,8 +129,8 @@ FilesToolbarState files_toolbar_state(const kui::App& app) {
     state.edit_enabled = !name.empty();
     if (const auto* global = app.try_global<GlobalTrack>(); global && global->track) {
         state.track_from_cloud = global->from_cloud;
-        state.upload_enabled = !name.empty() && global->track->source_path &&
-                               !global->from_cloud && cloud_upload_ready(app);
+        state.upload_enabled = !name.empty() && global->track->source_path && !global->from_cloud &&
+                               cloud_upload_ready(app);
     }
     state.track_header = name.empty() ? no_track_loaded_text : name;
     state.edit_label =
@@ -173,8 +173,7 @@ std::vector<PanelSection> files_toolbar_sections(std::string_view prefix, Toolba
         kui::SharedString(toolbar_id(prefix, "upload-track")), "icons/figma-cloud-upload.svg",
         "Upload to cloud", state.upload_enabled, upload_current_track, app)));
     groups[3].title = "Workspace";
-    groups[3].action =
-        kui::into_any(header_text(prefix, "workspace-name", state.workspace_name));
+    groups[3].action = kui::into_any(header_text(prefix, "workspace-name", state.workspace_name));
     groups[3].children.push_back(
         workspace_manager_popover(prefix, buttons == ToolbarButtons::icons, window, app));
     groups[3].children.push_back(button("export-workspace", "Export Workspace",

@@ -128,8 +128,19 @@ void install_live_coordinator(kui::App& app) {
     auto entity = app.new_entity_with(
         LiveCoordinator{.wake = wake, .closer = std::make_shared<WakeCloser>(wake)});
     app.set_global(LiveCoordinatorEntity{entity});
+    // A change of the selection, the cursor or a view works the live roles out again; one made
+    // by the user, the live link or an assistant's command is published at once.
     if (const auto* changes = app.try_global<InteractionChangesEntity>())
-        app.observe(changes->entity, [](const auto&, kui::App& a) { refresh_live_roles(a); })
+        app.subscribe<InteractionChange>(
+               changes->entity,
+               [](const kui::Entity<InteractionChanges>&, const InteractionChange& change,
+                  kui::App& a) {
+                   if (change.origin == live_follow_origin || change.origin > 4)
+                       return;
+                   refresh_live_roles(a);
+                   if (change.origin < live_follow_origin)
+                       mark_live_health_observation(a, true);
+               })
             .detach();
     // A followed lap is followed along the cursor's new axis; the cursor's other changes leave
     // the roles as they are.

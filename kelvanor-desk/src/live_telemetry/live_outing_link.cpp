@@ -7,9 +7,11 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/root/track_match.hpp"
+#include "orsolt-ui/root/root.hpp"
 #include "telemetry-lib/telemetry_files/building.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "telemetry-lib/track/track_geometry.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::live_telemetry {
 namespace {
@@ -223,22 +225,30 @@ void offer_live_track_choice(kui::App& app, const kui::Entity<LoadedOuting>& out
         return;
     const telemetry::TrackHandle track = state.live->controller.track();
     const auto position = root::first_position(*state.telemetry);
-    if (!position && state.telemetry->sample_count() < track_check_sample_limit)
+    // Without a track the first samples ask for one; with one, the first position is compared.
+    if (!track && state.telemetry->sample_count() == 0)
+        return;
+    if (track && !position && state.telemetry->sample_count() < track_check_sample_limit)
         return;
     app.update(outing, [](LoadedOuting& checked, kui::Context<LoadedOuting>&) {
         checked.live->track_checked = true;
     });
-    if (!track || !position)
-        return;
-    const double distance_m = telemetry::haversine_distance(*position, track->finish_point());
-    if (distance_m <= root::track_match_max_distance_m)
-        return;
+    std::optional<double> distance_m;
+    if (track) {
+        if (!position)
+            return;
+        distance_m = telemetry::haversine_distance(*position, track->finish_point());
+        if (*distance_m <= root::track_match_max_distance_m)
+            return;
+    }
     const auto window = main_window(app);
     if (!window)
         return;
     app.defer([weak = outing.downgrade(), handle = *window, distance_m](kui::App& a) {
         (void)a.update_window(handle, [&](kui::Window& w, kui::App& wa) {
-            open_track_choice_for_outing(weak, distance_m, w, wa);
+            // Dialogs open on the kit's root; a window without one shows none.
+            if (w.root().downcast<orsolt::ui::Root>())
+                open_track_choice_for_outing(weak, distance_m, w, wa);
         });  // a window closed meanwhile offers nothing
     });
 }

@@ -7,6 +7,7 @@
 
 #include "kelvanor-desk/components/math_args/number_argument.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/scripts_window/preview_input_selection.hpp"
 #include "kelvanor-desk/scripts_window/preview_result_views.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -366,26 +367,6 @@ std::string text_member(const application::Json& value, std::string_view key) {
     return found && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-// What a channel input's dropdown reads: the chosen channel, the automatic one, or a prompt.
-std::string selection_text(const InputControl& control,
-                           const std::optional<application::Json>& override_value) {
-    const auto* choices = member_of(control, "choices");
-    if (override_value) {
-        if (choices && choices->is_array())
-            for (const auto& choice : *choices)
-                if (const auto* binding = member_of(choice, "binding");
-                    binding && *binding == *override_value)
-                    return cut_preview_text(text_member(choice, "label"));
-        return "Unavailable selection";
-    }
-    if (const auto* automatic = member_of(control, "automatic");
-        automatic && automatic->is_string())
-        return cut_preview_text("Automatic: " + automatic->get<std::string>());
-    if (const auto* optional = member_of(control, "optional"); optional && *optional == true)
-        return "Optional";
-    return "Choose channel";
-}
-
 kit::PopupMenu input_choice_menu(kit::PopupMenu menu, PreviewWeak weak, const InputControl& control,
                                  const std::optional<application::Json>& override_value) {
     const std::string name = text_member(control, "name");
@@ -403,7 +384,7 @@ kit::PopupMenu input_choice_menu(kit::PopupMenu menu, PreviewWeak weak, const In
             continue;
         menu = std::move(menu).item(
             kui::SharedString(cut_preview_text(text_member(choice, "label"))),
-            override_value && *override_value == *binding, false,
+            override_value && preview_values_match(*override_value, *binding), false,
             on_preview(weak, [name, value = *binding](ScriptPreview& p, auto& cx) {
                 p.set_input_override(name, value, cx);
             }));
@@ -491,7 +472,7 @@ kui::AnyElement inputs_section(const kui::Entity<ScriptPreview>& entity,
             row.child(
                 render_argument_label(id + "-help", label, description_of(control), "support"));
             auto button = kit::Button(id)
-                              .label(selection_text(control, override_value))
+                              .label(preview_channel_selection_text(control, override_value))
                               .accessible_label(name);
             row.child(std::move(button)
                           .dropdown_menu(kui::Corner::top_left,

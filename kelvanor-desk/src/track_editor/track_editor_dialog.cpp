@@ -59,7 +59,8 @@ std::optional<kui::Entity<TrackEditor>> open_current_track_editor(kui::Window& w
         global->track->track->points().size() < 2)
         return std::nullopt;
     const CurrentTrack& current = *global->track;
-    // A track from the cloud is edited without its downloaded copy: a save writes a file of its own.
+    // A track from the cloud is edited without its downloaded copy: a save writes a file of its
+    // own.
     PreparedTrackEditor prepared = prepare_track_editor(
         *current.track, global->from_cloud ? std::nullopt : current.source_path, true);
     prepared.start_save = track_file_save_starter();

@@ -251,6 +251,17 @@ TEST(SettingValuesEditor, AddingThroughTheAddLineWritesTheWholeSetAndARefusalSho
     EXPECT_TRUE(editor.shows("gain"));
 }
 
+TEST(SettingValuesEditor, ANameIsAddedWithoutTheSpaceAroundIt) {
+    EditorWindow editor({});
+    editor.click(editor.name_input());
+    for (const char* key : {"space", "space", "d", "r", "a", "g", "space"})
+        editor.test_app.simulate_keystroke(editor.handle, key);
+    editor.settle();
+    editor.click(editor.buttons("Add setting").at(0));
+    ASSERT_EQ(editor.store->written.size(), 1u);
+    EXPECT_EQ(editor.store->written[0], (ScriptSettings{{"drag", in(0)}}));
+}
+
 TEST(SettingValuesEditor, RemoveTakesItsOwnRowOut) {
     EditorWindow editor({{"a", in(1)}, {"b", in(2)}});
     const auto removes = editor.buttons("Remove");

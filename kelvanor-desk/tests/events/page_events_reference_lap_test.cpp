@@ -76,16 +76,16 @@ struct CircuitRig {
     kui::Entity<PageEvents> make_state() {
         install_selected_laps(app);
         install_lap_data_updates(app);
-        app.update(cursor, [](CursorState& c, CursorContext&) {
-            c.axis = CursorAxis::distance;
-        });
+        app.update(cursor, [](CursorState& c, CursorContext&) { c.axis = CursorAxis::distance; });
         app.set_global(CursorEntity{cursor});
         telemetry::testing::OutingBuilder builder(telemetry::testing::CircuitSpec{}, 10.0);
         builder.drive(65.0, 60.0).drive(130.0, 55.0);
         const telemetry::FileHandle file = builder.build();
-        const auto track = telemetry::testing::make_circuit_track(telemetry::testing::CircuitSpec{});
+        const auto track =
+            telemetry::testing::make_circuit_track(telemetry::testing::CircuitSpec{});
         std::vector<kui::Entity<RevisionedLap>> laps;
-        for (telemetry::Lap& lap : telemetry::LapDetector::from_track(file, track).detect_all_laps()) {
+        for (telemetry::Lap& lap :
+             telemetry::LapDetector::from_track(file, track).detect_all_laps()) {
             laps.push_back(create_outing_lap(
                 app, std::make_shared<const telemetry::Lap>(std::move(lap)), outing.id()));
             mark_complete(app, laps.back());
@@ -94,10 +94,9 @@ struct CircuitRig {
             o.telemetry = file;
             o.laps = laps;
         });
-        app.set_global(WorkspaceHooks{
-            .loaded_outings = [this](const kui::App&) {
-                return std::vector<kui::Entity<LoadedOuting>>{outing};
-            }});
+        app.set_global(WorkspaceHooks{.loaded_outings = [this](const kui::App&) {
+            return std::vector<kui::Entity<LoadedOuting>>{outing};
+        }});
         return create_page_events(app);
     }
 
@@ -150,7 +149,8 @@ TEST(PageEventsReferenceLap, ADetectorReadsTheReferenceLapShiftedByTheOffsets) {
     rig.configure({deltas});
     rig.prepare();
     // Without a reference lap the script's required input is refused.
-    const auto& refused = rig.events().results.at({.outing = rig.outing.id(), .detector = deltas.id});
+    const auto& refused =
+        rig.events().results.at({.outing = rig.outing.id(), .detector = deltas.id});
     ASSERT_TRUE(refused.error);
     EXPECT_NE(refused.error->find("A reference lap is required"), std::string::npos)
         << *refused.error;
@@ -200,10 +200,9 @@ TEST(PageEventsReferenceLap, SelectionLapDataAndAxisChangesStampOrInvalidate) {
         return [kind](CircuitRig& rig) {
             LapDataUpdate update;
             update.range.kind = kind;
-            rig.app.update(rig.app.global<LapDataUpdatesEntity>().entity,
-                           [&](LapDataUpdates&, kui::Context<LapDataUpdates>& cx) {
-                               cx.emit(update);
-                           });
+            rig.app.update(
+                rig.app.global<LapDataUpdatesEntity>().entity,
+                [&](LapDataUpdates&, kui::Context<LapDataUpdates>& cx) { cx.emit(update); });
         };
     };
     const auto cursor_event = [](CursorEvent event) {
@@ -222,15 +221,14 @@ TEST(PageEventsReferenceLap, SelectionLapDataAndAxisChangesStampOrInvalidate) {
         {"offsets", true, selection_event(SelectedLapsEvent::OffsetChanged), true, false},
         {"colour", true, selection_event(SelectedLapsEvent::ColorChanged), false, false},
         {"highlight", true, selection_event(SelectedLapsEvent::HighlightChanged), false, false},
-        {"full screen", true, selection_event(SelectedLapsEvent::FullscreenChanged), false,
-         false},
+        {"full screen", true, selection_event(SelectedLapsEvent::FullscreenChanged), false, false},
         {"lap data kind 0", true, lap_data(0), true, false},
         {"lap data kind 1", true, lap_data(1), true, false},
         {"lap data kind 2", false, lap_data(2), true, true},
         {"lap data kind 3", true, lap_data(3), true, false},
         {"lap data kind 4", false, lap_data(4), true, true},
-        {"axis, a detector reads the reference", true, cursor_event(CursorEvent::AxisChanged),
-         true, true},
+        {"axis, a detector reads the reference", true, cursor_event(CursorEvent::AxisChanged), true,
+         true},
         {"axis, none reads it", false, cursor_event(CursorEvent::AxisChanged), false, false},
         {"cursor moved", true, cursor_event(CursorEvent::ValueChanged), false, false},
     };

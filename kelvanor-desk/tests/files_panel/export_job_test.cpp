@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "files_panel/outing_menu.hpp"
 #include "files_panel/panel_fixture.hpp"
@@ -123,6 +124,23 @@ TEST(ExportJob, ACancelledOrFailedExportLeavesNothingAndKeepsAnExistingFile) {
     auto lap_without = r.run(r.lap(1), r.folder.path() / "lap.xkln", ExportOptions::DataAndVideo);
     EXPECT_TRUE(r.w.app.read(lap_without).failed);
     EXPECT_EQ(folder_names(r.folder.path()), (std::vector<std::string>{"kept.kln"}));
+}
+
+// The cancel arrives once the file is in place, before the job hears that it was written.
+TEST(ExportJob, ACancelAfterTheFileWasWrittenStillEndsCancelledWithoutTheFile) {
+    ExportRun r;
+    const auto path = r.folder.path() / "late.kln";
+    auto job = r.w.app.new_entity_with(ExportJob::make(path));
+    start_export(r.w.app, r.lap(1), ExportOptions::DataOnly, path, job);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    r.w.app.update(job, [](ExportJob& j, kui::Context<ExportJob>&) { j.request_cancel(); });
+    r.w.settle();
+    EXPECT_TRUE(r.w.app.read(job).cancelled);
+    EXPECT_EQ(r.w.app.read(job).status, export_cancelled_status);
+    EXPECT_TRUE(folder_names(r.folder.path()).empty());
 }
 
 std::string program_output(const std::string& command) {

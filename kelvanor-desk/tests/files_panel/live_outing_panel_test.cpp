@@ -9,6 +9,7 @@
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/live_telemetry/session_registry.hpp"
 #include "live_telemetry/live_road_fixture.hpp"
+#include "orsolt-ui/root/root.hpp"
 #include "support/screenshot.hpp"
 
 namespace kelvanor::desk {
@@ -63,6 +64,17 @@ TEST(LiveOutingPanel, TheLiveOutingIsListedAndItsLapAppearsAsFramesArrive) {
     }
     settle();
     w.settle();
+    // No track is loaded: the outing's first samples ask for one, once. Dismissed here.
+    ASSERT_EQ(w.dialog_count(), 1u);
+    const auto asked = w.texts();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "No track loaded"), asked.end());
+    orsolt::ui::Root::update(
+        w.window, w.app,
+        [](orsolt::ui::Root& root, kui::Window& window, kui::Context<orsolt::ui::Root>& cx) {
+            root.close_dialog(window, cx);
+        });
+    w.settle();
+    ASSERT_EQ(w.dialog_count(), 0u);
     const auto& laps = outing.read(w.app).laps;
     ASSERT_EQ(laps.size(), 1u);
     EXPECT_NE(w.lap_row(laps[0].id()), nullptr) << "the growing lap has its row";

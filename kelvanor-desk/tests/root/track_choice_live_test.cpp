@@ -169,7 +169,8 @@ TEST(TrackChoiceLive, ANewTrackFromALiveOutingStartsAtItsFinishPointAndItIsNotIm
 }
 
 // A live outing whose first position lies far from the track its laps are found against offers
-// the track choice once; near its track, without a track or without a position, nothing opens.
+// the track choice once, and one without a track asks for one once; near its track or without a
+// position, nothing opens.
 TEST(TrackChoiceLive, ALiveOutingStartingFarFromItsTrackOffersTheChoiceOnce) {
     const telemetry::TelemetryFile& recorded = entry(std::nullopt, false).record.file;
     const telemetry::Point first = *root::first_position(recorded);
@@ -183,10 +184,12 @@ TEST(TrackChoiceLive, ALiveOutingStartingFarFromItsTrackOffersTheChoiceOnce) {
         telemetry::TrackHandle track;
         bool positions;
         std::size_t dialogs;
+        const char* title = "";
     };
     for (const Case& c :
-         {Case{"far", track_at({first.lat + 1.0, first.lon}), true, 1},
-          Case{"near", track_at(first), true, 0}, Case{"no track", nullptr, true, 0},
+         {Case{"far", track_at({first.lat + 1.0, first.lon}), true, 1, "Data doesn't match track"},
+          Case{"near", track_at(first), true, 0},
+          Case{"no track", nullptr, true, 1, "No track loaded"},
           Case{"no position yet", track_at({first.lat + 1.0, first.lon}), false, 0}}) {
         SCOPED_TRACE(c.name);
         testing::RootWindow w;
@@ -204,7 +207,7 @@ TEST(TrackChoiceLive, ALiveOutingStartingFarFromItsTrackOffersTheChoiceOnce) {
         }
         EXPECT_EQ(w.dialog_count(), c.dialogs);
         if (c.dialogs == 1) {
-            EXPECT_EQ(w.dialog_title(), "Data doesn't match track");
+            EXPECT_EQ(w.dialog_title(), c.title);
         }
         EXPECT_EQ(live_telemetry::live_link(w.app, live)->track_checked, c.positions);
     }
