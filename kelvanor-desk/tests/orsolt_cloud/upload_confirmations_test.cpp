@@ -374,6 +374,10 @@ TEST_F(CancelTest, TheUploadsCardShowsItsProgressAndItsCancelButtonCancelsIt) {
     EXPECT_TRUE(state().running_uploads.at(id)->load());
     EXPECT_TRUE(progress(id).cancel_requested);
     EXPECT_EQ(w.app.read(w.root().notification_list()).notifications().size(), 1u);
+    // A second click finds the button off: the cancel is under way.
+    const auto* again = w.button("Cancel");
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->info.state.disabled);
 
     // Once the upload has its outcome the card has neither bar nor button.
     run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
