@@ -478,6 +478,8 @@ TEST_F(UploadConfirmationTest, LoadedDataIsExportedThenUploadedAsTheFileItsExpor
     HeldExport& running = held[0];
     running.report(ExportProgress{.per_mille = 999}, w.app);
     EXPECT_FLOAT_EQ(shown().progress, 19.98f);
+    running.report(ExportProgress{.per_mille = 500}, w.app);
+    EXPECT_FLOAT_EQ(shown().progress, 19.98f) << "the bar never moves back";
     running.report(ExportStage{.text = "Writing laps..."}, w.app);
     EXPECT_EQ(shown().message, "Writing laps...");
     running.report(ExportProgress{.per_mille = 1000}, w.app);
