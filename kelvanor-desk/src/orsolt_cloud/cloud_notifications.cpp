@@ -92,12 +92,15 @@ orsolt::ui::Notification cloud_operation_notification(std::uint64_t id,
             });
     if (!cancel)
         return notification;
+    // Once asked, the cancel is under way: the button is off until the outcome replaces it.
+    const bool cancelling = std::get<CloudProgress>(content.state).cancel_requested;
     return std::move(notification)
-        .with_action([element_id, cancel = std::move(*cancel)](const orsolt::ui::Notification&,
-                                                               kui::Window&, kui::App&) {
+        .with_action([element_id, cancelling, cancel = std::move(*cancel)](
+                         const orsolt::ui::Notification&, kui::Window&, kui::App&) {
             return render_dialog_button({.id = element_id + "-cancel",
                                          .label = "Cancel",
                                          .style = ButtonKind::secondary,
+                                         .disabled = cancelling,
                                          .on_click = [cancel](const kui::ClickEvent&, kui::Window&,
                                                               kui::App& app) { cancel(app); }});
         });

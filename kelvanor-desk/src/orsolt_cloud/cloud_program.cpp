@@ -9,6 +9,7 @@
 #include "kelvanor-desk/orsolt_cloud/incomplete_download_cleanup.hpp"
 #include "kelvanor-desk/orsolt_cloud/live_discovery_ticker.hpp"
 #include "kelvanor-desk/orsolt_cloud/managed_downloads_persistence.hpp"
+#include "kelvanor-desk/orsolt_cloud/offline_download_filters.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_staging_folder.hpp"
 
@@ -236,6 +237,8 @@ void apply_command_failure(OrsoltCloud& cloud, const CommandFailed& failed,
     // A team switch that failed loads nothing more: the team shown before stays.
     cloud.switching_team_id.reset();
     cloud.status_text.reset();
+    if (!cloud.account && !cloud.connecting)
+        restore_offline_download_filters(cloud, cx.app());
     cloud.notify_outcome(orsolt::ui::NotificationKind::Error, failed.text, cx.app());
 }
 
@@ -244,6 +247,9 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
     if (const auto* session = std::get_if<CloudSessionEvent>(&event)) {
         if (!apply_session_event(cloud, *session)) {
             return;
+        }
+        if (std::holds_alternative<SessionNotRestored>(*session) && !cloud.account) {
+            restore_offline_download_filters(cloud, cx.app());
         }
         const bool still_signing_in = std::holds_alternative<SessionStatusText>(*session) ||
                                       std::holds_alternative<AuthorizationPending>(*session);

@@ -13,13 +13,13 @@ namespace {
 
 namespace design = orsolt::ui::design;
 
-kui::Div header_cell(float width_px) {
+kui::Div cloud_header_cell(float width_px) {
     auto cell = orsolt::ui::table_cell_px(width_px);
     cell.flex_none().items_center();
     return cell;
 }
 
-kui::Div header_label(std::string label) {
+kui::Div cloud_header_label(std::string label) {
     auto text = kui::div();
     text.role(kui::AccessRole::label)
         .aria_label(kui::SharedString(label))
@@ -45,14 +45,14 @@ kui::AnyElement render_sort_header_cell(SortHeaderLook look, kui::ClickHandler c
         .role(kui::AccessRole::button)
         .aria_label(kui::SharedString(look.label))
         .cursor_pointer()
-        .child(header_label(look.label));
+        .child(cloud_header_label(look.label));
     if (look.active) {
         group.child(kui::svg()
                         .path(look.descending ? "icons/arrow-down.svg" : "icons/arrow-up.svg")
                         .size(glyph)
                         .flex_none());
     }
-    auto cell = header_cell(look.width_px);
+    auto cell = cloud_header_cell(look.width_px);
     // The label follows the cell's text colour: the normal one for the sorted column and under
     // the pointer, muted otherwise.
     cell.text_color(design::design_color(look.active ? "foreground" : "muted"))
@@ -64,8 +64,8 @@ kui::AnyElement render_sort_header_cell(SortHeaderLook look, kui::ClickHandler c
 }
 
 kui::AnyElement render_plain_header_cell(std::string label, float width_px) {
-    auto cell = header_cell(width_px);
-    cell.text_color(design::design_color("muted")).child(header_label(std::move(label)));
+    auto cell = cloud_header_cell(width_px);
+    cell.text_color(design::design_color("muted")).child(cloud_header_label(std::move(label)));
     return kui::into_any(std::move(cell));
 }
 

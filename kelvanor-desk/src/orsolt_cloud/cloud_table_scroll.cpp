@@ -6,7 +6,7 @@
 namespace kelvanor::desk {
 namespace {
 
-constexpr float scrollbar_width_px = 16;
+constexpr float table_scrollbar_width_px = 16;
 
 }  // namespace
 
@@ -28,7 +28,7 @@ kui::AnyElement table_body_with_scrollbar(kui::AnyElement body,
                    .top(kui::px(0))
                    .bottom(kui::px(0))
                    .right(kui::px(0))
-                   .w(kui::px(scrollbar_width_px))
+                   .w(kui::px(table_scrollbar_width_px))
                    .child(std::move(bar)));
     return kui::into_any(std::move(frame));
 }

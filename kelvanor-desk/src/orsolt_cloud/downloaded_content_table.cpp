@@ -34,17 +34,17 @@ namespace design = orsolt::ui::design;
 namespace kit = orsolt::ui;
 
 constexpr float delete_button_width_px = 138;
-constexpr float link_gap_px = 4;
+constexpr float downloaded_link_gap_px = 4;
 // The columns' widths and the action column together.
 constexpr float table_min_width_px = 1098;
 
-struct Pictures {
+struct ScopePictures {
     std::map<std::string, std::string> users;
     std::map<std::string, std::string> teams;
 };
 
-Pictures scope_pictures(const std::vector<CachedCloudScope>& scopes) {
-    Pictures pictures;
+ScopePictures scope_pictures(const std::vector<CachedCloudScope>& scopes) {
+    ScopePictures pictures;
     for (const CachedCloudScope& scope : scopes) {
         if (scope.user.avatar_url)
             pictures.users.emplace(scope.user.id, *scope.user.avatar_url);
@@ -60,17 +60,17 @@ std::optional<std::string> picture_of(const std::map<std::string, std::string>& 
     return found == pictures.end() ? std::nullopt : std::optional<std::string>(found->second);
 }
 
-bool holds_nothing(const std::string& text) {
+bool downloaded_holds_nothing(const std::string& text) {
     return text.empty() || text == "\u2014" || text == "-";
 }
 
-kui::Div table_cell(const DownloadedContentColumn& column) {
+kui::Div downloaded_table_cell(const DownloadedContentColumn& column) {
     auto cell = kit::table_cell_px(column.width_px);
     cell.flex_none().items_center();
     return cell;
 }
 
-kui::AnyElement cell_text(std::string text, const DownloadedContentColumn& column) {
+kui::AnyElement downloaded_cell_text(std::string text, const DownloadedContentColumn& column) {
     auto line = kui::div();
     line.id(kui::SharedString(std::string("downloaded-cell-") + column.label))
         .role(kui::AccessRole::label)
@@ -79,7 +79,7 @@ kui::AnyElement cell_text(std::string text, const DownloadedContentColumn& colum
         .whitespace_nowrap()
         .text_ellipsis()
         .overflow_hidden()
-        .text_color(design::design_color(holds_nothing(text) ? "support" : "foreground"))
+        .text_color(design::design_color(downloaded_holds_nothing(text) ? "support" : "foreground"))
         .tooltip(kit::text_tooltip(kui::SharedString(text)))
         .child(kui::text(kui::SharedString(text)));
     return kui::into_any(
@@ -87,14 +87,16 @@ kui::AnyElement cell_text(std::string text, const DownloadedContentColumn& colum
                                                                : design::TypeRole::TableText));
 }
 
-kui::AnyElement text_cell(std::string text, const DownloadedContentColumn& column) {
-    return kui::into_any(table_cell(column).child(cell_text(std::move(text), column)));
+kui::AnyElement downloaded_text_cell(std::string text, const DownloadedContentColumn& column) {
+    return kui::into_any(
+        downloaded_table_cell(column).child(downloaded_cell_text(std::move(text), column)));
 }
 
 // A lap's or an outing's name with its page in the web app; a Track Definition has none.
-kui::AnyElement name_cell(const ManagedDownload& download, const DownloadedContentColumn& column) {
-    auto cell = table_cell(column);
-    cell.gap(kui::px(link_gap_px)).child(cell_text(download.name, column));
+kui::AnyElement downloaded_name_cell(const ManagedDownload& download,
+                                     const DownloadedContentColumn& column) {
+    auto cell = downloaded_table_cell(column);
+    cell.gap(kui::px(downloaded_link_gap_px)).child(downloaded_cell_text(download.name, column));
     if (std::optional<std::string> url = downloaded_content_web_url(download.key))
         cell.child(render_external_link_button(std::string("external-") + column.label,
                                                std::move(*url), "Open in Orsolt Cloud"));
@@ -102,16 +104,16 @@ kui::AnyElement name_cell(const ManagedDownload& download, const DownloadedConte
 }
 
 // The user or team with its picture, or its initials without one.
-kui::AnyElement avatar_cell(std::string name, std::optional<std::string> picture,
-                            const DownloadedContentColumn& column) {
-    auto cell = table_cell(column);
+kui::AnyElement downloaded_avatar_cell(std::string name, std::optional<std::string> picture,
+                                       const DownloadedContentColumn& column) {
+    auto cell = downloaded_table_cell(column);
     cell.tooltip(kit::text_tooltip(kui::SharedString(name)))
         .child(render_option_row(name, CloudAvatar{.text = name, .image_url = std::move(picture)}));
     return kui::into_any(std::move(cell));
 }
 
-kui::AnyElement delete_button(const OrsoltCloudEntity& cloud, const ManagedDownload& download,
-                              std::size_t index) {
+kui::AnyElement downloaded_delete_button(const OrsoltCloudEntity& cloud,
+                                         const ManagedDownload& download, std::size_t index) {
     auto box = kui::div();
     box.flex_none().w(kui::px(delete_button_width_px));
     box.child(render_dialog_button(DialogButton{
@@ -128,7 +130,7 @@ kui::AnyElement delete_button(const OrsoltCloudEntity& cloud, const ManagedDownl
 }
 
 kui::AnyElement downloaded_row(const OrsoltCloudEntity& cloud, const ManagedDownload& download,
-                               std::size_t index, const Pictures& pictures) {
+                               std::size_t index, const ScopePictures& pictures) {
     const auto& columns = downloaded_content_columns;
     const std::string user = download.user_name.empty() ? "Unknown user" : download.user_name;
     const std::string team = download.team_name.empty() ? "Unknown team" : download.team_name;
@@ -140,15 +142,17 @@ kui::AnyElement downloaded_row(const OrsoltCloudEntity& cloud, const ManagedDown
         .w_full()
         .h(kui::rems(design::design_geometry("domain_table_action_row")))
         .bg(design::design_color(index % 2 == 0 ? "table_stripe" : "panel"))
-        .child(text_cell(downloaded_kind_label(download.key.kind), columns[0]))
-        .child(name_cell(download, columns[1]))
-        .child(text_cell(download.track_name.value_or("\u2014"), columns[2]))
-        .child(avatar_cell(user, picture_of(pictures.users, download.key.user_id), columns[3]))
-        .child(avatar_cell(team, picture_of(pictures.teams, download.key.team_id), columns[4]))
-        .child(text_cell(format_cloud_timestamp(download.imported_at), columns[5]))
-        .child(text_cell(format_byte_size(download.size_bytes), columns[6]))
+        .child(downloaded_text_cell(downloaded_kind_label(download.key.kind), columns[0]))
+        .child(downloaded_name_cell(download, columns[1]))
+        .child(downloaded_text_cell(download.track_name.value_or("\u2014"), columns[2]))
+        .child(downloaded_avatar_cell(user, picture_of(pictures.users, download.key.user_id),
+                                      columns[3]))
+        .child(downloaded_avatar_cell(team, picture_of(pictures.teams, download.key.team_id),
+                                      columns[4]))
+        .child(downloaded_text_cell(format_cloud_timestamp(download.imported_at), columns[5]))
+        .child(downloaded_text_cell(format_byte_size(download.size_bytes), columns[6]))
         .child(kui::div().flex_grow())
-        .child(delete_button(cloud, download, index));
+        .child(downloaded_delete_button(cloud, download, index));
     return kui::into_any(std::move(line));
 }
 
@@ -161,7 +165,7 @@ kui::AnyElement render_downloaded_content_body(const OrsoltCloudEntity& cloud,
     // Kept by the window, so the position survives redraws and tab switches.
     const kui::ScrollHandle scroll = window.element_state<kui::ScrollHandle>(
         kui::ElementId("downloaded-content-table-scroll"), [] { return kui::ScrollHandle(); });
-    const Pictures pictures = scope_pictures(scopes);
+    const ScopePictures pictures = scope_pictures(scopes);
     auto list = kui::div();
     list.flex().flex_col().w_full().min_w(kui::px(table_min_width_px)).flex_none();
     for (std::size_t i = 0; i < rows.size(); ++i)

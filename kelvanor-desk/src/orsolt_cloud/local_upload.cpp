@@ -6,6 +6,8 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 
+#include <algorithm>
+
 namespace kelvanor::desk {
 namespace {
 
@@ -116,8 +118,11 @@ void OrsoltCloud::update_operation_notification(std::uint64_t id,
     if (!progress)
         return;  // the upload has its outcome already
     if (const auto* count = std::get_if<ExportProgress>(&update)) {
-        progress->progress = static_cast<float>(count->per_mille) * export_share_percent /
-                             static_cast<float>(export_complete_per_mille);
+        // The export fills the bar's first fifth and never moves it back.
+        const auto per_mille = std::min(count->per_mille, export_complete_per_mille);
+        progress->progress =
+            std::max(progress->progress, static_cast<float>(per_mille) * export_share_percent /
+                                             static_cast<float>(export_complete_per_mille));
     } else if (const auto* stage = std::get_if<ExportStage>(&update)) {
         progress->message = stage->text;
     } else if (std::holds_alternative<ExportCancelling>(update)) {

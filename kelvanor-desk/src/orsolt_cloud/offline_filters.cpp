@@ -3,6 +3,7 @@
 // Downloaded Content tab's track, user and team choices.
 
 #include "kelvanor-desk/orsolt_cloud/download_filter_options.hpp"
+#include "kelvanor-desk/orsolt_cloud/offline_download_filters.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 
 #include <algorithm>
@@ -136,6 +137,15 @@ void OrsoltCloud::refresh_download_filter_options(const kui::App& app) {
     set_select(f.users, behind_all_choice("All users", options.users), f.user);
     set_select(f.teams, behind_all_choice("All teams", options.teams), f.team);
     downloads_key = std::move(key);
+}
+
+void restore_offline_download_filters(OrsoltCloud& cloud, const kui::App& app) {
+    const std::optional<CachedCloudScope> cached = cloud.cached_cloud_scope(app);
+    if (!cached)
+        return;
+    cloud.download_filters.user = cached->user.id;
+    cloud.download_filters.team = cached->team.id;
+    cloud.downloads_key.clear();  // the selects show the preset at the next drawing
 }
 
 void OrsoltCloud::refresh_local_filter_options(const kui::App& app) {

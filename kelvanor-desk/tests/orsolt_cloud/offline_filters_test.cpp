@@ -1,6 +1,7 @@
 #include "browser_fixture.hpp"
 
 #include "kelvanor-desk/orsolt_cloud/download_filter_options.hpp"
+#include "kelvanor-desk/orsolt_cloud/offline_download_filters.hpp"
 
 #include <algorithm>
 
@@ -111,6 +112,26 @@ TEST_F(OfflineFiltersTest, TheCurrentEventComesFromTheNewestCachedScope) {
     change([](OrsoltCloud& c) { c.chosen_current_event = "gone"; });
     rebuild();
     EXPECT_EQ(state().chosen_current_event, "e1");
+}
+
+// Offline with nobody signed in, the Downloaded Content tab starts with the copies of the user
+// and team signed in last; without a cached scope its filters stay as they were.
+TEST_F(OfflineFiltersTest, TheLastSignedInUserAndTeamPresetTheDownloadedContentFilters) {
+    go_offline();
+    run([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        restore_offline_download_filters(c, cx.app());
+    });
+    EXPECT_FALSE(state().download_filters.user || state().download_filters.team);
+
+    add_scope("team-7", "2025-05-01T10:00:00Z");
+    add_scope("team-8", "2025-05-03T10:00:00Z");
+    change([](OrsoltCloud& c) { c.downloads_key = "built"; });
+    run([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        restore_offline_download_filters(c, cx.app());
+    });
+    EXPECT_EQ(state().download_filters.user, "user-1");
+    EXPECT_EQ(state().download_filters.team, "team-8") << "the newest scope";
+    EXPECT_TRUE(state().downloads_key.empty()) << "the selects are built again";
 }
 
 TEST(FilterOptions, PushesSkipEmptyAndRepeatedOptions) {

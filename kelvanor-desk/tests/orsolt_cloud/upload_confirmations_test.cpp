@@ -374,6 +374,10 @@ TEST_F(CancelTest, TheUploadsCardShowsItsProgressAndItsCancelButtonCancelsIt) {
     EXPECT_TRUE(state().running_uploads.at(id)->load());
     EXPECT_TRUE(progress(id).cancel_requested);
     EXPECT_EQ(w.app.read(w.root().notification_list()).notifications().size(), 1u);
+    // A second click finds the button off: the cancel is under way.
+    const auto* again = w.button("Cancel");
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->info.state.disabled);
 
     // Once the upload has its outcome the card has neither bar nor button.
     run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
@@ -474,6 +478,8 @@ TEST_F(UploadConfirmationTest, LoadedDataIsExportedThenUploadedAsTheFileItsExpor
     HeldExport& running = held[0];
     running.report(ExportProgress{.per_mille = 999}, w.app);
     EXPECT_FLOAT_EQ(shown().progress, 19.98f);
+    running.report(ExportProgress{.per_mille = 500}, w.app);
+    EXPECT_FLOAT_EQ(shown().progress, 19.98f) << "the bar never moves back";
     running.report(ExportStage{.text = "Writing laps..."}, w.app);
     EXPECT_EQ(shown().message, "Writing laps...");
     running.report(ExportProgress{.per_mille = 1000}, w.app);

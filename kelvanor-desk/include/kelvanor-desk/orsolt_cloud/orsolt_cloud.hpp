@@ -270,8 +270,8 @@ class OrsoltCloud {
     // The chosen team while a switch loads, else the account's active team.
     std::optional<std::string> team_in_view() const;
     void switch_team(std::string team_id, kui::Context<OrsoltCloud>& cx);
-    // The collections' tag choices and the outings' driver choice name one team's values: they
-    // go with a team switch and with the session, with the tag options offered.
+    // The collections' tag choices and the outings' driver choice hold one team's values: a team
+    // switch and the end of a session drop them, and the options they were chosen from.
     void forget_tag_and_driver_choices();
     void reload_team_resources(kui::Context<OrsoltCloud>& cx);
     void show_lap_import_progress(std::string message, kui::Context<OrsoltCloud>& cx);
