@@ -97,6 +97,13 @@ class CloudRuntimeHost final : public CloudCommandChannel {
     void end_lap_choices_after(const SessionLoopEvent& event);
     using Job = std::variant<StartManagedDownload, StartFilesUpload, StartFileUpload,
                              ImportLapChoice, WithdrawLapChoice, EndLapChoices>;
+    // A job with the sign-in it was posted under: a download or upload of a sign-in that has
+    // ended since never runs under the next one.
+    struct QueuedJob {
+        Job job;
+        std::uint64_t sign_in = 0;
+    };
+    void drop_stale(const Job& job);
     void run_jobs();
     void run(const StartManagedDownload& job);
     void run(const StartFilesUpload& job);
@@ -118,8 +125,9 @@ class CloudRuntimeHost final : public CloudCommandChannel {
     std::unique_ptr<CloudSessionLoop> loop_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<Job> jobs_;
-    CancelFlag running_cancel_;  // of the job running now, set when the runtime stops
+    std::deque<QueuedJob> jobs_;
+    CancelFlag running_cancel_;          // of the job running now, set when the runtime stops
+    std::uint64_t running_sign_in_ = 0;  // the sign-in of the job running now (job thread only)
     // Lap uploads waiting for the person's pick, by import id, with the operation and the
     // sign-in session of each: a pick made after that session ended finds nothing. Only the job
     // thread touches them.
