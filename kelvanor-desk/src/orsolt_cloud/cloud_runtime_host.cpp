@@ -94,7 +94,7 @@ CloudRuntimeHost::CloudRuntimeHost(CloudRuntimeSettings settings, SignInControls
     loop_ = std::make_unique<CloudSessionLoop>(
         settings_.session, std::move(controls),
         [this](std::uint64_t sign_in, SessionLoopEvent event) {
-            end_lap_choices_after(event);
+            end_session_work(event);
             post_(SessionReport{.sign_in = sign_in, .event = std::move(event)});
         });
     job_thread_ = std::thread([this] { run_jobs(); });
@@ -200,7 +200,7 @@ void CloudRuntimeHost::drop_stale(const Job& job) {
                                   .upload = true}));
 }
 
-void CloudRuntimeHost::end_lap_choices_after(const SessionLoopEvent& event) {
+void CloudRuntimeHost::end_session_work(const SessionLoopEvent& event) {
     const auto* session = std::get_if<CloudSessionEvent>(&event);
     if (session == nullptr)
         return;
@@ -214,6 +214,9 @@ void CloudRuntimeHost::end_lap_choices_after(const SessionLoopEvent& event) {
     std::lock_guard lock(mutex_);
     if (closing_)
         return;
+    // Its file would be kept for an account no longer signed in.
+    if (running_download_ && running_cancel_)
+        running_cancel_->store(true);
     jobs_.push_front({EndLapChoices{std::move(text)}, 0});
     wake_.notify_all();
 }
@@ -246,6 +249,7 @@ void CloudRuntimeHost::run_jobs() {
             job = std::move(jobs_.front().job);
             running_sign_in_ = jobs_.front().sign_in;
             jobs_.pop_front();
+            running_download_ = std::holds_alternative<StartManagedDownload>(job);
             running_cancel_ = std::visit(
                 [](const auto& j) {
                     if constexpr (requires { j.cancel; }) {
@@ -267,6 +271,7 @@ void CloudRuntimeHost::run_jobs() {
         }
         std::lock_guard lock(mutex_);
         running_cancel_.reset();
+        running_download_ = false;
     }
 }
 
@@ -287,9 +292,11 @@ void CloudRuntimeHost::run(const StartManagedDownload& job) {
                                             .total_bytes = p.total}));
         });
     if (!done) {
+        // A cancel during the transfer ends with the transfer's own text: the flag tells.
         report_failure({.operation = id,
                         .text = done.error(),
-                        .cancelled = done.error() == download_cancelled_message});
+                        .cancelled = done.error() == download_cancelled_message ||
+                                     orsolt::api::cancel_flag_is_set(job.cancel)});
         return;
     }
     post_(CloudJobEvent(DownloadFinished{.operation = id, .download = std::move(*done)}));

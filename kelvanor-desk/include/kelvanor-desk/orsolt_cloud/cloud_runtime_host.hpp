@@ -88,13 +88,14 @@ class CloudRuntimeHost final : public CloudCommandChannel {
 
   private:
     // A session ended: the laps offered to it wait for a pick that can no longer be made. The
-    // uploads waiting for them end with `text`, before any job queued after the end.
+    // uploads waiting for them end with `text`, before any job queued after the end; a download
+    // running for it stops.
     struct EndLapChoices {
         std::string text;
     };
     bool post_next_events_page(const LoadMoreCurrentEvents& more);
     bool post_team_refresh(LoadTeamResources& load);
-    void end_lap_choices_after(const SessionLoopEvent& event);
+    void end_session_work(const SessionLoopEvent& event);
     using Job = std::variant<StartManagedDownload, StartFilesUpload, StartFileUpload,
                              ImportLapChoice, WithdrawLapChoice, EndLapChoices>;
     // A job with the sign-in it was posted under: a download or upload of a sign-in that has
@@ -127,6 +128,7 @@ class CloudRuntimeHost final : public CloudCommandChannel {
     std::condition_variable wake_;
     std::deque<QueuedJob> jobs_;
     CancelFlag running_cancel_;          // of the job running now, set when the runtime stops
+    bool running_download_ = false;      // the job running now is a download
     std::uint64_t running_sign_in_ = 0;  // the sign-in of the job running now (job thread only)
     // Lap uploads waiting for the person's pick, by import id, with the operation and the
     // sign-in session of each: a pick made after that session ended finds nothing. Only the job
