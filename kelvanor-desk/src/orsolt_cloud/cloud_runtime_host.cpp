@@ -54,10 +54,10 @@ std::optional<OutingTrackFile> track_file_among(const std::vector<std::filesyste
 
 // An upload that never started still owns the file exported for it alone: nothing else will
 // remove it once the runtime has stopped.
-template <typename Job>
-void remove_exported_files(const std::deque<Job>& jobs) {
-    for (const auto& job : jobs) {
-        const auto* upload = std::get_if<StartFilesUpload>(&job);
+template <typename Queued>
+void remove_exported_files(const std::deque<Queued>& jobs) {
+    for (const auto& queued : jobs) {
+        const auto* upload = std::get_if<StartFilesUpload>(&queued.job);
         const auto* file =
             upload ? std::get_if<FileUploadRequest>(&upload->upload.request) : nullptr;
         if (file && file->temporary) {
@@ -94,14 +94,14 @@ CloudRuntimeHost::CloudRuntimeHost(CloudRuntimeSettings settings, SignInControls
     loop_ = std::make_unique<CloudSessionLoop>(
         settings_.session, std::move(controls),
         [this](std::uint64_t sign_in, SessionLoopEvent event) {
-            end_lap_choices_after(event);
+            end_session_work(event);
             post_(SessionReport{.sign_in = sign_in, .event = std::move(event)});
         });
     job_thread_ = std::thread([this] { run_jobs(); });
 }
 
 CloudRuntimeHost::~CloudRuntimeHost() {
-    std::deque<Job> never_started;
+    std::deque<QueuedJob> never_started;
     {
         std::lock_guard lock(mutex_);
         closing_ = true;
@@ -165,16 +165,42 @@ bool CloudRuntimeHost::post(TaggedCloudCommand command) {
     if (!job) {
         return false;
     }
+    const std::uint64_t sign_in = loop_->sign_in_counter();
     std::lock_guard lock(mutex_);
     if (closing_) {
         return false;
     }
-    jobs_.push_back(std::move(*job));
+    jobs_.push_back({std::move(*job), sign_in});
     wake_.notify_all();
     return true;
 }
 
-void CloudRuntimeHost::end_lap_choices_after(const SessionLoopEvent& event) {
+// A transfer posted under a sign-in that has ended: it ends as cancelled without running, and a
+// file exported for it alone goes.
+void CloudRuntimeHost::drop_stale(const Job& job) {
+    if (const auto* download = std::get_if<StartManagedDownload>(&job)) {
+        post_(CloudJobEvent(JobFailed{.operation = download->operation_id,
+                                      .text = download_cancelled_message,
+                                      .cancelled = true}));
+        return;
+    }
+    std::uint64_t operation = 0;
+    if (const auto* upload = std::get_if<StartFilesUpload>(&job)) {
+        operation = upload->upload_id;
+        const auto* file = std::get_if<FileUploadRequest>(&upload->upload.request);
+        if (file && file->temporary) {
+            remove_upload_file(file->data_file);
+        }
+    } else if (const auto* file = std::get_if<StartFileUpload>(&job)) {
+        operation = file->upload_id;
+    }
+    post_(CloudJobEvent(JobFailed{.operation = operation,
+                                  .text = upload_cancelled_message,
+                                  .cancelled = true,
+                                  .upload = true}));
+}
+
+void CloudRuntimeHost::end_session_work(const SessionLoopEvent& event) {
     const auto* session = std::get_if<CloudSessionEvent>(&event);
     if (session == nullptr)
         return;
@@ -188,14 +214,18 @@ void CloudRuntimeHost::end_lap_choices_after(const SessionLoopEvent& event) {
     std::lock_guard lock(mutex_);
     if (closing_)
         return;
-    jobs_.push_front(EndLapChoices{std::move(text)});
+    // Its file would be kept for an account no longer signed in.
+    if (running_download_ && running_cancel_)
+        running_cancel_->store(true);
+    jobs_.push_front({EndLapChoices{std::move(text)}, 0});
     wake_.notify_all();
 }
 
 void CloudRuntimeHost::report_failure(JobFailed failed) {
-    // An expired session ends for every part of the program, as an expired command's does.
+    // An expired session ends for every part of the program, as an expired command's does; a
+    // session that has ended already is not ended again, nor one begun since.
     if (failed.text == session_expired_message) {
-        loop_->post(ExpireSession{});
+        loop_->post(ExpireSession{}, running_sign_in_);
     }
     post_(CloudJobEvent(std::move(failed)));
 }
@@ -216,8 +246,10 @@ void CloudRuntimeHost::run_jobs() {
             if (closing_) {
                 return;
             }
-            job = std::move(jobs_.front());
+            job = std::move(jobs_.front().job);
+            running_sign_in_ = jobs_.front().sign_in;
             jobs_.pop_front();
+            running_download_ = std::holds_alternative<StartManagedDownload>(job);
             running_cancel_ = std::visit(
                 [](const auto& j) {
                     if constexpr (requires { j.cancel; }) {
@@ -228,9 +260,18 @@ void CloudRuntimeHost::run_jobs() {
                 },
                 job);
         }
-        std::visit([&](const auto& j) { run(j); }, job);
+        // Only transfers belong to a sign-in; picks and withdrawals find their own way.
+        const bool transfer = std::holds_alternative<StartManagedDownload>(job) ||
+                              std::holds_alternative<StartFilesUpload>(job) ||
+                              std::holds_alternative<StartFileUpload>(job);
+        if (transfer && running_sign_in_ != loop_->sign_in_counter()) {
+            drop_stale(job);
+        } else {
+            std::visit([&](const auto& j) { run(j); }, job);
+        }
         std::lock_guard lock(mutex_);
         running_cancel_.reset();
+        running_download_ = false;
     }
 }
 
@@ -251,9 +292,11 @@ void CloudRuntimeHost::run(const StartManagedDownload& job) {
                                             .total_bytes = p.total}));
         });
     if (!done) {
+        // A cancel during the transfer ends with the transfer's own text: the flag tells.
         report_failure({.operation = id,
                         .text = done.error(),
-                        .cancelled = done.error() == download_cancelled_message});
+                        .cancelled = done.error() == download_cancelled_message ||
+                                     orsolt::api::cancel_flag_is_set(job.cancel)});
         return;
     }
     post_(CloudJobEvent(DownloadFinished{.operation = id, .download = std::move(*done)}));

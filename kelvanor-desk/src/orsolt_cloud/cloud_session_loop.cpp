@@ -37,6 +37,15 @@ void CloudSessionLoop::post(SessionCommand command) {
     wake_.notify_all();
 }
 
+void CloudSessionLoop::post(SessionCommand command, std::uint64_t sign_in) {
+    std::lock_guard lock(mutex_);
+    if (closing_ || sign_in != sign_in_) {
+        return;  // that sign-in has ended: nothing of it runs any more
+    }
+    queue_.push_back({sign_in, std::move(command)});
+    wake_.notify_all();
+}
+
 void CloudSessionLoop::cancel_sign_in() {
     controls_.cancel->store(true);
 }

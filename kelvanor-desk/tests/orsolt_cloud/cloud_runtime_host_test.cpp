@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -57,6 +58,12 @@ class Reports {
         std::unique_lock lock(mutex_);
         return arrived_.wait_for(
             lock, 10s, [&] { return std::any_of(reports_.begin(), reports_.end(), wanted); });
+    }
+    // How many reports `wanted` accepts now, without waiting.
+    template <typename F>
+    std::size_t count(F wanted) {
+        std::lock_guard lock(mutex_);
+        return static_cast<std::size_t>(std::count_if(reports_.begin(), reports_.end(), wanted));
     }
     template <typename E>
     std::vector<E> jobs() {
@@ -346,6 +353,119 @@ TEST_F(CloudRuntimeHostTest, ALapUploadOffersItsLapsAndThePickOrAWithdrawalEndsI
         const auto* failed = job ? std::get_if<JobFailed>(job) : nullptr;
         return failed && failed->operation == 3 && failed->text == lap_upload_gone_message;
     }));
+}
+
+// Transfers belong to the sign-in they were posted under. An upload running when the person
+// signs out and in again fails with its own session's end without ending the new one; a download
+// still queued then never runs and ends as cancelled.
+TEST_F(CloudRuntimeHostTest, TransfersOfAnEndedSignInNeverEndTheNextOne) {
+    using namespace testing;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> part_arrived = false;
+    CloudTestServer storage({{"PUT /p1", {TestReply{.respond = [&, released](const auto&) {
+                                  part_arrived = true;
+                                  released.wait();
+                                  return etag_reply("\"e1\"");
+                              }}}}});
+    auto routes = this->routes(storage, {});
+    routes["POST /v1/lap-imports"] = {json_reply(201, lap_import_json("created"))};
+    routes["POST /v1/upload-sessions"] = {json_reply(201, session_json(1 << 20, 1))};
+    routes["POST /v1/upload-sessions/us-1/parts/1/ticket"] = {
+        json_reply(200, part_ticket_json(storage.url("p1")))};
+    routes["POST /v1/upload-sessions/us-1/complete"] = {
+        json_reply(200, completion_json("succeeded"))};
+    routes[orsolt::api::testing::token_route] = {
+        orsolt::api::testing::token_reply("access-1", "refresh-1"),
+        orsolt::api::testing::token_reply("access-2", "refresh-2")};
+    routes["DELETE /v1/connection"] = {TestReply{.status = 204}};
+    CloudTestServer api(routes);
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    const auto signed_in_count = [&] { return reports.count(is_session<SessionSignedIn>); };
+
+    ASSERT_TRUE(host->post(
+        {.session = 0,
+         .command = StartFilesUpload{
+             .upload_id = 1,
+             .upload = {.kind = upload_kind_laps,
+                        .request = FileUploadRequest{.data_file = file_with("laps", "run.ibt"),
+                                                     .further_files = {},
+                                                     .video_choice = {}},
+                        .team = {.id = "org-1", .name = "Team", .logo_url = {}},
+                        .choices = {std::string("td-1")}},
+             .cancel = std::make_shared<std::atomic<bool>>(false)}}));
+    for (int i = 0; i < 1000 && !part_arrived; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(part_arrived) << "the upload sends its part";
+    ASSERT_TRUE(host->post(download(2, std::make_shared<std::atomic<bool>>(false))));
+    host->session_loop().post(SignOut{});
+    ASSERT_TRUE(reports.wait_for(is_session<SessionSignedOut>));
+    host->session_loop().post(SignIn{});
+    for (int i = 0; i < 1000 && signed_in_count() < 2; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(signed_in_count(), 2U);
+    release.set_value();
+
+    const auto ended = [&](std::uint64_t operation) {
+        return reports.wait_for([operation](const CloudRuntimeReport& r) {
+            const auto* job = std::get_if<CloudJobEvent>(&r);
+            const auto* failed = job ? std::get_if<JobFailed>(job) : nullptr;
+            return failed && failed->operation == operation;
+        });
+    };
+    ASSERT_TRUE(ended(1));
+    ASSERT_TRUE(ended(2));
+    for (const JobFailed& failed : reports.jobs<JobFailed>()) {
+        SCOPED_TRACE(failed.operation);
+        EXPECT_EQ(failed.text, failed.operation == 1 ? std::string(session_expired_message)
+                                                     : std::string(download_cancelled_message));
+        EXPECT_EQ(failed.cancelled, failed.operation == 2);
+    }
+    const auto sent = api.requests();
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [](const auto& r) { return r.target == "/v1/laps/lap-1"; }),
+              0)
+        << "the queued download never ran";
+    // The new sign-in still holds: a team refresh after both ends signs in once more.
+    ASSERT_TRUE(host->post({.session = 0, .command = LoadTeamResources{.team_id = "org-1"}}));
+    for (int i = 0; i < 1000 && signed_in_count() < 3; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(signed_in_count(), 3U);
+    EXPECT_EQ(reports.count(is_session<SessionExpired>), 0U);
+}
+
+// A download running when its session ends stops as cancelled and keeps no file for the
+// account no longer signed in.
+TEST_F(CloudRuntimeHostTest, ADownloadRunningWhenItsSessionEndsStopsAndKeepsNothing) {
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> fetching = false;
+    CloudTestServer storage({{"GET /files/lap-1", {TestReply{.respond = [&, released](const auto&) {
+                                  fetching = true;
+                                  released.wait();
+                                  return TestReply{.status = 200, .body = lap_bytes};
+                              }}}}});
+    struct Release {
+        std::promise<void>& promise;
+        ~Release() { promise.set_value(); }
+    } release_at_end{release};
+    auto routes = this->routes(storage, {json_reply(200, lap_detail_json())});
+    routes["DELETE /v1/connection"] = {TestReply{.status = 204}};
+    CloudTestServer api(routes);
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    ASSERT_TRUE(host->post(download(1, std::make_shared<std::atomic<bool>>(false))));
+    for (int i = 0; i < 1000 && !fetching; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(fetching) << "the download fetches its file";
+    host->session_loop().post(SignOut{});
+    ASSERT_TRUE(reports.wait_for(is_job<JobFailed>));
+    const auto failed = reports.jobs<JobFailed>().at(0);
+    EXPECT_EQ(failed.operation, 1U);
+    EXPECT_TRUE(failed.cancelled) << failed.text;
+    EXPECT_TRUE(reports.jobs<DownloadFinished>().empty());
+    EXPECT_EQ(files_under(folder_.path() / "downloads"), 0U);
 }
 
 // An expired session ends the upload whose laps wait for a pick, with the expired text.

@@ -88,15 +88,23 @@ class CloudRuntimeHost final : public CloudCommandChannel {
 
   private:
     // A session ended: the laps offered to it wait for a pick that can no longer be made. The
-    // uploads waiting for them end with `text`, before any job queued after the end.
+    // uploads waiting for them end with `text`, before any job queued after the end; a download
+    // running for it stops.
     struct EndLapChoices {
         std::string text;
     };
     bool post_next_events_page(const LoadMoreCurrentEvents& more);
     bool post_team_refresh(LoadTeamResources& load);
-    void end_lap_choices_after(const SessionLoopEvent& event);
+    void end_session_work(const SessionLoopEvent& event);
     using Job = std::variant<StartManagedDownload, StartFilesUpload, StartFileUpload,
                              ImportLapChoice, WithdrawLapChoice, EndLapChoices>;
+    // A job with the sign-in it was posted under: a download or upload of a sign-in that has
+    // ended since never runs under the next one.
+    struct QueuedJob {
+        Job job;
+        std::uint64_t sign_in = 0;
+    };
+    void drop_stale(const Job& job);
     void run_jobs();
     void run(const StartManagedDownload& job);
     void run(const StartFilesUpload& job);
@@ -118,8 +126,10 @@ class CloudRuntimeHost final : public CloudCommandChannel {
     std::unique_ptr<CloudSessionLoop> loop_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<Job> jobs_;
-    CancelFlag running_cancel_;  // of the job running now, set when the runtime stops
+    std::deque<QueuedJob> jobs_;
+    CancelFlag running_cancel_;          // of the job running now, set when the runtime stops
+    bool running_download_ = false;      // the job running now is a download
+    std::uint64_t running_sign_in_ = 0;  // the sign-in of the job running now (job thread only)
     // Lap uploads waiting for the person's pick, by import id, with the operation and the
     // sign-in session of each: a pick made after that session ended finds nothing. Only the job
     // thread touches them.

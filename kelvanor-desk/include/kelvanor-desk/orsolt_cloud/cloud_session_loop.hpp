@@ -88,6 +88,8 @@ class CloudSessionLoop {
 
     // Queues the command under the current sign-in; a sign-in clears an earlier cancel.
     void post(SessionCommand command);
+    // Queues the command under the given sign-in: dropped unrun once that sign-in has ended.
+    void post(SessionCommand command, std::uint64_t sign_in);
     // Stops a sign-in that waits for the user's approval.
     void cancel_sign_in();
     // The sign-in that commands are posted under now: it moves on when a session ends.
