@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -227,6 +228,27 @@ TEST(ScatterPointImage, HalfOpaqueMarkersBlendOverEachOther) {
     image.stamp(ScatterMarkerShape::circle, 2.0F, one, kui::Rgba{0, 0, 1, 0.5F});
     image.stamp(ScatterMarkerShape::circle, 2.0F, one, kui::Rgba{0, 0, 1, 0.5F});
     EXPECT_EQ(alpha_at(*image.take(), 5, 5), 191) << "0.5 over 0.5 covers three quarters";
+}
+
+// Stamps of one size follow each other on a thread: a new one starts clear whether the one
+// before was taken or dropped with markers on it.
+TEST(ScatterPointImage, ANewStampIsClearWhateverTheOneBeforeLeft) {
+    const std::vector<ScatterPoint> points = {{5.5F, 5.5F}, {14.25F, 3.75F}};
+    const auto all_clear = [](const kui::ImageData& image) {
+        return std::ranges::all_of(image.rgba, [](std::uint8_t b) { return b == 0; });
+    };
+    {
+        ScatterPointImage taken(20, 10);
+        taken.stamp(ScatterMarkerShape::circle, 3.0F, points, kui::Rgba{1, 1, 1, 1});
+        ASSERT_FALSE(all_clear(*taken.take()));
+    }
+    {
+        ScatterPointImage dropped(20, 10);
+        EXPECT_TRUE(all_clear(*dropped.take())) << "after a taken stamp";
+        dropped.stamp(ScatterMarkerShape::square, 4.0F, points, kui::Rgba{0, 1, 0, 1});
+    }
+    ScatterPointImage next(20, 10);
+    EXPECT_TRUE(all_clear(*next.take())) << "after a stamp dropped with markers on it";
 }
 
 // A fully covered pixel holds the premultiplied colour, each channel clamped to 0..1 and rounded
