@@ -67,7 +67,8 @@ std::vector<float>& spare_pixels() {
 
 ScatterPointImage::ScatterPointImage(int width, int height)
     : width_(std::max(width, 0)), height_(std::max(height, 0)) {
-    const std::size_t size = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4;
+    const std::size_t size =
+        static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4;
     if (std::vector<float>& spare = spare_pixels(); spare.size() == size)
         rgba_.swap(spare);
     else

@@ -274,8 +274,8 @@ TEST(ScatterPointImage, CoveredPixelsHoldTheClampedPremultipliedColourRounded) {
             const auto at = static_cast<std::size_t>((4 * 19 + static_cast<int>(x)) * 4);
             const std::array<std::uint8_t, 4> got = {done->rgba[at], done->rgba[at + 1],
                                                      done->rgba[at + 2], done->rgba[at + 3]};
-            EXPECT_EQ(got, c.bytes) << c.colour.r << " " << c.colour.g << " " << c.colour.b
-                                    << " at x " << x;
+            EXPECT_EQ(got, c.bytes)
+                << c.colour.r << " " << c.colour.g << " " << c.colour.b << " at x " << x;
         }
 }
 
