@@ -59,10 +59,27 @@ void to_bytes(const float* from, std::uint8_t* to, std::size_t count) {
 
 }  // namespace
 
+// The pixels of the last clear stamp this thread let go, all zero.
+std::vector<float>& spare_pixels() {
+    thread_local std::vector<float> spare;
+    return spare;
+}
+
 ScatterPointImage::ScatterPointImage(int width, int height)
-    : width_(std::max(width, 0)),
-      height_(std::max(height, 0)),
-      rgba_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4, 0.0F) {}
+    : width_(std::max(width, 0)), height_(std::max(height, 0)) {
+    const std::size_t size =
+        static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4;
+    if (std::vector<float>& spare = spare_pixels(); spare.size() == size)
+        rgba_.swap(spare);
+    else
+        rgba_.assign(size, 0.0F);
+}
+
+ScatterPointImage::~ScatterPointImage() {
+    // Only a stamp with nothing on it (taken, or never stamped) is all zero.
+    if (touched_.left > touched_.right && !rgba_.empty())
+        spare_pixels().swap(rgba_);
+}
 
 const ScatterPointImage::Mask& ScatterPointImage::mask(ScatterMarkerShape shape, float radius_px,
                                                        int phase_x, int phase_y) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -229,6 +230,27 @@ TEST(ScatterPointImage, HalfOpaqueMarkersBlendOverEachOther) {
     EXPECT_EQ(alpha_at(*image.take(), 5, 5), 191) << "0.5 over 0.5 covers three quarters";
 }
 
+// Stamps of one size follow each other on a thread: a new one starts clear whether the one
+// before was taken or dropped with markers on it.
+TEST(ScatterPointImage, ANewStampIsClearWhateverTheOneBeforeLeft) {
+    const std::vector<ScatterPoint> points = {{5.5F, 5.5F}, {14.25F, 3.75F}};
+    const auto all_clear = [](const kui::ImageData& image) {
+        return std::ranges::all_of(image.rgba, [](std::uint8_t b) { return b == 0; });
+    };
+    {
+        ScatterPointImage taken(20, 10);
+        taken.stamp(ScatterMarkerShape::circle, 3.0F, points, kui::Rgba{1, 1, 1, 1});
+        ASSERT_FALSE(all_clear(*taken.take()));
+    }
+    {
+        ScatterPointImage dropped(20, 10);
+        EXPECT_TRUE(all_clear(*dropped.take())) << "after a taken stamp";
+        dropped.stamp(ScatterMarkerShape::square, 4.0F, points, kui::Rgba{0, 1, 0, 1});
+    }
+    ScatterPointImage next(20, 10);
+    EXPECT_TRUE(all_clear(*next.take())) << "after a stamp dropped with markers on it";
+}
+
 // A fully covered pixel holds the premultiplied colour, each channel clamped to 0..1 and rounded
 // half up to a byte, whatever its column in the image (four channels are turned into bytes at
 // once where the processor can).
@@ -252,8 +274,8 @@ TEST(ScatterPointImage, CoveredPixelsHoldTheClampedPremultipliedColourRounded) {
             const auto at = static_cast<std::size_t>((4 * 19 + static_cast<int>(x)) * 4);
             const std::array<std::uint8_t, 4> got = {done->rgba[at], done->rgba[at + 1],
                                                      done->rgba[at + 2], done->rgba[at + 3]};
-            EXPECT_EQ(got, c.bytes) << c.colour.r << " " << c.colour.g << " " << c.colour.b
-                                    << " at x " << x;
+            EXPECT_EQ(got, c.bytes)
+                << c.colour.r << " " << c.colour.g << " " << c.colour.b << " at x " << x;
         }
 }
 

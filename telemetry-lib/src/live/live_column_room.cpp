@@ -16,7 +16,10 @@ namespace {
 
 // Columns below this capacity are copied whole when they fill: that is cheap.
 constexpr std::uint64_t smallest_built_ahead = 4096;
-constexpr std::uint64_t smallest_capacity = 1024;
+// A new column's first room: 4,096 rows (68 s at 60 Hz), so that the
+// first columns are not copied whole (every channel in one frame) while all
+// their rows are still the mutable tail, which cannot be copied ahead.
+constexpr std::uint64_t smallest_capacity = 4096;
 
 // Rows copied into a successor each frame: a successor started at three
 // quarters of its column's capacity has to take in the whole column while a
@@ -37,6 +40,11 @@ void copy_rows(std::vector<T>& values, std::span<const T> column, std::uint64_t 
 // Pages are backed a few at a time, so that a column's next frames find
 // theirs and a frame makes few calls for them.
 constexpr std::size_t backed_ahead_bytes = std::size_t{64} << 10;
+// Every column of an outing has as many rows as the others, so they all move
+// to new storage in the same frame: backing all their next pages there made
+// that frame many times slower than the rest. Beyond the pages its rows need
+// now, a frame backs at most this many bytes, the columns taking turns.
+constexpr std::size_t backed_ahead_per_frame_bytes = std::size_t{256} << 10;
 
 std::size_t page_size() {
     static const auto size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -250,16 +258,30 @@ void ColumnRoom::prepare(const TelemetryFileState& state, std::uint64_t rows, st
 }
 
 void ColumnRoom::back_ahead(std::uint64_t rows) {
-    for (AppendTarget& target : targets_) {
+    std::size_t budget = backed_ahead_per_frame_bytes;
+    const std::size_t count = targets_.size();
+    std::size_t next = next_backed_ahead_;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t index = (next_backed_ahead_ + k) % count;
+        AppendTarget& target = targets_[index];
         const std::size_t needed = std::min(target.capacity, target.used + rows * target.element);
-        if (needed <= target.backed) {
-            continue;
-        }
-        const std::size_t end =
+        // The rows written now always find their pages; the pages after them
+        // as the frame's budget allows.
+        std::size_t end = std::max(target.backed, needed);
+        const std::size_t ahead =
             std::min(target.capacity, std::max(needed, target.used + backed_ahead_bytes));
-        back_range(target.data, target.backed, end);
-        target.backed = end;
+        if (ahead > end && budget > 0) {
+            const std::size_t granted = std::min(ahead - end, budget);
+            budget -= granted;
+            end += granted;
+            next = end < ahead ? index : (index + 1) % count;
+        }
+        if (end > target.backed) {
+            back_range(target.data, target.backed, end);
+            target.backed = end;
+        }
     }
+    next_backed_ahead_ = count == 0 ? 0 : next;
 }
 
 template <typename T>

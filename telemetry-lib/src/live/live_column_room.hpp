@@ -133,6 +133,7 @@ class ColumnRoom {
     std::optional<Successor<std::optional<VideoPosition>>> video_;
     std::vector<ChannelColumn> channels_;
     std::vector<AppendTarget> targets_;  // times, ids, revisions, video, then the channels
+    std::size_t next_backed_ahead_ = 0;  // the target whose pages are backed ahead first
     std::deque<Replaced> replaced_;
 };
 

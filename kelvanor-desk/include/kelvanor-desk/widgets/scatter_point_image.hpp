@@ -21,6 +21,11 @@ namespace kelvanor::desk {
 class ScatterPointImage {
   public:
     ScatterPointImage(int width, int height);
+    // A clear stamp leaves its pixels to the next stamp of its size on this thread: a page's
+    // scatters stamp an image of the same size frame after frame.
+    ~ScatterPointImage();
+    ScatterPointImage(const ScatterPointImage&) = delete;
+    ScatterPointImage& operator=(const ScatterPointImage&) = delete;
 
     // Stamps the marker of `shape` and radius `radius_px` (device pixels) centred at each
     // position (device pixels from the image's top-left corner), in `colour` over what is there.
