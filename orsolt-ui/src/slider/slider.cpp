@@ -188,9 +188,7 @@ kui::Div Slider::render(kui::Window& window, kui::App& app) && {
         fill.bottom(kui::relative(start)).top(kui::relative(1 - end)).w_full();
 
     auto bar = kui::div();
-    bar.id("slider-bar")
-        .relative_position()
-        .bg(design::design_color("border"));
+    bar.id("slider-bar").relative_position().bg(design::design_color("border"));
     bar.refine_style(corners);
     if (horizontal_)
         bar.w_full().h(design_px(token("slider_track")));

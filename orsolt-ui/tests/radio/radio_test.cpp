@@ -27,30 +27,28 @@ struct RadioWindow {
 
     explicit RadioWindow(bool disabled, bool tab_stop = true)
         : second_disabled(disabled), first_tab_stop(tab_stop) {
-        w = std::make_unique<testing::ChromeWindow>(kui::Size{300, 200}, [this](kui::Div& view,
-                                                                                kui::Window& win,
-                                                                                kui::App& app) {
-            auto ask = [this](bool v, kui::Window&, kui::App&) { asked.push_back(v); };
-            auto column = kui::div();
-            column.absolute().left(kui::px(10)).top(kui::px(10)).flex().flex_col();
-            column.child(
-                Radio("choice", 0)
-                    .label("Best lap")
-                    .checked(true)
-                    .tab_stop(first_tab_stop)
-                    .on_click(ask)
-                    .render(win, app));
-            column.child(Radio("choice", 1)
-                             .label("Last lap")
-                             .disabled(second_disabled)
-                             .tooltip(TooltipSpec{.text = kui::SharedString("Pick the last"),
-                                                  .action = std::nullopt,
-                                                  .key_context = std::nullopt,
-                                                  .builder = nullptr})
-                             .on_click(ask)
-                             .render(win, app));
-            view.child(std::move(column));
-        });
+        w = std::make_unique<testing::ChromeWindow>(
+            kui::Size{300, 200}, [this](kui::Div& view, kui::Window& win, kui::App& app) {
+                auto ask = [this](bool v, kui::Window&, kui::App&) { asked.push_back(v); };
+                auto column = kui::div();
+                column.absolute().left(kui::px(10)).top(kui::px(10)).flex().flex_col();
+                column.child(Radio("choice", 0)
+                                 .label("Best lap")
+                                 .checked(true)
+                                 .tab_stop(first_tab_stop)
+                                 .on_click(ask)
+                                 .render(win, app));
+                column.child(Radio("choice", 1)
+                                 .label("Last lap")
+                                 .disabled(second_disabled)
+                                 .tooltip(TooltipSpec{.text = kui::SharedString("Pick the last"),
+                                                      .action = std::nullopt,
+                                                      .key_context = std::nullopt,
+                                                      .builder = nullptr})
+                                 .on_click(ask)
+                                 .render(win, app));
+                view.child(std::move(column));
+            });
     }
 };
 

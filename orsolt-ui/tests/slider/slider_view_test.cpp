@@ -37,17 +37,15 @@ struct SliderWindow {
             Theme::global_mut(app).radius = 0;
         listening = app.subscribe<SliderEvent>(
             state, [this](const auto&, const SliderEvent& e, kui::App&) { events.push_back(e); });
-        handle =
-            t.open_window<Host>({440, 60}, [this, disabled, style](kui::Window&, kui::Context<Host>&) {
+        handle = t.open_window<Host>(
+            {440, 60}, [this, disabled, style](kui::Window&, kui::Context<Host>&) {
                 return Host{[this, disabled, style](kui::Window& w, kui::App& a) {
-                    return kui::into_any(kui::div()
-                                             .bg(kui::black())
-                                             .size_full()
-                                             .p(kui::px(20))
-                                             .child(Slider(state)
-                                                        .disabled(disabled)
-                                                        .style(style)
-                                                        .render(w, a)));
+                    return kui::into_any(
+                        kui::div()
+                            .bg(kui::black())
+                            .size_full()
+                            .p(kui::px(20))
+                            .child(Slider(state).disabled(disabled).style(style).render(w, a)));
                 }};
             });
         t.draw(handle);
