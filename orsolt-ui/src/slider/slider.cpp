@@ -67,11 +67,13 @@ kui::AnyElement track_probe(kui::Entity<SliderState> state, bool horizontal, boo
             window.on_mouse_move([state, horizontal](const kui::MouseMoveEvent& e,
                                                      kui::DispatchPhase phase, kui::Window&,
                                                      kui::App& app) {
+                const SliderState& now = state.read(app);
                 if (phase != kui::DispatchPhase::capture || !e.pressed_button ||
-                    !state.read(app).dragging)
+                    !(now.dragging || now.pressed_thumb))
                     return;
-                const bool is_start = state.read(app).drag_is_start;
+                const bool is_start = now.dragging ? now.drag_is_start : *now.pressed_thumb;
                 update_state(app, state, [&](SliderState& s, kui::Context<SliderState>& cx) {
+                    s.pressed_thumb.reset();
                     s.update_by_position(horizontal, e.position.x, e.position.y, is_start, cx);
                 });
             });
@@ -79,6 +81,7 @@ kui::AnyElement track_probe(kui::Entity<SliderState> state, bool horizontal, boo
                                        kui::Window&, kui::App& app) {
                 if (phase == kui::DispatchPhase::capture && e.button == kui::MouseButton::left)
                     update_state(app, state, [](SliderState& s, kui::Context<SliderState>& cx) {
+                        s.pressed_thumb.reset();
                         s.release(cx);
                     });
             });
@@ -153,10 +156,10 @@ kui::Div Slider::render_thumb(float fraction, bool is_start, kui::Hsla colour,
                 kui::MouseButton::left,
                 [focus, state, is_start](const kui::MouseDownEvent&, kui::Window& w, kui::App& a) {
                     w.focus(focus);
-                    // The first move drags this thumb, not the one nearer the press.
+                    // The first move drags this thumb, not the one nearer the press; the press
+                    // alone starts no interaction, so its release commits nothing.
                     update_state(a, state, [&](SliderState& st, kui::Context<SliderState>&) {
-                        st.dragging = true;
-                        st.drag_is_start = is_start;
+                        st.pressed_thumb = is_start;
                     });
                     w.stop_propagation();
                 });

@@ -86,9 +86,17 @@ TEST(SliderView, ARangeMovesTheThumbNearerThePressAndKeysStepTheFocusedThumb) {
     w.t.simulate_mouse_down(w.handle, w.at(0.70F));
     w.t.simulate_mouse_up(w.handle, w.at(0.70F));
     EXPECT_EQ(w.value(), SliderValue::range(45, 70));
+    EXPECT_EQ(w.events.size(), before) << "a press and release on a thumb commits nothing";
     EXPECT_TRUE(w.t.simulate_keystroke(w.handle, "right"));
     EXPECT_EQ(w.value(), SliderValue::range(45, 71));
     EXPECT_GT(w.events.size(), before);
+
+    // A move after the press drags that thumb, and the release then commits.
+    w.t.simulate_mouse_down(w.handle, w.at(0.71F));
+    w.t.simulate_mouse_move(w.handle, w.at(0.90F));
+    w.t.simulate_mouse_up(w.handle, w.at(0.90F));
+    EXPECT_EQ(w.value(), SliderValue::range(45, 90));
+    EXPECT_EQ(w.events.back().kind, SliderEvent::Kind::Commit);
 }
 
 TEST(SliderView, ADisabledSliderTakesNoPressNorKeys) {
