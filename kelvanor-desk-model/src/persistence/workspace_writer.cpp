@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "kelvanor-desk-model/util/background_thread_mode.hpp"
 #include "kelvanor-desk-model/util/write_file_atomically.hpp"
 #include "kelvanor-platform/thread_name.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -114,6 +115,8 @@ bool WorkspaceWriter::flush(std::chrono::milliseconds deadline) {
 
 void WorkspaceWriter::run(std::shared_ptr<Channel> channel, std::filesystem::path folder) {
     platform::set_current_thread_name("kelvanor-workspaces");
+    // Saves are never urgent: they must not take time from drawing or analysis.
+    enter_background_thread_mode();
     std::unique_lock lock(channel->mutex);
     for (;;) {
         channel->wake.wait(lock, [&] { return channel->closing || !channel->inbox.empty(); });

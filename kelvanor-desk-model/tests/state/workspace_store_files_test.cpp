@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+
+#include <sched.h>
+#include <sys/resource.h>
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/persistence/workspace_index.hpp"
@@ -193,6 +197,25 @@ TEST(WorkspaceWriter, AFlushAnswersOnceEverythingSentBeforeItIsOnDisk) {
     writer.send(DeleteWorkspace{id_b});  // a file that does not exist is no failure
     ASSERT_TRUE(writer.flush(10s));
     EXPECT_EQ(text_of(workspace_file(store, id_a)), document_text("n19"));
+}
+
+// The writer's thread, found by its name among the process's threads: it saves at the background
+// priority (batch scheduling, the lowest niceness).
+TEST(WorkspaceWriter, WritesOnItsNamedThreadInTheBackgroundMode) {
+    testing::TemporaryFolder folder;
+    WorkspaceWriter writer(folder.path() / "workspaces");
+    ASSERT_TRUE(writer.flush(10s));  // the thread has started and entered its loop
+    std::optional<pid_t> thread;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name == std::string("kelvanor-workspaces").substr(0, 15))
+            thread = static_cast<pid_t>(std::stol(task.path().filename().string()));
+    }
+    ASSERT_TRUE(thread.has_value());
+    EXPECT_EQ(sched_getscheduler(*thread), SCHED_BATCH);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(*thread)), 19);
 }
 
 TEST(WorkspaceDocumentRecord, IsWrittenInDeclaredOrderWithoutAnEmptyTrackOrOutingsAndReadsBack) {

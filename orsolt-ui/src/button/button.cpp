@@ -267,6 +267,7 @@ void Button::apply_disabled_look(kui::Div& base) const {
         .text_color(design::design_color("disabled_foreground"))
         .shadow({});
 }
+
 void Button::install_listeners(kui::Div& base, kui::Window& window, kui::App&) {
     const bool inert = disabled_ || loading_;
     if (on_click_) {

@@ -65,6 +65,9 @@ namespace {
 // The verdict on the validation field's text: a finite 64-bit number, read as typed (a space
 // around it is not taken).
 bool finite_number(std::string_view text) {
+    // A leading plus sign is part of a number's form, as a minus sign is.
+    if (text.starts_with('+') && !text.starts_with("+-"))
+        text.remove_prefix(1);
     double value = 0;
     const char* end = text.data() + text.size();
     auto [stop, error] = std::from_chars(text.data(), end, value);

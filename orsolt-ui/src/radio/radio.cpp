@@ -4,6 +4,7 @@
 #include "orsolt-ui/radio/radio.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/looks/focus_ring.hpp"
 #include "window_chrome/chrome_metrics.hpp"
 
 #include "ui-framework/canvas.hpp"
@@ -70,7 +71,9 @@ const char* ring_state(bool checked, bool disabled) {
 
 }  // namespace
 
-kui::Div Radio::render(kui::Window&, kui::App& app) && {
+kui::Div Radio::render(kui::Window& window, kui::App& app) && {
+    kui::FocusHandle focus =
+        window.element_state<kui::FocusHandle>(id_, [] { return kui::FocusHandle(); });
     const bool has_text = label_ || !children_.empty();
     const kui::Hsla ring =
         design::design_control_colors("radio", ring_state(checked_, disabled_)).border;
@@ -97,6 +100,11 @@ kui::Div Radio::render(kui::Window&, kui::App& app) && {
         row.gap_x(kui::rems(row_gap_rems));
     else
         row.justify_center();
+    if (!disabled_) {
+        focus.tab_stop(tab_stop_).tab_index(tab_index_);
+        row.track_focus(focus);
+    }
+    row = with_focus_ring(std::move(row), !disabled_ && focus.is_focused(window), 0, window, app);
 
     auto circle = kui::div();
     circle.relative_position()

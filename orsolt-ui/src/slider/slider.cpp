@@ -4,6 +4,8 @@
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/looks/focus_ring.hpp"
+#include "orsolt-ui/theme/theme.hpp"
+#include "orsolt-ui/theme/theme_roles.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/window.hpp"
 
@@ -17,6 +19,21 @@ kui::DefiniteLength design_px(float pixels) {
 
 float token(std::string_view name) {
     return design::design_geometry(name) * 14;
+}
+
+// The corners of the track and the thumbs' hit boxes: square under a square theme, else the
+// caller's radius where one is set and fully round ends elsewhere.
+kui::StyleRefinement track_corners(const kui::StyleRefinement& caller, bool square_theme) {
+    const kui::AbsoluteLength round{kui::AbsoluteLength::Unit::rems, 999.F / 14};
+    const kui::AbsoluteLength none{kui::AbsoluteLength::Unit::pixels, 0};
+    auto pick = [&](const std::optional<kui::AbsoluteLength>& set) {
+        return square_theme ? none : set.value_or(round);
+    };
+    const auto& c = caller.corner_radii;
+    kui::StyleRefinement corners;
+    corners.corner_radii = {pick(c.top_left), pick(c.top_right), pick(c.bottom_right),
+                            pick(c.bottom_left)};
+    return corners;
 }
 
 // A thumb's focus handle, kept by the window while the slider keeps being drawn.
@@ -50,11 +67,13 @@ kui::AnyElement track_probe(kui::Entity<SliderState> state, bool horizontal, boo
             window.on_mouse_move([state, horizontal](const kui::MouseMoveEvent& e,
                                                      kui::DispatchPhase phase, kui::Window&,
                                                      kui::App& app) {
+                const SliderState& now = state.read(app);
                 if (phase != kui::DispatchPhase::capture || !e.pressed_button ||
-                    !state.read(app).dragging)
+                    !(now.dragging || now.pressed_thumb))
                     return;
-                const bool is_start = state.read(app).drag_is_start;
+                const bool is_start = now.dragging ? now.drag_is_start : *now.pressed_thumb;
                 update_state(app, state, [&](SliderState& s, kui::Context<SliderState>& cx) {
+                    s.pressed_thumb.reset();
                     s.update_by_position(horizontal, e.position.x, e.position.y, is_start, cx);
                 });
             });
@@ -62,6 +81,7 @@ kui::AnyElement track_probe(kui::Entity<SliderState> state, bool horizontal, boo
                                        kui::Window&, kui::App& app) {
                 if (phase == kui::DispatchPhase::capture && e.button == kui::MouseButton::left)
                     update_state(app, state, [](SliderState& s, kui::Context<SliderState>& cx) {
+                        s.pressed_thumb.reset();
                         s.release(cx);
                     });
             });
@@ -72,7 +92,8 @@ kui::AnyElement track_probe(kui::Entity<SliderState> state, bool horizontal, boo
 
 }  // namespace
 
-kui::Div Slider::render_thumb(float fraction, bool is_start, kui::Hsla colour, kui::Window& window,
+kui::Div Slider::render_thumb(float fraction, bool is_start, kui::Hsla colour,
+                              const kui::StyleRefinement& corners, kui::Window& window,
                               kui::App& app) const {
     const SliderState& s = state_.read(app);
     const float hit = token("slider_hit");
@@ -110,6 +131,7 @@ kui::Div Slider::render_thumb(float fraction, bool is_start, kui::Hsla colour, k
         .aria_label(kui::SharedString(thumb_name(s.current, is_start)))
         .aria_numeric_value(value)
         .aria_value_range(s.minimum, s.maximum);
+    box.refine_style(corners);
     if (horizontal_)
         box.left(kui::relative(fraction)).ml(design_px(-hit / 2)).top(design_px((track - hit) / 2));
     else
@@ -134,10 +156,10 @@ kui::Div Slider::render_thumb(float fraction, bool is_start, kui::Hsla colour, k
                 kui::MouseButton::left,
                 [focus, state, is_start](const kui::MouseDownEvent&, kui::Window& w, kui::App& a) {
                     w.focus(focus);
-                    // The first move drags this thumb, not the one nearer the press.
+                    // The first move drags this thumb, not the one nearer the press; the press
+                    // alone starts no interaction, so its release commits nothing.
                     update_state(a, state, [&](SliderState& st, kui::Context<SliderState>&) {
-                        st.dragging = true;
-                        st.drag_is_start = is_start;
+                        st.pressed_thumb = is_start;
                     });
                     w.stop_propagation();
                 });
@@ -151,32 +173,34 @@ kui::Div Slider::render(kui::Window& window, kui::App& app) && {
     const SliderState& s = state_.read(app);
     const kui::Hsla fill_colour =
         disabled_ ? design::design_control_colors("slider", "disabled").foreground
-                  : design::design_control_colors("slider", "normal").foreground;
-    const kui::Hsla thumb_colour = disabled_ ? design::design_color("disabled_foreground")
-                                             : design::design_color("foreground");
+                  : style_.background.value_or(
+                        design::design_control_colors("slider", "normal").foreground);
+    const kui::Hsla thumb_colour =
+        disabled_ ? design::design_color("disabled_foreground")
+                  : style_.text.color.value_or(design::design_color("foreground"));
+    const bool square_theme = Theme::global(app).radius == 0;
+    const kui::StyleRefinement corners = track_corners(style_, square_theme);
     const float start = s.start_fraction;
     const float end = s.end_fraction;
 
     auto fill = kui::div();
-    fill.absolute().bg(fill_colour).rounded(kui::px(9999));
+    fill.absolute().bg(fill_colour).rounded(kui::px(square_theme ? 0 : 9999));
     if (horizontal_)
         fill.left(kui::relative(start)).right(kui::relative(1 - end)).h_full();
     else
         fill.bottom(kui::relative(start)).top(kui::relative(1 - end)).w_full();
 
     auto bar = kui::div();
-    bar.id("slider-bar")
-        .relative_position()
-        .bg(design::design_color("border"))
-        .rounded(kui::px(999));
+    bar.id("slider-bar").relative_position().bg(design::design_color("border"));
+    bar.refine_style(corners);
     if (horizontal_)
         bar.w_full().h(design_px(token("slider_track")));
     else
         bar.h_full().w(design_px(token("slider_track")));
     bar.child(std::move(fill));
     if (s.current.is_range())
-        bar.child(render_thumb(start, true, thumb_colour, window, app));
-    bar.child(render_thumb(end, false, thumb_colour, window, app));
+        bar.child(render_thumb(start, true, thumb_colour, corners, window, app));
+    bar.child(render_thumb(end, false, thumb_colour, corners, window, app));
     bar.child(track_probe(state_, horizontal_, !disabled_));
 
     auto container = kui::div();
@@ -217,6 +241,10 @@ kui::Div Slider::render(kui::Window& window, kui::App& app) && {
         outer.w_full();
     else
         outer.h(kui::rems(120.F / 14));
+    // The caller's background and text colour went to the fill and the thumbs.
+    const Theme& theme = Theme::global(app);
+    outer.refine_style(style_);
+    outer.bg(kui::Hsla{}).text_color(theme_foreground(theme));
     outer.child(std::move(container));
     return outer;
 }

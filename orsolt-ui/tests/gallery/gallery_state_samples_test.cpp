@@ -153,8 +153,8 @@ TEST_F(GalleryStateTest, TheValidationBlockFollowsTheTextAsItIsTyped) {
         bool accepted;
     };
     const Case cases[] = {
-        {"12", true},   {"1e309", false}, {" 12", false}, {"-0.5", true},
-        {"nan", false}, {"inf", false},   {"12a", false},
+        {"12", true},   {"1e309", false}, {" 12", false}, {"-0.5", true}, {"+4", true},
+        {"nan", false}, {"inf", false},   {"12a", false}, {"+-4", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -22,28 +22,33 @@ namespace {
 struct RadioWindow {
     std::vector<bool> asked;
     bool second_disabled = false;
+    bool first_tab_stop = true;
     std::unique_ptr<testing::ChromeWindow> w;
 
-    explicit RadioWindow(bool disabled) : second_disabled(disabled) {
-        w = std::make_unique<testing::ChromeWindow>(kui::Size{300, 200}, [this](kui::Div& view,
-                                                                                kui::Window& win,
-                                                                                kui::App& app) {
-            auto ask = [this](bool v, kui::Window&, kui::App&) { asked.push_back(v); };
-            auto column = kui::div();
-            column.absolute().left(kui::px(10)).top(kui::px(10)).flex().flex_col();
-            column.child(
-                Radio("choice", 0).label("Best lap").checked(true).on_click(ask).render(win, app));
-            column.child(Radio("choice", 1)
-                             .label("Last lap")
-                             .disabled(second_disabled)
-                             .tooltip(TooltipSpec{.text = kui::SharedString("Pick the last"),
-                                                  .action = std::nullopt,
-                                                  .key_context = std::nullopt,
-                                                  .builder = nullptr})
-                             .on_click(ask)
-                             .render(win, app));
-            view.child(std::move(column));
-        });
+    explicit RadioWindow(bool disabled, bool tab_stop = true)
+        : second_disabled(disabled), first_tab_stop(tab_stop) {
+        w = std::make_unique<testing::ChromeWindow>(
+            kui::Size{300, 200}, [this](kui::Div& view, kui::Window& win, kui::App& app) {
+                auto ask = [this](bool v, kui::Window&, kui::App&) { asked.push_back(v); };
+                auto column = kui::div();
+                column.absolute().left(kui::px(10)).top(kui::px(10)).flex().flex_col();
+                column.child(Radio("choice", 0)
+                                 .label("Best lap")
+                                 .checked(true)
+                                 .tab_stop(first_tab_stop)
+                                 .on_click(ask)
+                                 .render(win, app));
+                column.child(Radio("choice", 1)
+                                 .label("Last lap")
+                                 .disabled(second_disabled)
+                                 .tooltip(TooltipSpec{.text = kui::SharedString("Pick the last"),
+                                                      .action = std::nullopt,
+                                                      .key_context = std::nullopt,
+                                                      .builder = nullptr})
+                                 .on_click(ask)
+                                 .render(win, app));
+                view.child(std::move(column));
+            });
     }
 };
 
@@ -60,6 +65,26 @@ TEST(Radio, AClickAsksForTheNegatedValueAndADisabledOneAsksNothing) {
     RadioWindow off(true);
     off.w->click(second);
     EXPECT_TRUE(off.asked.empty());
+}
+
+// Tab reaches an enabled radio button that is a tab stop, and Enter or Space then clicks it; a
+// press does not take the focus, a disabled one is passed by, and so is one that is no tab stop.
+TEST(Radio, OnceFocusedEnterOrSpaceAsksForTheNegatedValue) {
+    RadioWindow r(true);
+    r.w->click(first);
+    EXPECT_FALSE(r.w->window().focused().has_value()) << "a press does not take the focus";
+    r.w->window().focus_next();
+    r.w->settle();
+    ASSERT_TRUE(r.w->window().focused().has_value());
+    r.w->key("space");
+    r.w->key("enter");
+    EXPECT_EQ(r.asked, (std::vector<bool>{false, false, false}));
+
+    RadioWindow passed(true, false);
+    passed.w->window().focus_next();
+    passed.w->settle();
+    EXPECT_FALSE(passed.w->window().focused().has_value())
+        << "neither a disabled radio button nor one that is no tab stop takes the focus";
 }
 
 TEST(Radio, TheCheckedOneShowsItsDotAndTheTooltipComesAfterItsDelay) {

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "orsolt-ui/init.hpp"
+#include "orsolt-ui/theme/theme.hpp"
 #include "support/kit_screen.hpp"
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
@@ -28,18 +30,22 @@ struct SliderWindow {
     std::vector<SliderEvent> events;
     kui::Subscription listening;
 
-    SliderWindow(SliderState initial, bool disabled)
+    SliderWindow(SliderState initial, bool disabled, kui::StyleRefinement style = {},
+                 bool square_theme = false)
         : state((init(t.app()), t.app().new_entity_with(std::move(initial)))) {
+        if (square_theme)
+            Theme::global_mut(app).radius = 0;
         listening = app.subscribe<SliderEvent>(
             state, [this](const auto&, const SliderEvent& e, kui::App&) { events.push_back(e); });
-        handle =
-            t.open_window<Host>({440, 60}, [this, disabled](kui::Window&, kui::Context<Host>&) {
-                return Host{[this, disabled](kui::Window& w, kui::App& a) {
-                    return kui::into_any(kui::div()
-                                             .bg(kui::black())
-                                             .size_full()
-                                             .p(kui::px(20))
-                                             .child(Slider(state).disabled(disabled).render(w, a)));
+        handle = t.open_window<Host>(
+            {440, 60}, [this, disabled, style](kui::Window&, kui::Context<Host>&) {
+                return Host{[this, disabled, style](kui::Window& w, kui::App& a) {
+                    return kui::into_any(
+                        kui::div()
+                            .bg(kui::black())
+                            .size_full()
+                            .p(kui::px(20))
+                            .child(Slider(state).disabled(disabled).style(style).render(w, a)));
                 }};
             });
         t.draw(handle);
@@ -80,9 +86,17 @@ TEST(SliderView, ARangeMovesTheThumbNearerThePressAndKeysStepTheFocusedThumb) {
     w.t.simulate_mouse_down(w.handle, w.at(0.70F));
     w.t.simulate_mouse_up(w.handle, w.at(0.70F));
     EXPECT_EQ(w.value(), SliderValue::range(45, 70));
+    EXPECT_EQ(w.events.size(), before) << "a press and release on a thumb commits nothing";
     EXPECT_TRUE(w.t.simulate_keystroke(w.handle, "right"));
     EXPECT_EQ(w.value(), SliderValue::range(45, 71));
     EXPECT_GT(w.events.size(), before);
+
+    // A move after the press drags that thumb, and the release then commits.
+    w.t.simulate_mouse_down(w.handle, w.at(0.71F));
+    w.t.simulate_mouse_move(w.handle, w.at(0.90F));
+    w.t.simulate_mouse_up(w.handle, w.at(0.90F));
+    EXPECT_EQ(w.value(), SliderValue::range(45, 90));
+    EXPECT_EQ(w.events.back().kind, SliderEvent::Kind::Commit);
 }
 
 TEST(SliderView, ADisabledSliderTakesNoPressNorKeys) {
@@ -92,6 +106,42 @@ TEST(SliderView, ADisabledSliderTakesNoPressNorKeys) {
     w.t.simulate_keystroke(w.handle, "right");
     EXPECT_EQ(w.value(), SliderValue::single(40));
     EXPECT_TRUE(w.events.empty());
+}
+
+}  // namespace
+}  // namespace orsolt::ui
+
+namespace orsolt::ui {
+namespace {
+
+bool near(kui::Rgba got, kui::Hsla want) {
+    const kui::Rgba w = kui::to_rgba(want);
+    return std::abs(got.r - w.r) < 0.05 && std::abs(got.g - w.g) < 0.05 &&
+           std::abs(got.b - w.b) < 0.05;
+}
+
+// The caller's background colours the fill and its text colour the thumb; a square theme squares
+// the track's ends and the fill, while round ends leave the track's corner pixel darker.
+TEST(SliderView, TheCallersColoursGoToTheFillAndThumbAndASquareThemeSquaresTheTrack) {
+    const kui::Hsla red{0, 1, 0.5F, 1};
+    const kui::Hsla blue{0.66F, 1, 0.5F, 1};
+    float corner[2] = {0, 0};
+    for (const bool square : {false, true}) {
+        kui::StyleRefinement style;
+        style.background = red;
+        style.text.color = blue;
+        SliderWindow w(SliderState{}.default_value(SliderValue::single(60)), false, style, square);
+        kui::FrameImage f = testing::shoot(w.t, w.handle, "slider_styled.png");
+        const SliderBounds& b = w.state.read(w.app).bounds;
+        auto pixel = [&](float x, float y) {
+            return f.pixel(static_cast<int>(x), static_cast<int>(y));
+        };
+        EXPECT_TRUE(near(pixel(b.x + b.width * 0.3F, b.y + b.height / 2), red)) << square;
+        EXPECT_TRUE(near(pixel(b.x + b.width * 0.6F, b.y + b.height / 2), blue)) << square;
+        corner[square ? 1 : 0] = pixel(b.x, b.y).r;
+    }
+    // The host is black: a round end leaves the track's corner pixel darker than a square one.
+    EXPECT_GT(corner[1], corner[0] + 0.1F) << corner[0] << " " << corner[1];
 }
 
 }  // namespace

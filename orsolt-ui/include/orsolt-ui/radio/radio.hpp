@@ -1,6 +1,7 @@
 #pragma once
 // The kit's radio button: a ring with a dot while checked, then an optional label and further
 // content. It keeps no group: a click asks the owner for the negated value and the owner decides.
+// Once focused, Enter or Space clicks it; only its focus handle lives between frames.
 // Its tooltip goes through the window's tooltip overlay.
 
 #include "orsolt-ui/tooltip/tooltip_trigger.hpp"
@@ -42,6 +43,15 @@ class Radio {
         disabled_ = on;
         return std::move(*this);
     }
+    // The tab order index handed to its focus handle, and whether Tab stops at it.
+    Radio tab_index(int index) && {
+        tab_index_ = index;
+        return std::move(*this);
+    }
+    Radio tab_stop(bool stop) && {
+        tab_stop_ = stop;
+        return std::move(*this);
+    }
     Radio tooltip(TooltipSpec spec) && {
         tooltip_ = std::move(spec);
         return std::move(*this);
@@ -68,6 +78,8 @@ class Radio {
     std::vector<kui::AnyElement> children_;
     bool checked_ = false;
     bool disabled_ = false;
+    int tab_index_ = 0;
+    bool tab_stop_ = true;
     TooltipSpec tooltip_;
     kui::StyleRefinement style_;
     std::shared_ptr<const RadioClick> on_click_;

@@ -7,6 +7,7 @@
 #include "orsolt-ui/slider/slider_state.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/entity.hpp"
+#include "ui-framework/style.hpp"
 
 namespace orsolt::ui {
 
@@ -23,15 +24,24 @@ class Slider {
         return std::move(*this);
     }
 
+    // The caller's style refines the outer element; its background colours the fill, its text
+    // colour the thumbs and its corner radii the track and the thumbs' hit boxes.
+    Slider style(kui::StyleRefinement s) && {
+        style_ = std::move(s);
+        return std::move(*this);
+    }
+
     kui::Div render(kui::Window& window, kui::App& app) &&;
 
   private:
-    kui::Div render_thumb(float fraction, bool is_start, kui::Hsla colour, kui::Window& window,
+    kui::Div render_thumb(float fraction, bool is_start, kui::Hsla colour,
+                          const kui::StyleRefinement& corners, kui::Window& window,
                           kui::App& app) const;
 
     kui::Entity<SliderState> state_;
     bool horizontal_ = true;
     bool disabled_ = false;
+    kui::StyleRefinement style_;
 };
 
 }  // namespace orsolt::ui

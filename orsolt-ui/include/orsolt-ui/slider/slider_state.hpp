@@ -7,6 +7,7 @@
 // are programming errors, never user input.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -53,6 +54,9 @@ struct SliderState {
     SliderScale scale_kind = SliderScale::Linear;
     bool dragging = false;
     bool drag_is_start = false;
+    // A thumb pressed and not moved yet (true: the start thumb): its first move drags it, while a
+    // release without a move leaves the value and sends no event.
+    std::optional<bool> pressed_thumb;
 
     // ---- builders ----
     SliderState min(float x) &&;
