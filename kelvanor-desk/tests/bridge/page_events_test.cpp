@@ -139,8 +139,7 @@ TEST(PageEvents, RefusesIncompleteOrUnknownChanges) {
 // back, hold at most sixteen detectors and keep valid marker filters.
 TEST(PageEvents, AReplayedRecordIsRefusedWhenItsEventSettingsBreakThePagesRules) {
     EventsWindow w;
-    const auto shown =
-        w.run(w.events, "configure_markers", w.with_page({{"show_markers", true}}));
+    const auto shown = w.run(w.events, "configure_markers", w.with_page({{"show_markers", true}}));
     ASSERT_TRUE(shown.ok()) << shown.message();
     const Json current = w.record();
     Json many_filters = Json::array();
