@@ -198,8 +198,8 @@ void Root::open_data_file_dialog(kui::Window& window, kui::Context<Root>& cx) {
     if (has_active_page()) {
         if (const auto page = pages_[active_page_].view.downcast<TelemetryPage>()) {
             app->update(*page, [](TelemetryPage& p, kui::Context<TelemetryPage>& page_cx) {
-                const application::records::workspace::PageSettingsPatch shown{
-                    .files_collapsed = false};
+                application::records::workspace::PageSettingsPatch shown;
+                shown.files_collapsed = false;
                 // A flag is always a valid setting: the patch cannot be refused.
                 (void)p.apply_settings_patch(shown, true, page_cx);
             });

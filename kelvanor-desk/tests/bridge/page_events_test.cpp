@@ -135,6 +135,48 @@ TEST(PageEvents, RefusesIncompleteOrUnknownChanges) {
     }
 }
 
+// A replayed record meets the checks of a fresh change: the event settings it leaves must read
+// back, hold at most sixteen detectors and keep valid marker filters.
+TEST(PageEvents, AReplayedRecordIsRefusedWhenItsEventSettingsBreakThePagesRules) {
+    EventsWindow w;
+    const auto shown = w.run(w.events, "configure_markers", w.with_page({{"show_markers", true}}));
+    ASSERT_TRUE(shown.ok()) << shown.message();
+    const Json current = w.record();
+    Json many_filters = Json::array();
+    for (int i = 0; i < 33; ++i)
+        many_filters.push_back(filter({"Braking"}));
+    Json many_detectors = current["events"]["detectors"];
+    while (many_detectors.size() < 17) {
+        Json copy = many_detectors[0];
+        copy["id"] = application::Uuid::random_v4().to_string();
+        many_detectors.push_back(std::move(copy));
+    }
+    struct Case {
+        const char* name;
+        const char* member;
+        Json value;
+        std::string refusal;  // empty: any refusal of unreadable settings
+    };
+    const std::vector<Case> cases = {
+        {"33 marker filters", "marker_filter", many_filters,
+         "Use at most 32 alternative event filters."},
+        {"17 detectors", "detectors", many_detectors,
+         "Detector changes require a page with at most sixteen detectors."},
+        {"unreadable markers flag", "show_markers", "yes", ""},
+    };
+    for (const Case& c : cases) {
+        Json record = shown.summary["inverse"];
+        record["after"]["model"]["events"][c.member] = c.value;
+        const auto replayed = w.replay(w.events, "configure_markers", record);
+        ASSERT_FALSE(replayed.ok()) << c.name;
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(replayed.message(), c.refusal) << c.name;
+        }
+        EXPECT_EQ(w.record(), current) << c.name;
+    }
+    EXPECT_TRUE(w.replay(w.events, "configure_markers", shown.summary["inverse"]).ok());
+}
+
 // The page event changes are the application's records: the operations publish their schemas
 // and read their arguments through those declarations, not copies of their own.
 TEST(PageEvents, TheChangesPublishTheApplicationsRecordsAsTheirArguments) {

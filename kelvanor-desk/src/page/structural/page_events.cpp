@@ -8,10 +8,12 @@
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/records/root_commands/page_content_commands.hpp"
 #include "kelvanor-application/records/widgets/widget_settings_records.hpp"
+#include "kelvanor-application/records/workspace_document/page_row_records.hpp"
 #include "kelvanor-desk/events/event_filter_checks.hpp"
 #include "kelvanor-desk/page/structural/library_script_binding.hpp"
 #include "kelvanor-desk/page/structural/published_versions.hpp"
 #include "page/structural/json_member.hpp"
+#include "page/structural/published_item.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::desk::structural {
@@ -25,6 +27,9 @@ namespace kinds = application::kinds;
 namespace widgets = application::records::widgets;
 namespace script_settings = application::records::script_settings;
 namespace rc = application::records::root_commands;
+namespace wd = application::records::workspace_document;
+
+constexpr std::size_t events_record_limit = 65'536;
 
 constexpr std::size_t max_page_detectors = 16;
 
@@ -199,16 +204,36 @@ Json detectors_json(const Json& model) {
     return detectors ? *detectors : Json::array();
 }
 
+// The new page's event settings as a whole: readable, small, within the detector count and with
+// valid marker filters. A replayed record meets these checks as much as a fresh change.
+std::expected<void, ApplicationError> check_new_events(const Json& model) {
+    const Json* events = member(model, "events");
+    auto config = decode<wd::PageEventConfig>(events ? *events : Json());
+    if (!config)
+        return std::unexpected(config.error());
+    if (application::write_value<application::Record<wd::PageEventConfig>>(*config).dump().size() >
+        events_record_limit)
+        return std::unexpected(ApplicationError::make(
+            application::ErrorCode::limit_exceeded,
+            "Result exceeds the response limit; paginate or narrow the request."));
+    if (config->detectors.size() > max_page_detectors)
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Detector changes require a page with at most sixteen detectors."));
+    return validate_event_filter_alternatives(config->marker_filter);
+}
+
 ChangeOutcome stage(const Json& workspace, const PageEventsEdit& edit,
                     std::optional<Uuid> affected = std::nullopt) {
     if (auto current = check_versions(workspace, {edit.before}, {edit.after}); !current)
         return std::unexpected(current.error());
-    if (detectors_json(edit.after.model).size() > max_page_detectors)
-        return std::unexpected(ApplicationError::invalid_arguments(
-            "Detector changes require a page with at most sixteen detectors."));
+    if (auto events = check_new_events(edit.after.model); !events)
+        return std::unexpected(events.error());
+    Json forward = page_events_edit_to_json(edit);
+    Json inverse = page_events_edit_to_json(edit.inverse());
+    if (auto sizes = check_recovery_record_sizes(forward, inverse); !sizes)
+        return std::unexpected(sizes.error());
     Json summary =
-        staged_summary(page_events_edit_to_json(edit), page_events_edit_to_json(edit.inverse()),
-                       edit.before.model.value("id", ""),
+        staged_summary(std::move(forward), std::move(inverse), edit.before.model.value("id", ""),
                        affected ? std::optional<std::string>(affected->to_string()) : std::nullopt);
     return application::StagedChange{
         std::move(summary), application::Payload::of(std::make_shared<const PageEventsEdit>(edit))};
