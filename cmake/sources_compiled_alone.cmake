@@ -351,6 +351,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/tests/shell/main_window_test.cpp
   kelvanor-desk/tests/telemetry/view_settings_split_test.cpp
   kelvanor-desk/tests/track_editor/pedal_states_test.cpp
+  kelvanor-desk/tests/track_editor/satellite_viewport_test.cpp
   kelvanor-desk/tests/track_editor/sector_position_inputs_test.cpp
   kelvanor-desk/tests/track_editor/sector_rows_test.cpp
   kelvanor-desk/tests/updates/updater_test.cpp

@@ -343,7 +343,7 @@ void open_lap_details_window(kui::WeakEntity<FilesPanel> files_panel, float scro
     open_form_dialog(
         [table, view](kui::Window&, kui::App&) {
             DialogForm form;
-            form.title = lap_details_settings_title;
+            form.title = lap_details_title;
             form.width = kui::rems(56);
             form.children.push_back(kui::into_any(kui::to_any_view(table)));
             form.children.push_back(kui::into_any(kui::to_any_view(view)));
