@@ -17,6 +17,7 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_details/lap_details_settings_window.hpp"
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/radio/radio.hpp"
@@ -523,6 +524,14 @@ kui::AnyElement LapDetailsTable::render(kui::Window& window, kui::Context<LapDet
                   .app = app};
     auto root = kui::div();
     root.id("lap-details")
+        .key_context("lap-details")
+        .track_focus(focus)
+        // The expand shortcut closes the table, as its close button does.
+        .on_action<ToggleExpandedView>(
+            [weak = f.weak](const ToggleExpandedView&, kui::Window& w, kui::App& a) {
+                if (auto table = weak.upgrade())
+                    close_lap_details(*table, w, a);
+            })
         .flex()
         .flex_col()
         .w_full()
@@ -582,6 +591,8 @@ kui::Entity<LapDetailsTable> open_lap_details(const kui::Entity<FilesPanel>& pan
             return form;
         },
         window, app);
+    // The table takes the keys, so the expand shortcut closes it.
+    window.focus(app.read(table).focus);
     return table;
 }
 
