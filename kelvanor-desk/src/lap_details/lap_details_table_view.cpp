@@ -15,10 +15,9 @@
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
-#include "kelvanor-desk/lap_details/lap_details_settings_window.hpp"
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
+#include "kelvanor-desk/lap_details/lap_details_title_bar.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
-#include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/radio/radio.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -428,60 +427,6 @@ kui::Div body(const Frame& f) {
     return list;
 }
 
-kui::AnyElement title_button(const char* id, const char* icon, const char* tooltip,
-                             kui::ClickHandler on_click, kui::Window& window, kui::App& app) {
-    const auto tile = kui::rems(design::design_geometry("icon_tile"));
-    kui::StyleRefinement size;
-    size.size_value.width = kui::Length(tile);
-    size.size_value.height = kui::Length(tile);
-    return kui::into_any(kit::Button(id)
-                             .icon(kui::SharedString(icon))
-                             .tooltip(tooltip)
-                             .style(std::move(size))
-                             .on_click(std::move(on_click))
-                             .render(window, app));
-}
-
-// "Lap details", then the settings and close buttons at the right end.
-kui::Div title_bar(const Frame& f) {
-    const auto padding = kui::rems(design::design_geometry("dialog_padding"));
-    const float tile = design::design_geometry("icon_tile");
-    const float padding_rems = design::design_geometry("dialog_padding");
-    auto title = kui::div();
-    design::apply_type_spec(std::move(title), design::TypeRole::H2);
-    title.flex_grow().child(kui::text(lap_details_title));
-    auto bar = kui::div();
-    bar.flex()
-        .flex_row()
-        .flex_none()
-        .items_center()
-        .w_full()
-        .h(kui::rems(tile + 2 * padding_rems))
-        .px(padding)
-        .gap(kui::rems(design::design_geometry("action_gap")))
-        .child(std::move(title))
-        .child(title_button(
-            "lap-details-settings", "icons/figma-settings.svg", lap_details_settings_tooltip,
-            [panel = f.table.files_panel, scroll = f.table.scroll_x_px](
-                const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                // After the click, so the new dialog takes the focus from a settled frame.
-                a.defer([handle = w.handle(), panel, scroll](kui::App& da) {
-                    (void)da.update_window(handle, [&](kui::Window& dw, kui::App& wa) {
-                        open_lap_details_window(panel, scroll, dw, wa);
-                    });
-                });
-            },
-            f.window, f.app))
-        .child(title_button(
-            "lap-details-close", "icons/figma-close.svg", lap_details_close_tooltip,
-            [weak = f.weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                if (auto table = weak.upgrade())
-                    close_lap_details(*table, w, a);
-            },
-            f.window, f.app));
-    return bar;
-}
-
 std::vector<std::uint64_t> model_key_of(const LapDetailsTable& table, const FilesPanel& panel,
                                         kui::Window& window, const kui::App& app) {
     const auto* selection = app.try_global<SelectedLapsEntity>();
@@ -550,7 +495,7 @@ kui::AnyElement LapDetailsTable::render(kui::Window& window, kui::Context<LapDet
             });
         });
     if (!headerless)
-        root.child(title_bar(f));
+        root.child(lap_details_title_bar(f.weak, files_panel, scroll_x_px, window, app));
     root.child(header_row(f)).child(body(f));
     return kui::into_any(std::move(root));
 }
