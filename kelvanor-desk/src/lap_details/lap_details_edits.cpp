@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "kelvanor-desk/widgets/table_columns.hpp"
+
 namespace kelvanor::desk {
 
 namespace {
 
-namespace ss = application::records::script_settings;
 namespace wr = application::records::widgets;
-
-bool same_aggregation(const SavedMetricAggregation& a, const SavedMetricAggregation& b) {
-    return a.value.index() == b.value.index() &&
-           ss::SavedAggregationKind::write(a) == ss::SavedAggregationKind::write(b);
-}
 
 // The metric's sort column, when the saved sort is by a metric.
 std::uint64_t* sorted_metric(SavedLapDetailsPreferences& saved) {
@@ -80,7 +76,7 @@ EditedLapDetails with_lap_details_metric_aggregation(const SavedLapDetailsPrefer
                                                      const application::Uuid& metric,
                                                      const SavedMetricAggregation& aggregation) {
     const auto index = lap_details_metric_index(saved, metric);
-    if (!index || same_aggregation(saved.metrics[*index].aggregation, aggregation))
+    if (!index || same_saved_aggregation(saved.metrics[*index].aggregation, aggregation))
         return std::nullopt;
     SavedLapDetailsPreferences edited = saved;
     edited.metrics[*index].aggregation = aggregation;

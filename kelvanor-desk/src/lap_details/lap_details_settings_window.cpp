@@ -39,7 +39,7 @@ using View = LapDetailsSettingsWindow;
 using Weak = kui::WeakEntity<View>;
 using Edit = std::function<EditedLapDetails(const SavedLapDetailsPreferences&)>;
 
-constexpr const char* no_coloring = "No coloring";
+using settings_form::no_coloring_text;
 constexpr float settings_editor_gap_px = 24;
 constexpr float name_input_width_px = 200;
 
@@ -59,11 +59,11 @@ kui::AnyElement better_select(const wr::PersistedLapDetailsMetric& metric, kui::
                               kui::App& app) {
     const kui::SharedString lower(std::string(better_direction_label(BetterDirection::lower)));
     const kui::SharedString higher(std::string(better_direction_label(BetterDirection::higher)));
-    kui::SharedString shown(no_coloring);
+    kui::SharedString shown(no_coloring_text);
     if (metric.better)
         shown = *metric.better == wr::PerformanceDirection::lower ? lower : higher;
     return ChoiceField{
-        .choices = {kui::SharedString(no_coloring), lower, higher},
+        .choices = {kui::SharedString(no_coloring_text), lower, higher},
         .id = kui::ElementId(
             kui::SharedString("lap-details-better-" + metric.channel.id.to_string())),
         .value = shown,
@@ -78,7 +78,7 @@ kui::AnyElement better_select(const wr::PersistedLapDetailsMetric& metric, kui::
                     return with_lap_details_metric_better(saved, id, better);
                 });
             },
-        .placeholder = kui::SharedString(no_coloring),
+        .placeholder = kui::SharedString(no_coloring_text),
     }
         .render(window, app);
 }
@@ -343,7 +343,7 @@ void open_lap_details_window(kui::WeakEntity<FilesPanel> files_panel, float scro
     open_form_dialog(
         [table, view](kui::Window&, kui::App&) {
             DialogForm form;
-            form.title = lap_details_settings_title;
+            form.title = lap_details_title;
             form.width = kui::rems(56);
             form.children.push_back(kui::into_any(kui::to_any_view(table)));
             form.children.push_back(kui::into_any(kui::to_any_view(view)));

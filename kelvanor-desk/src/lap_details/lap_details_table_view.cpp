@@ -15,9 +15,9 @@
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
-#include "kelvanor-desk/lap_details/lap_details_settings_window.hpp"
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
-#include "orsolt-ui/button/button.hpp"
+#include "kelvanor-desk/lap_details/lap_details_title_bar.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/radio/radio.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -427,60 +427,6 @@ kui::Div body(const Frame& f) {
     return list;
 }
 
-kui::AnyElement title_button(const char* id, const char* icon, const char* tooltip,
-                             kui::ClickHandler on_click, kui::Window& window, kui::App& app) {
-    const auto tile = kui::rems(design::design_geometry("icon_tile"));
-    kui::StyleRefinement size;
-    size.size_value.width = kui::Length(tile);
-    size.size_value.height = kui::Length(tile);
-    return kui::into_any(kit::Button(id)
-                             .icon(kui::SharedString(icon))
-                             .tooltip(tooltip)
-                             .style(std::move(size))
-                             .on_click(std::move(on_click))
-                             .render(window, app));
-}
-
-// "Lap details", then the settings and close buttons at the right end.
-kui::Div title_bar(const Frame& f) {
-    const auto padding = kui::rems(design::design_geometry("dialog_padding"));
-    const float tile = design::design_geometry("icon_tile");
-    const float padding_rems = design::design_geometry("dialog_padding");
-    auto title = kui::div();
-    design::apply_type_spec(std::move(title), design::TypeRole::H2);
-    title.flex_grow().child(kui::text(lap_details_title));
-    auto bar = kui::div();
-    bar.flex()
-        .flex_row()
-        .flex_none()
-        .items_center()
-        .w_full()
-        .h(kui::rems(tile + 2 * padding_rems))
-        .px(padding)
-        .gap(kui::rems(design::design_geometry("action_gap")))
-        .child(std::move(title))
-        .child(title_button(
-            "lap-details-settings", "icons/figma-settings.svg", lap_details_settings_tooltip,
-            [panel = f.table.files_panel, scroll = f.table.scroll_x_px](
-                const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                // After the click, so the new dialog takes the focus from a settled frame.
-                a.defer([handle = w.handle(), panel, scroll](kui::App& da) {
-                    (void)da.update_window(handle, [&](kui::Window& dw, kui::App& wa) {
-                        open_lap_details_window(panel, scroll, dw, wa);
-                    });
-                });
-            },
-            f.window, f.app))
-        .child(title_button(
-            "lap-details-close", "icons/figma-close.svg", lap_details_close_tooltip,
-            [weak = f.weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                if (auto table = weak.upgrade())
-                    close_lap_details(*table, w, a);
-            },
-            f.window, f.app));
-    return bar;
-}
-
 std::vector<std::uint64_t> model_key_of(const LapDetailsTable& table, const FilesPanel& panel,
                                         kui::Window& window, const kui::App& app) {
     const auto* selection = app.try_global<SelectedLapsEntity>();
@@ -523,6 +469,14 @@ kui::AnyElement LapDetailsTable::render(kui::Window& window, kui::Context<LapDet
                   .app = app};
     auto root = kui::div();
     root.id("lap-details")
+        .key_context("lap-details")
+        .track_focus(focus)
+        // The expand shortcut closes the table, as its close button does.
+        .on_action<ToggleExpandedView>(
+            [weak = f.weak](const ToggleExpandedView&, kui::Window& w, kui::App& a) {
+                if (auto table = weak.upgrade())
+                    close_lap_details(*table, w, a);
+            })
         .flex()
         .flex_col()
         .w_full()
@@ -541,7 +495,7 @@ kui::AnyElement LapDetailsTable::render(kui::Window& window, kui::Context<LapDet
             });
         });
     if (!headerless)
-        root.child(title_bar(f));
+        root.child(lap_details_title_bar(f.weak, files_panel, scroll_x_px, window, app));
     root.child(header_row(f)).child(body(f));
     return kui::into_any(std::move(root));
 }
@@ -582,6 +536,8 @@ kui::Entity<LapDetailsTable> open_lap_details(const kui::Entity<FilesPanel>& pan
             return form;
         },
         window, app);
+    // The table takes the keys, so the expand shortcut closes it.
+    window.focus(app.read(table).focus);
     return table;
 }
 

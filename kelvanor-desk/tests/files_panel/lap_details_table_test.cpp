@@ -3,6 +3,7 @@
 
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
 #include "kelvanor-desk/lap_details/lap_details_settings_window.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 
 #include <gtest/gtest.h>
 
@@ -264,6 +265,18 @@ TEST(LapDetailsSettings, TheTitleBarsButtonsOpenTheSettingsAndCloseTheTable) {
     ASSERT_NE(close, nullptr);
     table.w.click(*close);
     EXPECT_EQ(table.w.dialog_count(), 0u);
+}
+
+TEST(LapDetailsTable, TheOpenedTableHasTheKeysAndTheExpandShortcutClosesIt) {
+    DetailsFixture f;
+    ASSERT_EQ(f.w.dialog_count(), 1u);
+    // The opened table has the keys.
+    f.w.test_app.draw(f.w.handle);
+    const auto contexts = f.w.window.context_stack();
+    EXPECT_NE(std::ranges::find(contexts, kui::SharedString("lap-details")), contexts.end());
+    EXPECT_TRUE(f.w.window.dispatch_action(ToggleExpandedView{}));
+    f.w.settle();
+    EXPECT_EQ(f.w.dialog_count(), 0u);
 }
 
 TEST(LapDetailsSettings, AnAddedMetricWithItsChannelAndAggregationBecomesAColumnWithValues) {

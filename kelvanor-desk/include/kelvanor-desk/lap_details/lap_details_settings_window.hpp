@@ -20,8 +20,6 @@ class Window;
 
 namespace kelvanor::desk {
 
-inline constexpr const char* lap_details_settings_title = "Lap details";
-
 struct FilesPanel;
 
 class LapDetailsSettingsWindow {
@@ -29,9 +27,6 @@ class LapDetailsSettingsWindow {
     // The files panel's outings tell which units a metric's channel can be shown in.
     static kui::Entity<LapDetailsSettingsWindow> create(kui::WeakEntity<FilesPanel> files_panel,
                                                         kui::App& app);
-
-    // Clamped to the list when read; only the three actions below change it.
-    std::size_t selected_metric() const { return selected_; }
 
     // "Add metric": the new metric becomes the selection.
     void add_metric(kui::Context<LapDetailsSettingsWindow>& cx);
@@ -54,6 +49,7 @@ class LapDetailsSettingsWindow {
     const NameInput* name_input(const application::Uuid& metric) const;
 
     kui::WeakEntity<FilesPanel> files_panel_;
+    // Clamped to the list when read; only the three actions above change it.
     std::size_t selected_ = 0;
     std::vector<NameInput> name_inputs_;
     kui::Subscription preferences_changes_;

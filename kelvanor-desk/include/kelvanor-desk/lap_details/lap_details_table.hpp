@@ -22,6 +22,7 @@
 #include "kelvanor-desk/lap_details/lap_details_rows.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "ui-framework/context.hpp"
+#include "ui-framework/focus.hpp"
 #include "ui-framework/subscription.hpp"
 
 namespace kui {
@@ -120,6 +121,8 @@ struct LapDetailsTable {
     bool open = false;
     // Fixed when made: no title bar, sector cells inert.
     bool headerless = false;
+    // Held by the table's root, whose key context is "lap-details".
+    kui::FocusHandle focus{};
     std::optional<std::uint64_t> hovered_row{};
     std::optional<std::pair<std::uint64_t, std::size_t>> hovered_sector{};
     std::map<std::uint64_t, bool> expanded_groups{};

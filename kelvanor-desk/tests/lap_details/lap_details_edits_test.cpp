@@ -1,0 +1,72 @@
+// The edits of the saved metric columns: a removal carries a sort by a metric along, a name of
+// white space only is no name, and an edit that changes nothing gives nothing to store.
+
+#include "kelvanor-desk/lap_details/lap_details_edits.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/lap_details/lap_details_table.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace wr = application::records::widgets;
+
+SavedLapDetailsPreferences four_metrics_sorted_by(std::uint64_t metric) {
+    SavedLapDetailsPreferences saved;
+    saved.metrics.clear();
+    for (int i = 0; i < 4; ++i)
+        saved = with_lap_details_metric_added(saved);
+    saved.sort = make_detail_sort({.kind = SortColumnKind::metric, .index = metric},
+                                  SavedSortDirection::ascending);
+    return saved;
+}
+
+TEST(LapDetailsEdits, RemovingAMetricDropsItsSortAndMovesALaterOneDown) {
+    struct Case {
+        std::size_t removed;
+        std::optional<std::uint64_t> sorted_after;
+    };
+    // Sorted by metric 2.
+    for (const Case c : {Case{2, std::nullopt}, Case{0, 1}, Case{3, 2}}) {
+        const auto edited = with_lap_details_metric_removed(four_metrics_sorted_by(2), c.removed);
+        ASSERT_TRUE(edited) << c.removed;
+        EXPECT_EQ(edited->metrics.size(), 3u);
+        if (!c.sorted_after) {
+            EXPECT_FALSE(edited->sort) << c.removed;
+            continue;
+        }
+        ASSERT_TRUE(edited->sort) << c.removed;
+        EXPECT_TRUE(sort_column_of(*edited->sort) ==
+                    (SortColumn{.kind = SortColumnKind::metric, .index = *c.sorted_after}))
+            << c.removed;
+    }
+    EXPECT_FALSE(with_lap_details_metric_removed(four_metrics_sorted_by(2), 4));
+}
+
+TEST(LapDetailsEdits, NamesOfSpacesClearAndUnchangedOrGoneMetricsGiveNothingToStore) {
+    SavedLapDetailsPreferences saved = four_metrics_sorted_by(0);
+    const auto id = saved.metrics[1].channel.id;
+    auto named = with_lap_details_metric_name(saved, id, " Top speed ");
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->metrics[1].name, " Top speed ");
+    auto cleared = with_lap_details_metric_name(*named, id, "   ");
+    ASSERT_TRUE(cleared);
+    EXPECT_FALSE(cleared->metrics[1].name);
+    EXPECT_FALSE(with_lap_details_metric_name(*cleared, id, ""));
+
+    EXPECT_FALSE(with_lap_details_metric_aggregation(
+        saved, id, SavedMetricAggregation{wr::AggregationKind::mean}));
+    EXPECT_TRUE(with_lap_details_metric_aggregation(
+        saved, id, SavedMetricAggregation{wr::AggregationKind::max}));
+    EXPECT_FALSE(with_lap_details_metric_better(saved, id, std::nullopt));
+    const auto better = with_lap_details_metric_better(saved, id, wr::PerformanceDirection::lower);
+    ASSERT_TRUE(better);
+    EXPECT_EQ(better->metrics[1].better, wr::PerformanceDirection::lower);
+
+    const wr::PersistedTelemetryPlotChannel gone;
+    EXPECT_FALSE(with_lap_details_metric_name(saved, gone.id, "x"));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
