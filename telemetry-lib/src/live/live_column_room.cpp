@@ -269,12 +269,14 @@ void ColumnRoom::back_ahead(std::uint64_t rows) {
         const std::size_t index = (next_backed_ahead_ + k) % count;
         AppendTarget& target = targets_[index];
         const std::size_t needed = std::min(target.capacity, target.used + rows * target.element);
-        // The rows written now always find their pages; the pages after them
-        // as the frame's budget allows.
+        // The rows written now always find their pages; the stretch after
+        // them is topped up once less than half of it is left, as the
+        // frame's budget allows.
         std::size_t end = std::max(target.backed, needed);
         const std::size_t ahead =
             std::min(target.capacity, std::max(needed, target.used + backed_ahead_bytes));
-        if (ahead > end && budget > 0) {
+        const std::size_t low = std::min(target.capacity, target.used + backed_ahead_bytes / 2);
+        if (end < low && ahead > end && budget > 0) {
             const std::size_t granted = std::min(ahead - end, budget);
             budget -= granted;
             end += granted;
