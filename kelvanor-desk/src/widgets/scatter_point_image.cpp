@@ -57,13 +57,13 @@ void to_bytes(const float* from, std::uint8_t* to, std::size_t count) {
         to[i] = level_byte(from[i]);
 }
 
-}  // namespace
-
 // The pixels of the last clear stamp this thread let go, all zero.
 std::vector<float>& spare_pixels() {
     thread_local std::vector<float> spare;
     return spare;
 }
+
+}  // namespace
 
 ScatterPointImage::ScatterPointImage(int width, int height)
     : width_(std::max(width, 0)), height_(std::max(height, 0)) {

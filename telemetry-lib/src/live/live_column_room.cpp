@@ -16,10 +16,12 @@ namespace {
 
 // Columns below this capacity are copied whole when they fill: that is cheap.
 constexpr std::uint64_t smallest_built_ahead = 4096;
-// A new column's first room: 4,096 rows (68 s at 60 Hz), so that the
-// first columns are not copied whole (every channel in one frame) while all
-// their rows are still the mutable tail, which cannot be copied ahead.
-constexpr std::uint64_t smallest_capacity = 4096;
+constexpr std::uint64_t smallest_capacity = 1024;
+// A new column's first room when the writer has no plan (a live stream):
+// 4,096 rows (68 s at 60 Hz), so that the first columns are not copied whole
+// (every channel in one frame) while all their rows are still the mutable
+// tail, which cannot be copied ahead.
+constexpr std::uint64_t smallest_unplanned_capacity = 4096;
 
 // Rows copied into a successor each frame: a successor started at three
 // quarters of its column's capacity has to take in the whole column while a
@@ -172,7 +174,9 @@ void ColumnRoom::prepare_one(std::optional<Successor<T>>& successor, std::span<c
     if (n + rows > capacity) {
         if (!successor) {
             successor.emplace();
-            successor->values.reserve(std::max({2 * capacity, n + rows, smallest_capacity}));
+            const std::uint64_t smallest =
+                planned == 0 ? smallest_unplanned_capacity : smallest_capacity;
+            successor->values.reserve(std::max({2 * capacity, n + rows, smallest}));
         }
         Successor<T>& s = *successor;
         if (s.values.capacity() < n + rows) {
@@ -265,12 +269,14 @@ void ColumnRoom::back_ahead(std::uint64_t rows) {
         const std::size_t index = (next_backed_ahead_ + k) % count;
         AppendTarget& target = targets_[index];
         const std::size_t needed = std::min(target.capacity, target.used + rows * target.element);
-        // The rows written now always find their pages; the pages after them
-        // as the frame's budget allows.
+        // The rows written now always find their pages; the stretch after
+        // them is topped up once less than half of it is left, as the
+        // frame's budget allows.
         std::size_t end = std::max(target.backed, needed);
         const std::size_t ahead =
             std::min(target.capacity, std::max(needed, target.used + backed_ahead_bytes));
-        if (ahead > end && budget > 0) {
+        const std::size_t low = std::min(target.capacity, target.used + backed_ahead_bytes / 2);
+        if (end < low && ahead > end && budget > 0) {
             const std::size_t granted = std::min(ahead - end, budget);
             budget -= granted;
             end += granted;

@@ -34,8 +34,9 @@ const std::map<QString, std::vector<QRawFont>>& embedded_faces() {
     static const auto faces = [] {
         std::map<QString, std::vector<QRawFont>> out;
         for (auto font : embedded_fonts()) {
-            QRawFont raw(QByteArray(reinterpret_cast<const char*>(font.data()),
-                                    static_cast<qsizetype>(font.size())),
+            // The embedded bytes live as long as the program: read in place, not copied.
+            QRawFont raw(QByteArray::fromRawData(reinterpret_cast<const char*>(font.data()),
+                                                 static_cast<qsizetype>(font.size())),
                          12);
             if (raw.isValid())
                 out[raw.familyName()].push_back(raw);
