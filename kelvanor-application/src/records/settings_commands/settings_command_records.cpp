@@ -107,15 +107,15 @@ const RecordSpec<ChooseCursorAxis>& ChooseCursorAxis::spec() {
 }
 
 const UnitEnumSpec& unit_enum_spec(Selection) {
-    static const UnitEnumSpec spec{.name = "Selection",
-                                   .identity = "kelvanor_application::tracks::Selection",
-                                   .names = {"preserve_exact", "clear"},
-                                   .descriptions = {
-                                       "Keep selected laps only when their exact recording "
-                                       "intervals still exist. Otherwise fail without changing "
-                                       "the workspace.",
-                                       "Explicitly clear selection/reference when changing lap "
-                                       "boundaries."}};
+    static const UnitEnumSpec spec{
+        .name = "Selection",
+        .identity = "kelvanor_application::tracks::Selection",
+        .names = {"preserve_exact", "clear"},
+        .descriptions = {"Keep selected laps only when their exact recording "
+                         "intervals still exist. Otherwise fail without changing "
+                         "the workspace.",
+                         "Explicitly clear selection/reference when changing lap "
+                         "boundaries."}};
     return spec;
 }
 
@@ -123,15 +123,14 @@ const RecordSpec<ChooseTrack>& ChooseTrack::spec() {
     using R = ChooseTrack;
     static const auto spec = declare_record<R>(
         {.name = "Arguments", .identity = "kelvanor_application::tracks::Arguments"},
-        {field<&R::expected_revision, kinds::U64>(
-             "expected_revision", {.description = "Revision from tracks.inspect."}),
+        {field<&R::expected_revision, kinds::U64>("expected_revision",
+                                                  {.description = "Revision from tracks.inspect."}),
          field<&R::expected_workspace_revision, kinds::U64>(
              "expected_workspace_revision", {.description = "Revision from workspace.inspect."}),
          field<&R::track, TaggedEnum<tracks::Choice>>("track"),
          field<&R::selection, UnitEnum<Selection>>("selection", {.defaulted = true}),
          field<&R::allow_distant_track, kinds::Bool>("allow_distant_track", {.defaulted = true}),
-         field<&R::allow_without_track, kinds::Bool>("allow_without_track",
-                                                     {.defaulted = true})});
+         field<&R::allow_without_track, kinds::Bool>("allow_without_track", {.defaulted = true})});
     return spec;
 }
 

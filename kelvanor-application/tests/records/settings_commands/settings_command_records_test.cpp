@@ -55,8 +55,9 @@ const std::vector<RecordCase>& track_cases() {
         fails(
             R"({"expected_revision":1,"expected_workspace_revision":2,"track":{"kind":"file","path":"/t.ktrck","file_revision":"r","track":null}})",
             "unknown field `track`, expected `path` or `file_revision`"),
-        fails(R"({"expected_revision":1,"expected_workspace_revision":2,"track":{"kind":"definition"}})",
-              "missing field `track`"),
+        fails(
+            R"({"expected_revision":1,"expected_workspace_revision":2,"track":{"kind":"definition"}})",
+            "missing field `track`"),
         reads(
             R"({"expected_revision":1,"expected_workspace_revision":2,"track":{"kind":"definition","track":{"name":"T","finish_point":{"lat":1,"lon":2},"points":[],"sectors":[{"start_point":{"lat":1,"lon":2}}]}}})",
             R"({"expected_revision":1,"expected_workspace_revision":2,"track":{"kind":"definition","track":{"name":"T","finish_point":{"lat":1.0,"lon":2.0},"points":[],"sectors":[{"name":null,"start_point":{"lat":1.0,"lon":2.0}}]}},"selection":"preserve_exact","allow_distant_track":false,"allow_without_track":false})"),
