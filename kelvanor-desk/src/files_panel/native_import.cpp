@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "import_staging.hpp"
+#include "kelvanor-desk/files_panel/publication_wait.hpp"
 
 #include "telemetry-lib/native_import/prepared_import_receiver.hpp"
 #include "telemetry-lib/track/track_json.hpp"
@@ -51,7 +52,9 @@ Json import_arguments(const NativeImportRequest& request, const Uuid& source,
 // The staging file read back through a receiver that checks it against the receipt.
 std::expected<telemetry::PreparedImport, ApplicationError> read_archive(
     const fs::path& path, const Uuid& source, const telemetry::TrackHandle& track,
-    const ImportReceipt& receipt) {
+    const ImportReceipt& receipt, const PublicationWait& wait) {
+    if (auto go_on = check_publication_wait(wait, std::chrono::steady_clock::now()); !go_on)
+        return std::unexpected(std::move(go_on.error()));
     std::error_code error;
     const std::uintmax_t length = fs::file_size(path, error);
     if (error)
@@ -71,6 +74,9 @@ std::expected<telemetry::PreparedImport, ApplicationError> read_archive(
     if (!receiver)
         return std::unexpected(import_failure(receiver.error()));
     while (true) {
+        // A job given up, or one past its time, reads no further.
+        if (auto go_on = check_publication_wait(wait, std::chrono::steady_clock::now()); !go_on)
+            return std::unexpected(std::move(go_on.error()));
         auto step = receiver->receive_frozen_import();
         if (!step)
             return std::unexpected(import_failure(step.error()));
@@ -105,6 +111,12 @@ std::expected<ImportReceipt, ApplicationError> check_import_receipt(
 
 application::Task<std::expected<PreparedNativeImport, ApplicationError>> prepare_native_import(
     application::AnalysisService service, Uuid client, NativeImportRequest request) {
+    const PublicationWait first{
+        .deadline = std::chrono::steady_clock::now() + prepared_transfer_time,
+        .gate = nullptr,
+        .job = request.job};
+    if (auto go_on = check_publication_wait(first, std::chrono::steady_clock::now()); !go_on)
+        co_return std::unexpected(std::move(go_on.error()));
     auto staging = ImportStaging::create();
     if (!staging)
         co_return std::unexpected(import_failure(staging.error()));
@@ -112,7 +124,7 @@ application::Task<std::expected<PreparedNativeImport, ApplicationError>> prepare
     application::JobRequest job{.request = {"__prepare_native_import", "",
                                             import_arguments(request, source, (*staging)->file())},
                                 .sources = {},
-                                .token = {},
+                                .token = request.job,
                                 .hold = service.hold(),
                                 .preparation = {},
                                 .completion_hook = {},
@@ -122,6 +134,8 @@ application::Task<std::expected<PreparedNativeImport, ApplicationError>> prepare
     auto outcome = co_await service.run(std::move(job), client);
     if (!outcome)
         co_return std::unexpected(outcome.error());
+    if (auto running = application::ensure_job_not_cancelled(request.job); !running)
+        co_return std::unexpected(std::move(running.error()));
     const application::AnalysisResult& result = **outcome;
     if (result.error)
         co_return std::unexpected(*result.error);
@@ -130,9 +144,15 @@ application::Task<std::expected<PreparedNativeImport, ApplicationError>> prepare
     auto receipt = check_import_receipt(*result.value, source, request.file_revision);
     if (!receipt)
         co_return std::unexpected(receipt.error());
-    auto archive = read_archive((*staging)->file(), source, request.track, *receipt);
+    const PublicationWait transfer{
+        .deadline = std::chrono::steady_clock::now() + prepared_transfer_time,
+        .gate = nullptr,
+        .job = request.job};
+    auto archive = read_archive((*staging)->file(), source, request.track, *receipt, transfer);
     if (!archive)
         co_return std::unexpected(archive.error());
+    if (auto running = application::ensure_job_not_cancelled(request.job); !running)
+        co_return std::unexpected(std::move(running.error()));
     co_return PreparedNativeImport{.source = source,
                                    .file = std::move(archive->file),
                                    .laps = std::move(archive->laps),

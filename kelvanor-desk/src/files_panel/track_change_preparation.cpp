@@ -135,6 +135,17 @@ std::expected<Json, ApplicationError> asked_configuration(const SourceConfigurat
 }
 
 // The reconfigured outing read back and checked against the change the worker reports.
+// A job given up, or a transfer past its time, reads no further.
+std::expected<void, ApplicationError> still_wanted(const PublicationWait& wait) {
+    return check_publication_wait(wait, std::chrono::steady_clock::now());
+}
+
+PublicationWait transfer_wait(const TrackChangeInputs& inputs) {
+    return {.deadline = std::chrono::steady_clock::now() + prepared_transfer_time,
+            .gate = nullptr,
+            .job = inputs.job};
+}
+
 std::expected<telemetry::FileHandle, ApplicationError> receive_configuration(
     const Json& reply, const TrackChangeInputs& inputs, const fs::path& path) {
     const SourceConfigurationChange& asked = *inputs.configuration;
@@ -174,7 +185,10 @@ std::expected<telemetry::FileHandle, ApplicationError> receive_configuration(
         {.bytes = *bytes, .sha256 = member(receipt, "sha256").get<std::string>()});
     if (!receiver)
         return std::unexpected(track_change_failure(receiver.error()));
+    const PublicationWait wait = transfer_wait(inputs);
     while (true) {
+        if (auto go_on = still_wanted(wait); !go_on)
+            return std::unexpected(std::move(go_on.error()));
         auto step = receiver->receive_configured_source();
         if (!step)
             return std::unexpected(track_change_failure(step.error()));
@@ -188,6 +202,9 @@ std::expected<telemetry::FileHandle, ApplicationError> receive_configuration(
 
 std::expected<telemetry::DerivedTrack, ApplicationError> read_archive(
     const fs::path& path, const TrackChangeInputs& inputs, const CheckedTrackReply& checked) {
+    const PublicationWait wait = transfer_wait(inputs);
+    if (auto go_on = still_wanted(wait); !go_on)
+        return std::unexpected(std::move(go_on.error()));
     std::error_code error;
     const std::uintmax_t length = fs::file_size(path, error);
     if (error)
@@ -202,6 +219,8 @@ std::expected<telemetry::DerivedTrack, ApplicationError> read_archive(
     if (!receiver)
         return std::unexpected(track_change_failure(receiver.error()));
     while (true) {
+        if (auto go_on = still_wanted(wait); !go_on)
+            return std::unexpected(std::move(go_on.error()));
         auto frame = (*receiver)->next_frame();
         if (!frame)
             return std::unexpected(track_change_failure(frame.error()));
@@ -256,6 +275,8 @@ std::expected<CheckedTrackReply, ApplicationError> check_track_reply(
 application::Task<std::expected<PreparedTrackChange, ApplicationError>>
 prepare_track_change_with_worker(application::AnalysisService service, Uuid client,
                                  TrackChangeInputs inputs) {
+    if (auto go_on = still_wanted(transfer_wait(inputs)); !go_on)
+        co_return std::unexpected(std::move(go_on.error()));
     auto staging = ImportStaging::create();
     if (!staging)
         co_return std::unexpected(track_change_failure(staging.error()));
@@ -288,12 +309,14 @@ prepare_track_change_with_worker(application::AnalysisService service, Uuid clie
         std::make_shared<std::pair<std::shared_ptr<ImportStaging>, std::shared_ptr<ImportStaging>>>(
             *staging, configured);
     auto job = service.prepare_batch({"__prepare_track_change", "", std::move(arguments)},
-                                     std::move(snapshots), areas, {});
+                                     std::move(snapshots), areas, inputs.job);
     if (!job)
         co_return std::unexpected(job.error());
     auto outcome = co_await service.run(std::move(*job), client);
     if (!outcome)
         co_return std::unexpected(outcome.error());
+    if (auto running = application::ensure_job_not_cancelled(inputs.job); !running)
+        co_return std::unexpected(std::move(running.error()));
     const application::AnalysisResult& result = **outcome;
     if (result.error)
         co_return std::unexpected(*result.error);
@@ -316,6 +339,8 @@ prepare_track_change_with_worker(application::AnalysisService service, Uuid clie
     auto derived = read_archive((*staging)->file(), timed, *checked);
     if (!derived)
         co_return std::unexpected(derived.error());
+    if (auto running = application::ensure_job_not_cancelled(inputs.job); !running)
+        co_return std::unexpected(std::move(running.error()));
     co_return PreparedTrackChange{.outings = std::move(derived->sources),
                                   .global_optimal = std::move(derived->global_optimal),
                                   .track = std::move(checked->track),

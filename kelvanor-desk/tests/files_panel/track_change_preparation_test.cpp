@@ -106,6 +106,19 @@ TEST(TrackChangePreparation, TheWorkersRefusalsReachTheCaller) {
     EXPECT_EQ(rig.prepare(stale).error().code, application::ErrorCode::conflict);
 }
 
+// The command that asked for the change was given up: the change stops as cancelled.
+TEST(TrackChangePreparation, AChangeGivenUpStopsAsCancelled) {
+    Rig rig;
+    TrackChangeInputs inputs{.sources = {rig.source(2)},
+                             .current_track = rig.track,
+                             .selection = definition(*moved_sectors_track())};
+    inputs.job.cancel();
+    const auto given_up = rig.prepare(inputs);
+    ASSERT_FALSE(given_up);
+    EXPECT_EQ(given_up.error().code, application::ErrorCode::cancelled);
+    EXPECT_EQ(given_up.error().message, "The job was cancelled.");
+}
+
 TEST(TrackChangePreparation, AChannelConfigurationChangeComesBackAsTheRebuiltOuting) {
     Rig rig;
     TrackChangeInputs inputs{.sources = {rig.source(3), rig.source(2)},
