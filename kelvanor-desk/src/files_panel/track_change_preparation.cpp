@@ -5,6 +5,7 @@
 
 #include "import_staging.hpp"
 #include "kelvanor-application/identity_digest.hpp"
+#include "kelvanor-application/json_equality.hpp"
 #include "kelvanor-application/records/channels/import_mapping_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/units/unit_records.hpp"
@@ -21,6 +22,7 @@ namespace {
 using application::ApplicationError;
 using application::ErrorCode;
 using application::Json;
+using application::same_json;
 using application::Uuid;
 
 namespace fs = std::filesystem;
@@ -86,12 +88,13 @@ std::expected<telemetry::TrackHandle, ApplicationError> read_track(const Json& v
 std::expected<void, ApplicationError> check_selection(const Json& reply, const Json& selection,
                                                       const telemetry::TrackHandle& track) {
     const Json kind = member(selection, "kind");
-    if (kind == "definition" && member(reply, "track") != member(selection, "track"))
+    if (kind == "definition" && !same_json(member(reply, "track"), member(selection, "track")))
         return std::unexpected(
             track_change_failure("worker returned a different track definition"));
     if (kind == "none" && track)
         return std::unexpected(track_change_failure("worker did not clear the track"));
-    if (kind == "file" && member(reply, "file_revision") != member(selection, "file_revision"))
+    if (kind == "file" &&
+        !same_json(member(reply, "file_revision"), member(selection, "file_revision")))
         return std::unexpected(track_change_failure("worker file revision changed"));
     return {};
 }
@@ -159,13 +162,13 @@ std::expected<telemetry::FileHandle, ApplicationError> receive_configuration(
     const telemetry::Configuration current = telemetry::Configuration::of_file(*source->file);
     if (source->source != asked.source ||
         asked.expected_configuration_revision != current.fingerprint() ||
-        member(change, "before") != telemetry::configuration_to_json(current) ||
+        !same_json(member(change, "before"), telemetry::configuration_to_json(current)) ||
         read_unsigned(member(reply, "source_samples_transferred")) != source->file->sample_count())
         return std::unexpected(track_change_failure("configured source changed since preparation"));
     auto after = asked_configuration(asked, *source->file);
     if (!after)
         return std::unexpected(after.error());
-    if (*after != member(change, "after"))
+    if (!same_json(*after, member(change, "after")))
         return std::unexpected(track_change_failure("worker returned different channel choices"));
     const Json receipt = member(change, "receipt");
     const auto bytes = read_unsigned(member(receipt, "bytes"));
@@ -194,7 +197,8 @@ std::expected<telemetry::FileHandle, ApplicationError> receive_configuration(
             return std::unexpected(track_change_failure(step.error()));
         if (!*step)
             continue;
-        if (telemetry::configuration_to_json(telemetry::Configuration::of_file(**step)) != *after)
+        if (!same_json(telemetry::configuration_to_json(telemetry::Configuration::of_file(**step)),
+                       *after))
             return std::unexpected(track_change_failure("configured samples and choices disagree"));
         return std::make_shared<const telemetry::TelemetryFile>(std::move(**step));
     }
@@ -241,7 +245,7 @@ std::expected<CheckedTrackReply, ApplicationError> check_track_reply(
     Json ids = Json::array();
     for (const TrackChangeSource& source : inputs.sources)
         ids.push_back(source.source.to_string());
-    if (member(reply, "sources") != ids)
+    if (!same_json(member(reply, "sources"), ids))
         return std::unexpected(
             track_change_failure("worker sources do not match the prepared inputs"));
     const Json samples = member(reply, "source_samples_transferred");
@@ -259,7 +263,7 @@ std::expected<CheckedTrackReply, ApplicationError> check_track_reply(
                                             Uuid::nil(), "track", telemetry::track_to_json(**track))
                                             .to_string())
                                  : Json(nullptr);
-    if (member(reply, "track_id") != identity)
+    if (!same_json(member(reply, "track_id"), identity))
         return std::unexpected(track_change_failure("worker track identity changed"));
     if (auto selected = check_selection(reply, inputs.selection, *track); !selected)
         return std::unexpected(selected.error());

@@ -165,6 +165,16 @@ TEST(TrackChangePreparation, AReplyThatDoesNotDescribeTheRequestIsRefused) {
         {"source_samples_transferred", 0},
         {"configuration", nullptr}};
     ASSERT_TRUE(check_track_reply(good, inputs));
+    // The same definition written with its keys in another order is the one asked for.
+    Json reordered = good;
+    reordered["track"] = Json::object();
+    std::vector<std::string> keys;
+    for (const auto& item : good["track"].items())
+        keys.push_back(item.key());
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+        reordered["track"][*key] = good["track"][*key];
+    ASSERT_NE(reordered["track"].dump(), good["track"].dump());
+    EXPECT_TRUE(check_track_reply(reordered, inputs));
     struct Case {
         const char* key;
         Json value;
