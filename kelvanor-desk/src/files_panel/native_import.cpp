@@ -111,12 +111,8 @@ std::expected<ImportReceipt, ApplicationError> check_import_receipt(
 
 application::Task<std::expected<PreparedNativeImport, ApplicationError>> prepare_native_import(
     application::AnalysisService service, Uuid client, NativeImportRequest request) {
-    const PublicationWait first{
-        .deadline = std::chrono::steady_clock::now() + prepared_transfer_time,
-        .gate = nullptr,
-        .job = request.job};
-    if (auto go_on = check_publication_wait(first, std::chrono::steady_clock::now()); !go_on)
-        co_return std::unexpected(std::move(go_on.error()));
+    if (auto running = application::ensure_job_not_cancelled(request.job); !running)
+        co_return std::unexpected(std::move(running.error()));
     auto staging = ImportStaging::create();
     if (!staging)
         co_return std::unexpected(import_failure(staging.error()));

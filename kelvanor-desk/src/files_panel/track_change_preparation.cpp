@@ -137,7 +137,6 @@ std::expected<Json, ApplicationError> asked_configuration(const SourceConfigurat
     return telemetry::configuration_to_json(*configuration);
 }
 
-// The reconfigured outing read back and checked against the change the worker reports.
 // A job given up, or a transfer past its time, reads no further.
 std::expected<void, ApplicationError> still_wanted(const PublicationWait& wait) {
     return check_publication_wait(wait, std::chrono::steady_clock::now());
@@ -149,6 +148,7 @@ PublicationWait transfer_wait(const TrackChangeInputs& inputs) {
             .job = inputs.job};
 }
 
+// The reconfigured outing read back and checked against the change the worker reports.
 std::expected<telemetry::FileHandle, ApplicationError> receive_configuration(
     const Json& reply, const TrackChangeInputs& inputs, const fs::path& path) {
     const SourceConfigurationChange& asked = *inputs.configuration;
@@ -279,8 +279,8 @@ std::expected<CheckedTrackReply, ApplicationError> check_track_reply(
 application::Task<std::expected<PreparedTrackChange, ApplicationError>>
 prepare_track_change_with_worker(application::AnalysisService service, Uuid client,
                                  TrackChangeInputs inputs) {
-    if (auto go_on = still_wanted(transfer_wait(inputs)); !go_on)
-        co_return std::unexpected(std::move(go_on.error()));
+    if (auto running = application::ensure_job_not_cancelled(inputs.job); !running)
+        co_return std::unexpected(std::move(running.error()));
     auto staging = ImportStaging::create();
     if (!staging)
         co_return std::unexpected(track_change_failure(staging.error()));
