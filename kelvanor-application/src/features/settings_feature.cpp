@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include "kelvanor-application/features/settings_document.hpp"
+#include "kelvanor-application/json_equality.hpp"
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/registry/record_reader.hpp"
@@ -38,44 +39,6 @@ struct Configure {
         return spec;
     }
 };
-
-enum class NumberClass { non_negative, negative, floating };
-
-NumberClass number_class(const Json& value) {
-    if (value.is_number_float()) {
-        return NumberClass::floating;
-    }
-    return value.is_number_integer() && value.get<std::int64_t>() < 0 ? NumberClass::negative
-                                                                      : NumberClass::non_negative;
-}
-
-// JSON equality as a change sees it: numbers equal only within one class
-// (non-negative, negative, floating point), objects whatever their order.
-bool same_json(const Json& a, const Json& b) {
-    if (a.is_number() && b.is_number()) {
-        return number_class(a) == number_class(b) && a == b;
-    }
-    if (a.type() != b.type()) {
-        return false;
-    }
-    if (a.is_array()) {
-        return a.size() == b.size() &&
-               std::equal(a.begin(), a.end(), b.begin(),
-                          [](const Json& x, const Json& y) { return same_json(x, y); });
-    }
-    if (a.is_object()) {
-        if (a.size() != b.size()) {
-            return false;
-        }
-        for (const auto& [key, value] : a.items()) {
-            if (!b.contains(key) || !same_json(value, b[key])) {
-                return false;
-            }
-        }
-        return true;
-    }
-    return a == b;
-}
 
 const Json* index_of_target(const Json& document, std::string_view target) {
     if (!document.is_object() || !document.contains("configuration_index")) {

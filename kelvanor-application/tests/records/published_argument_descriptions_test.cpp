@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "kelvanor-application/records/script_navigation/script_navigation_records.hpp"
 #include "kelvanor-application/records/script_settings/script_choice_records.hpp"
 #include "kelvanor-application/records/scripts/script_records.hpp"
+#include "kelvanor-application/records/settings_commands/settings_command_records.hpp"
 #include "kelvanor-application/records/telemetry/script_export.hpp"
 #include "kelvanor-application/records/widgets/widget_settings_records.hpp"
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
@@ -286,6 +288,48 @@ std::vector<DescriptionCase> service_cases() {
     };
 }
 
+// The track and source configuration commands: their revisions say where they come from, the
+// choice of a file or a definition and both selection policies say what they do.
+std::vector<DescriptionCase> track_command_cases() {
+    using settings_commands::ChooseTrack;
+    using settings_commands::ConfigureSource;
+    return {
+        described<Record<ChooseTrack>>({"expected_revision"}, "Revision from tracks.inspect."),
+        described<Record<ChooseTrack>>({"expected_workspace_revision"},
+                                       "Revision from workspace.inspect."),
+        described<Record<ConfigureSource>>({"expected_revision"}, "Current workspace revision."),
+        described<Record<ConfigureSource>>(
+            {"expected_track_revision"},
+            "Current tracks.inspect revision, including when no track is active."),
+        described<Record<ConfigureSource>>(
+            {"expected_configuration_revision"},
+            "channel_configuration.revision from telemetry.channels for this source."),
+    };
+}
+
+TEST(PublishedArgumentDescriptions, TheTrackChoiceAndSelectionPoliciesSayWhatTheyDo) {
+    const Json document = root_schema_document<Record<settings_commands::ChooseTrack>>();
+    const Json& choice = resolved(document, document["properties"]["track"]);
+    ASSERT_EQ(choice["oneOf"].size(), 3u) << choice.dump();
+    std::map<std::string, Json> variants;
+    for (const Json& variant : choice["oneOf"])
+        variants[variant["properties"]["kind"]["const"].get<std::string>()] = variant;
+    EXPECT_EQ(variants["file"].value("description", ""),
+              "Absolute .ktrck path and content SHA-256 from track_library.inspect_file.");
+    EXPECT_EQ(variants["definition"].value("description", ""),
+              "Complete native geometry, start/finish and sector definition. Does not overwrite "
+              "a file.");
+    EXPECT_FALSE(variants["none"].contains("description")) << variants["none"].dump();
+
+    const Json& selection = resolved(document, document["properties"]["selection"]);
+    const Json expected = Json::parse(R"([
+        {"type": "string", "const": "preserve_exact",
+         "description": "Keep selected laps only when their exact recording intervals still exist. Otherwise fail without changing the workspace."},
+        {"type": "string", "const": "clear",
+         "description": "Explicitly clear selection/reference when changing lap boundaries."}])");
+    EXPECT_EQ(selection["oneOf"], expected) << selection.dump();
+}
+
 // The library tabs: the two whose names say what they hold share one plain choice, the other
 // two stand alone with their descriptions.
 TEST(PublishedArgumentDescriptions, TheLibraryTabsDescribeOnlyAggregationsAndModules) {
@@ -305,6 +349,8 @@ TEST(PublishedArgumentDescriptions, EachMemberSaysWhatItsCommandDocuments) {
     for (auto& c : settings_cases())
         cases.push_back(std::move(c));
     for (auto& c : service_cases())
+        cases.push_back(std::move(c));
+    for (auto& c : track_command_cases())
         cases.push_back(std::move(c));
     for (const auto& c : cases) {
         std::string path = c.record;

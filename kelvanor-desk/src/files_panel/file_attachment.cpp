@@ -74,6 +74,11 @@ class FileAttachment final : public UiPreparation {
   public:
     explicit FileAttachment(std::shared_ptr<const LoadFileCommand> command)
         : command_(std::move(command)) {}
+    FileAttachment(const FileAttachment&) = delete;
+    FileAttachment& operator=(const FileAttachment&) = delete;
+    // A command given up (cancelled, assistant access closed, the window gone) stops the
+    // worker's import; once committed there is nothing left to stop.
+    ~FileAttachment() override { import_job_.cancel(); }
 
     bool waiting() const override {
         return started_ && !read_->done() && !read_->worker_gone->load();
@@ -214,7 +219,8 @@ class FileAttachment final : public UiPreparation {
                                     .time_source_unit = worker.time_source_unit,
                                     .track = current_track_handle(app),
                                     .allow_distant_track = worker.allow_distant_track,
-                                    .allow_without_track = worker.allow_without_track};
+                                    .allow_without_track = worker.allow_without_track,
+                                    .job = import_job_};
         // The watch is raised only once the callback has gone; after a call the answer is in.
         auto watch = std::make_shared<DroppedImportWatch>(read_->worker_gone);
         start_native_import(
@@ -249,6 +255,7 @@ class FileAttachment final : public UiPreparation {
     std::optional<OutingTablesAhead> tables_;
     bool tables_ready_ = false;
     std::shared_ptr<AttachmentRead> read_ = std::make_shared<AttachmentRead>();
+    application::JobToken import_job_{};
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "import_staging.hpp"
+#include "kelvanor-desk/files_panel/publication_wait.hpp"
 
 #include "telemetry-lib/native_import/prepared_import_receiver.hpp"
 #include "telemetry-lib/track/track_json.hpp"
@@ -49,18 +50,20 @@ Json import_arguments(const NativeImportRequest& request, const Uuid& source,
 }
 
 // The staging file read back through a receiver that checks it against the receipt.
-std::expected<telemetry::PreparedImport, ApplicationError> read_archive(
-    const fs::path& path, const Uuid& source, const telemetry::TrackHandle& track,
-    const ImportReceipt& receipt) {
+application::Task<std::expected<telemetry::PreparedImport, ApplicationError>> read_archive(
+    fs::path path, Uuid source, telemetry::TrackHandle track, ImportReceipt receipt,
+    PublicationWait wait) {  // by value: the coroutine outlives its caller's temporaries
+    if (auto go_on = check_publication_wait(wait, std::chrono::steady_clock::now()); !go_on)
+        co_return std::unexpected(std::move(go_on.error()));
     std::error_code error;
     const std::uintmax_t length = fs::file_size(path, error);
     if (error)
-        return std::unexpected(import_failure(error.message()));
+        co_return std::unexpected(import_failure(error.message()));
     if (length != receipt.archive_bytes)
-        return std::unexpected(import_failure("archive length changed"));
+        co_return std::unexpected(import_failure("archive length changed"));
     auto reader = telemetry::NativeArchiveReader::open(path);
     if (!reader)
-        return std::unexpected(import_failure(reader.error()));
+        co_return std::unexpected(import_failure(reader.error()));
     auto receiver =
         telemetry::validate_prepared_import_receipt(std::move(*reader), source.bytes, track,
                                                     {.bytes = receipt.archive_bytes,
@@ -69,13 +72,17 @@ std::expected<telemetry::PreparedImport, ApplicationError> read_archive(
                                                      .confirmed_prefix = std::nullopt},
                                                     {});
     if (!receiver)
-        return std::unexpected(import_failure(receiver.error()));
+        co_return std::unexpected(import_failure(receiver.error()));
     while (true) {
+        // A job given up, or one past its time, reads no further.
+        if (auto go_on = check_publication_wait(wait, std::chrono::steady_clock::now()); !go_on)
+            co_return std::unexpected(std::move(go_on.error()));
         auto step = receiver->receive_frozen_import();
         if (!step)
-            return std::unexpected(import_failure(step.error()));
+            co_return std::unexpected(import_failure(step.error()));
         if (*step)
-            return std::move(**step);
+            co_return std::move(**step);
+        co_await application::sleep_for(archive_step_pause);
     }
 }
 
@@ -105,6 +112,8 @@ std::expected<ImportReceipt, ApplicationError> check_import_receipt(
 
 application::Task<std::expected<PreparedNativeImport, ApplicationError>> prepare_native_import(
     application::AnalysisService service, Uuid client, NativeImportRequest request) {
+    if (auto running = application::ensure_job_not_cancelled(request.job); !running)
+        co_return std::unexpected(std::move(running.error()));
     auto staging = ImportStaging::create();
     if (!staging)
         co_return std::unexpected(import_failure(staging.error()));
@@ -112,7 +121,7 @@ application::Task<std::expected<PreparedNativeImport, ApplicationError>> prepare
     application::JobRequest job{.request = {"__prepare_native_import", "",
                                             import_arguments(request, source, (*staging)->file())},
                                 .sources = {},
-                                .token = {},
+                                .token = request.job,
                                 .hold = service.hold(),
                                 .preparation = {},
                                 .completion_hook = {},
@@ -122,6 +131,8 @@ application::Task<std::expected<PreparedNativeImport, ApplicationError>> prepare
     auto outcome = co_await service.run(std::move(job), client);
     if (!outcome)
         co_return std::unexpected(outcome.error());
+    if (auto running = application::ensure_job_not_cancelled(request.job); !running)
+        co_return std::unexpected(std::move(running.error()));
     const application::AnalysisResult& result = **outcome;
     if (result.error)
         co_return std::unexpected(*result.error);
@@ -130,9 +141,16 @@ application::Task<std::expected<PreparedNativeImport, ApplicationError>> prepare
     auto receipt = check_import_receipt(*result.value, source, request.file_revision);
     if (!receipt)
         co_return std::unexpected(receipt.error());
-    auto archive = read_archive((*staging)->file(), source, request.track, *receipt);
+    const PublicationWait transfer{
+        .deadline = std::chrono::steady_clock::now() + prepared_transfer_time,
+        .gate = nullptr,
+        .job = request.job};
+    auto archive =
+        co_await read_archive((*staging)->file(), source, request.track, *receipt, transfer);
     if (!archive)
         co_return std::unexpected(archive.error());
+    if (auto running = application::ensure_job_not_cancelled(request.job); !running)
+        co_return std::unexpected(std::move(running.error()));
     co_return PreparedNativeImport{.source = source,
                                    .file = std::move(archive->file),
                                    .laps = std::move(archive->laps),

@@ -533,7 +533,9 @@ TrackChangeInputs worker_inputs(const TrackChangeStage& stage, WorkerTrackChange
                              .current_track = current_track_handle(app),
                              .selection = {{"kind", "none"}},
                              .allow_distant_track = options.allow_distant_track,
-                             .allow_without_track = options.allow_without_track};
+                             .allow_without_track = options.allow_without_track,
+                             .configuration = std::nullopt,
+                             .job = options.job};
     if (options.file_choice)
         inputs.selection = *options.file_choice;
     else if (stage.track)

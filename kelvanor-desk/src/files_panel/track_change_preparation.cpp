@@ -5,6 +5,7 @@
 
 #include "import_staging.hpp"
 #include "kelvanor-application/identity_digest.hpp"
+#include "kelvanor-application/json_equality.hpp"
 #include "kelvanor-application/records/channels/import_mapping_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/units/unit_records.hpp"
@@ -21,6 +22,7 @@ namespace {
 using application::ApplicationError;
 using application::ErrorCode;
 using application::Json;
+using application::same_json;
 using application::Uuid;
 
 namespace fs = std::filesystem;
@@ -86,12 +88,13 @@ std::expected<telemetry::TrackHandle, ApplicationError> read_track(const Json& v
 std::expected<void, ApplicationError> check_selection(const Json& reply, const Json& selection,
                                                       const telemetry::TrackHandle& track) {
     const Json kind = member(selection, "kind");
-    if (kind == "definition" && member(reply, "track") != member(selection, "track"))
+    if (kind == "definition" && !same_json(member(reply, "track"), member(selection, "track")))
         return std::unexpected(
             track_change_failure("worker returned a different track definition"));
     if (kind == "none" && track)
         return std::unexpected(track_change_failure("worker did not clear the track"));
-    if (kind == "file" && member(reply, "file_revision") != member(selection, "file_revision"))
+    if (kind == "file" &&
+        !same_json(member(reply, "file_revision"), member(selection, "file_revision")))
         return std::unexpected(track_change_failure("worker file revision changed"));
     return {};
 }
@@ -134,9 +137,21 @@ std::expected<Json, ApplicationError> asked_configuration(const SourceConfigurat
     return telemetry::configuration_to_json(*configuration);
 }
 
+// A job given up, or a transfer past its time, reads no further.
+std::expected<void, ApplicationError> still_wanted(const PublicationWait& wait) {
+    return check_publication_wait(wait, std::chrono::steady_clock::now());
+}
+
+PublicationWait transfer_wait(const TrackChangeInputs& inputs) {
+    return {.deadline = std::chrono::steady_clock::now() + prepared_transfer_time,
+            .gate = nullptr,
+            .job = inputs.job};
+}
+
 // The reconfigured outing read back and checked against the change the worker reports.
-std::expected<telemetry::FileHandle, ApplicationError> receive_configuration(
-    const Json& reply, const TrackChangeInputs& inputs, const fs::path& path) {
+// The reply and the inputs live in the awaiting preparation; the path is its own.
+application::Task<std::expected<telemetry::FileHandle, ApplicationError>> receive_configuration(
+    const Json& reply, const TrackChangeInputs& inputs, fs::path path) {
     const SourceConfigurationChange& asked = *inputs.configuration;
     const Json change = member(reply, "configuration");
     const auto source =
@@ -144,69 +159,85 @@ std::expected<telemetry::FileHandle, ApplicationError> receive_configuration(
             return member(change, "source") == s.source.to_string();
         });
     if (source == inputs.sources.end())
-        return std::unexpected(track_change_failure("configured source is not in this context"));
+        co_return std::unexpected(track_change_failure("configured source is not in this context"));
     const telemetry::Configuration current = telemetry::Configuration::of_file(*source->file);
     if (source->source != asked.source ||
         asked.expected_configuration_revision != current.fingerprint() ||
-        member(change, "before") != telemetry::configuration_to_json(current) ||
+        !same_json(member(change, "before"), telemetry::configuration_to_json(current)) ||
         read_unsigned(member(reply, "source_samples_transferred")) != source->file->sample_count())
-        return std::unexpected(track_change_failure("configured source changed since preparation"));
+        co_return std::unexpected(
+            track_change_failure("configured source changed since preparation"));
     auto after = asked_configuration(asked, *source->file);
     if (!after)
-        return std::unexpected(after.error());
-    if (*after != member(change, "after"))
-        return std::unexpected(track_change_failure("worker returned different channel choices"));
+        co_return std::unexpected(after.error());
+    if (!same_json(*after, member(change, "after")))
+        co_return std::unexpected(
+            track_change_failure("worker returned different channel choices"));
     const Json receipt = member(change, "receipt");
     const auto bytes = read_unsigned(member(receipt, "bytes"));
     if (!bytes || !member(receipt, "sha256").is_string())
-        return std::unexpected(track_change_failure("Invalid prepared import receipt."));
+        co_return std::unexpected(track_change_failure("Invalid prepared import receipt."));
     std::error_code error;
     const std::uintmax_t length = fs::file_size(path, error);
     if (error)
-        return std::unexpected(track_change_failure(error.message()));
+        co_return std::unexpected(track_change_failure(error.message()));
     if (length != *bytes)
-        return std::unexpected(track_change_failure("configured source archive length changed"));
+        co_return std::unexpected(track_change_failure("configured source archive length changed"));
     auto reader = telemetry::NativeArchiveReader::open(path);
     if (!reader)
-        return std::unexpected(track_change_failure(reader.error()));
+        co_return std::unexpected(track_change_failure(reader.error()));
     auto receiver = telemetry::open_configured_source(
         std::move(*reader), source->source.bytes, *source->file,
         {.bytes = *bytes, .sha256 = member(receipt, "sha256").get<std::string>()});
     if (!receiver)
-        return std::unexpected(track_change_failure(receiver.error()));
+        co_return std::unexpected(track_change_failure(receiver.error()));
+    const PublicationWait wait = transfer_wait(inputs);
     while (true) {
+        if (auto go_on = still_wanted(wait); !go_on)
+            co_return std::unexpected(std::move(go_on.error()));
         auto step = receiver->receive_configured_source();
         if (!step)
-            return std::unexpected(track_change_failure(step.error()));
-        if (!*step)
+            co_return std::unexpected(track_change_failure(step.error()));
+        if (!*step) {
+            co_await application::sleep_for(archive_step_pause);
             continue;
-        if (telemetry::configuration_to_json(telemetry::Configuration::of_file(**step)) != *after)
-            return std::unexpected(track_change_failure("configured samples and choices disagree"));
-        return std::make_shared<const telemetry::TelemetryFile>(std::move(**step));
+        }
+        if (!same_json(telemetry::configuration_to_json(telemetry::Configuration::of_file(**step)),
+                       *after))
+            co_return std::unexpected(
+                track_change_failure("configured samples and choices disagree"));
+        co_return std::make_shared<const telemetry::TelemetryFile>(std::move(**step));
     }
 }
 
-std::expected<telemetry::DerivedTrack, ApplicationError> read_archive(
-    const fs::path& path, const TrackChangeInputs& inputs, const CheckedTrackReply& checked) {
+// The inputs and the checked reply live in the awaiting preparation; the path is its own.
+application::Task<std::expected<telemetry::DerivedTrack, ApplicationError>> read_archive(
+    fs::path path, const TrackChangeInputs& inputs, const CheckedTrackReply& checked) {
+    const PublicationWait wait = transfer_wait(inputs);
+    if (auto go_on = still_wanted(wait); !go_on)
+        co_return std::unexpected(std::move(go_on.error()));
     std::error_code error;
     const std::uintmax_t length = fs::file_size(path, error);
     if (error)
-        return std::unexpected(track_change_failure(error.message()));
+        co_return std::unexpected(track_change_failure(error.message()));
     if (length != checked.receipt.bytes)
-        return std::unexpected(track_change_failure("archive length changed"));
+        co_return std::unexpected(track_change_failure("archive length changed"));
     std::vector<telemetry::DerivedTrackInput> sources;
     for (const TrackChangeSource& source : inputs.sources)
         sources.push_back({source.file, source.source.bytes, source.enabled});
     auto receiver = telemetry::DerivedTrackReceiver::open(path.string(), std::move(sources),
                                                           checked.track, checked.receipt);
     if (!receiver)
-        return std::unexpected(track_change_failure(receiver.error()));
+        co_return std::unexpected(track_change_failure(receiver.error()));
     while (true) {
+        if (auto go_on = still_wanted(wait); !go_on)
+            co_return std::unexpected(std::move(go_on.error()));
         auto frame = (*receiver)->next_frame();
         if (!frame)
-            return std::unexpected(track_change_failure(frame.error()));
+            co_return std::unexpected(track_change_failure(frame.error()));
         if (auto* done = std::get_if<telemetry::DerivedTrack>(&*frame))
-            return std::move(*done);
+            co_return std::move(*done);
+        co_await application::sleep_for(archive_step_pause);
     }
 }
 
@@ -222,7 +253,7 @@ std::expected<CheckedTrackReply, ApplicationError> check_track_reply(
     Json ids = Json::array();
     for (const TrackChangeSource& source : inputs.sources)
         ids.push_back(source.source.to_string());
-    if (member(reply, "sources") != ids)
+    if (!same_json(member(reply, "sources"), ids))
         return std::unexpected(
             track_change_failure("worker sources do not match the prepared inputs"));
     const Json samples = member(reply, "source_samples_transferred");
@@ -240,7 +271,7 @@ std::expected<CheckedTrackReply, ApplicationError> check_track_reply(
                                             Uuid::nil(), "track", telemetry::track_to_json(**track))
                                             .to_string())
                                  : Json(nullptr);
-    if (member(reply, "track_id") != identity)
+    if (!same_json(member(reply, "track_id"), identity))
         return std::unexpected(track_change_failure("worker track identity changed"));
     if (auto selected = check_selection(reply, inputs.selection, *track); !selected)
         return std::unexpected(selected.error());
@@ -256,6 +287,8 @@ std::expected<CheckedTrackReply, ApplicationError> check_track_reply(
 application::Task<std::expected<PreparedTrackChange, ApplicationError>>
 prepare_track_change_with_worker(application::AnalysisService service, Uuid client,
                                  TrackChangeInputs inputs) {
+    if (auto running = application::ensure_job_not_cancelled(inputs.job); !running)
+        co_return std::unexpected(std::move(running.error()));
     auto staging = ImportStaging::create();
     if (!staging)
         co_return std::unexpected(track_change_failure(staging.error()));
@@ -288,12 +321,14 @@ prepare_track_change_with_worker(application::AnalysisService service, Uuid clie
         std::make_shared<std::pair<std::shared_ptr<ImportStaging>, std::shared_ptr<ImportStaging>>>(
             *staging, configured);
     auto job = service.prepare_batch({"__prepare_track_change", "", std::move(arguments)},
-                                     std::move(snapshots), areas, {});
+                                     std::move(snapshots), areas, inputs.job);
     if (!job)
         co_return std::unexpected(job.error());
     auto outcome = co_await service.run(std::move(*job), client);
     if (!outcome)
         co_return std::unexpected(outcome.error());
+    if (auto running = application::ensure_job_not_cancelled(inputs.job); !running)
+        co_return std::unexpected(std::move(running.error()));
     const application::AnalysisResult& result = **outcome;
     if (result.error)
         co_return std::unexpected(*result.error);
@@ -305,7 +340,7 @@ prepare_track_change_with_worker(application::AnalysisService service, Uuid clie
     std::optional<telemetry::FileHandle> reconfigured;
     TrackChangeInputs timed = inputs;  // the reconfigured outing takes its source's place
     if (configured) {
-        auto received = receive_configuration(*result.value, inputs, configured->file());
+        auto received = co_await receive_configuration(*result.value, inputs, configured->file());
         if (!received)
             co_return std::unexpected(received.error());
         reconfigured = *received;
@@ -313,9 +348,11 @@ prepare_track_change_with_worker(application::AnalysisService service, Uuid clie
             if (source.source == inputs.configuration->source)
                 source.file = *received;
     }
-    auto derived = read_archive((*staging)->file(), timed, *checked);
+    auto derived = co_await read_archive((*staging)->file(), timed, *checked);
     if (!derived)
         co_return std::unexpected(derived.error());
+    if (auto running = application::ensure_job_not_cancelled(inputs.job); !running)
+        co_return std::unexpected(std::move(running.error()));
     co_return PreparedTrackChange{.outings = std::move(derived->sources),
                                   .global_optimal = std::move(derived->global_optimal),
                                   .track = std::move(checked->track),

@@ -169,6 +169,11 @@ class TrackCommandPreparation : public UiPreparation {
   public:
     explicit TrackCommandPreparation(std::shared_ptr<const PreparedTrackCommand> command)
         : command_(std::move(command)) {}
+    TrackCommandPreparation(const TrackCommandPreparation&) = delete;
+    TrackCommandPreparation& operator=(const TrackCommandPreparation&) = delete;
+    // A command given up (cancelled, assistant access closed, the window gone) stops the
+    // worker's preparation; once committed there is nothing left to stop.
+    ~TrackCommandPreparation() override { job_.cancel(); }
 
     bool waiting() const override { return snapshot_ && !result_->has_value() && !*held_; }
 
@@ -222,7 +227,8 @@ class TrackCommandPreparation : public UiPreparation {
                                  const PreparedTrackChange& prepared, const SelectionPlan&)
                 -> StageResult { return record_recovery(*command, *snapshot, prepared, app); },
             .on_ready = [held = held_](std::function<void()> commit) { *held = std::move(commit); },
-            .on_unchanged = [unchanged = unchanged_] { *unchanged = true; }};
+            .on_unchanged = [unchanged = unchanged_] { *unchanged = true; },
+            .job = job_};
         if (std::holds_alternative<tracks::FileChoice>(command_->arguments.track.value))
             options.file_choice = command_->choice_json;
         change_track_with_worker(
@@ -237,6 +243,7 @@ class TrackCommandPreparation : public UiPreparation {
     std::shared_ptr<std::function<void()>> held_ = std::make_shared<std::function<void()>>();
     // Set by the commit when the worker found nothing to change.
     std::shared_ptr<bool> unchanged_ = std::make_shared<bool>(false);
+    application::JobToken job_{};
 };
 
 std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_track_command(

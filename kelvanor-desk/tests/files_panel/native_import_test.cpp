@@ -126,6 +126,22 @@ TEST(NativeImport, ARealFileJoinsThePanelWithTheLapsTheLibraryDetects) {
     EXPECT_EQ(w.state().outings.size(), outings);
 }
 
+// The command that asked for the import was given up (cancelled, or assistant access closed):
+// the import stops as cancelled instead of preparing an outing nobody takes.
+TEST(NativeImport, AnImportGivenUpStopsAsCancelled) {
+    const fs::path path = testing::testdata("vbo/25IR05_RdAm_FP1_Run01_KO.vbo");
+    WorkerRig rig;
+    NativeImportRequest request{.path = path,
+                                .file_revision = file_sha256(path),
+                                .allow_distant_track = true,
+                                .allow_without_track = true};
+    request.job.cancel();
+    const auto given_up = rig.import(request);
+    ASSERT_FALSE(given_up);
+    EXPECT_EQ(given_up.error().code, application::ErrorCode::cancelled);
+    EXPECT_EQ(given_up.error().message, "The job was cancelled.");
+}
+
 TEST(NativeImport, TheWorkerAppliesTheUsersChannelChoicesAndRefusesWhatItCannotPrepare) {
     testing::TemporaryFolder folder;
     const fs::path csv = folder.path() / "drive.csv";

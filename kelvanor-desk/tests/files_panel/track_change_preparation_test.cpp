@@ -106,6 +106,19 @@ TEST(TrackChangePreparation, TheWorkersRefusalsReachTheCaller) {
     EXPECT_EQ(rig.prepare(stale).error().code, application::ErrorCode::conflict);
 }
 
+// The command that asked for the change was given up: the change stops as cancelled.
+TEST(TrackChangePreparation, AChangeGivenUpStopsAsCancelled) {
+    Rig rig;
+    TrackChangeInputs inputs{.sources = {rig.source(2)},
+                             .current_track = rig.track,
+                             .selection = definition(*moved_sectors_track())};
+    inputs.job.cancel();
+    const auto given_up = rig.prepare(inputs);
+    ASSERT_FALSE(given_up);
+    EXPECT_EQ(given_up.error().code, application::ErrorCode::cancelled);
+    EXPECT_EQ(given_up.error().message, "The job was cancelled.");
+}
+
 TEST(TrackChangePreparation, AChannelConfigurationChangeComesBackAsTheRebuiltOuting) {
     Rig rig;
     TrackChangeInputs inputs{.sources = {rig.source(3), rig.source(2)},
@@ -152,6 +165,16 @@ TEST(TrackChangePreparation, AReplyThatDoesNotDescribeTheRequestIsRefused) {
         {"source_samples_transferred", 0},
         {"configuration", nullptr}};
     ASSERT_TRUE(check_track_reply(good, inputs));
+    // The same definition written with its keys in another order is the one asked for.
+    Json reordered = good;
+    reordered["track"] = Json::object();
+    std::vector<std::string> keys;
+    for (const auto& item : good["track"].items())
+        keys.push_back(item.key());
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+        reordered["track"][*key] = good["track"][*key];
+    ASSERT_NE(reordered["track"].dump(), good["track"].dump());
+    EXPECT_TRUE(check_track_reply(reordered, inputs));
     struct Case {
         const char* key;
         Json value;

@@ -107,9 +107,15 @@ const RecordSpec<ChooseCursorAxis>& ChooseCursorAxis::spec() {
 }
 
 const UnitEnumSpec& unit_enum_spec(Selection) {
-    static const UnitEnumSpec spec{.name = "Selection",
-                                   .identity = "kelvanor_application::tracks::Selection",
-                                   .names = {"preserve_exact", "clear"}};
+    static const UnitEnumSpec spec{
+        .name = "Selection",
+        .identity = "kelvanor_application::tracks::Selection",
+        .names = {"preserve_exact", "clear"},
+        .descriptions = {"Keep selected laps only when their exact recording "
+                         "intervals still exist. Otherwise fail without changing "
+                         "the workspace.",
+                         "Explicitly clear selection/reference when changing lap "
+                         "boundaries."}};
     return spec;
 }
 
@@ -118,20 +124,13 @@ const RecordSpec<ChooseTrack>& ChooseTrack::spec() {
     static const auto spec = declare_record<R>(
         {.name = "Arguments", .identity = "kelvanor_application::tracks::Arguments"},
         {field<&R::expected_revision, kinds::U64>("expected_revision",
-                                                  {.description = revision_text}),
+                                                  {.description = "Revision from tracks.inspect."}),
          field<&R::expected_workspace_revision, kinds::U64>(
-             "expected_workspace_revision", {.description = "the workspace revision"}),
-         field<&R::track, TaggedEnum<tracks::Choice>>(
-             "track",
-             {.description = "a track file, a track definition or none, tagged by `kind`"}),
-         field<&R::selection, UnitEnum<Selection>>(
-             "selection", {.defaulted = true, .description = "what happens to the lap selection"}),
-         field<&R::allow_distant_track, kinds::Bool>(
-             "allow_distant_track",
-             {.defaulted = true, .description = "accept a track far from the recorded positions"}),
-         field<&R::allow_without_track, kinds::Bool>(
-             "allow_without_track",
-             {.defaulted = true, .description = "accept loading without a track"})});
+             "expected_workspace_revision", {.description = "Revision from workspace.inspect."}),
+         field<&R::track, TaggedEnum<tracks::Choice>>("track"),
+         field<&R::selection, UnitEnum<Selection>>("selection", {.defaulted = true}),
+         field<&R::allow_distant_track, kinds::Bool>("allow_distant_track", {.defaulted = true}),
+         field<&R::allow_without_track, kinds::Bool>("allow_without_track", {.defaulted = true})});
     return spec;
 }
 
@@ -140,26 +139,21 @@ const RecordSpec<ConfigureSource>& ConfigureSource::spec() {
     static const auto spec = declare_record<R>(
         {.name = "Configure", .identity = "kelvanor_application::source_configuration::Configure"},
         {field<&R::expected_revision, kinds::U64>("expected_revision",
-                                                  {.description = revision_text}),
-         field<&R::expected_track_revision, kinds::U64>("expected_track_revision",
-                                                        {.description = "the track revision"}),
-         field<&R::source, kinds::UuidText>("source", {.description = "a loaded source"}),
+                                                  {.description = "Current workspace revision."}),
+         field<&R::expected_track_revision, kinds::U64>(
+             "expected_track_revision",
+             {.description = "Current tracks.inspect revision, including when no track is "
+                             "active."}),
+         field<&R::source, kinds::UuidText>("source"),
          field<&R::expected_configuration_revision, kinds::Text>(
              "expected_configuration_revision",
-             {.description = "the source's configuration revision as the channel listing "
-                             "reports it"}),
-         field<&R::mappings, kinds::List<Record<channels::Mapping>>>(
-             "mappings", {.defaulted = true,
-                          .description = "source channels mapped to standard channels, at most "
-                                         "one per standard channel"}),
-         field<&R::time_source_unit, kinds::Optional<units::TimeUnit>>(
-             "time_source_unit", {.description = "the unit of the source's time column"}),
-         field<&R::selection, UnitEnum<Selection>>(
-             "selection", {.defaulted = true, .description = "what happens to the lap selection"}),
-         field<&R::allow_distant_track, kinds::Bool>(
-             "allow_distant_track", {.defaulted = true,
-                                     .description = "accept a track far from the recorded "
-                                                    "positions"})});
+             {.description = "channel_configuration.revision from telemetry.channels for this "
+                             "source."}),
+         field<&R::mappings, kinds::List<Record<channels::Mapping>>>("mappings",
+                                                                     {.defaulted = true}),
+         field<&R::time_source_unit, kinds::Optional<units::TimeUnit>>("time_source_unit"),
+         field<&R::selection, UnitEnum<Selection>>("selection", {.defaulted = true}),
+         field<&R::allow_distant_track, kinds::Bool>("allow_distant_track", {.defaulted = true})});
     return spec;
 }
 

@@ -109,10 +109,15 @@ const TaggedEnumSpec<Choice::Alternatives>& Choice::spec() {
         {.name = "Choice",
          .identity = "kelvanor_application::track_commands::Choice",
          .tag = "kind",
-         .variants = {tagged_variant<Alternatives, 0>("file", "load an inspected track file"),
-                      tagged_variant<Alternatives, 1>("definition",
-                                                      "apply a complete definition given inline"),
-                      tagged_variant<Alternatives, 2>("none", "clear the active track")}});
+         .variants = {
+             tagged_variant<Alternatives, 0>("file",
+                                             "Absolute .ktrck path and content SHA-256 from "
+                                             "track_library.inspect_file."),
+             tagged_variant<Alternatives, 1>(
+                 "definition",
+                 "Complete native geometry, start/finish and sector definition. Does "
+                 "not overwrite a file."),
+             tagged_variant<Alternatives, 2>("none")}});
     return spec;
 }
 

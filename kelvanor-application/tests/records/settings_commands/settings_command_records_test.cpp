@@ -45,6 +45,25 @@ const std::vector<RecordCase>& track_cases() {
         fails(
             R"({"expected_revision":1,"expected_workspace_revision":2,"track":{"kind":"none"},"selection":"keep"})",
             "unknown variant `keep`, expected `preserve_exact` or `clear`"),
+        reads(
+            R"({"expected_revision":1,"expected_workspace_revision":2,"track":{"kind":"none"},"selection":{"clear":null}})",
+            R"({"expected_revision":1,"expected_workspace_revision":2,"track":{"kind":"none"},"selection":"clear","allow_distant_track":false,"allow_without_track":false})",
+            unit_object_form),
+        fails(
+            R"({"expected_revision":1,"expected_workspace_revision":2,"track":{"kind":"none"},"selection":1})",
+            "invalid type: integer `1`, expected string or map"),
+        fails(
+            R"({"expected_revision":1,"expected_workspace_revision":2,"track":{"kind":"file","path":"/t.ktrck","file_revision":"r","track":null}})",
+            "unknown field `track`, expected `path` or `file_revision`"),
+        fails(
+            R"({"expected_revision":1,"expected_workspace_revision":2,"track":{"kind":"definition"}})",
+            "missing field `track`"),
+        reads(
+            R"({"expected_revision":1,"expected_workspace_revision":2,"track":{"kind":"definition","track":{"name":"T","finish_point":{"lat":1,"lon":2},"points":[],"sectors":[{"start_point":{"lat":1,"lon":2}}]}}})",
+            R"({"expected_revision":1,"expected_workspace_revision":2,"track":{"kind":"definition","track":{"name":"T","finish_point":{"lat":1.0,"lon":2.0},"points":[],"sectors":[{"name":null,"start_point":{"lat":1.0,"lon":2.0}}]}},"selection":"preserve_exact","allow_distant_track":false,"allow_without_track":false})"),
+        fails(
+            R"({"expected_revision":1,"expected_workspace_revision":2,"track":{"kind":"definition","track":{"name":"T","finish_point":{"lat":1,"lon":2},"points":[],"sectors":[{"name":"S1"}]}}})",
+            "missing field `start_point`"),
     };
     return cases;
 }
@@ -58,6 +77,9 @@ const std::vector<RecordCase>& configure_source_cases() {
             R"([1,2,$1,"c",[{"label":"Gear","channel":{"system":"s","name":"g"}}],"Milliseconds"])",
             R"({"expected_revision":1,"expected_track_revision":2,"source":$1,"expected_configuration_revision":"c","mappings":[{"label":"Gear","channel":{"system":"s","name":"g"},"source_unit":null}],"time_source_unit":"Milliseconds","selection":"preserve_exact","allow_distant_track":false})"),
         fails(R"([1,2,$1,"c",[]])", "invalid length 5, expected struct Configure with 8 elements"),
+        fails(
+            R"({"expected_revision":1,"expected_track_revision":2,"source":"outing-1","expected_configuration_revision":"c"})",
+            "UUID parsing failed: invalid group count: expected 5, found 2", uuid_text),
     };
     return cases;
 }

@@ -14,6 +14,7 @@
 #include "kelvanor-application/analysis/analysis_service.hpp"
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/async/runtime.hpp"
+#include "kelvanor-application/jobs/job_token.hpp"
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/uuid.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
@@ -30,6 +31,9 @@ struct NativeImportRequest {
     telemetry::TrackHandle track{};
     bool allow_distant_track = false;
     bool allow_without_track = false;
+    // Cancelled when the caller gives the import up: the worker's job is cancelled with it and
+    // no archive is read afterwards.
+    application::JobToken job{};
 };
 
 struct PreparedNativeImport {

@@ -24,6 +24,12 @@ inline constexpr const char* publication_wait_timeout_message =
     "Prepared data transfer timed out waiting for its source to be published. Retry the request.";
 inline constexpr std::chrono::milliseconds import_publication_poll{50};
 inline constexpr std::chrono::milliseconds track_publication_poll{100};
+// Each stage of a prepared transfer (the first checks, the waits, the reading of an archive)
+// has this long from when it starts.
+inline constexpr std::chrono::seconds prepared_transfer_time{60};
+// The pause between two steps of reading a prepared archive, so that a large one leaves the
+// service's loop to its other work.
+inline constexpr std::chrono::milliseconds archive_step_pause{1};
 
 // A source's published analysis context.
 struct SourceContext {

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "kelvanor-application/application_error.hpp"
+#include "kelvanor-application/jobs/job_token.hpp"
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-desk-model/lap_data/change_origin.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
@@ -85,6 +86,8 @@ struct WorkerTrackChange {
     // every outing's laps as they are, the selection kept) builds no lap entity: its commit only
     // checks, tells this in place of installing anything, and then reaches `done`.
     std::function<void()> on_unchanged{};
+    // Cancelled when the caller gives the change up: the worker's preparation stops.
+    application::JobToken job{};
 };
 void change_track_with_worker(kui::App& app, TrackChangeRequest request, WorkerTrackChange options,
                               TrackChangeDone done = {});

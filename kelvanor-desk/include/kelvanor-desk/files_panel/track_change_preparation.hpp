@@ -15,6 +15,7 @@
 #include "kelvanor-application/analysis/analysis_service.hpp"
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/async/runtime.hpp"
+#include "kelvanor-application/jobs/job_token.hpp"
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/uuid.hpp"
 #include "telemetry-lib/laps/derived_track_transfer.hpp"
@@ -49,6 +50,9 @@ struct TrackChangeInputs {
     bool allow_distant_track = false;
     bool allow_without_track = false;
     std::optional<SourceConfigurationChange> configuration{};
+    // Cancelled when the caller gives the change up: the worker's job is cancelled with it and
+    // no archive is read afterwards.
+    application::JobToken job{};
 };
 
 struct PreparedTrackChange {
