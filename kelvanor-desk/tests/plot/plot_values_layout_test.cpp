@@ -12,18 +12,18 @@ struct FixedMeasure final : ValuesTextMeasure {
     float title_width(const std::string& text) const override { return 10.0F * text.size(); }
 };
 
-PlotValuesSnapshot snapshot_of(std::string title, std::vector<std::vector<std::string>> slots,
+PlotValuesSnapshot snapshot_of(std::string title, std::vector<std::vector<std::string>> lap_values,
                                const std::string& unit) {
     PlotValuesSnapshot snapshot;
     PlotAxisValues axis{.title = std::move(title), .channels = {}};
-    for (const auto& values : slots) {
+    for (const auto& values : lap_values) {
         PlotChannelSlot slot;
         for (const auto& v : values)
             slot.laps.push_back({.value = v, .unit = unit, .colour = {}});
         axis.channels.push_back(std::move(slot));
     }
     snapshot.axes.push_back(std::move(axis));
-    snapshot.laps.resize(slots.empty() ? 0 : slots[0].size());
+    snapshot.laps.resize(lap_values.empty() ? 0 : lap_values[0].size());
     return snapshot;
 }
 
