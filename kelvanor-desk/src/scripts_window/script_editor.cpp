@@ -161,8 +161,8 @@ kui::Entity<MathChannelEditor> MathChannelEditor::for_text(
                 if (event.kind != kit::InputEvent::Kind::change)
                     return;
                 ++self.content_generation;
-                self.dirty = true;
                 self.drop_validation();
+                self.mark_dirty(c);
                 c.notify();
             });
         if (const auto* registry = cx.app().template try_global<MathChannelRegistryEntity>())
@@ -173,8 +173,14 @@ kui::Entity<MathChannelEditor> MathChannelEditor::for_text(
                     if (!changed.files.contains(self.path))
                         return;
                     for (const auto& script : *c.app().read(from).scripts)
-                        if (script && script->file_name == self.path && script->source)
-                            self.note_disk_text(*script->source, c);
+                        if (script && script->file_name == self.path) {
+                            if (script->source)
+                                self.note_disk_text(*script->source, c);
+                            return;
+                        }
+                    // The file left the library: what the editor shows is no longer on disk.
+                    self.changed_on_disk = true;
+                    c.notify();
                 });
         editor.preview_changes =
             cx.observe(editor.preview, [](MathChannelEditor&, const kui::Entity<ScriptPreview>&,
@@ -212,7 +218,11 @@ void MathChannelEditor::save(kui::Window& window, kui::Context<MathChannelEditor
                                auto leave = std::exchange(editor.pending_leave, std::nullopt);
                                if (written) {
                                    editor.base_text = *written;
+                                   ++editor.edit_counter;
+                                   editor.changed_on_disk = false;
                                    editor.dirty = editor.content_generation != generation;
+                                   if (editor.dirty)
+                                       editor.mark_dirty(c);
                                    if (leave && !editor.dirty) {
                                        left = true;
                                        editor.drop_validation();
@@ -378,6 +388,7 @@ void MathChannelEditor::note_disk_text(const std::string& text,
         return;  // what the editor last read or wrote, as after its own save
     if (cx.app().read(input).text() == text) {
         base_text = std::make_shared<const std::string>(text);
+        ++edit_counter;
         dirty = false;
         changed_on_disk = false;
     } else {

@@ -285,6 +285,42 @@ TEST(ScriptLibraryWindow, AFileChangedOnDiskIsShownAndReloadedOnRequest) {
     EXPECT_FALSE(w.app.read(editor).changed_on_disk);
 }
 
+TEST(ScriptLibraryWindow, TypingBackToTheSavedTextReadsAsSavedAgain) {
+    LibraryWindow w;
+    ASSERT_TRUE(w.click("speed.luau"));
+    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
+    const auto editor = *w.editor();
+    const std::string saved = w.app.read(w.app.read(editor).input).text();
+    const auto type = [&](const std::string& text) {
+        w.app.update(w.app.read(editor).input,
+                     [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
+                         input.set_value(text, w.window(), cx);
+                     });
+    };
+    type(saved + "x");
+    EXPECT_TRUE(w.app.read(editor).dirty) << "a change reads as unsaved at once";
+    EXPECT_TRUE(w.shown("Unsaved changes"));
+    type(saved);
+    ASSERT_TRUE(w.run_until([&] { return !w.app.read(editor).dirty; }));
+    EXPECT_TRUE(w.shown("Saved"));
+
+    type(saved + "y");
+    int rounds = 0;  // well past the comparison's delay
+    (void)w.run_until([&] { return ++rounds > 25; });
+    EXPECT_TRUE(w.app.read(editor).dirty) << "a text that differs stays unsaved";
+}
+
+TEST(ScriptLibraryWindow, AScriptRemovedFromTheLibraryReadsAsChangedOnDisk) {
+    LibraryWindow w;
+    ASSERT_TRUE(w.click("speed.luau"));
+    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
+    const auto editor = *w.editor();
+    fs::remove(w.library / "speed.luau");
+    MathChannelRegistry::rescan(w.app);
+    ASSERT_TRUE(w.run_until([&] { return w.app.read(editor).changed_on_disk; }));
+    EXPECT_TRUE(w.shown("The file changed on disk."));
+}
+
 TEST(ScriptLibraryWindow, AnImportTakesOnlyLuauTextWithinTheLimit) {
     LibraryWindow w;
     struct Case {
