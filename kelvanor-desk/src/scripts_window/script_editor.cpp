@@ -569,12 +569,16 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
             editor_click(weak, [](MathChannelEditor& e, auto& c) { e.cancel_preview(c); }),
             tooltip_of("Cancel the preview", ShortcutId::MathEditorCancelPreview)));
     } else {
-        toolbar.child(toolbar_button(
-            "run-preview", shown.failed_busy ? "Retry preview" : "Run preview",
-            ButtonKind::secondary,
-            editor_click(weak, [](MathChannelEditor& e, auto& c) { e.run_preview(c); }),
-            tooltip_of("Replay the script on the selected outing",
-                       ShortcutId::MathEditorRunPreview)));
+        // An input out of its range would refuse the run: the button says so before a click.
+        toolbar.child(render_dialog_button(DialogButton{
+            .id = "run-preview",
+            .label = shown.failed_busy ? "Retry preview" : "Run preview",
+            .style = ButtonKind::primary,
+            .disabled = !shown.out_of_range_inputs.empty(),
+            .on_click =
+                editor_click(weak, [](MathChannelEditor& e, auto& c) { e.run_preview(c); }),
+            .tooltip = tooltip_of("Replay the script on the selected outing",
+                                  ShortcutId::MathEditorRunPreview)}));
     }
     toolbar.child(toolbar_button(
         "save-script", "Save", ButtonKind::primary,
@@ -638,7 +642,10 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
     status.child(muted_text("Luau"));
     if (dirty)
         status.child(render_unsaved_indicator());
-    status.child(muted_text(save_status()));
+    auto saved = muted_text(save_status());
+    if (changed_on_disk && !saving)
+        saved.text_color(design::design_color("warning"));
+    status.child(std::move(saved));
 
     // The window's title bar is above the editor: the editor takes the height left, so that its
     // status bar stays in the window and the preview's body scrolls within it.

@@ -321,6 +321,26 @@ TEST(ScriptLibraryWindow, AScriptRemovedFromTheLibraryReadsAsChangedOnDisk) {
     EXPECT_TRUE(w.shown("The file changed on disk."));
 }
 
+TEST(ScriptLibraryWindow, AnInputOutOfRangeKeepsThePreviewFromRunning) {
+    LibraryWindow w;
+    ASSERT_TRUE(w.click("speed.luau"));
+    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
+    const auto editor = *w.editor();
+    w.app.update(w.app.read(editor).preview, [](ScriptPreview& preview, auto& cx) {
+        preview.out_of_range_inputs.insert("threshold");
+        cx.notify();
+    });
+    ASSERT_TRUE(w.click_text("Run preview"));
+    EXPECT_FALSE(w.app.read(editor).preview_visible) << "the disabled button does nothing";
+
+    w.app.update(w.app.read(editor).preview, [](ScriptPreview& preview, auto& cx) {
+        preview.out_of_range_inputs.clear();
+        cx.notify();
+    });
+    ASSERT_TRUE(w.click_text("Run preview"));
+    EXPECT_TRUE(w.app.read(editor).preview_visible);
+}
+
 TEST(ScriptLibraryWindow, AnImportTakesOnlyLuauTextWithinTheLimit) {
     LibraryWindow w;
     struct Case {
