@@ -519,6 +519,33 @@ TEST(ScriptLibraryWindow, TheToolbarUndoesAndWrapsAndTheStatusBarFollowsTheCaret
     EXPECT_FALSE(w.shown("Preview"));
 }
 
+TEST(ScriptLibraryWindow, TheNewWindowFollowsTheFontSizeAndOpensCentred) {
+    struct Case {
+        float font_size;
+        kui::Size size;
+        kui::Size minimum;
+    };
+    for (const Case& c : {Case{14, {860, 620}, {600, 360}},
+                          Case{18, {860 * 18 / 14.0F, 620 * 18 / 14.0F},
+                               {600 * 18 / 14.0F, 360 * 18 / 14.0F}},
+                          Case{10, {860 * 10 / 14.0F, 620 * 10 / 14.0F},
+                               {600 * 10 / 14.0F, 360 * 10 / 14.0F}}}) {
+        const auto options =
+            scripts_window_options(c.font_size, kui::Bounds{{100, 50}, {1920, 1080}});
+        EXPECT_FLOAT_EQ(options.size.width, c.size.width) << c.font_size;
+        EXPECT_FLOAT_EQ(options.size.height, c.size.height) << c.font_size;
+        ASSERT_TRUE(options.minimum_size);
+        EXPECT_FLOAT_EQ(options.minimum_size->width, c.minimum.width) << c.font_size;
+        EXPECT_FLOAT_EQ(options.minimum_size->height, c.minimum.height) << c.font_size;
+        ASSERT_TRUE(options.position);
+        EXPECT_FLOAT_EQ(options.position->x, 100 + (1920 - c.size.width) / 2);
+        EXPECT_FLOAT_EQ(options.position->y, 50 + (1080 - c.size.height) / 2);
+        EXPECT_EQ(options.app_id, "com.orsolt-telemetry.kelvanor");
+    }
+    EXPECT_FALSE(scripts_window_options(14, std::nullopt).position)
+        << "without a display the window manager places it";
+}
+
 TEST(ScriptLibraryWindow, TheWindowIsTitledForTheProgram) {
     LibraryWindow w;
     EXPECT_EQ(w.window().title().view(), "Kelvanor - Scripts");
