@@ -19,27 +19,30 @@ kui::Task<void> spawn_dirty_check(kui::App* app, std::uint64_t counted,
         std::string text;
         std::shared_ptr<const std::string> base;
         const bool current =
-            app->update(weak, [&](MathChannelEditor& editor, kui::Context<MathChannelEditor>&) {
-                   if (editor.edit_counter != counted)
-                       return false;
-                   text = app->read(editor.input).text();
-                   base = editor.base_text;
-                   return true;
-               }).value_or(false);
+            app->update(weak,
+                        [&](MathChannelEditor& editor, kui::Context<MathChannelEditor>&) {
+                            if (editor.edit_counter != counted)
+                                return false;
+                            text = app->read(editor.input).text();
+                            base = editor.base_text;
+                            return true;
+                        })
+                .value_or(false);
         if (!current || !base)
             co_return;
-        auto comparing = app->background().spawn(
-            [text = std::move(text), base] { return text.size() != base->size() || text != *base; });
+        auto comparing = app->background().spawn([text = std::move(text), base] {
+            return text.size() != base->size() || text != *base;
+        });
         const bool differs = co_await comparing;
         // Run outside this task: the editor may drop the comparison that is running.
         app->foreground().post([app, counted, differs, weak] {
-            (void)app->update(weak, [&](MathChannelEditor& editor,
-                                        kui::Context<MathChannelEditor>& c) {
-                if (editor.edit_counter != counted)
-                    return;
-                editor.dirty = differs;
-                c.notify();
-            });
+            (void)app->update(weak,
+                              [&](MathChannelEditor& editor, kui::Context<MathChannelEditor>& c) {
+                                  if (editor.edit_counter != counted)
+                                      return;
+                                  editor.dirty = differs;
+                                  c.notify();
+                              });
         });
     });
 }

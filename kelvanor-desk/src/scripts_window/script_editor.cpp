@@ -575,8 +575,7 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
             .label = shown.failed_busy ? "Retry preview" : "Run preview",
             .style = ButtonKind::primary,
             .disabled = !shown.out_of_range_inputs.empty(),
-            .on_click =
-                editor_click(weak, [](MathChannelEditor& e, auto& c) { e.run_preview(c); }),
+            .on_click = editor_click(weak, [](MathChannelEditor& e, auto& c) { e.run_preview(c); }),
             .tooltip = tooltip_of("Replay the script on the selected outing",
                                   ShortcutId::MathEditorRunPreview)}));
     }

@@ -104,14 +104,14 @@ TEST(ScriptsWindowCommit, TheRecordCarriesTheSearchTheSelectionAndTheEditorsFlag
         std::string search;
         for (std::size_t i = 0; i < characters; ++i)
             search += wide;
-        (void)w.app.update_window(
-            *w.app.global<MathChannelManagerWindow>().window,
-            [&](kui::Window& window, kui::App& a) {
-                a.update(*a.read(*manager).search, [&](orsolt::ui::InputState& input,
-                                                       kui::Context<orsolt::ui::InputState>& cx) {
-                    input.set_value(search, window, cx);
-                });
-            });
+        (void)w.app.update_window(*w.app.global<MathChannelManagerWindow>().window,
+                                  [&](kui::Window& window, kui::App& a) {
+                                      a.update(*a.read(*manager).search,
+                                               [&](orsolt::ui::InputState& input,
+                                                   kui::Context<orsolt::ui::InputState>& cx) {
+                                                   input.set_value(search, window, cx);
+                                               });
+                                  });
         w.settle();
         const Json view = w.document("scripts_window");
         EXPECT_EQ(view["search"].get<std::string>().size(), 256 * wide.size()) << characters;

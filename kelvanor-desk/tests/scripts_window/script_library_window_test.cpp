@@ -525,11 +525,10 @@ TEST(ScriptLibraryWindow, TheNewWindowFollowsTheFontSizeAndOpensCentred) {
         kui::Size size;
         kui::Size minimum;
     };
-    for (const Case& c : {Case{14, {860, 620}, {600, 360}},
-                          Case{18, {860 * 18 / 14.0F, 620 * 18 / 14.0F},
-                               {600 * 18 / 14.0F, 360 * 18 / 14.0F}},
-                          Case{10, {860 * 10 / 14.0F, 620 * 10 / 14.0F},
-                               {600 * 10 / 14.0F, 360 * 10 / 14.0F}}}) {
+    for (const Case& c :
+         {Case{14, {860, 620}, {600, 360}},
+          Case{18, {860 * 18 / 14.0F, 620 * 18 / 14.0F}, {600 * 18 / 14.0F, 360 * 18 / 14.0F}},
+          Case{10, {860 * 10 / 14.0F, 620 * 10 / 14.0F}, {600 * 10 / 14.0F, 360 * 10 / 14.0F}}}) {
         const auto options =
             scripts_window_options(c.font_size, kui::Bounds{{100, 50}, {1920, 1080}});
         EXPECT_FLOAT_EQ(options.size.width, c.size.width) << c.font_size;

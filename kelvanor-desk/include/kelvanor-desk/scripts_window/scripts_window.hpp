@@ -14,9 +14,9 @@
 #include "kelvanor-desk/scripts_window/script_editor.hpp"
 #include "kelvanor-desk/scripts_window/script_library_listing.hpp"
 #include "ui-framework/app.hpp"
-#include "ui-framework/window_options.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/subscription.hpp"
+#include "ui-framework/window_options.hpp"
 
 namespace kelvanor::desk {
 
