@@ -225,6 +225,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/scripts_window/new_script_dialog.cpp
   kelvanor-desk/src/scripts_window/preview_aggregation_run.cpp
   kelvanor-desk/src/scripts_window/preview_lap_catalog.cpp
+  kelvanor-desk/src/scripts_window/script_dirty_check.cpp
   kelvanor-desk/src/scripts_window/script_editor.cpp
   kelvanor-desk/src/scripts_window/script_library_actions.cpp
   kelvanor-desk/src/scripts_window/script_preview.cpp

@@ -144,9 +144,18 @@ SchemaType I64::schema_type() {
 }
 
 ReadResult F32::read(const Json& value, Value& out, const ReadContext&) {
+    // An integer goes to the nearest float at once: by way of a double it could round twice.
+    if (value.is_number_unsigned()) {
+        out = static_cast<float>(value.get<std::uint64_t>());
+        return {};
+    }
+    if (value.is_number_integer()) {
+        out = static_cast<float>(value.get<std::int64_t>());
+        return {};
+    }
     double wide = 0;
     auto read = read_double(value, "f32", wide);
-    out = static_cast<float>(wide);
+    out = static_cast<float>(wide);  // beyond the float range: an infinity of the same sign
     return read;
 }
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "records/rules_fixture.hpp"
 #include "records/schema_check.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
@@ -186,6 +190,29 @@ TEST(RecordRulesTest, UuidSpellingsReadAndWriteLowerCaseHyphenated) {
         ASSERT_TRUE(read.has_value()) << text << ": " << read.error();
         EXPECT_EQ(write_value<kinds::UuidText>(*read), Json(expected)) << text;
     }
+}
+
+TEST(RecordRulesTest, AnIntegerReadAsAFloatIsTheNearestFloat) {
+    // Both lie just above the midpoint of two floats; through a double they would land on the
+    // midpoint and round down to the even float.
+    const std::int64_t signed_above = (std::int64_t{1} << 60) + (std::int64_t{1} << 36) + 1;
+    const std::uint64_t unsigned_above = (std::uint64_t{1} << 63) + (std::uint64_t{1} << 39) + 1;
+    struct Case {
+        Json json;
+        float expected;
+    };
+    for (const Case& c :
+         {Case{Json(signed_above), std::ldexp(1.0F, 60) + std::ldexp(1.0F, 37)},
+          Case{Json(-signed_above), -(std::ldexp(1.0F, 60) + std::ldexp(1.0F, 37))},
+          Case{Json(unsigned_above), std::ldexp(1.0F, 63) + std::ldexp(1.0F, 40)},
+          Case{Json(0.25), 0.25F}, Case{Json(-1e39), -std::numeric_limits<float>::infinity()}}) {
+        const auto read = read_value<kinds::F32>(c.json);
+        ASSERT_TRUE(read.has_value()) << c.json.dump();
+        EXPECT_EQ(*read, c.expected) << c.json.dump();
+    }
+    const auto text = read_value<kinds::F32>(Json("0.5"));
+    ASSERT_FALSE(text);
+    EXPECT_NE(text.error().find("f32"), std::string::npos) << text.error();
 }
 
 TEST(RecordRulesTest, NumbersAreWrittenInTheirShortestForm) {

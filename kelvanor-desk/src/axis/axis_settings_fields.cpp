@@ -5,6 +5,7 @@
 
 #include "kelvanor-desk-model/traces/trace_style.hpp"
 #include "kelvanor-desk/axis/axis_field_text.hpp"
+#include "telemetry-lib/telemetry_files/csv/csv_header.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::desk::axis {
@@ -137,7 +138,8 @@ bool is_valid_reference_label(std::string_view label) {
 }
 
 std::optional<double> parse_reference_value(std::string_view text) {
-    return finite_number(trimmed(text));
+    // A pasted value may bring a no-break or other Unicode space with it.
+    return finite_number(telemetry::trim_unicode_whitespace(text));
 }
 
 std::size_t reference_color_position(std::optional<std::uint64_t> color_index) {

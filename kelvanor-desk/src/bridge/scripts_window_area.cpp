@@ -1,5 +1,9 @@
 #include "kelvanor-desk/bridge/scripts_window_area.hpp"
 
+#include <string_view>
+#include <tuple>
+#include <utility>
+
 #include "bridge/content_revision.hpp"
 #include "kelvanor-application/features/scripts_window_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
@@ -61,8 +65,24 @@ std::optional<kui::Entity<MathChannelManager>> open_manager(const kui::App& app)
     return open->manager->upgrade();
 }
 
+// The search text as far as the assistant sees it: its first 256 characters (code points, so that
+// a character is never split), and whether more follow.
+constexpr std::size_t published_search_characters = 256;
+
+std::pair<std::string, bool> published_search(std::string_view text) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0U) == 0x80U)
+            continue;  // inside a character
+        if (characters == published_search_characters)
+            return {std::string(text.substr(0, i)), true};
+        ++characters;
+    }
+    return {std::string(text), false};
+}
+
 sn::View scripts_view(const kui::App& app) {
-    sn::View view{.tab = sn::Tab::math};
+    sn::View view{};
     const auto manager = open_manager(app);
     if (!manager)
         return view;
@@ -75,11 +95,17 @@ sn::View scripts_view(const kui::App& app) {
     // What the browser lists now: nothing while a listing is being computed.
     view.filtering = state.refreshing;
     view.visible_results = state.refreshing ? 0 : state.listing->matches.size();
+    if (state.search)
+        std::tie(view.search, view.search_truncated) =
+            published_search(app.read(*state.search).text());
+    view.selected = state.editor_path;
     if (state.editor) {
         const MathChannelEditor& editor = app.read(*state.editor);
         view.editor = editor.path;
         view.dirty = editor.dirty;
         view.saving = editor.saving;
+        view.validating = editor.validating;
+        view.changed_on_disk = editor.changed_on_disk;
     }
     return view;
 }

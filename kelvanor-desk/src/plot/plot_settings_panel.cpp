@@ -197,7 +197,9 @@ void TelemetryPlotSettings::select_axis(std::size_t index,
 void TelemetryPlotSettings::add_axis(kui::Context<TelemetryPlotSettings>& cx) {
     if (record_.axes.size() >= max_plot_axes)
         return;
-    plot_records::PersistedTelemetryPlotAxis added = axis::TelemetryPlotAxis("").to_persisted();
+    // Named for its place when it is added, so that the name stays when another axis goes.
+    plot_records::PersistedTelemetryPlotAxis added =
+        axis::TelemetryPlotAxis("Axis " + std::to_string(record_.axes.size() + 1)).to_persisted();
     record_.axes.push_back(std::move(added));
     selected_ = record_.axes.size() - 1;
     rebuild(cx);

@@ -51,7 +51,9 @@ void apply_math_channel_reload(const kui::WeakEntity<MathChannelEditor>& editor,
     app.update(*held, [&](MathChannelEditor& state, kui::Context<MathChannelEditor>& cx) {
         ++state.source_revision;
         state.base_text = text;
+        ++state.edit_counter;
         state.dirty = false;
+        state.validation.reset();
         state.changed_on_disk = false;
         // The preview's answer and inputs were of the replaced text.
         cx.app().update(state.preview, [](ScriptPreview& p, kui::Context<ScriptPreview>& pc) {

@@ -161,8 +161,8 @@ kui::Entity<MathChannelEditor> MathChannelEditor::for_text(
                 if (event.kind != kit::InputEvent::Kind::change)
                     return;
                 ++self.content_generation;
-                self.dirty = true;
                 self.drop_validation();
+                self.mark_dirty(c);
                 c.notify();
             });
         if (const auto* registry = cx.app().template try_global<MathChannelRegistryEntity>())
@@ -173,8 +173,14 @@ kui::Entity<MathChannelEditor> MathChannelEditor::for_text(
                     if (!changed.files.contains(self.path))
                         return;
                     for (const auto& script : *c.app().read(from).scripts)
-                        if (script && script->file_name == self.path && script->source)
-                            self.note_disk_text(*script->source, c);
+                        if (script && script->file_name == self.path) {
+                            if (script->source)
+                                self.note_disk_text(*script->source, c);
+                            return;
+                        }
+                    // The file left the library: what the editor shows is no longer on disk.
+                    self.changed_on_disk = true;
+                    c.notify();
                 });
         editor.preview_changes =
             cx.observe(editor.preview, [](MathChannelEditor&, const kui::Entity<ScriptPreview>&,
@@ -212,7 +218,11 @@ void MathChannelEditor::save(kui::Window& window, kui::Context<MathChannelEditor
                                auto leave = std::exchange(editor.pending_leave, std::nullopt);
                                if (written) {
                                    editor.base_text = *written;
+                                   ++editor.edit_counter;
+                                   editor.changed_on_disk = false;
                                    editor.dirty = editor.content_generation != generation;
+                                   if (editor.dirty)
+                                       editor.mark_dirty(c);
                                    if (leave && !editor.dirty) {
                                        left = true;
                                        editor.drop_validation();
@@ -378,6 +388,7 @@ void MathChannelEditor::note_disk_text(const std::string& text,
         return;  // what the editor last read or wrote, as after its own save
     if (cx.app().read(input).text() == text) {
         base_text = std::make_shared<const std::string>(text);
+        ++edit_counter;
         dirty = false;
         changed_on_disk = false;
     } else {
@@ -558,12 +569,15 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
             editor_click(weak, [](MathChannelEditor& e, auto& c) { e.cancel_preview(c); }),
             tooltip_of("Cancel the preview", ShortcutId::MathEditorCancelPreview)));
     } else {
-        toolbar.child(toolbar_button(
-            "run-preview", shown.failed_busy ? "Retry preview" : "Run preview",
-            ButtonKind::secondary,
-            editor_click(weak, [](MathChannelEditor& e, auto& c) { e.run_preview(c); }),
-            tooltip_of("Replay the script on the selected outing",
-                       ShortcutId::MathEditorRunPreview)));
+        // An input out of its range would refuse the run: the button says so before a click.
+        toolbar.child(render_dialog_button(DialogButton{
+            .id = "run-preview",
+            .label = shown.failed_busy ? "Retry preview" : "Run preview",
+            .style = ButtonKind::primary,
+            .disabled = !shown.out_of_range_inputs.empty(),
+            .on_click = editor_click(weak, [](MathChannelEditor& e, auto& c) { e.run_preview(c); }),
+            .tooltip = tooltip_of("Replay the script on the selected outing",
+                                  ShortcutId::MathEditorRunPreview)}));
     }
     toolbar.child(toolbar_button(
         "save-script", "Save", ButtonKind::primary,
@@ -627,7 +641,10 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
     status.child(muted_text("Luau"));
     if (dirty)
         status.child(render_unsaved_indicator());
-    status.child(muted_text(save_status()));
+    auto saved = muted_text(save_status());
+    if (changed_on_disk && !saving)
+        saved.text_color(design::design_color("warning"));
+    status.child(std::move(saved));
 
     // The window's title bar is above the editor: the editor takes the height left, so that its
     // status bar stays in the window and the preview's body scrolls within it.

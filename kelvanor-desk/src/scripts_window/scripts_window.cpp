@@ -21,6 +21,7 @@
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/menu/dropdown_menu.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "orsolt-ui/theme/theme.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/task.hpp"
@@ -401,16 +402,33 @@ kui::AnyElement MathChannelManager::render(kui::Window& window,
     return kui::into_any(std::move(view));
 }
 
+kui::WindowOptions scripts_window_options(float font_size_px,
+                                          const std::optional<kui::Bounds>& primary_display) {
+    const float scale = font_size_px / 14.0F;
+    kui::WindowOptions options;
+    options.title = "Kelvanor - Scripts";
+    options.size = {scripts_window_size.width * scale, scripts_window_size.height * scale};
+    options.minimum_size = kui::Size{scripts_window_minimum_size.width * scale,
+                                     scripts_window_minimum_size.height * scale};
+    if (primary_display && primary_display->size.width > 0 && primary_display->size.height > 0) {
+        const kui::Point centre = primary_display->center();
+        options.position =
+            kui::Point{centre.x - options.size.width / 2, centre.y - options.size.height / 2};
+    }
+    options.app_id = "com.orsolt-telemetry.kelvanor";
+    return options;
+}
+
 std::optional<kui::WindowHandle> show_scripts_window(kui::App& app) {
     if (const auto* open = app.try_global<MathChannelManagerWindow>(); open && open->window) {
         const kui::WindowHandle handle = *open->window;
         if (app.update_window(handle, [](kui::Window& w, kui::App&) { w.refresh(); }))
             return handle;
     }
-    kui::WindowOptions options;
-    options.title = "Kelvanor - Scripts";
-    options.size = scripts_window_size;
-    options.minimum_size = scripts_window_minimum_size;
+    const auto primary = app.primary_display();
+    kui::WindowOptions options =
+        scripts_window_options(orsolt::ui::Theme::global(app).font_size,
+                               primary ? std::optional(primary->bounds) : std::nullopt);
     std::optional<kui::WeakEntity<MathChannelManager>> made;
     auto opened = app.open_window(options, [&made](kui::Window& window, kui::App& a) {
         auto manager =

@@ -116,6 +116,10 @@ TEST(AxisSettingsFields, TextsOfValuesNamesAndLines) {
     EXPECT_FALSE(parse_reference_value(""));
     EXPECT_FALSE(parse_reference_value("inf"));
     EXPECT_FALSE(parse_reference_value("NaN"));
+    EXPECT_EQ(parse_reference_value("\u00a012.5\u3000"), 12.5) << "Unicode spaces around it";
+    EXPECT_EQ(parse_reference_value("1e3"), 1000.0);
+    EXPECT_FALSE(parse_reference_value("12,5"));
+    EXPECT_FALSE(parse_reference_value("-Infinity"));
     EXPECT_EQ(reference_color_position(std::nullopt), 0U);
     EXPECT_EQ(reference_color_position(2U), 3U);
     EXPECT_EQ(reference_color_index(0), std::nullopt);

@@ -89,6 +89,58 @@ TEST(ScriptsWindowCommit, SwitchesTheTabOfTheOpenLibraryOnly) {
     EXPECT_EQ(w.document("scripts_window")["tab"], "events");
 }
 
+// What the assistant sees of the window: no tab while it is closed, the search cut at 256
+// characters however many bytes each takes, the script last opened and the editor's four flags.
+TEST(ScriptsWindowCommit, TheRecordCarriesTheSearchTheSelectionAndTheEditorsFlags) {
+    DeskBridgeWindow w;
+    install_math_channel_registry(w.app, w.folder.path() / "library");
+    w.settle();
+    EXPECT_TRUE(w.document("scripts_window")["tab"].is_null()) << "no window, no tab";
+    ASSERT_TRUE(show_scripts_window(w.app));
+    w.settle();
+    auto manager = w.app.global<MathChannelManagerWindow>().manager->upgrade();
+    const std::string wide = "\xF0\x9F\x98\x80";  // one character outside the BMP
+    for (const std::size_t characters : {std::size_t{256}, std::size_t{257}}) {
+        std::string search;
+        for (std::size_t i = 0; i < characters; ++i)
+            search += wide;
+        (void)w.app.update_window(*w.app.global<MathChannelManagerWindow>().window,
+                                  [&](kui::Window& window, kui::App& a) {
+                                      a.update(*a.read(*manager).search,
+                                               [&](orsolt::ui::InputState& input,
+                                                   kui::Context<orsolt::ui::InputState>& cx) {
+                                                   input.set_value(search, window, cx);
+                                               });
+                                  });
+        w.settle();
+        const Json view = w.document("scripts_window");
+        EXPECT_EQ(view["search"].get<std::string>().size(), 256 * wide.size()) << characters;
+        EXPECT_EQ(view["search_truncated"], characters == 257);
+    }
+
+    show_script_in_scripts_window("math/a.luau", "return 1\n", w.app);
+    w.settle();
+    const auto editor = *w.app.read(*manager).editor;
+    w.app.update(editor, [](MathChannelEditor& e, kui::Context<MathChannelEditor>& cx) {
+        e.validating = true;
+        e.changed_on_disk = true;
+        cx.notify();
+    });
+    w.settle();
+    const Json editing = w.document("scripts_window");
+    EXPECT_EQ(editing["selected"], "math/a.luau");
+    EXPECT_EQ(editing["validating"], true);
+    EXPECT_EQ(editing["changed_on_disk"], true);
+    w.app.update(editor, [](MathChannelEditor&, kui::Context<MathChannelEditor>& cx) {
+        cx.emit(LeaveEditor{});
+    });
+    w.settle();
+    const Json left = w.document("scripts_window");
+    EXPECT_TRUE(left["editor"].is_null());
+    EXPECT_EQ(left["selected"], "math/a.luau") << "the script last opened stays selected";
+    EXPECT_EQ(left["changed_on_disk"], false);
+}
+
 // Waits (in test steps, at most 10 s of real time) until the condition holds.
 bool settle_until(DeskBridgeWindow& w, const std::function<bool()>& done) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);

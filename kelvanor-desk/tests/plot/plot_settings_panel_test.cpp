@@ -201,6 +201,8 @@ TEST(PlotSettingsPanel, AxesAreAddedUpToFourAndTheLastOneStays) {
     EXPECT_EQ(w.edited().axes.size(), max_plot_axes) << "the button stops at four";
     EXPECT_EQ(w.panel->read(w.app).selected_axis(), 3U) << "a new axis is shown";
     EXPECT_FALSE(w.texts("Axis 4").empty()) << "an unnamed axis is labelled by its place";
+    EXPECT_EQ(w.edited().axes[1].name, "Axis 2") << "a new axis is named for its place";
+    EXPECT_EQ(w.edited().axes[3].name, "Axis 4");
     for (int k = 0; k < 4; ++k)
         w.click(w.buttons("Remove axis").at(0).center());
     ASSERT_EQ(w.edited().axes.size(), 1U);

@@ -68,11 +68,15 @@ TEST(MathChannelReload, EditsMadeDuringTheReloadAreKeptWithAWarning) {
 
 TEST(MathChannelReload, TheSameTextKeepsTheBufferAndAFailureIsAnError) {
     EditorWindow e;
-    e.w.app.update(e.editor, [](MathChannelEditor& s, auto&) { s.dirty = true; });
+    e.w.app.update(e.editor, [](MathChannelEditor& s, auto&) {
+        s.dirty = true;
+        s.validation = std::make_shared<const telemetry::scripting::ScriptValidation>();
+    });
     const std::uint64_t version = e.state().content_generation;
     e.apply(version, std::string("return 1"));
     EXPECT_EQ(e.state().content_generation, version);
     EXPECT_FALSE(e.state().dirty);
+    EXPECT_EQ(e.state().validation, nullptr) << "the report was of the text before the reload";
 
     e.apply(e.state().content_generation, std::unexpected(std::string("The script is gone.")));
     ASSERT_EQ(e.notes().size(), 1u);

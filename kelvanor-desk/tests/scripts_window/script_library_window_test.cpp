@@ -285,6 +285,62 @@ TEST(ScriptLibraryWindow, AFileChangedOnDiskIsShownAndReloadedOnRequest) {
     EXPECT_FALSE(w.app.read(editor).changed_on_disk);
 }
 
+TEST(ScriptLibraryWindow, TypingBackToTheSavedTextReadsAsSavedAgain) {
+    LibraryWindow w;
+    ASSERT_TRUE(w.click("speed.luau"));
+    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
+    const auto editor = *w.editor();
+    const std::string saved = w.app.read(w.app.read(editor).input).text();
+    const auto type = [&](const std::string& text) {
+        w.app.update(w.app.read(editor).input,
+                     [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
+                         input.set_value(text, w.window(), cx);
+                     });
+    };
+    type(saved + "x");
+    EXPECT_TRUE(w.app.read(editor).dirty) << "a change reads as unsaved at once";
+    EXPECT_TRUE(w.shown("Unsaved changes"));
+    type(saved);
+    ASSERT_TRUE(w.run_until([&] { return !w.app.read(editor).dirty; }));
+    EXPECT_TRUE(w.shown("Saved"));
+
+    type(saved + "y");
+    int rounds = 0;  // well past the comparison's delay
+    (void)w.run_until([&] { return ++rounds > 25; });
+    EXPECT_TRUE(w.app.read(editor).dirty) << "a text that differs stays unsaved";
+}
+
+TEST(ScriptLibraryWindow, AScriptRemovedFromTheLibraryReadsAsChangedOnDisk) {
+    LibraryWindow w;
+    ASSERT_TRUE(w.click("speed.luau"));
+    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
+    const auto editor = *w.editor();
+    fs::remove(w.library / "speed.luau");
+    MathChannelRegistry::rescan(w.app);
+    ASSERT_TRUE(w.run_until([&] { return w.app.read(editor).changed_on_disk; }));
+    EXPECT_TRUE(w.shown("The file changed on disk."));
+}
+
+TEST(ScriptLibraryWindow, AnInputOutOfRangeKeepsThePreviewFromRunning) {
+    LibraryWindow w;
+    ASSERT_TRUE(w.click("speed.luau"));
+    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
+    const auto editor = *w.editor();
+    w.app.update(w.app.read(editor).preview, [](ScriptPreview& preview, auto& cx) {
+        preview.out_of_range_inputs.insert("threshold");
+        cx.notify();
+    });
+    ASSERT_TRUE(w.click_text("Run preview"));
+    EXPECT_FALSE(w.app.read(editor).preview_visible) << "the disabled button does nothing";
+
+    w.app.update(w.app.read(editor).preview, [](ScriptPreview& preview, auto& cx) {
+        preview.out_of_range_inputs.clear();
+        cx.notify();
+    });
+    ASSERT_TRUE(w.click_text("Run preview"));
+    EXPECT_TRUE(w.app.read(editor).preview_visible);
+}
+
 TEST(ScriptLibraryWindow, AnImportTakesOnlyLuauTextWithinTheLimit) {
     LibraryWindow w;
     struct Case {
@@ -461,6 +517,32 @@ TEST(ScriptLibraryWindow, TheToolbarUndoesAndWrapsAndTheStatusBarFollowsTheCaret
     EXPECT_TRUE(w.shown("Module"));
     EXPECT_FALSE(w.shown("Run preview")) << "a module is not replayed";
     EXPECT_FALSE(w.shown("Preview"));
+}
+
+TEST(ScriptLibraryWindow, TheNewWindowFollowsTheFontSizeAndOpensCentred) {
+    struct Case {
+        float font_size;
+        kui::Size size;
+        kui::Size minimum;
+    };
+    for (const Case& c :
+         {Case{14, {860, 620}, {600, 360}},
+          Case{18, {860 * 18 / 14.0F, 620 * 18 / 14.0F}, {600 * 18 / 14.0F, 360 * 18 / 14.0F}},
+          Case{10, {860 * 10 / 14.0F, 620 * 10 / 14.0F}, {600 * 10 / 14.0F, 360 * 10 / 14.0F}}}) {
+        const auto options =
+            scripts_window_options(c.font_size, kui::Bounds{{100, 50}, {1920, 1080}});
+        EXPECT_FLOAT_EQ(options.size.width, c.size.width) << c.font_size;
+        EXPECT_FLOAT_EQ(options.size.height, c.size.height) << c.font_size;
+        ASSERT_TRUE(options.minimum_size);
+        EXPECT_FLOAT_EQ(options.minimum_size->width, c.minimum.width) << c.font_size;
+        EXPECT_FLOAT_EQ(options.minimum_size->height, c.minimum.height) << c.font_size;
+        ASSERT_TRUE(options.position);
+        EXPECT_FLOAT_EQ(options.position->x, 100 + (1920 - c.size.width) / 2);
+        EXPECT_FLOAT_EQ(options.position->y, 50 + (1080 - c.size.height) / 2);
+        EXPECT_EQ(options.app_id, "com.orsolt-telemetry.kelvanor");
+    }
+    EXPECT_FALSE(scripts_window_options(14, std::nullopt).position)
+        << "without a display the window manager places it";
 }
 
 TEST(ScriptLibraryWindow, TheWindowIsTitledForTheProgram) {

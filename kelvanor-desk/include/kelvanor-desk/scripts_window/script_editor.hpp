@@ -17,6 +17,7 @@
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/subscription.hpp"
+#include "ui-framework/task.hpp"
 
 namespace kelvanor::desk {
 
@@ -34,6 +35,11 @@ struct MathChannelEditor {
     std::shared_ptr<const std::string> base_text;
     // Moves with every change of the text: a save that ends after a change leaves it unsaved.
     std::uint64_t content_generation = 0;
+    // Moves with every change of the text and every replacement of the base text: the delayed
+    // comparison of the two counts only while it has not moved.
+    std::uint64_t edit_counter = 0;
+    // The comparison that runs a moment after the last change; replaced by every change.
+    std::optional<kui::Task<void>> dirty_check{};
     bool dirty = false;
     bool saving = false;
     bool prompt_open = false;
@@ -88,6 +94,9 @@ struct MathChannelEditor {
     // The pane's close button: a shown pane is hidden and its loads and run end; a hidden one
     // stays as it is.
     void hide_preview(kui::Context<MathChannelEditor>& cx);
+    // Marks the text unsaved at once; a moment after the last change the text is compared with
+    // the base text in the background, so that undoing every change shows it saved again.
+    void mark_dirty(kui::Context<MathChannelEditor>& cx);
     // Reads the file again; with unsaved changes it asks "Discard unsaved edits and reload?".
     void reload_from_disk(kui::Window& window, kui::Context<MathChannelEditor>& cx);
     // The library's scan saw the file change: a text equal to the editor's is taken as saved,

@@ -16,6 +16,7 @@
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/subscription.hpp"
+#include "ui-framework/window_options.hpp"
 
 namespace kelvanor::desk {
 
@@ -66,6 +67,11 @@ struct MathChannelManagerWindow {
 
 // The library scripts the tab lists.
 std::size_t library_scripts_on_tab(LibraryTab tab, const kui::App& app);
+
+// The new scripts window: 860 x 620 (at least 600 x 360) at the 14 px font size and as much
+// larger or smaller as the font size set, centred on the primary display when there is one.
+kui::WindowOptions scripts_window_options(float font_size_px,
+                                          const std::optional<kui::Bounds>& primary_display);
 
 // Focuses the open scripts window, else opens one; its handle, or none when it cannot open.
 std::optional<kui::WindowHandle> show_scripts_window(kui::App& app);
