@@ -13,6 +13,7 @@
 #include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/video/video_overlay_bar.hpp"
+#include "kelvanor-desk/video/video_popout.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/screenshot.hpp"
 #include "support/test_videos.hpp"
@@ -378,6 +379,35 @@ TEST(VideoPanel, PopsOutIntoAWindowOfItsOwnAndDocksBackWhenItCloses) {
     EXPECT_FALSE(r.panel().popout_window());
     EXPECT_EQ(r.w.app.windows().size(), 1u);
     EXPECT_NE(r.w.node(kui::AccessRole::button, "Pop out Video Panel"), nullptr);
+}
+
+// A window taken away for a while comes back on resuming; resuming without one opens nothing.
+TEST(VideoPanel, ASuspendedWindowComesBackOnResumingAndNothingElseOpensOne) {
+    VideoRun r;
+    r.w.settle();
+    resume_video_popout(r.w.app);
+    r.w.settle();
+    EXPECT_EQ(r.w.app.windows().size(), 1u);
+    suspend_video_popout(r.w.app);  // docked: nothing to take away
+    resume_video_popout(r.w.app);
+    r.w.settle();
+    EXPECT_EQ(r.w.app.windows().size(), 1u);
+
+    pop_out_video_panel(r.w.app);
+    r.w.settle();
+    ASSERT_TRUE(r.panel().popout_window());
+    suspend_video_popout(r.w.app);
+    r.w.settle();
+    EXPECT_FALSE(r.panel().popout_window());
+    EXPECT_TRUE(r.panel().popped_out());
+    EXPECT_EQ(r.w.app.windows().size(), 1u);
+    resume_video_popout(r.w.app);
+    r.w.settle();
+    EXPECT_TRUE(r.panel().popout_window());
+    EXPECT_EQ(r.w.app.windows().size(), 2u);
+    resume_video_popout(r.w.app);  // once only
+    r.w.settle();
+    EXPECT_EQ(r.w.app.windows().size(), 2u);
 }
 
 // Resting on the mute button opens the volume slider, on the speed button the speed slider; a
