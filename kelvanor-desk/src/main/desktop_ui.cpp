@@ -154,8 +154,9 @@ void resume_last_workspace(kui::App& app, kui::WindowHandle main_window, bool re
     (void)app.update_window(main_window, [](kui::Window& window, kui::App&) {
         window.on_close([](kui::Window&, kui::App& a) {
             save_workspace_now(a);
-            // The video panel lives with the main window, also when it is shown on its own.
-            dock_video_panel(a);
+            // The video panel lives with the main window, also when it is shown on its own;
+            // closed with the program, its window opens again at the next start.
+            suspend_video_popout(a);
         });
     });  // a window already closed was never shown with this workspace
 }

@@ -21,6 +21,7 @@
 #include "kelvanor-desk/root/opened_file_kind.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/root/track_match.hpp"
+#include "kelvanor-desk/video/video_popout.hpp"
 #include "telemetry-lib/track/track_file.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/app_hooks.hpp"
@@ -89,6 +90,9 @@ kui::Entity<Root> Root::make(RootNeighbours neighbours, kui::Window& window, kui
             });
         window.focus(view.focus_);
     });
+    if (const auto& layout = root.read(app).layout_state()) {
+        keep_popout_in_layout(*layout, app);
+    }
     register_root_actions(app);
     if (!app.has_global<RootRegistry>()) {
         app.set_global(RootRegistry{});

@@ -429,11 +429,30 @@ void VideoPanel::set_popout_window(std::optional<kui::WindowHandle> window,
     if (popout_window_ != window)
         ++controls_revision_;
     popout_window_ = window;
+    if (window)
+        reopen_popout_ = false;
     overlay_.visibility = OverlayVisibility::hidden;
     overlay_leave(overlay_);
     *volume_open_ = *speed_open_ = false;
     read_open_sliders();
     cx.notify();
+}
+
+std::optional<kui::WindowHandle> VideoPanel::suspend_popout(kui::Context<VideoPanel>& cx) {
+    const auto window = popout_window_;
+    if (!window)
+        return std::nullopt;
+    set_popout_window(std::nullopt, cx);
+    reopen_popout_ = true;
+    return window;
+}
+
+bool VideoPanel::resume_popout(kui::Context<VideoPanel>& cx) {
+    if (!reopen_popout_)
+        return false;
+    reopen_popout_ = false;
+    cx.notify();
+    return true;
 }
 
 void VideoPanel::pointer_pressed(float x, float y, kui::Context<VideoPanel>& cx) {

@@ -217,13 +217,46 @@ void pop_out_video_panel(kui::App& app) {
     set_panel_window(app, *opened);
 }
 
-void dock_video_panel(kui::App& app) {
+void suspend_video_popout(kui::App& app) {
     if (!app.has_global<VideoPanelEntity>())
         return;
-    const auto open = app.global<VideoPanelEntity>().entity.read(app).popout_window();
-    if (!open)
+    const auto open = app.update(
+        app.global<VideoPanelEntity>().entity,
+        [](VideoPanel& p, kui::Context<VideoPanel>& cx) { return p.suspend_popout(cx); });
+    if (open)
+        app.close_window(*open);
+}
+
+void resume_video_popout(kui::App& app) {
+    if (!app.has_global<VideoPanelEntity>())
         return;
-    app.close_window(*open);
+    const bool back =
+        app.update(app.global<VideoPanelEntity>().entity,
+                   [](VideoPanel& p, kui::Context<VideoPanel>& cx) { return p.resume_popout(cx); });
+    // One step later, as a window opened from the button is.
+    if (back)
+        app.defer([](kui::App& later) { pop_out_video_panel(later); });
+}
+
+void keep_popout_in_layout(const kui::Entity<LayoutState>& layout, kui::App& app) {
+    if (!app.has_global<VideoPanelEntity>())
+        return;
+    const auto panel = app.global<VideoPanelEntity>().entity;
+    if (layout.read(app).video_panel_popped_out)
+        app.defer([](kui::App& later) { pop_out_video_panel(later); });
+    // A window closed by its user clears the record; one closed with the program (suspended)
+    // keeps it.
+    app.observe(panel,
+                [weak = layout.downgrade()](const kui::Entity<VideoPanel>& p, kui::App& a) {
+                    const bool popped_out = p.read(a).popped_out();
+                    (void)a.update(weak, [&](LayoutState& state, kui::Context<LayoutState>& cx) {
+                        if (state.video_panel_popped_out == popped_out)
+                            return;
+                        state.video_panel_popped_out = popped_out;
+                        cx.notify();
+                    });  // a layout already released records nothing
+                })
+        .detach();  // as long as the panel
 }
 
 }  // namespace kelvanor::desk

@@ -15,6 +15,7 @@
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk/video/video_actions.hpp"
 #include "kelvanor-desk/video/video_overlay_bar.hpp"
+#include "kelvanor-desk/video/video_popout.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/screenshot.hpp"
 #include "support/test_videos.hpp"
@@ -402,6 +403,35 @@ TEST(VideoPanel, ThePoppedOutPanelAnswersTheVideoShortcuts) {
         << "with no tile there is nothing to expand, but the key is the panel's";
     r.w.app.close_window(*window);
     r.w.settle();
+}
+
+// A window taken away for a while comes back on resuming; resuming without one opens nothing.
+TEST(VideoPanel, ASuspendedWindowComesBackOnResumingAndNothingElseOpensOne) {
+    VideoRun r;
+    r.w.settle();
+    resume_video_popout(r.w.app);
+    r.w.settle();
+    EXPECT_EQ(r.w.app.windows().size(), 1u);
+    suspend_video_popout(r.w.app);  // docked: nothing to take away
+    resume_video_popout(r.w.app);
+    r.w.settle();
+    EXPECT_EQ(r.w.app.windows().size(), 1u);
+
+    pop_out_video_panel(r.w.app);
+    r.w.settle();
+    ASSERT_TRUE(r.panel().popout_window());
+    suspend_video_popout(r.w.app);
+    r.w.settle();
+    EXPECT_FALSE(r.panel().popout_window());
+    EXPECT_TRUE(r.panel().popped_out());
+    EXPECT_EQ(r.w.app.windows().size(), 1u);
+    resume_video_popout(r.w.app);
+    r.w.settle();
+    EXPECT_TRUE(r.panel().popout_window());
+    EXPECT_EQ(r.w.app.windows().size(), 2u);
+    resume_video_popout(r.w.app);  // once only
+    r.w.settle();
+    EXPECT_EQ(r.w.app.windows().size(), 2u);
 }
 
 // Resting on the mute button opens the volume slider, on the speed button the speed slider; a

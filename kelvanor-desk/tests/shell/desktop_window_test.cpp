@@ -31,6 +31,7 @@
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "kelvanor-desk/video/video_panel.hpp"
+#include "kelvanor-desk/video/video_popout.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -53,7 +54,9 @@ struct DesktopWindow {
     kui::WindowHandle handle{};
 
     // The persistence folder inside the test's own folder, so the workspace store beside it is too.
-    explicit DesktopWindow(const std::filesystem::path& own) : folder(own / "persistence") {
+    // `with_video`: the video panel is there before the window opens, as in the program.
+    explicit DesktopWindow(const std::filesystem::path& own, bool with_video = false)
+        : folder(own / "persistence") {
         app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
         orsolt::ui::init_widget_kit(app);
         register_shortcut_bindings(app);
@@ -62,6 +65,8 @@ struct DesktopWindow {
         install_lap_highlight_actions(app);
         install_settings_window(app);
         install_pointer_held(app);
+        if (with_video)
+            install_video_panel(app);
         handle = *open_main_window(app, main_window_neighbours(app));
         window().resize({1440, 900});
         install_workspace_hooks(app, handle);
@@ -629,6 +634,37 @@ TEST(DesktopWindow, TheVideosTitleStartsAfterTheirHideButton) {
     ASSERT_TRUE(title.has_value());
     EXPECT_GT(title->x, hide->origin.x + hide->size.width);
     EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "videos_title.png"));
+}
+
+// A video window still open when the program ends opens again at the next start, also when
+// the program's end closed it; one its user closed stays closed.
+TEST(DesktopWindow, AVideoWindowLeftOpenComesBackAtTheNextStartAndOneClosedStaysClosed) {
+    testing::TempFolder folder;
+    const auto panel = [](kui::App& app) { return app.global<VideoPanelEntity>().entity; };
+    {
+        DesktopWindow first(folder.path(), true);
+        EXPECT_FALSE(panel(first.app).read(first.app).popout_window());
+        pop_out_video_panel(first.app);
+        first.settle();
+        ASSERT_TRUE(panel(first.app).read(first.app).popout_window());
+        // What closing the main window does: the record still says open.
+        suspend_video_popout(first.app);
+        first.settle();
+        EXPECT_EQ(first.app.windows().size(), 1U);
+        EXPECT_TRUE(panel(first.app).read(first.app).popped_out());
+    }
+    {
+        DesktopWindow second(folder.path(), true);
+        const auto reopened = panel(second.app).read(second.app).popout_window();
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(second.app.windows().size(), 2U);
+        second.app.close_window(*reopened);  // by its user
+        second.settle();
+        EXPECT_FALSE(panel(second.app).read(second.app).popped_out());
+    }
+    DesktopWindow third(folder.path(), true);
+    EXPECT_FALSE(panel(third.app).read(third.app).popout_window());
+    EXPECT_EQ(third.app.windows().size(), 1U);
 }
 
 TEST(DesktopWindow, PagesAndOutingsComeBackAfterARestart) {

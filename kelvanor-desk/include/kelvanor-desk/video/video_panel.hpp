@@ -91,6 +91,14 @@ class VideoPanel {
     std::optional<kui::WindowHandle> popout_window() const { return popout_window_; }
     // Moving into or out of a window hides the controls until the pointer comes back.
     void set_popout_window(std::optional<kui::WindowHandle> window, kui::Context<VideoPanel>& cx);
+    // Whether the panel is in a window of its own, or out of it only for a while: what the
+    // layout keeps for the next start.
+    bool popped_out() const { return popout_window_.has_value() || reopen_popout_; }
+    // Forgets the window of its own and remembers to bring it back; returns the window, which
+    // the caller closes (none when the panel is docked).
+    std::optional<kui::WindowHandle> suspend_popout(kui::Context<VideoPanel>& cx);
+    // Whether a window taken away for a while is to come back; that is forgotten here.
+    bool resume_popout(kui::Context<VideoPanel>& cx);
 
   private:
     struct ClickSaved {
@@ -136,6 +144,7 @@ class VideoPanel {
     float audio_volume_ = 1.0F;
     OverlayControls overlay_;
     std::optional<kui::WindowHandle> popout_window_;
+    bool reopen_popout_ = false;
     // Where the video area and the control bar were laid out last, written while drawing.
     std::shared_ptr<OverlayRect> area_laid_out_ = std::make_shared<OverlayRect>();
     std::shared_ptr<OverlayRect> bar_laid_out_ = std::make_shared<OverlayRect>();
