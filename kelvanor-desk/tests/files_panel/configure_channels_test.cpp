@@ -38,18 +38,23 @@ struct DialogWindow {
     QWindow* qwindow = nullptr;
     telemetry::FileHandle file;
     std::optional<std::expected<telemetry::FileHandle, std::string>> completed;
+    std::optional<kui::Entity<LoadedOuting>> outing;
     kui::Entity<ConfigureChannelsDialog> dialog;
 
-    explicit DialogWindow(const std::string& extra_column = {}) : dialog(open(extra_column)) {}
-    kui::Entity<ConfigureChannelsDialog> open(const std::string& extra_column) {
+    // With `as_outing` the file is a loaded outing's, configured from its menu.
+    explicit DialogWindow(const std::string& extra_column = {}, bool as_outing = false)
+        : dialog(open(extra_column, as_outing)) {}
+    kui::Entity<ConfigureChannelsDialog> open(const std::string& extra_column, bool as_outing) {
         install_labeled_channel_history_for_test();
         auto read = telemetry::read_csv_file(write_csv(folder.path(), extra_column));
         if (!read)
             throw std::runtime_error(read.error().text());
         file = std::make_shared<const telemetry::TelemetryFile>(std::move(*read));
         qwindow = QGuiApplication::topLevelWindows().last();
+        if (as_outing)
+            outing = w.add(file, "drive");
         auto opened = open_configure_channels(
-            file, std::nullopt, true,
+            file, outing, !as_outing,
             [this](std::expected<telemetry::FileHandle, std::string> r, kui::App&) {
                 completed = r;
             },
@@ -235,6 +240,45 @@ TEST(ConfigureChannels, ChoiceRulesForUnitsAndSharedChannels) {
     choices.select_source_unit(LabeledChannel::LateralG, telemetry::AccelerationUnit::GForce);
     choices.select_time_unit(std::nullopt);
     EXPECT_FALSE(choices.complete());
+}
+
+// A dialog opened on top while a save runs makes the save's result vanish: the other dialog
+// stays, nothing is loaded, no message is shown, and Save can be pressed again.
+TEST(ConfigureChannels, ADialogOpenedOnTopDuringASaveDropsItsResult) {
+    DialogWindow d;
+    d.choose_every_channel();
+    ASSERT_TRUE(d.state().choices.complete());
+    save_channel_configuration(d.dialog, d.w.window, d.w.app);
+    ASSERT_TRUE(d.state().saving);
+    orsolt::ui::Root::open_example_dialog(d.w.window, d.w.app);
+    for (int i = 0; i < 200 && d.state().saving; ++i)
+        d.w.settle();
+    ASSERT_FALSE(d.state().saving);
+    EXPECT_EQ(d.w.dialog_count(), 2u);
+    EXPECT_FALSE(d.completed.has_value());
+    EXPECT_FALSE(d.state().error.has_value());
+    EXPECT_FALSE(d.state().configured_file.has_value());
+}
+
+// An outing closed while its configuration is being saved keeps the dialog open with the reason,
+// and the closed outing is not given the new file.
+TEST(ConfigureChannels, AnOutingClosedDuringItsSaveIsNotReconfigured) {
+    DialogWindow d({}, /*as_outing=*/true);
+    ASSERT_TRUE(d.outing.has_value());
+    d.choose_every_channel();
+    save_channel_configuration(d.dialog, d.w.window, d.w.app);
+    ASSERT_TRUE(d.state().saving);
+    auto panel = files_panel(d.w.app);
+    ASSERT_TRUE(panel.has_value());
+    d.w.app.update(*panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        close_outing(state, cx, d.outing->id());
+    });
+    for (int i = 0; i < 200 && d.state().saving; ++i)
+        d.w.settle();
+    ASSERT_FALSE(d.state().saving);
+    EXPECT_EQ(d.state().error, "The outing changed while saving. Reopen Configure Channels.");
+    EXPECT_EQ(d.w.app.read(*d.outing).telemetry, d.file);
+    EXPECT_EQ(d.w.dialog_count(), 1u);
 }
 
 }  // namespace
