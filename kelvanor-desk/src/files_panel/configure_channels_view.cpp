@@ -10,8 +10,8 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
-#include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/select/select_element.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
@@ -322,7 +322,8 @@ struct RootStack {
 };
 
 RootStack stack_of(const kit::Root& root) {
-    return {.dialogs = root.dialog_count(), .top = root.top_dialog_id(), .sheet = root.sheet_open()};
+    return {
+        .dialogs = root.dialog_count(), .top = root.top_dialog_id(), .sheet = root.sheet_open()};
 }
 
 std::optional<RootStack> root_stack(kui::WindowHandle handle, kui::App& app) {
@@ -335,8 +336,8 @@ std::optional<RootStack> root_stack(kui::WindowHandle handle, kui::App& app) {
 
 // The outing still shows the file the save started from: loaded in the panel, not closing, and
 // not a live session that still receives.
-bool outing_unchanged(const kui::WeakEntity<LoadedOuting>& weak,
-                      const telemetry::FileHandle& file, const kui::App& app) {
+bool outing_unchanged(const kui::WeakEntity<LoadedOuting>& weak, const telemetry::FileHandle& file,
+                      const kui::App& app) {
     auto outing = weak.upgrade();
     auto panel = files_panel(app);
     if (!outing || !panel)
