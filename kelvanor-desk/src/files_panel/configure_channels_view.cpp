@@ -293,7 +293,7 @@ void remember_choices(const ConfigureChannelsDialog& dialog, kui::App& app) {
         mappings.push_back(std::move(mapping));
     }
     std::optional<PiTimeUnit> time_unit;
-    if (dialog.file->source() == telemetry::TelemetrySource::Pi && dialog.choices.time_unit)
+    if (dialog.choices.requires_source_units && dialog.choices.time_unit)
         time_unit = static_cast<PiTimeUnit>(*dialog.choices.time_unit);
     remember_channel_mappings(app, mappings, time_unit);
 }

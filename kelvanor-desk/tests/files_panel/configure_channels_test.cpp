@@ -42,14 +42,19 @@ struct DialogWindow {
     kui::Entity<ConfigureChannelsDialog> dialog;
 
     // With `as_outing` the file is a loaded outing's, configured from its menu.
-    explicit DialogWindow(const std::string& extra_column = {}, bool as_outing = false)
-        : dialog(open(extra_column, as_outing)) {}
-    kui::Entity<ConfigureChannelsDialog> open(const std::string& extra_column, bool as_outing) {
+    // With `units_asked` the file records no units, so the dialog asks for them.
+    explicit DialogWindow(const std::string& extra_column = {}, bool as_outing = false,
+                          bool units_asked = false)
+        : dialog(open(extra_column, as_outing, units_asked)) {}
+    kui::Entity<ConfigureChannelsDialog> open(const std::string& extra_column, bool as_outing,
+                                              bool units_asked) {
         install_labeled_channel_history_for_test();
         auto read = telemetry::read_csv_file(write_csv(folder.path(), extra_column));
         if (!read)
             throw std::runtime_error(read.error().text());
         file = std::make_shared<const telemetry::TelemetryFile>(std::move(*read));
+        if (units_asked)
+            file->reset_source_units();
         qwindow = QGuiApplication::topLevelWindows().last();
         if (as_outing)
             outing = w.add(file, "drive");
@@ -279,6 +284,46 @@ TEST(ConfigureChannels, AnOutingClosedDuringItsSaveIsNotReconfigured) {
     EXPECT_EQ(d.state().error, "The outing changed while saving. Reopen Configure Channels.");
     EXPECT_EQ(d.w.app.read(*d.outing).telemetry, d.file);
     EXPECT_EQ(d.w.dialog_count(), 1u);
+}
+
+// A source that records no time unit starts with the time unit chosen last when a file is
+// loaded; configuring a loaded outing from its menu starts from the file alone.
+TEST(ConfigureChannels, AFileWithoutATimeUnitStartsWithTheOneChosenLast) {
+    DialogWindow d({}, /*as_outing=*/false, /*units_asked=*/true);
+    ASSERT_TRUE(d.state().choices.requires_source_units);
+    EXPECT_FALSE(d.state().choices.time_unit.has_value());
+    const auto& f = *d.file;
+    auto channel = [&](const char* name) {
+        for (const auto& c : f.channels())
+            if (c.name == name)
+                return c;
+        throw std::runtime_error(name);
+    };
+    d.w.app.update(d.dialog, [&](ConfigureChannelsDialog& s,
+                                 kui::Context<ConfigureChannelsDialog>&) {
+        for (auto [c, n] : {std::pair{LabeledChannel::Speed, "Velocity"},
+                            {LabeledChannel::Heading, "Bearing"},
+                            {LabeledChannel::Latitude, "Lat"},
+                            {LabeledChannel::Longitude, "Lon"},
+                            {LabeledChannel::Distance, "Dist"}})
+            s.choices.select_channel(c, channel(n), f);
+        s.choices.select_source_unit(LabeledChannel::Speed, telemetry::SpeedUnit::MetersPerSecond);
+        for (auto c :
+             {LabeledChannel::Heading, LabeledChannel::Latitude, LabeledChannel::Longitude})
+            s.choices.select_source_unit(c, telemetry::AngleUnit::Degrees);
+        s.choices.select_source_unit(LabeledChannel::Distance, telemetry::DistanceUnit::Meters);
+        s.choices.select_time_unit(telemetry::TimeUnit::Milliseconds);
+    });
+    ASSERT_TRUE(d.state().choices.complete());
+    save_channel_configuration(d.dialog, d.w.window, d.w.app);
+    for (int i = 0; i < 200 && !d.completed; ++i)
+        d.w.settle();
+    ASSERT_TRUE(d.completed.has_value());
+    ASSERT_TRUE(d.completed->has_value()) << d.completed->error();
+
+    EXPECT_EQ(initial_channel_choices(*d.file, true, d.w.app).time_unit,
+              telemetry::TimeUnit::Milliseconds);
+    EXPECT_FALSE(initial_channel_choices(*d.file, false, d.w.app).time_unit.has_value());
 }
 
 }  // namespace
