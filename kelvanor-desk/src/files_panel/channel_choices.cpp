@@ -58,6 +58,10 @@ void apply_remembered(ChannelChoices& choices, const telemetry::TelemetryFile& f
         if (auto unit = telemetry::unit_from_json(remembered.second); unit && offered(label, *unit))
             choices.source_units[label] = *unit;
     }
+    // A file that leaves its time unit open starts with the one chosen last.
+    const auto remembered_time = app.read(history->entity).pi_xls_time_unit;
+    if (choices.requires_source_units && !choices.time_unit && remembered_time)
+        choices.time_unit = static_cast<telemetry::TimeUnit>(*remembered_time);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "kelvanor-desk/files_panel/configure_channels.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/select/select_element.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
@@ -307,7 +309,7 @@ void remember_choices(const ConfigureChannelsDialog& dialog, kui::App& app) {
         mappings.push_back(std::move(mapping));
     }
     std::optional<PiTimeUnit> time_unit;
-    if (dialog.file->source() == telemetry::TelemetrySource::Pi && dialog.choices.time_unit)
+    if (dialog.choices.requires_source_units && dialog.choices.time_unit)
         time_unit = static_cast<PiTimeUnit>(*dialog.choices.time_unit);
     remember_channel_mappings(app, mappings, time_unit);
 }
@@ -325,13 +327,55 @@ void install_on_outing(const kui::WeakEntity<LoadedOuting>& weak, telemetry::Fil
     refresh_outing_laps(app, *outing);
 }
 
+// The window's dialogs and sheet as a save found them: a save applies only to the same stack,
+// so it never closes a dialog opened on top of this one meanwhile.
+struct RootStack {
+    std::size_t dialogs = 0;
+    std::optional<std::uint64_t> top;
+    bool sheet = false;
+
+    bool operator==(const RootStack&) const = default;
+};
+
+RootStack stack_of(const kit::Root& root) {
+    return {
+        .dialogs = root.dialog_count(), .top = root.top_dialog_id(), .sheet = root.sheet_open()};
+}
+
+std::optional<RootStack> root_stack(kui::WindowHandle handle, kui::App& app) {
+    std::optional<RootStack> stack;
+    (void)app.update_window(handle, [&](kui::Window& window, kui::App& a) {
+        stack = stack_of(kit::Root::read(window, a));
+    });
+    return stack;
+}
+
+// The outing still shows the file the save started from: loaded in the panel, not closing, and
+// not a live session that still receives.
+bool outing_unchanged(const kui::WeakEntity<LoadedOuting>& weak, const telemetry::FileHandle& file,
+                      const kui::App& app) {
+    auto outing = weak.upgrade();
+    auto panel = files_panel(app);
+    if (!outing || !panel)
+        return false;
+    const auto& outings = app.read(*panel).outings;
+    if (std::ranges::none_of(outings, [&](const auto& o) { return o.id() == outing->id(); }))
+        return false;
+    const LoadedOuting& state = app.read(*outing);
+    return !state.closing && state.telemetry == file &&
+           (!state.live || state.live->controller.reception_stopped());
+}
+
 void saved(const kui::Entity<ConfigureChannelsDialog>& dialog, std::uint64_t generation,
            std::expected<telemetry::TelemetryFile, telemetry::ConfigurationError> result,
-           kui::WindowHandle window, kui::App& app) {
+           kui::WindowHandle window, const RootStack& stack, kui::App& app) {
     bool close = false;
+    const bool same_stack = root_stack(window, app) == stack;
     app.update(dialog, [&](ConfigureChannelsDialog& d, kui::Context<ConfigureChannelsDialog>& cx) {
         d.saving = false;
         cx.notify();
+        if (!same_stack)
+            return;  // another dialog came or went meanwhile: the result is dropped unseen
         if (d.edit_generation != generation) {
             d.error = configure_channels_changed_message;
             return;
@@ -340,7 +384,7 @@ void saved(const kui::Entity<ConfigureChannelsDialog>& dialog, std::uint64_t gen
             d.error = result.error().message;
             return;
         }
-        if (d.outing && !d.outing->upgrade()) {
+        if (d.outing && !outing_unchanged(*d.outing, d.file, app)) {
             d.error = "The outing changed while saving. Reopen Configure Channels.";
             return;
         }
@@ -540,14 +584,15 @@ void save_channel_configuration(const kui::Entity<ConfigureChannelsDialog>& dial
     if (!start)
         return;
     const kui::WindowHandle handle = window.handle();
+    const RootStack stack = stack_of(kit::Root::read(window, app));
     app.background().run(
-        [dialog = dialog.downgrade(), configuration, file, generation, handle, &app] {
+        [dialog = dialog.downgrade(), configuration, file, generation, handle, stack, &app] {
             auto result = std::make_shared<
                 std::expected<telemetry::TelemetryFile, telemetry::ConfigurationError>>(
                 telemetry::apply_configuration(configuration, *file));
-            app.foreground().post([dialog, generation, result, handle, &app] {
+            app.foreground().post([dialog, generation, result, handle, stack, &app] {
                 if (auto strong = dialog.upgrade())
-                    saved(*strong, generation, std::move(*result), handle, app);
+                    saved(*strong, generation, std::move(*result), handle, stack, app);
             });
         });
     app.refresh_windows();

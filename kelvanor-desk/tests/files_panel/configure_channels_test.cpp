@@ -39,22 +39,28 @@ struct DialogWindow {
     QWindow* qwindow = nullptr;
     telemetry::FileHandle file;
     std::optional<std::expected<telemetry::FileHandle, std::string>> completed;
+    std::optional<kui::Entity<LoadedOuting>> outing;
     kui::Entity<ConfigureChannelsDialog> dialog;
 
-    // `unknown_units`: the file does not say its channels' units, so the dialog asks for them.
-    explicit DialogWindow(const std::string& extra_column = {}, bool unknown_units = false)
-        : dialog(open(extra_column, unknown_units)) {}
-    kui::Entity<ConfigureChannelsDialog> open(const std::string& extra_column, bool unknown_units) {
+    // With `as_outing` the file is a loaded outing's, configured from its menu.
+    // With `units_asked` the file records no units, so the dialog asks for them.
+    explicit DialogWindow(const std::string& extra_column = {}, bool as_outing = false,
+                          bool units_asked = false)
+        : dialog(open(extra_column, as_outing, units_asked)) {}
+    kui::Entity<ConfigureChannelsDialog> open(const std::string& extra_column, bool as_outing,
+                                              bool units_asked) {
         install_labeled_channel_history_for_test();
         auto read = telemetry::read_csv_file(write_csv(folder.path(), extra_column));
         if (!read)
             throw std::runtime_error(read.error().text());
         file = std::make_shared<const telemetry::TelemetryFile>(std::move(*read));
-        if (unknown_units)
+        if (units_asked)
             file->reset_source_units();
         qwindow = QGuiApplication::topLevelWindows().last();
+        if (as_outing)
+            outing = w.add(file, "drive");
         auto opened = open_configure_channels(
-            file, std::nullopt, true,
+            file, outing, !as_outing,
             [this](std::expected<telemetry::FileHandle, std::string> r, kui::App&) {
                 completed = r;
             },
@@ -139,7 +145,7 @@ TEST(ConfigureChannels, ClosingTheDialogLoadsTheFileWithTheChoicesShown) {
 // A pedal read as a fraction of one is offered by name (its unit has no symbol), and choosing
 // that name sets the unit.
 TEST(ConfigureChannels, TheUnitFractionIsOfferedByNameAndChoosingItSetsTheUnit) {
-    DialogWindow d({}, /*unknown_units=*/true);
+    DialogWindow d({}, /*as_outing=*/false, /*units_asked=*/true);
     ASSERT_TRUE(d.state().choices.requires_source_units);
     d.choose_channel(LabeledChannel::Throttle, "Pedal");  // its unit select shows once chosen
     const auto select = d.state().unit_selects.at(LabeledChannel::Throttle);
@@ -269,6 +275,85 @@ TEST(ConfigureChannels, ChoiceRulesForUnitsAndSharedChannels) {
     choices.select_source_unit(LabeledChannel::LateralG, telemetry::AccelerationUnit::GForce);
     choices.select_time_unit(std::nullopt);
     EXPECT_FALSE(choices.complete());
+}
+
+// A dialog opened on top while a save runs makes the save's result vanish: the other dialog
+// stays, nothing is loaded, no message is shown, and Save can be pressed again.
+TEST(ConfigureChannels, ADialogOpenedOnTopDuringASaveDropsItsResult) {
+    DialogWindow d;
+    d.choose_every_channel();
+    ASSERT_TRUE(d.state().choices.complete());
+    save_channel_configuration(d.dialog, d.w.window, d.w.app);
+    ASSERT_TRUE(d.state().saving);
+    orsolt::ui::Root::open_example_dialog(d.w.window, d.w.app);
+    for (int i = 0; i < 200 && d.state().saving; ++i)
+        d.w.settle();
+    ASSERT_FALSE(d.state().saving);
+    EXPECT_EQ(d.w.dialog_count(), 2u);
+    EXPECT_FALSE(d.completed.has_value());
+    EXPECT_FALSE(d.state().error.has_value());
+    EXPECT_FALSE(d.state().configured_file.has_value());
+}
+
+// An outing closed while its configuration is being saved keeps the dialog open with the reason,
+// and the closed outing is not given the new file.
+TEST(ConfigureChannels, AnOutingClosedDuringItsSaveIsNotReconfigured) {
+    DialogWindow d({}, /*as_outing=*/true);
+    ASSERT_TRUE(d.outing.has_value());
+    d.choose_every_channel();
+    save_channel_configuration(d.dialog, d.w.window, d.w.app);
+    ASSERT_TRUE(d.state().saving);
+    auto panel = files_panel(d.w.app);
+    ASSERT_TRUE(panel.has_value());
+    d.w.app.update(*panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        close_outing(state, cx, d.outing->id());
+    });
+    for (int i = 0; i < 200 && d.state().saving; ++i)
+        d.w.settle();
+    ASSERT_FALSE(d.state().saving);
+    EXPECT_EQ(d.state().error, "The outing changed while saving. Reopen Configure Channels.");
+    EXPECT_EQ(d.w.app.read(*d.outing).telemetry, d.file);
+    EXPECT_EQ(d.w.dialog_count(), 1u);
+}
+
+// A source that records no time unit starts with the time unit chosen last when a file is
+// loaded; configuring a loaded outing from its menu starts from the file alone.
+TEST(ConfigureChannels, AFileWithoutATimeUnitStartsWithTheOneChosenLast) {
+    DialogWindow d({}, /*as_outing=*/false, /*units_asked=*/true);
+    ASSERT_TRUE(d.state().choices.requires_source_units);
+    EXPECT_FALSE(d.state().choices.time_unit.has_value());
+    const auto& f = *d.file;
+    auto channel = [&](const char* name) {
+        for (const auto& c : f.channels())
+            if (c.name == name)
+                return c;
+        throw std::runtime_error(name);
+    };
+    d.w.app.update(d.dialog, [&](ConfigureChannelsDialog& s,
+                                 kui::Context<ConfigureChannelsDialog>&) {
+        for (auto [c, n] : {std::pair{LabeledChannel::Speed, "Velocity"},
+                            {LabeledChannel::Heading, "Bearing"},
+                            {LabeledChannel::Latitude, "Lat"},
+                            {LabeledChannel::Longitude, "Lon"},
+                            {LabeledChannel::Distance, "Dist"}})
+            s.choices.select_channel(c, channel(n), f);
+        s.choices.select_source_unit(LabeledChannel::Speed, telemetry::SpeedUnit::MetersPerSecond);
+        for (auto c :
+             {LabeledChannel::Heading, LabeledChannel::Latitude, LabeledChannel::Longitude})
+            s.choices.select_source_unit(c, telemetry::AngleUnit::Degrees);
+        s.choices.select_source_unit(LabeledChannel::Distance, telemetry::DistanceUnit::Meters);
+        s.choices.select_time_unit(telemetry::TimeUnit::Milliseconds);
+    });
+    ASSERT_TRUE(d.state().choices.complete());
+    save_channel_configuration(d.dialog, d.w.window, d.w.app);
+    for (int i = 0; i < 200 && !d.completed; ++i)
+        d.w.settle();
+    ASSERT_TRUE(d.completed.has_value());
+    ASSERT_TRUE(d.completed->has_value()) << d.completed->error();
+
+    EXPECT_EQ(initial_channel_choices(*d.file, true, d.w.app).time_unit,
+              telemetry::TimeUnit::Milliseconds);
+    EXPECT_FALSE(initial_channel_choices(*d.file, false, d.w.app).time_unit.has_value());
 }
 
 }  // namespace
