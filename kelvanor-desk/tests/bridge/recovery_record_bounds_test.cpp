@@ -65,8 +65,8 @@ struct BoundsWindow : DeskBridgeWindow {
 };
 
 // Each kind of structural change keeps its forward and inverse records within the bound of its
-// kind: a change just inside the bound is made, the same change on pages large enough to carry
-// its records past the bound is refused and leaves every page as it was.
+// kind: the change is made on pages somewhat smaller, and refused, leaving every page as it
+// was, on pages large enough to carry its records past the bound.
 TEST(RecoveryRecordBounds, AChangeWhoseRecordsOutgrowTheirBoundIsRefused) {
     struct Case {
         const char* family;
