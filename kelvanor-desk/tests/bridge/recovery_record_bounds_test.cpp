@@ -48,9 +48,8 @@ struct BoundsWindow : DeskBridgeWindow {
     // A second page that still takes `arriving` bytes within the page limit, and a first page
     // padded to `fill` of that limit.
     void two_pages(std::size_t arriving, double fill) {
-        const auto loaded =
-            run(pages, "load",
-                {{"configuration", padded(page_text_limit - arriving - 2'100, 'b')}});
+        const auto loaded = run(
+            pages, "load", {{"configuration", padded(page_text_limit - arriving - 2'100, 'b')}});
         ASSERT_TRUE(loaded.ok()) << loaded.message();
         replace(0, padded(static_cast<std::size_t>(fill * (page_text_limit - 1'100)), 'a'));
     }
