@@ -12,6 +12,7 @@
 #include "kelvanor-desk/page/structural/channel_choice.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/page/structural/page_versions.hpp"
+#include "kelvanor-desk/page/structural/published_versions.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/page_identities.hpp"
 #include "kelvanor-desk/root/plot_edit.hpp"
@@ -28,7 +29,6 @@ using structural::member;
 namespace plot = application::records::plot;
 
 constexpr std::string_view feature_id = "plots";
-constexpr std::size_t recovery_record_limit = 524'288;
 
 std::unexpected<ApplicationError> unpublished() {
     return std::unexpected(structural::page_configuration_unpublished_error());
@@ -147,13 +147,11 @@ ChangeOutcome stage(const PlotEdit& edit) {
     Json summary = Json::object();
     summary["forward"] = plot_edit_json(edit);
     summary["inverse"] = plot_edit_json(inverse(edit));
-    const std::size_t forward = summary["forward"].dump().size();
-    const std::size_t backward = summary["inverse"].dump().size();
-    if (forward > recovery_record_limit || backward > recovery_record_limit)
-        return std::unexpected(ApplicationError::make(
-            ErrorCode::limit_exceeded,
-            "Result exceeds the response limit; paginate or narrow the request."));
-    summary["recovery_bytes"] = forward + backward;
+    if (auto sizes = structural::check_recovery_record_sizes(summary["forward"], summary["inverse"],
+                                                             structural::plot_record_limit);
+        !sizes)
+        return std::unexpected(sizes.error());
+    summary["recovery_bytes"] = summary["forward"].dump().size() + summary["inverse"].dump().size();
     summary["scope_page"] = edit.page.to_string();
     summary["affected_item"] = edit.plot.id.to_string();
     return StagedChange{std::move(summary),

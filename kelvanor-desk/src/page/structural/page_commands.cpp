@@ -56,8 +56,11 @@ ChangeOutcome stage(const Edit& edit, const Uuid& page, LibraryScripts library =
     const Json* page_id = member(edit.page, "id");
     if (view_id == nullptr || page_id == nullptr || *view_id != *page_id)
         return std::unexpected(page_configuration_changed_error());
-    Json summary =
-        staged_summary(edit_to_json(edit), edit_to_json(edit.inverse()), page.to_string());
+    Json forward = edit_to_json(edit);
+    Json inverse = edit_to_json(edit.inverse());
+    if (auto sizes = check_recovery_record_sizes(forward, inverse, page_record_limit); !sizes)
+        return std::unexpected(sizes.error());
+    Json summary = staged_summary(std::move(forward), std::move(inverse), page.to_string());
     return application::StagedChange{
         std::move(summary), application::Payload::of(std::make_shared<const StagedPageEdit>(
                                 StagedPageEdit{.edit = edit, .library = std::move(library)}))};

@@ -230,7 +230,7 @@ ChangeOutcome stage(const Json& workspace, const PageEventsEdit& edit,
         return std::unexpected(events.error());
     Json forward = page_events_edit_to_json(edit);
     Json inverse = page_events_edit_to_json(edit.inverse());
-    if (auto sizes = check_recovery_record_sizes(forward, inverse); !sizes)
+    if (auto sizes = check_recovery_record_sizes(forward, inverse, recovery_record_limit); !sizes)
         return std::unexpected(sizes.error());
     Json summary =
         staged_summary(std::move(forward), std::move(inverse), edit.before.model.value("id", ""),

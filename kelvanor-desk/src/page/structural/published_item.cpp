@@ -9,8 +9,6 @@
 namespace kelvanor::desk::structural {
 namespace {
 
-constexpr std::size_t recovery_record_limit = 2'097'152;
-
 const Json* item_with_id(const Json* items, const std::string& id) {
     if (items == nullptr || !items->is_array())
         return nullptr;
@@ -172,22 +170,12 @@ std::expected<Version, ApplicationError> decode_version(const Json* value) {
     return std::move(versions->front());
 }
 
-std::expected<void, ApplicationError> check_recovery_record_sizes(const Json& forward,
-                                                                  const Json& inverse) {
-    if (forward.dump().size() <= recovery_record_limit &&
-        inverse.dump().size() <= recovery_record_limit)
-        return {};
-    return std::unexpected(ApplicationError::make(
-        application::ErrorCode::limit_exceeded,
-        "Result exceeds the response limit; paginate or narrow the request."));
-}
-
 std::expected<Json, ApplicationError> one_page_summary(const Json& workspace, const Version& before,
                                                        const Version& after, Json forward,
                                                        Json inverse, const Uuid& affected_item) {
     if (auto current = check_versions(workspace, {before}, {after}); !current)
         return std::unexpected(current.error());
-    if (auto sizes = check_recovery_record_sizes(forward, inverse); !sizes)
+    if (auto sizes = check_recovery_record_sizes(forward, inverse, recovery_record_limit); !sizes)
         return std::unexpected(sizes.error());
     return staged_summary(std::move(forward), std::move(inverse), before.model.value("id", ""),
                           affected_item.to_string());

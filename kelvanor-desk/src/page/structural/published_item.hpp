@@ -60,10 +60,6 @@ Json uuid_list(const std::vector<Uuid>& ids);
 std::expected<std::vector<Uuid>, ApplicationError> decode_uuid_list(const Json* value);
 std::expected<Version, ApplicationError> decode_version(const Json* value);
 
-// Forward and inverse records written as compact JSON may each hold at most 2 MiB.
-std::expected<void, ApplicationError> check_recovery_record_sizes(const Json& forward,
-                                                                  const Json& inverse);
-
 // The staged summary of a change of one page: the page is still published as `before`, `after`
 // is a readable page within its limits, and both records fit their bound.
 std::expected<Json, ApplicationError> one_page_summary(const Json& workspace, const Version& before,

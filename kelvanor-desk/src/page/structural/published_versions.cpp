@@ -1,5 +1,6 @@
 #include "kelvanor-desk/page/structural/published_versions.hpp"
 
+#include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/value_kinds.hpp"
 #include "kelvanor-desk/page/structural/page_edit.hpp"
@@ -127,6 +128,15 @@ application::OperationDescriptor structural_operation(std::string name, std::str
     operation.execution = application::ExecutionClass::bounded_ui_commit;
     operation.undoable = true;
     return operation;
+}
+
+std::expected<void, ApplicationError> check_recovery_record_sizes(const Json& forward,
+                                                                  const Json& inverse,
+                                                                  std::size_t limit) {
+    for (const Json* record : {&forward, &inverse})
+        if (auto fits = application::encode_result_within_limit(*record, limit); !fits)
+            return std::unexpected(fits.error());
+    return {};
 }
 
 Json staged_summary(Json forward, Json inverse, std::string scope_page,

@@ -53,9 +53,12 @@ ChangeOutcome stage(const Json& workspace, const RowTransfer& transfer) {
         return page_configuration_changed();
     if (auto current = check_versions(workspace, transfer.before, transfer.after); !current)
         return std::unexpected(current.error());
-    Json summary =
-        staged_summary(row_transfer_to_json(transfer), row_transfer_to_json(transfer.inverse()),
-                       transfer.to.to_string(), transfer.row.to_string());
+    Json forward = row_transfer_to_json(transfer);
+    Json inverse = row_transfer_to_json(transfer.inverse());
+    if (auto sizes = check_recovery_record_sizes(forward, inverse, recovery_record_limit); !sizes)
+        return std::unexpected(sizes.error());
+    Json summary = staged_summary(std::move(forward), std::move(inverse), transfer.to.to_string(),
+                                  transfer.row.to_string());
     return application::StagedChange{
         std::move(summary),
         application::Payload::of(std::make_shared<const RowTransfer>(transfer))};

@@ -16,8 +16,6 @@ using application::field;
 using application::MutationRequest;
 namespace kinds = application::kinds;
 
-constexpr std::size_t edit_record_limit = 2'097'152;
-
 struct InspectOverrides {
     Uuid page{};
     static const application::RecordSpec<InspectOverrides>& spec() {
@@ -83,10 +81,8 @@ ChangeOutcome stage(const Json& workspace, const SettingOverridesEdit& edit) {
         return std::unexpected(current.error());
     Json forward = setting_overrides_edit_to_json(edit);
     Json inverse = setting_overrides_edit_to_json(edit.inverse());
-    if (forward.dump().size() > edit_record_limit || inverse.dump().size() > edit_record_limit)
-        return std::unexpected(ApplicationError::make(
-            ErrorCode::limit_exceeded,
-            "Result exceeds the response limit; paginate or narrow the request."));
+    if (auto sizes = check_recovery_record_sizes(forward, inverse, recovery_record_limit); !sizes)
+        return std::unexpected(sizes.error());
     Json summary =
         staged_summary(std::move(forward), std::move(inverse), edit.before.model.value("id", ""));
     return application::StagedChange{

@@ -142,8 +142,12 @@ ChangeOutcome stage(const Json& workspace, const WidgetChange& change) {
         return std::unexpected(page_configuration_changed_error());
     if (auto current = check_versions(workspace, change.before, change.after); !current)
         return std::unexpected(current.error());
+    Json forward = change.edit.serialize();
+    Json inverse = change.edit.inverse().serialize();
+    if (auto sizes = check_recovery_record_sizes(forward, inverse, widget_record_limit); !sizes)
+        return std::unexpected(sizes.error());
     Json summary =
-        staged_summary(change.edit.serialize(), change.edit.inverse().serialize(),
+        staged_summary(std::move(forward), std::move(inverse),
                        change.before[0].model.value("id", ""), change.widget.to_string());
     return application::StagedChange{
         std::move(summary), application::Payload::of(std::make_shared<const WidgetChange>(change))};

@@ -136,8 +136,12 @@ ChangeOutcome stage(const Json& workspace, const WidgetMove& move) {
     if (move.from.row == move.to.row || before_id == nullptr || after_id == nullptr ||
         *before_id != text_of(move.target) || *after_id != text_of(move.target))
         return page_configuration_changed();
-    Json summary = staged_summary(widget_move_to_json(move), widget_move_to_json(move.inverse()),
-                                  text_of(move.to.page), text_of(move.target));
+    Json forward = widget_move_to_json(move);
+    Json inverse = widget_move_to_json(move.inverse());
+    if (auto sizes = check_recovery_record_sizes(forward, inverse, recovery_record_limit); !sizes)
+        return std::unexpected(sizes.error());
+    Json summary = staged_summary(std::move(forward), std::move(inverse), text_of(move.to.page),
+                                  text_of(move.target));
     return application::StagedChange{
         std::move(summary), application::Payload::of(std::make_shared<const WidgetMove>(move))};
 }

@@ -1,10 +1,11 @@
 #pragma once
 // What the structural commands on pages share: their operation descriptors, the summary they
-// stage (the forward and inverse records the assistant's undo replays), the published workspace
-// revision, a page's published version (saved record and view) read from the workspace area,
-// versions written to and read from a recovery record, and the check that pages are still
-// published as a command read them.
+// stage (the forward and inverse records the assistant's undo replays) and the bound on the
+// records' size, the published workspace revision, a page's published version (saved record and
+// view) read from the workspace area, versions written to and read from a recovery record, and
+// the check that pages are still published as a command read them.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -45,6 +46,19 @@ std::expected<void, ApplicationError> normalize_page_version(Version& version);
 // A revision-checked, undoable operation committed on the UI thread; it answers any JSON value.
 application::OperationDescriptor structural_operation(std::string name, std::string description,
                                                       const application::SchemaType& arguments);
+
+// The most bytes the compact JSON text of one forward or inverse record may hold, by the kind
+// of change it records.
+inline constexpr std::size_t plot_record_limit = 524'288;
+inline constexpr std::size_t widget_record_limit = 524'288;
+inline constexpr std::size_t page_record_limit = 1'048'576;
+inline constexpr std::size_t recovery_record_limit = 2'097'152;
+
+// Refuses a change whose forward record, checked first, or inverse record is longer than
+// `limit` as compact JSON text.
+std::expected<void, ApplicationError> check_recovery_record_sizes(const Json& forward,
+                                                                  const Json& inverse,
+                                                                  std::size_t limit);
 
 // {"forward", "inverse", "recovery_bytes", "scope_page"} and "affected_item" when there is one.
 Json staged_summary(Json forward, Json inverse, std::string scope_page,
