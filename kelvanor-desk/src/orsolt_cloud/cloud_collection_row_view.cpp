@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_views.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_resource_action.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_table_cells.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
 #include "kelvanor-desk/orsolt_cloud/external_link_button.hpp"
 #include "kelvanor-desk/orsolt_cloud/managed_kind_text.hpp"
@@ -24,32 +25,12 @@ namespace kit = orsolt::ui;
 constexpr float link_gap_px = 4;
 
 // Nothing to read: drawn in the secondary text colour.
-bool holds_nothing(const std::string& text) {
-    return text.empty() || text == "\u2014" || text == "-";
-}
-
-// One line of the cell's text, cut with an ellipsis, the whole text in its tooltip.
 kui::AnyElement cell_text(std::string text, const CollectionColumn& column) {
-    auto line = kui::div();
-    line.id(kui::SharedString(std::string("cloud-cell-") + column.label))
-        .role(kui::AccessRole::label)
-        .aria_label(kui::SharedString(text))
-        .min_w(kui::Length(kui::px(0)))
-        .whitespace_nowrap()
-        .text_ellipsis()
-        .overflow_hidden()
-        .text_color(design::design_color(holds_nothing(text) ? "support" : "foreground"))
-        .tooltip(kit::text_tooltip(kui::SharedString(text)))
-        .child(kui::text(kui::SharedString(text)));
-    return kui::into_any(
-        design::apply_type_spec(std::move(line), column.number ? design::TypeRole::TableNumber
-                                                               : design::TypeRole::TableText));
+    return cloud_cell_text(std::move(text), "cloud-cell-", column.label, column.number);
 }
 
 kui::Div table_cell(const CollectionColumn& column) {
-    auto cell = kit::table_cell_px(column.width_px);
-    cell.flex_none().items_center();
-    return cell;
+    return cloud_table_cell(column.width_px);
 }
 
 // The cell's text and the button that opens `target` in the web app.

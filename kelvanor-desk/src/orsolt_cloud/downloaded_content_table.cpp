@@ -10,6 +10,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_click.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_collection_rows.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_option_item.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_table_cells.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_table_scroll.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
 #include "kelvanor-desk/orsolt_cloud/downloaded_content_rows.hpp"
@@ -60,31 +61,12 @@ std::optional<std::string> picture_of(const std::map<std::string, std::string>& 
     return found == pictures.end() ? std::nullopt : std::optional<std::string>(found->second);
 }
 
-bool downloaded_holds_nothing(const std::string& text) {
-    return text.empty() || text == "\u2014" || text == "-";
-}
-
 kui::Div downloaded_table_cell(const DownloadedContentColumn& column) {
-    auto cell = kit::table_cell_px(column.width_px);
-    cell.flex_none().items_center();
-    return cell;
+    return cloud_table_cell(column.width_px);
 }
 
 kui::AnyElement downloaded_cell_text(std::string text, const DownloadedContentColumn& column) {
-    auto line = kui::div();
-    line.id(kui::SharedString(std::string("downloaded-cell-") + column.label))
-        .role(kui::AccessRole::label)
-        .aria_label(kui::SharedString(text))
-        .min_w(kui::Length(kui::px(0)))
-        .whitespace_nowrap()
-        .text_ellipsis()
-        .overflow_hidden()
-        .text_color(design::design_color(downloaded_holds_nothing(text) ? "support" : "foreground"))
-        .tooltip(kit::text_tooltip(kui::SharedString(text)))
-        .child(kui::text(kui::SharedString(text)));
-    return kui::into_any(
-        design::apply_type_spec(std::move(line), column.number ? design::TypeRole::TableNumber
-                                                               : design::TypeRole::TableText));
+    return cloud_cell_text(std::move(text), "downloaded-cell-", column.label, column.number);
 }
 
 kui::AnyElement downloaded_text_cell(std::string text, const DownloadedContentColumn& column) {
