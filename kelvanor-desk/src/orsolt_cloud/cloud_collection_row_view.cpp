@@ -92,14 +92,7 @@ kui::AnyElement render_cloud_collection_row(const OrsoltCloudEntity& cloud,
                                             std::size_t index, const std::string& id_prefix,
                                             kui::Window& window, kui::App& app) {
     const auto& columns = collection_columns(row.kind);
-    auto line = kui::div();
-    line.id(kui::ElementId(kui::SharedString("cloud-collection-row"), index))
-        .flex()
-        .flex_row()
-        .items_center()
-        .w_full()
-        .h(kui::rems(design::design_geometry("domain_table_action_row")))
-        .bg(design::design_color(index % 2 == 0 ? "table_stripe" : "panel"));
+    auto line = cloud_table_row(index);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         line.child(data_cell(row, i, columns[i], i + 1 == columns.size()));
     }

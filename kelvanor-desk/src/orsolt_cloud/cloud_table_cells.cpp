@@ -21,6 +21,18 @@ bool holds_nothing(const std::string& text) {
 
 }  // namespace
 
+kui::Div cloud_table_row(std::size_t index) {
+    auto line = kui::div();
+    line.id(kui::ElementId(kui::SharedString("cloud-collection-row"), index))
+        .flex()
+        .flex_row()
+        .items_center()
+        .w_full()
+        .h(kui::rems(design::design_geometry("domain_table_action_row")))
+        .bg(design::design_color(index % 2 == 0 ? "table_stripe" : "panel"));
+    return line;
+}
+
 kui::Div cloud_table_cell(float width_px) {
     auto cell = kit::table_cell_px(width_px);
     cell.flex_none().items_center();

@@ -116,15 +116,8 @@ kui::AnyElement downloaded_row(const OrsoltCloudEntity& cloud, const ManagedDown
     const auto& columns = downloaded_content_columns;
     const std::string user = download.user_name.empty() ? "Unknown user" : download.user_name;
     const std::string team = download.team_name.empty() ? "Unknown team" : download.team_name;
-    auto line = kui::div();
-    line.id(kui::ElementId(kui::SharedString("cloud-collection-row"), index))
-        .flex()
-        .flex_row()
-        .items_center()
-        .w_full()
-        .h(kui::rems(design::design_geometry("domain_table_action_row")))
-        .bg(design::design_color(index % 2 == 0 ? "table_stripe" : "panel"))
-        .child(downloaded_text_cell(downloaded_kind_label(download.key.kind), columns[0]))
+    auto line = cloud_table_row(index);
+    line.child(downloaded_text_cell(downloaded_kind_label(download.key.kind), columns[0]))
         .child(downloaded_name_cell(download, columns[1]))
         .child(downloaded_text_cell(download.track_name.value_or("\u2014"), columns[2]))
         .child(downloaded_avatar_cell(user, picture_of(pictures.users, download.key.user_id),

@@ -1,14 +1,18 @@
 #pragma once
-// The data cells the cloud browser's tables share: a box of its column's width, and one line of
-// text cut with an ellipsis whose whole text is its tooltip.
+// What the cloud browser's tables share: a striped row, a cell box of its column's width, and
+// one line of text cut with an ellipsis whose whole text is its tooltip.
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/element.hpp"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace kelvanor::desk {
+
+// The row at `index` (0 first) of a table's body: its id scope and its stripe.
+kui::Div cloud_table_row(std::size_t index);
 
 // A cell of `width_px`, its content centred across.
 kui::Div cloud_table_cell(float width_px);
