@@ -11,23 +11,33 @@
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
+#include <cmath>
+
 namespace orsolt::ui {
 
 namespace {
 
-// The gap between a button's icon and its label, at the design root size.
-constexpr float icon_label_gap_rems = 6.f / 14.f;
-// The label's inner padding on each side; compact buttons take half.
-constexpr float label_padding_rems = 12.f / 14.f;
-// A field-like button's padding (the field's own less its border) and the gap of its row.
-constexpr float field_left_padding_px = 10;
-constexpr float field_right_padding_px = 3;
+// A compact button's padding on each side of its label.
+constexpr float compact_padding_rems = 8.f / 14.f;
+// The gap of a field-like button's row.
 constexpr float field_gap_rems = 4.f / 14.f;
 constexpr const char* chevron_icon_path = "icons/figma-chevron-down.svg";
 // A loading button's colours are its normal ones, a little see-through.
 constexpr float loading_alpha = 0.8f;
+// Tiles are compared with the token sizes in rems, which are not always exact binary fractions.
+constexpr float same_size_rems = 1e-4f;
 
-float rem_size_of(SizeStep size, bool icon_only) {
+bool is_link(const design::ButtonVariant& v) {
+    return v.kind == design::ButtonKind::tertiary_styled;
+}
+
+// A link and a bare icon are as large as their content and the caller's style make them.
+bool sizes_itself(const design::ButtonVariant& v) {
+    return is_link(v) || v.kind == design::ButtonKind::transparent_icon_alt;
+}
+
+// The square an icon-only button fills, in rems.
+float tile_rems(SizeStep size) {
     switch (size.kind) {
         case SizeStep::Kind::pixels:
             return size.pixels / design::design_px_per_rem;
@@ -35,11 +45,28 @@ float rem_size_of(SizeStep size, bool icon_only) {
         case SizeStep::Kind::small:
             return design::design_geometry("compact_tile");
         case SizeStep::Kind::medium:
-            return design::design_geometry(icon_only ? "icon_tile" : "control");
         case SizeStep::Kind::large:
-            return design::design_geometry("control");
+            return design::design_geometry("icon_tile");
     }
-    return design::design_geometry("control");
+    return design::design_geometry("icon_tile");
+}
+
+// The height of a button with a label: compact for the smallest size, a control's otherwise.
+float labelled_height_rems(SizeStep size) {
+    return design::design_geometry(size.kind == SizeStep::Kind::xsmall ? "compact_tile"
+                                                                       : "control");
+}
+
+// The glyph that suits a tile: the token glyph of the two token tiles, else the icon tile's
+// proportion of it.
+float glyph_for_tile_rems(float tile) {
+    if (std::abs(tile - design::design_geometry("compact_tile")) < same_size_rems)
+        return design::design_geometry("compact_glyph");
+    const float icon_tile = design::design_geometry("icon_tile");
+    const float icon_glyph = design::design_geometry("icon_glyph");
+    if (std::abs(tile - icon_tile) < same_size_rems)
+        return icon_glyph;
+    return tile * icon_glyph / icon_tile;
 }
 
 float radius_rems(ButtonRounding rounding) {
@@ -185,15 +212,36 @@ std::optional<kui::SharedString> Button::accessible_name() const {
     return std::nullopt;
 }
 
+// The glyph's size: from the height the caller's style gives the button, else from its size.
+float Button::glyph_pixels(const kui::Window& window) const {
+    const float rem = window.rem_size();
+    float tile = tile_rems(size_);
+    const auto& height = style_.size_value.height;
+    if (height && !height->is_auto && height->definite.kind == kui::DefiniteLength::Kind::absolute)
+        tile = height->definite.absolute.to_pixels(rem) / rem;
+    return glyph_for_tile_rems(tile) * rem;
+}
+
 void Button::apply_shape(kui::Div& base) const {
-    const kui::AbsoluteLength side = kui::rems(rem_size_of(size_, icon_only()));
-    base.h(side).min_w(side);
-    if (variant_.kind == design::ButtonKind::input)
-        base.pl(kui::px(field_left_padding_px)).pr(kui::px(field_right_padding_px)).border_1();
-    else if (icon_only())
-        base.w(side);
-    else
-        base.px(kui::rems(compact_ ? label_padding_rems / 2 : label_padding_rems));
+    using design::ButtonKind;
+    if (!sizes_itself(variant_)) {
+        if (icon_only()) {
+            base.size(kui::rems(tile_rems(size_)));
+        } else if (variant_.kind == ButtonKind::input) {
+            const float border = design::design_geometry("border");
+            base.h(kui::rems(labelled_height_rems(size_)))
+                .pl(kui::rems(design::design_geometry("input_padding") - border))
+                .pr(kui::rems(design::design_geometry("field_action_inset") - border))
+                .border(kui::rems(border));
+        } else {
+            const float padding =
+                compact_ ? compact_padding_rems
+                         : design::design_geometry(variant_.kind == ButtonKind::primary
+                                                       ? "primary_padding"
+                                                       : "button_padding");
+            base.h(kui::rems(labelled_height_rems(size_))).px(kui::rems(padding));
+        }
+    }
     const kui::AbsoluteLength radius = kui::rems(radius_rems(rounded_));
     if (corners_.top_left)
         base.rounded_tl(radius);
@@ -231,14 +279,14 @@ void Button::apply_colours(kui::Div& base) const {
         base.bg(pressed.background).border_color(pressed.border).text_color(pressed.foreground);
         return;
     }
+    // A loading button rests a little see-through; under the pointer it shows the full looks.
     const float alpha = loading_ ? loading_alpha : 1.f;
     base.bg(normal.background.opacity(alpha))
         .border_color(normal.border.opacity(alpha))
         .text_color(normal.foreground.opacity(alpha));
-    if (loading_)
-        return;
-    base.cursor_pointer()
-        .hover([hover](kui::StyleRefinement s) {
+    if (normal.style_flag)
+        base.underline();
+    base.hover([hover](kui::StyleRefinement s) {
             return std::move(s)
                 .bg(hover.background)
                 .border_color(hover.border)
@@ -270,6 +318,13 @@ void Button::apply_disabled_look(kui::Div& base) const {
 
 void Button::install_listeners(kui::Div& base, kui::Window& window, kui::App&) {
     const bool inert = disabled_ || loading_;
+    // A press on a disabled button reaches nothing around it. Presses never move keyboard focus
+    // here, so an enabled button needs no listener to keep its focus where it was.
+    if (disabled_)
+        base.on_mouse_down(kui::MouseButton::left,
+                           [](const kui::MouseDownEvent&, kui::Window& w, kui::App&) {
+                               w.stop_propagation();
+                           });
     if (on_click_) {
         base.on_click([handler = on_click_, inert](const kui::ClickEvent& event, kui::Window& w,
                                                    kui::App& app) {
@@ -306,34 +361,45 @@ void Button::install_listeners(kui::Div& base, kui::Window& window, kui::App&) {
 
 kui::Div Button::render(kui::Window& window, kui::App& app) && {
     auto base = kui::div();
-    base.id(id_)
-        .relative_position()
-        .flex()
-        .flex_row()
-        .items_center()
-        .justify_center()
-        .flex_shrink_0()
-        .gap(kui::rems(icon_label_gap_rems));
+    base.id(id_).relative_position().flex().items_center().justify_center().flex_shrink_0();
+    if (is_link(variant_))
+        base.cursor_pointer();
     apply_shape(base);
     apply_colours(base);
     install_listeners(base, window, app);
-    base.role(kui::AccessRole::button).aria_disabled(disabled_);
+    base.role(is_link(variant_) ? kui::AccessRole::link : kui::AccessRole::button)
+        .aria_disabled(disabled_);
     if (auto name = accessible_name())
         base.aria_label(*name);
-    if (variant_.kind == design::ButtonKind::input) {
+    if (variant_.kind == design::ButtonKind::input)
         base.child(field_content(window, app));
-        return finish(std::move(base), window, app);
-    }
+    else
+        base.child(content(window, app));
+    return finish(std::move(base), window, app);
+}
+
+// The row of a button: its icon (a turning loader while loading) at the glyph size of its tile,
+// its label at its own width, then its children.
+kui::AnyElement Button::content(kui::Window& window, kui::App& app) {
+    kui::Div row = design::apply_type_spec(kui::div(), design::TypeRole::L3);
+    row.id("label").flex().flex_row().size_full().items_center().justify_center().gap(
+        kui::rems(design::design_geometry("button_gap")));
     if (icon_) {
         ButtonIcon icon = std::move(*icon_);
+        icon.size = SizeStep::px(glyph_pixels(window));
         icon.loading = loading_;
-        base.child(std::move(icon).render(window, app));
+        if (disabled_)
+            icon.color = design::design_color("disabled_foreground");
+        row.child(std::move(icon).render(window, app));
     }
-    if (label_)
-        base.child(kui::text(*label_));
+    if (label_) {
+        auto label = kui::div();
+        label.flex_none().child(kui::text(*label_));
+        row.child(std::move(label));
+    }
     for (auto& element : children_)
-        base.child(std::move(element));
-    return finish(std::move(base), window, app);
+        row.child(std::move(element));
+    return kui::into_any(std::move(row));
 }
 
 // The caller's style, then the disabled look over it, and the focus ring of a focused button.
@@ -372,8 +438,10 @@ kui::AnyElement Button::field_content(kui::Window& window, kui::App& app) {
     row.child(std::move(label));
     for (auto& element : children_)
         row.child(std::move(element));
-    row.child(field_action_icon_button(Icon(kui::SharedString(chevron_icon_path)), size_, disabled_,
-                                       window, app));
+    Icon chevron = Icon(kui::SharedString(chevron_icon_path))
+                       .with_size(SizeStep::px(design::design_geometry("compact_glyph") *
+                                               window.rem_size()));
+    row.child(field_action_icon_button(std::move(chevron), size_, disabled_, window, app));
     return kui::into_any(std::move(row));
 }
 

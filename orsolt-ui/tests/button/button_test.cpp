@@ -30,6 +30,8 @@ struct Host {
             kui::div()
                 .id("row")
                 .size_full()
+                .flex()
+                .items_start()
                 .on_click([clicks](const kui::ClickEvent&, kui::Window&, kui::App&) { ++*clicks; })
                 .child(make().render(window, cx.app())));
     }
@@ -253,6 +255,172 @@ TEST(Button, AFieldLikeButtonCutsItsLabelAndEndsWithAChevron) {
         icons.emplace_back(svg->path.view());
     EXPECT_EQ(icons, std::vector<std::string>{"icons/figma-chevron-down.svg"});
     EXPECT_EQ(Button("field").label(label).accessible_name(), kui::SharedString(label));
+}
+
+// The button's node as assistive technology sees it: its role and where it was drawn.
+const kui::Window::AccessNode& button_node(ButtonWindow& w) {
+    const auto& nodes = w.t.window(w.handle).access_nodes();
+    const auto found = std::find_if(nodes.begin(), nodes.end(), [](const auto& node) {
+        return node.info.role == kui::AccessRole::button || node.info.role == kui::AccessRole::link;
+    });
+    EXPECT_NE(found, nodes.end());
+    return *found;
+}
+
+// The tile, height and paddings each size and variant give a button, and the glyph its tile
+// gives the icon (at the design root size of 14 px).
+TEST(Button, EachSizeAndVariantGivesItsTileHeightPaddingAndGlyph) {
+    using design::ButtonKind;
+    struct Case {
+        const char* name;
+        std::function<Button()> make;
+        float width;   // 0: not checked (a labelled button's width follows its text)
+        float height;  // 0: as tall as its content
+        float label_inset;  // from the button's left edge to its label's; < 0 without a label
+        float label_inset_right;  // from the label's right edge to the button's; < 0: unchecked
+        float glyph;              // 0 without an icon
+    };
+    auto fixed_height = [](float px) {
+        kui::StyleRefinement style;
+        style.h(kui::px(px));
+        return style;
+    };
+    const Case cases[] = {
+        {"a button without label, children or icon is a square tile",
+         [] { return Button("b"); }, 32, 32, -1, -1, 0},
+        {"a small icon-only button is the compact tile with the compact glyph",
+         [] { return Button("b").icon(kui::SharedString("icons/plus.svg")).size(SizeStep::small()); },
+         20, 20, -1, -1, 16},
+        {"a tile in pixels is that square", [] { return Button("b").size(SizeStep::px(24)); }, 24,
+         24, -1, -1, 0},
+        {"a small labelled button has a control's height and the button padding",
+         [] { return Button("b").label("Save").variant({ButtonKind::secondary, {}}).size(SizeStep::small()); },
+         0, 32, 20, 20, 0},
+        {"an extra-small labelled button is compact", [] {
+             return Button("b").label("Save").variant({ButtonKind::secondary, {}}).size(SizeStep::xsmall());
+         }, 0, 20, 20, 20, 0},
+        {"a primary button has the wider padding",
+         [] { return Button("b").label("Save").variant({ButtonKind::primary, {}}); }, 0, 32, 32, 32, 0},
+        {"the narrow primary button has the usual padding",
+         [] { return Button("b").label("Save").variant({ButtonKind::primary_alt, {}}); }, 0, 32, 20, 20,
+         0},
+        {"compact padding is 8 px", [] {
+             return Button("b").label("Save").variant({ButtonKind::primary, {}}).compact(true);
+         }, 0, 32, 8, 8, 0},
+        {"the icon and the label are 10 px apart", [] {
+             return Button("b").label("Save").icon(kui::SharedString("icons/plus.svg")).variant({ButtonKind::secondary, {}});
+         }, 0, 32, 20 + 26 + 10, 20, 26},
+        {"a fixed 32 px height on an extra-small icon button makes the large glyph", [&] {
+             return Button("b").icon(kui::SharedString("icons/plus.svg")).size(SizeStep::xsmall()).style(fixed_height(32));
+         }, 20, 32, -1, -1, 26},
+        {"a 24 px height makes the glyph its proportion", [&] {
+             return Button("b").icon(kui::SharedString("icons/plus.svg")).style(fixed_height(24));
+         }, 32, 24, -1, -1, 24.f * 26 / 32},
+        {"a field-like button starts its label inside its 1 px border and 10 px padding",
+         [] { return Button("b").label("Lap").variant({ButtonKind::input, {}}); }, 0, 32, 11, -1, 16},
+        {"a link is as large as its label", [] {
+             return Button("b").label("Open").variant({ButtonKind::tertiary_styled, {}});
+         }, 0, 20, 0, 0, 0},
+        {"a bare icon is as large as its glyph", [] {
+             return Button("b").icon(kui::SharedString("icons/plus.svg")).variant({ButtonKind::transparent_icon_alt, {}});
+         }, 26, 26, -1, -1, 26},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ButtonWindow w(c.make);
+        w.t.window(w.handle).set_rem_size(14);
+        w.t.draw(w.handle);
+        const kui::Bounds bounds = button_node(w).bounds;
+        if (c.width > 0) {
+            EXPECT_FLOAT_EQ(bounds.size.width, c.width);
+        }
+        if (c.height > 0) {
+            EXPECT_FLOAT_EQ(bounds.size.height, c.height);
+        }
+        const kui::Scene& scene = w.t.window(w.handle).scene();
+        const auto lines = scene.all<kui::TextPrimitive>();
+        if (c.label_inset >= 0) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NEAR(lines[0]->origin.x - bounds.origin.x, c.label_inset, 0.01);
+            // The label's right edge lies the padding in from the button's, when checked.
+            if (c.label_inset_right >= 0) {
+                EXPECT_NEAR(bounds.origin.x + bounds.size.width -
+                                (lines[0]->origin.x + lines[0]->line.width()),
+                            c.label_inset_right, 0.5);
+            }
+        }
+        const auto glyphs = scene.all<kui::SvgPrimitive>();
+        if (c.glyph > 0) {
+            ASSERT_FALSE(glyphs.empty());
+            EXPECT_FLOAT_EQ(glyphs[0]->bounds.size.width, c.glyph);
+        } else {
+            EXPECT_TRUE(glyphs.empty());
+        }
+    }
+}
+
+// A link is underlined in its text colour and announced as a link, unless it is disabled or
+// selected; it alone shows the pointing hand.
+TEST(Button, ALinkIsUnderlinedUnlessDisabledOrSelected) {
+    struct Case {
+        const char* name;
+        bool disabled;
+        bool selected;
+        bool underlined;
+    };
+    const Case cases[] = {
+        {"an enabled link", false, false, true},
+        {"a disabled link", true, false, false},
+        {"a selected link", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ButtonWindow w([&] {
+            return Button("b")
+                .label("Open")
+                .variant({design::ButtonKind::tertiary_styled, {}})
+                .disabled(c.disabled)
+                .selected(c.selected);
+        });
+        EXPECT_EQ(button_node(w).info.role, kui::AccessRole::link);
+        const auto lines = w.t.window(w.handle).scene().all<kui::TextPrimitive>();
+        ASSERT_EQ(lines.size(), 1u);
+        ASSERT_FALSE(lines[0]->line.runs().empty());
+        EXPECT_EQ(lines[0]->line.runs()[0].underline, c.underlined);
+    }
+}
+
+// A press on a disabled button does not reach the row around it; on an enabled one it does.
+TEST(Button, APressOnADisabledButtonStaysWithIt) {
+    struct PressRow {
+        bool disabled = false;
+        int* presses = nullptr;
+        kui::AnyElement render(kui::Window& window, kui::Context<PressRow>& cx) {
+            int* count = presses;
+            return kui::into_any(
+                kui::div()
+                    .id("row")
+                    .size_full()
+                    .on_mouse_down(kui::MouseButton::left,
+                                   [count](const kui::MouseDownEvent&, kui::Window&, kui::App&) {
+                                       ++*count;
+                                   })
+                    .child(Button("b").label("Save").disabled(disabled).render(window, cx.app())));
+        }
+    };
+    for (const bool disabled : {false, true}) {
+        SCOPED_TRACE(disabled ? "disabled" : "enabled");
+        kui::TestApp t;
+        init(t.app());
+        int presses = 0;
+        auto handle = t.open_window<PressRow>({200, 100}, [&](kui::Window&, kui::Context<PressRow>&) {
+            return PressRow{disabled, &presses};
+        });
+        t.draw(handle);
+        t.simulate_mouse_down(handle, {6, 6});
+        EXPECT_EQ(presses, disabled ? 0 : 1);
+        EXPECT_FALSE(t.window(handle).focused().has_value()) << "a press does not move focus";
+    }
 }
 
 TEST(Button, AssistiveTechnologyHearsTheLabelTheTooltipOrTheAccessibleLabel) {

@@ -163,11 +163,13 @@ class Button {
     bool tooltip_shown_ = true;
 
     bool icon_only() const { return !label_ && children_.empty(); }
+    float glyph_pixels(const kui::Window& window) const;
     void apply_shape(kui::Div& base) const;
     void apply_colours(kui::Div& base) const;
     void apply_disabled_look(kui::Div& base) const;
     kui::Div finish(kui::Div base, kui::Window& window, kui::App& app) const;
     void install_listeners(kui::Div& base, kui::Window& window, kui::App& app);
+    kui::AnyElement content(kui::Window& window, kui::App& app);
     kui::AnyElement field_content(kui::Window& window, kui::App& app);
 };
 
