@@ -130,7 +130,17 @@ kui::Div Slider::render_thumb(float fraction, bool is_start, kui::Hsla colour,
         .role(kui::AccessRole::slider)
         .aria_label(kui::SharedString(thumb_name(s.current, is_start)))
         .aria_numeric_value(value)
-        .aria_value_range(s.minimum, s.maximum);
+        .aria_value_range(s.minimum, s.maximum)
+        .aria_orientation(horizontal_ ? kui::AccessOrientation::horizontal
+                                      : kui::AccessOrientation::vertical);
+    // Assistive technology steps the value as the arrow keys do; a disabled slider refuses.
+    box.on_access_action([state = state_, is_start, refuse = disabled_](
+                             kui::AccessAction action, kui::Window&, kui::App& a) {
+        const char* key = action == kui::AccessAction::increment ? "right" : "left";
+        update_state(a, state, [&](SliderState& st, kui::Context<SliderState>& cx) {
+            st.handle_key(key, is_start, refuse, cx);
+        });
+    });
     box.refine_style(corners);
     if (horizontal_)
         box.left(kui::relative(fraction)).ml(design_px(-hit / 2)).top(design_px((track - hit) / 2));
@@ -165,8 +175,10 @@ kui::Div Slider::render_thumb(float fraction, bool is_start, kui::Hsla colour,
                 });
     }
     box.child(std::move(knob));
-    return with_focus_ring(std::move(box), !disabled_ && focus.is_focused(window) && dragged, 0,
-                           window, app);
+    // A thumb the pointer took shows its ring only while dragged; the keyboard's shows it always.
+    const bool ring = !disabled_ && focus.is_focused(window) &&
+                      (dragged || window.last_input_was_keyboard());
+    return with_focus_ring(std::move(box), ring, 0, window, app);
 }
 
 kui::Div Slider::render(kui::Window& window, kui::App& app) && {

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <functional>
 
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "support/kit_screen.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
 
@@ -106,6 +108,66 @@ TEST(SliderView, ADisabledSliderTakesNoPressNorKeys) {
     w.t.simulate_keystroke(w.handle, "right");
     EXPECT_EQ(w.value(), SliderValue::single(40));
     EXPECT_TRUE(w.events.empty());
+}
+
+// The node assistive technology knows the single thumb by.
+const kui::Window::AccessNode* value_node(SliderWindow& w) {
+    for (const auto& node : w.t.window(w.handle).access_nodes())
+        if (node.info.role == kui::AccessRole::slider && node.info.label.view() == "Value")
+            return &node;
+    return nullptr;
+}
+
+// Assistive technology's increment and decrement step the value as the arrow keys do; a disabled
+// slider offers them too and refuses both.
+TEST(SliderView, AssistiveTechnologyStepsTheValueUnlessTheSliderIsDisabled) {
+    for (const bool disabled : {false, true}) {
+        SCOPED_TRACE(disabled ? "disabled" : "enabled");
+        SliderWindow w(SliderState{}.default_value(SliderValue::single(40)), disabled);
+        const kui::Window::AccessNode* node = value_node(w);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->info.orientation, kui::AccessOrientation::horizontal);
+        const std::uint64_t key = node->key;
+        kui::Window& window = w.t.window(w.handle);
+        EXPECT_TRUE(window.perform_access_action(key, kui::AccessAction::increment));
+        w.t.draw(w.handle);
+        EXPECT_TRUE(window.perform_access_action(key, kui::AccessAction::increment));
+        w.t.draw(w.handle);
+        EXPECT_TRUE(window.perform_access_action(key, kui::AccessAction::decrement));
+        w.t.draw(w.handle);
+        EXPECT_EQ(w.value(), SliderValue::single(disabled ? 40 : 41));
+        EXPECT_EQ(w.events.empty(), disabled);
+        ASSERT_NE(value_node(w), nullptr);
+        EXPECT_EQ(value_node(w)->info.numeric_value, disabled ? 40 : 41) << "the node follows";
+    }
+    SliderWindow w(SliderState{}, false);
+    EXPECT_FALSE(w.t.window(w.handle).perform_access_action(12345, kui::AccessAction::increment))
+        << "no node has that key";
+}
+
+// The focus ring of a thumb the pointer focused shows while it is dragged and not after; once a
+// key is used it shows on the focused thumb, until the pointer is used again.
+TEST(SliderView, AThumbsFocusRingShowsForTheKeyboardAndWhileDragged) {
+    SliderWindow w(SliderState{}.default_value(SliderValue::single(50)), false);
+    const kui::Hsla ring = design::design_color("primary");
+    auto ring_shown = [&] {
+        for (const kui::QuadPrimitive* quad : w.t.window(w.handle).scene().all<kui::QuadPrimitive>())
+            if (quad->border_color == ring && quad->border_widths.left > 0)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(ring_shown());
+    w.t.simulate_mouse_down(w.handle, w.at(0.5F));
+    EXPECT_FALSE(ring_shown()) << "focused by a press, not yet dragged";
+    w.t.simulate_mouse_move(w.handle, w.at(0.6F));
+    EXPECT_TRUE(ring_shown()) << "while dragged";
+    w.t.simulate_mouse_up(w.handle, w.at(0.6F));
+    EXPECT_FALSE(ring_shown()) << "after the release";
+    EXPECT_TRUE(w.t.simulate_keystroke(w.handle, "right"));
+    EXPECT_TRUE(ring_shown()) << "after a key";
+    w.t.simulate_mouse_down(w.handle, {5, 5});
+    w.t.simulate_mouse_up(w.handle, {5, 5});
+    EXPECT_FALSE(ring_shown()) << "a press elsewhere: the pointer is in use again";
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // place in a set (item 2 of 5). Elements that declare a role appear in the window's
 // accessibility tree, nested as they are painted.
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,6 +12,9 @@
 #include "ui-framework/shared_string.hpp"
 
 namespace kui {
+
+class Window;
+class App;
 
 enum class AccessRole {
     none,
@@ -51,6 +56,12 @@ struct AccessState {
     friend bool operator==(const AccessState&, const AccessState&) = default;
 };
 
+enum class AccessOrientation { horizontal, vertical };
+
+// What assistive technology may ask an element to do beyond a click.
+enum class AccessAction { increment, decrement };
+using AccessActionHandler = std::function<void(AccessAction, Window&, App&)>;
+
 struct AccessInfo {
     AccessRole role = AccessRole::none;
     SharedString label;
@@ -62,6 +73,9 @@ struct AccessInfo {
     // 1-based position in its set, and the size of the set.
     std::optional<int> position_in_set;
     std::optional<int> size_of_set;
+    std::optional<AccessOrientation> orientation;
+    // Runs the increment and decrement actions; without it the element offers none.
+    std::shared_ptr<const AccessActionHandler> actions;
 };
 
 }  // namespace kui

@@ -272,6 +272,15 @@ class Div : public Element, public Styled<Div> {
         access().text_value = std::move(value);
         return std::move(*this);
     }
+    Div&& aria_orientation(AccessOrientation orientation) {
+        access().orientation = orientation;
+        return std::move(*this);
+    }
+    // The element offers the increment and decrement actions, run by `handler`.
+    Div&& on_access_action(AccessActionHandler handler) {
+        access().actions = std::make_shared<const AccessActionHandler>(std::move(handler));
+        return std::move(*this);
+    }
     Div&& aria_position_in_set(int position, int size) {
         access().position_in_set = position;
         access().size_of_set = size;

@@ -350,6 +350,13 @@ class Window {
     };
     // The nodes of the last frame; roots have parent -1.
     const std::vector<AccessNode>& access_nodes() const;
+    // Runs an action assistive technology asks of the node with this key in the last frame;
+    // false when there is no such node or it offers no actions.
+    bool perform_access_action(std::uint64_t key, AccessAction action);
+
+    // Whether the latest input was a key press rather than a pointer press, so that controls
+    // can show their focus ring only to someone using the keyboard.
+    bool last_input_was_keyboard() const;
 
     // ---- painting (in window coordinates) ----
     void paint_quad(QuadPrimitive quad);

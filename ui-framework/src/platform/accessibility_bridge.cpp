@@ -1,6 +1,7 @@
 #include "platform/accessibility_bridge.hpp"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAccessibleInterface>
 #include <QAccessibleValueInterface>
 
@@ -146,7 +147,9 @@ class WindowAccessible final : public QAccessibleInterface {
     PlatformWindow* window_;
 };
 
-class NodeAccessible final : public QAccessibleInterface, public QAccessibleValueInterface {
+class NodeAccessible final : public QAccessibleInterface,
+                             public QAccessibleValueInterface,
+                             public QAccessibleActionInterface {
   public:
     NodeAccessible(WindowPlatform& platform, std::uint64_t key) : platform_(platform), key_(key) {}
     bool isValid() const override { return find() != nullptr; }
@@ -225,8 +228,25 @@ class NodeAccessible final : public QAccessibleInterface, public QAccessibleValu
         const Window::AccessNode* n = find();
         if (type == QAccessible::ValueInterface && n && n->info.numeric_value)
             return static_cast<QAccessibleValueInterface*>(this);
+        if (type == QAccessible::ActionInterface && n && n->info.actions)
+            return static_cast<QAccessibleActionInterface*>(this);
         return nullptr;
     }
+
+    // ---- actions ----
+    QStringList actionNames() const override {
+        const Window::AccessNode* n = find();
+        if (!n || !n->info.actions)
+            return {};
+        return {increaseAction(), decreaseAction()};
+    }
+    void doAction(const QString& name) override {
+        if (name == increaseAction())
+            platform_.window.perform_access_action(key_, AccessAction::increment);
+        else if (name == decreaseAction())
+            platform_.window.perform_access_action(key_, AccessAction::decrement);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
     // ---- value ----
     QVariant currentValue() const override { return number(&AccessInfo::numeric_value); }

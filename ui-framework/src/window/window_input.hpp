@@ -139,6 +139,9 @@ struct WindowInput {
     TooltipState tooltip;
     std::vector<std::pair<WindowControlArea, Hitbox>> control_areas;
 
+    // Set by a key press, cleared by a pointer press.
+    bool last_input_was_keyboard = false;
+
     std::vector<Window::AccessNode> access_building;
     std::vector<Window::AccessNode> access_rendered;
     std::vector<int> access_stack;

@@ -290,8 +290,13 @@ bool Window::dispatch_action(const Action& action) {
     return app_.dispatch_global_action(action, *this);
 }
 
+bool Window::last_input_was_keyboard() const {
+    return m_->input_->last_input_was_keyboard;
+}
+
 bool Window::dispatch_keystroke(const KeyDownEvent& event) {
     run_input_hook(app_);
+    m_->input_->last_input_was_keyboard = true;
     std::shared_ptr<const detail::DispatchTree> held = m_->input_->rendered;
     const detail::DispatchTree& tree = *held;
     std::vector<int> path = focus_path_nodes(*m_->input_);

@@ -105,4 +105,20 @@ const std::vector<Window::AccessNode>& Window::access_nodes() const {
     return m_->input_->access_rendered;
 }
 
+bool Window::perform_access_action(std::uint64_t key, AccessAction action) {
+    std::shared_ptr<const AccessActionHandler> handler;
+    for (const AccessNode& node : m_->input_->access_rendered)
+        if (node.key == key)
+            handler = node.info.actions;
+    if (!handler)
+        return false;
+    // The handler is held here: a frame drawn while it runs replaces the nodes.
+    {
+        App::UpdateScope scope(app_);
+        (*handler)(action, *this, app_);
+    }
+    refresh();
+    return true;
+}
+
 }  // namespace kui

@@ -117,6 +117,7 @@ void Window::dispatch_mouse_move(const MouseMoveEvent& e) {
 
 void Window::dispatch_mouse_down(const MouseDownEvent& e) {
     run_input_hook(app_);
+    m_->input_->last_input_was_keyboard = false;
     m_->hovered_before_ = m_->hovered_;
     m_->mouse_ = e.position;
     m_->hovered_ = hovered_at(e.position);
