@@ -202,12 +202,18 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_page_chang
 
 // Rows and widgets moved between pages land in one step, while no moved page is being edited
 // and every one is still as the move read it.
-UiCommitStep commit_moved_pages(const std::vector<structural::Version>& before,
+UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
+                                const std::vector<structural::Version>& before,
                                 const std::vector<structural::Version>& after, kui::Window& window,
                                 kui::App& app) {
     auto root = root::root_of_window(window, app);
     if (!root)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
+    // Another layout change since the command was admitted answers the revision conflict, even
+    // when it left the moved pages alone.
+    if (const auto current = workspace_revision_now(app); current != request.expected_revision)
+        return UiCommitStep::failed(
+            ApplicationError::revision_conflict(request.expected_revision, current));
     for (const structural::Version& version : before) {
         auto id = record_id(version.model);
         auto page = id ? find_telemetry_page(root->read(app), *id) : std::nullopt;
@@ -230,7 +236,7 @@ UiCommitStep commit_staged_versions(const application::UiCommitRequest& request,
     auto change = request.prepared ? request.prepared->attached.as<Change>() : nullptr;
     if (!change)
         return UiCommitStep::failed(change_not_prepared());
-    return commit_moved_pages(change->before, change->after, window, app);
+    return commit_moved_pages(request, change->before, change->after, window, app);
 }
 
 UiCommitStep commit_setting_overrides(const application::UiCommitRequest& request,
@@ -239,7 +245,7 @@ UiCommitStep commit_setting_overrides(const application::UiCommitRequest& reques
                                  : nullptr;
     if (!edit)
         return UiCommitStep::failed(change_not_prepared());
-    return commit_moved_pages({edit->before}, {edit->after}, window, app);
+    return commit_moved_pages(request, {edit->before}, {edit->after}, window, app);
 }
 
 UiCommitStep commit_page_events(const application::UiCommitRequest& request, kui::Window& window,
@@ -248,7 +254,7 @@ UiCommitStep commit_page_events(const application::UiCommitRequest& request, kui
         request.prepared ? request.prepared->attached.as<structural::PageEventsEdit>() : nullptr;
     if (!edit)
         return UiCommitStep::failed(change_not_prepared());
-    return commit_moved_pages({edit->before}, {edit->after}, window, app);
+    return commit_moved_pages(request, {edit->before}, {edit->after}, window, app);
 }
 
 }  // namespace

@@ -111,5 +111,32 @@ TEST(RowTransfer, RefusesWhatTheChecksDoNotAdmit) {
               "Destination row capacity or insertion index is invalid.");
 }
 
+// A move admitted before another change of the layout answers the revision conflict at its
+// commit, even when the change left both of its pages alone.
+TEST(RowTransfer, AMoveOvertakenByAnotherLayoutChangeAnswersTheRevisionConflict) {
+    TwoPages w;
+    Json arguments = w.move(0, 1, 0);
+    const std::uint64_t admitted = w.document("workspace")["revision"].get<std::uint64_t>();
+    arguments["expected_revision"] = admitted;
+    auto staged = w.transfer.prepare_commit(
+        w.published(), {.feature = "layout_transfer", .operation = "move_row", .arguments = arguments});
+    ASSERT_TRUE(staged) << staged.error().message;
+    ASSERT_TRUE(w.pages.run(w, "duplicate", {{"target", w.id(1)}}));
+    const Json source = w.record(0);
+    const Json destination = w.record(1);
+    const auto refused = w.commit({.feature = "layout_transfer",
+                                   .operation = "move_row",
+                                   .arguments = arguments,
+                                   .expected_revision = admitted,
+                                   .prepared = std::move(*staged)});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, application::ErrorCode::conflict);
+    EXPECT_EQ(refused.error().message, "The object changed; inspect it before retrying.");
+    EXPECT_EQ(refused.error().details.at("expected_revision"), admitted);
+    EXPECT_EQ(refused.error().details.at("actual_revision"), admitted + 1);
+    EXPECT_EQ(w.record(0), source);
+    EXPECT_EQ(w.record(1), destination);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk
