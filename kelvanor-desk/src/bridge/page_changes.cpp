@@ -223,6 +223,13 @@ UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
     auto next = moved_layout(root->read(app).record_layout(app), before, after);
     if (!next)
         return UiCommitStep::failed(structural::page_configuration_changed_error());
+    // A change that leaves every page as it was lands nowhere: no new revision, nothing saved,
+    // and the pages' detectors and traces run on.
+    if (std::equal(before.begin(), before.end(), after.begin(), after.end(),
+                   [](const structural::Version& was, const structural::Version& will) {
+                       return was.model == will.model;
+                   }))
+        return UiCommitStep::committed(false, workspace_revision_now);
     app.update(*root, [&](root::Root& view, kui::Context<root::Root>& cx) {
         view.apply_recorded_layout(*next, window, cx);
     });

@@ -155,6 +155,20 @@ TEST(PageEvents, EachDetectorsScriptIsReportedByItsLibraryFileOrItsEmbeddedCopy)
     EXPECT_TRUE(structural::describe_detector_scripts(Json::object(), library).empty());
 }
 
+// Markers set to what they already are change nothing: the command succeeds without a new
+// revision and without saving the page again.
+TEST(PageEvents, AChangeThatLeavesThePageAsItWasKeepsTheRevision) {
+    EventsWindow w;
+    const Json before = w.record();
+    const auto revision = w.document("workspace")["revision"];
+    const auto same = w.run(w.events, "configure_markers",
+                            w.with_page({{"show_markers", before["events"]["show_markers"]}}));
+    ASSERT_TRUE(same.ok()) << same.message();
+    EXPECT_FALSE(same.result->changed);
+    EXPECT_EQ(w.document("workspace")["revision"], revision);
+    EXPECT_EQ(w.record(), before);
+}
+
 TEST(PageEvents, RefusesIncompleteOrUnknownChanges) {
     EventsWindow w;
     const Json before = w.record();
