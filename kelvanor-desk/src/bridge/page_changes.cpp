@@ -200,6 +200,22 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_page_chang
     return std::unexpected(structural::page_configuration_unpublished_error());
 }
 
+// The live pages that a change rewrites, each with the saved form it takes; none when one of
+// them is gone or its new form does not read.
+std::optional<std::vector<std::pair<kui::Entity<TelemetryPage>, PersistedTelemetryPage>>>
+rewritten_pages(const root::Root& view, const std::vector<structural::Version>& after) {
+    std::vector<std::pair<kui::Entity<TelemetryPage>, PersistedTelemetryPage>> pages;
+    for (const structural::Version& version : after) {
+        auto id = record_id(version.model);
+        auto page = id ? find_telemetry_page(view, *id) : std::nullopt;
+        auto record = structural::decode_persisted_telemetry_page(version.model);
+        if (!page || !record)
+            return std::nullopt;
+        pages.emplace_back(*page, std::move(*record));
+    }
+    return pages;
+}
+
 // Rows and widgets moved between pages land in one step, while no moved page is being edited
 // and every one is still as the move read it.
 UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
@@ -230,8 +246,17 @@ UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
                        return was.model == will.model;
                    }))
         return UiCommitStep::committed(false, workspace_revision_now);
+    auto pages = rewritten_pages(root->read(app), after);
+    if (!pages)
+        return UiCommitStep::failed(structural::page_configuration_changed_error());
+    // Each page takes its new form in place: the rows it keeps keep their views, their traces
+    // and what the user set on them (zoom, selection).
+    for (auto& [page, record] : *pages)
+        app.update(page, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
+            view.apply_persisted_page(record, cx);
+        });
     app.update(*root, [&](root::Root& view, kui::Context<root::Root>& cx) {
-        view.apply_recorded_layout(*next, window, cx);
+        (void)view.layout_changed(window, cx);
     });
     return UiCommitStep::committed(true, workspace_revision_now);
 }
