@@ -218,10 +218,13 @@ rewritten_pages(const root::Root& view, const std::vector<structural::Version>& 
 
 // Rows and widgets moved between pages land in one step, while no moved page is being edited
 // and every one is still as the move read it.
+// Which pages the commit waits for while the user edits something on them.
+enum class EditedPages { wait, ignore };
+
 UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
                                 const std::vector<structural::Version>& before,
                                 const std::vector<structural::Version>& after, kui::Window& window,
-                                kui::App& app) {
+                                kui::App& app, EditedPages edited = EditedPages::wait) {
     auto root = root::root_of_window(window, app);
     if (!root)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
@@ -233,7 +236,7 @@ UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
     for (const structural::Version& version : before) {
         auto id = record_id(version.model);
         auto page = id ? find_telemetry_page(root->read(app), *id) : std::nullopt;
-        if (page && page->read(app).is_busy(app))
+        if (edited == EditedPages::wait && page && page->read(app).is_busy(app))
             return UiCommitStep::retry();
     }
     auto next = moved_layout(root->read(app).record_layout(app), before, after);
@@ -277,7 +280,10 @@ UiCommitStep commit_setting_overrides(const application::UiCommitRequest& reques
                                  : nullptr;
     if (!edit)
         return UiCommitStep::failed(change_not_prepared());
-    return commit_moved_pages(request, {edit->before}, {edit->after}, window, app);
+    // The overrides are the page's own values, not what the user edits there: they land while
+    // the user renames the page or has one of its views' settings open.
+    return commit_moved_pages(request, {edit->before}, {edit->after}, window, app,
+                              EditedPages::ignore);
 }
 
 UiCommitStep commit_page_events(const application::UiCommitRequest& request, kui::Window& window,
