@@ -127,10 +127,9 @@ OutingLaps outing_lap_spans(std::optional<std::string> name, std::span<const Cat
                                .end = row.end_time,
                                .color = row.selected ? std::optional(row.color) : std::nullopt});
     }
-    std::stable_sort(outing.laps.begin(), outing.laps.end(),
-                     [](const LapSpan& a, const LapSpan& b) {
-                         return std::strong_order(a.start, b.start) < 0;
-                     });
+    std::stable_sort(
+        outing.laps.begin(), outing.laps.end(),
+        [](const LapSpan& a, const LapSpan& b) { return std::strong_order(a.start, b.start) < 0; });
     return outing;
 }
 

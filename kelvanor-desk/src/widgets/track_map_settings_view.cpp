@@ -94,13 +94,14 @@ kui::AnyElement choice(const char* name, std::uint64_t identity, const std::vect
 kui::AnyElement switch_control(const char* name, std::uint64_t identity, bool on, int toggle,
                                const kui::WeakEntity<View>& view, kui::Window& window,
                                kui::App& app) {
-    return kui::into_any(
-        kit::Switch(kui::ElementId(kui::SharedString(name), identity))
-            .checked(on)
-            .on_click([view, toggle](bool, kui::Window& w, kui::App& a) {
-                (void)a.update(view, [&](View& v, kui::Context<View>& cx) { v.flip(toggle, w, cx); });
-            })
-            .render(window, app));
+    return kui::into_any(kit::Switch(kui::ElementId(kui::SharedString(name), identity))
+                             .checked(on)
+                             .on_click([view, toggle](bool, kui::Window& w, kui::App& a) {
+                                 (void)a.update(view, [&](View& v, kui::Context<View>& cx) {
+                                     v.flip(toggle, w, cx);
+                                 });
+                             })
+                             .render(window, app));
 }
 
 void show_text(const kui::Entity<kit::InputState>& input, std::string text, kui::Window& window,
@@ -197,14 +198,14 @@ void View::flip(int toggle, kui::Window& window, kui::Context<View>& cx) {
         return;
     const std::optional<Form> form = access_.read(app);
     if (toggle == track_map_logarithmic_toggle && form && form->logarithmic && inputs_) {
-        show_text(inputs_->minimum,
-                  settings_form::optional_number_text(form->value_min,
-                                                      wr::value_min_automatic(*form)),
-                  window, app);
-        show_text(inputs_->maximum,
-                  settings_form::optional_number_text(form->value_max,
-                                                      wr::value_max_automatic(*form)),
-                  window, app);
+        show_text(
+            inputs_->minimum,
+            settings_form::optional_number_text(form->value_min, wr::value_min_automatic(*form)),
+            window, app);
+        show_text(
+            inputs_->maximum,
+            settings_form::optional_number_text(form->value_max, wr::value_max_automatic(*form)),
+            window, app);
     }
     cx.notify();
 }
@@ -285,16 +286,14 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
                            [](Form& f, wr::TrackMapChannelLayout l) { f.channel_layout = l; }, weak,
                            window, app))
                 .field("Line width", line_width())
-                .field("Legend", switch_control(
-                                     "track-map-legend", id, form.show_legend,
-                                     track_map_legend_toggle, weak, window, app));
+                .field("Legend", switch_control("track-map-legend", id, form.show_legend,
+                                                track_map_legend_toggle, weak, window, app));
             break;
         case Mode::lap_colors:
             std::move(display).field(
                 "Offset to reference",
-                switch_control(
-                    "track-map-offset", id, form.offset_to_reference,
-                    track_map_offset_toggle, weak, window, app));
+                switch_control("track-map-offset", id, form.offset_to_reference,
+                               track_map_offset_toggle, weak, window, app));
             break;
         case Mode::best_sectors:
             std::move(display).field("Line width", line_width());
@@ -312,14 +311,11 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
         sections.push_back(
             Section("Range")
                 .field("Palette", palette_control(form, id, weak, window, app))
-                .field(
-                    "Inverted",
-                    switch_control(
-                        "track-map-inverted", id, form.palette_inverted,
-                        track_map_inverted_toggle, weak, window, app))
-                .field("Logarithmic", switch_control(
-                                          "track-map-logarithmic", id, form.logarithmic,
-                                          track_map_logarithmic_toggle, weak, window, app))
+                .field("Inverted", switch_control("track-map-inverted", id, form.palette_inverted,
+                                                  track_map_inverted_toggle, weak, window, app))
+                .field("Logarithmic",
+                       switch_control("track-map-logarithmic", id, form.logarithmic,
+                                      track_map_logarithmic_toggle, weak, window, app))
                 .field("Min", input_control(inputs_->minimum, window, app, bounds.minimum))
                 .field("Max", input_control(inputs_->maximum, window, app, bounds.maximum))
                 .render());

@@ -107,11 +107,31 @@ TEST(PageEvents, MarkersAndDetectorsChangeAndUndoRestoresThePage) {
 TEST(PageEvents, EachDetectorsScriptIsReportedByItsLibraryFileOrItsEmbeddedCopy) {
     const Json meta = {{"kind", "events"}};
     const Json library = Json::array({
-        {{"path", "brakes.lua"}, {"kind", "events"}, {"revision", "r1"}, {"meta", meta}, {"error", nullptr}},
-        {{"path", "speed.lua"}, {"kind", "math"}, {"revision", "r2"}, {"meta", meta}, {"error", nullptr}},
-        {{"path", "broken.lua"}, {"kind", "events"}, {"revision", "r3"}, {"meta", meta}, {"error", "line 3"}},
-        {{"path", "bare.lua"}, {"kind", "events"}, {"revision", "r4"}, {"meta", nullptr}, {"error", nullptr}},
-        {{"path", "brakes.lua"}, {"kind", "math"}, {"revision", "r5"}, {"meta", meta}, {"error", nullptr}},
+        {{"path", "brakes.lua"},
+         {"kind", "events"},
+         {"revision", "r1"},
+         {"meta", meta},
+         {"error", nullptr}},
+        {{"path", "speed.lua"},
+         {"kind", "math"},
+         {"revision", "r2"},
+         {"meta", meta},
+         {"error", nullptr}},
+        {{"path", "broken.lua"},
+         {"kind", "events"},
+         {"revision", "r3"},
+         {"meta", meta},
+         {"error", "line 3"}},
+        {{"path", "bare.lua"},
+         {"kind", "events"},
+         {"revision", "r4"},
+         {"meta", nullptr},
+         {"error", nullptr}},
+        {{"path", "brakes.lua"},
+         {"kind", "math"},
+         {"revision", "r5"},
+         {"meta", meta},
+         {"error", nullptr}},
     });
     const Json copy = {{"source", "return {}"}};
     const std::string copy_revision = telemetry::to_hex(telemetry::sha256("return {}"));
@@ -124,19 +144,48 @@ TEST(PageEvents, EachDetectorsScriptIsReportedByItsLibraryFileOrItsEmbeddedCopy)
         Json embedded_revision;
     };
     const std::vector<Case> cases = {
-        {"a clean events file", {{"id", "a"}, {"script_name", "brakes.lua"}, {"script", copy}}, library,
-         "available", "r1", copy_revision},
-        {"a math file", {{"id", "b"}, {"script_name", "speed.lua"}}, library, "invalid", "r2", nullptr},
-        {"a file with errors", {{"id", "c"}, {"script_name", "broken.lua"}}, library, "invalid", "r3",
+        {"a clean events file",
+         {{"id", "a"}, {"script_name", "brakes.lua"}, {"script", copy}},
+         library,
+         "available",
+         "r1",
+         copy_revision},
+        {"a math file",
+         {{"id", "b"}, {"script_name", "speed.lua"}},
+         library,
+         "invalid",
+         "r2",
          nullptr},
-        {"a file without a declaration", {{"id", "d"}, {"script_name", "bare.lua"}}, library, "invalid",
-         "r4", nullptr},
-        {"another letter case", {{"id", "e"}, {"script_name", "Brakes.lua"}, {"script", copy}}, library,
-         "embedded", nullptr, copy_revision},
-        {"a path the library lacks", {{"id", "f"}, {"script_name", "gone.lua"}}, library, "unavailable",
-         nullptr, nullptr},
-        {"no library published", {{"id", "g"}, {"script_name", "brakes.lua"}}, nullptr, "unavailable",
-         nullptr, nullptr},
+        {"a file with errors",
+         {{"id", "c"}, {"script_name", "broken.lua"}},
+         library,
+         "invalid",
+         "r3",
+         nullptr},
+        {"a file without a declaration",
+         {{"id", "d"}, {"script_name", "bare.lua"}},
+         library,
+         "invalid",
+         "r4",
+         nullptr},
+        {"another letter case",
+         {{"id", "e"}, {"script_name", "Brakes.lua"}, {"script", copy}},
+         library,
+         "embedded",
+         nullptr,
+         copy_revision},
+        {"a path the library lacks",
+         {{"id", "f"}, {"script_name", "gone.lua"}},
+         library,
+         "unavailable",
+         nullptr,
+         nullptr},
+        {"no library published",
+         {{"id", "g"}, {"script_name", "brakes.lua"}},
+         nullptr,
+         "unavailable",
+         nullptr,
+         nullptr},
         {"no script name and no copy", {{"id", "h"}}, library, "embedded", nullptr, nullptr},
         {"not an object", 7, library, "embedded", nullptr, nullptr},
     };
@@ -151,7 +200,8 @@ TEST(PageEvents, EachDetectorsScriptIsReportedByItsLibraryFileOrItsEmbeddedCopy)
         EXPECT_EQ(row["detector"], c.detector.is_object() ? c.detector["id"] : Json(nullptr))
             << c.name;
     }
-    EXPECT_TRUE(structural::describe_detector_scripts({{"detectors", {{"a", 1}}}}, library).empty());
+    EXPECT_TRUE(
+        structural::describe_detector_scripts({{"detectors", {{"a", 1}}}}, library).empty());
     EXPECT_TRUE(structural::describe_detector_scripts(Json::object(), library).empty());
 }
 

@@ -142,7 +142,8 @@ TEST(RowTransfer, AMoveOvertakenByAnotherLayoutChangeAnswersTheRevisionConflict)
     const std::uint64_t admitted = w.document("workspace")["revision"].get<std::uint64_t>();
     arguments["expected_revision"] = admitted;
     auto staged = w.transfer.prepare_commit(
-        w.published(), {.feature = "layout_transfer", .operation = "move_row", .arguments = arguments});
+        w.published(),
+        {.feature = "layout_transfer", .operation = "move_row", .arguments = arguments});
     ASSERT_TRUE(staged) << staged.error().message;
     ASSERT_TRUE(w.pages.run(w, "duplicate", {{"target", w.id(1)}}));
     const Json source = w.record(0);

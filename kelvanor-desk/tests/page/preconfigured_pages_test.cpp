@@ -87,8 +87,10 @@ TEST(PreconfiguredPages, EachReadyMadeWidgetIsNamedAsItsMenuEntryAndTakesHalfARo
     EXPECT_EQ(scatter.name, "G-Forces");
     EXPECT_EQ(scatter.width, 0.5F);
     EXPECT_EQ(scatter.point_opacity, 0.089999996F);
-    for (const auto& [preset, name] : std::vector<std::pair<int, std::string>>{
-             {time_gain_map_preset, "Time-Gain Map"}, {best_sectors_preset, "Best sectors"}, {7, "Best sectors"}}) {
+    for (const auto& [preset, name] :
+         std::vector<std::pair<int, std::string>>{{time_gain_map_preset, "Time-Gain Map"},
+                                                  {best_sectors_preset, "Best sectors"},
+                                                  {7, "Best sectors"}}) {
         const auto widget = preconfigured_widget(preset);
         const auto& map = std::get<saved::PersistedTrackMapWidget>(widget.value);
         EXPECT_EQ(map.name, name) << preset;

@@ -152,8 +152,8 @@ TEST(TrackMapSettingsView, TurningTheLogarithmicScaleOnShowsTheRepairedRangeInIt
         app);
     kui::WindowOptions options;
     options.size = {480, 900};
-    const kui::WindowHandle handle = *app.open_window(
-        options, [&](kui::Window&, kui::App&) { return kui::to_any_view(panel); });
+    const kui::WindowHandle handle =
+        *app.open_window(options, [&](kui::Window&, kui::App&) { return kui::to_any_view(panel); });
     const auto drawn = [&] {
         test_app.run_until_parked();
         test_app.draw(handle);
