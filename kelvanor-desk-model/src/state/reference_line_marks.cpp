@@ -5,10 +5,16 @@ namespace {
 
 using telemetry::ConcreteUnit;
 
-// The value of `line` in the axis unit, when its unit is one the axis can show.
+// The value of `line` in the axis unit, when its unit is one the axis can show. A line without
+// a unit is drawn at its value on any axis; a line with a unit needs an axis with a unit of the
+// same kind.
 std::optional<double> in_axis_unit(std::optional<ConcreteUnit> axis_unit,
                                    const application::records::plot::AxisReferenceLine& line) {
-    if (!line.unit || !axis_unit || line.unit == axis_unit->symbol())
+    if (!line.unit || line.unit->empty())
+        return line.value;
+    if (!axis_unit)
+        return std::nullopt;
+    if (line.unit == axis_unit->symbol())
         return line.value;
     const ConcreteUnit unit = ConcreteUnit::parse(*line.unit);
     if (!unit.has_sub_unit() || unit.kind() != axis_unit->kind())

@@ -59,10 +59,18 @@ TEST(ReferenceLineMarks, LinesAreShownInTheAxisUnitWithTheirColour) {
     EXPECT_NEAR(converted->value, 10.0, 1e-9);
     EXPECT_EQ(converted->color, first);
     EXPECT_FALSE(reference_line_marks(bar, line, colors, support)) << "another kind of unit";
+    EXPECT_FALSE(reference_line_marks(std::nullopt, line, colors, support))
+        << "a line with a unit on an axis without one";
+    line.unit = "";
+    const auto empty_unit = reference_line_marks(std::nullopt, line, colors, support);
+    ASSERT_TRUE(empty_unit) << "an empty unit text is no unit";
+    EXPECT_EQ(empty_unit->value, 36);
+    line.unit = "km/h";
     line.color_index = 12;
     line.unit.reset();
     const auto own = reference_line_marks(mps, line, colors, support);
     ASSERT_TRUE(own);
+    EXPECT_TRUE(reference_line_marks(std::nullopt, line, colors, support)) << "on any axis";
     EXPECT_EQ(own->value, 36);
     EXPECT_EQ(own->color, support) << "an index past the nine lap colours";
 }

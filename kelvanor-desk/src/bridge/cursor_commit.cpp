@@ -102,7 +102,7 @@ std::optional<ApplicationError> cursor_refusal(const application::CursorCommand&
             ErrorCode::unavailable,
             "Assistant cursor changes with live outings require the pending live-control "
             "adapter.");
-    // The program loads no video clips yet, so only the laps can pass their bound.
+    // The video panel holds at most four clips, so only the laps can pass the bound of sixteen.
     if (playback_running(app) || selected_lap_count(app) > cursor_lap_bound)
         return ApplicationError::retry_later(ErrorCode::busy,
                                              "Assistant cursor changes require paused playback "

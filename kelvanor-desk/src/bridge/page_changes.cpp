@@ -200,25 +200,66 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_page_chang
     return std::unexpected(structural::page_configuration_unpublished_error());
 }
 
+// The live pages that a change rewrites, each with the saved form it takes; none when one of
+// them is gone or its new form does not read.
+std::optional<std::vector<std::pair<kui::Entity<TelemetryPage>, PersistedTelemetryPage>>>
+rewritten_pages(const root::Root& view, const std::vector<structural::Version>& after) {
+    std::vector<std::pair<kui::Entity<TelemetryPage>, PersistedTelemetryPage>> pages;
+    for (const structural::Version& version : after) {
+        auto id = record_id(version.model);
+        auto page = id ? find_telemetry_page(view, *id) : std::nullopt;
+        auto record = structural::decode_persisted_telemetry_page(version.model);
+        if (!page || !record)
+            return std::nullopt;
+        pages.emplace_back(*page, std::move(*record));
+    }
+    return pages;
+}
+
 // Rows and widgets moved between pages land in one step, while no moved page is being edited
 // and every one is still as the move read it.
-UiCommitStep commit_moved_pages(const std::vector<structural::Version>& before,
+// Which pages the commit waits for while the user edits something on them.
+enum class EditedPages { wait, ignore };
+
+UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
+                                const std::vector<structural::Version>& before,
                                 const std::vector<structural::Version>& after, kui::Window& window,
-                                kui::App& app) {
+                                kui::App& app, EditedPages edited = EditedPages::wait) {
     auto root = root::root_of_window(window, app);
     if (!root)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
+    // Another layout change since the command was admitted answers the revision conflict, even
+    // when it left the moved pages alone.
+    if (const auto current = workspace_revision_now(app); current != request.expected_revision)
+        return UiCommitStep::failed(
+            ApplicationError::revision_conflict(request.expected_revision, current));
     for (const structural::Version& version : before) {
         auto id = record_id(version.model);
         auto page = id ? find_telemetry_page(root->read(app), *id) : std::nullopt;
-        if (page && page->read(app).is_busy(app))
+        if (edited == EditedPages::wait && page && page->read(app).is_busy(app))
             return UiCommitStep::retry();
     }
     auto next = moved_layout(root->read(app).record_layout(app), before, after);
     if (!next)
         return UiCommitStep::failed(structural::page_configuration_changed_error());
+    // A change that leaves every page as it was lands nowhere: no new revision, nothing saved,
+    // and the pages' detectors and traces run on.
+    if (std::equal(before.begin(), before.end(), after.begin(), after.end(),
+                   [](const structural::Version& was, const structural::Version& will) {
+                       return was.model == will.model;
+                   }))
+        return UiCommitStep::committed(false, workspace_revision_now);
+    auto pages = rewritten_pages(root->read(app), after);
+    if (!pages)
+        return UiCommitStep::failed(structural::page_configuration_changed_error());
+    // Each page takes its new form in place: the rows it keeps keep their views, their traces
+    // and what the user set on them (zoom, selection).
+    for (auto& [page, record] : *pages)
+        app.update(page, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
+            view.apply_persisted_page(record, cx);
+        });
     app.update(*root, [&](root::Root& view, kui::Context<root::Root>& cx) {
-        view.apply_recorded_layout(*next, window, cx);
+        (void)view.layout_changed(window, cx);
     });
     return UiCommitStep::committed(true, workspace_revision_now);
 }
@@ -230,7 +271,7 @@ UiCommitStep commit_staged_versions(const application::UiCommitRequest& request,
     auto change = request.prepared ? request.prepared->attached.as<Change>() : nullptr;
     if (!change)
         return UiCommitStep::failed(change_not_prepared());
-    return commit_moved_pages(change->before, change->after, window, app);
+    return commit_moved_pages(request, change->before, change->after, window, app);
 }
 
 UiCommitStep commit_setting_overrides(const application::UiCommitRequest& request,
@@ -239,7 +280,10 @@ UiCommitStep commit_setting_overrides(const application::UiCommitRequest& reques
                                  : nullptr;
     if (!edit)
         return UiCommitStep::failed(change_not_prepared());
-    return commit_moved_pages({edit->before}, {edit->after}, window, app);
+    // The overrides are the page's own values, not what the user edits there: they land while
+    // the user renames the page or has one of its views' settings open.
+    return commit_moved_pages(request, {edit->before}, {edit->after}, window, app,
+                              EditedPages::ignore);
 }
 
 UiCommitStep commit_page_events(const application::UiCommitRequest& request, kui::Window& window,
@@ -248,7 +292,7 @@ UiCommitStep commit_page_events(const application::UiCommitRequest& request, kui
         request.prepared ? request.prepared->attached.as<structural::PageEventsEdit>() : nullptr;
     if (!edit)
         return UiCommitStep::failed(change_not_prepared());
-    return commit_moved_pages({edit->before}, {edit->after}, window, app);
+    return commit_moved_pages(request, {edit->before}, {edit->after}, window, app);
 }
 
 }  // namespace

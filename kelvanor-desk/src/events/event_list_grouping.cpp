@@ -1,6 +1,7 @@
 #include "kelvanor-desk/events/event_list_grouping.hpp"
 
 #include <algorithm>
+#include <compare>
 
 #include "telemetry-lib/telemetry_files/internal_failure.hpp"
 
@@ -111,6 +112,26 @@ void group_outing_laps(std::span<const ListedEvent> events, std::uint64_t outing
 }
 
 }  // namespace
+
+OutingLaps outing_lap_spans(std::optional<std::string> name, std::span<const CatalogLap> laps,
+                            std::span<const CatalogSelectedLap> selected) {
+    const bool named = name && name->find_first_not_of(" \t\r\n") != std::string::npos;
+    OutingLaps outing{.laps = {},
+                      .label = std::make_shared<const std::string>(
+                          named ? std::move(*name) : std::string("Unnamed outing"))};
+    outing.laps.reserve(laps.size());
+    for (const CatalogLap& lap : laps) {
+        LapCatalogRow row = lap_catalog_row(lap, selected);
+        outing.laps.push_back({.label = std::make_shared<const std::string>(std::move(row.label)),
+                               .start = row.start_time,
+                               .end = row.end_time,
+                               .color = row.selected ? std::optional(row.color) : std::nullopt});
+    }
+    std::stable_sort(
+        outing.laps.begin(), outing.laps.end(),
+        [](const LapSpan& a, const LapSpan& b) { return std::strong_order(a.start, b.start) < 0; });
+    return outing;
+}
 
 EventGrouping group_event_rows(std::span<const ListedEvent> events, const OutingLapMap& outings,
                                const std::set<EventGroupKey>& collapsed) {

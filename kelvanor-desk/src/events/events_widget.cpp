@@ -1,6 +1,7 @@
 #include "kelvanor-desk/events/events_widget.hpp"
 
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/events/event_list_rows.hpp"
 #include "kelvanor-desk/events/event_row_view.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -21,27 +22,31 @@ constexpr float empty_height_px = 44;
 constexpr float empty_padding_px = 12;
 constexpr float event_row_height_px = 48;
 
-// The laps of each loaded outing as spans of its own time, "Lap n" in lap order.
+// The laps of each loaded outing as spans of its own time, named by their kind and coloured
+// as the selection shows them.
 OutingLapMap outing_lap_map(const kui::App& app) {
+    std::vector<CatalogSelectedLap> selected;
+    if (const auto* selection = app.try_global<SelectedLapsEntity>())
+        for (const SelectedLapEntry& entry : selection->entity.read(app).entries)
+            selected.push_back({.key = entry.lap.id(), .color_index = entry.color_index});
     OutingLapMap map;
     for (const auto& outing : page_loaded_outings(app)) {
         const LoadedOuting& loaded = outing.read(app);
-        OutingLaps laps{.laps = {}, .label = std::make_shared<const std::string>(loaded.name)};
-        for (std::size_t i = 0; i < loaded.laps.size(); ++i) {
-            const auto& snapshot = loaded.laps[i].read(app).lap;
+        std::vector<CatalogLap> laps;
+        for (const auto& lap : loaded.laps) {
+            const auto& snapshot = lap.read(app).lap;
             if (!snapshot || !*snapshot)
                 continue;
             const auto first = (*snapshot)->locate(0);
             const auto last = (*snapshot)->locate((*snapshot)->length());
             if (!first || !last || first->file != loaded.telemetry)
                 continue;
-            laps.laps.push_back(
-                {.label = std::make_shared<const std::string>("Lap " + std::to_string(i + 1)),
-                 .start = first->file->time_at_index(first->index),
-                 .end = first->file->time_at_index(last->index),
-                 .color = std::nullopt});
+            laps.push_back({.key = lap.id(),
+                            .type = (*snapshot)->kind,
+                            .start_time = first->file->time_at_index(first->index),
+                            .end_time = first->file->time_at_index(last->index)});
         }
-        map.emplace(outing.id(), std::move(laps));
+        map.emplace(outing.id(), outing_lap_spans(loaded.name, laps, selected));
     }
     return map;
 }

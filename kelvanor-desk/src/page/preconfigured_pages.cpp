@@ -54,7 +54,7 @@ constexpr std::string_view g_forces_document = R"({
 constexpr std::string_view time_gain_map_document = R"({
   "type": "track_map",
   "widget": {
-    "width": 0.5, "name": "", "color_mode": "channel", "channel_layout": "multiple",
+    "width": 0.5, "name": "Time-Gain Map", "color_mode": "channel", "channel_layout": "multiple",
     "channel": {"channel": {"Computed": "TimeGain"}, "display_unit_override": null,
                 "fill_opacity": 0.0, "smoothness": 1.0, "line_style": "Solid", "show_value": true},
     "palette": "green_gray_red", "palette_inverted": false,
@@ -67,7 +67,7 @@ constexpr std::string_view time_gain_map_document = R"({
 constexpr std::string_view best_sectors_document = R"({
   "type": "track_map",
   "widget": {
-    "width": 0.5, "name": "", "color_mode": "best_sectors", "channel_layout": "multiple",
+    "width": 0.5, "name": "Best sectors", "color_mode": "best_sectors", "channel_layout": "multiple",
     "channel": {"channel": null, "display_unit_override": null,
                 "fill_opacity": 0.0, "smoothness": 0.0, "line_style": "Solid", "show_value": true},
     "palette": "sequential", "palette_inverted": false,

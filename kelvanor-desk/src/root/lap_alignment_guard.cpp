@@ -16,7 +16,8 @@ std::expected<void, ApplicationError> check_lap_alignment_guard(
             ErrorCode::conflict, "The workspace changed during presentation preparation."));
     if (!patch.time_offset_seconds && !patch.distance_offset_meters)
         return {};
-    // The program loads no video clips yet, so no clip can pass the alignment's bound of four.
+    // The video panel holds at most four clips, so the alignment's bound of four
+    // clips is never passed.
     if (playback_running(app))
         return std::unexpected(ApplicationError::retry_later(
             ErrorCode::busy, "Pause playback before changing lap alignment.",

@@ -46,6 +46,15 @@ void move_element(std::vector<T>& list, std::size_t from, std::size_t to) {
                 std::move(moved));
 }
 
+// A page put in place of one with the same identity takes over its sequence key, so the tab
+// and any action aimed at it keep finding the page.
+void keep_replaced_sequence(PageEntry& entry, const std::vector<PageEntry>& replaced) {
+    auto old = std::find_if(replaced.begin(), replaced.end(),
+                            [&](const PageEntry& page) { return page.id == entry.id; });
+    if (old != replaced.end())
+        entry.sequence = old->sequence;
+}
+
 std::size_t limited_active(std::size_t wanted, std::size_t count) {
     return count == 0 ? 0 : std::min(wanted, count - 1);
 }
@@ -310,7 +319,9 @@ void Root::apply_recorded_layout(const LayoutRecord& layout, kui::Window& window
         if (reused != taken.end()) {
             pages_.push_back(std::move(*reused));
             taken.erase(reused);
-        } else if (built != prepared.end()) {
+            continue;
+        }
+        if (built != prepared.end()) {
             PageToken token = PageTokens::register_page(built->second.entity_id(), cx.app());
             pages_.push_back({.id = id,
                               .view = built->second,
@@ -319,6 +330,7 @@ void Root::apply_recorded_layout(const LayoutRecord& layout, kui::Window& window
         } else {
             add_page(record, window, cx);
         }
+        keep_replaced_sequence(pages_.back(), taken);
     }
     active_page_ = limited_active(layout.active, pages_.size());
     focus_active_page(window);

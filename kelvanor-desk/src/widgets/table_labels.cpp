@@ -40,8 +40,9 @@ std::string table_aggregation_label(const TableMetricAggregation& aggregation,
 
 std::string table_metric_label(const wr::PersistedTableMetric& metric, std::string_view unit) {
     std::string label;
+    // A name of spaces counts as none; a name is shown as the user wrote it, spaces and all.
     if (metric.name && !trimmed(*metric.name).empty())
-        label = trimmed(*metric.name);
+        label = *metric.name;
     else if (metric.channel.channel)
         label = metric.channel.channel->label();
     else

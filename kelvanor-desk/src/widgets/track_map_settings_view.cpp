@@ -91,14 +91,25 @@ kui::AnyElement choice(const char* name, std::uint64_t identity, const std::vect
     return settings_form::control_slot(std::move(field).render(window, app));
 }
 
-kui::AnyElement switch_control(const char* name, std::uint64_t identity, bool on,
-                               void (*flip)(Form&), const kui::WeakEntity<View>& view,
-                               kui::Window& window, kui::App& app) {
-    return kui::into_any(
-        kit::Switch(kui::ElementId(kui::SharedString(name), identity))
-            .checked(on)
-            .on_click([view, flip](bool, kui::Window&, kui::App& a) { edit_view(view, flip, a); })
-            .render(window, app));
+kui::AnyElement switch_control(const char* name, std::uint64_t identity, bool on, int toggle,
+                               const kui::WeakEntity<View>& view, kui::Window& window,
+                               kui::App& app) {
+    return kui::into_any(kit::Switch(kui::ElementId(kui::SharedString(name), identity))
+                             .checked(on)
+                             .on_click([view, toggle](bool, kui::Window& w, kui::App& a) {
+                                 (void)a.update(view, [&](View& v, kui::Context<View>& cx) {
+                                     v.flip(toggle, w, cx);
+                                 });
+                             })
+                             .render(window, app));
+}
+
+void show_text(const kui::Entity<kit::InputState>& input, std::string text, kui::Window& window,
+               kui::App& app) {
+    app.update(input, [&](kit::InputState& state, kui::Context<kit::InputState>& cx) {
+        if (state.text() != text)
+            state.set_value(std::move(text), window, cx);
+    });
 }
 
 // An input whose text cannot stand (a bound that does not read, or out of order) has a red
@@ -181,6 +192,24 @@ bool View::edit(const std::function<void(Form&)>& change, kui::App& app) {
     return true;
 }
 
+void View::flip(int toggle, kui::Window& window, kui::Context<View>& cx) {
+    kui::App& app = cx.app();
+    if (!edit([toggle](Form& f) { f = toggle_track_map_setting(f, toggle); }, app))
+        return;
+    const std::optional<Form> form = access_.read(app);
+    if (toggle == track_map_logarithmic_toggle && form && form->logarithmic && inputs_) {
+        show_text(
+            inputs_->minimum,
+            settings_form::optional_number_text(form->value_min, wr::value_min_automatic(*form)),
+            window, app);
+        show_text(
+            inputs_->maximum,
+            settings_form::optional_number_text(form->value_max, wr::value_max_automatic(*form)),
+            window, app);
+    }
+    cx.notify();
+}
+
 void View::make_inputs(const Form& form, kui::Window& window, kui::Context<View>& cx) {
     kui::App& app = cx.app();
     const kui::WeakEntity<View> weak = cx.weak_entity();
@@ -257,20 +286,14 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
                            [](Form& f, wr::TrackMapChannelLayout l) { f.channel_layout = l; }, weak,
                            window, app))
                 .field("Line width", line_width())
-                .field("Legend", switch_control(
-                                     "track-map-legend", id, form.show_legend,
-                                     [](Form& f) {
-                                         f = toggle_track_map_setting(f, track_map_legend_toggle);
-                                     },
-                                     weak, window, app));
+                .field("Legend", switch_control("track-map-legend", id, form.show_legend,
+                                                track_map_legend_toggle, weak, window, app));
             break;
         case Mode::lap_colors:
             std::move(display).field(
                 "Offset to reference",
-                switch_control(
-                    "track-map-offset", id, form.offset_to_reference,
-                    [](Form& f) { f = toggle_track_map_setting(f, track_map_offset_toggle); }, weak,
-                    window, app));
+                switch_control("track-map-offset", id, form.offset_to_reference,
+                               track_map_offset_toggle, weak, window, app));
             break;
         case Mode::best_sectors:
             std::move(display).field("Line width", line_width());
@@ -288,19 +311,11 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
         sections.push_back(
             Section("Range")
                 .field("Palette", palette_control(form, id, weak, window, app))
-                .field(
-                    "Inverted",
-                    switch_control(
-                        "track-map-inverted", id, form.palette_inverted,
-                        [](Form& f) { f = toggle_track_map_setting(f, track_map_inverted_toggle); },
-                        weak, window, app))
-                .field("Logarithmic", switch_control(
-                                          "track-map-logarithmic", id, form.logarithmic,
-                                          [](Form& f) {
-                                              f = toggle_track_map_setting(
-                                                  f, track_map_logarithmic_toggle);
-                                          },
-                                          weak, window, app))
+                .field("Inverted", switch_control("track-map-inverted", id, form.palette_inverted,
+                                                  track_map_inverted_toggle, weak, window, app))
+                .field("Logarithmic",
+                       switch_control("track-map-logarithmic", id, form.logarithmic,
+                                      track_map_logarithmic_toggle, weak, window, app))
                 .field("Min", input_control(inputs_->minimum, window, app, bounds.minimum))
                 .field("Max", input_control(inputs_->maximum, window, app, bounds.maximum))
                 .render());

@@ -282,6 +282,52 @@ TEST(PageConstruction, AWidgetChangeIsBuiltInSlicesBeforeThePageShowsIt) {
     EXPECT_NE(after, before);
 }
 
+// The user expanding another view while a widget is being built changes what the command saw:
+// the commit refuses and leaves the page and its expansion as the user left them.
+TEST(PageConstruction, AWidgetChangeIsRefusedWhenThePagesExpansionMovedMeanwhile) {
+    SlicedPagesWindow w;
+    structural::WidgetCommandsFeature widgets;
+    const Json before = w.record(0);
+    Json row_id;
+    for (const Json& row : before["rows"])
+        if (row["type"] == "widgets")
+            row_id = row["row"]["id"];
+    ASSERT_FALSE(row_id.is_null());
+    const Json revision = w.document("workspace")["revision"];
+    auto staged = widgets.prepare_commit(
+        w.published(), {.feature = "widgets",
+                        .operation = "create",
+                        .arguments = {{"page", w.id(0)},
+                                      {"kind", "value"},
+                                      {"channels", Json::array({{{"predefined", "speed"}}})},
+                                      {"row", row_id},
+                                      {"expected_revision", revision}}});
+    ASSERT_TRUE(staged) << staged.error().message;
+    const application::UiCommitRequest request{.feature = "widgets",
+                                               .operation = "create",
+                                               .expected_revision = revision.get<std::uint64_t>(),
+                                               .prepared = std::move(*staged)};
+    auto begun = begin_widget_change_construction(request);
+    ASSERT_TRUE(begun);
+    auto& construction = dynamic_cast<PageConstruction&>(**begun);
+    for (int slice = 0; slice < 500 && !w.advance(construction).ready; ++slice) {
+    }
+    std::optional<kui::EntityId> plot;
+    for (const PageRow& row : w.page(0).read(w.app).rows)
+        if (row.kind == RowKind::Plot && !plot)
+            plot = row.view_id();
+    ASSERT_TRUE(plot);
+    w.app.update(w.page(0), [&](TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
+        page.selected_item = plot;
+        cx.notify();
+    });
+    const UiCommitStep refused = w.commit(construction, request);
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->message, changed_message);
+    EXPECT_EQ(w.record(0), before);
+    EXPECT_EQ(w.page(0).read(w.app).selected_item, plot);
+}
+
 // A replacement by the very configuration the page holds keeps the live page and its views; the
 // page built for it is given up.
 TEST(PageConstruction, AReplacementThatChangesNothingKeepsTheLivePage) {

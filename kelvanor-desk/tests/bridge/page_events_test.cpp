@@ -9,6 +9,7 @@
 #include "kelvanor-desk/page/structural/page_commands.hpp"
 #include "kelvanor-desk/page/structural/page_events.hpp"
 #include "script_library_fixture.hpp"
+#include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -99,6 +100,123 @@ TEST(PageEvents, MarkersAndDetectorsChangeAndUndoRestoresThePage) {
     ASSERT_EQ((*inspected)["scripts"].size(), 2U);
     EXPECT_EQ((*inspected)["scripts"][0]["status"], "unavailable");
     EXPECT_EQ((*inspected)["scripts"][0]["script"], "shifts.lua");
+}
+
+// Each detector's script as `inspect` reports it: the library file named by exactly that path
+// while the library has it, else the embedded copy.
+TEST(PageEvents, EachDetectorsScriptIsReportedByItsLibraryFileOrItsEmbeddedCopy) {
+    const Json meta = {{"kind", "events"}};
+    const Json library = Json::array({
+        {{"path", "brakes.lua"},
+         {"kind", "events"},
+         {"revision", "r1"},
+         {"meta", meta},
+         {"error", nullptr}},
+        {{"path", "speed.lua"},
+         {"kind", "math"},
+         {"revision", "r2"},
+         {"meta", meta},
+         {"error", nullptr}},
+        {{"path", "broken.lua"},
+         {"kind", "events"},
+         {"revision", "r3"},
+         {"meta", meta},
+         {"error", "line 3"}},
+        {{"path", "bare.lua"},
+         {"kind", "events"},
+         {"revision", "r4"},
+         {"meta", nullptr},
+         {"error", nullptr}},
+        {{"path", "brakes.lua"},
+         {"kind", "math"},
+         {"revision", "r5"},
+         {"meta", meta},
+         {"error", nullptr}},
+    });
+    const Json copy = {{"source", "return {}"}};
+    const std::string copy_revision = telemetry::to_hex(telemetry::sha256("return {}"));
+    struct Case {
+        const char* name;
+        Json detector;
+        Json library;
+        const char* status;
+        Json script_revision;
+        Json embedded_revision;
+    };
+    const std::vector<Case> cases = {
+        {"a clean events file",
+         {{"id", "a"}, {"script_name", "brakes.lua"}, {"script", copy}},
+         library,
+         "available",
+         "r1",
+         copy_revision},
+        {"a math file",
+         {{"id", "b"}, {"script_name", "speed.lua"}},
+         library,
+         "invalid",
+         "r2",
+         nullptr},
+        {"a file with errors",
+         {{"id", "c"}, {"script_name", "broken.lua"}},
+         library,
+         "invalid",
+         "r3",
+         nullptr},
+        {"a file without a declaration",
+         {{"id", "d"}, {"script_name", "bare.lua"}},
+         library,
+         "invalid",
+         "r4",
+         nullptr},
+        {"another letter case",
+         {{"id", "e"}, {"script_name", "Brakes.lua"}, {"script", copy}},
+         library,
+         "embedded",
+         nullptr,
+         copy_revision},
+        {"a path the library lacks",
+         {{"id", "f"}, {"script_name", "gone.lua"}},
+         library,
+         "unavailable",
+         nullptr,
+         nullptr},
+        {"no library published",
+         {{"id", "g"}, {"script_name", "brakes.lua"}},
+         nullptr,
+         "unavailable",
+         nullptr,
+         nullptr},
+        {"no script name and no copy", {{"id", "h"}}, library, "embedded", nullptr, nullptr},
+        {"not an object", 7, library, "embedded", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        const Json rows = structural::describe_detector_scripts(
+            {{"detectors", Json::array({c.detector})}}, c.library);
+        ASSERT_EQ(rows.size(), 1U) << c.name;
+        const Json& row = rows[0];
+        EXPECT_EQ(row["status"], c.status) << c.name;
+        EXPECT_EQ(row["script_revision"], c.script_revision) << c.name;
+        EXPECT_EQ(row["embedded_revision"], c.embedded_revision) << c.name;
+        EXPECT_EQ(row["detector"], c.detector.is_object() ? c.detector["id"] : Json(nullptr))
+            << c.name;
+    }
+    EXPECT_TRUE(
+        structural::describe_detector_scripts({{"detectors", {{"a", 1}}}}, library).empty());
+    EXPECT_TRUE(structural::describe_detector_scripts(Json::object(), library).empty());
+}
+
+// Markers set to what they already are change nothing: the command succeeds without a new
+// revision and without saving the page again.
+TEST(PageEvents, AChangeThatLeavesThePageAsItWasKeepsTheRevision) {
+    EventsWindow w;
+    const Json before = w.record();
+    const auto revision = w.document("workspace")["revision"];
+    const auto same = w.run(w.events, "configure_markers",
+                            w.with_page({{"show_markers", before["events"]["show_markers"]}}));
+    ASSERT_TRUE(same.ok()) << same.message();
+    EXPECT_FALSE(same.result->changed);
+    EXPECT_EQ(w.document("workspace")["revision"], revision);
+    EXPECT_EQ(w.record(), before);
 }
 
 TEST(PageEvents, RefusesIncompleteOrUnknownChanges) {

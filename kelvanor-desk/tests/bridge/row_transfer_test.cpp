@@ -73,6 +73,29 @@ TEST(RowTransfer, MovesARowBetweenPagesAndUndoRestoresBoth) {
     EXPECT_EQ(w.row(1, 1), moved);
 }
 
+// The pages take their new forms in place: the pages and the rows they keep keep their views.
+TEST(RowTransfer, ThePagesAndTheRowsTheyKeepKeepTheirViews) {
+    TwoPages w;
+    const auto views = [&](std::size_t index) {
+        std::vector<kui::EntityId> ids;
+        for (const PageRow& row : w.page(index).read(w.app).rows)
+            ids.push_back(row.view_id());
+        return ids;
+    };
+    const kui::EntityId source_page = w.page(0).id();
+    const kui::EntityId destination_page = w.page(1).id();
+    const auto source_rows = views(0);
+    const auto destination_rows = views(1);
+    ASSERT_GE(source_rows.size(), 2U);
+    ASSERT_TRUE(w.run(w.transfer, "move_row", w.move(0, 1, 0)).ok());
+    EXPECT_EQ(w.page(0).id(), source_page);
+    EXPECT_EQ(w.page(1).id(), destination_page);
+    EXPECT_EQ(views(0), std::vector<kui::EntityId>(source_rows.begin() + 1, source_rows.end()));
+    const auto arrived = views(1);
+    ASSERT_EQ(arrived.size(), destination_rows.size() + 1);
+    EXPECT_EQ(std::vector<kui::EntityId>(arrived.begin() + 1, arrived.end()), destination_rows);
+}
+
 TEST(RowTransfer, RefusesWhatTheChecksDoNotAdmit) {
     TwoPages w;
     const Json first = w.record(0);
@@ -109,6 +132,34 @@ TEST(RowTransfer, RefusesWhatTheChecksDoNotAdmit) {
         ASSERT_TRUE(w.run(w.transfer, "move_row", w.move(0, 1, 0)).ok());
     EXPECT_EQ(w.run(w.transfer, "move_row", w.move(0, 1, 0)).message(),
               "Destination row capacity or insertion index is invalid.");
+}
+
+// A move admitted before another change of the layout answers the revision conflict at its
+// commit, even when the change left both of its pages alone.
+TEST(RowTransfer, AMoveOvertakenByAnotherLayoutChangeAnswersTheRevisionConflict) {
+    TwoPages w;
+    Json arguments = w.move(0, 1, 0);
+    const std::uint64_t admitted = w.document("workspace")["revision"].get<std::uint64_t>();
+    arguments["expected_revision"] = admitted;
+    auto staged = w.transfer.prepare_commit(
+        w.published(),
+        {.feature = "layout_transfer", .operation = "move_row", .arguments = arguments});
+    ASSERT_TRUE(staged) << staged.error().message;
+    ASSERT_TRUE(w.pages.run(w, "duplicate", {{"target", w.id(1)}}));
+    const Json source = w.record(0);
+    const Json destination = w.record(1);
+    const auto refused = w.commit({.feature = "layout_transfer",
+                                   .operation = "move_row",
+                                   .arguments = arguments,
+                                   .expected_revision = admitted,
+                                   .prepared = std::move(*staged)});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, application::ErrorCode::conflict);
+    EXPECT_EQ(refused.error().message, "The object changed; inspect it before retrying.");
+    EXPECT_EQ(refused.error().details.at("expected_revision"), admitted);
+    EXPECT_EQ(refused.error().details.at("actual_revision"), admitted + 1);
+    EXPECT_EQ(w.record(0), source);
+    EXPECT_EQ(w.record(1), destination);
 }
 
 }  // namespace

@@ -57,6 +57,22 @@ TEST(SettingOverrides, SetShowsInTheInspectionAndUndoAndRemoveTakeItAway) {
     EXPECT_EQ(w.record(), before);
 }
 
+// The user renaming the page does not hold an override back: it lands at once, and the rename
+// goes on with the text typed so far.
+TEST(SettingOverrides, AnOverrideLandsWhileThePageIsBeingRenamed) {
+    OverridesWindow w;
+    const kui::EntityId page = w.page(0).id();
+    w.app.update(w.page(0), [](TelemetryPage& edited, kui::Context<TelemetryPage>&) {
+        edited.renaming = true;
+    });
+    ASSERT_TRUE(w.page(0).read(w.app).is_busy(w.app));
+    const auto done = w.run(w.overrides, "set", w.set("mass", 1500, "kg"));
+    ASSERT_TRUE(done.ok()) << done.message();
+    EXPECT_EQ(w.record()["settings"]["mass"]["value"], 1500.0);
+    EXPECT_EQ(w.page(0).id(), page);
+    EXPECT_TRUE(w.page(0).read(w.app).renaming);
+}
+
 TEST(SettingOverrides, RefusesBadNamesUnitsAndMissingOverrides) {
     OverridesWindow w;
     const Json before = w.record();

@@ -33,6 +33,34 @@ std::vector<Shown> shown(const EventGrouping& grouping) {
     return out;
 }
 
+// An outing's laps as the events list groups them: named by their kind, coloured only while
+// selected, in start order, under the outing's name or "Unnamed outing".
+TEST(OutingLapSpans, LapsAreNamedByKindColouredWhenSelectedAndInStartOrder) {
+    using telemetry::LapKind;
+    using telemetry::LapType;
+    const std::vector<CatalogLap> laps = {
+        {.key = 7, .type = LapType::regular(2), .start_time = 30, .end_time = 40},
+        {.key = 5, .type = LapType::of(LapKind::OutLap), .start_time = 0, .end_time = 10},
+        {.key = 6, .type = LapType::regular(1), .start_time = 10, .end_time = 30},
+    };
+    const std::vector<CatalogSelectedLap> selected = {{.key = 7, .color_index = 2}};
+    const OutingLaps outing = outing_lap_spans("Morning", laps, selected);
+    EXPECT_EQ(*outing.label, "Morning");
+    ASSERT_EQ(outing.laps.size(), 3U);
+    const std::vector<std::string> labels = {*outing.laps[0].label, *outing.laps[1].label,
+                                             *outing.laps[2].label};
+    EXPECT_EQ(labels, (std::vector<std::string>{"Partial lap", "Lap 1", "Lap 2"}));
+    EXPECT_DOUBLE_EQ(outing.laps[0].start, 0.0);
+    EXPECT_DOUBLE_EQ(outing.laps[2].end, 40.0);
+    EXPECT_FALSE(outing.laps[0].color);
+    EXPECT_FALSE(outing.laps[1].color);
+    ASSERT_TRUE(outing.laps[2].color);
+    EXPECT_EQ(*outing.laps[2].color, lap_catalog_row(laps[0], selected).color);
+    for (const std::optional<std::string>& name :
+         {std::optional<std::string>(), std::optional<std::string>("  ")})
+        EXPECT_EQ(*outing_lap_spans(name, laps, selected).label, "Unnamed outing");
+}
+
 // Outing 1 with laps [10, 20] and [30, 40], the second without events, and outing 2 unknown to
 // the map.
 const std::vector<ListedEvent> events = {

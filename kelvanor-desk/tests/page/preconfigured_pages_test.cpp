@@ -80,6 +80,24 @@ TEST(PreconfiguredPages, EveryUseHasIdentitiesOfItsOwn) {
         saved::TrackMapColorMode::best_sectors);
 }
 
+// The three ready-made widgets carry the names the menu lists them by, and half a row each.
+TEST(PreconfiguredPages, EachReadyMadeWidgetIsNamedAsItsMenuEntryAndTakesHalfARow) {
+    const auto g_forces = preconfigured_widget(g_forces_preset);
+    const auto& scatter = std::get<saved::SavedScatterWidget>(g_forces.value);
+    EXPECT_EQ(scatter.name, "G-Forces");
+    EXPECT_EQ(scatter.width, 0.5F);
+    EXPECT_EQ(scatter.point_opacity, 0.089999996F);
+    for (const auto& [preset, name] :
+         std::vector<std::pair<int, std::string>>{{time_gain_map_preset, "Time-Gain Map"},
+                                                  {best_sectors_preset, "Best sectors"},
+                                                  {7, "Best sectors"}}) {
+        const auto widget = preconfigured_widget(preset);
+        const auto& map = std::get<saved::PersistedTrackMapWidget>(widget.value);
+        EXPECT_EQ(map.name, name) << preset;
+        EXPECT_EQ(map.width, 0.5F) << preset;
+    }
+}
+
 TEST(PreconfiguredPages, ANewWorkspacePageIsDrawnWithItsRowsAndAddRowMenu) {
     testing::PageWindow w(basic_telemetry_page_record(), {1200, 800});
     const auto drawn = labels(w.window);

@@ -181,6 +181,23 @@ TEST(PageList, EveryEditIsUndoneAndRedoneToByteIdenticalPageRecords) {
     });
 }
 
+// A page put in place of one with the same identity keeps its tab: same place, same id and the
+// same sequence key, so a tab action aimed at the page still finds it.
+TEST(PageList, AReplacedPageKeepsItsPlaceIdAndSequenceKey) {
+    PageListFixture f({"A", "B", "C"}, 0);
+    root::LayoutRecord next = f.view().record_layout(f.app);
+    const std::uint64_t sequence = f.sequence_of("B");
+    const Json id = next.pages[1]["id"];
+    next.pages[1]["name"] = "B2";
+    f.update_root([&](Root& view, kui::Window& w, kui::Context<Root>& cx) {
+        view.apply_recorded_layout(next, w, cx);
+    });
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"A", "B2", "C"}));
+    EXPECT_EQ(f.view().record_layout(f.app).pages[1]["id"], id);
+    EXPECT_EQ(f.sequence_of("B2"), sequence);
+    EXPECT_EQ(f.view().active_page(), 0U);
+}
+
 TEST(PageList, TheAddPageButtonOpensItsMenuWhoseEntriesAddAndSelectAPage) {
     PageListFixture f({"A"}, 0);
     auto shown = [&](std::string_view text) {

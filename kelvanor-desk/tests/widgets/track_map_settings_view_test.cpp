@@ -12,7 +12,9 @@
 #include "kelvanor-application/settings/track_map_settings.hpp"
 #include "kelvanor-desk/page/widget_settings_opening.hpp"
 #include "kelvanor-desk/widgets/track_map_creation.hpp"
+#include "kelvanor-desk/widgets/track_map_settings_panel.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
+#include "orsolt-ui/init.hpp"
 #include "orsolt-ui/slider/slider_state.hpp"
 #include "support/screenshot.hpp"
 #include "ui-framework/scene.hpp"
@@ -127,6 +129,55 @@ TEST(TrackMapSettingsView, ANewMapFromTheDialogIsNamedForItsChannelAndPassesTheC
     EXPECT_EQ(coloured.channel_layout, wr::TrackMapChannelLayout::reference);
     EXPECT_TRUE(coloured.palette_inverted);
     EXPECT_TRUE(application::validate_track_map_settings(track_map_settings_of(coloured)));
+}
+
+// Turning the logarithmic scale on repairs a range it cannot show, and the Min and Max inputs
+// then show the repaired bounds rather than the ones typed before.
+TEST(TrackMapSettingsView, TurningTheLogarithmicScaleOnShowsTheRepairedRangeInItsInputs) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    orsolt::ui::init(app);
+    wr::PersistedTrackMapWidget held;
+    held.name = "Map";
+    held.color_mode = wr::TrackMapColorMode::channel;
+    held.channel_line_width = 6.0F;
+    held.value_min_auto = false;
+    held.value_max_auto = false;
+    held.value_min = 0.0;
+    held.value_max = 0.05;
+    const auto panel = TrackMapSettingsView::make(
+        {.read = [&](const kui::App&) { return std::optional(held); },
+         .write = [&](wr::PersistedTrackMapWidget form, kui::App&) { held = std::move(form); },
+         .identity = 1},
+        app);
+    kui::WindowOptions options;
+    options.size = {480, 900};
+    const kui::WindowHandle handle =
+        *app.open_window(options, [&](kui::Window&, kui::App&) { return kui::to_any_view(panel); });
+    const auto drawn = [&] {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        std::vector<std::string> lines;
+        for (const kui::TextPrimitive* line :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            lines.emplace_back(line->line.text());
+        return lines;
+    };
+    const auto before = drawn();
+    ASSERT_NE(std::ranges::find(before, "0.05"), before.end());
+    (void)app.update_window(handle, [&](kui::Window& window, kui::App& a) {
+        a.update(panel, [&](TrackMapSettingsView& view, kui::Context<TrackMapSettingsView>& cx) {
+            view.flip(track_map_logarithmic_toggle, window, cx);
+        });
+    });
+    EXPECT_TRUE(held.logarithmic);
+    EXPECT_DOUBLE_EQ(held.value_min, 0.1);
+    EXPECT_DOUBLE_EQ(held.value_max, 1.0);
+    const auto lines = drawn();
+    EXPECT_NE(std::ranges::find(lines, "0.1"), lines.end());
+    EXPECT_NE(std::ranges::find(lines, "1"), lines.end());
+    EXPECT_EQ(std::ranges::find(lines, "0.05"), lines.end());
+    EXPECT_DOUBLE_EQ(held.value_max, 1.0) << "the inputs' own change events keep the range";
 }
 
 // The page a new workspace starts with holds a track map: its "Settings" opens this panel.

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvanor-desk-model/lap_data/outing_lap_catalog.hpp"
 #include "ui-framework/color.hpp"
 
 namespace kelvanor::desk {
@@ -64,6 +65,13 @@ struct EventGrouping {
     std::vector<EventGroupRow> rows;
     std::size_t row_count = 0;
 };
+
+// One outing's entry of the map: its display name ("Unnamed outing" when it has none), and per
+// lap its label by kind, its start and end, and the colour the selection shows it in when it is
+// selected; the spans by start time (a stable sort, so laps that start together keep their
+// order).
+OutingLaps outing_lap_spans(std::optional<std::string> name, std::span<const CatalogLap> laps,
+                            std::span<const CatalogSelectedLap> selected);
 
 EventGrouping group_event_rows(std::span<const ListedEvent> events, const OutingLapMap& outings,
                                const std::set<EventGroupKey>& collapsed);

@@ -54,6 +54,10 @@ class TrackMapSettingsView {
     // dropped. Returns whether the widget took it.
     bool edit(const std::function<void(PersistedTrackMapWidget&)>& change, kui::App& app);
 
+    // Flips one of the panel's switches (the panel's toggle numbers). Turning the logarithmic
+    // scale on may repair the value range; the range inputs then show the repaired bounds.
+    void flip(int toggle, kui::Window& window, kui::Context<TrackMapSettingsView>& cx);
+
     kui::AnyElement render(kui::Window& window, kui::Context<TrackMapSettingsView>& cx);
 
   private:

@@ -270,32 +270,60 @@ std::optional<std::string> source_revision(const Json& script) {
     return telemetry::to_hex(telemetry::sha256(source->get<std::string>()));
 }
 
+// The library entry a detector names: the first with exactly that path.
+const Json* library_entry(const Json* name, const Json& library) {
+    if (name == nullptr || !name->is_string() || !library.is_array())
+        return nullptr;
+    for (const Json& candidate : library) {
+        const Json* path = member(candidate, "path");
+        if (path != nullptr && *path == *name)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+// A library file a detector can run: an events script whose declaration reads, without errors.
+bool runnable_events_script(const Json& entry) {
+    const Json* error = member(entry, "error");
+    const Json* meta = member(entry, "meta");
+    const Json* kind = member(entry, "kind");
+    return (error == nullptr || error->is_null()) && meta != nullptr && !meta->is_null() &&
+           kind != nullptr && *kind == "events";
+}
+
 // How a detector's script stands: its library file, or its embedded copy while the library
-// has none.
+// has none. A detector that names no library file runs its embedded copy.
 Json script_row(const Json& detector, const Json& library) {
     const Json* name = member(detector, "script_name");
     const Json* script = member(detector, "script");
+    const Json* id = member(detector, "id");
+    const bool named = name != nullptr && name->is_string();
     const auto embedded = script ? source_revision(*script) : std::nullopt;
-    const Json* entry = nullptr;
-    if (name && name->is_string() && library.is_array()) {
-        for (const Json& candidate : library) {
-            if (candidate.value("path", Json()) == *name)
-                entry = &candidate;
-        }
-    }
-    std::string status = embedded ? "embedded" : "unavailable";
-    if (entry != nullptr) {
-        const bool clean = entry->value("error", Json()).is_null();
-        status = clean && entry->value("kind", "") == "events" ? "available" : "invalid";
-    }
-    return {{"detector", detector.value("id", Json())},
-            {"script", name && name->is_string() ? *name : Json(nullptr)},
+    const Json* entry = library_entry(name, library);
+    std::string status = "embedded";
+    if (entry != nullptr)
+        status = runnable_events_script(*entry) ? "available" : "invalid";
+    else if (named && !embedded)
+        status = "unavailable";
+    const Json* revision = entry ? member(*entry, "revision") : nullptr;
+    return {{"detector", id ? *id : Json(nullptr)},
+            {"script", named ? *name : Json(nullptr)},
             {"status", status},
-            {"script_revision", entry ? entry->value("revision", Json()) : Json(nullptr)},
+            {"script_revision", revision ? *revision : Json(nullptr)},
             {"embedded_revision", embedded ? Json(*embedded) : Json(nullptr)}};
 }
 
 }  // namespace
+
+Json describe_detector_scripts(const Json& events, const Json& library) {
+    const Json* detectors = member(events, "detectors");
+    Json rows = Json::array();
+    if (detectors == nullptr || !detectors->is_array())
+        return rows;
+    for (const Json& detector : *detectors)
+        rows.push_back(script_row(detector, library));
+    return rows;
+}
 
 Json page_events_edit_to_json(const PageEventsEdit& edit) {
     return {{"before", versions_to_json({edit.before})[0]},
@@ -375,15 +403,12 @@ application::Outcome PageEventsFeature::read_published(std::string_view, const J
         return std::unexpected(revision.error());
     const Json no_library = nullptr;
     const Json& library = snapshot ? snapshot->document("scripts") : no_library;
-    Json rows = Json::array();
-    for (const Json& detector : detectors_json(version->model))
-        rows.push_back(script_row(detector, library));
     Json answer = Json::object();
     answer["page"] = inspect->page.to_string();
     answer["revision"] = *revision;
     answer["snapshot_id"] = snapshot ? Json(snapshot->snapshot_id.to_string()) : Json(nullptr);
     answer["configuration"] = version->model.value("events", Json());
-    answer["scripts"] = std::move(rows);
+    answer["scripts"] = describe_detector_scripts(version->model.value("events", Json()), library);
     return answer;
 }
 

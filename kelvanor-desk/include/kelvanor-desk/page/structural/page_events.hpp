@@ -22,6 +22,11 @@ struct PageEventsEdit {
     }
 };
 
+// What `inspect` reports of each detector's script, in detector order: {"detector", "script",
+// "status" ("available", "invalid", "unavailable" or "embedded"), "script_revision",
+// "embedded_revision"}. `library` is the published script library, null when none is published.
+Json describe_detector_scripts(const Json& events, const Json& library);
+
 Json page_events_edit_to_json(const PageEventsEdit& edit);
 std::expected<PageEventsEdit, ApplicationError> decode_page_events_edit(const Json& value);
 
