@@ -2,9 +2,13 @@
 // one persistence folder, and the outings are read from the files by the real readers.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk-model/state/workspace_store.hpp"
 #include "kelvanor-desk/files_panel/outing_extension.hpp"
@@ -68,10 +72,15 @@ struct StateRun {
     kui::App& app = test_app.app();
     ReadingPanel panel;
 
-    explicit StateRun(const fs::path& persistence) : writer([persistence] { return persistence; }) {
+    // `before_open` runs once the state exists and before the last workspace is opened.
+    explicit StateRun(const fs::path& persistence,
+                      const std::function<void(kui::App&)>& before_open = {})
+        : writer([persistence] { return persistence; }) {
         init_app_globals(app, PersistentStorage::load_from({.own = persistence}, writer));
         register_state_areas(app);
         panel.install(app);
+        if (before_open)
+            before_open(app);
         open_last_workspace(app);
         test_app.run_until_parked();
     }
@@ -131,6 +140,30 @@ TEST(WorkspaceStore, TwoRealRecordingsComeBackWithTheirLapsReferenceAndCursorAxi
     EXPECT_FALSE(workspace_restore_pending(again.app));
 }
 
+// Rewrites every saved regular lap under `folder` to index `index` starting at `start`.
+void move_saved_laps(const fs::path& folder, std::uint64_t index, double start) {
+    std::function<void(application::Json&)> rewrite = [&](application::Json& value) {
+        if (value.is_object() && value.contains("start_file_index")) {
+            value["index"] = index;
+            value["start_file_index"] = start;
+        }
+        if (value.is_structured())
+            for (auto& member : value)
+                rewrite(member);
+    };
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        if (text.find("start_file_index") == std::string::npos)
+            continue;
+        auto document = application::Json::parse(text);
+        rewrite(document);
+        std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << document.dump();
+    }
+}
+
 // A recording of laps on a small circuit, written as a native file.
 fs::path write_circuit(const fs::path& path, int laps) {
     telemetry::testing::OutingBuilder builder(telemetry::testing::CircuitSpec{}, 10.0);
@@ -140,6 +173,48 @@ fs::path write_circuit(const fs::path& path, int laps) {
     builder.drive(5, 60);
     EXPECT_TRUE(telemetry::write_native_file(*builder.build(), path).has_value()) << path;
     return path;
+}
+
+// A saved lap is found again by where it starts, within a rounding of the saved position; a
+// start that moved further falls back to the saved index.
+TEST(WorkspaceStore, ASavedLapIsFoundByItsStartWithinARoundingElseByItsIndex) {
+    for (const double shift : {5e-7, 1e-5}) {
+        SCOPED_TRACE(shift);
+        testing::TemporaryFolder folder;
+        const fs::path persistence = folder.path() / "persistence";
+        fs::create_directories(persistence);
+        const fs::path circuit = write_circuit(folder.path() / "circuit.kln", 3);
+        double second_start = 0.0;
+        // Laps are found on the circuit's track, set before the outing loads in either run.
+        const auto on_circuit = [](kui::App& app) {
+            track_state::set_track(
+                CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
+                             .source_path = std::nullopt},
+                false, false, app);
+        };
+        {
+            StateRun run(persistence, on_circuit);
+            auto outing = run.panel.add(run.app, circuit);
+            ASSERT_TRUE(outing);
+            const auto& laps = outing->read(run.app).laps;
+            ASSERT_GE(laps.size(), 2u);
+            second_start = (*laps[1].read(run.app).lap)->start;
+            run.app.update(run.app.global<SelectedLapsEntity>().entity,
+                           [&](SelectedLaps& selection, SelectionContext& cx) {
+                               select_lap(selection, cx, LapHandle::of_lap(laps[1], *outing), 0);
+                           });
+            run.test_app.run_until_parked();
+            save_workspace_on_quit(run.app);
+            EXPECT_TRUE(run.writer.flush_with_deadline(10s));
+        }
+        move_saved_laps(folder.path(), 0, second_start + shift);
+
+        StateRun again(persistence, on_circuit);
+        ASSERT_EQ(again.panel.outings.size(), 1u);
+        const auto& laps = again.panel.outings[0].read(again.app).laps;
+        ASSERT_EQ(again.laps().entries.size(), 1u);
+        EXPECT_TRUE(again.laps().contains(laps[shift < 1e-6 ? 1 : 0].id()));
+    }
 }
 
 // An outing extended by a later recording is saved with it: after a restart it is extended
