@@ -2,6 +2,7 @@
 // one persistence folder, and the outings are read from the files by the real readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -11,10 +12,12 @@
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk-model/state/workspace_store.hpp"
+#include "kelvanor-desk/files_panel/configure_channels.hpp"
 #include "kelvanor-desk/files_panel/outing_extension.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/temporary_folder.hpp"
+#include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
 #include "ui-framework/test_app.hpp"
@@ -44,6 +47,14 @@ struct ReadingPanel {
                             arrived(a, *outing);
                     });
                 },
+            .load_configured_outing =
+                [this](kui::App& a, const fs::path& path,
+                       const telemetry::Configuration& configuration, OutingArrival arrived) {
+                    a.foreground().post([this, &a, path, configuration, arrived] {
+                        if (auto outing = add(a, path, configuration))
+                            arrived(a, *outing);
+                    });
+                },
             .extend_outing = extend_outing_by_files,
             .close_outings = [this](kui::App&) { outings.clear(); },
             .report_missing =
@@ -52,11 +63,21 @@ struct ReadingPanel {
                 },
         });
     }
-    std::optional<kui::Entity<LoadedOuting>> add(kui::App& app, const fs::path& path) {
+    // The file as it reads, or as `configuration` binds its channels.
+    std::optional<kui::Entity<LoadedOuting>> add(
+        kui::App& app, const fs::path& path,
+        const std::optional<telemetry::Configuration>& configuration = std::nullopt) {
         auto read = telemetry::open_telemetry_file(path);
         EXPECT_TRUE(read.has_value()) << path;
         if (!read)
             return std::nullopt;
+        if (configuration) {
+            auto applied = telemetry::apply_configuration(*configuration, *read);
+            EXPECT_TRUE(applied.has_value()) << path;
+            if (!applied)
+                return std::nullopt;
+            read = std::move(*applied);
+        }
         auto file = std::make_shared<const telemetry::TelemetryFile>(std::move(*read));
         auto detected = detect_outing_laps(file, current_track_handle(app));
         detected.track_generation = current_track_generation(app);
@@ -162,6 +183,47 @@ void move_saved_laps(const fs::path& folder, std::uint64_t index, double start) 
         rewrite(document);
         std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << document.dump();
     }
+}
+
+// An outing whose channels the user configured comes back configured the same way.
+TEST(WorkspaceStore, AConfiguredOutingComesBackWithItsChannelConfiguration) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    const fs::path vbo = testdata("vbo/25IR05_RdAm_FP1_Run01_KO.vbo");
+    telemetry::Configuration configured;
+    {
+        StateRun run(persistence);
+        auto plain = telemetry::open_telemetry_file(vbo);
+        ASSERT_TRUE(plain.has_value());
+        // The user completes the choices and gives one more role a channel of the file.
+        ChannelChoices choices = initial_channel_choices(*plain, false, run.app);
+        const auto channels = telemetry::ImportSource::of_file(*plain).channels;
+        ASSERT_FALSE(channels.empty());
+        bool added = false;
+        for (const PredefinedChannelRow& row : predefined_channel_rows()) {
+            if (!choices.assigned(row.channel)) {
+                if (row.required || !row.default_unit || added)
+                    continue;
+                choices.select_channel(row.channel, channels.back(), *plain);
+                added = true;
+            }
+            choices.select_source_unit(row.channel, row.default_unit);
+        }
+        choices.select_time_unit(telemetry::TimeUnit::Seconds);
+        ASSERT_TRUE(added);
+        ASSERT_TRUE(choices.complete());
+        ASSERT_TRUE(run.panel.add(run.app, vbo, choices.configuration()));
+        configured = telemetry::Configuration::of_file(*run.panel.outings[0].read(run.app).telemetry);
+        run.test_app.run_until_parked();
+        save_workspace_on_quit(run.app);
+        EXPECT_TRUE(run.writer.flush_with_deadline(10s));
+    }
+
+    StateRun again(persistence);
+    ASSERT_EQ(again.panel.outings.size(), 1u);
+    EXPECT_EQ(telemetry::Configuration::of_file(*again.panel.outings[0].read(again.app).telemetry),
+              configured);
 }
 
 // A recording of laps on a small circuit, written as a native file.
