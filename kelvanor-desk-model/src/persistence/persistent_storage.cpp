@@ -6,6 +6,7 @@
 #include "kelvanor-desk-model/persistence/persistence_folders.hpp"
 #include "kelvanor-platform/known_folders.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
+#include "telemetry-lib/util/utf8.hpp"
 #include "ui-framework/fatal.hpp"
 
 namespace kelvanor::desk {
@@ -40,6 +41,23 @@ bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b)
     if (std::filesystem::equivalent(a, b, error))
         return true;
     return a.lexically_normal() == b.lexically_normal();
+}
+
+bool texts_are_utf8(const Json& value) {
+    if (value.is_string())
+        return telemetry::utf8::is_valid(value.get_ref<const std::string&>());
+    if (value.is_object()) {
+        for (const auto& [key, member] : value.items())
+            if (!telemetry::utf8::is_valid(key) || !texts_are_utf8(member))
+                return false;
+        return true;
+    }
+    if (value.is_array()) {
+        for (const Json& element : value)
+            if (!texts_are_utf8(element))
+                return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -165,7 +183,11 @@ void PersistentStorage::claim_key(std::string_view key) {
         kui::fatal("Persistant entity " + std::string(key) + " already registered");
 }
 
-std::string PersistentStorage::serialize(const Json& value) {
+std::expected<std::string, std::string> PersistentStorage::serialize(const Json& value) {
+    // The writer would store a text that is not UTF-8 (a folder of foreign bytes) as a lossy
+    // copy, which reads back as another value: such a value is not written at all.
+    if (!texts_are_utf8(value))
+        return std::unexpected(std::string("a text is not valid UTF-8"));
     std::string bytes;
     bytes.reserve(initial_serialization_capacity);
     telemetry::json::append_json(bytes, value);
@@ -174,7 +196,12 @@ std::string PersistentStorage::serialize(const Json& value) {
 
 void PersistentStorage::queue_encoded(PreferencesWriter* writer, std::string key,
                                       const Json& value) {
-    writer->write(std::move(key), [bytes = serialize(value)]() mutable {
+    auto bytes = serialize(value);
+    if (!bytes) {
+        log().error("Couldn't serialize value");
+        return;
+    }
+    writer->write(std::move(key), [bytes = std::move(*bytes)]() mutable {
         return std::expected<std::string, std::string>(std::move(bytes));
     });
 }

@@ -6,6 +6,7 @@
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/context_change.hpp"
 #include "kelvanor-desk-model/state/selection_publication.hpp"
+#include "kelvanor-desk-model/state/settings_changes.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -88,6 +89,11 @@ Json edit_json(const Coordinates& before, const Coordinates& after, const Json& 
     return edit;
 }
 
+std::optional<std::uint64_t> workspace_revision_of(const application::PublishedSnapshot& snapshot) {
+    auto revision = published_workspace_revision(snapshot);
+    return revision ? std::optional(*revision) : std::nullopt;
+}
+
 // The check every plan ends in, a direct plan and a replayed record alike.
 std::expected<AxisPreparation, ApplicationError> check_plan(
     const application::PublishedSnapshot& snapshot, std::uint64_t revision,
@@ -106,7 +112,8 @@ std::expected<AxisPreparation, ApplicationError> check_plan(
                            .context = context,
                            .edit = edit_json(before, after, context),
                            .inverse = edit_json(after, before, context),
-                           .replay = replay};
+                           .replay = replay,
+                           .workspace_revision = workspace_revision_of(snapshot)};
 }
 
 }  // namespace

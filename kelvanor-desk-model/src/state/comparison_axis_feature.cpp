@@ -32,10 +32,13 @@ application::FeatureDescriptor ComparisonAxisFeature::descriptor() const {
     feature.version = 1;
     auto set = application::register_typed_operation<application::Record<AxisArguments>>(
         "set",
-        "Change the shared comparison axis to time, distance or track_distance using "
-        "selection.inspect's revision. The cursor and its visible, zoom and comparison ranges "
-        "are converted through the navigation lap. Pause playback first. Supports scoped "
-        "assistant undo/redo.",
+        "Change the shared comparison axis to time (seconds), distance traveled (meters), or "
+        "track distance (meters). Use selection.inspect's revision. Convert "
+        "cursor/viewport/comparison ranges through the native navigation lap and its offsets "
+        "off the UI thread; unavailable coordinates reset as native controls do. Prepare "
+        "replacement native plot/widget caches before committing. Initial bounds: paused "
+        "playback, one window, no registered live outings, 16 selected laps, 16 channels, 256 "
+        "lap caches, 16 pages and eight tables. Supports conflict-checked assistant recovery.",
         application::ExecutionClass::bounded_ui_commit);
     // Its edit record (the axis and cursor before and after) is what the assistant's undo
     // replays.

@@ -109,12 +109,25 @@ std::expected<void, ApplicationError> check_selection_revision(const SelectionPl
     return {};
 }
 
+// A change planned against the published workspace finds it as it was; without a page list
+// (a program without pages) there is nothing to compare.
+bool workspace_moved(const std::optional<std::uint64_t>& planned, kui::Window& window,
+                     kui::App& app) {
+    if (!planned)
+        return false;
+    const auto now = layout_revision_now(window, app);
+    return now && *now != *planned;
+}
+
 TraceReloadChange reference_change(std::shared_ptr<const SelectionPlan> plan,
                                    std::optional<traces::TraceLap> reference) {
     return {.builder = traces::reference_job_builder(reference),
-            .check = [plan](kui::Window&, kui::App& app) -> std::expected<void, ApplicationError> {
+            .check = [plan](kui::Window& window,
+                            kui::App& app) -> std::expected<void, ApplicationError> {
                 if (auto same = check_selection_revision(*plan, app); !same)
                     return same;
+                if (workspace_moved(plan->workspace_revision, window, app))
+                    return std::unexpected(conflict(reference_workspace_changed_message));
                 if (playback_running(app))
                     return std::unexpected(ApplicationError::retry_later(
                         ErrorCode::busy, reference_playback_message, busy_retry_ms));
@@ -131,7 +144,8 @@ TraceReloadChange reference_change(std::shared_ptr<const SelectionPlan> plan,
             .revision = selection_revision,
             .limit_message = reference_change_limit_message,
             .channel_changed_message = reference_channel_changed_message,
-            .commit_channel_changed_message = reference_commit_channel_changed_message};
+            .commit_channel_changed_message = reference_commit_channel_changed_message,
+            .context_changed_message = reference_context_changed_message};
 }
 
 TraceReloadChange axis_change(std::shared_ptr<const AxisPreparation> preparation) {
@@ -139,9 +153,13 @@ TraceReloadChange axis_change(std::shared_ptr<const AxisPreparation> preparation
     return {.builder = [axis](traces::ChannelTrace& trace) -> std::optional<traces::ReloadJob> {
                 return traces::plain_job(trace, traces::axis_replacement_setup(axis));
             },
-            .check = [preparation](kui::Window&,
+            .check = [preparation](kui::Window& window,
                                    kui::App& app) -> std::expected<void, ApplicationError> {
-                return validate_axis_change(*preparation, app);
+                if (auto valid = validate_axis_change(*preparation, app); !valid)
+                    return valid;
+                if (workspace_moved(preparation->workspace_revision, window, app))
+                    return std::unexpected(conflict(axis_workspace_changed_message));
+                return {};
             },
             .write =
                 [preparation](const application::UiCommitRequest&, kui::Window&, kui::App& app) {
@@ -156,7 +174,8 @@ TraceReloadChange axis_change(std::shared_ptr<const AxisPreparation> preparation
             .revision = selection_revision,
             .limit_message = axis_limit_message,
             .channel_changed_message = axis_channel_changed_message,
-            .commit_channel_changed_message = axis_commit_channel_changed_message};
+            .commit_channel_changed_message = axis_commit_channel_changed_message,
+            .context_changed_message = axis_preparation_context_changed_message};
 }
 
 TraceReloadChange selection_change(std::shared_ptr<const SelectionPlan> plan,
@@ -164,9 +183,12 @@ TraceReloadChange selection_change(std::shared_ptr<const SelectionPlan> plan,
                                    std::shared_ptr<const std::vector<traces::TraceLap>> laps) {
     const bool reference_changed = plan->before.reference != plan->after.reference;
     return {.builder = {},
-            .check = [plan](kui::Window&, kui::App& app) -> std::expected<void, ApplicationError> {
+            .check = [plan](kui::Window& window,
+                            kui::App& app) -> std::expected<void, ApplicationError> {
                 if (auto same = check_selection_revision(*plan, app); !same)
                     return same;
+                if (workspace_moved(plan->workspace_revision, window, app))
+                    return std::unexpected(conflict(selection_context_changed_message));
                 if (playback_running(app) || assistant_context_blocked(app))
                     return std::unexpected(ApplicationError::retry_later(
                         ErrorCode::busy, selection_blocked_message, busy_retry_ms));

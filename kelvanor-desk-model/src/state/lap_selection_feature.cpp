@@ -8,9 +8,11 @@
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"
 #include "kelvanor-desk-model/state/context_change.hpp"
+#include "kelvanor-desk-model/state/context_change_jobs.hpp"
 #include "kelvanor-desk-model/state/lap_identities.hpp"
 #include "kelvanor-desk-model/state/selection_catalog_check.hpp"
 #include "kelvanor-desk-model/state/selection_publication.hpp"
+#include "kelvanor-desk-model/state/settings_changes.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 
 namespace kelvanor::desk {
@@ -89,18 +91,29 @@ std::optional<Uuid> read_id(const Json& value) {
     return id ? std::optional(*id) : std::nullopt;
 }
 
+// What a refusal of the published selection says, in the words of the change reading it.
+struct PublishedWords {
+    const char* incomplete;
+    const char* too_many;
+};
+constexpr PublishedWords selection_words{"Complete selection identities are required.",
+                                         selection_limit_message};
+constexpr PublishedWords reference_words{"Complete selected-lap identities are required.",
+                                         reference_change_limit_message};
+
 // The published selection as a planned one; its revision beside it.
 std::expected<std::pair<std::uint64_t, PlannedSelection>, ApplicationError> read_published(
-    const Json& published) {
+    const Json& published, const PublishedWords& words = selection_words) {
     if (!published.is_object() || !published.contains("revision") ||
         !published["revision"].is_number_integer() ||
         published["revision"].get<std::int64_t>() < 0 || !published.contains("selected") ||
         !published["selected"].is_array())
         return std::unexpected(pending());
     if (published.value("status", "") != "complete")
-        return std::unexpected(ApplicationError::retry_later(
-            ErrorCode::busy, "Complete selection identities are required.",
-            selection_retry_after_ms));
+        return std::unexpected(ApplicationError::retry_later(ErrorCode::busy, words.incomplete,
+                                                             selection_retry_after_ms));
+    if (published["selected"].size() > planned_lap_limit)
+        return std::unexpected(ApplicationError::make(ErrorCode::limit_exceeded, words.too_many));
     PlannedSelection state;
     std::set<Uuid> ids;
     for (const Json& entry : published["selected"]) {
@@ -224,6 +237,31 @@ Json reference_edit(const SelectionPlan& plan) {
          .selected = lap_ids(plan.before)});
 }
 
+// The published selection as a reference change reads it: a current reference is required.
+std::expected<std::pair<std::uint64_t, PlannedSelection>, ApplicationError>
+read_published_for_reference(const Json& published) {
+    auto current = read_published(published, reference_words);
+    if (current && !current->second.reference)
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::unavailable, "An identified current reference is required."));
+    return current;
+}
+
+// The lap a reference change makes the reference must be selected and eligible.
+std::expected<void, ApplicationError> check_reference_target(const Json& published,
+                                                             const PlannedSelection& selection,
+                                                             const Uuid& lap) {
+    if (!selected(selection, lap))
+        return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
+                                                      "Choose a currently selected lap ID."));
+    for (const Json& entry : published["selected"])
+        if (read_id(entry) == lap && !entry.value("can_be_reference", false))
+            return std::unexpected(
+                ApplicationError::make(ErrorCode::unavailable,
+                                       "This lap is not eligible to be the comparison reference."));
+    return {};
+}
+
 application::ChangeOutcome staged_reference(std::expected<SelectionPlan, ApplicationError> plan) {
     if (!plan)
         return std::unexpected(std::move(plan.error()));
@@ -263,14 +301,16 @@ std::expected<SelectionPlan, ApplicationError> plan_reference_recovery(const Jso
         application::decode_operation_arguments<application::Record<ReferenceEdit>>(recorded);
     if (!edit)
         return std::unexpected(std::move(edit.error()));
-    auto current = read_published(published);
+    auto current = read_published_for_reference(published);
     if (!current)
         return std::unexpected(std::move(current.error()));
     // Only while the same laps are selected and the reference is still the one the edit left.
     const PlannedSelection& now = current->second;
     if (now.reference != edit->before || lap_ids(now) != edit->selected)
         return std::unexpected(
-            ApplicationError::make(ErrorCode::conflict, selection_moved_message));
+            ApplicationError::make(ErrorCode::conflict, reference_moved_message));
+    if (auto target = check_reference_target(published, now, edit->after); !target)
+        return std::unexpected(std::move(target.error()));
     PlannedSelection after = now;
     after.reference = edit->after;
     return SelectionPlan{.revision = current->first, .before = now, .after = std::move(after)};
@@ -352,21 +392,15 @@ std::expected<SelectionPlan, ApplicationError> plan_reference(const Json& publis
         application::decode_operation_arguments<application::Record<ReferenceArguments>>(arguments);
     if (!request)
         return std::unexpected(std::move(request.error()));
-    auto current = read_published(published);
+    auto current = read_published_for_reference(published);
     if (!current)
         return std::unexpected(std::move(current.error()));
     const auto& [revision, before] = *current;
     if (revision != request->expected_revision)
         return std::unexpected(
             ApplicationError::revision_conflict(request->expected_revision, revision));
-    if (!selected(before, request->lap))
-        return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
-                                                      "Choose a currently selected lap ID."));
-    for (const Json& entry : published["selected"])
-        if (read_id(entry) == request->lap && !entry.value("can_be_reference", false))
-            return std::unexpected(
-                ApplicationError::make(ErrorCode::unavailable,
-                                       "This lap is not eligible to be the comparison reference."));
+    if (auto target = check_reference_target(published, before, request->lap); !target)
+        return std::unexpected(std::move(target.error()));
     PlannedSelection after = before;
     after.reference = request->lap;
     return SelectionPlan{.revision = revision, .before = before, .after = std::move(after)};
@@ -396,13 +430,27 @@ application::FeatureDescriptor LapSelectionFeature::descriptor() const {
     return feature;
 }
 
+namespace {
+
+// The plan, with the revision of the workspace published beside the selection.
+std::expected<SelectionPlan, ApplicationError> with_workspace(
+    std::expected<SelectionPlan, ApplicationError> plan,
+    const application::PublishedSnapshot& snapshot) {
+    if (plan)
+        if (auto workspace = published_workspace_revision(snapshot))
+            plan->workspace_revision = *workspace;
+    return plan;
+}
+
+}  // namespace
+
 application::ChangeOutcome LapSelectionFeature::prepare_commit(
     const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
     // The palette size the selection was published with: the service thread reads no tokens.
     const Json& published = snapshot.document(selection_area);
     const std::size_t colors =
         published.is_object() ? published.value("color_count", std::size_t{0}) : 0;
-    return staged(plan_lap_selection(published, request.arguments, colors));
+    return staged(with_workspace(plan_lap_selection(published, request.arguments, colors), snapshot));
 }
 
 application::FeatureDescriptor ReferenceFeature::descriptor() const {
@@ -414,26 +462,31 @@ application::FeatureDescriptor ReferenceFeature::descriptor() const {
         application::register_typed_operation<application::Record<ReferenceArguments>>(
             "set",
             "Choose an eligible selected lap as the native comparison reference. Use "
-            "selection.inspect's revision and lap IDs, retaining the selection, cursor and "
-            "settings. Supports scoped assistant recovery.",
+            "selection.inspect's revision and lap IDs. Stage affected plot/widget caches before "
+            "committing, retaining unrelated channels, selection, cursor and settings. Initial "
+            "bounds: paused playback, one window, no registered live outings, 16 selected laps, "
+            "16 affected channels, 256 lap caches, 16 pages and eight tables. Supports scoped "
+            "assistant recovery.",
             application::ExecutionClass::bounded_ui_commit));
     return feature;
 }
 
 application::ChangeOutcome LapSelectionFeature::recover(
     const application::PublishedSnapshot& snapshot, application::RecoveryRecord record) const {
-    return staged(plan_selection_recovery(snapshot.document(selection_area), record.recorded));
+    return staged(with_workspace(
+        plan_selection_recovery(snapshot.document(selection_area), record.recorded), snapshot));
 }
 
 application::ChangeOutcome ReferenceFeature::recover(const application::PublishedSnapshot& snapshot,
                                                      application::RecoveryRecord record) const {
-    return staged_reference(
-        plan_reference_recovery(snapshot.document(selection_area), record.recorded));
+    return staged_reference(with_workspace(
+        plan_reference_recovery(snapshot.document(selection_area), record.recorded), snapshot));
 }
 
 application::ChangeOutcome ReferenceFeature::prepare_commit(
     const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
-    return staged_reference(plan_reference(snapshot.document(selection_area), request.arguments));
+    return staged_reference(with_workspace(
+        plan_reference(snapshot.document(selection_area), request.arguments), snapshot));
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "kelvanor-desk-model/util/write_file_atomically.hpp"
 #include "telemetry-lib/scripting/channels/script_input_resolution.hpp"
+#include "telemetry-lib/units/unit_names.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 #include "ui-framework/app.hpp"
 
@@ -97,17 +98,35 @@ std::optional<ConcreteUnit> parse_setting_unit(std::string_view text) {
     return listed_unit(parsed.kind(), parsed.sub_unit());
 }
 
-std::span<const ConcreteUnit> script_unit_catalogue() {
-    static const std::vector<ConcreteUnit> catalogue = [] {
-        std::vector<ConcreteUnit> units;
+namespace {
+
+// Whether a label reads back as the unit: the same kind and, where the kind has several
+// sub-units that matter, the same sub-unit.
+bool reads_back_as(std::string_view label, ConcreteUnit unit) {
+    if (label.empty() || !telemetry::scripting::check_setting_unit(label))
+        return false;
+    const ConcreteUnit read = ConcreteUnit::parse(label);
+    return read.kind() == unit.kind() &&
+           (unit.kind() == CanonicalUnit::Count || unit.kind() == CanonicalUnit::Rpm ||
+            read.sub_unit() == unit.sub_unit());
+}
+
+}  // namespace
+
+std::span<const ScriptUnitLabel> script_unit_catalogue() {
+    static const std::vector<ScriptUnitLabel> catalogue = [] {
+        std::vector<ScriptUnitLabel> units;
         for (const ConcreteUnit unit : telemetry::all_concrete_units()) {
-            const std::string_view symbol = unit.symbol();
-            if (symbol.empty() || !telemetry::scripting::check_setting_unit(symbol))
+            if (unit.kind() == CanonicalUnit::None || unit.kind() == CanonicalUnit::Custom)
                 continue;
-            // A symbol two units share reads back as only one of them.
-            const ConcreteUnit read = ConcreteUnit::parse(symbol);
-            if (read.kind() == unit.kind() && read.sub_unit() == unit.sub_unit())
-                units.push_back(unit);
+            // A symbol two units share ("g") reads back as only one of them; the other is
+            // offered under its sub-unit's name when that reads back.
+            const std::string_view name = telemetry::sub_unit_name(unit);
+            for (const std::string_view label : {unit.symbol(), name})
+                if (reads_back_as(label, unit)) {
+                    units.push_back({.unit = unit, .label = label});
+                    break;
+                }
         }
         return units;
     }();
@@ -115,11 +134,11 @@ std::span<const ConcreteUnit> script_unit_catalogue() {
 }
 
 std::optional<std::string> script_unit_text(ConcreteUnit unit) {
-    for (const ConcreteUnit listed : script_unit_catalogue())
-        if (listed.kind() == unit.kind() &&
+    for (const ScriptUnitLabel& listed : script_unit_catalogue())
+        if (listed.unit.kind() == unit.kind() &&
             (kind_alone_selects(unit.kind()) || unit.kind() == CanonicalUnit::Percentage ||
-             listed.sub_unit() == unit.sub_unit()))
-            return std::string(listed.symbol());
+             listed.unit.sub_unit() == unit.sub_unit()))
+            return std::string(listed.label);
     return std::nullopt;
 }
 
@@ -127,9 +146,10 @@ std::optional<ConcreteUnit> script_unit_from_text(std::string_view text) {
     if (!telemetry::scripting::check_setting_unit(text))
         return std::nullopt;
     const ConcreteUnit parsed = ConcreteUnit::parse(text);
-    for (const ConcreteUnit listed : script_unit_catalogue())
-        if (listed.kind() == parsed.kind() && listed.sub_unit() == parsed.sub_unit())
-            return listed;
+    for (const ScriptUnitLabel& listed : script_unit_catalogue())
+        if (listed.unit.kind() == parsed.kind() &&
+            (kind_alone_selects(parsed.kind()) || listed.unit.sub_unit() == parsed.sub_unit()))
+            return listed.unit;
     return std::nullopt;
 }
 

@@ -39,20 +39,6 @@ std::uint64_t settings_revision_now(const kui::App& app) {
     return revision ? revision->counter->load() : 0;
 }
 
-std::optional<std::uint64_t> layout_revision_now(kui::Window& window, kui::App& app) {
-    const auto* page_list = app.try_global<PageListRevision>();
-    const std::optional<std::uint64_t> own =
-        page_list ? page_list->of(window.handle(), app) : std::nullopt;
-    if (!own)
-        return std::nullopt;
-    // A change was prepared against the published workspace's revision, which counts every
-    // change of its content (rows as well as pages); the page list's own count is only what a
-    // workspace that is not published carries.
-    if (const std::uint64_t published = page_workspace_revision(app); published != 0)
-        return published;
-    return own;
-}
-
 // Every lap the new outline is drawn on must be ready for it: the selected laps in selection
 // order, then the reference.
 std::expected<void, ApplicationError> prepare_selected_laps(const SelectedLaps& selection,
@@ -109,6 +95,20 @@ application::ChangeOutcome staged_geometry(
 }
 
 }  // namespace
+
+std::optional<std::uint64_t> layout_revision_now(kui::Window& window, kui::App& app) {
+    const auto* page_list = app.try_global<PageListRevision>();
+    const std::optional<std::uint64_t> own =
+        page_list ? page_list->of(window.handle(), app) : std::nullopt;
+    if (!own)
+        return std::nullopt;
+    // A change was prepared against the published workspace's revision, which counts every
+    // change of its content (rows as well as pages); the page list's own count is only what a
+    // workspace that is not published carries.
+    if (const std::uint64_t published = page_workspace_revision(app); published != 0)
+        return published;
+    return own;
+}
 
 std::expected<std::uint64_t, ApplicationError> published_workspace_revision(
     const application::PublishedSnapshot& snapshot) {

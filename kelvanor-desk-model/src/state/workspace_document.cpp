@@ -125,6 +125,9 @@ doc::WorkspaceOuting outing_of(const kui::App& app, const kui::Entity<LoadedOuti
     saved.source.value = doc::LocalSource{absolute_path(loaded.path).string()};
     for (const std::filesystem::path& appended : loaded.extended_by)
         saved.extended_by.push_back({.value = doc::LocalSource{absolute_path(appended).string()}});
+    if (loaded.telemetry && saves_channel_configuration(loaded.telemetry->source()))
+        saved.channels =
+            saved_channel_configuration(telemetry::Configuration::of_file(*loaded.telemetry));
     saved.enabled = loaded.enabled;
     saved.expanded = loaded.expanded;
     for (const auto& [id, color] : selection.outing_colors)
@@ -269,6 +272,25 @@ void close_loaded_outings(kui::App& app, const WorkspaceHooks* hooks) {
 }
 
 }  // namespace
+
+bool saves_channel_configuration(telemetry::TelemetrySource source) {
+    return source == telemetry::TelemetrySource::Vbo || source == telemetry::TelemetrySource::Pi ||
+           source == telemetry::TelemetrySource::Csv;
+}
+
+doc::Configuration saved_channel_configuration(const telemetry::Configuration& configuration) {
+    return {.assignments = configuration.assignments,
+            .source_units = configuration.source_units,
+            .time_unit = configuration.time_unit,
+            .requires_source_units = configuration.requires_source_units};
+}
+
+telemetry::Configuration channel_configuration_of(const doc::Configuration& saved) {
+    return {.assignments = saved.assignments,
+            .source_units = saved.source_units,
+            .time_unit = saved.time_unit,
+            .requires_source_units = saved.requires_source_units};
+}
 
 bool workspace_restore_pending(const kui::App& app) {
     const auto* state = app.try_global<WorkspaceRestoreState>();

@@ -1,6 +1,7 @@
 #include "kelvanor-desk-model/state/workspace_restore.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
@@ -10,6 +11,9 @@ namespace kelvanor::desk {
 namespace {
 
 namespace doc = application::records::workspace_document;
+
+// A saved lap start read back through another number format may differ by a rounding.
+constexpr double saved_start_tolerance = 1e-6;
 
 spdlog::logger& log() {
     static const auto logger = telemetry::module_logger("kelvanor_desk::workspaces::restore");
@@ -43,8 +47,9 @@ std::optional<kui::Entity<LoadedOuting>> arrived_outing(const WorkspaceRestore& 
     return entity;
 }
 
-// The loaded lap a saved key names: the optimal lap of the outing, or the lap at the saved
-// position (a lap whose start moved is looked for by its start).
+// The loaded lap a saved key names: the optimal lap of the outing, or the lap that starts where
+// the saved one started (within a rounding of the saved position), else the lap at the saved
+// index.
 std::optional<LapHandle> resolve_lap(const kui::App& app, const kui::Entity<LoadedOuting>& outing,
                                      const doc::LapKey& key) {
     const LoadedOuting& loaded = outing.read(app);
@@ -54,8 +59,10 @@ std::optional<LapHandle> resolve_lap(const kui::App& app, const kui::Entity<Load
                               : std::nullopt;
     auto starts_at = [&](std::size_t index) {
         const auto& lap = loaded.laps[index].read(app).lap;
-        return lap && *lap && (*lap)->start == regular->start_file_index;
+        return lap && *lap &&
+               std::abs((*lap)->start - regular->start_file_index) < saved_start_tolerance;
     };
+    // Laps start apart; where two start at one position the saved index tells them apart.
     if (regular->index < loaded.laps.size() && starts_at(regular->index))
         return LapHandle::of_lap(loaded.laps[regular->index], outing);
     for (std::size_t index = 0; index < loaded.laps.size(); ++index)
@@ -227,9 +234,15 @@ void load_pending(kui::App& app, const std::shared_ptr<WorkspaceRestore>& restor
                   std::size_t position, const std::filesystem::path& file) {
     restore->outings[position].file = file;
     std::weak_ptr<WorkspaceRestore> weak = restore;
-    app.global<WorkspaceHooks>().load_outing(app, file, [weak, position](kui::App& a, auto result) {
+    auto arrived = [weak, position](kui::App& a, auto result) {
         deliver(a, weak, position, std::move(result));
-    });
+    };
+    const auto& hooks = app.global<WorkspaceHooks>();
+    const auto& channels = restore->outings[position].saved.channels;
+    if (channels && hooks.load_configured_outing)
+        return hooks.load_configured_outing(app, file, channel_configuration_of(*channels),
+                                            std::move(arrived));
+    hooks.load_outing(app, file, std::move(arrived));
 }
 
 void report_unavailable(kui::App& app, const std::vector<std::string>& missing) {

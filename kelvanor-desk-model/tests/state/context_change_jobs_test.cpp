@@ -6,6 +6,8 @@
 
 #include "kelvanor-desk-model/state/context_change_jobs.hpp"
 #include "kelvanor-desk-model/state/lap_selection_feature.hpp"
+#include "kelvanor-desk-model/state/page_facts.hpp"
+#include "kelvanor-desk-model/state/page_list_revision.hpp"
 #include "kelvanor-desk-model/state/settings_changes.hpp"
 #include "traces/reload_owner_fixture.hpp"
 #include "traces/trace_environment_fixture.hpp"
@@ -164,6 +166,47 @@ TEST(ContextChangeJobs, AContextThatMovesAfterTheFirstStepRefusesAUnitChange) {
         EXPECT_EQ(answer->error->message, unit_context_changed_message);
         EXPECT_EQ(rig.writes, 0);
         EXPECT_EQ(owner->traces[0].unit_system(), UnitSet::Metric);
+    }
+}
+
+// A selection or reference change planned against the published workspace is refused once the
+// workspace moved on; one that finds it as it was goes on.
+TEST(ContextChangeJobs, AWorkspaceThatMovedSincePlanningRefusesASelectionOrReferenceChange) {
+    using Start = PreparationJob (*)(const application::Payload&, kui::App&);
+    struct Case {
+        const char* name;
+        Start start;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"reference", start_reference_change, reference_workspace_changed_message},
+        {"selection", start_selection_change, selection_context_changed_message},
+    };
+    for (const Case& c : cases) {
+        for (const bool moved : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (moved ? ", moved" : ", as planned"));
+            JobRig rig;
+            std::uint64_t workspace = 4;
+            rig.app.set_global(PageListRevision{
+                .of = [](kui::WindowHandle, const kui::App&) { return std::optional<std::uint64_t>(1); }});
+            page_facts(rig.app).workspace_revision = [&](const kui::App&) { return workspace; };
+            SelectionPlan plan;
+            plan.workspace_revision = 4;
+            auto job = c.start(application::Payload::of(std::make_shared<const SelectionPlan>(plan)),
+                               rig.app);
+            ASSERT_TRUE(job) << job.error().message;
+            if (moved)
+                workspace = 5;
+            auto advanced = *rig.app.update_window(
+                rig.window, [&](kui::Window& w, kui::App& a) { return (*job)->advance(w, a); });
+            const bool refused =
+                advanced.final && advanced.final->kind == UiCommitStep::Kind::failed;
+            ASSERT_EQ(refused, moved);
+            if (moved) {
+                EXPECT_EQ(advanced.final->error->code, ErrorCode::conflict);
+                EXPECT_EQ(advanced.final->error->message, c.message);
+            }
+        }
     }
 }
 

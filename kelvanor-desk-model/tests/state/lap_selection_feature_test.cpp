@@ -107,6 +107,36 @@ TEST(LapSelectionPlan, RefusalsNameWhatIsWrong) {
                     .has_value());
 }
 
+// A reference change reads the published selection in its own words.
+TEST(ReferencePlan, APublicationWithoutACompleteIdentifiedSelectionIsRefused) {
+    Json partial = published();
+    partial["status"] = "partial";
+    Json no_reference = published();
+    no_reference["reference"] = nullptr;
+    Json seventeen = published();
+    for (int n = 3; n < 18; ++n)
+        seventeen["selected"].push_back(published_lap(n, 0));
+    struct Case {
+        const char* name;
+        Json published;
+        ErrorCode code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"partial", partial, ErrorCode::busy, "Complete selected-lap identities are required."},
+        {"no reference", no_reference, ErrorCode::unavailable,
+         "An identified current reference is required."},
+        {"seventeen laps", seventeen, ErrorCode::limit_exceeded,
+         "A reference change supports at most 16 affected channels and 256 prepared lap caches."},
+    };
+    for (const Case& c : cases) {
+        auto plan = plan_reference(c.published, Json{{"expected_revision", 7}, {"lap", id(1)}});
+        ASSERT_FALSE(plan.has_value()) << c.name;
+        EXPECT_EQ(plan.error().code, c.code) << c.name;
+        EXPECT_EQ(plan.error().message, c.message) << c.name;
+    }
+}
+
 TEST(ReferencePlan, OnlyASelectedEligibleLapBecomesTheReference) {
     auto moved = plan_reference(published(), Json{{"expected_revision", 7}, {"lap", id(1)}});
     ASSERT_TRUE(moved.has_value());
@@ -169,8 +199,14 @@ TEST(ReferencePlan, TheRecordedChangeNamesTheReferencesAndReplaysWhileNothingMov
     };
     const Case cases[] = {
         {"the reference moved on", both_eligible, inverse, ErrorCode::conflict,
-         selection_moved_message},
-        {"other laps selected", other_laps, forward, ErrorCode::conflict, selection_moved_message},
+         reference_moved_message},
+        {"other laps selected", other_laps, forward, ErrorCode::conflict, reference_moved_message},
+        {"a lap no longer selected", both_eligible,
+         Json{{"before", id(1)}, {"after", id(5)}, {"selected", Json::array({id(1), id(2)})}},
+         ErrorCode::invalid_arguments, "Choose a currently selected lap ID."},
+        {"a lap no longer eligible", published(),
+         Json{{"before", id(1)}, {"after", id(2)}, {"selected", Json::array({id(1), id(2)})}},
+         ErrorCode::unavailable, "This lap is not eligible to be the comparison reference."},
         {"no selected laps recorded", moved, Json{{"before", id(2)}, {"after", id(1)}},
          ErrorCode::invalid_arguments, "missing field `selected`"},
         {"a reference that is no identity", moved,

@@ -32,6 +32,17 @@ struct Sample {
     }
 };
 
+// A persisted value holding a folder, which on this system may be any bytes.
+struct SavedFolder {
+    std::string folder;
+    static const application::RecordSpec<SavedFolder>& spec() {
+        static const auto spec = application::declare_record<SavedFolder>(
+            {.name = "SavedFolder", .identity = "test::SavedFolder"},
+            {application::field<&SavedFolder::folder, application::kinds::Text>("folder")});
+        return spec;
+    }
+};
+
 struct StorageTest : ::testing::Test {
     LogCapture log;
     TempFolder root;
@@ -207,6 +218,21 @@ TEST_F(StorageTest, AFailedWriteKeepsTheOldFileAndTheNextWriteTriesAgain) {
     EXPECT_EQ(read_text(own / "blocked.json"), R"({"count":4})");
     // No temporary file is left behind by either attempt.
     EXPECT_EQ(file_names(own), (std::vector<std::string>{"blocked.json", "good.json"}));
+}
+
+TEST_F(StorageTest, AValueWhoseTextIsNotUtf8IsNotWrittenAndTheOldFileStays) {
+    auto storage = load();
+    storage.write_value("now", SavedFolder{.folder = "/data/laps"});
+    storage.write_value("later", SavedFolder{.folder = "/data/laps"});
+    ASSERT_TRUE(storage.flush_with_deadline(flush_wait));
+    const std::string foreign = "/data/\xff\xfelaps";
+    storage.write_value("now", SavedFolder{.folder = foreign});
+    EXPECT_TRUE(log.contains("Couldn't serialize value"));
+    storage.write_value_deferred("later", SavedFolder{.folder = foreign});
+    ASSERT_TRUE(storage.flush_with_deadline(flush_wait));
+    EXPECT_TRUE(log.contains("Error writing persistent data to file"));
+    EXPECT_EQ(read_text(own / "now.json"), R"({"folder":"/data/laps"})");
+    EXPECT_EQ(read_text(own / "later.json"), R"({"folder":"/data/laps"})");
 }
 
 TEST_F(StorageTest, AFolderDeletedWhileRunningComesBackWithTheNextWrite) {

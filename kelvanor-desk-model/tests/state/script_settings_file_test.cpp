@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <fstream>
 #include <limits>
 
@@ -91,6 +93,32 @@ TEST(ScriptSettingsFile, UnitSymbolsAndUnitTexts) {
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->kind(), CanonicalUnit::Pressure);
     EXPECT_EQ(bar->symbol(), "bar");
+}
+
+// The editors offer each unit under a text that reads back as that unit: its symbol, else its
+// sub-unit's name ("g" reads as g-force, so grams are "Grams"; a count has no symbol).
+TEST(ScriptSettingsFile, EveryOfferedUnitIsNamedByATextThatReadsBackAsIt) {
+    std::map<std::string, telemetry::ConcreteUnit> offered;
+    for (const ScriptUnitLabel& listed : script_unit_catalogue()) {
+        EXPECT_NE(listed.unit.kind(), CanonicalUnit::None);
+        EXPECT_NE(listed.unit.kind(), CanonicalUnit::Custom);
+        EXPECT_TRUE(offered.emplace(std::string(listed.label), listed.unit).second)
+            << "one text names one unit: " << listed.label;
+        const auto read = script_unit_from_text(listed.label);
+        ASSERT_TRUE(read) << listed.label;
+        EXPECT_EQ(*read, listed.unit) << listed.label;
+        EXPECT_EQ(script_unit_text(listed.unit), std::string(listed.label));
+    }
+    struct Case {
+        const char* label;
+        CanonicalUnit kind;
+    };
+    for (const Case& c : {Case{"g", CanonicalUnit::Acceleration}, Case{"Grams", CanonicalUnit::Weight},
+                          Case{"kg", CanonicalUnit::Weight}, Case{"Count", CanonicalUnit::Count},
+                          Case{"km/h", CanonicalUnit::Speed}}) {
+        ASSERT_TRUE(offered.contains(c.label)) << c.label;
+        EXPECT_EQ(offered.at(c.label).kind(), c.kind) << c.label;
+    }
 }
 
 }  // namespace

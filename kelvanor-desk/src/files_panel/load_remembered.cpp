@@ -1,6 +1,7 @@
 #include "kelvanor-desk/files_panel/load_remembered.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kelvanor-desk/files_panel/configure_channels.hpp"
@@ -49,7 +50,44 @@ void add_configured(kui::App& app, telemetry::FileHandle file, std::filesystem::
     });
 }
 
+// On the pool: the file as the saved configuration binds it, or none when it no longer fits the
+// file (its channels changed) and the file is loaded as remembered instead.
+std::optional<telemetry::FileHandle> configured_as_saved(
+    const telemetry::Configuration& configuration, const telemetry::FileHandle& file) {
+    if (!needs_channel_configuration(*file))
+        return std::nullopt;
+    auto applied = configured(configuration, file);
+    return applied ? std::optional(std::move(*applied)) : std::nullopt;
+}
+
 }  // namespace
+
+void load_telemetry_file_with_configuration(kui::App& app, std::filesystem::path path,
+                                            telemetry::Configuration configuration,
+                                            LoadFileDone done) {
+    app.background().run([&app, path = std::move(path), configuration = std::move(configuration),
+                          done = std::move(done)]() mutable {
+        auto opened = std::make_shared<Opened>(open_file(path));
+        std::optional<telemetry::FileHandle> bound;
+        if (*opened)
+            bound = configured_as_saved(configuration, **opened);
+        app.foreground().post([&app, opened, bound = std::move(bound), path = std::move(path),
+                               done = std::move(done)]() mutable {
+            if (!*opened) {
+                if (done)
+                    done(std::unexpected(std::move(opened->error())));
+                return;
+            }
+            if (bound)
+                return add_telemetry_outing(app, std::move(*bound), std::move(path),
+                                            std::move(done));
+            if (!needs_channel_configuration(***opened))
+                return add_telemetry_outing(app, std::move(**opened), std::move(path),
+                                            std::move(done));
+            add_configured(app, std::move(**opened), std::move(path), std::move(done));
+        });
+    });
+}
 
 void load_telemetry_file_as_remembered(kui::App& app, std::filesystem::path path,
                                        LoadFileDone done) {

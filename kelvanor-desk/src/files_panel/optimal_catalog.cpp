@@ -90,6 +90,27 @@ PublicIdentity identity_of(const kui::App& app, const LapHandle& handle,
     return identity;
 }
 
+// A lap as the selection publishes it: an optimal lap names the laps its sectors come from, and
+// has no identity without sectors, with more than 64, or with one from no loaded outing.
+PublicIdentity published_selection_identity(const kui::App& app, const LapHandle& handle) {
+    PublicIdentity identity = lap_identity(app, handle);
+    if (!identity.optimal || !identity.id)
+        return identity;
+    auto panel = files_panel(app);
+    auto entity = handle.optimal.upgrade();
+    const auto lap = entity ? app.read(*entity).lap : std::nullopt;
+    if (panel && lap && *lap && !(*lap)->pieces.empty() &&
+        (*lap)->pieces.size() <= optimal_catalog_sector_limit) {
+        std::vector<const LoadedOuting*> outings;
+        for (const auto& outing : app.read(*panel).outings)
+            outings.push_back(&app.read(outing));
+        identity.sector_sources = sector_sources(**lap, outings, current_track_handle(app));
+    }
+    if (identity.sector_sources.empty())
+        identity.id = std::nullopt;
+    return identity;
+}
+
 std::optional<std::string> track_text(const telemetry::TrackHandle& track) {
     if (!track)
         return std::nullopt;
@@ -344,7 +365,12 @@ std::expected<void, std::string> register_optimal_catalog_operations(
     return {};
 }
 
+void install_published_selection_identities(kui::App& app) {
+    app.set_global(LapIdentityResolver{.resolve = published_selection_identity});
+}
+
 void add_optimal_catalog_publication(kui::App& app, PublicationScheduler& scheduler) {
+    install_published_selection_identities(app);
     scheduler.add_recipe(optimal_laps_area, [](kui::App& a) {
         auto snapshot =
             std::make_shared<OptimalCatalogSnapshot>(capture_optimal_catalog_snapshot(a));

@@ -17,12 +17,13 @@ using orsolt::api::ApiClient;
 using orsolt::api::ArtifactSummary;
 using orsolt::api::DownloadCollection;
 
-// A folder name that cannot climb out of the root or name a hidden file.
-bool is_plain_segment(std::string_view segment) {
-    return !segment.empty() && segment != "." && segment != ".." && segment.front() != '.' &&
-           segment.find_first_of("/\\") == std::string_view::npos &&
-           std::none_of(segment.begin(), segment.end(),
-                        [](char c) { return static_cast<unsigned char>(c) < 32; });
+// A segment that names the folder itself or its parent would climb out of the root.
+bool is_normal_segment(std::string_view segment) {
+    return !segment.empty() && segment != "." && segment != "..";
+}
+
+bool is_safe_byte(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '.' || c == '_';
 }
 
 const char* collection_segment(ManagedResourceKind kind) {
@@ -196,16 +197,32 @@ std::string now_rfc3339() {
 
 }  // namespace
 
+std::string managed_path_segment(std::string_view text) {
+    std::string segment;
+    segment.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 && (byte & 0xC0) == 0x80)
+            continue;  // the rest of a character already replaced
+        segment += is_safe_byte(c) ? c : '_';
+    }
+    return segment.empty() ? std::string("resource") : segment;
+}
+
 std::optional<ManagedDownloadPath> managed_download_path(const fs::path& root,
                                                          const ManagedResourceKey& key,
                                                          std::string_view file_name) {
-    const std::string segments[] = {key.environment, "users",
-                                    key.user_id,     "teams",
-                                    key.team_id,     collection_segment(key.kind),
-                                    key.resource_id, "content." + extension_of(file_name)};
+    const std::string segments[] = {managed_path_segment(key.environment),
+                                    "users",
+                                    managed_path_segment(key.user_id),
+                                    "teams",
+                                    managed_path_segment(key.team_id),
+                                    collection_segment(key.kind),
+                                    managed_path_segment(key.resource_id),
+                                    "content." + extension_of(file_name)};
     ManagedDownloadPath path{.relative = {}, .absolute = root};
     for (const auto& segment : segments) {
-        if (!is_plain_segment(segment)) {
+        if (!is_normal_segment(segment)) {
             return std::nullopt;
         }
         path.relative += (path.relative.empty() ? "" : "/") + segment;

@@ -120,6 +120,13 @@ WorkspaceHooks files_panel_workspace_hooks() {
                     arrived(a, std::move(result));
                 });
             },
+        .load_configured_outing =
+            [](kui::App& a, const std::filesystem::path& path,
+               const telemetry::Configuration& configuration, OutingArrival arrived) {
+                load_telemetry_file_with_configuration(
+                    a, path, configuration,
+                    [&a, arrived](LoadFileResult result) { arrived(a, std::move(result)); });
+            },
         .extend_outing = extend_outing_by_files,
         .close_outings = close_panel_outings,
         .close_outing =

@@ -4,7 +4,9 @@
 
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-application/publication/publication.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/lap_identities.hpp"
+#include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
@@ -74,6 +76,30 @@ TEST(OptimalCatalog, ListsEachOutingsOptimalLapWithItsSectorSourcesThenTheGlobal
     }
     const Json& global = document["optimal_laps"][1];
     EXPECT_TRUE(global["source"].is_null());
+}
+
+// A selected optimal lap is published with the laps its sectors come from, as the catalog names
+// them, under the same identity.
+TEST(OptimalCatalog, ASelectedOptimalLapIsPublishedWithItsSectorSources) {
+    PanelWindow w;
+    set_circuit_track(w.app);
+    auto outing = w.add(circuit_outing(), "circuit");
+    const LoadedOuting& loaded = w.app.read(outing);
+    ASSERT_TRUE(loaded.optimal && w.app.read(*loaded.optimal).lap);
+    install_published_selection_identities(w.app);
+    w.app.update(w.app.global<SelectedLapsEntity>().entity,
+                 [&](SelectedLaps& laps, SelectionContext& cx) {
+                     select_lap(laps, cx, LapHandle::of_optimal(*loaded.optimal, outing), 0);
+                 });
+    const Json selection = write_selection_snapshot(capture_selection_snapshot(w.app));
+    const Json catalog =
+        publish_optimal_lap_catalog(capture_optimal_catalog_snapshot(w.app))["optimal_laps"][0];
+    ASSERT_EQ(selection["selected"].size(), 1u);
+    const Json& published = selection["selected"][0];
+    EXPECT_EQ(published["identity_status"], "available");
+    EXPECT_EQ(published["id"], catalog["id"]);
+    ASSERT_FALSE(catalog["sector_sources"].empty());
+    EXPECT_EQ(published["sector_sources"], catalog["sector_sources"]);
 }
 
 TEST(OptimalCatalog, SaysWhyAnEntryCannotBeSelected) {

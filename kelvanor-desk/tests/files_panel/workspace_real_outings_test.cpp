@@ -2,15 +2,22 @@
 // one persistence folder, and the outings are read from the files by the real readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <functional>
+
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk-model/state/workspace_store.hpp"
+#include "kelvanor-desk/files_panel/configure_channels.hpp"
 #include "kelvanor-desk/files_panel/outing_extension.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/temporary_folder.hpp"
+#include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
 #include "ui-framework/test_app.hpp"
@@ -40,6 +47,14 @@ struct ReadingPanel {
                             arrived(a, *outing);
                     });
                 },
+            .load_configured_outing =
+                [this](kui::App& a, const fs::path& path,
+                       const telemetry::Configuration& configuration, OutingArrival arrived) {
+                    a.foreground().post([this, &a, path, configuration, arrived] {
+                        if (auto outing = add(a, path, configuration))
+                            arrived(a, *outing);
+                    });
+                },
             .extend_outing = extend_outing_by_files,
             .close_outings = [this](kui::App&) { outings.clear(); },
             .report_missing =
@@ -48,11 +63,21 @@ struct ReadingPanel {
                 },
         });
     }
-    std::optional<kui::Entity<LoadedOuting>> add(kui::App& app, const fs::path& path) {
+    // The file as it reads, or as `configuration` binds its channels.
+    std::optional<kui::Entity<LoadedOuting>> add(
+        kui::App& app, const fs::path& path,
+        const std::optional<telemetry::Configuration>& configuration = std::nullopt) {
         auto read = telemetry::open_telemetry_file(path);
         EXPECT_TRUE(read.has_value()) << path;
         if (!read)
             return std::nullopt;
+        if (configuration) {
+            auto applied = telemetry::apply_configuration(*configuration, *read);
+            EXPECT_TRUE(applied.has_value()) << path;
+            if (!applied)
+                return std::nullopt;
+            read = std::move(*applied);
+        }
         auto file = std::make_shared<const telemetry::TelemetryFile>(std::move(*read));
         auto detected = detect_outing_laps(file, current_track_handle(app));
         detected.track_generation = current_track_generation(app);
@@ -68,10 +93,15 @@ struct StateRun {
     kui::App& app = test_app.app();
     ReadingPanel panel;
 
-    explicit StateRun(const fs::path& persistence) : writer([persistence] { return persistence; }) {
+    // `before_open` runs once the state exists and before the last workspace is opened.
+    explicit StateRun(const fs::path& persistence,
+                      const std::function<void(kui::App&)>& before_open = {})
+        : writer([persistence] { return persistence; }) {
         init_app_globals(app, PersistentStorage::load_from({.own = persistence}, writer));
         register_state_areas(app);
         panel.install(app);
+        if (before_open)
+            before_open(app);
         open_last_workspace(app);
         test_app.run_until_parked();
     }
@@ -131,6 +161,71 @@ TEST(WorkspaceStore, TwoRealRecordingsComeBackWithTheirLapsReferenceAndCursorAxi
     EXPECT_FALSE(workspace_restore_pending(again.app));
 }
 
+// Rewrites every saved regular lap under `folder` to index `index` starting at `start`.
+void move_saved_laps(const fs::path& folder, std::uint64_t index, double start) {
+    std::function<void(application::Json&)> rewrite = [&](application::Json& value) {
+        if (value.is_object() && value.contains("start_file_index")) {
+            value["index"] = index;
+            value["start_file_index"] = start;
+        }
+        if (value.is_structured())
+            for (auto& member : value)
+                rewrite(member);
+    };
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        if (text.find("start_file_index") == std::string::npos)
+            continue;
+        auto document = application::Json::parse(text);
+        rewrite(document);
+        std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << document.dump();
+    }
+}
+
+// An outing whose channels the user configured comes back configured the same way.
+TEST(WorkspaceStore, AConfiguredOutingComesBackWithItsChannelConfiguration) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    const fs::path vbo = testdata("vbo/25IR05_RdAm_FP1_Run01_KO.vbo");
+    telemetry::Configuration configured;
+    {
+        StateRun run(persistence);
+        auto plain = telemetry::open_telemetry_file(vbo);
+        ASSERT_TRUE(plain.has_value());
+        // The user completes the choices and gives one more role a channel of the file.
+        ChannelChoices choices = initial_channel_choices(*plain, false, run.app);
+        const auto channels = telemetry::ImportSource::of_file(*plain).channels;
+        ASSERT_FALSE(channels.empty());
+        bool added = false;
+        for (const PredefinedChannelRow& row : predefined_channel_rows()) {
+            if (!choices.assigned(row.channel)) {
+                if (row.required || !row.default_unit || added)
+                    continue;
+                choices.select_channel(row.channel, channels.back(), *plain);
+                added = true;
+            }
+            choices.select_source_unit(row.channel, row.default_unit);
+        }
+        choices.select_time_unit(telemetry::TimeUnit::Seconds);
+        ASSERT_TRUE(added);
+        ASSERT_TRUE(choices.complete());
+        ASSERT_TRUE(run.panel.add(run.app, vbo, choices.configuration()));
+        configured = telemetry::Configuration::of_file(*run.panel.outings[0].read(run.app).telemetry);
+        run.test_app.run_until_parked();
+        save_workspace_on_quit(run.app);
+        EXPECT_TRUE(run.writer.flush_with_deadline(10s));
+    }
+
+    StateRun again(persistence);
+    ASSERT_EQ(again.panel.outings.size(), 1u);
+    EXPECT_EQ(telemetry::Configuration::of_file(*again.panel.outings[0].read(again.app).telemetry),
+              configured);
+}
+
 // A recording of laps on a small circuit, written as a native file.
 fs::path write_circuit(const fs::path& path, int laps) {
     telemetry::testing::OutingBuilder builder(telemetry::testing::CircuitSpec{}, 10.0);
@@ -140,6 +235,48 @@ fs::path write_circuit(const fs::path& path, int laps) {
     builder.drive(5, 60);
     EXPECT_TRUE(telemetry::write_native_file(*builder.build(), path).has_value()) << path;
     return path;
+}
+
+// A saved lap is found again by where it starts, within a rounding of the saved position; a
+// start that moved further falls back to the saved index.
+TEST(WorkspaceStore, ASavedLapIsFoundByItsStartWithinARoundingElseByItsIndex) {
+    for (const double shift : {5e-7, 1e-5}) {
+        SCOPED_TRACE(shift);
+        testing::TemporaryFolder folder;
+        const fs::path persistence = folder.path() / "persistence";
+        fs::create_directories(persistence);
+        const fs::path circuit = write_circuit(folder.path() / "circuit.kln", 3);
+        double second_start = 0.0;
+        // Laps are found on the circuit's track, set before the outing loads in either run.
+        const auto on_circuit = [](kui::App& app) {
+            track_state::set_track(
+                CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
+                             .source_path = std::nullopt},
+                false, false, app);
+        };
+        {
+            StateRun run(persistence, on_circuit);
+            auto outing = run.panel.add(run.app, circuit);
+            ASSERT_TRUE(outing);
+            const auto& laps = outing->read(run.app).laps;
+            ASSERT_GE(laps.size(), 2u);
+            second_start = (*laps[1].read(run.app).lap)->start;
+            run.app.update(run.app.global<SelectedLapsEntity>().entity,
+                           [&](SelectedLaps& selection, SelectionContext& cx) {
+                               select_lap(selection, cx, LapHandle::of_lap(laps[1], *outing), 0);
+                           });
+            run.test_app.run_until_parked();
+            save_workspace_on_quit(run.app);
+            EXPECT_TRUE(run.writer.flush_with_deadline(10s));
+        }
+        move_saved_laps(folder.path(), 0, second_start + shift);
+
+        StateRun again(persistence, on_circuit);
+        ASSERT_EQ(again.panel.outings.size(), 1u);
+        const auto& laps = again.panel.outings[0].read(again.app).laps;
+        ASSERT_EQ(again.laps().entries.size(), 1u);
+        EXPECT_TRUE(again.laps().contains(laps[shift < 1e-6 ? 1 : 0].id()));
+    }
 }
 
 // An outing extended by a later recording is saved with it: after a restart it is extended

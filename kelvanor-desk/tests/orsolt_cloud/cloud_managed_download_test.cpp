@@ -118,7 +118,7 @@ TEST_F(CloudManagedDownloadTest, ATrackDefinitionLandsInTheManagedFolderAndIsRec
                                          [&](ManagedDownloadProgress p) { progress.push_back(p); });
     ASSERT_TRUE(download.has_value()) << download.error();
     EXPECT_EQ(download->relative_path,
-              "custom:1.2/users/u-1/teams/org-1/track-definitions/td-1/content.json");
+              "custom_1.2/users/u-1/teams/org-1/track-definitions/td-1/content.json");
     EXPECT_EQ(download->size_bytes, body.size());
     EXPECT_EQ(download->name, "Spa");
     // The copy keeps the summary the browser listed, for its offline table and filters.
@@ -246,15 +246,24 @@ TEST_F(CloudManagedDownloadTest, PathsStayInsideTheFolderAndNameTheirExtension) 
     auto path = managed_download_path(root, key, "Spa.JSON");
     ASSERT_TRUE(path.has_value());
     EXPECT_EQ(path->relative,
-              "custom:1.2/users/u-1/teams/org-1/track-definitions/td-1/content.json");
+              "custom_1.2/users/u-1/teams/org-1/track-definitions/td-1/content.json");
     EXPECT_EQ(managed_download_path(root, key, "lap")->relative.substr(path->relative.size() - 12),
               "content.bin");
     EXPECT_TRUE(managed_download_path(root, key, "a.t-x")->relative.ends_with("content.bin"));
-    for (const char* bad : {"..", ".hidden", "a/b", "", "a\\b"}) {
+    EXPECT_TRUE(managed_download_path(root, key, "Lap.VBO")->relative.ends_with("content.vbo"));
+    EXPECT_TRUE(managed_download_path(root, key, "x.\u00fcn\u00ef")->relative.ends_with("content.bin"));
+    // A part of the key becomes one folder name; only one naming the folder or its parent is
+    // refused.
+    for (const char* bad : {"..", "."}) {
         ManagedResourceKey escaping = key;
-        escaping.resource_id = bad;
+        escaping.environment = bad;
         EXPECT_FALSE(managed_download_path(root, escaping, "x.json").has_value()) << bad;
     }
+    const std::pair<const char*, const char*> segments[] = {
+        {"a/b", "a_b"}, {"a\\b", "a_b"}, {"/:", "__"}, {"", "resource"},
+        {".hidden", ".hidden"}, {"\u00e9t\u00e9", "_t_"}, {"td-1", "td-1"}};
+    for (const auto& [given, segment] : segments)
+        EXPECT_EQ(managed_path_segment(given), segment) << given;
 }
 
 // One run of the program's managed downloads over the persistence folder `kept` and the

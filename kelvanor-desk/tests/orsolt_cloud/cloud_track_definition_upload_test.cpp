@@ -154,7 +154,7 @@ TEST_F(TrackDefinitionUploadTest, ATrackFileBecomesTheManagedCopyOfTheCloudDefin
     EXPECT_EQ(done->name, "Spa GP");
     EXPECT_EQ(done->track_name, "Spa-Francorchamps");
     EXPECT_EQ(done->relative_path,
-              "custom:1.2/users/u-1/teams/org-2/track-definitions/td-7/content.ktrck");
+              "custom_1.2/users/u-1/teams/org-2/track-definitions/td-7/content.ktrck");
     EXPECT_EQ(read_all(downloads() / done->relative_path), read_all(file));
     EXPECT_EQ(done->size_bytes, fs::file_size(file));
     EXPECT_EQ(partial_files_under(downloads()), 0U);
@@ -192,7 +192,7 @@ TEST_F(TrackDefinitionUploadTest, TheStoredCopyIsNamedByTheLocalFilesExtension) 
 TEST_F(TrackDefinitionUploadTest, AFileAlreadyInPlaceIsMeasuredAndAnOlderCopyIsReplaced) {
     CloudTestServer api(finished_import_routes());
     auto session = signed_in(api);
-    const auto relative = "custom:1.2/users/u-1/teams/org-2/track-definitions/td-7/content.ktrck";
+    const auto relative = "custom_1.2/users/u-1/teams/org-2/track-definitions/td-7/content.ktrck";
     const auto managed = downloads() / relative;
     fs::create_directories(managed.parent_path());
     std::ofstream(managed, std::ios::binary) << "in place";
@@ -247,7 +247,7 @@ TEST_F(TrackDefinitionUploadTest, CancellingWhileTheFileIsStoredLeavesTheEarlier
     CloudTestServer api(finished_import_routes());
     auto session = signed_in(api);
     const auto managed =
-        downloads() / "custom:1.2/users/u-1/teams/org-2/track-definitions/td-7/content.ktrck";
+        downloads() / "custom_1.2/users/u-1/teams/org-2/track-definitions/td-7/content.ktrck";
     fs::create_directories(managed.parent_path());
     std::ofstream(managed, std::ios::binary) << "earlier";
     const auto file = file_with(std::string(600 * 1024, 't'), "big.ktrck");

@@ -14,6 +14,7 @@
 // The store is an app-wide global used on the UI thread only.
 
 #include <chrono>
+#include <expected>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -100,7 +101,7 @@ class PersistentStorage {
     template <class T, class Form>
     static void queue_deferred(PreferencesWriter* writer, std::string key, T copy) {
         writer->write(std::move(key), [copy = std::move(copy)]() mutable {
-            return std::expected<std::string, std::string>(serialize(Form::encode(copy)));
+            return serialize(Form::encode(copy));
         });
     }
 
@@ -117,7 +118,7 @@ class PersistentStorage {
     void read_file(const std::filesystem::path& path, bool own);
     void claim_key(std::string_view key);
     static void set_aside(const std::filesystem::path& file);
-    static std::string serialize(const Json& value);
+    static std::expected<std::string, std::string> serialize(const Json& value);
     static spdlog::logger& log();
 
     std::map<std::string, LaunchValue, std::less<>> launch_values_{};

@@ -63,6 +63,8 @@ struct AxisPreparation {
     application::Json edit{};     // {before, after, context}
     application::Json inverse{};  // {after, before, context}
     bool replay = false;
+    // Of the published workspace it was planned with, when one was published.
+    std::optional<std::uint64_t> workspace_revision{};
 };
 
 std::expected<Coordinates, application::ApplicationError> convert_coordinates(

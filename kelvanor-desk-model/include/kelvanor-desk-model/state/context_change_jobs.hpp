@@ -50,6 +50,13 @@ inline constexpr const char* selection_context_changed_message =
     "The workspace or analysis context changed during selection preparation.";
 inline constexpr const char* unit_context_changed_message =
     "The selection, track or comparison context changed during preparation.";
+inline constexpr const char* reference_context_changed_message = unit_context_changed_message;
+inline constexpr const char* reference_workspace_changed_message =
+    "The workspace changed during reference preparation.";
+inline constexpr const char* axis_preparation_context_changed_message =
+    unit_context_changed_message;
+inline constexpr const char* axis_workspace_changed_message =
+    "The workspace changed during axis preparation.";
 inline constexpr const char* missing_reference_preparation_message =
     "Missing reference preparation.";
 inline constexpr const char* missing_axis_preparation_message = "Missing axis preparation.";

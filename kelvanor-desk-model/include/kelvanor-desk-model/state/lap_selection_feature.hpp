@@ -24,11 +24,15 @@ inline constexpr const char* selection_limit_message =
     "Selection preparation supports 16 laps, 16 affected channels and 256 channel/lap caches.";
 inline constexpr const char* selection_moved_message =
     "The selected laps, reference or presentation changed after this action.";
+inline constexpr const char* reference_moved_message =
+    "The reference or selected laps changed after this action.";
 
 struct SelectionPlan {
     std::uint64_t revision = 0;  // of the published selection it was planned against
     PlannedSelection before{};
     PlannedSelection after{};
+    // Of the published workspace it was planned with, when one was published.
+    std::optional<std::uint64_t> workspace_revision{};
 };
 
 // The planning, from the published selection document and the operation's arguments.

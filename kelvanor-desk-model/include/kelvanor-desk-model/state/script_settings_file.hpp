@@ -42,9 +42,15 @@ std::optional<std::string_view> unit_symbol(telemetry::CanonicalUnit kind, std::
 // matches.
 std::optional<telemetry::ConcreteUnit> parse_setting_unit(std::string_view text);
 
-// The units a setting may be given in the setting editors, in the unit list's order: every
-// listed unit whose symbol reads back as itself. Built once.
-std::span<const telemetry::ConcreteUnit> script_unit_catalogue();
+// A unit a setting may be given in, with the text that names it.
+struct ScriptUnitLabel {
+    telemetry::ConcreteUnit unit;
+    std::string_view label;
+};
+// The units a setting may be given in the setting editors, in the unit list's order (kinds
+// without units left out): each labelled by its symbol when that reads back as the unit, else by
+// its sub-unit's name when that does; a unit neither names is not offered. Built once.
+std::span<const ScriptUnitLabel> script_unit_catalogue();
 // The text a setting stores for a catalogue unit; none for a unit the catalogue lacks.
 std::optional<std::string> script_unit_text(telemetry::ConcreteUnit unit);
 // The catalogue unit a stored unit text names; none for a text that is no unit or not listed.

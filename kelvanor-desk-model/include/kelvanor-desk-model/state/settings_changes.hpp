@@ -56,6 +56,10 @@ struct GeometryChangePreparation {
     std::uint64_t workspace_revision = 0;
 };
 
+// UI thread: the workspace revision a change prepared against the published workspace compares
+// with; none without the window's page list.
+std::optional<std::uint64_t> layout_revision_now(kui::Window& window, kui::App& app);
+
 // The revision of the published "workspace" document; busy while it is not published.
 std::expected<std::uint64_t, application::ApplicationError> published_workspace_revision(
     const application::PublishedSnapshot& snapshot);

@@ -25,10 +25,12 @@
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk-model/persistence/workspace_writer.hpp"
+#include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::application::records::workspace_document {
 struct CloudRef;
+struct Configuration;
 }
 
 namespace kelvanor::desk {
@@ -51,11 +53,24 @@ struct CapturedLayout {
     std::vector<WorkspaceDocument::Page> pages;
 };
 
+// Sources whose channels the user configures (channel roles, source units, the time unit): a
+// workspace keeps the configuration of such an outing and loads it with it again.
+bool saves_channel_configuration(telemetry::TelemetrySource source);
+application::records::workspace_document::Configuration saved_channel_configuration(
+    const telemetry::Configuration& configuration);
+telemetry::Configuration channel_configuration_of(
+    const application::records::workspace_document::Configuration& saved);
+
 struct WorkspaceHooks {
     // The loaded outings in the files panel's order.
     std::function<std::vector<kui::Entity<LoadedOuting>>(const kui::App&)> loaded_outings{};
     // Loads a telemetry file in the background and calls `arrived` on the UI thread.
     std::function<void(kui::App&, const std::filesystem::path&, OutingArrival)> load_outing{};
+    // The same for an outing the workspace saved with its channel configuration, which the
+    // file is loaded with; preferred to `load_outing` for such an outing when given.
+    std::function<void(kui::App&, const std::filesystem::path&, const telemetry::Configuration&,
+                       OutingArrival)>
+        load_configured_outing{};
     // Appends the recordings, in order, to an outing that has arrived, and detects its laps
     // again; `done` hears on the UI thread whether that worked (the error names the file).
     std::function<void(kui::App&, const kui::Entity<LoadedOuting>&,

@@ -7,10 +7,17 @@
 #include <filesystem>
 
 #include "kelvanor-desk/files_panel/load_file.hpp"
+#include "telemetry-lib/telemetry_files/import_configuration.hpp"
 
 namespace kelvanor::desk {
 
 void load_telemetry_file_as_remembered(kui::App& app, std::filesystem::path path,
                                        LoadFileDone done = {});
+
+// Loading a file with the channel configuration a workspace saved for it; a configuration that no
+// longer fits the file gives way to the remembered choices.
+void load_telemetry_file_with_configuration(kui::App& app, std::filesystem::path path,
+                                            telemetry::Configuration configuration,
+                                            LoadFileDone done = {});
 
 }  // namespace kelvanor::desk

@@ -91,7 +91,9 @@ class OptimalLapsFeature final : public application::FeatureHandler {
 // Installs the revision and registers the feature.
 std::expected<void, std::string> register_optimal_catalog_operations(
     application::OperationRegistry& registry, kui::App& app);
-// Adds the publication and follows the files panel.
+// The selection publishes an optimal lap with its sector sources, as the catalog lists them.
+void install_published_selection_identities(kui::App& app);
+// Adds the publication (and the selection's identities) and follows the files panel.
 void add_optimal_catalog_publication(kui::App& app, PublicationScheduler& scheduler);
 // One more revision and, unless one is queued, a publication.
 void mark_optimal_catalog_changed(kui::App& app);

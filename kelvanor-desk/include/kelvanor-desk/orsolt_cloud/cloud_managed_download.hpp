@@ -32,7 +32,11 @@ struct ManagedDownloadPath {
     std::filesystem::path absolute;
 };
 
-// The final place of a resource's file; none when a part of the key cannot be a folder name.
+// One folder name of a key's part: ASCII letters, digits, "-", "." and "_" kept, every other
+// character one "_"; an empty part is "resource".
+std::string managed_path_segment(std::string_view text);
+
+// The final place of a resource's file; none when a part of the key names "." or "..".
 std::optional<ManagedDownloadPath> managed_download_path(const std::filesystem::path& root,
                                                          const ManagedResourceKey& key,
                                                          std::string_view file_name);

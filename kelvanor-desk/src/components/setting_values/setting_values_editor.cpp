@@ -109,8 +109,8 @@ kui::AnyElement number_field(const std::string& id, double value, NumberReport r
 const std::vector<kui::SharedString>& unit_texts() {
     static const std::vector<kui::SharedString> texts = [] {
         std::vector<kui::SharedString> made{kui::SharedString(no_unit_text)};
-        for (const ConcreteUnit unit : script_unit_catalogue())
-            made.emplace_back(std::string(unit.symbol()));
+        for (const ScriptUnitLabel& unit : script_unit_catalogue())
+            made.emplace_back(std::string(unit.label));
         return made;
     }();
     return texts;
