@@ -14,6 +14,7 @@
 #include "kelvanor-desk-model/state/lap_details_preferences.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/components/lap_markers/lap_markers.hpp"
+#include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
@@ -369,6 +370,79 @@ TEST(LapDetailsSettings, AddingSelectsTheNewMetricAndRemovingTheSelectedOneSelec
     ASSERT_EQ(left.size(), 3u);
     EXPECT_EQ(left[2].channel.id, kept[3].channel.id) << "the third metric was the one removed";
     EXPECT_EQ(f.selected_item(), 1u);
+}
+
+// Three metrics of the speed: a library script taking each lap's peak, the built-in maximum and
+// a script that fails.
+constexpr const char* peak_script = R"(return { kind = "aggregation", name = "peak",
+  init = function(inputs) return { peak = -math.huge } end,
+  on_sample = function(state, s, inputs)
+    if s.value ~= nil and s.value > state.peak then state.peak = s.value end
+  end,
+  result = function(state, inputs) return state.peak end })";
+constexpr const char* failing_script = R"(return { kind = "aggregation", name = "broken",
+  init = function(inputs) return {} end,
+  on_sample = function(state, s, inputs) error("broken") end,
+  result = function(state, inputs) return 0 end })";
+
+TEST(LapDetailsTable, ALibraryScriptsMetricShowsWhatTheScriptMakesOfEachLap) {
+    namespace ss = application::records::script_settings;
+    namespace wr = application::records::widgets;
+    testing::PanelWindow w{{1200, 900}};
+    const auto outing = prepared(w).add(circuit_outing({60, 58, 61}), "circuit");
+    SavedLapDetailsPreferences saved = lap_details_preferences(w.app);
+    ASSERT_EQ(saved.metrics.size(), 1u);
+    const wr::PersistedLapDetailsMetric top = saved.metrics[0];  // the built-in maximum speed
+    auto scripted = [&](const char* name, const char* source) {
+        ss::ScriptedAggregation script;
+        script.name = name;
+        script.source = source;
+        wr::PersistedLapDetailsMetric metric = top;
+        metric.channel.id = application::Uuid::random_v4();
+        metric.name = name;
+        metric.aggregation = ss::SavedAggregation{script};
+        return metric;
+    };
+    saved.metrics = {scripted("Peak", peak_script), top, scripted("Broken", failing_script)};
+    replace_lap_details_preferences(w.app, saved);
+    const auto table = open_lap_details(w.panel, w.window, w.app);
+    auto waiting = [&] {
+        const auto& model = w.app.read(table).model;
+        if (!model)
+            return true;
+        for (const auto& group : model->groups)
+            for (const auto& row : group.rows)
+                for (const auto& value : row.metric_values)
+                    if (value.text == script_cell_running_text)
+                        return true;
+        return false;
+    };
+    for (int i = 0; i < 400 && waiting(); ++i) {
+        w.settle();
+        w.test_app.draw(w.handle);
+    }
+    ASSERT_FALSE(waiting()) << "every script has answered";
+
+    std::size_t compared = 0;
+    const auto texts = w.texts();
+    for (const auto& group : w.app.read(table).model->groups)
+        for (const auto& row : group.rows) {
+            ASSERT_EQ(row.metric_values.size(), 3u);
+            const DetailValue& peak = row.metric_values[0];
+            const DetailValue& maximum = row.metric_values[1];
+            EXPECT_EQ(row.metric_values[2].text, script_cell_error_text);
+            EXPECT_FALSE(row.metric_values[2].value);
+            if (!maximum.value)
+                continue;
+            ASSERT_TRUE(peak.value) << peak.text;
+            EXPECT_NEAR(*peak.value, *maximum.value, 1e-6) << "in the column's unit";
+            EXPECT_EQ(peak.text, maximum.text);
+            EXPECT_NE(std::ranges::find(texts, peak.text), texts.end());
+            ++compared;
+        }
+    EXPECT_GE(compared, 3u) << "every regular lap has its value";
+    EXPECT_NE(std::ranges::find(texts, script_cell_error_text), texts.end());
+    (void)outing;
 }
 
 TEST(LapDetailsSettings, AScriptArgumentTypedInTheAggregationsBlockChangesTheMetric) {
