@@ -11,7 +11,7 @@
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/settings_form/channel_fields.hpp"
-#include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/components/window_chrome/window_brand.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/lap_details/lap_details_edits.hpp"
 #include "kelvanor-desk/lap_details/lap_details_metric.hpp"
@@ -23,10 +23,14 @@
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_element.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "orsolt-ui/theme/theme.hpp"
+#include "telemetry-lib/util/log.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
+#include "ui-framework/window_options.hpp"
 
 namespace kelvanor::desk {
 
@@ -336,20 +340,106 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
     return kui::into_any(std::move(editor));
 }
 
-void open_lap_details_window(kui::WeakEntity<FilesPanel> files_panel, float scroll_x_px,
-                             kui::Window& window, kui::App& app) {
-    auto table = make_lap_details_table(files_panel, true, scroll_x_px, app);
-    auto view = View::create(std::move(files_panel), app);
-    open_form_dialog(
-        [table, view](kui::Window&, kui::App&) {
-            DialogForm form;
-            form.title = lap_details_title;
-            form.width = kui::rems(56);
-            form.children.push_back(kui::into_any(kui::to_any_view(table)));
-            form.children.push_back(kui::into_any(kui::to_any_view(view)));
-            return form;
-        },
-        window, app);
+namespace {
+
+// The content of the settings window: the headerless copy of the table over the settings.
+struct LapDetailsWindowContent {
+    kui::Entity<LapDetailsTable> table;
+    kui::Entity<View> settings;
+
+    kui::AnyElement render(kui::Window& window, kui::Context<LapDetailsWindowContent>& cx) {
+        auto body = kui::div();
+        body.id("lap-details-window-body")
+            .flex()
+            .flex_col()
+            .flex_grow()
+            .min_h(kui::px(0))
+            .overflow_y_scroll()
+            .p(kui::rems(design::design_geometry("dialog_padding")))
+            .gap(kui::rems(settings_editor_gap_px / design::design_px_per_rem))
+            .child(kui::into_any(kui::to_any_view(table)))
+            .child(kui::into_any(kui::to_any_view(settings)));
+        auto view = kui::div();
+        view.relative_position()
+            .size_full()
+            .flex()
+            .flex_col()
+            .bg(design::design_color("app"))
+            .text_color(design::design_color("foreground"))
+            .child(secondary_title_bar(window, cx.app()))
+            .child(std::move(body));
+        kit::Root::append_layers(view, window, cx.app());
+        return kui::into_any(std::move(view));
+    }
+};
+
+auto log() {
+    return telemetry::module_logger("kelvanor_desk::lap_details");
+}
+
+// The open settings window, while there is one.
+struct LapDetailsWindowGlobal {
+    std::optional<kui::WindowHandle> window;
+};
+
+}  // namespace
+
+kui::WindowOptions lap_details_window_options(float font_size_px,
+                                              const std::optional<kui::Bounds>& primary_display) {
+    const float scale = font_size_px / design::design_px_per_rem;
+    kui::WindowOptions options;
+    options.title = lap_details_title;
+    options.size = {lap_details_window_size.width * scale, lap_details_window_size.height * scale};
+    options.minimum_size = kui::Size{lap_details_window_minimum_size.width * scale,
+                                     lap_details_window_minimum_size.height * scale};
+    if (primary_display && primary_display->size.width > 0 && primary_display->size.height > 0) {
+        const kui::Point centre = primary_display->center();
+        options.position =
+            kui::Point{centre.x - options.size.width / 2, centre.y - options.size.height / 2};
+    }
+    options.app_id = "com.orsolt-telemetry.kelvanor";
+    return options;
+}
+
+std::optional<kui::WindowHandle> lap_details_window(const kui::App& app) {
+    const auto* open = app.try_global<LapDetailsWindowGlobal>();
+    return open ? open->window : std::nullopt;
+}
+
+std::optional<kui::WindowHandle> open_lap_details_window(kui::WeakEntity<FilesPanel> files_panel,
+                                                         float scroll_x_px, kui::App& app) {
+    // One settings window: asked again, the open one is drawn afresh.
+    if (const auto open = lap_details_window(app))
+        if (app.update_window(*open, [](kui::Window& w, kui::App&) { w.refresh(); }))
+            return open;
+    const auto primary = app.primary_display();
+    const kui::WindowOptions options =
+        lap_details_window_options(kit::Theme::global(app).font_size,
+                                   primary ? std::optional(primary->bounds) : std::nullopt);
+    std::optional<kui::Entity<LapDetailsTable>> table;
+    auto opened = app.open_window(options, [&](kui::Window& window, kui::App& a) {
+        table = make_lap_details_table(files_panel, true, scroll_x_px, a);
+        auto settings = View::create(files_panel, a);
+        auto content = a.new_entity_with(
+            LapDetailsWindowContent{.table = *table, .settings = std::move(settings)});
+        return kui::to_any_view(kit::Root::make(kui::to_any_view(content), window, a));
+    });
+    if (!opened) {
+        log()->error("Cannot open the lap details settings: {}", opened.error().message);
+        return std::nullopt;
+    }
+    app.set_global(LapDetailsWindowGlobal{.window = *opened});
+    (void)app.update_window(*opened, [weak = table->downgrade()](kui::Window& window, kui::App&) {
+        window.on_close([weak](kui::Window&, kui::App& a) {
+            a.set_global(LapDetailsWindowGlobal{});
+            // The copy stops following the outings' scripts once nobody sees it.
+            (void)a.update(weak, [](LapDetailsTable& t, kui::Context<LapDetailsTable>& cx) {
+                t.open = false;
+                cx.notify();
+            });
+        });
+    });  // just opened: it exists
+    return *opened;
 }
 
 }  // namespace kelvanor::desk

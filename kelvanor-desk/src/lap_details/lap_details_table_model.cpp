@@ -12,10 +12,10 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_details/lap_details.hpp"
+#include "kelvanor-desk/lap_details/lap_details_metric_samples.hpp"
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
 #include "telemetry-lib/aggregation/aggregate_samples.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
-#include "telemetry-lib/scripting/channels/lap_channel_values.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
 
 namespace kelvanor::desk {
@@ -90,29 +90,28 @@ std::optional<double> sector_duration(const telemetry::LapView& lap, std::size_t
     return telemetry::sector_duration(*span);
 }
 
-// A built-in aggregation of the metric's channel over the whole lap, in the unit it is shown in.
-// Script aggregations are computed by the script service and show no value here.
-DetailValue metric_value(const SavedLapDetailsMetric& metric, const telemetry::LapView& lap,
-                         traces::UnitSet units) {
+// A built-in aggregation of the metric's channel over the whole lap, in the unit it is shown in;
+// a library script's value comes from the values the table asked the script cache for.
+DetailValue metric_value(const SavedLapDetailsMetric& metric, std::size_t index,
+                         const LapTableEntry& entry, const telemetry::LapView& lap,
+                         traces::UnitSet units, const ScriptMetricValues* script_values) {
+    if (std::holds_alternative<application::records::script_settings::ScriptedAggregation>(
+            metric.aggregation.value)) {
+        if (script_values == nullptr)
+            return {};
+        const auto found = script_values->find({index, entry.key()});
+        return found == script_values->end() ? DetailValue{} : found->second;
+    }
     const auto* kind = std::get_if<widgets::AggregationKind>(&metric.aggregation.value);
-    if (!metric.channel.channel || !kind || *kind == widgets::AggregationKind::current)
+    if (!kind || *kind == widgets::AggregationKind::current)
         return {};
-    const auto column =
-        telemetry::scripting::compute_channel_input(*metric.channel.channel, lap, {});
-    if (!column)
+    const auto samples = lap_details_metric_samples(metric, lap, units);
+    if (!samples)
         return {};
-    const telemetry::SamplePositions positions = lap.all_sample_positions();
-    std::vector<telemetry::TimedSample> samples;
-    samples.reserve(column->size());
-    for (std::size_t i = 0; i < column->size() && i < positions.size(); ++i)
-        samples.push_back(
-            {.time = lap.time_at(positions.at(i)).value_or(0.0), .value = (*column)[i]});
-    auto value = telemetry::aggregate_samples(samples, static_cast<telemetry::Aggregation>(*kind));
+    const auto value =
+        telemetry::aggregate_samples(*samples->samples, static_cast<telemetry::Aggregation>(*kind));
     if (!value || !std::isfinite(*value))
         return {};
-    if (auto quantity = traces::channel_quantity(*metric.channel.channel, lap))
-        value = traces::resolve_display_unit(*quantity, metric.channel.display_unit_override, units)
-                    .from_canonical(*value);
     return {.value = value, .text = fmt::format("{:.2f}", *value)};
 }
 
@@ -294,7 +293,8 @@ std::uint64_t outing_entity_of(const OutingKey& key) {
 
 LapDetailsRow build_lap_details_row(const kui::App& app, const LapTableEntry& entry,
                                     std::size_t sector_count,
-                                    const std::vector<SavedLapDetailsMetric>& metrics) {
+                                    const std::vector<SavedLapDetailsMetric>& metrics,
+                                    const ScriptMetricValues* script_values) {
     const LapTableRow source = build_lap_table_row(app, entry, 0);
     LapDetailsRow row{.key = entry.key()};
     if (source.source && source.kind) {
@@ -313,16 +313,45 @@ LapDetailsRow build_lap_details_row(const kui::App& app, const LapTableEntry& en
             row.sector_values.push_back(time_value(sector_duration(*source.source, s)));
     }
     const traces::UnitSet units = unit_set(app);
-    for (const auto& metric : metrics)
-        row.metric_values.push_back(source.source ? metric_value(metric, *source.source, units)
-                                                  : DetailValue{});
+    for (std::size_t m = 0; m < metrics.size(); ++m)
+        row.metric_values.push_back(
+            source.source
+                ? metric_value(metrics[m], m, entry, *source.source, units, script_values)
+                : DetailValue{});
     row.lap_time_s = row.time.value_or(0.0);
     row.excluded = row.optimal;
     return row;
 }
 
+std::vector<LapDetailsSource> lap_details_sources(const kui::App& app, const FilesPanel& panel) {
+    std::vector<LapDetailsSource> sources;
+    for (const auto& outing : panel.outings) {
+        const LoadedOuting& state = app.read(outing);
+        if (!state.enabled)
+            continue;
+        LapDetailsSource source{.entry = {.label = kui::SharedString(state.name),
+                                          .outing = outing_key_of(outing.id()),
+                                          .rows = {}},
+                                .laps = {}};
+        for (const auto& lap : state.laps)
+            source.laps.push_back({.lap = lap.downgrade(), .outing = outing.downgrade()});
+        if (state.optimal && app.read(*state.optimal).lap)
+            source.laps.push_back({.variant = LapTableEntry::Variant::Optimal,
+                                   .optimal = state.optimal->downgrade(),
+                                   .outing = outing.downgrade()});
+        sources.push_back(std::move(source));
+    }
+    if (app.read(panel.global_optimal_lap).lap)
+        sources.push_back(
+            {.entry = {.label = kui::SharedString(global_optimal_title), .outing = {}, .rows = {}},
+             .laps = {{.variant = LapTableEntry::Variant::Optimal,
+                       .optimal = panel.global_optimal_lap.downgrade()}}});
+    return sources;
+}
+
 LapDetailsModel build_lap_details_model(const kui::App& app, const FilesPanel& panel,
-                                        const SavedLapDetailsPreferences& preferences) {
+                                        const SavedLapDetailsPreferences& preferences,
+                                        const ScriptMetricValues* script_values) {
     LapDetailsModel model;
     model.sectors = sector_columns_of(app, panel);
     model.best_lap = panel.best_lap_time.value_or(no_best_time);
@@ -337,35 +366,15 @@ LapDetailsModel build_lap_details_model(const kui::App& app, const FilesPanel& p
         order = [&](const LapDetailsRow& a, const LapDetailsRow& b) {
             return compare_lap_details_rows(a, b, *sort, reference) < 0;
         };
-    auto add_group = [&](LapDetailsEntry entry, std::vector<LapTableEntry> laps) {
-        for (const auto& lap : laps) {
-            entry.rows.push_back(
-                build_lap_details_row(app, lap, model.sectors.size(), preferences.metrics));
+    for (LapDetailsSource& source : lap_details_sources(app, panel)) {
+        for (const auto& lap : source.laps) {
+            source.entry.rows.push_back(build_lap_details_row(
+                app, lap, model.sectors.size(), preferences.metrics, script_values));
             model.entries.emplace(lap.key(), lap);
         }
-        if (auto group = build_lap_details_group(entry, order, {}))
+        if (auto group = build_lap_details_group(source.entry, order, {}))
             model.groups.push_back(std::move(*group));
-    };
-    for (const auto& outing : panel.outings) {
-        const LoadedOuting& state = app.read(outing);
-        if (!state.enabled)
-            continue;
-        std::vector<LapTableEntry> laps;
-        for (const auto& lap : state.laps)
-            laps.push_back({.lap = lap.downgrade(), .outing = outing.downgrade()});
-        if (state.optimal && app.read(*state.optimal).lap)
-            laps.push_back({.variant = LapTableEntry::Variant::Optimal,
-                            .optimal = state.optimal->downgrade(),
-                            .outing = outing.downgrade()});
-        add_group({.label = kui::SharedString(state.name),
-                   .outing = outing_key_of(outing.id()),
-                   .rows = {}},
-                  std::move(laps));
     }
-    if (app.read(panel.global_optimal_lap).lap)
-        add_group({.label = kui::SharedString(global_optimal_title), .outing = {}, .rows = {}},
-                  {{.variant = LapTableEntry::Variant::Optimal,
-                    .optimal = panel.global_optimal_lap.downgrade()}});
     model.metric_bests.resize(preferences.metrics.size());
     for (const auto& group : model.groups)
         feed_metric_bests(group, preferences.metrics, model.metric_bests);

@@ -435,6 +435,7 @@ std::vector<std::uint64_t> model_key_of(const LapDetailsTable& table, const File
     return {panel.catalog_revision,
             current_track_generation(app),
             table.preferences_version,
+            table.script_values_version,
             reference ? reference->id() : 0,
             settings ? static_cast<std::uint64_t>(app.read(settings->entity).unit_set) : 0,
             std::bit_cast<std::uint32_t>(window.rem_size())};
@@ -448,9 +449,10 @@ kui::AnyElement LapDetailsTable::render(kui::Window& window, kui::Context<LapDet
         return kui::into_any(kui::div());
     kui::App& app = cx.app();
     const SavedLapDetailsPreferences preferences = lap_details_preferences(app);
+    refresh_script_values(app.read(*panel), preferences, cx);
     if (auto key = model_key_of(*this, app.read(*panel), window, app); !model || key != model_key) {
-        model = std::make_shared<const LapDetailsModel>(
-            build_lap_details_model(app, app.read(*panel), preferences));
+        model = std::make_shared<const LapDetailsModel>(build_lap_details_model(
+            app, app.read(*panel), preferences, &script_values.values()));
         column_widths = measure_columns(*model, window, app);
         model_key = std::move(key);
     }
@@ -498,6 +500,20 @@ kui::AnyElement LapDetailsTable::render(kui::Window& window, kui::Context<LapDet
         root.child(lap_details_title_bar(f.weak, files_panel, scroll_x_px, window, app));
     root.child(header_row(f)).child(body(f));
     return kui::into_any(std::move(root));
+}
+
+void LapDetailsTable::refresh_script_values(const FilesPanel& panel,
+                                            const SavedLapDetailsPreferences& preferences,
+                                            kui::Context<LapDetailsTable>& cx) {
+    if (!open) {
+        script_values.clear();
+        return;
+    }
+    std::vector<LapTableEntry> laps;
+    for (const LapDetailsSource& source : lap_details_sources(cx.app(), panel))
+        laps.insert(laps.end(), source.laps.begin(), source.laps.end());
+    if (script_values.refresh(preferences.metrics, laps, cx.entity_id(), cx.app()))
+        ++script_values_version;
 }
 
 kui::Entity<LapDetailsTable> make_lap_details_table(kui::WeakEntity<FilesPanel> panel,

@@ -53,12 +53,10 @@ kui::Div lap_details_title_bar(kui::WeakEntity<LapDetailsTable> table,
         .child(std::move(title))
         .child(title_button(
             "lap-details-settings", "icons/figma-settings.svg", lap_details_settings_tooltip,
-            [panel, scroll = scroll_x_px](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                // After the click, so the new dialog takes the focus from a settled frame.
-                a.defer([handle = w.handle(), panel, scroll](kui::App& da) {
-                    (void)da.update_window(handle, [&](kui::Window& dw, kui::App& wa) {
-                        open_lap_details_window(panel, scroll, dw, wa);
-                    });
+            [panel, scroll = scroll_x_px](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                // After the click, so the new window opens from a settled frame.
+                a.defer([panel, scroll](kui::App& da) {
+                    (void)open_lap_details_window(panel, scroll, da);
                 });
             },
             window, app))

@@ -232,8 +232,10 @@ void schedule_retry(const ScriptAggregateKey& key, CacheEntry& entry, kui::Durat
 // The recordings a script's channel inputs are read from: the lap's own and the trace's focused
 // lap's, on the lap axis the trace aligns laps by.
 void add_lap_sources(AggregationRequest& request, const ScriptAggregateLookup& lookup) {
-    if (!lookup.trace)
+    if (!lookup.trace) {
+        request.lap_source = lookup.lap_source;
         return;
+    }
     const traces::TraceEnvironment& environment = lookup.trace->environment();
     const traces::TraceLap lap{
         .kind = traces::TraceLapKind::Recorded,

@@ -14,7 +14,9 @@
 #include "kelvanor-desk-model/state/lap_details_preferences.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/components/lap_markers/lap_markers.hpp"
+#include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "laps/circuit_fixture.hpp"
+#include "support/screenshot.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
 #include "ui-framework/scene.hpp"
@@ -188,23 +190,56 @@ TEST(LapDetailsTable, ASectorCellSelectsItsLapZoomsToTheSectorAndClosesTheTable)
     EXPECT_EQ(f.w.dialog_count(), 0u);
 }
 
-// The settings opened from the table's title bar, over it.
+// The settings opened from the table's title bar, in a window of their own.
 struct SettingsFixture : DetailsFixture {
+    kui::WindowHandle settings_window{};
     SettingsFixture() {
         const auto* settings = w.node(kui::AccessRole::button, lap_details_settings_tooltip);
         EXPECT_NE(settings, nullptr);
         if (settings != nullptr)
             w.click(*settings);
         w.settle();
+        const auto opened = lap_details_window(w.app);
+        EXPECT_TRUE(opened);
+        if (opened)
+            settings_window = *opened;
+        settle();
+    }
+    kui::Window& sw() { return w.test_app.window(settings_window); }
+    void settle() {
+        w.settle();
+        if (lap_details_window(w.app))
+            w.test_app.draw(settings_window);
+    }
+    const std::vector<kui::Window::AccessNode>& nodes() {
+        w.test_app.draw(settings_window);
+        return sw().access_nodes();
+    }
+    const kui::Window::AccessNode* node(kui::AccessRole role, std::string_view label) {
+        for (const auto& n : nodes())
+            if (n.info.role == role && n.info.label.view() == label)
+                return &n;
+        return nullptr;
+    }
+    void click(const kui::Window::AccessNode& node) {
+        const kui::Point at{node.bounds.origin.x + node.bounds.size.width / 2,
+                            node.bounds.origin.y + node.bounds.size.height / 2};
+        w.test_app.simulate_mouse_move(settings_window, at);
+        w.test_app.simulate_mouse_down(settings_window, at);
+        w.test_app.simulate_mouse_up(settings_window, at);
+        settle();
+    }
+    bool key(const char* keystroke) {
+        return w.test_app.simulate_keystroke(settings_window, keystroke);
     }
     // The items of the metric list, in order.
     std::vector<kui::Window::AccessNode> metric_items() {
         std::vector<kui::Window::AccessNode> items;
-        const auto* list = w.node(kui::AccessRole::list, "Metrics");
+        const auto* list = node(kui::AccessRole::list, "Metrics");
         if (list == nullptr)
             return items;
         for (int child : list->children)
-            items.push_back(w.window.access_nodes()[static_cast<std::size_t>(child)]);
+            items.push_back(sw().access_nodes()[static_cast<std::size_t>(child)]);
         return items;
     }
     std::optional<std::size_t> selected_item() {
@@ -215,29 +250,31 @@ struct SettingsFixture : DetailsFixture {
         return std::nullopt;
     }
     void click_button(std::string_view label) {
-        const auto* button = w.node(kui::AccessRole::button, label);
+        const auto* button = node(kui::AccessRole::button, label);
         ASSERT_NE(button, nullptr) << label;
-        w.click(*button);
+        click(*button);
     }
     // The lowest drawn copy of the text (a row of an open list lies below its field).
     void click_text(std::string_view text) {
-        w.test_app.draw(w.handle);
+        w.test_app.draw(settings_window);
         std::optional<kui::Point> at;
-        for (const kui::TextPrimitive* line : w.window.scene().all<kui::TextPrimitive>())
+        for (const kui::TextPrimitive* line : sw().scene().all<kui::TextPrimitive>())
             if (line->line.text() == text && (!at || line->origin.y > at->y))
                 at = kui::Point{line->origin.x + 4, line->origin.y + line->line_height / 2};
         ASSERT_TRUE(at) << text;
-        w.test_app.simulate_mouse_down(w.handle, *at);
-        w.test_app.simulate_mouse_up(w.handle, *at);
-        w.settle();
+        w.test_app.simulate_mouse_down(settings_window, *at);
+        w.test_app.simulate_mouse_up(settings_window, *at);
+        settle();
     }
     bool shows(std::string_view text) {
-        const auto texts = w.texts();
-        return std::ranges::find(texts, text) != texts.end();
+        w.test_app.draw(settings_window);
+        for (const kui::TextPrimitive* line : sw().scene().all<kui::TextPrimitive>())
+            if (line->line.text() == text)
+                return true;
+        return false;
     }
     std::ptrdiff_t count(kui::AccessRole role, std::string_view label) {
-        w.test_app.draw(w.handle);
-        return std::ranges::count_if(w.window.access_nodes(), [&](const auto& node) {
+        return std::ranges::count_if(nodes(), [&](const auto& node) {
             return node.info.role == role && node.info.label.view() == label;
         });
     }
@@ -245,7 +282,9 @@ struct SettingsFixture : DetailsFixture {
 
 TEST(LapDetailsSettings, TheTitleBarsButtonsOpenTheSettingsAndCloseTheTable) {
     SettingsFixture f;
-    EXPECT_EQ(f.w.dialog_count(), 2u);
+    // The settings open in a window of their own, beside the table's dialog.
+    EXPECT_EQ(f.w.dialog_count(), 1u);
+    EXPECT_EQ(f.sw().title().view(), lap_details_title);
     EXPECT_TRUE(f.shows("Add metric") && f.shows("Remove metric"));
     // The default metric is listed and selected, its form filled from it.
     ASSERT_EQ(f.metric_items().size(), 1u);
@@ -253,18 +292,44 @@ TEST(LapDetailsSettings, TheTitleBarsButtonsOpenTheSettingsAndCloseTheTable) {
     EXPECT_EQ(f.selected_item(), 0u);
     EXPECT_TRUE(f.shows("Higher is better"));
     EXPECT_TRUE(f.shows("Column name") && f.shows("Aggregation") && f.shows("Display unit"));
+    testing::save_screenshot(f.sw(), f.w.app, "lap_details_settings_window");
     // Above them a copy of the table without a title bar, whose sector cells do not jump.
     const auto lap = f.w.app.read(f.outing).laps[1].id();
-    EXPECT_EQ(f.count(kui::AccessRole::list_item, "lap details " + std::to_string(lap)), 2);
-    EXPECT_EQ(f.count(kui::AccessRole::button, lap_details_settings_tooltip), 1);
-    EXPECT_EQ(f.count(kui::AccessRole::button, "lap details sector " + std::to_string(lap) + " 1"),
-              1);
+    const std::string sector = "lap details sector " + std::to_string(lap) + " 1";
+    EXPECT_EQ(f.count(kui::AccessRole::list_item, "lap details " + std::to_string(lap)), 1);
+    EXPECT_EQ(f.count(kui::AccessRole::button, lap_details_settings_tooltip), 0);
+    EXPECT_EQ(f.count(kui::AccessRole::button, sector), 0);
+    EXPECT_NE(f.w.node(kui::AccessRole::button, sector), nullptr) << "the table's own do";
+
+    // Asked again while open, the same window shows; closed, the copy stops being shown.
+    const std::size_t windows = f.w.app.windows().size();
+    f.w.click(*f.w.node(kui::AccessRole::button, lap_details_settings_tooltip));
+    EXPECT_EQ(f.w.app.windows().size(), windows);
+    EXPECT_EQ(lap_details_window(f.w.app), f.settings_window);
+    f.w.app.close_window(f.settings_window);
+    f.w.settle();
+    EXPECT_EQ(f.w.app.windows().size(), windows - 1);
+    EXPECT_FALSE(lap_details_window(f.w.app));
+    EXPECT_EQ(f.w.dialog_count(), 1u) << "the table stays open";
 
     DetailsFixture table;
     const auto* close = table.w.node(kui::AccessRole::button, lap_details_close_tooltip);
     ASSERT_NE(close, nullptr);
     table.w.click(*close);
     EXPECT_EQ(table.w.dialog_count(), 0u);
+}
+
+TEST(LapDetailsSettings, TheWindowFollowsTheFontSizeAndOpensCentred) {
+    const kui::Bounds display{.origin = {100, 50}, .size = {2000, 1200}};
+    const kui::WindowOptions options = lap_details_window_options(28, display);
+    EXPECT_EQ(options.title.view(), lap_details_title);
+    EXPECT_FLOAT_EQ(options.size.width, 2 * lap_details_window_size.width);
+    EXPECT_FLOAT_EQ(options.size.height, 2 * lap_details_window_size.height);
+    ASSERT_TRUE(options.minimum_size && options.position);
+    EXPECT_FLOAT_EQ(options.minimum_size->width, 2 * lap_details_window_minimum_size.width);
+    EXPECT_FLOAT_EQ(options.position->x + options.size.width / 2, 1100);
+    EXPECT_FLOAT_EQ(options.position->y + options.size.height / 2, 650);
+    EXPECT_FALSE(lap_details_window_options(14, std::nullopt).position) << "no display, no place";
 }
 
 TEST(LapDetailsTable, TheOpenedTableHasTheKeysAndTheExpandShortcutClosesIt) {
@@ -302,26 +367,27 @@ TEST(LapDetailsSettings, AnAddedMetricWithItsChannelAndAggregationBecomesAColumn
     EXPECT_EQ(f.metric_items()[1].info.label.view(), "Speed Min");
 
     // A typed column name heads the column; only spaces give the label back.
-    const auto input = std::ranges::find_if(f.w.window.access_nodes(), [](const auto& node) {
-        return node.info.role == kui::AccessRole::text_input;
-    });
-    ASSERT_NE(input, f.w.window.access_nodes().end());
-    f.w.click(*input);
+    const auto& nodes = f.nodes();
+    const auto input = std::ranges::find_if(
+        nodes, [](const auto& node) { return node.info.role == kui::AccessRole::text_input; });
+    ASSERT_NE(input, nodes.end());
+    f.click(*input);
     for (const char* key : {"shift-t", "o", "p"})
-        f.w.test_app.simulate_keystroke(f.w.handle, key);
-    f.w.settle();
+        f.key(key);
+    f.settle();
     EXPECT_EQ(lap_details_preferences(f.w.app).metrics[1].name, "Top");
     EXPECT_EQ(f.metric_items()[1].info.label.view(), "Top");
-    EXPECT_NE(f.w.node(kui::AccessRole::button, "lap-details-sort-metric-1"), nullptr);
+    EXPECT_NE(f.node(kui::AccessRole::button, "lap-details-sort-metric-1"), nullptr);
     EXPECT_TRUE(f.shows("Top"));
     for (const char* key : {"backspace", "backspace", "backspace", "space"})
-        f.w.test_app.simulate_keystroke(f.w.handle, key);
-    f.w.settle();
+        f.key(key);
+    f.settle();
     EXPECT_FALSE(lap_details_preferences(f.w.app).metrics[1].name);
     EXPECT_EQ(f.metric_items()[1].info.label.view(), "Speed Min");
 
     // Both tables have the column, headed by the metric's label, with a value on every lap.
-    EXPECT_EQ(f.count(kui::AccessRole::button, "lap-details-sort-metric-1"), 2);
+    EXPECT_EQ(f.count(kui::AccessRole::button, "lap-details-sort-metric-1"), 1);
+    EXPECT_NE(f.w.node(kui::AccessRole::button, "lap-details-sort-metric-1"), nullptr);
     const LapDetailsModel model = build_lap_details_model(f.w.app, f.w.state(), saved);
     const auto shown_values = [&] {
         const LapDetailsModel model =
@@ -362,13 +428,86 @@ TEST(LapDetailsSettings, AddingSelectsTheNewMetricAndRemovingTheSelectedOneSelec
 
     // Metric 2 of 4, selected and removed: metric 1 is selected.
     const auto kept = lap_details_preferences(f.w.app).metrics;
-    f.w.click(f.metric_items()[2]);
+    f.click(f.metric_items()[2]);
     EXPECT_EQ(f.selected_item(), 2u);
     f.click_button("Remove metric");
     const auto left = lap_details_preferences(f.w.app).metrics;
     ASSERT_EQ(left.size(), 3u);
     EXPECT_EQ(left[2].channel.id, kept[3].channel.id) << "the third metric was the one removed";
     EXPECT_EQ(f.selected_item(), 1u);
+}
+
+// Three metrics of the speed: a library script taking each lap's peak, the built-in maximum and
+// a script that fails.
+constexpr const char* peak_script = R"(return { kind = "aggregation", name = "peak",
+  init = function(inputs) return { peak = -math.huge } end,
+  on_sample = function(state, s, inputs)
+    if s.value ~= nil and s.value > state.peak then state.peak = s.value end
+  end,
+  result = function(state, inputs) return state.peak end })";
+constexpr const char* failing_script = R"(return { kind = "aggregation", name = "broken",
+  init = function(inputs) return {} end,
+  on_sample = function(state, s, inputs) error("broken") end,
+  result = function(state, inputs) return 0 end })";
+
+TEST(LapDetailsTable, ALibraryScriptsMetricShowsWhatTheScriptMakesOfEachLap) {
+    namespace ss = application::records::script_settings;
+    namespace wr = application::records::widgets;
+    testing::PanelWindow w{{1200, 900}};
+    const auto outing = prepared(w).add(circuit_outing({60, 58, 61}), "circuit");
+    SavedLapDetailsPreferences saved = lap_details_preferences(w.app);
+    ASSERT_EQ(saved.metrics.size(), 1u);
+    const wr::PersistedLapDetailsMetric top = saved.metrics[0];  // the built-in maximum speed
+    auto scripted = [&](const char* name, const char* source) {
+        ss::ScriptedAggregation script;
+        script.name = name;
+        script.source = source;
+        wr::PersistedLapDetailsMetric metric = top;
+        metric.channel.id = application::Uuid::random_v4();
+        metric.name = name;
+        metric.aggregation = ss::SavedAggregation{script};
+        return metric;
+    };
+    saved.metrics = {scripted("Peak", peak_script), top, scripted("Broken", failing_script)};
+    replace_lap_details_preferences(w.app, saved);
+    const auto table = open_lap_details(w.panel, w.window, w.app);
+    auto waiting = [&] {
+        const auto& model = w.app.read(table).model;
+        if (!model)
+            return true;
+        for (const auto& group : model->groups)
+            for (const auto& row : group.rows)
+                for (const auto& value : row.metric_values)
+                    if (value.text == script_cell_running_text)
+                        return true;
+        return false;
+    };
+    for (int i = 0; i < 400 && waiting(); ++i) {
+        w.settle();
+        w.test_app.draw(w.handle);
+    }
+    ASSERT_FALSE(waiting()) << "every script has answered";
+
+    std::size_t compared = 0;
+    const auto texts = w.texts();
+    for (const auto& group : w.app.read(table).model->groups)
+        for (const auto& row : group.rows) {
+            ASSERT_EQ(row.metric_values.size(), 3u);
+            const DetailValue& peak = row.metric_values[0];
+            const DetailValue& maximum = row.metric_values[1];
+            EXPECT_EQ(row.metric_values[2].text, script_cell_error_text);
+            EXPECT_FALSE(row.metric_values[2].value);
+            if (!maximum.value)
+                continue;
+            ASSERT_TRUE(peak.value) << peak.text;
+            EXPECT_NEAR(*peak.value, *maximum.value, 1e-6) << "in the column's unit";
+            EXPECT_EQ(peak.text, maximum.text);
+            EXPECT_NE(std::ranges::find(texts, peak.text), texts.end());
+            ++compared;
+        }
+    EXPECT_GE(compared, 3u) << "every regular lap has its value";
+    EXPECT_NE(std::ranges::find(texts, script_cell_error_text), texts.end());
+    (void)outing;
 }
 
 TEST(LapDetailsSettings, AScriptArgumentTypedInTheAggregationsBlockChangesTheMetric) {
@@ -386,12 +525,12 @@ TEST(LapDetailsSettings, AScriptArgumentTypedInTheAggregationsBlockChangesTheMet
     saved.metrics.at(0).aggregation = ss::SavedAggregation{script};
     // Changed from outside while the settings are open: they follow.
     replace_lap_details_preferences(f.w.app, saved);
-    f.w.settle();
+    f.settle();
     EXPECT_TRUE(f.shows("Aggregation arguments"));
     f.click_text("7");
     for (const char* key : {"end", "backspace", "5"})
-        ASSERT_TRUE(f.w.test_app.simulate_keystroke(f.w.handle, key));
-    f.w.settle();
+        ASSERT_TRUE(f.key(key));
+    f.settle();
     const auto& held = lap_details_preferences(f.w.app).metrics.at(0).aggregation;
     const auto* edited = std::get_if<ss::ScriptedAggregation>(&held.value);
     ASSERT_TRUE(edited);

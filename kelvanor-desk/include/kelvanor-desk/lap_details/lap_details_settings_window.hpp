@@ -12,6 +12,8 @@
 #include "kelvanor-application/uuid.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "ui-framework/context.hpp"
+#include "ui-framework/geometry.hpp"
+#include "ui-framework/window_options.hpp"
 #include "ui-framework/subscription.hpp"
 
 namespace kui {
@@ -55,9 +57,21 @@ class LapDetailsSettingsWindow {
     kui::Subscription preferences_changes_;
 };
 
-// Opens the settings over the window, in its root's dialogs, above the table: a headerless copy
-// of the table, scrolled as the table was, over the settings.
-void open_lap_details_window(kui::WeakEntity<FilesPanel> files_panel, float scroll_x_px,
-                             kui::Window& window, kui::App& app);
+// The settings window's size and least size at the design font size; both follow the font size.
+inline constexpr kui::Size lap_details_window_size{784, 720};
+inline constexpr kui::Size lap_details_window_minimum_size{560, 420};
+
+// A window titled "Lap details" of the given font size, centred on the primary display when
+// its bounds are known.
+kui::WindowOptions lap_details_window_options(float font_size_px,
+                                              const std::optional<kui::Bounds>& primary_display);
+
+// Opens the settings in a window of their own: a headerless copy of the table, scrolled as the
+// table was, over the settings. While that window is open, asking again draws it afresh. None
+// when the window cannot be opened (the failure is logged).
+std::optional<kui::WindowHandle> open_lap_details_window(kui::WeakEntity<FilesPanel> files_panel,
+                                                         float scroll_x_px, kui::App& app);
+// The open settings window, if any.
+std::optional<kui::WindowHandle> lap_details_window(const kui::App& app);
 
 }  // namespace kelvanor::desk

@@ -20,6 +20,7 @@
 
 #include "kelvanor-desk-model/state/lap_details_preferences.hpp"
 #include "kelvanor-desk/lap_details/lap_details_rows.hpp"
+#include "kelvanor-desk/lap_details/lap_details_script_values.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "ui-framework/context.hpp"
 #include "ui-framework/focus.hpp"
@@ -98,11 +99,22 @@ std::string metric_column_label(const SavedLapDetailsMetric& metric);
 std::optional<telemetry::CanonicalUnit> lap_details_channel_quantity(
     const kui::App& app, const FilesPanel& panel, const telemetry::scripting::Channel& channel);
 
+// One group's outing and the laps it lists: every enabled outing's laps and its optimal lap, in
+// the panel's order, then the global optimal lap.
+struct LapDetailsSource {
+    LapDetailsEntry entry;
+    std::vector<LapTableEntry> laps;
+};
+std::vector<LapDetailsSource> lap_details_sources(const kui::App& app, const FilesPanel& panel);
+
+// A metric with a library script takes its value from `script_values` ("-" without them).
 LapDetailsRow build_lap_details_row(const kui::App& app, const LapTableEntry& entry,
                                     std::size_t sector_count,
-                                    const std::vector<SavedLapDetailsMetric>& metrics);
+                                    const std::vector<SavedLapDetailsMetric>& metrics,
+                                    const ScriptMetricValues* script_values = nullptr);
 LapDetailsModel build_lap_details_model(const kui::App& app, const FilesPanel& panel,
-                                        const SavedLapDetailsPreferences& preferences);
+                                        const SavedLapDetailsPreferences& preferences,
+                                        const ScriptMetricValues* script_values = nullptr);
 
 // The group's best lap time (complete, non-optimal rows) and best sector times (every
 // non-optimal row); infinity where there is none.
@@ -130,6 +142,10 @@ struct LapDetailsTable {
     float scroll_x_px = 0;
     // Grows with every change of the saved preferences.
     std::uint64_t preferences_version = 0;
+    // The values of script metrics, asked for on every frame while the table is open; the
+    // version grows whenever what they show changes.
+    LapDetailsScriptValues script_values{};
+    std::uint64_t script_values_version = 0;
     // The model and the measured widths of the scrolling columns, kept while what they are
     // built from stays the same (the outings' catalog, the track, the preferences, the
     // reference lap, the units and the rem size), so hovering or scrolling rebuilds neither.
@@ -144,6 +160,11 @@ struct LapDetailsTable {
     void toggle_group(std::uint64_t outing);
 
     kui::AnyElement render(kui::Window& window, kui::Context<LapDetailsTable>& cx);
+
+  private:
+    void refresh_script_values(const FilesPanel& panel,
+                               const SavedLapDetailsPreferences& preferences,
+                               kui::Context<LapDetailsTable>& cx);
 };
 
 // Changes the sort of the saved preferences, which every lap details view follows.

@@ -96,6 +96,9 @@ struct ScriptAggregateLookup {
     // canonical values and its result is converted back for display. None for samples that are
     // canonical already.
     std::optional<telemetry::ConcreteUnit> channel_unit{};
+    // For a lookup without a trace: the lap's recording, which a script's channel inputs are
+    // read from on the time axis; there is no second lap then.
+    std::shared_ptr<const telemetry::LapView> lap_source{};
 };
 
 // The unit a trace shows its channel in, as its series hold the samples; none while no lap of

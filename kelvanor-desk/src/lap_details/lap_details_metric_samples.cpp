@@ -1,0 +1,33 @@
+#include "kelvanor-desk/lap_details/lap_details_metric_samples.hpp"
+
+#include "telemetry-lib/scripting/channels/lap_channel_values.hpp"
+
+namespace kelvanor::desk {
+
+std::optional<LapDetailsMetricSamples> lap_details_metric_samples(
+    const application::records::widgets::PersistedLapDetailsMetric& metric,
+    const telemetry::LapView& lap, traces::UnitSet units) {
+    if (!metric.channel.channel)
+        return std::nullopt;
+    const auto column =
+        telemetry::scripting::compute_channel_input(*metric.channel.channel, lap, {});
+    if (!column)
+        return std::nullopt;
+    LapDetailsMetricSamples result;
+    if (auto quantity = traces::channel_quantity(*metric.channel.channel, lap))
+        result.unit =
+            traces::resolve_display_unit(*quantity, metric.channel.display_unit_override, units);
+    const telemetry::SamplePositions positions = lap.all_sample_positions();
+    auto samples = std::make_shared<std::vector<telemetry::TimedSample>>();
+    samples->reserve(column->size());
+    for (std::size_t i = 0; i < column->size() && i < positions.size(); ++i) {
+        std::optional<double> value = (*column)[i];
+        if (value && result.unit)
+            value = result.unit->from_canonical(*value);
+        samples->push_back({.time = lap.time_at(positions.at(i)).value_or(0.0), .value = value});
+    }
+    result.samples = std::move(samples);
+    return result;
+}
+
+}  // namespace kelvanor::desk
