@@ -486,8 +486,8 @@ TEST(LapSelectionCommit, ALapThatCannotBeSelectedSaysWhatMoved) {
         CommitFixture f;
         Json published = f.published_now();
         auto plan = plan_lap_selection(
-            published,
-            Json{{"expected_revision", published["revision"]}, {"laps", {c.choice(f)}}}, 9);
+            published, Json{{"expected_revision", published["revision"]}, {"laps", {c.choice(f)}}},
+            9);
         if (c.change)
             c.change(f);
         auto step = f.commit(plan);

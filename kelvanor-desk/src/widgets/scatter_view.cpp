@@ -602,11 +602,10 @@ std::optional<kui::AnyElement> ScatterView::hover_readout(float rem) const {
         .child(scatter_tooltip_rows(entries));
     const kui::Point at{hover_->position.x + readout_offset_dp * dp,
                         hover_->position.y + readout_offset_dp * dp};
-    return kui::into_any(kui::deferred(kui::anchored()
-                                           .position(at)
-                                           .margin(readout_window_margin_px)
-                                           .child(std::move(readout)))
-                             .priority(1));
+    return kui::into_any(
+        kui::deferred(
+            kui::anchored().position(at).margin(readout_window_margin_px).child(std::move(readout)))
+            .priority(1));
 }
 
 // A point needs an X value and a Y value: one channel missing blanks the whole scatter.

@@ -145,8 +145,8 @@ const RecordSpec<HistogramSettings>& HistogramSettings::spec() {
          field<&S::value_min_auto, kinds::Bool>("value_min_auto"),
          field<&S::value_max_auto, kinds::Bool>("value_max_auto"),
          field<&S::buckets, BucketCount>("buckets"),
-         field<&S::show_x_axis_values, kinds::Bool>(
-             "show_x_axis_values", {.description = histogram_axis_values_text}),
+         field<&S::show_x_axis_values, kinds::Bool>("show_x_axis_values",
+                                                    {.description = histogram_axis_values_text}),
          field<&S::logarithmic_count_axis, kinds::Bool>("logarithmic_count_axis"),
          field<&S::laps, UnitEnum<DrawnLaps>>(
              "laps", {.defaulted = true, .description = histogram_laps_text}),
@@ -184,10 +184,10 @@ const RecordSpec<ScatterSettings>& ScatterSettings::spec() {
              "laps", {.defaulted = true, .description = scatter_laps_text}),
          field<&S::color_by, UnitEnum<ColorBy>>(
              "color_by", {.defaulted = true, .description = scatter_color_by_text}),
-         field<&S::x_axis, ScatterAxis>(
-             "x_axis", {.defaulted = true, .description = scatter_x_axis_text}),
-         field<&S::y_axes, ScatterYAxes>(
-             "y_axes", {.defaulted = true, .description = scatter_y_axes_text})});
+         field<&S::x_axis, ScatterAxis>("x_axis",
+                                        {.defaulted = true, .description = scatter_x_axis_text}),
+         field<&S::y_axes, ScatterYAxes>("y_axes",
+                                         {.defaulted = true, .description = scatter_y_axes_text})});
     return spec;
 }
 
