@@ -5,6 +5,7 @@
 #include "kelvanor-desk-model/state/context_change.hpp"
 #include "kelvanor-desk-model/state/lap_identities.hpp"
 #include "kelvanor-desk-model/state/lap_selection_feature.hpp"
+#include "kelvanor-desk-model/state/selection_lap_resolution.hpp"
 #include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "kelvanor-desk-model/state/settings_changes.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
@@ -74,15 +75,14 @@ std::vector<kui::Entity<LoadedOuting>> live_outings(kui::App& app) {
                                           : std::vector<kui::Entity<LoadedOuting>>{};
 }
 
-// The lap a planned entry names, ready to be read by the rebuilt traces; `missing` when it no
-// longer resolves.
+// The lap a planned entry names, ready to be read by the rebuilt traces. When it no longer
+// resolves: `missing` when given, else what moved.
 std::expected<traces::TraceLap, ApplicationError> planned_lap(
     const PlannedLap& planned, const std::vector<kui::Entity<LoadedOuting>>& outings,
     const char* missing, kui::App& app) {
-    const auto lap =
-        find_lap_by_identity(app, outings, planned.source, planned.id, planned.optimal);
+    auto lap = resolve_selection_lap(app, outings, planned.source, planned.id, planned.optimal);
     if (!lap)
-        return std::unexpected(conflict(missing));
+        return std::unexpected(missing ? conflict(missing) : std::move(lap.error()));
     if (auto ready = prepare_context_lap(*lap, app); !ready)
         return std::unexpected(std::move(ready.error()));
     return traces::TraceLap{.kind = traces::TraceLapKind::Recorded, .identity = lap->id()};
@@ -382,13 +382,13 @@ PreparationJob start_selection_change(const application::Payload& prepared, kui:
     if (plan->after.entries.size() > context_change_channel_limit)
         return std::unexpected(
             ApplicationError::make(ErrorCode::limit_exceeded, selection_limit_message));
-    auto reference = planned_reference_lap(plan->after, selection_moved_message, app);
+    auto reference = planned_reference_lap(plan->after, nullptr, app);
     if (!reference)
         return std::unexpected(std::move(reference.error()));
     const auto outings = live_outings(app);
     auto laps = std::make_shared<std::vector<traces::TraceLap>>();
     for (const PlannedLap& planned : plan->after.entries) {
-        auto lap = planned_lap(planned, outings, selection_moved_message, app);
+        auto lap = planned_lap(planned, outings, nullptr, app);
         if (!lap)
             return std::unexpected(std::move(lap.error()));
         laps->push_back(*lap);

@@ -46,6 +46,8 @@ std::optional<std::uint64_t> first_sample_id(const telemetry::FileHandle& file,
     return file->sample_id_at(static_cast<std::uint64_t>(start));
 }
 
+}  // namespace
+
 std::optional<Uuid> recorded_identity(const kui::App& app, const LoadedOuting& outing,
                                       const kui::Entity<RevisionedLap>& lap) {
     const auto& data = lap.read(app).lap;
@@ -59,8 +61,6 @@ std::optional<Uuid> recorded_identity(const kui::App& app, const LoadedOuting& o
 Uuid optimal_identity(const std::optional<Uuid>& source) {
     return analysis::identity_digest(source.value_or(Uuid{}), "optimal_lap", "[]");
 }
-
-}  // namespace
 
 PublicIdentity lap_identity(const kui::App& app, const LapHandle& lap) {
     PublicIdentity identity{.optimal = lap.kind == SelectedLapKind::optimal_lap};

@@ -11,6 +11,7 @@
 #include "kelvanor-desk-model/state/context_change_jobs.hpp"
 #include "kelvanor-desk-model/state/lap_identities.hpp"
 #include "kelvanor-desk-model/state/selection_catalog_check.hpp"
+#include "kelvanor-desk-model/state/selection_lap_resolution.hpp"
 #include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "kelvanor-desk-model/state/settings_changes.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
@@ -519,10 +520,9 @@ std::expected<PlannedSelectionEntries, ApplicationError> planned_selection(
     PlannedSelectionEntries planned;
     for (const PlannedLap& lap_plan : plan.after.entries) {
         auto lap =
-            find_lap_by_identity(app, outings, lap_plan.source, lap_plan.id, lap_plan.optimal);
+            resolve_selection_lap(app, outings, lap_plan.source, lap_plan.id, lap_plan.optimal);
         if (!lap)
-            return std::unexpected(
-                ApplicationError::make(ErrorCode::conflict, selection_moved_message));
+            return std::unexpected(std::move(lap.error()));
         if (plan.after.reference == lap_plan.id)
             planned.reference = *lap;
         if (plan.after.fullscreen == lap_plan.id)

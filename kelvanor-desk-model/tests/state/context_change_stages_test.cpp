@@ -347,12 +347,13 @@ TEST(ContextChangeStages, AJobStartsOnlyFromAPreparedChangeOfItsOwnKind) {
         EXPECT_EQ(c.job.error().code, c.code);
         EXPECT_EQ(c.job.error().message, c.message);
     }
-    // A planned lap that is gone by the time the job starts.
+    // A planned lap whose outing is closed by the time the job starts.
     const auto plan = f.selection_plan({1});
     f.outings.pop_back();
     auto gone = start_selection_change(plan, f.app);
     ASSERT_FALSE(gone);
-    EXPECT_EQ(gone.error().code, ErrorCode::conflict);
+    EXPECT_EQ(gone.error().code, ErrorCode::not_found);
+    EXPECT_EQ(gone.error().message, "The outing is no longer loaded.");
 }
 
 // Another area's part in a selection change, which needs three steps to gather and holds two

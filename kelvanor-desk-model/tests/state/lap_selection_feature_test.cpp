@@ -252,6 +252,7 @@ TEST(LapSelectionPlan, ARecordedSelectionIsReadByItsRecord) {
 #include "kelvanor-desk-model/state/lap_identities.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk-model/state/selection_catalog_check.hpp"
+#include "kelvanor-desk-model/state/selection_lap_resolution.hpp"
 #include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "support/lap_fixture.hpp"
@@ -469,6 +470,88 @@ TEST(LapSelectionCommit, ASelectionWaitsWhileTheOutingsCatalogSettles) {
     EXPECT_TRUE(f.app.global<SelectedLapsEntity>().entity.read(f.app).entries.empty());
     settling = false;
     EXPECT_EQ(f.commit(plan).kind, UiCommitStep::Kind::committed);
+}
+
+// Each lap a selection names is found again by its identity, or the refusal says what moved.
+TEST(LapSelectionCommit, ALapThatCannotBeSelectedSaysWhatMoved) {
+    const std::string closed = "33333333-3333-4333-8333-333333333333";
+    struct Case {
+        const char* name;
+        std::function<Json(CommitFixture&)> choice;
+        std::function<void(CommitFixture&)> change;
+        ErrorCode code;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"a lap of a closed outing",
+         [&](CommitFixture& f) {
+             Json choice = f.lap_choice(0);
+             choice["source"] = closed;
+             return choice;
+         },
+         nullptr, ErrorCode::not_found, "The outing is no longer loaded."},
+        {"the optimal lap of a closed outing",
+         [&](CommitFixture&) {
+             return Json{{"source", closed}, {"id", closed}, {"kind", "optimal_lap"}};
+         },
+         nullptr, ErrorCode::not_found, "The optimal lap's outing is no longer loaded."},
+        {"a lap of a disabled outing", [](CommitFixture& f) { return f.lap_choice(0); },
+         [](CommitFixture& f) {
+             f.app.update(f.outings[0], [](LoadedOuting& o, auto&) { o.enabled = false; });
+         },
+         ErrorCode::unavailable, "Select laps from enabled, completed recorded outings."},
+        {"a lap gone after a lap refresh",
+         [](CommitFixture& f) {
+             Json choice = f.lap_choice(0);
+             choice["id"] = "44444444-4444-4444-8444-444444444444";
+             return choice;
+         },
+         nullptr, ErrorCode::conflict,
+         "The lap is no longer present in this outing. Refresh its lap list."},
+        {"the global optimal lap while an enabled outing is closing",
+         [](CommitFixture&) {
+             return Json{{"id", optimal_identity(std::nullopt).to_string()},
+                         {"kind", "optimal_lap"}};
+         },
+         [](CommitFixture& f) {
+             f.app.update(f.outings[1], [](LoadedOuting& o, auto&) { o.closing = true; });
+         },
+         ErrorCode::unavailable, "Optimal selection requires enabled, completed recorded outings."},
+    };
+    for (const Case& c : cases) {
+        CommitFixture f;
+        Json published = f.published_now();
+        auto plan = plan_lap_selection(
+            published, Json{{"expected_revision", published["revision"]}, {"laps", {c.choice(f)}}},
+            9);
+        if (c.change)
+            c.change(f);
+        auto step = f.commit(plan);
+        ASSERT_EQ(step.kind, UiCommitStep::Kind::failed) << c.name;
+        EXPECT_EQ(step.error->code, c.code) << c.name;
+        EXPECT_EQ(step.error->message, c.message) << c.name;
+        EXPECT_TRUE(f.app.global<SelectedLapsEntity>().entity.read(f.app).entries.empty())
+            << c.name;
+    }
+}
+
+TEST(LapSelectionCommit, TheGlobalOptimalLapIsSelectedWithoutASource) {
+    CommitFixture f;
+    auto global = f.app.new_entity_with(OptimalLapEntity{});
+    f.app.set_global(GlobalOptimalLapSource{
+        .entity = [global](const kui::App&) { return std::optional(global); }});
+    // A disabled outing takes no part in the global optimal lap.
+    f.app.update(f.outings[1], [](LoadedOuting& o, auto&) { o.enabled = false; });
+    Json published = f.published_now();
+    const Json choice{{"id", optimal_identity(std::nullopt).to_string()}, {"kind", "optimal_lap"}};
+    auto plan = plan_lap_selection(
+        published, Json{{"expected_revision", published["revision"]}, {"laps", {choice}}}, 9);
+    auto step = f.commit(plan);
+    ASSERT_EQ(step.kind, UiCommitStep::Kind::committed) << step.error->message;
+    const SelectedLaps& laps = f.app.global<SelectedLapsEntity>().entity.read(f.app);
+    ASSERT_EQ(laps.entries.size(), 1u);
+    EXPECT_EQ(laps.entries[0].lap.id(), global.id());
+    EXPECT_FALSE(laps.entries[0].lap.outing.has_value());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/available_extra_channels.hpp"
 #include "kelvanor-desk-model/state/selection_catalog_check.hpp"
+#include "kelvanor-desk-model/state/selection_lap_resolution.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
@@ -134,6 +135,11 @@ kui::Entity<FilesPanel> create_files_panel(kui::App& app) {
             return panel ? check_selection_catalog(a.read(*panel))
                          : std::expected<void, application::ApplicationError>();
         }});
+        app.set_global(GlobalOptimalLapSource{
+            .entity = [](const kui::App& a) -> std::optional<kui::Entity<OptimalLapEntity>> {
+                auto panel = files_panel(a);
+                return panel ? std::optional(a.read(*panel).global_optimal_lap) : std::nullopt;
+            }});
         return FilesPanel{
             .best_lap_time = std::nullopt,
             .outings = {},

@@ -35,4 +35,17 @@ LiveStatusText live_status_text(const live_telemetry::LiveConnectionState& state
     return {.label = std::move(label), .tooltip = std::move(tooltip)};
 }
 
+LiveFollowButton live_follow_button(bool following, bool drives_cursor, bool outing_enabled,
+                                    const live_telemetry::LiveConnectionState& state) {
+    const bool ended = state.kind == Kind::finished || state.kind == Kind::error;
+    const bool driving = following && drives_cursor;
+    std::string tooltip = driving     ? "Pause live following (driving cursor)"
+                          : following ? "Pause live following"
+                                      : "Follow live telemetry";
+    return {.icon = following ? "icons/figma-pause.svg" : "icons/figma-play.svg",
+            .tooltip = std::move(tooltip),
+            .enabled = outing_enabled && !ended,
+            .highlighted = driving};
+}
+
 }  // namespace kelvanor::desk

@@ -17,4 +17,18 @@ struct LiveStatusText {
 
 LiveStatusText live_status_text(const live_telemetry::LiveConnectionState& state);
 
+// The row's play/pause button: play while not following, pause while following (highlighted
+// while its following drives the cursor). It cannot be pressed on a disabled outing nor once
+// the session finished or failed.
+struct LiveFollowButton {
+    const char* icon = nullptr;
+    std::string tooltip;
+    bool enabled = false;
+    bool highlighted = false;
+    friend bool operator==(const LiveFollowButton&, const LiveFollowButton&) = default;
+};
+
+LiveFollowButton live_follow_button(bool following, bool drives_cursor, bool outing_enabled,
+                                    const live_telemetry::LiveConnectionState& state);
+
 }  // namespace kelvanor::desk

@@ -164,6 +164,26 @@ kui::AnyElement far_from_track_note(kui::App& app) {
     return kui::into_any(std::move(note));
 }
 
+// The play/pause button of a live outing: whether the coordinator follows it (none counts as
+// not following) and whether that following drives the cursor.
+kui::Div live_follow_control(kui::EntityId id, bool outing_enabled,
+                             const live_telemetry::LiveOutingLink& link, kui::App& app) {
+    const auto* coordinator = live_telemetry::live_coordinator(app);
+    live_telemetry::FollowEntry entry;
+    if (coordinator)
+        if (auto found = coordinator->follow.find(id); found != coordinator->follow.end())
+            entry = found->second;
+    const LiveFollowButton look = live_follow_button(entry.following, entry.drives_cursor,
+                                                     outing_enabled, link.controller.state());
+    const bool following = entry.following;
+    return controls::icon_button(
+        kui::ElementId("live-play", id), look.icon, look.tooltip, look.enabled,
+        [id, following](kui::Window&, kui::App& a) {
+            live_telemetry::set_live_following(a, id, !following);
+        },
+        app, look.highlighted ? kit::theme_entry::primary : kit::theme_entry::support);
+}
+
 // Above the laps of a live outing: how its connection is (why it failed in its tooltip), whether it
 // follows its newest lap, and the button that detaches it while it still receives.
 kui::AnyElement live_connection_row(const kui::Entity<LoadedOuting>& outing,
@@ -186,13 +206,10 @@ kui::AnyElement live_connection_row(const kui::Entity<LoadedOuting>& outing,
         .px(kui::rems(8.f / 14))
         .py(kui::rems(4.f / 14))
         .child(std::move(note));
+    const kui::EntityId id = outing.id();
+    row.child(live_follow_control(id, outing.read(app).enabled, link, app));
     if (link.controller.reception_stopped())
         return kui::into_any(std::move(row));
-    const kui::EntityId id = outing.id();
-    row.child(controls::check_box(
-        kui::ElementId("live-follow", id), "Follow", link.following,
-        [id](bool following, kui::App& a) { live_telemetry::set_live_following(a, id, following); },
-        app));
     row.child(controls::text_button(
         kui::ElementId("live-disconnect", id), "Disconnect", nullptr,
         [id](kui::Window& w, kui::App& a) {

@@ -55,7 +55,7 @@ kui::Div text_button(kui::ElementId id, std::string label, const char* icon, Pre
 }
 
 kui::Div icon_button(kui::ElementId id, const char* icon, std::string tooltip, bool enabled,
-                     Press press, kui::App& app) {
+                     Press press, kui::App& app, std::size_t icon_color) {
     auto button = kui::div();
     button.id(std::move(id))
         .role(kui::AccessRole::button)
@@ -70,7 +70,7 @@ kui::Div icon_button(kui::ElementId id, const char* icon, std::string tooltip, b
         .rounded(kui::rems(4.f / 14))
         .tooltip(kit::text_tooltip(kui::SharedString(tooltip)))
         .opacity(enabled ? 1.f : 0.4f)
-        .child(kit::Icon(icon).with_color(theme_color(app, kit::theme_entry::support)));
+        .child(kit::Icon(icon).with_color(theme_color(app, icon_color)));
     if (enabled)
         button.cursor_pointer().on_click(
             [press = std::move(press)](const kui::ClickEvent&, kui::Window& w, kui::App& a) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "orsolt-ui/theme/theme_entries.hpp"
 #include "ui-framework/div.hpp"
 
 namespace kelvanor::desk::files_panel_controls {
@@ -13,8 +14,10 @@ using Press = std::function<void(kui::Window&, kui::App&)>;
 
 kui::Div text_button(kui::ElementId id, std::string label, const char* icon, Press press,
                      kui::App& app);
+// The icon takes the theme entry `icon_color` (the support colour unless told otherwise).
 kui::Div icon_button(kui::ElementId id, const char* icon, std::string tooltip, bool enabled,
-                     Press press, kui::App& app);
+                     Press press, kui::App& app,
+                     std::size_t icon_color = orsolt::ui::theme_entry::support);
 kui::Div check_box(kui::ElementId id, std::string label, bool checked,
                    std::function<void(bool, kui::App&)> change, kui::App& app);
 

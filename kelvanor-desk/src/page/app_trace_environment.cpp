@@ -119,6 +119,11 @@ std::optional<LapHandle> AppTraceEnvironment::find_lap(std::uint64_t identity) c
     return std::nullopt;
 }
 
+std::optional<std::string> AppTraceEnvironment::lap_title(std::uint64_t identity) const {
+    const auto handle = find_lap(identity);
+    return handle ? std::optional(lap_display_name(*app_, *handle)) : std::nullopt;
+}
+
 void AppTraceEnvironment::remember_lap_places(
     const std::vector<kui::Entity<LoadedOuting>>& outings) const {
     lap_places_.clear();

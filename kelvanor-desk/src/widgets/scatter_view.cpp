@@ -16,6 +16,8 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/overlay.hpp"
+#include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::widgets {
@@ -32,7 +34,10 @@ constexpr float hit_radius_per_rem = 0.5714286F;
 constexpr std::size_t reference_line_colors = 9;
 // Keeps the slots of the widgets' point images apart from other cached layers.
 constexpr std::uint64_t scatter_layer_tag = 0x5CA7ULL << 48;
-constexpr float readout_inset_rems = 4.0F / 14.0F;
+// The readout sits 8 design pixels right of and below the hovered point, and at least 8 pixels
+// inside the window.
+constexpr float readout_offset_dp = 8.0F;
+constexpr float readout_window_margin_px = 8.0F;
 constexpr float readout_padding_rems = 6.0F / 14.0F;
 
 // The channels of the Y axes in order, at most four.
@@ -555,22 +560,52 @@ std::vector<ScatterTooltipEntry> ScatterView::hover_entries() const {
     return entries;
 }
 
-// The readout of the hovered point in the plot's top-right corner, over the points.
+std::optional<std::string> ScatterView::hover_title() const {
+    if (!hover_ || !environment_)
+        return std::nullopt;
+    return environment_->lap_title(hover_->lap);
+}
+
+// The readout of the hovered point, beside it and above everything else, kept inside the
+// window: a dot in the lap's colour with the lap's title, then the X and the Y row.
 std::optional<kui::AnyElement> ScatterView::hover_readout(float rem) const {
     const auto entries = hover_entries();
     if (entries.empty() || !entries.front().label)
         return std::nullopt;
+    const float dp = rem / 14.0F;
+    auto title = kui::div();
+    design::apply_type_spec(std::move(title), design::TypeRole::L2);
+    title.text_color(design::design_color("support"))
+        .child(kui::text(kui::SharedString(hover_title().value_or(""))));
+    auto heading = kui::div();
+    heading.flex()
+        .flex_row()
+        .items_center()
+        .gap(kui::px(6.0F * dp))
+        .child(kui::div()
+                   .w(kui::px(6.0F * dp))
+                   .h(kui::px(6.0F * dp))
+                   .rounded(kui::px(3.0F * dp))
+                   .bg(hover_->colour))
+        .child(std::move(title));
     auto readout = kui::div();
-    readout.absolute()
-        .top(kui::px(rem * readout_inset_rems))
-        .right(kui::px(rem * readout_inset_rems))
+    readout.flex()
+        .flex_col()
+        .gap(kui::px(4.0F * dp))
         .p(kui::px(rem * readout_padding_rems))
         .rounded(kui::px(rem * readout_padding_rems))
         .bg(design::design_color("panel"))
         .border_1()
-        .border_color(hover_->colour)
+        .border_color(design::design_color("border"))
+        .shadow(design::design_floating_shadow(rem))
+        .child(std::move(heading))
         .child(scatter_tooltip_rows(entries));
-    return kui::into_any(std::move(readout));
+    const kui::Point at{hover_->position.x + readout_offset_dp * dp,
+                        hover_->position.y + readout_offset_dp * dp};
+    return kui::into_any(
+        kui::deferred(
+            kui::anchored().position(at).margin(readout_window_margin_px).child(std::move(readout)))
+            .priority(1));
 }
 
 // A point needs an X value and a Y value: one channel missing blanks the whole scatter.

@@ -108,11 +108,13 @@ TEST(LiveOutingPanel, TheLiveOutingIsListedAndItsLapAppearsAsFramesArrive) {
         << "no lap update waits to be applied";
 
     // The outing's own controls: following paused, then the link detached.
-    const auto* follow = w.node(kui::AccessRole::checkbox, "Follow");
-    ASSERT_NE(follow, nullptr);
+    const auto* follow = w.node(kui::AccessRole::button, "Pause live following (driving cursor)");
+    ASSERT_NE(follow, nullptr) << "a following outing drives the cursor";
     w.click(*follow);
     lt::process_live_turn(w.app);
     EXPECT_FALSE(lt::live_link(w.app, outing)->following);
+    w.settle();
+    EXPECT_NE(w.node(kui::AccessRole::button, "Follow live telemetry"), nullptr);
     const auto* disconnect = w.node(kui::AccessRole::button, "Disconnect");
     ASSERT_NE(disconnect, nullptr);
     w.click(*disconnect);
@@ -121,6 +123,8 @@ TEST(LiveOutingPanel, TheLiveOutingIsListedAndItsLapAppearsAsFramesArrive) {
               lt::LiveConnectionState::Kind::disconnected);
     EXPECT_TRUE(link_token.is_cancelled());
     EXPECT_EQ(w.node(kui::AccessRole::button, "Disconnect"), nullptr);
+    EXPECT_NE(w.node(kui::AccessRole::button, "Follow live telemetry"), nullptr)
+        << "the follow button stays; only a finished or failed session rests it";
     EXPECT_EQ(outing.read(w.app).laps.size(), 1u) << "what was received stays";
     const auto after =
         outing_menu(orsolt::ui::PopupMenu(), outing, w.panel.downgrade(), w.window, w.app);

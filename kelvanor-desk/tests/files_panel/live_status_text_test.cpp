@@ -32,5 +32,56 @@ TEST(LiveStatusText, EachConnectionStateHasItsLabelAndAFailureItsMessageAsToolti
     }
 }
 
+TEST(LiveStatusText, TheFollowButtonSaysWhatAPressDoesAndRestsOnceTheSessionEnds) {
+    struct Case {
+        bool following;
+        bool drives_cursor;
+        bool outing_enabled;
+        State state;
+        LiveFollowButton expected;
+    };
+    const char* play = "icons/figma-play.svg";
+    const char* pause = "icons/figma-pause.svg";
+    const Case cases[] = {
+        {true,
+         true,
+         true,
+         State::of(Kind::receiving),
+         {pause, "Pause live following (driving cursor)", true, true}},
+        {true,
+         false,
+         true,
+         State::of(Kind::receiving),
+         {pause, "Pause live following", true, false}},
+        {false,
+         true,
+         true,
+         State::of(Kind::receiving),
+         {play, "Follow live telemetry", true, false}},
+        {false,
+         false,
+         true,
+         State::of(Kind::reconnecting),
+         {play, "Follow live telemetry", true, false}},
+        {false,
+         false,
+         false,
+         State::of(Kind::receiving),
+         {play, "Follow live telemetry", false, false}},
+        {false,
+         false,
+         true,
+         State::of(Kind::finished),
+         {play, "Follow live telemetry", false, false}},
+        {false, false, true, State::error("lost"), {play, "Follow live telemetry", false, false}},
+    };
+    for (const Case& c : cases) {
+        const LiveFollowButton button =
+            live_follow_button(c.following, c.drives_cursor, c.outing_enabled, c.state);
+        EXPECT_EQ(button, c.expected)
+            << c.state.name() << " " << c.following << c.drives_cursor << c.outing_enabled;
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

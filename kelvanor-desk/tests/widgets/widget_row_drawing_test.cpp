@@ -125,6 +125,12 @@ TEST_F(WidgetRowOnRealLaps, ThePointerOverAScatterPointHoversItsLapAndValues) {
     EXPECT_NE(*rows[0].label, *rows[1].label);
     EXPECT_EQ(rows[0].value, hover->x);
     EXPECT_EQ(rows[1].value, hover->y);
+    // The readout is titled by the hovered lap: its outing, " - ", its label.
+    const SelectedLaps& selected = app.global<SelectedLapsEntity>().entity.read(app);
+    const SelectedLapEntry* hovered_lap = selected.find(hover->lap);
+    ASSERT_NE(hovered_lap, nullptr);
+    EXPECT_EQ(view.read(app).hover_title(), lap_display_name(app, hovered_lap->lap));
+    EXPECT_NE(view.read(app).hover_title()->find(" - "), std::string::npos);
     test_app.draw(handle);
     EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app, "scatter_hover.png"));
 

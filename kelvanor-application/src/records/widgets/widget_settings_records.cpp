@@ -238,78 +238,7 @@ struct BetterDirection {
     }
 };
 
-constexpr std::string_view scatter_axis_text =
-    "An axis in the settings: the plot's axis model, compared by what it saves\n"
-    "(`AxisSettings` has no equality of its own).";
-
 }  // namespace
-
-ReadResult ScatterAxis::read(const Json& value, Value& out, const ReadContext& context) {
-    return Record<plot::AxisSettings>::read(value, out, context);
-}
-
-Json ScatterAxis::write(const Value& value) {
-    return Record<plot::AxisSettings>::write(value);
-}
-
-SchemaType ScatterAxis::schema_type() {
-    return {"ScatterAxisSettings", "kelvanor_desk::widgets::ScatterAxisSettings", false,
-            [](SchemaGenerator& generator) {
-                Json schema =
-                    generator.request_subschema(Record<plot::AxisSettings>::schema_type());
-                schema["description"] = scatter_axis_text;
-                return schema;
-            }};
-}
-
-plot::AxisSettings default_scatter_x_axis() {
-    plot::AxisSettings axis;
-    axis.name = "";
-    return axis;
-}
-
-const RecordSpec<HistogramSettings>& HistogramSettings::spec() {
-    using S = HistogramSettings;
-    static const auto spec = declare_record<S>(
-        {.name = "HistogramSettings", .identity = "kelvanor_desk::widgets::HistogramSettings"},
-        {field<&S::name, kinds::Text>("name", {.description = "the widget title"}),
-         field<&S::mode, UnitEnum<HistogramMode>>("mode"),
-         field<&S::weight, UnitEnum<HistogramWeight>>("weight"),
-         field<&S::value_min, kinds::F64>("value_min"),
-         field<&S::value_max, kinds::F64>("value_max"),
-         field<&S::value_min_auto, kinds::Bool>("value_min_auto"),
-         field<&S::value_max_auto, kinds::Bool>("value_max_auto"),
-         field<&S::buckets, kinds::Usize>("buckets", {.description = "the bucket count"}),
-         field<&S::show_x_axis_values, kinds::Bool>("show_x_axis_values"),
-         field<&S::logarithmic_count_axis, kinds::Bool>("logarithmic_count_axis"),
-         field<&S::laps, UnitEnum<DrawnLaps>>("laps", {.defaulted = true}),
-         field<&S::color_by, UnitEnum<ColorBy>>("color_by", {.defaulted = true})});
-    return spec;
-}
-
-const RecordSpec<ScatterSettings>& ScatterSettings::spec() {
-    using S = ScatterSettings;
-    static const auto spec = declare_record<S>(
-        {.name = "ScatterSettings", .identity = "kelvanor_desk::widgets::ScatterSettings"},
-        {field<&S::name, kinds::Text>("name"), field<&S::x_min, kinds::F64>("x_min"),
-         field<&S::x_max, kinds::F64>("x_max"), field<&S::x_min_auto, kinds::Bool>("x_min_auto"),
-         field<&S::x_max_auto, kinds::Bool>("x_max_auto"), field<&S::y_min, kinds::F64>("y_min"),
-         field<&S::y_max, kinds::F64>("y_max"), field<&S::y_min_auto, kinds::Bool>("y_min_auto"),
-         field<&S::y_max_auto, kinds::Bool>("y_max_auto"),
-         field<&S::aspect_ratio, UnitEnum<ScatterAspectRatio>>("aspect_ratio"),
-         field<&S::show_grid, kinds::Optional<UnitEnum<plot::ShowAxisGrid>>>(
-             "show_grid", {.description = "null when neither grid is shown"}),
-         field<&S::point_opacity, kinds::F32>("point_opacity"),
-         field<&S::point_radius, kinds::F32>("point_radius"),
-         field<&S::current_radius, kinds::F32>(
-             "current_radius", {.description = "radius of the point at the cursor"}),
-         field<&S::axis_values, kinds::Bool>("axis_values", {.defaulted = true}),
-         field<&S::laps, UnitEnum<DrawnLaps>>("laps", {.defaulted = true}),
-         field<&S::color_by, UnitEnum<ColorBy>>("color_by", {.defaulted = true}),
-         field<&S::x_axis, ScatterAxis>("x_axis", {.defaulted = true}),
-         field<&S::y_axes, kinds::List<ScatterAxis>>("y_axes", {.defaulted = true})});
-    return spec;
-}
 
 const RecordSpec<TrackMapSettings>& TrackMapSettings::spec() {
     using S = TrackMapSettings;

@@ -300,6 +300,66 @@ TEST(WidgetSettingsRecords, TheTrackMapSchemaCarriesItsRangesDefaultsAndDescript
     EXPECT_FALSE(properties["logarithmic"].contains("description"));
 }
 
+TEST(WidgetSettingsRecords, TheHistogramSchemaCarriesItsLimitsAndDescriptions) {
+    const Json document = root_schema_document(Record<HistogramSettings>::schema_type());
+    const Json& properties = document["properties"];
+    EXPECT_EQ(properties["name"], Json::parse(R"({"type":"string","maxLength":256})"));
+    EXPECT_EQ(properties["buckets"]["minimum"], 1.0);
+    EXPECT_EQ(properties["buckets"]["maximum"], 512.0);
+    EXPECT_EQ(properties["show_x_axis_values"]["description"],
+              "Axis values: the values under the bars and the count or time beside them.");
+    EXPECT_EQ(properties["laps"]["description"],
+              "selected: the shown laps; all: every lap of the enabled outings as well,\n"
+              "together one distribution behind the shown laps.");
+    EXPECT_EQ(properties["laps"]["default"], "selected");
+    EXPECT_EQ(properties["color_by"]["description"],
+              "lap: shown laps in their own colors, the other laps grey; outing: every\n"
+              "lap in its outing's color, the other laps one distribution per outing.");
+    EXPECT_EQ(properties["color_by"]["default"], "lap");
+    EXPECT_EQ(document["required"].size(), 10U) << "laps and color_by may be left out";
+}
+
+TEST(WidgetSettingsRecords, TheScatterSchemaCarriesItsLimitsDefaultsAndDescriptions) {
+    const Json document = root_schema_document(Record<ScatterSettings>::schema_type());
+    EXPECT_EQ(document["additionalProperties"], false);
+    const Json& properties = document["properties"];
+    EXPECT_EQ(properties["name"]["maxLength"], 256);
+    const std::vector<std::pair<std::string, std::string>> described = {
+        {"x_min", "The X axis's minimum (x_axis.min)."},
+        {"x_max", "The X axis's maximum (x_axis.max)."},
+        {"y_min", "The first Y axis's minimum (y_axes[0].min)."},
+        {"y_max", "The first Y axis's maximum (y_axes[0].max)."},
+        {"show_grid", "The grid of the first Y axis; setting it sets every axis's grid."},
+        {"axis_values",
+         "Grid values of the first Y axis; setting it sets every axis's: numbers\n"
+         "along the axes, each axis named after its channel with the unit."},
+        {"laps",
+         "selected: the shown laps; all: every lap of the enabled outings as\n"
+         "well, smaller and fainter behind the shown laps."},
+        {"color_by",
+         "lap: shown laps in their own colors, the other laps grey; outing:\n"
+         "every lap in its outing's color."},
+    };
+    for (const auto& [key, text] : described)
+        EXPECT_EQ(properties[key]["description"], text) << key;
+    const std::vector<std::tuple<std::string, double, double>> ranges = {
+        {"point_opacity", 0.02, 1.0}, {"point_radius", 0.5, 3.25}, {"current_radius", 1.5, 6.5}};
+    for (const auto& [key, least, most] : ranges) {
+        EXPECT_EQ(properties[key]["minimum"], least) << key;
+        EXPECT_EQ(properties[key]["maximum"], most) << key;
+    }
+    EXPECT_TRUE(properties["x_axis"]["description"].get<std::string>().starts_with(
+        "The X axis (channel slot 0), the plot's axis model: limits, grid,\n"));
+    EXPECT_TRUE(properties["x_axis"]["default"].is_object());
+    const Json& y_axes = properties["y_axes"];
+    EXPECT_EQ(y_axes["maxItems"], 4);
+    EXPECT_EQ(y_axes["default"], Json::array());
+    EXPECT_TRUE(y_axes["description"].get<std::string>().ends_with(
+        "channel. Afterwards the count is fixed here."));
+    EXPECT_EQ(properties["axis_values"]["default"], false);
+    EXPECT_EQ(document["required"].size(), 13U) << "show_grid and the five later keys are optional";
+}
+
 TEST(WidgetSettingsRecords, AnEventsViewsFiltersArePublishedAsAtMost32Rules) {
     const Json document = root_schema_document(Record<EventsSettings>::schema_type());
     const Json& filters = document["properties"]["filters"];

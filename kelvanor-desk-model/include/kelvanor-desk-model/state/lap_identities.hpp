@@ -17,6 +17,12 @@ namespace kelvanor::desk {
 
 PublicIdentity lap_identity(const kui::App& app, const LapHandle& lap);
 
+// The identity of one recorded lap of the outing; none while its data is not ready.
+std::optional<application::Uuid> recorded_identity(const kui::App& app, const LoadedOuting& outing,
+                                                   const kui::Entity<RevisionedLap>& lap);
+// The identity of an outing's optimal lap, or with no source of the global optimal lap.
+application::Uuid optimal_identity(const std::optional<application::Uuid>& source);
+
 // Installs lap_identity as the selection's identity resolver.
 void install_lap_identities(kui::App& app);
 

@@ -38,6 +38,10 @@ class AppTraceEnvironment final : public TraceEnvironment {
     std::optional<LapChange> changes_since(const TraceLap& lap,
                                            std::uint64_t revision) const override;
 
+    // The lap's outing and label ("Outing - Lap 3"), for a lap of the selection or of an enabled
+    // outing; none for a lap no longer loaded.
+    std::optional<std::string> lap_title(std::uint64_t identity) const;
+
   private:
     // Where a lap stood in the files panel when last looked up: its outing's index there and
     // its own index in that outing's laps.

@@ -154,6 +154,8 @@ class ScatterView {
     const std::optional<ScatterHover>& hover() const { return hover_; }
     // The readout's rows of the hovered point: the X channel's value, then the Y axis's.
     std::vector<ScatterTooltipEntry> hover_entries() const;
+    // The readout's title: the hovered lap's outing and label; none without a hovered lap.
+    std::optional<std::string> hover_title() const;
     // The plot area of the last paint, in window pixels.
     kui::Bounds plot_area() const { return snapshot_->area; }
     // The pointer over the plot (none when it left or a button is held); true when the point
