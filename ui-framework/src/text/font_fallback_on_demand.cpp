@@ -9,8 +9,10 @@
 #include <map>
 #include <mutex>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "text/font_coverage.hpp"
 #include "text/font_fallback.hpp"
 
 namespace kui::detail {
@@ -29,18 +31,41 @@ bool is_ascii(std::string_view text) {
     return true;
 }
 
+// One embedded face's characters: read from its tables, or, for a face whose tables the reader
+// refuses, asked of the font engine.
+struct EmbeddedFace {
+    std::optional<FaceCoverage> coverage;
+    QRawFont engine_face;
+
+    bool holds(char32_t ucs4) const {
+        return coverage ? coverage->holds(ucs4) : engine_face.supportsCharacter(ucs4);
+    }
+};
+
+std::optional<std::pair<std::string, EmbeddedFace>> embedded_face(
+    std::span<const unsigned char> font) {
+    if (auto coverage = read_face_coverage(font)) {
+        std::string family = coverage->family;
+        return std::pair{std::move(family),
+                         EmbeddedFace{.coverage = std::move(coverage), .engine_face = {}}};
+    }
+    // The embedded bytes live as long as the program: read in place, not copied.
+    QRawFont raw(QByteArray::fromRawData(reinterpret_cast<const char*>(font.data()),
+                                         static_cast<qsizetype>(font.size())),
+                 12);
+    if (!raw.isValid())
+        return std::nullopt;
+    return std::pair{raw.familyName().toStdString(),
+                     EmbeddedFace{.coverage = std::nullopt, .engine_face = raw}};
+}
+
 // The embedded faces by family; read once, on the first text outside ASCII.
-const std::map<QString, std::vector<QRawFont>>& embedded_faces() {
+const std::map<std::string, std::vector<EmbeddedFace>, std::less<>>& embedded_faces() {
     static const auto faces = [] {
-        std::map<QString, std::vector<QRawFont>> out;
-        for (auto font : embedded_fonts()) {
-            // The embedded bytes live as long as the program: read in place, not copied.
-            QRawFont raw(QByteArray::fromRawData(reinterpret_cast<const char*>(font.data()),
-                                                 static_cast<qsizetype>(font.size())),
-                         12);
-            if (raw.isValid())
-                out[raw.familyName()].push_back(raw);
-        }
+        std::map<std::string, std::vector<EmbeddedFace>, std::less<>> out;
+        for (auto font : embedded_fonts())
+            if (auto face = embedded_face(font))
+                out[face->first].push_back(std::move(face->second));
         return out;
     }();
     return faces;
@@ -48,15 +73,15 @@ const std::map<QString, std::vector<QRawFont>>& embedded_faces() {
 
 bool embedded_faces_hold(std::string_view family, std::string_view text) {
     const auto& faces = embedded_faces();
-    auto it = faces.find(QString::fromUtf8(family.data(), static_cast<qsizetype>(family.size())));
+    auto it = faces.find(family);
     if (it == faces.end())
         return false;
     const QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     for (char32_t ucs4 : qtext.toUcs4()) {
         if (ucs4 < 0x80)
             continue;
-        for (const QRawFont& face : it->second)
-            if (!face.supportsCharacter(ucs4))
+        for (const EmbeddedFace& face : it->second)
+            if (!face.holds(ucs4))
                 return false;
     }
     return true;
