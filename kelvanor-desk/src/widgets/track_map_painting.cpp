@@ -70,8 +70,10 @@ void paint_channel(kui::Window& window, const TrackMapLap& lap, const MapTransfo
         screen.buckets(lap.lap.identity, lap.pieces, transform, line_px, shift);
     for (std::size_t b = 0; b < buckets.size(); ++b)
         if (!buckets[b].empty())
-            window.paint_path(buckets[b], palette_color(style.palette, style.palette_inverted, b,
-                                                        palette_buckets, style.vision));
+            window.paint_stroke(buckets[b],
+                                palette_color(style.palette, style.palette_inverted, b,
+                                              palette_buckets, style.vision),
+                                bucket_stroke(line_px));
 }
 
 // How far to the side of the track each lap lies: the k-th of n painted laps at

@@ -19,55 +19,27 @@ bool same_transform(const MapTransform& a, const MapTransform& b) {
            a.screen_centre.y == b.screen_centre.y && a.rotation_deg == b.rotation_deg;
 }
 
-// The round joint at a piece's end: an octagon turning the same way as the pieces' quads, so
-// that overlapping shapes of one bucket add up instead of cancelling.
-void add_joint(kui::Path& path, kui::Point centre, float radius) {
-    constexpr int sides = 8;
-    // The octagon's corners on the unit circle, worked out once: a lap has thousands of joints.
-    static const std::array<kui::Point, sides> corners = [] {
-        constexpr float step = 2.0F * 3.14159265F / sides;
-        std::array<kui::Point, sides> out{};
-        for (int k = 0; k < sides; ++k)
-            out[static_cast<std::size_t>(k)] = {std::cos(-step * static_cast<float>(k)),
-                                                std::sin(-step * static_cast<float>(k))};
-        return out;
-    }();
-    path.move_to({centre.x + radius * corners[0].x, centre.y + radius * corners[0].y});
-    for (std::size_t k = 1; k < corners.size(); ++k)
-        path.line_to({centre.x + radius * corners[k].x, centre.y + radius * corners[k].y});
-    path.close();
-}
+// A piece on screen: where it starts, its direction and length. A nested lap's piece lies
+// `shift` pixels to the side of the track, along the normal (-dy, dx) of its own direction.
+struct ScreenPiece {
+    kui::Point from;
+    float ux = 0.0F, uy = 0.0F, length = 0.0F;
+    kui::Point to() const { return {from.x + ux * length, from.y + uy * length}; }
+};
 
-// A piece as a filled quad of the line's width, stretched by up to half the width over the
-// ends that other pieces continue, with a joint where the next piece starts. Filled shapes
-// cost a fraction of a wide stroke with round caps.
-// A nested lap's piece lies `shift` pixels to the side of the track, along the normal
-// (-dy, dx) of its own direction on screen.
-void add_piece(kui::Path& path, const ChannelPiece& piece, const MapTransform& transform,
-               float half_width, float shift) {
-    kui::Point a = transform.to_screen(piece.from);
-    kui::Point b = transform.to_screen(piece.to);
-    const float dx = b.x - a.x;
-    const float dy = b.y - a.y;
-    const float length = std::hypot(dx, dy);
+std::optional<ScreenPiece> screen_piece(const ChannelPiece& piece, const MapTransform& transform,
+                                        float shift) {
+    const kui::Point a = transform.to_screen(piece.from);
+    const kui::Point b = transform.to_screen(piece.to);
+    const float length = std::hypot(b.x - a.x, b.y - a.y);
     if (!(length > std::numeric_limits<float>::epsilon()))
-        return;
-    const float ux = dx / length;
-    const float uy = dy / length;
-    a = {a.x - uy * shift, a.y + ux * shift};
-    b = {b.x - uy * shift, b.y + ux * shift};
-    const float e = std::min(half_width, length / 2.0F);
-    const kui::Point start = piece.first_in_run ? a : kui::Point{a.x - e * ux, a.y - e * uy};
-    const kui::Point end = piece.last_in_run ? b : kui::Point{b.x + e * ux, b.y + e * uy};
-    const float nx = -uy * half_width;
-    const float ny = ux * half_width;
-    path.move_to({start.x + nx, start.y + ny})
-        .line_to({end.x + nx, end.y + ny})
-        .line_to({end.x - nx, end.y - ny})
-        .line_to({start.x - nx, start.y - ny})
-        .close();
-    if (!piece.last_in_run)
-        add_joint(path, b, half_width);
+        return std::nullopt;
+    const float ux = (b.x - a.x) / length;
+    const float uy = (b.y - a.y) / length;
+    return ScreenPiece{.from = {a.x - uy * shift, a.y + ux * shift},
+                       .ux = ux,
+                       .uy = uy,
+                       .length = length};
 }
 
 // The piece at `next` with the pieces of its bucket that continue it while it is shorter on
@@ -91,6 +63,32 @@ ChannelPiece merged_piece(const ChannelPieces& pieces, std::size_t& next,
     return merged;
 }
 
+// The pieces of one bucket from `next` on that follow each other along the lap, as one subpath
+// of a stroke with round ends and joins (whose ends reach into the neighbouring colours, as the
+// round joint at the end of every piece did when pieces were filled one by one); `next` moves
+// past them.
+void add_run(kui::Path& path, const ChannelPieces& pieces, std::size_t& next,
+             const MapTransform& transform, float shift) {
+    const std::size_t bucket = pieces[next].bucket;
+    std::optional<ScreenPiece> last;
+    bool continues = false;
+    do {
+        const ChannelPiece piece = merged_piece(pieces, next, transform);
+        continues = !piece.last_in_run;
+        const auto on_screen = screen_piece(piece, transform, shift);
+        if (!on_screen)
+            continue;
+        if (last)
+            path.line_to(on_screen->from);
+        else
+            path.move_to(on_screen->from);
+        last = on_screen;
+    } while (continues && next < pieces.size() && !pieces[next].first_in_run &&
+             pieces[next].bucket == bucket);
+    if (last)
+        path.line_to(last->to());
+}
+
 }  // namespace
 
 ScreenPoints shifted_sideways(const ScreenPoints& points, float shift) {
@@ -111,6 +109,15 @@ ScreenPoints shifted_sideways(const ScreenPoints& points, float shift) {
         out[i] = kui::Point{points[i]->x - dy / length * shift, points[i]->y + dx / length * shift};
     }
     return out;
+}
+
+kui::StrokeStyle bucket_stroke(float width) {
+    return kui::StrokeStyle{.width = width,
+                            .cap = kui::LineCap::round,
+                            .join = kui::LineJoin::round,
+                            .dashes = {},
+                            .dash_offset = 0,
+                            .antialias = true};
 }
 
 const ScreenPoints& TrackMapScreenCache::points(std::uint64_t lap,
@@ -137,10 +144,8 @@ const BucketPaths& TrackMapScreenCache::buckets(std::uint64_t lap,
         held.buckets_shift != shift || !same_transform(held.buckets_transform, transform)) {
         held.buckets = std::make_unique<BucketPaths>();
         if (pieces)
-            for (std::size_t i = 0; i < pieces->size();) {
-                const ChannelPiece piece = merged_piece(*pieces, i, transform);
-                add_piece((*held.buckets)[piece.bucket], piece, transform, width / 2.0F, shift);
-            }
+            for (std::size_t i = 0; i < pieces->size();)
+                add_run((*held.buckets)[(*pieces)[i].bucket], *pieces, i, transform, shift);
         held.pieces = pieces;
         held.width = width;
         held.buckets_shift = shift;

@@ -424,5 +424,39 @@ TEST(TrackMapNesting, APointMovesAlongTheNormalOfItsRunsDirectionAndGapsStay) {
         << "a point without a direction stays";
 }
 
+TEST(TrackMapColourLines, EachColourIsOneLinePerRunOfItsPiecesBrokenAtColourChangesAndGaps) {
+    using widgets::ChannelPiece;
+    // Along the x axis: two pieces of bucket 0, one of bucket 1, one of bucket 0 ending a run,
+    // and after a gap one more of bucket 0.
+    const auto pieces = std::make_shared<const widgets::ChannelPieces>(widgets::ChannelPieces{
+        {.from = {0, 0}, .to = {10, 0}, .bucket = 0, .first_in_run = true, .last_in_run = false},
+        {.from = {10, 0}, .to = {20, 0}, .bucket = 0, .first_in_run = false, .last_in_run = false},
+        {.from = {20, 0}, .to = {30, 0}, .bucket = 1, .first_in_run = false, .last_in_run = false},
+        {.from = {30, 0}, .to = {40, 0}, .bucket = 0, .first_in_run = false, .last_in_run = true},
+        {.from = {50, 0}, .to = {60, 0}, .bucket = 0, .first_in_run = true, .last_in_run = true},
+    });
+    widgets::MapTransform transform;
+    transform.screen_centre = {100, 100};
+    widgets::TrackMapScreenCache cache;
+    const widgets::BucketPaths& lines = cache.buckets(1, pieces, transform, 6.0F);
+    const auto subpaths = [](const kui::Path& path) {
+        std::vector<std::vector<float>> xs;
+        for (const kui::PathCommand& c : path.commands()) {
+            if (c.kind == kui::PathCommand::Kind::move_to)
+                xs.emplace_back();
+            xs.back().push_back(c.p.x);
+        }
+        return xs;
+    };
+    const auto x = [&](double metres) { return transform.to_screen({metres, 0}).x; };
+    using Runs = std::vector<std::vector<float>>;
+    EXPECT_EQ(subpaths(lines[0]), (Runs{{x(0), x(10), x(20)}, {x(30), x(40)}, {x(50), x(60)}}));
+    EXPECT_EQ(subpaths(lines[1]), (Runs{{x(20), x(30)}}));
+    EXPECT_TRUE(lines[2].empty());
+    const kui::StrokeStyle stroke = widgets::bucket_stroke(6.0F);
+    EXPECT_EQ(stroke.cap, kui::LineCap::round) << "a colour reaches into its neighbours";
+    EXPECT_EQ(stroke.join, kui::LineJoin::round);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -11,6 +11,7 @@
 #include "render/qt_convert.hpp"
 #include "render/shadow_blur.hpp"
 #include "render/svg_renderer.hpp"
+#include "render/wide_stroke_raster.hpp"
 #include "text/shaped_line_data.hpp"
 
 namespace kui::detail {
@@ -161,6 +162,22 @@ bool paint_polyline_quickly(QPainter& p, const PathPrimitive& path, float scale,
                                static_cast<float>(p.opacity()));
 }
 
+// A wide solid stroke with round joins, of line segments only, drawn by distance to its
+// segments instead of through the general stroker's outline.
+bool paint_wide_stroke_quickly(QPainter& p, const PathPrimitive& path, float scale,
+                               const DeviceClip& clip) {
+    const StrokeStyle& st = *path.stroke;
+    if (!path.antialias || !st.dashes.empty() || st.join != LineJoin::round ||
+        st.width * scale <= fast_polyline_max_width || !clip.exact)
+        return false;
+    QPaintDevice* device = p.device();
+    if (!device || device->devType() != QInternal::Image)
+        return false;
+    return paint_wide_stroke_fast(*static_cast<QImage*>(device), p.transform(), clip.rect,
+                                  path.path.commands(), path.color, st.width * scale, st.cap,
+                                  static_cast<float>(p.opacity()));
+}
+
 void paint_path(QPainter& p, const PathPrimitive& path, float scale, const DeviceClip& clip) {
     p.setRenderHint(QPainter::Antialiasing, path.antialias);
     if (!path.stroke) {
@@ -172,6 +189,8 @@ void paint_path(QPainter& p, const PathPrimitive& path, float scale, const Devic
     QPen pen = make_pen(path);
     const auto& cmds = path.path.commands();
     bool dashed = !path.stroke->dashes.empty();
+    if (paint_wide_stroke_quickly(p, path, scale, clip))
+        return;
     if (!is_polyline(path.path)) {
         p.strokePath(to_qpath(path.path), pen);
         return;

@@ -1,6 +1,6 @@
 #pragma once
 // The screen geometry of each lap a track map paints: its path's points on screen and, in the
-// channel colour mode, the filled shape of each colour bucket. Kept per lap until what it was
+// channel colour mode, the line of each colour bucket. Kept per lap until what it was
 // made from changes (the lap's path or pieces, the map's transform, the line width), so that a
 // panel painted again because another lap came, went or changed colour maps only that lap anew.
 // Lives on the UI thread with the map that owns it.
@@ -29,13 +29,17 @@ using BucketPaths = std::array<kui::Path, palette_buckets>;
 // stays where it is.
 ScreenPoints shifted_sideways(const ScreenPoints& points, float shift);
 
+// The stroke a bucket's line is drawn with.
+kui::StrokeStyle bucket_stroke(float width);
+
 class TrackMapScreenCache {
   public:
     // The lap's path on screen through `transform`, `shift` pixels to its side (laps nested
     // side by side).
     const ScreenPoints& points(std::uint64_t lap, const std::shared_ptr<const LapPath>& path,
                                const MapTransform& transform, float shift = 0.0F);
-    // The lap's pieces as filled quads of `width` pixels, one shape per colour bucket.
+    // The lap's pieces, per colour bucket, as the line through them for a stroke of `width`
+    // pixels with round ends and joins (bucket_stroke): a subpath per run of pieces.
     const BucketPaths& buckets(std::uint64_t lap,
                                const std::shared_ptr<const ChannelPieces>& pieces,
                                const MapTransform& transform, float width, float shift = 0.0F);

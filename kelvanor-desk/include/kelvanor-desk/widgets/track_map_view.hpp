@@ -35,9 +35,8 @@ class TrackMapScreenCache;
 
 using application::records::widgets::PersistedTrackMapWidget;
 
-// A stretch of a lap between two samples, in the palette bucket of its channel value. A piece
-// that starts or ends a run of touching pieces is not stretched over that end, and only a piece
-// that a next one continues gets a round joint.
+// A stretch of a lap between two samples, in the palette bucket of its channel value, and
+// whether it starts or ends a run of touching pieces (the lap's ends, or a gap in the recording).
 struct ChannelPiece {
     Vec2 from{};
     Vec2 to{};
