@@ -216,11 +216,11 @@ rewritten_pages(const root::Root& view, const std::vector<structural::Version>& 
     return pages;
 }
 
-// Rows and widgets moved between pages land in one step, while no moved page is being edited
-// and every one is still as the move read it.
 // Which pages the commit waits for while the user edits something on them.
 enum class EditedPages { wait, ignore };
 
+// Rows and widgets moved between pages land in one step, while no moved page is being edited
+// and every one is still as the move read it.
 UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
                                 const std::vector<structural::Version>& before,
                                 const std::vector<structural::Version>& after, kui::Window& window,
@@ -239,8 +239,7 @@ UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
         if (edited == EditedPages::wait && page && page->read(app).is_busy(app))
             return UiCommitStep::retry();
     }
-    auto next = moved_layout(root->read(app).record_layout(app), before, after);
-    if (!next)
+    if (!moved_layout(root->read(app).record_layout(app), before, after))
         return UiCommitStep::failed(structural::page_configuration_changed_error());
     // A change that leaves every page as it was lands nowhere: no new revision, nothing saved,
     // and the pages' detectors and traces run on.
