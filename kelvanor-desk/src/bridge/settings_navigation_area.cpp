@@ -174,8 +174,9 @@ class SettingsNavigationStage final : public UiPreparation {
         if (parts.job) {
             release_.first_pending =
                 PendingHandle{.handle = std::move(parts.job),
-                              .finished = [delivered = std::move(parts.job_delivered)](
-                                              kui::App&) { return delivered(); }};
+                              .finished = [delivered = std::move(parts.job_delivered)](kui::App&) {
+                                  return delivered();
+                              }};
         }
         release_.third = std::move(parts.configuration);
         release_.payload = std::move(rest);

@@ -23,7 +23,8 @@ void housekeep_managed_downloads(ManagedDownloads& store, kui::Context<ManagedDo
     cx.notify();
 }
 
-kui::Task<void> managed_downloads_housekeeping_turns(kui::WeakEntity<ManagedDownloads> store, kui::App& app) {
+kui::Task<void> managed_downloads_housekeeping_turns(kui::WeakEntity<ManagedDownloads> store,
+                                                     kui::App& app) {
     for (;;) {
         co_await app.foreground().timer(managed_downloads_housekeeping_interval);
         const auto ran =

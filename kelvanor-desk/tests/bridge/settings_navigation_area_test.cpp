@@ -100,7 +100,8 @@ TEST(SettingsNavigationCommit, APreparedPageTabLetsGoOfWhatItHeldStepByStepAfter
     const Json arguments = {{"tab", "page"},
                             {"expected_revision", w.document("settings_navigation")["revision"]}};
     auto staged = feature.prepare_commit(
-        w.published(), {.feature = "settings_navigation", .operation = "open", .arguments = arguments});
+        w.published(),
+        {.feature = "settings_navigation", .operation = "open", .arguments = arguments});
     ASSERT_TRUE(staged) << staged.error().message;
     const application::UiCommitRequest request{.feature = "settings_navigation",
                                                .operation = "open",

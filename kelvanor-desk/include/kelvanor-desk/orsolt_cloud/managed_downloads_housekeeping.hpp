@@ -23,6 +23,7 @@ void housekeep_managed_downloads(ManagedDownloads& store, kui::Context<ManagedDo
 kui::Task<void> managed_downloads_housekeeping_turns(kui::WeakEntity<ManagedDownloads> store,
                                                      kui::App& app);
 // Starts the periodic turns for the store; they end with the store (and with the program).
-void start_managed_downloads_housekeeping(kui::App& app, const kui::Entity<ManagedDownloads>& store);
+void start_managed_downloads_housekeeping(kui::App& app,
+                                          const kui::Entity<ManagedDownloads>& store);
 
 }  // namespace kelvanor::desk
