@@ -227,6 +227,18 @@ TraceReloadJob::TraceReloadJob(std::vector<traces::ChannelOwnerHandle> owners,
                                TraceReloadChange change)
     : batch_(std::move(owners)), change_(std::move(change)) {}
 
+// The lap caches a job prepares: its replacement's drawn laps, or those of the live trace when
+// the job is built without a replacement (the rebuilt trace keeps its laps).
+std::size_t TraceReloadJob::lap_caches_of(const traces::ReloadJob& job, kui::App& app) const {
+    if (job.replacement)
+        return job.replacement->drawn_laps().size();
+    std::size_t laps = 0;
+    (void)batch_.owners()[job.owner_index]->visit_trace(
+        job.trace_index,
+        [&](traces::ChannelTrace& trace, kui::App&) { laps = trace.drawn_laps().size(); }, app);
+    return laps;
+}
+
 std::expected<bool, ApplicationError> TraceReloadJob::collect_next(kui::App& app) {
     if (batch_.owner_cursor >= batch_.owners().size())
         return true;
@@ -243,7 +255,9 @@ std::expected<bool, ApplicationError> TraceReloadJob::collect_next(kui::App& app
         ++batch_.trace_cursor;  // a trace the change leaves alone
         return false;
     }
-    if (batch_.jobs().size() >= context_change_channel_limit)
+    prepared_lap_caches_ += lap_caches_of(*collected.job, app);
+    if (batch_.jobs().size() >= context_change_channel_limit ||
+        prepared_lap_caches_ > context_change_lap_cache_limit)
         return std::unexpected(
             ApplicationError::make(ErrorCode::limit_exceeded, change_.limit_message));
     batch_.current = std::move(collected.job);

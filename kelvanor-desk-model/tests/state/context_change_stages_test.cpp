@@ -326,6 +326,35 @@ TEST(ContextChangeStages, RefusalsCommitNothing) {
     }
 }
 
+// The rebuilt traces of one change prepare at most 256 lap caches together: two channels drawing
+// 256 laps between them are prepared, one lap more is refused with the change's limit text.
+TEST(ContextChangeStages, AChangeRefusesThe257thPreparedLapCache) {
+    for (const std::size_t laps : {256U, 257U}) {
+        SCOPED_TRACE(laps);
+        StageFixture f;
+        const auto fixed = [](std::uint64_t first, std::size_t count) {
+            std::vector<traces::TraceLap> out;
+            for (std::size_t k = 0; k < count; ++k)
+                out.push_back({traces::TraceLapKind::Recorded, first + k});
+            return out;
+        };
+        f.owner->traces[0].set_fixed_laps(fixed(10'000, 200));
+        f.owner->traces[1].set_fixed_laps(fixed(20'000, laps - 200));
+        const auto plan = f.axis_plan("distance");
+        auto job = start_axis_change(plan, f.app);
+        ASSERT_TRUE(job) << job.error().message;
+        const auto [steps, final] = f.run(**job);
+        if (laps == context_change_lap_cache_limit) {
+            EXPECT_FALSE(final) << final->error->message;
+            continue;
+        }
+        ASSERT_TRUE(final && final->kind == UiCommitStep::Kind::failed);
+        EXPECT_EQ(final->error->code, ErrorCode::limit_exceeded);
+        EXPECT_EQ(final->error->message, axis_limit_message);
+        EXPECT_EQ(f.axis(), CursorAxis::time);
+    }
+}
+
 TEST(ContextChangeStages, AJobStartsOnlyFromAPreparedChangeOfItsOwnKind) {
     StageFixture f;
     const auto unit = application::Payload::of(std::make_shared<const UnitChangePreparation>());

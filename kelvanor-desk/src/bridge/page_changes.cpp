@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
+#include <variant>
 
 #include "bridge/page_list_edits.hpp"
 #include "bridge/page_lookup.hpp"
@@ -216,11 +218,51 @@ rewritten_pages(const root::Root& view, const std::vector<structural::Version>& 
     return pages;
 }
 
-// Rows and widgets moved between pages land in one step, while no moved page is being edited
-// and every one is still as the move read it.
+// The rows a page's saved form holds, in its main stack and its side column.
+std::set<Uuid> saved_row_ids(const PersistedTelemetryPage& record) {
+    std::set<Uuid> ids;
+    for (const auto& plot : record.plots)
+        ids.insert(plot.id);
+    for (const auto* list : {&record.rows, &record.column.rows})
+        for (const auto& row : *list)
+            std::visit([&](const auto& value) { ids.insert(value.id); }, row.value);
+    return ids;
+}
+
+// The rows that leave each page for another one of the change, taken out of their old page so
+// that their new page takes them in whole: their views, traces and caches move with them.
+std::vector<std::vector<PageRow>> take_moving_rows(
+    std::vector<std::pair<kui::Entity<TelemetryPage>, PersistedTelemetryPage>>& pages,
+    kui::App& app) {
+    std::vector<std::set<Uuid>> held;
+    for (const auto& entry : pages)
+        held.push_back(saved_row_ids(entry.second));
+    std::vector<std::vector<PageRow>> arriving(pages.size());
+    for (std::size_t from = 0; from < pages.size(); ++from) {
+        app.update(pages[from].first, [&](TelemetryPage& view, kui::Context<TelemetryPage>&) {
+            for (auto* list : {&view.rows, &view.column_rows}) {
+                std::erase_if(*list, [&](PageRow& row) {
+                    if (held[from].contains(row.id))
+                        return false;
+                    for (std::size_t to = 0; to < pages.size(); ++to) {
+                        if (to != from && held[to].contains(row.id)) {
+                            arriving[to].push_back(std::move(row));
+                            return true;
+                        }
+                    }
+                    return false;
+                });
+            }
+        });
+    }
+    return arriving;
+}
+
 // Which pages the commit waits for while the user edits something on them.
 enum class EditedPages { wait, ignore };
 
+// Rows and widgets moved between pages land in one step, while no moved page is being edited
+// and every one is still as the move read it.
 UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
                                 const std::vector<structural::Version>& before,
                                 const std::vector<structural::Version>& after, kui::Window& window,
@@ -239,8 +281,7 @@ UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
         if (edited == EditedPages::wait && page && page->read(app).is_busy(app))
             return UiCommitStep::retry();
     }
-    auto next = moved_layout(root->read(app).record_layout(app), before, after);
-    if (!next)
+    if (!moved_layout(root->read(app).record_layout(app), before, after))
         return UiCommitStep::failed(structural::page_configuration_changed_error());
     // A change that leaves every page as it was lands nowhere: no new revision, nothing saved,
     // and the pages' detectors and traces run on.
@@ -254,9 +295,10 @@ UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
         return UiCommitStep::failed(structural::page_configuration_changed_error());
     // Each page takes its new form in place: the rows it keeps keep their views, their traces
     // and what the user set on them (zoom, selection).
-    for (auto& [page, record] : *pages)
-        app.update(page, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
-            view.apply_persisted_page(record, cx);
+    auto arriving = take_moving_rows(*pages, app);
+    for (std::size_t k = 0; k < pages->size(); ++k)
+        app.update((*pages)[k].first, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
+            view.apply_persisted_page((*pages)[k].second, cx, std::move(arriving[k]));
         });
     app.update(*root, [&](root::Root& view, kui::Context<root::Root>& cx) {
         (void)view.layout_changed(window, cx);

@@ -1,5 +1,6 @@
 #include "kelvanor-desk/bridge/page_construction.hpp"
 
+#include "bridge/commit_phase_timer.hpp"
 #include "bridge/page_list_edits.hpp"
 #include "bridge/page_lookup.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
@@ -192,6 +193,7 @@ std::expected<void, ApplicationError> PageConstruction::build_widget(
 
 UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::Window& window,
                                       kui::App& app) {
+    CommitPhaseTimer timer(app);
     if (auto checked = check_context(window, app); !checked)
         return UiCommitStep::failed(std::move(checked.error()));
     if (!complete_)
@@ -209,6 +211,9 @@ UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::
     auto next = plan_.next_layout(current);
     if (!next)
         return UiCommitStep::failed(structural::page_configuration_changed_error());
+    using Phase = application::UiStepPhase;
+    if (plan_.timed)
+        timer.record(Phase::commit_validation);
     std::map<application::Uuid, kui::AnyView> prepared;
     if (shell_ && !kept_as_it_is(current, *next, plan_.page)) {
         // The rows join the page as built: each is found again by its identity.
@@ -220,9 +225,16 @@ UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::
     }
     shell_.reset();
     rows_.clear();
+    if (plan_.timed)
+        timer.record(Phase::commit_structure);
+    // The page list takes the page's new records, publishes them and schedules the save.
     app.update(*root, [&](root::Root& view, kui::Context<root::Root>& cx) {
         view.apply_recorded_layout(*next, window, cx, prepared);
     });
+    if (plan_.timed) {
+        timer.record(Phase::commit_publication);
+        timer.record(Phase::commit_persistence);
+    }
     return UiCommitStep::committed(true, workspace_revision_now);
 }
 
@@ -329,7 +341,8 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_widget_cha
                                       return moved_layout(current, change->before, change->after);
                                   },
                               .library = change->library,
-                              .expanded = change->edit.after_expanded};
+                              .expanded = change->edit.after_expanded,
+                              .timed = true};
     if (change->edit.insert)
         plan.inserted_widget = change->widget;
     return std::make_unique<PageConstruction>(std::move(plan), request.expected_revision);

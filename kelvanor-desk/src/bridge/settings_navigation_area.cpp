@@ -8,6 +8,7 @@
 #include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "kelvanor-desk/settings/event_settings_preparation.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
+#include "kelvanor-desk/telemetry/navigation_release.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "settings/settings_cleanup_bounds.hpp"
 
@@ -149,12 +150,40 @@ UiCommitStep commit_navigation(const application::UiCommitRequest& request, kui:
 }
 
 // Opening the Page tab prepares the page's event settings first, a piece per step, and hands
-// them to the dialog with the commit; any other navigation commits at once.
-class NavigationPreparation final : public UiPreparation {
+// them to the dialog with the commit; any other navigation commits at once. Once answered, what
+// the preparation held is let go of one piece per follow-up step.
+class SettingsNavigationStage final : public UiPreparation {
   public:
-    explicit NavigationPreparation(std::optional<sn::Tab> tab) : tab_(tab) {}
+    explicit SettingsNavigationStage(std::optional<sn::Tab> tab) : tab_(tab) {}
 
     bool waiting() const override { return events_ && events_->job_running(); }
+
+    void on_replied() override {
+        if (!events_)
+            return;
+        auto parts = events_->take_shared_parts();
+        auto rest = std::make_shared<EventSettingsPreparation>(std::move(*events_));
+        events_.reset();
+        if (!committed_) {
+            release_.held = {std::move(parts.configuration), std::move(parts.library),
+                             std::move(parts.job)};
+            release_.working_state = std::move(rest);
+            return;
+        }
+        release_.state = NavigationState::committed;
+        if (parts.job) {
+            release_.first_pending =
+                PendingHandle{.handle = std::move(parts.job),
+                              .finished = [delivered = std::move(parts.job_delivered)](kui::App&) {
+                                  return delivered();
+                              }};
+        }
+        release_.third = std::move(parts.configuration);
+        release_.payload = std::move(rest);
+        release_.payload_companion = std::move(parts.library);
+    }
+    bool has_steps() const override { return navigation_release_pending(release_); }
+    void run_step(kui::App& app) override { release_navigation_preparation_step(release_, app); }
 
     Advance advance(kui::Window& window, kui::App& app) override {
         if (!started_) {
@@ -199,6 +228,7 @@ class NavigationPreparation final : public UiPreparation {
             return step;
         if (const SettingsViewRef view = settings_view_of(window, app))
             view->prepared_events = events_->finish();
+        committed_ = true;
         // The prepared controls are part of what the area shows.
         return UiCommitStep::committed(
             step.receipt.changed,
@@ -211,6 +241,8 @@ class NavigationPreparation final : public UiPreparation {
     // The page the Page tab's controls are prepared for.
     std::optional<kui::EntityId> captured_;
     std::optional<EventSettingsPreparation> events_;
+    bool committed_ = false;
+    NavigationPreparation release_;
 };
 
 std::expected<std::unique_ptr<UiPreparation>, ApplicationError> prepare_navigation_commit(
@@ -221,7 +253,7 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> prepare_navigati
     if (!target)
         return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
                                                       "Missing Settings navigation preparation."));
-    return std::make_unique<NavigationPreparation>(target->tab);
+    return std::make_unique<SettingsNavigationStage>(target->tab);
 }
 
 }  // namespace

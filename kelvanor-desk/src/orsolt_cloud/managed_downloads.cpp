@@ -138,9 +138,15 @@ void ManagedDownloads::upsert_cached_scope(CachedCloudScope scope, bool replace_
                   [](const CachedCurrentEvent& e) { return !e.details_loaded; });
     std::erase_if(cached_scopes, [&](const CachedCloudScope& s) { return s.key == scope.key; });
     cached_scopes.push_back(std::move(scope));
+    drop_ended_events(now);
+}
+
+bool ManagedDownloads::drop_ended_events(std::chrono::system_clock::time_point now) {
+    std::size_t dropped = 0;
     for (CachedCloudScope& cached : cached_scopes)
-        std::erase_if(cached.current_events,
-                      [&](const CachedCurrentEvent& e) { return ended_by(e, now); });
+        dropped += std::erase_if(cached.current_events,
+                                 [&](const CachedCurrentEvent& e) { return ended_by(e, now); });
+    return dropped > 0;
 }
 
 std::optional<std::chrono::system_clock::time_point> parse_rfc3339(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk/orsolt_cloud/current_event_records.hpp"
+#include "kelvanor-desk/orsolt_cloud/managed_downloads_housekeeping.hpp"
 
 #include "kelvanor-application/records/downloads/managed_downloads.hpp"
 
@@ -156,6 +157,7 @@ kui::Entity<ManagedDownloads> open_managed_downloads(kui::App& app, std::filesys
         s.data_root = std::move(data_root);
         s.instance = std::move(instance);
     });
+    start_managed_downloads_housekeeping(app, store);
     return store;
 }
 

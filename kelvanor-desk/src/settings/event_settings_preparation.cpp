@@ -289,4 +289,18 @@ PreparedEventSettings EventSettingsPreparation::finish() {
     return std::exchange(container_, std::nullopt).value();
 }
 
+EventSettingsPreparation::SharedParts EventSettingsPreparation::take_shared_parts() {
+    if (job_)
+        job_->cancelled = true;
+    std::shared_ptr<Job> job = std::exchange(job_, nullptr);
+    std::function<bool()> delivered = [weak = std::weak_ptr<Job>(job)] {
+        const auto job = weak.lock();
+        return !job || job->delivered();
+    };
+    return {.configuration = std::exchange(configuration_handle_, nullptr),
+            .library = std::exchange(library_, nullptr),
+            .job = std::move(job),
+            .job_delivered = std::move(delivered)};
+}
+
 }  // namespace kelvanor::desk

@@ -46,4 +46,14 @@ void release_navigation_preparation_step(NavigationPreparation& preparation, kui
     preparation.state = NavigationState::released;
 }
 
+bool navigation_release_pending(const NavigationPreparation& preparation) {
+    if (preparation.state == NavigationState::released ||
+        preparation.state == NavigationState::done)
+        return false;
+    if (preparation.state == NavigationState::committed)
+        return preparation.first_pending || preparation.second_pending || preparation.third ||
+               preparation.payload || preparation.payload_companion;
+    return !preparation.held.empty() || preparation.extra || preparation.working_state;
+}
+
 }  // namespace kelvanor::desk

@@ -8,6 +8,7 @@
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/page/structural/page_commands.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
@@ -326,6 +327,65 @@ TEST(PageConstruction, AWidgetChangeIsRefusedWhenThePagesExpansionMovedMeanwhile
     EXPECT_EQ(refused.error->message, changed_message);
     EXPECT_EQ(w.record(0), before);
     EXPECT_EQ(w.page(0).read(w.app).selected_item, plot);
+}
+
+// A widget's commit reports how long its phases took, in order: its checks, the page's new
+// structure, the publication and the save; a refused commit reports none.
+TEST(PageConstruction, AWidgetCommitTimesItsFourPhasesAndARefusedOneNone) {
+    SlicedPagesWindow w;
+    w.app.set_global(ApplicationBridge{.responsiveness = w.tracker,
+                                       .publication = nullptr,
+                                       .main_window = w.handle,
+                                       .publications = nullptr,
+                                       .commits = nullptr,
+                                       .host = nullptr});
+    structural::WidgetCommandsFeature widgets;
+    Json row_id;
+    for (const Json& row : w.record(0)["rows"])
+        if (row["type"] == "widgets")
+            row_id = row["row"]["id"];
+    const auto stage = [&] {
+        const Json revision = w.document("workspace")["revision"];
+        auto staged = widgets.prepare_commit(
+            w.published(), {.feature = "widgets",
+                            .operation = "create",
+                            .arguments = {{"page", w.id(0)},
+                                          {"kind", "value"},
+                                          {"channels", Json::array({{{"predefined", "speed"}}})},
+                                          {"row", row_id},
+                                          {"expected_revision", revision}}});
+        EXPECT_TRUE(staged);
+        return application::UiCommitRequest{.feature = "widgets",
+                                            .operation = "create",
+                                            .expected_revision = revision.get<std::uint64_t>(),
+                                            .prepared = std::move(*staged)};
+    };
+    const auto phases_of = [&](const application::UiCommitRequest& request,
+                               bool another_change_first) -> std::vector<int> {
+        auto begun = begin_widget_change_construction(request);
+        EXPECT_TRUE(begun);
+        auto& construction = dynamic_cast<PageConstruction&>(**begun);
+        for (int slice = 0; slice < 500 && !w.advance(construction).ready; ++slice) {
+        }
+        if (another_change_first) {
+            EXPECT_TRUE(w.run(w.feature, "duplicate", {{"target", w.id(0)}}).ok());
+        }
+        const std::uint64_t before = w.tracker->ui_steps.count.load();
+        (void)w.commit(construction, request);
+        std::vector<int> phases;
+        for (std::uint64_t i = before; i < w.tracker->ui_steps.count.load(); ++i)
+            phases.push_back(static_cast<int>(
+                (w.tracker->ui_steps.slots[i % w.tracker->ui_steps.slots.size()].load() >> 32) &
+                0xff));
+        return phases;
+    };
+    EXPECT_TRUE(phases_of(stage(), true).empty()) << "the workspace moved: refused";
+    using Phase = application::UiStepPhase;
+    EXPECT_EQ(phases_of(stage(), false),
+              (std::vector<int>{static_cast<int>(Phase::commit_validation),
+                                static_cast<int>(Phase::commit_structure),
+                                static_cast<int>(Phase::commit_publication),
+                                static_cast<int>(Phase::commit_persistence)}));
 }
 
 // A replacement by the very configuration the page holds keeps the live page and its views; the

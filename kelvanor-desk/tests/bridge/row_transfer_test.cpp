@@ -73,7 +73,8 @@ TEST(RowTransfer, MovesARowBetweenPagesAndUndoRestoresBoth) {
     EXPECT_EQ(w.row(1, 1), moved);
 }
 
-// The pages take their new forms in place: the pages and the rows they keep keep their views.
+// The pages take their new forms in place: the pages and the rows they keep keep their views,
+// and the moved row arrives with its own view (its traces and caches go with it).
 TEST(RowTransfer, ThePagesAndTheRowsTheyKeepKeepTheirViews) {
     TwoPages w;
     const auto views = [&](std::size_t index) {
@@ -94,6 +95,7 @@ TEST(RowTransfer, ThePagesAndTheRowsTheyKeepKeepTheirViews) {
     const auto arrived = views(1);
     ASSERT_EQ(arrived.size(), destination_rows.size() + 1);
     EXPECT_EQ(std::vector<kui::EntityId>(arrived.begin() + 1, arrived.end()), destination_rows);
+    EXPECT_EQ(arrived[0], source_rows[0]) << "the moved row keeps its view";
 }
 
 TEST(RowTransfer, RefusesWhatTheChecksDoNotAdmit) {

@@ -4,6 +4,8 @@
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/settings_navigation_feature.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk/events/page_events.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "orsolt-ui/root/root.hpp"
 
@@ -81,6 +83,61 @@ TEST(SettingsNavigationCommit, ThePageTabOpensWithItsEventSettingsPrepared) {
     EXPECT_EQ(published["page_controls_prepared"], true);
     EXPECT_EQ(published["page"], w.page(0).read(w.app).id.to_string());
     EXPECT_EQ(done.result->revision, published["revision"]);
+}
+
+// Once the Page tab's navigation is answered, what its preparation shared with the page is let
+// go of by its follow-up steps, one piece per step, never all at once on the commit.
+TEST(SettingsNavigationCommit, APreparedPageTabLetsGoOfWhatItHeldStepByStepAfterTheReply) {
+    DeskBridgeWindow w;
+    install_settings_window(w.app);
+    const auto& events_state = w.page(0).read(w.app).events_state;
+    ASSERT_TRUE(events_state);
+    const PageEventConfigHandle configuration = events_state->read(w.app).configuration;
+    ASSERT_TRUE(configuration);
+    const long alone = configuration.use_count();
+
+    application::SettingsNavigationFeature feature;
+    const Json arguments = {{"tab", "page"},
+                            {"expected_revision", w.document("settings_navigation")["revision"]}};
+    auto staged = feature.prepare_commit(
+        w.published(),
+        {.feature = "settings_navigation", .operation = "open", .arguments = arguments});
+    ASSERT_TRUE(staged) << staged.error().message;
+    const application::UiCommitRequest request{.feature = "settings_navigation",
+                                               .operation = "open",
+                                               .arguments = arguments,
+                                               .expected_revision = arguments["expected_revision"],
+                                               .prepared = std::move(*staged)};
+    auto stage = find_ui_feature_adapter(w.app, "settings_navigation")->staged(request);
+    ASSERT_TRUE(stage);
+    UiPreparation& preparation = **stage;
+    std::optional<UiCommitStep> step;
+    for (int turn = 0; turn < 100 && !step; ++turn) {
+        w.test_app.run_until_parked();
+        (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App& app) {
+            if (preparation.waiting())
+                return;
+            auto advanced = preparation.advance(window, app);
+            if (advanced.final)
+                step = std::move(advanced.final);
+            else if (advanced.ready)
+                step = preparation.commit(request, window, app);
+        });
+    }
+    ASSERT_TRUE(step && step->kind == UiCommitStep::Kind::committed);
+    EXPECT_GT(configuration.use_count(), alone) << "the preparation shares the page's settings";
+
+    preparation.on_replied();
+    int steps = 0;
+    for (; preparation.has_steps() && steps < 10; ++steps) {
+        EXPECT_GT(configuration.use_count(), alone) << "released before step " << steps;
+        preparation.run_step(w.app);
+        w.test_app.run_until_parked();
+    }
+    EXPECT_GE(steps, 1);
+    EXPECT_FALSE(preparation.has_steps());
+    EXPECT_EQ(configuration.use_count(), alone);
+    EXPECT_EQ(open_tab(w), SettingsTab::page);
 }
 
 // A commit that reaches the UI without the request its preparation made is refused, and the

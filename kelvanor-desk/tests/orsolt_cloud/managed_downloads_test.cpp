@@ -1,5 +1,10 @@
 #include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
 
+#include "kelvanor-desk/orsolt_cloud/managed_downloads_housekeeping.hpp"
+#include "kelvanor-desk/orsolt_cloud/managed_downloads_persistence.hpp"
+#include "support/temporary_folder.hpp"
+#include "ui-framework/test_app.hpp"
+
 #include "browser_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -24,6 +29,53 @@ TEST(FormatByteSize, SwitchesUnitAtEachPowerOf1024) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(format_byte_size(c.bytes), c.text) << c.bytes;
+}
+
+// Every minute the cached events that ended meanwhile go and the store is kept and drawn anew;
+// an event whose end is still ahead, or does not read as a date-time, stays, and a turn that
+// drops nothing tells nobody.
+TEST(ManagedDownloadsHousekeeping, EndedCachedEventsGoEachMinuteAndAnIdleTurnTellsNobody) {
+    testing::TemporaryFolder folder;
+    kui::TestApp run;
+    kui::App& app = run.app();
+    const auto store = open_managed_downloads(app, folder.path());
+    const auto now = std::chrono::system_clock::now();
+    const auto event = [](const char* id, std::string ends_at) {
+        CachedCurrentEvent cached;
+        cached.details_loaded = true;
+        cached.records.detail.event.id = id;
+        cached.records.detail.event.ends_at = std::move(ends_at);
+        return cached;
+    };
+    CachedCloudScope scope;
+    scope.key = {"prod", "u", "t"};
+    scope.current_events = {event("ended", format_rfc3339(now - std::chrono::hours(1))),
+                            event("ahead", format_rfc3339(now + std::chrono::hours(1))),
+                            event("unreadable", "day two")};
+    app.update(store, [&](ManagedDownloads& s, kui::Context<ManagedDownloads>&) {
+        s.cached_scopes.push_back(std::move(scope));
+    });
+    int notified = 0, saved = 0;
+    auto observed = app.observe(store, [&](const auto&, kui::App&) { ++notified; });
+    auto kept = app.subscribe<SavedValueChanged>(
+        store, [&](const auto&, const SavedValueChanged&, kui::App&) { ++saved; });
+    const auto ids = [&] {
+        std::vector<std::string> out;
+        for (const CachedCurrentEvent& e : store.read(app).cached_scopes.at(0).current_events)
+            out.push_back(e.records.detail.event.id);
+        return out;
+    };
+    const std::vector<std::string> all = {"ended", "ahead", "unreadable"};
+
+    run.advance_clock(managed_downloads_housekeeping_interval - std::chrono::seconds(1));
+    EXPECT_EQ(ids(), all) << "no turn before the first minute";
+    run.advance_clock(std::chrono::seconds(1));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"ahead", "unreadable"}));
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(saved, 1);
+    run.advance_clock(managed_downloads_housekeeping_interval);
+    EXPECT_EQ(notified, 1) << "a turn that drops nothing does not notify";
+    EXPECT_EQ(saved, 1);
 }
 
 TEST(Rfc3339, ParsesOffsetsAndFractions) {

@@ -63,6 +63,8 @@ inline constexpr const char* missing_axis_preparation_message = "Missing axis pr
 inline constexpr const char* missing_selection_preparation_message =
     "Missing selection preparation.";
 inline constexpr std::size_t context_change_channel_limit = 16;
+// The lap caches the rebuilt traces of one change prepare together, at most.
+inline constexpr std::size_t context_change_lap_cache_limit = 256;
 
 application::ApplicationError unit_change_limit_error();
 
@@ -113,6 +115,7 @@ class TraceReloadJob final : public UiPreparation {
   private:
     // One trace visited; true once every owner's traces are collected.
     std::expected<bool, application::ApplicationError> collect_next(kui::App& app);
+    std::size_t lap_caches_of(const traces::ReloadJob& job, kui::App& app) const;
 
     std::expected<void, application::ApplicationError> check(kui::Window& window, kui::App& app);
     std::expected<traces::JobBuilder, application::ApplicationError> builder_of(std::size_t owner,
@@ -127,6 +130,7 @@ class TraceReloadJob final : public UiPreparation {
     bool collected_ = false;
     bool parts_gathered_ = false;
     bool committed_ = false;
+    std::size_t prepared_lap_caches_ = 0;
 };
 
 using PreparationJob = std::expected<std::unique_ptr<UiPreparation>, application::ApplicationError>;

@@ -61,6 +61,8 @@ struct PageConstructionPlan {
     std::optional<application::Uuid> expanded{};
     // The widget the change inserts, built channel by channel and lap by lap when its row is.
     std::optional<application::Uuid> inserted_widget{};
+    // A widget change times the phases of its commit for the responsiveness readings.
+    bool timed = false;
 };
 
 class PageConstruction final : public UiPreparation {

@@ -183,6 +183,9 @@ struct ManagedDownloads {
     // read as a date-time keeps its event.
     void upsert_cached_scope(CachedCloudScope scope, bool replace_events,
                              std::chrono::system_clock::time_point now);
+    // Drops every cached event that has ended by `now` (an end that does not read as a date-time
+    // keeps its event); true when any went.
+    bool drop_ended_events(std::chrono::system_clock::time_point now);
 };
 
 // True for an instance name that can be a folder: 1 to 128 ASCII letters, digits, hyphens, full

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,6 +86,17 @@ class EventSettingsPreparation {
         kui::App& app) const;
     // The prepared view; only after a step answered true.
     PreparedEventSettings finish();
+
+    // What the preparation shares with others, handed over so that it can be let go of piece by
+    // piece: the page's event settings copy, the library snapshot and the job, cancelled (a turn
+    // of it may still be running on the pool until it has delivered).
+    struct SharedParts {
+        std::shared_ptr<const void> configuration;
+        std::shared_ptr<const void> library;
+        std::shared_ptr<const void> job;
+        std::function<bool()> job_delivered;
+    };
+    SharedParts take_shared_parts();
 
     struct Job;
 

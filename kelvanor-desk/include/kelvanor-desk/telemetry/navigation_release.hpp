@@ -42,5 +42,8 @@ struct NavigationPreparation {
 // then the third handle with the payload dropped on a task; before a commit, the held handles
 // from the last, then the extra one, then the working state on a task (the state is released).
 void release_navigation_preparation_step(NavigationPreparation& preparation, kui::App& app);
+// True while a release step has something to let go of: a handle or payload it still holds,
+// or the working state (a released or done preparation holds nothing more).
+bool navigation_release_pending(const NavigationPreparation& preparation);
 
 }  // namespace kelvanor::desk
