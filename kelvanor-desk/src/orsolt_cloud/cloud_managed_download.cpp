@@ -212,14 +212,11 @@ std::string managed_path_segment(std::string_view text) {
 std::optional<ManagedDownloadPath> managed_download_path(const fs::path& root,
                                                          const ManagedResourceKey& key,
                                                          std::string_view file_name) {
-    const std::string segments[] = {managed_path_segment(key.environment),
-                                    "users",
-                                    managed_path_segment(key.user_id),
-                                    "teams",
-                                    managed_path_segment(key.team_id),
-                                    collection_segment(key.kind),
-                                    managed_path_segment(key.resource_id),
-                                    "content." + extension_of(file_name)};
+    const std::string segments[] = {
+        managed_path_segment(key.environment), "users",
+        managed_path_segment(key.user_id),     "teams",
+        managed_path_segment(key.team_id),     collection_segment(key.kind),
+        managed_path_segment(key.resource_id), "content." + extension_of(file_name)};
     ManagedDownloadPath path{.relative = {}, .absolute = root};
     for (const auto& segment : segments) {
         if (!is_normal_segment(segment)) {
