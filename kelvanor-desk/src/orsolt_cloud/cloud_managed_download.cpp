@@ -24,8 +24,8 @@ bool is_normal_segment(std::string_view segment) {
 
 // ASCII only, whatever the locale says of other bytes.
 bool is_safe_byte(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_';
 }
 
 const char* collection_segment(ManagedResourceKind kind) {
