@@ -125,9 +125,15 @@ std::expected<LibraryScan, ApplicationError> scan_script_library(const fs::path&
     return std::move(state.scan);
 }
 
+std::mutex& library_edit_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
 std::expected<ScriptWriteOutcome, ApplicationError> write_library_script(
     const fs::path& root, std::string_view path, std::optional<std::string> expected_revision,
     std::optional<std::vector<std::uint8_t>> bytes) {
+    std::lock_guard edits(library_edit_lock());
     if (bytes && bytes->size() > script_source_limit_bytes) {
         return std::unexpected(
             ApplicationError::make(ErrorCode::limit_exceeded, "Script exceeds the source limit."));

@@ -5,6 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "library_fixture.hpp"
 
 namespace kelvanor::application {
@@ -79,6 +84,30 @@ TEST(LibraryWrites, ASecondOperationWhileOneHoldsTheLockIsBusy) {
               "Another script save or library scan is in progress. Retry shortly.");
     held = std::unexpected(ApplicationError{});
     EXPECT_TRUE(write_library_script(library.root, "a.luau", std::nullopt, bytes(old_text)));
+}
+
+// Writers of one process (the views and the assistant) wait for each other instead of refusing.
+TEST(LibraryWrites, WritesOfOneProcessWaitForEachOther) {
+    LibraryFolder library;
+    constexpr int writers = 4;
+    constexpr int scripts_each = 15;
+    std::atomic<int> refused{0};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w) {
+        threads.emplace_back([&, w] {
+            for (int n = 0; n < scripts_each; ++n) {
+                const std::string path =
+                    "w" + std::to_string(w) + "-" + std::to_string(n) + ".luau";
+                if (!write_library_script(library.root, path, std::nullopt, bytes(old_text))) {
+                    ++refused;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(refused.load(), 0);
 }
 
 SaveStep kill_at = SaveStep::save_folder_created;

@@ -6,15 +6,20 @@
 #include <cctype>
 #include <mutex>
 
+#include "kelvanor-application/features/recovery_history.hpp"
 #include "kelvanor-application/scripts/library_paths.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::desk {
 namespace {
 
-std::mutex& library_edit_lock() {
-    static std::mutex lock;
-    return lock;
+// The history whose assistant changes, while one awaits its commit, hold off the views' edits.
+std::mutex history_guard;
+std::weak_ptr<const application::RecoveryHistory> assistant_history;
+
+std::shared_ptr<const application::RecoveryHistory> current_assistant_history() {
+    std::lock_guard held(history_guard);
+    return assistant_history.lock();
 }
 
 std::vector<std::uint8_t> bytes_of(const std::string& text) {
@@ -75,12 +80,22 @@ std::expected<std::string, std::string> create_first_free(const std::filesystem:
 
 std::expected<application::ScriptWriteOutcome, application::ApplicationError> apply_library_edit(
     const LibraryEditRequest& request) {
-    std::lock_guard held(library_edit_lock());
+    // Asked before the write, which takes the library edit lock: the assistant's writes hold the
+    // history first and then that lock.
+    if (auto history = current_assistant_history()) {
+        if (auto free = history->refuse_while_assistant_change_pending(); !free)
+            return std::unexpected(free.error());
+    }
     std::optional<std::vector<std::uint8_t>> bytes;
     if (request.content)
         bytes = bytes_of(*request.content);
     return application::write_library_script(request.root, request.file_name,
                                              request.expected_version, std::move(bytes));
+}
+
+void set_library_edit_history(std::weak_ptr<const application::RecoveryHistory> history) {
+    std::lock_guard held(history_guard);
+    assistant_history = std::move(history);
 }
 
 std::expected<std::string, std::string> create_library_script_file(

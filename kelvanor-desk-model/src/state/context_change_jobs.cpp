@@ -178,17 +178,46 @@ TraceReloadChange axis_change(std::shared_ptr<const AxisPreparation> preparation
             .context_changed_message = axis_preparation_context_changed_message};
 }
 
+// A lap a selection change was staged with: the lap, its outing, and the revision of its data.
+struct StagedLap {
+    LapHandle lap;
+    std::uint64_t revision = 0;
+};
+
+std::uint64_t lap_data_revision(const LapHandle& lap, const kui::App& app) {
+    if (lap.kind == SelectedLapKind::recorded_or_live_lap) {
+        const auto recorded = lap.recorded.upgrade();
+        return recorded ? recorded->read(app).revision : 0;
+    }
+    const auto optimal = lap.optimal.upgrade();
+    return optimal ? optimal->read(app).version : 0;
+}
+
+// The lap, its outing or its data changed since the change was staged: the staged caches no
+// longer draw what would be selected.
+bool staged_lap_moved(const StagedLap& staged, const kui::App& app) {
+    const bool gone = staged.lap.kind == SelectedLapKind::recorded_or_live_lap
+                          ? staged.lap.recorded.is_released()
+                          : staged.lap.optimal.is_released();
+    return gone || (staged.lap.outing && staged.lap.outing->is_released()) ||
+           lap_data_revision(staged.lap, app) != staged.revision;
+}
+
 TraceReloadChange selection_change(std::shared_ptr<const SelectionPlan> plan,
                                    std::optional<traces::TraceLap> reference,
-                                   std::shared_ptr<const std::vector<traces::TraceLap>> laps) {
+                                   std::shared_ptr<const std::vector<traces::TraceLap>> laps,
+                                   std::shared_ptr<const std::vector<StagedLap>> staged) {
     const bool reference_changed = plan->before.reference != plan->after.reference;
     return {.builder = {},
-            .check = [plan](kui::Window& window,
-                            kui::App& app) -> std::expected<void, ApplicationError> {
+            .check = [plan, staged](kui::Window& window,
+                                    kui::App& app) -> std::expected<void, ApplicationError> {
                 if (auto same = check_selection_revision(*plan, app); !same)
                     return same;
                 if (workspace_moved(plan->workspace_revision, window, app))
                     return std::unexpected(conflict(selection_context_changed_message));
+                for (const StagedLap& lap : *staged)
+                    if (staged_lap_moved(lap, app))
+                        return std::unexpected(conflict(selection_lap_changed_message));
                 if (playback_running(app) || assistant_context_blocked(app))
                     return std::unexpected(ApplicationError::retry_later(
                         ErrorCode::busy, selection_blocked_message, busy_retry_ms));
@@ -401,17 +430,22 @@ PreparationJob start_selection_change(const application::Payload& prepared, kui:
         return std::unexpected(std::move(reference.error()));
     const auto outings = live_outings(app);
     auto laps = std::make_shared<std::vector<traces::TraceLap>>();
+    auto staged = std::make_shared<std::vector<StagedLap>>();
     for (const PlannedLap& planned : plan->after.entries) {
         auto lap = planned_lap(planned, outings, nullptr, app);
         if (!lap)
             return std::unexpected(std::move(lap.error()));
         laps->push_back(*lap);
+        if (auto handle =
+                find_lap_by_identity(app, outings, planned.source, planned.id, planned.optimal))
+            staged->push_back({.lap = *handle, .revision = lap_data_revision(*handle, app)});
     }
     auto live = owners(app);
     if (!live)
         return std::unexpected(std::move(live.error()));
     return std::make_unique<TraceReloadJob>(
-        std::move(*live), selection_change(std::move(plan), *reference, std::move(laps)));
+        std::move(*live),
+        selection_change(std::move(plan), *reference, std::move(laps), std::move(staged)));
 }
 
 }  // namespace kelvanor::desk

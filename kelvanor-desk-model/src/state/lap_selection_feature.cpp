@@ -451,7 +451,8 @@ application::ChangeOutcome LapSelectionFeature::prepare_commit(
     const Json& published = snapshot.document(selection_area);
     const std::size_t colors =
         published.is_object() ? published.value("color_count", std::size_t{0}) : 0;
-    return staged(with_workspace(plan_lap_selection(published, request.arguments, colors), snapshot));
+    return staged(
+        with_workspace(plan_lap_selection(published, request.arguments, colors), snapshot));
 }
 
 application::FeatureDescriptor ReferenceFeature::descriptor() const {

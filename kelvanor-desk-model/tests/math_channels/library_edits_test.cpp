@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include "kelvanor-application/features/recovery_history.hpp"
 #include "kelvanor-application/scripts/library_paths.hpp"
 
 #include <fstream>
@@ -87,6 +88,43 @@ TEST(LibraryEdits, AnEditWithoutContentDeletesTheVersionItRead) {
                             .history_label = "Delete gone.luau"});
     ASSERT_TRUE(deleted) << deleted.error().message;
     EXPECT_FALSE(std::filesystem::exists(root / "gone.luau"));
+}
+
+// The views' edits wait for an assistant change that awaits its commit, and they are not
+// recorded in the assistant's history, whose undo would otherwise take back the user's edit.
+TEST(LibraryEdits, EditsAreRefusedWhileAnAssistantChangeAwaitsItsCommitAndStayOutOfItsHistory) {
+    Folder folder;
+    const auto root = folder.path / "library";
+    ASSERT_TRUE(create_library_script_file(root, "kept", "return 1"));
+    auto history = std::make_shared<application::RecoveryHistory>();
+    set_library_edit_history(history);
+    const auto reservation = history->reserve_assistant_change();
+    ASSERT_TRUE(reservation);
+
+    const std::string pending = "An assistant change is awaiting its commit.";
+    const auto created = create_library_script_file(root, "new", "return 2");
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.error(), pending);
+    EXPECT_FALSE(std::filesystem::exists(root / "new.luau"));
+    const auto saved = save_library_script_file(root, "kept.luau", "return 1", "return 3");
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), pending);
+    const auto deleted = apply_library_edit({.root = root,
+                                             .file_name = "kept.luau",
+                                             .expected_version = std::nullopt,
+                                             .content = std::nullopt,
+                                             .history_label = "Delete kept.luau"});
+    ASSERT_FALSE(deleted);
+    EXPECT_EQ(deleted.error().code, application::ErrorCode::busy);
+    EXPECT_EQ(read(root / "kept.luau"), "return 1");
+
+    history->release_assistant_change(*reservation);
+    EXPECT_TRUE(save_library_script_file(root, "kept.luau", "return 1", "return 3"));
+    EXPECT_EQ(read(root / "kept.luau"), "return 3");
+    EXPECT_EQ(history->undo_count(), 0U);
+
+    history.reset();  // a history that has gone holds nothing off
+    EXPECT_TRUE(create_library_script_file(root, "new", "return 2"));
 }
 
 }  // namespace

@@ -187,13 +187,14 @@ TEST(ContextChangeJobs, AWorkspaceThatMovedSincePlanningRefusesASelectionOrRefer
             SCOPED_TRACE(std::string(c.name) + (moved ? ", moved" : ", as planned"));
             JobRig rig;
             std::uint64_t workspace = 4;
-            rig.app.set_global(PageListRevision{
-                .of = [](kui::WindowHandle, const kui::App&) { return std::optional<std::uint64_t>(1); }});
+            rig.app.set_global(PageListRevision{.of = [](kui::WindowHandle, const kui::App&) {
+                return std::optional<std::uint64_t>(1);
+            }});
             page_facts(rig.app).workspace_revision = [&](const kui::App&) { return workspace; };
             SelectionPlan plan;
             plan.workspace_revision = 4;
-            auto job = c.start(application::Payload::of(std::make_shared<const SelectionPlan>(plan)),
-                               rig.app);
+            auto job = c.start(
+                application::Payload::of(std::make_shared<const SelectionPlan>(plan)), rig.app);
             ASSERT_TRUE(job) << job.error().message;
             if (moved)
                 workspace = 5;

@@ -249,6 +249,7 @@ TEST(LapSelectionPlan, ARecordedSelectionIsReadByItsRecord) {
 
 #include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk-model/state/context_change.hpp"
+#include "kelvanor-desk-model/state/context_change_jobs.hpp"
 #include "kelvanor-desk-model/state/lap_identities.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk-model/state/selection_catalog_check.hpp"
@@ -346,6 +347,40 @@ TEST(LapSelectionCommit, PublishedIdentitiesSelectTheirLapsAndAMovedSelectionIsR
                                                     {"lap", f.lap_choice(0)["id"]}});
     ASSERT_EQ(f.commit(reference).kind, UiCommitStep::Kind::committed);
     EXPECT_EQ(f.app.global<SelectedLapsEntity>().entity.read(f.app).reference->id(), f.lap_id(0));
+}
+
+// A lap whose data is replaced, or whose outing closes, while the change is prepared refuses it:
+// the staged caches were made from what it held before.
+TEST(LapSelectionCommit, ALapThatChangesDuringPreparationRefusesTheChange) {
+    for (const bool outing_closes : {false, true}) {
+        SCOPED_TRACE(outing_closes ? "the outing closes" : "the lap's data is replaced");
+        CommitFixture f;
+        Json published = f.published_now();
+        auto plan = plan_lap_selection(
+            published,
+            Json{{"expected_revision", published["revision"]}, {"laps", {f.lap_choice(0)}}}, 9);
+        ASSERT_TRUE(plan.has_value()) << plan.error().message;
+        auto job = start_selection_change(
+            application::Payload::of(std::make_shared<const SelectionPlan>(*plan)), f.app);
+        ASSERT_TRUE(job) << job.error().message;
+        auto advance = [&] {
+            return *f.app.update_window(
+                f.window, [&](kui::Window& w, kui::App& a) { return (*job)->advance(w, a); });
+        };
+        ASSERT_FALSE(advance().final);
+        if (outing_closes) {
+            f.outings.erase(f.outings.begin());
+            f.fixtures.erase(f.fixtures.begin());
+        } else {
+            f.app.update(f.fixtures[0].laps[0],
+                         [](RevisionedLap& lap, kui::Context<RevisionedLap>&) { ++lap.revision; });
+        }
+        const auto refused = advance();
+        ASSERT_TRUE(refused.final);
+        ASSERT_EQ(refused.final->kind, UiCommitStep::Kind::failed);
+        EXPECT_EQ(refused.final->error->message,
+                  "A selected outing or lap changed during preparation.");
+    }
 }
 
 TEST(LapSelectionCommit, RunningPlaybackOrASecondWindowHoldsTheCommitBack) {

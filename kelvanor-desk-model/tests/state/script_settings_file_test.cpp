@@ -113,9 +113,10 @@ TEST(ScriptSettingsFile, EveryOfferedUnitIsNamedByATextThatReadsBackAsIt) {
         const char* label;
         CanonicalUnit kind;
     };
-    for (const Case& c : {Case{"g", CanonicalUnit::Acceleration}, Case{"Grams", CanonicalUnit::Weight},
-                          Case{"kg", CanonicalUnit::Weight}, Case{"Count", CanonicalUnit::Count},
-                          Case{"km/h", CanonicalUnit::Speed}}) {
+    for (const Case& c :
+         {Case{"g", CanonicalUnit::Acceleration}, Case{"Grams", CanonicalUnit::Weight},
+          Case{"kg", CanonicalUnit::Weight}, Case{"Count", CanonicalUnit::Count},
+          Case{"km/h", CanonicalUnit::Speed}}) {
         ASSERT_TRUE(offered.contains(c.label)) << c.label;
         EXPECT_EQ(offered.at(c.label).kind(), c.kind) << c.label;
     }

@@ -14,6 +14,7 @@
 #include "kelvanor-application/service/application_service.hpp"
 #include "kelvanor-application/service/ui_commit_runner.hpp"
 #include "kelvanor-application/state/state_feature.hpp"
+#include "kelvanor-desk-model/math_channels/library_edits.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/publication_scheduler.hpp"
 #include "kelvanor-desk-model/state/tracks_area.hpp"
@@ -156,6 +157,8 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     context->commit_runner = std::make_shared<application::UiCommitRunner>();
     ProgramFeatureLinks feature_links = program_feature_links(app);
     feature_links.history = context->mutations->history;
+    // The views' library edits wait while an assistant change awaits its commit.
+    set_library_edit_history(context->mutations->history);
     feature_links.lane = {context->mutations, &context->mutations->lane};
     feature_links.playback_latest = std::make_shared<application::LatestRevision>();
     feature_links.settings_navigation_latest = std::make_shared<application::LatestRevision>();

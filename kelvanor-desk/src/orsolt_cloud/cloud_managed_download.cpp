@@ -22,8 +22,10 @@ bool is_normal_segment(std::string_view segment) {
     return !segment.empty() && segment != "." && segment != "..";
 }
 
+// ASCII only, whatever the locale says of other bytes.
 bool is_safe_byte(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '.' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_';
 }
 
 const char* collection_segment(ManagedResourceKind kind) {
@@ -212,14 +214,11 @@ std::string managed_path_segment(std::string_view text) {
 std::optional<ManagedDownloadPath> managed_download_path(const fs::path& root,
                                                          const ManagedResourceKey& key,
                                                          std::string_view file_name) {
-    const std::string segments[] = {managed_path_segment(key.environment),
-                                    "users",
-                                    managed_path_segment(key.user_id),
-                                    "teams",
-                                    managed_path_segment(key.team_id),
-                                    collection_segment(key.kind),
-                                    managed_path_segment(key.resource_id),
-                                    "content." + extension_of(file_name)};
+    const std::string segments[] = {
+        managed_path_segment(key.environment), "users",
+        managed_path_segment(key.user_id),     "teams",
+        managed_path_segment(key.team_id),     collection_segment(key.kind),
+        managed_path_segment(key.resource_id), "content." + extension_of(file_name)};
     ManagedDownloadPath path{.relative = {}, .absolute = root};
     for (const auto& segment : segments) {
         if (!is_normal_segment(segment)) {

@@ -11,6 +11,7 @@
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "telemetry-lib/util/log.hpp"
 #include "ui-framework/task.hpp"
 
 namespace kelvanor::desk {
@@ -50,8 +51,10 @@ void delete_confirmed(std::string path, std::string base_text, kui::WindowHandle
             auto deleted = co_await deleting;
             MathChannelRegistry::rescan(app);
             if (!deleted) {
-                root::show_error_notification(
-                    handle, app, fmt::format("Cannot delete script: {}", deleted.error().message));
+                const std::string failure =
+                    fmt::format("Cannot delete script: {}", deleted.error().message);
+                telemetry::module_logger("kelvanor_desk::scripts_window")->error("{}", failure);
+                root::show_error_notification(handle, app, failure);
                 co_return;
             }
             root::show_success_notification(handle, app, "Deleted " + path);
@@ -114,11 +117,11 @@ void import_library_script(std::filesystem::path chosen, kui::WindowHandle windo
             auto importing = app.background().spawn(
                 [root, chosen] { return import_library_script_file(root, chosen); });
             auto imported = co_await importing;
+            MathChannelRegistry::rescan(app);
             if (!imported) {
                 root::show_error_notification(window, app, imported.error());
                 co_return;
             }
-            MathChannelRegistry::rescan(app);
             root::show_success_notification(window, app, "Imported " + *imported);
         })
         .detach();

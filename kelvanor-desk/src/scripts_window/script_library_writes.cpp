@@ -1,26 +1,15 @@
 #include "kelvanor-desk/scripts_window/script_library_writes.hpp"
 
-#include <vector>
-
-#include "kelvanor-application/scripts/library_writes.hpp"
 #include "kelvanor-desk-model/math_channels/library_edits.hpp"
 
 namespace kelvanor::desk {
-namespace {
-
-std::vector<std::uint8_t> bytes_of(const std::string& text) {
-    return std::vector<std::uint8_t>(text.begin(), text.end());
-}
-
-}  // namespace
 
 std::expected<std::shared_ptr<const std::string>, std::string> save_library_script_text(
     const std::filesystem::path& root, const std::string& path, const std::string& base_text,
     const std::string& text) {
-    auto written = application::write_library_script(
-        root, path, application::sha256_hex(bytes_of(base_text)), bytes_of(text));
-    if (!written)
-        return std::unexpected(written.error().message);
+    auto saved = save_library_script_file(root, path, base_text, text);
+    if (!saved)
+        return std::unexpected(std::move(saved.error()));
     return std::make_shared<const std::string>(text);
 }
 

@@ -11,7 +11,7 @@
 namespace kelvanor::desk {
 namespace {
 
-const std::filesystem::path vbo =
+const std::filesystem::path configured_vbo =
     std::filesystem::path(KELVANOR_TESTDATA_DIR) / "vbo/25IR05_RdAm_FP1_Run01_KO.vbo";
 
 // The file's choices completed with each row's default unit, and one more role bound.
@@ -35,7 +35,7 @@ telemetry::Configuration completed_configuration(const telemetry::TelemetryFile&
 }
 
 TEST(LoadWithConfiguration, TheSavedConfigurationBindsTheFileAndOneThatNoLongerFitsGivesWay) {
-    auto plain = telemetry::open_telemetry_file(vbo);
+    auto plain = telemetry::open_telemetry_file(configured_vbo);
     ASSERT_TRUE(plain.has_value());
     for (const bool fits : {true, false}) {
         SCOPED_TRACE(fits ? "fits" : "no longer fits");
@@ -50,7 +50,7 @@ TEST(LoadWithConfiguration, TheSavedConfigurationBindsTheFileAndOneThatNoLongerF
                     assignment = telemetry::LabeledChannelAssignment::explicit_choice(
                         telemetry::ChannelName("", "no such channel"));
         std::optional<LoadFileResult> result;
-        load_telemetry_file_with_configuration(w.app, vbo, saved,
+        load_telemetry_file_with_configuration(w.app, configured_vbo, saved,
                                                [&](LoadFileResult r) { result = std::move(r); });
         w.settle();
         ASSERT_TRUE(result && result->has_value());

@@ -214,7 +214,8 @@ TEST(WorkspaceStore, AConfiguredOutingComesBackWithItsChannelConfiguration) {
         ASSERT_TRUE(added);
         ASSERT_TRUE(choices.complete());
         ASSERT_TRUE(run.panel.add(run.app, vbo, choices.configuration()));
-        configured = telemetry::Configuration::of_file(*run.panel.outings[0].read(run.app).telemetry);
+        configured =
+            telemetry::Configuration::of_file(*run.panel.outings[0].read(run.app).telemetry);
         run.test_app.run_until_parked();
         save_workspace_on_quit(run.app);
         EXPECT_TRUE(run.writer.flush_with_deadline(10s));
@@ -249,10 +250,9 @@ TEST(WorkspaceStore, ASavedLapIsFoundByItsStartWithinARoundingElseByItsIndex) {
         double second_start = 0.0;
         // Laps are found on the circuit's track, set before the outing loads in either run.
         const auto on_circuit = [](kui::App& app) {
-            track_state::set_track(
-                CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
-                             .source_path = std::nullopt},
-                false, false, app);
+            track_state::set_track(CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
+                                                .source_path = std::nullopt},
+                                   false, false, app);
         };
         {
             StateRun run(persistence, on_circuit);

@@ -251,7 +251,8 @@ TEST_F(CloudManagedDownloadTest, PathsStayInsideTheFolderAndNameTheirExtension) 
               "content.bin");
     EXPECT_TRUE(managed_download_path(root, key, "a.t-x")->relative.ends_with("content.bin"));
     EXPECT_TRUE(managed_download_path(root, key, "Lap.VBO")->relative.ends_with("content.vbo"));
-    EXPECT_TRUE(managed_download_path(root, key, "x.\u00fcn\u00ef")->relative.ends_with("content.bin"));
+    EXPECT_TRUE(
+        managed_download_path(root, key, "x.\u00fcn\u00ef")->relative.ends_with("content.bin"));
     // A part of the key becomes one folder name; only one naming the folder or its parent is
     // refused.
     for (const char* bad : {"..", "."}) {
@@ -260,7 +261,7 @@ TEST_F(CloudManagedDownloadTest, PathsStayInsideTheFolderAndNameTheirExtension) 
         EXPECT_FALSE(managed_download_path(root, escaping, "x.json").has_value()) << bad;
     }
     const std::pair<const char*, const char*> segments[] = {
-        {"a/b", "a_b"}, {"a\\b", "a_b"}, {"/:", "__"}, {"", "resource"},
+        {"a/b", "a_b"},         {"a\\b", "a_b"},          {"/:", "__"},    {"", "resource"},
         {".hidden", ".hidden"}, {"\u00e9t\u00e9", "_t_"}, {"td-1", "td-1"}};
     for (const auto& [given, segment] : segments)
         EXPECT_EQ(managed_path_segment(given), segment) << given;

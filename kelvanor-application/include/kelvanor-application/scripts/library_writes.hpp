@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <variant>
 
 #include "kelvanor-application/scripts/library_paths.hpp"
@@ -52,6 +53,11 @@ using SaveNotices = std::map<std::string, std::string>;
 // Finishes or reports every committed save left in .kelvanor-state.
 std::expected<SaveNotices, ApplicationError> recover_unfinished_saves(
     const LibraryLock& lock, const std::filesystem::path& root);
+
+// Held around every write of the one write entry below, so the writes of one process (the
+// views' edits, the assistant's, undo and redo) wait for each other instead of meeting the
+// library lock's busy refusal.
+std::mutex& library_edit_lock();
 
 // The one write entry, taking the lock and recovering first: bytes without an
 // expected revision create, bytes with one replace, no bytes delete.

@@ -3,16 +3,23 @@
 // script file from elsewhere, save the editor's text over a script. Each goes through the
 // library's one write entry (checked against the version the caller last read, so a file changed
 // on disk since is refused) under one process-wide edit lock, so edits of several windows and of
-// the assistant never overlap. They run on the background executor; the views show the outcome
+// the assistant never overlap, and none while an assistant change awaits its commit. The edits
+// are the user's own and are not recorded in the assistant's history, whose undo would otherwise
+// take back a user's edit. They run on the background executor; the views show the outcome
 // and rescan the registry in every case. The registry's entries are never edited here.
 
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/scripts/library_writes.hpp"
+
+namespace kelvanor::application {
+class RecoveryHistory;
+}
 
 namespace kelvanor::desk {
 
@@ -31,8 +38,13 @@ struct LibraryEditRequest {
 };
 
 // Runs one edit under the process-wide library edit lock; the write entry's result unchanged.
+// Refused busy "An assistant change is awaiting its commit." while the history given to
+// `set_library_edit_history` holds one.
 std::expected<application::ScriptWriteOutcome, application::ApplicationError> apply_library_edit(
     const LibraryEditRequest& request);
+
+// The assistant's history of this process, held weakly; set once the assistant's service exists.
+void set_library_edit_history(std::weak_ptr<const application::RecoveryHistory> history);
 
 // Background parts; each answers the new or saved file name, or the text to show.
 std::expected<std::string, std::string> create_library_script_file(

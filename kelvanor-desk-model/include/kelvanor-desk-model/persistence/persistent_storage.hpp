@@ -100,9 +100,8 @@ class PersistentStorage {
     static void queue_encoded(PreferencesWriter* writer, std::string key, const Json& value);
     template <class T, class Form>
     static void queue_deferred(PreferencesWriter* writer, std::string key, T copy) {
-        writer->write(std::move(key), [copy = std::move(copy)]() mutable {
-            return serialize(Form::encode(copy));
-        });
+        writer->write(std::move(key),
+                      [copy = std::move(copy)]() mutable { return serialize(Form::encode(copy)); });
     }
 
   private:

@@ -48,6 +48,8 @@ inline constexpr const char* selection_commit_channel_changed_message =
     "A channel changed before selection commit.";
 inline constexpr const char* selection_context_changed_message =
     "The workspace or analysis context changed during selection preparation.";
+inline constexpr const char* selection_lap_changed_message =
+    "A selected outing or lap changed during preparation.";
 inline constexpr const char* unit_context_changed_message =
     "The selection, track or comparison context changed during preparation.";
 inline constexpr const char* reference_context_changed_message = unit_context_changed_message;

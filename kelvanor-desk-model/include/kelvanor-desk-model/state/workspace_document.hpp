@@ -31,7 +31,7 @@
 namespace kelvanor::application::records::workspace_document {
 struct CloudRef;
 struct Configuration;
-}
+}  // namespace kelvanor::application::records::workspace_document
 
 namespace kelvanor::desk {
 
