@@ -85,24 +85,4 @@ void install_lap_identities(kui::App& app) {
     app.set_global(LapIdentityResolver{.resolve = lap_identity});
 }
 
-std::optional<LapHandle> find_lap_by_identity(const kui::App& app,
-                                              const std::vector<kui::Entity<LoadedOuting>>& outings,
-                                              const std::optional<Uuid>& source, const Uuid& id,
-                                              bool optimal) {
-    for (const auto& outing : outings) {
-        const LoadedOuting& loaded = outing.read(app);
-        if (source && loaded.source != *source)
-            continue;
-        if (optimal) {
-            if (loaded.optimal && optimal_identity(loaded.source) == id)
-                return LapHandle::of_optimal(*loaded.optimal, outing);
-            continue;
-        }
-        for (const auto& lap : loaded.laps)
-            if (recorded_identity(app, loaded, lap) == id)
-                return LapHandle::of_lap(lap, outing);
-    }
-    return std::nullopt;
-}
-
 }  // namespace kelvanor::desk

@@ -15,6 +15,7 @@
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/track_editor/finish_point_dialog.hpp"
+#include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/notification/notification.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/select/select_element.hpp"
@@ -293,46 +294,63 @@ orsolt::ui::PopupMenu disconnect_entry(orsolt::ui::PopupMenu menu,
 
 }  // namespace
 
+orsolt::ui::PopupMenu with_last_icon(orsolt::ui::PopupMenu menu, const char* icon_path) {
+    auto& last = menu.items().back();
+    last = orsolt::ui::PopupMenuItem::icon_of(std::move(last),
+                                              orsolt::ui::Icon(kui::SharedString(icon_path)));
+    return menu;
+}
+
 orsolt::ui::PopupMenu outing_menu(orsolt::ui::PopupMenu menu, kui::Entity<LoadedOuting> outing,
                                   kui::WeakEntity<FilesPanel> panel, kui::Window&, kui::App& app) {
     const bool has_file = app.read(outing).telemetry != nullptr;
     auto weak = outing.downgrade();
-    menu = std::move(menu)
-               .item(outing_menu_export, false, !has_file,
-                     [weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                         if (auto strong = weak.upgrade())
-                             export_outing(*strong, w.handle(), a);
-                     })
-               .item(outing_menu_upload, false, !has_file || !cloud_upload_ready(app),
-                     [weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                         if (auto strong = weak.upgrade())
-                             upload_loaded_outing(local_upload_subject(a, *strong), w, a);
-                     })
-               .item(outing_menu_configure, false, !has_file,
-                     [weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                         auto strong = weak.upgrade();
-                         if (!strong)
-                             return;
-                         if (receives_live(a.read(*strong)))
-                             return show_info(w, a, live_channels_note);
-                         open_configure_channels(a.read(*strong).telemetry, *strong, false,
-                                                 std::nullopt, w, a);
-                     })
-               .item(outing_menu_create_track, false, !has_file,
-                     [weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                         if (auto strong = weak.upgrade())
-                             create_track_from_outing(*strong, w, a);
-                     })
-               .separator();
-    return disconnect_entry(extend_entry(std::move(menu), weak, panel, app), outing, app)
-        .separator()
-        .item(outing_menu_close, false, false,
-              [weak, panel](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                  const kui::EntityId id = weak.id();
-                  (void)a.update(panel, [id](FilesPanel& p, kui::Context<FilesPanel>& cx) {
-                      close_outing(p, cx, id);
-                  });
-              });
+    menu = with_last_icon(
+        std::move(menu).item(outing_menu_export, false, !has_file,
+                             [weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                                 if (auto strong = weak.upgrade())
+                                     export_outing(*strong, w.handle(), a);
+                             }),
+        "icons/figma-download.svg");
+    menu = with_last_icon(
+        std::move(menu).item(outing_menu_upload, false, !has_file || !cloud_upload_ready(app),
+                             [weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                                 if (auto strong = weak.upgrade())
+                                     upload_loaded_outing(local_upload_subject(a, *strong), w, a);
+                             }),
+        "icons/figma-cloud-upload.svg");
+    menu = with_last_icon(
+        std::move(menu).item(outing_menu_configure, false, !has_file,
+                             [weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                                 auto strong = weak.upgrade();
+                                 if (!strong)
+                                     return;
+                                 if (receives_live(a.read(*strong)))
+                                     return show_info(w, a, live_channels_note);
+                                 open_configure_channels(a.read(*strong).telemetry, *strong, false,
+                                                         std::nullopt, w, a);
+                             }),
+        "icons/figma-pencil.svg");
+    menu = with_last_icon(
+        std::move(menu).item(outing_menu_create_track, false, !has_file,
+                             [weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                                 if (auto strong = weak.upgrade())
+                                     create_track_from_outing(*strong, w, a);
+                             }),
+        "icons/figma-track.svg");
+    menu = std::move(menu).separator();
+    menu = disconnect_entry(extend_entry(std::move(menu), weak, panel, app), outing, app);
+    menu = std::move(menu).separator();
+    return with_last_icon(
+        std::move(menu).item(outing_menu_close, false, false,
+                             [weak, panel](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                                 const kui::EntityId id = weak.id();
+                                 (void)a.update(panel,
+                                                [id](FilesPanel& p, kui::Context<FilesPanel>& cx) {
+                                                    close_outing(p, cx, id);
+                                                });
+                             }),
+        "icons/figma-trash.svg");
 }
 
 }  // namespace kelvanor::desk

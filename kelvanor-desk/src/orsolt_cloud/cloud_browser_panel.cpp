@@ -371,16 +371,23 @@ kui::AnyElement render_lap_candidates(const OrsoltCloudEntity& cloud, const Orso
     const PendingLapChoice& choice = *state.pending_lap_choice;
     auto strip =
         kui::div().id("lap-candidate-scroll").flex().flex_row().gap(kui::px(4)).overflow_x_scroll();
+    // Each lap is named by its index in the cloud, so a lap keeps its button when the list changes.
     for (std::size_t i = 0; i < choice.candidate_laps.size(); ++i) {
-        const bool chosen = state.lap_choice_selection.contains(i);
+        const std::uint32_t lap_index = choice.lap_indices[i];
+        const bool chosen = state.lap_choice_selection.contains(lap_index);
         strip.child(
             kui::div()
-                .id(kui::ElementId(kui::SharedString("lap-candidate"), i))
-                .child(button("lap-candidate-" + std::to_string(i), choice.candidate_laps[i],
-                              chosen ? ButtonKind::primary : ButtonKind::secondary, false,
-                              on_cloud(cloud, [i](OrsoltCloud& s, kui::Window&, auto& cx) {
-                                  s.toggle_lap_candidate(i, cx);
-                              }))));
+                .id(kui::ElementId(kui::SharedString("lap-candidate"), lap_index))
+                .child(render_dialog_button(DialogButton{
+                    .id = "lap-candidate-" + std::to_string(lap_index),
+                    .label = choice.candidate_laps[i],
+                    .style = chosen ? ButtonKind::primary : ButtonKind::secondary,
+                    .on_click = on_cloud(cloud,
+                                         [lap_index](OrsoltCloud& s, kui::Window&, auto& cx) {
+                                             s.toggle_lap_candidate(lap_index, cx);
+                                         }),
+                    .icon =
+                        chosen ? std::optional<std::string>("icons/check.svg") : std::nullopt})));
     }
     // The block keeps its height: the table below it is the part that gives way.
     return kui::into_any(

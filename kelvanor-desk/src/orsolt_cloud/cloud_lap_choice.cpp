@@ -3,14 +3,20 @@
 
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 
+#include <algorithm>
+
 namespace kelvanor::desk {
 
-void OrsoltCloud::toggle_lap_candidate(std::size_t position, kui::Context<OrsoltCloud>& cx) {
-    if (!pending_lap_choice || position >= pending_lap_choice->lap_indices.size()) {
+void OrsoltCloud::toggle_lap_candidate(std::uint32_t lap_index, kui::Context<OrsoltCloud>& cx) {
+    if (!pending_lap_choice) {
         return;
     }
-    if (!lap_choice_selection.erase(position)) {
-        lap_choice_selection.insert(position);
+    const auto& offered = pending_lap_choice->lap_indices;
+    if (std::ranges::find(offered, lap_index) == offered.end()) {
+        return;
+    }
+    if (!lap_choice_selection.erase(lap_index)) {
+        lap_choice_selection.insert(lap_index);
     }
     cx.notify();
 }
@@ -26,8 +32,10 @@ void OrsoltCloud::import_selected_lap_candidates(kui::Context<OrsoltCloud>& cx) 
     }
     // The chosen laps go in the cloud's own order of them.
     std::vector<std::uint32_t> chosen;
-    for (const std::size_t position : lap_choice_selection) {
-        chosen.push_back(pending_lap_choice->lap_indices[position]);
+    for (const std::uint32_t lap_index : pending_lap_choice->lap_indices) {
+        if (lap_choice_selection.contains(lap_index)) {
+            chosen.push_back(lap_index);
+        }
     }
     runtime->send_command(ImportLapChoice{.upload_id = upload_id,
                                           .token = std::move(pending_lap_choice->token),

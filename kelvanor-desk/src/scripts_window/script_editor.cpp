@@ -1,5 +1,6 @@
 #include "kelvanor-desk/scripts_window/script_editor.hpp"
 #include "kelvanor-desk/scripts_window/unsaved_indicator.hpp"
+#include "scripts_window/editor_toolbar_button.hpp"
 
 #include <algorithm>
 
@@ -64,6 +65,12 @@ kui::AnyElement toolbar_button(std::string id, std::string label, ButtonKind sty
                                              .style = style,
                                              .on_click = on_click,
                                              .tooltip = std::move(tooltip)});
+}
+
+// A labelled button of the toolbar keeps its one-line width when the window is narrow.
+kui::AnyElement unshrunk(DialogButton button) {
+    return kui::into_any(
+        kui::div().flex_none().whitespace_nowrap().child(render_dialog_button(std::move(button))));
 }
 
 std::string tooltip_of(std::string_view text, ShortcutId id) {
@@ -468,40 +475,42 @@ void append_edit_controls(kui::Div& toolbar, const kui::Entity<kit::InputState>&
                           const kui::App& app) {
     const kit::InputState& state = app.read(input);
     const auto weak = input.downgrade();
-    auto undo = DialogButton{
-        .id = "undo-edit",
-        .label = "Undo",
-        .disabled = state.history.undos.empty(),
-        .on_click = on_input(weak, [](kit::InputState& s, kui::Window& w,
-                                      kui::Context<kit::InputState>& c) { s.undo(w, c); }),
-        .tooltip = tooltip_of("Undo", ShortcutId::GeneralUndo)};
-    auto redo = DialogButton{
-        .id = "redo-edit",
-        .label = "Redo",
-        .disabled = state.history.redos.empty(),
-        .on_click = on_input(weak, [](kit::InputState& s, kui::Window& w,
-                                      kui::Context<kit::InputState>& c) { s.redo(w, c); }),
-        .tooltip = tooltip_of("Redo", ShortcutId::GeneralRedo)};
-    toolbar.child(render_dialog_button(std::move(undo)));
-    toolbar.child(render_dialog_button(std::move(redo)));
-    toolbar.child(toolbar_button(
-        "find-in-script", "Find", ButtonKind::secondary,
-        on_input(weak, [](kit::InputState& s, kui::Window& w,
-                          kui::Context<kit::InputState>& c) { s.open_search(w, c); }),
-        tooltip_of("Find and replace", ShortcutId::MathEditorFind)));
-    auto wrap =
-        DialogButton{.id = "word-wrap",
-                     .label = "Wrap",
-                     .style = state.mode.soft_wrap ? ButtonKind::primary : ButtonKind::secondary,
-                     .on_click = on_input(
-                         weak,
-                         [](kit::InputState& s, kui::Window&, kui::Context<kit::InputState>& c) {
-                             s.mode.soft_wrap = !s.mode.soft_wrap;
-                             c.notify();
-                         }),
-                     .state_flag = state.mode.soft_wrap,
-                     .tooltip = state.mode.soft_wrap ? "Word wrap: on" : "Word wrap: off"};
-    toolbar.child(render_dialog_button(std::move(wrap)));
+    toolbar.child(editor_toolbar_button(
+        {.id = "undo-edit",
+         .icon = "icons/undo-2.svg",
+         .name = "Undo",
+         .tooltip = tooltip_of("Undo", ShortcutId::GeneralUndo),
+         .on_click = on_input(weak, [](kit::InputState& s, kui::Window& w,
+                                       kui::Context<kit::InputState>& c) { s.undo(w, c); }),
+         .disabled = state.history.undos.empty()}));
+    toolbar.child(editor_toolbar_button(
+        {.id = "redo-edit",
+         .icon = "icons/redo-2.svg",
+         .name = "Redo",
+         .tooltip = tooltip_of("Redo", ShortcutId::GeneralRedo),
+         .on_click = on_input(weak, [](kit::InputState& s, kui::Window& w,
+                                       kui::Context<kit::InputState>& c) { s.redo(w, c); }),
+         .disabled = state.history.redos.empty()}));
+    toolbar.child(editor_toolbar_button(
+        {.id = "find-in-script",
+         .icon = "icons/figma-search.svg",
+         .name = "Find",
+         .tooltip = tooltip_of("Find and replace", ShortcutId::MathEditorFind),
+         .on_click =
+             on_input(weak, [](kit::InputState& s, kui::Window& w,
+                               kui::Context<kit::InputState>& c) { s.open_search(w, c); })}));
+    toolbar.child(editor_toolbar_button(
+        {.id = "word-wrap",
+         .icon = "icons/wrap-text.svg",
+         .name = "Wrap",
+         .tooltip = state.mode.soft_wrap ? "Word wrap: on" : "Word wrap: off",
+         .on_click =
+             on_input(weak,
+                      [](kit::InputState& s, kui::Window&, kui::Context<kit::InputState>& c) {
+                          s.mode.soft_wrap = !s.mode.soft_wrap;
+                          c.notify();
+                      }),
+         .selected = state.mode.soft_wrap}));
 }
 
 // The height left under the toolbar: the text alone, or the text and the preview pane side by
@@ -535,66 +544,85 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
     const ScriptPreview& shown = cx.app().read(preview);
     auto toolbar = kui::div();
     toolbar.flex().flex_row().items_center().gap(kui::rems(4.f / 14)).p(kui::rems(8.f / 14));
-    toolbar.child(toolbar_button(
-        "back-to-library", "Scripts", ButtonKind::secondary,
-        [weak](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
-            (void)app.update(weak, [&](MathChannelEditor& e, kui::Context<MathChannelEditor>& c) {
-                e.request_leave(std::nullopt, w, c);
-            });
-        },
-        "Back to script library"));
+    toolbar.child(render_dialog_button(DialogButton{
+        .id = "back-to-library",
+        .label = "Scripts",
+        .on_click =
+            [weak](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
+                (void)app.update(weak,
+                                 [&](MathChannelEditor& e, kui::Context<MathChannelEditor>& c) {
+                                     e.request_leave(std::nullopt, w, c);
+                                 });
+            },
+        .tooltip = "Back to script library",
+        .icon = "icons/arrow-left.svg"}));
     toolbar.child(muted_text("/"));
     toolbar.child(kui::text(kui::SharedString(path)));
     auto spacer = kui::div();
     spacer.flex_grow();
     toolbar.child(std::move(spacer));
     const bool module = is_module(path, cx.app());
+    // Saving and reloading, then the text's own edits, then checking and replaying the script,
+    // then the preview pane.
+    toolbar.child(editor_toolbar_button(
+        {.id = "save-script",
+         .icon = "icons/save.svg",
+         .name = "Save",
+         .tooltip = tooltip_of("Save", ShortcutId::MathEditorSave),
+         .on_click = [weak](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
+             (void)app.update(weak, [&](MathChannelEditor& e, kui::Context<MathChannelEditor>& c) {
+                 e.save(w, c);
+             });
+         }}));
+    toolbar.child(editor_toolbar_button(
+        {.id = "reload-script",
+         .icon = "icons/rotate-cw.svg",
+         .name = "Reload",
+         .tooltip = "Reload from disk",
+         .on_click = [weak](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
+             (void)app.update(weak, [&](MathChannelEditor& e, kui::Context<MathChannelEditor>& c) {
+                 e.reload_from_disk(w, c);
+             });
+         }}));
     append_edit_controls(toolbar, input, cx.app());
-    if (!module)
-        toolbar.child(toolbar_button(
-            "open-preview", "Preview",
-            preview_visible ? ButtonKind::primary : ButtonKind::secondary,
-            editor_click(weak, [](MathChannelEditor& e, auto& c) { e.toggle_preview(c); }),
-            preview_visible ? "Hide the preview" : "Show the preview"));
-    toolbar.child(toolbar_button(
-        "validate-script", validating ? "Validating\u2026" : "Validate", ButtonKind::secondary,
-        editor_click(weak, [](MathChannelEditor& e, auto& c) { e.validate(c); }),
-        module ? "Compile and load the module with the modules it requires"
-               : "Compile and run against synthetic telemetry"));
+    toolbar.child(unshrunk(DialogButton{
+        .id = "validate-script",
+        .label = validating ? "Validating\u2026" : "Validate",
+        .on_click = editor_click(weak, [](MathChannelEditor& e, auto& c) { e.validate(c); }),
+        .tooltip = module ? "Compile and load the module with the modules it requires"
+                          : "Compile and run against synthetic telemetry",
+        .icon = "icons/circle-check.svg"}));
     if (module) {
         // A module is required by scripts, never replayed itself.
     } else if (shown.running) {
-        toolbar.child(toolbar_button(
-            "run-preview", "Cancel", ButtonKind::secondary,
-            editor_click(weak, [](MathChannelEditor& e, auto& c) { e.cancel_preview(c); }),
-            tooltip_of("Cancel the preview", ShortcutId::MathEditorCancelPreview)));
+        toolbar.child(unshrunk(DialogButton{
+            .id = "run-preview",
+            .label = "Cancel",
+            .on_click =
+                editor_click(weak, [](MathChannelEditor& e, auto& c) { e.cancel_preview(c); }),
+            .tooltip = tooltip_of("Cancel the preview", ShortcutId::MathEditorCancelPreview),
+            .icon = "icons/square.svg"}));
     } else {
         // An input out of its range would refuse the run: the button says so before a click.
-        toolbar.child(render_dialog_button(DialogButton{
+        toolbar.child(unshrunk(DialogButton{
             .id = "run-preview",
             .label = shown.failed_busy ? "Retry preview" : "Run preview",
             .style = ButtonKind::primary,
             .disabled = !shown.out_of_range_inputs.empty(),
             .on_click = editor_click(weak, [](MathChannelEditor& e, auto& c) { e.run_preview(c); }),
             .tooltip = tooltip_of("Replay the script on the selected outing",
-                                  ShortcutId::MathEditorRunPreview)}));
+                                  ShortcutId::MathEditorRunPreview),
+            .icon = "icons/figma-play.svg"}));
     }
-    toolbar.child(toolbar_button(
-        "save-script", "Save", ButtonKind::primary,
-        [weak](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
-            (void)app.update(weak, [&](MathChannelEditor& e, kui::Context<MathChannelEditor>& c) {
-                e.save(w, c);
-            });
-        },
-        tooltip_of("Save", ShortcutId::MathEditorSave)));
-    toolbar.child(toolbar_button(
-        "reload-script", "Reload", ButtonKind::secondary,
-        [weak](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
-            (void)app.update(weak, [&](MathChannelEditor& e, kui::Context<MathChannelEditor>& c) {
-                e.reload_from_disk(w, c);
-            });
-        },
-        "Reload from disk"));
+    if (!module)
+        toolbar.child(editor_toolbar_button(
+            {.id = "open-preview",
+             .icon = preview_visible ? "icons/panel-right-close.svg" : "icons/panel-right-open.svg",
+             .name = "Preview",
+             .tooltip = preview_visible ? "Hide the preview" : "Show the preview",
+             .on_click =
+                 editor_click(weak, [](MathChannelEditor& e, auto& c) { e.toggle_preview(c); }),
+             .selected = preview_visible}));
 
     auto text_pane = kui::div();
     text_pane.flex()

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include "files_panel/outing_menu.hpp"
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
@@ -24,7 +25,7 @@ telemetry::FileHandle circuit_outing() {
     return builder.build();
 }
 
-TEST(LapMenu, ARightClickOnALapRowOffersItsMenuAndCreatesATrackFromTheLap) {
+TEST(LapMenu, ARightClickOnALapRowOffersItsMenuAndOpensTheTrackEditorOnTheLap) {
     PanelWindow w({420, 900}, /*platform_windows=*/true);
     QWindow* qwindow = QGuiApplication::topLevelWindows().last();
     auto outing = w.add(circuit_outing(), "circuit");
@@ -46,11 +47,39 @@ TEST(LapMenu, ARightClickOnALapRowOffersItsMenuAndCreatesATrackFromTheLap) {
         QPoint(static_cast<int>(create->bounds.origin.x + create->bounds.size.width / 2),
                static_cast<int>(create->bounds.origin.y + create->bounds.size.height / 2)));
     w.settle();
-    EXPECT_NE(current_track_handle(w.app), nullptr);
+    EXPECT_NE(w.node(kui::AccessRole::button, "Save As"), nullptr) << "the track editor is open";
+    EXPECT_EQ(current_track_handle(w.app), nullptr) << "the track waits for the editor's save";
     EXPECT_EQ(lap_context_menu(orsolt::ui::PopupMenu(), LapHandle::of_lap(lap, outing), w.app)
                   .items()
                   .size(),
               3u);
+}
+
+// Each entry of the lap's menu and of the outing's menu is drawn with its icon.
+TEST(LapMenu, TheLapAndOutingMenuEntriesCarryTheirIcons) {
+    PanelWindow w({420, 900});
+    auto outing = w.add(circuit_outing(), "circuit");
+    const auto icons_of = [](const orsolt::ui::PopupMenu& menu) {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& item : menu.items())
+            if (item.kind == orsolt::ui::PopupMenuItem::Kind::item)
+                out.emplace_back(std::string(item.text.view()),
+                                 item.icon ? std::string(item.icon->path.view()) : "");
+        return out;
+    };
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    const LapHandle lap = LapHandle::of_lap(w.app.read(outing).laps.at(0), outing);
+    EXPECT_EQ(icons_of(lap_context_menu(orsolt::ui::PopupMenu(), lap, w.app)),
+              (Entries{{"Export", "icons/figma-download.svg"},
+                       {"Upload Lap", "icons/figma-cloud-upload.svg"},
+                       {"Create Track from Lap", "icons/figma-track.svg"}}));
+    EXPECT_EQ(icons_of(outing_menu(orsolt::ui::PopupMenu(), outing, {}, w.window, w.app)),
+              (Entries{{"Export", "icons/figma-download.svg"},
+                       {"Upload Outing", "icons/figma-cloud-upload.svg"},
+                       {"Configure Channels", "icons/figma-pencil.svg"},
+                       {"Create Track from File", "icons/figma-track.svg"},
+                       {"Extend by", ""},
+                       {"Close", "icons/figma-trash.svg"}}));
 }
 
 TEST(LapMenu, UploadLapNeedsAReadyCloudAndALapWhoseDataCanBeRead) {

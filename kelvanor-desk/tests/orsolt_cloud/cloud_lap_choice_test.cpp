@@ -4,9 +4,12 @@
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/view.hpp"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace kelvanor::desk {
 namespace {
@@ -79,6 +82,38 @@ TEST_F(LapChoice, CancellingTheUploadWithdrawsTheOfferedLaps) {
     EXPECT_EQ(withdrawn[0]->token, "li-1");
     EXPECT_TRUE(cancel->load());
     EXPECT_EQ(w.button("Import selected laps"), nullptr);
+}
+
+// A chosen lap carries the check icon and an unchosen one none; a lap is chosen by its index in the
+// cloud, so it stays chosen when the offered list changes around it.
+TEST_F(LapChoice, AChosenLapShowsTheCheckAndStaysChosenByItsIndex) {
+    const auto checks_inside = [&](const char* label) {
+        const auto* lap = w.button(label);
+        EXPECT_NE(lap, nullptr) << label;
+        int count = 0;
+        for (const kui::SvgPrimitive* svg : w.window.scene().all<kui::SvgPrimitive>()) {
+            count += lap && svg->path.view() == "icons/check.svg" &&
+                     lap->bounds.contains(svg->bounds.center());
+        }
+        return count;
+    };
+    EXPECT_EQ(checks_inside("Lap 8  1:39.001"), 0);
+    ASSERT_TRUE(w.click("Lap 8  1:39.001"));
+    EXPECT_EQ(state().lap_choice_selection, (std::set<std::uint32_t>{9}));
+    EXPECT_EQ(checks_inside("Lap 8  1:39.001"), 1);
+    EXPECT_EQ(checks_inside("Lap 1  1:23.456"), 0);
+
+    change([](OrsoltCloud& c) {
+        c.pending_lap_choice->candidate_laps.erase(c.pending_lap_choice->candidate_laps.begin());
+        c.pending_lap_choice->lap_indices.erase(c.pending_lap_choice->lap_indices.begin());
+    });
+    w.settle();
+    EXPECT_EQ(checks_inside("Lap 8  1:39.001"), 1) << "the lap moved up one place";
+    EXPECT_EQ(checks_inside("Lap 7  1:38.765"), 0);
+    ASSERT_TRUE(w.click("Import selected laps"));
+    const auto sent = channel->of<ImportLapChoice>();
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(sent[0]->lap_indices, (std::vector<std::uint32_t>{9}));
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ TEST(ScriptLibraryWindow, ASaveOverAFileChangedOnDiskIsRefused) {
                      input.set_value("return { kind = 'math' } -- mine", w.window(), cx);
                  });
     write_file(w.library / "speed.luau", "return { kind = 'math' } -- theirs\n");
-    ASSERT_TRUE(w.click_text("Save"));
+    ASSERT_TRUE(w.click("Save"));
     EXPECT_TRUE(
         w.noted("The script changed on disk. Reload it before saving, deleting, or restoring it."));
     EXPECT_EQ(read_file(w.library / "speed.luau"), "return { kind = 'math' } -- theirs\n");
@@ -473,6 +473,43 @@ TEST(ScriptLibraryWindow, TheBuilderNamesTheUnitItRecognises) {
 namespace kelvanor::desk {
 namespace {
 
+// The toolbar reads save and reload, the text's edits, checking and replaying, then the preview
+// pane, each icon button drawn with its own icon.
+TEST(ScriptLibraryWindow, TheEditorToolbarShowsItsButtonsInOrderWithTheirIcons) {
+    LibraryWindow w;
+    ASSERT_TRUE(w.click("speed.luau"));
+    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
+    w.draw();
+    struct Expected {
+        const char* name;
+        const char* icon;
+    };
+    const Expected buttons[] = {{"Save", "icons/save.svg"},
+                                {"Reload", "icons/rotate-cw.svg"},
+                                {"Undo", "icons/undo-2.svg"},
+                                {"Redo", "icons/redo-2.svg"},
+                                {"Find", "icons/figma-search.svg"},
+                                {"Wrap", "icons/wrap-text.svg"},
+                                {"Validate", "icons/circle-check.svg"},
+                                {"Run preview", "icons/figma-play.svg"},
+                                {"Preview", "icons/panel-right-open.svg"}};
+    float previous_x = -1;
+    for (const auto& [name, icon] : buttons) {
+        const kui::Window::AccessNode* button = nullptr;
+        for (const auto& node : w.window().access_nodes())
+            if (node.info.role == kui::AccessRole::button && node.info.label.view() == name)
+                button = &node;
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_GT(button->bounds.origin.x, previous_x) << name << " comes after the one before";
+        previous_x = button->bounds.origin.x;
+        bool drawn = false;
+        for (const kui::SvgPrimitive* svg : w.window().scene().all<kui::SvgPrimitive>())
+            drawn = drawn ||
+                    (svg->path.view() == icon && button->bounds.contains(svg->bounds.center()));
+        EXPECT_TRUE(drawn) << name << " shows " << icon;
+    }
+}
+
 // The editor's toolbar edits the text as its keys do, and its status bar follows the caret; a
 // module has nothing to preview.
 TEST(ScriptLibraryWindow, TheToolbarUndoesAndWrapsAndTheStatusBarFollowsTheCaret) {
@@ -486,7 +523,7 @@ TEST(ScriptLibraryWindow, TheToolbarUndoesAndWrapsAndTheStatusBarFollowsTheCaret
     const auto input = w.app.read(*w.editor()).input;
     const auto text = [&] { return w.app.read(input).rope().to_string(); };
     const std::string original = text();
-    ASSERT_TRUE(w.click_text("Undo"));
+    ASSERT_TRUE(w.click("Undo"));
     EXPECT_EQ(text(), original) << "nothing to undo in a freshly opened script";
     (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
         a.read(input).focus_handle.focus(window);
@@ -498,15 +535,15 @@ TEST(ScriptLibraryWindow, TheToolbarUndoesAndWrapsAndTheStatusBarFollowsTheCaret
     w.test_app.simulate_keystroke(w.handle, "x");
     EXPECT_TRUE(w.shown("Ln 2, Col 3"));
     ASSERT_NE(text(), original);
-    ASSERT_TRUE(w.click_text("Undo"));
-    ASSERT_TRUE(w.click_text("Undo"));
+    ASSERT_TRUE(w.click("Undo"));
+    ASSERT_TRUE(w.click("Undo"));
     EXPECT_EQ(text(), original);
-    ASSERT_TRUE(w.click_text("Redo"));
+    ASSERT_TRUE(w.click("Redo"));
     EXPECT_NE(text(), original);
     const bool wrapped = w.app.read(input).mode.soft_wrap;
-    ASSERT_TRUE(w.click_text("Wrap"));
+    ASSERT_TRUE(w.click("Wrap"));
     EXPECT_EQ(w.app.read(input).mode.soft_wrap, !wrapped);
-    ASSERT_TRUE(w.click_text("Wrap"));
+    ASSERT_TRUE(w.click("Wrap"));
     EXPECT_EQ(w.app.read(input).mode.soft_wrap, wrapped);
 
     open_library_script("lib/shared.luau", w.app);

@@ -701,7 +701,7 @@ TEST(ScriptPreviewWindow, TheOutingDropdownListsTheOutingsAndRefreshesThem) {
     PreviewWindow w;
     w.open("speed.luau", "return {}");
     w.type(speed_script);
-    ASSERT_TRUE(w.click("Show the preview") || w.click_text("Preview"));
+    ASSERT_TRUE(w.click("Preview"));
     EXPECT_TRUE(w.shown("Run the script to replay it on the selected outing."));
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < deadline && w.preview().outings_loading)

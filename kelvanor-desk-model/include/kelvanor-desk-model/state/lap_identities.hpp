@@ -6,7 +6,6 @@
 // which find them again among the loaded outings.
 
 #include <optional>
-#include <vector>
 
 #include "kelvanor-application/uuid.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
@@ -25,12 +24,5 @@ application::Uuid optimal_identity(const std::optional<application::Uuid>& sourc
 
 // Installs lap_identity as the selection's identity resolver.
 void install_lap_identities(kui::App& app);
-
-// The loaded lap with this identity (and source, when one is given) among the outings; nothing
-// when no loaded lap has it.
-std::optional<LapHandle> find_lap_by_identity(const kui::App& app,
-                                              const std::vector<kui::Entity<LoadedOuting>>& outings,
-                                              const std::optional<application::Uuid>& source,
-                                              const application::Uuid& id, bool optimal);
 
 }  // namespace kelvanor::desk

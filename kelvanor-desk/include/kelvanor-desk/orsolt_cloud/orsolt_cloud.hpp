@@ -189,7 +189,7 @@ class OrsoltCloud {
     std::deque<std::uint64_t> upload_queue;  // oldest first
     std::uint64_t last_upload_id = 0;
     std::optional<PendingLapChoice> pending_lap_choice;
-    std::set<std::size_t> lap_choice_selection;
+    std::set<std::uint32_t> lap_choice_selection;  // the chosen laps' indices in the cloud
     std::map<std::uint64_t, CloudOperationNotice> operation_notifications;
     // The window whose root shows the operations' notifications.
     std::optional<kui::WindowHandle> notification_window;
@@ -261,7 +261,7 @@ class OrsoltCloud {
                                kui::Context<OrsoltCloud>& cx);
     void cancel_upload(std::uint64_t upload_id, kui::Context<OrsoltCloud>& cx);
     // A click on a detected lap: chosen when it was not, else no longer chosen.
-    void toggle_lap_candidate(std::size_t position, kui::Context<OrsoltCloud>& cx);
+    void toggle_lap_candidate(std::uint32_t lap_index, kui::Context<OrsoltCloud>& cx);
     // "Import selected laps": the chosen laps go to the runtime for the upload waiting for them.
     void import_selected_lap_candidates(kui::Context<OrsoltCloud>& cx);
     void complete_upload(CloudResourceIdentity resource, kui::Context<OrsoltCloud>& cx);
