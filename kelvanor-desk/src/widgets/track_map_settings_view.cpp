@@ -45,6 +45,7 @@ constexpr std::array<float, 26> line_width_stops{
     2.0F, 2.5F,  3.0F, 3.5F,  4.0F, 5.0F, 6.0F, 7.0F, 8.0F, 10.0F, 12.0F, 14.0F, 16.0F};
 // The palette preview shows the whole palette in this many cells.
 constexpr std::size_t palette_preview_cells = 16;
+constexpr float band_opacity_step = 0.05F;
 
 void edit_view(const kui::WeakEntity<View>& view, const std::function<void(Form&)>& change,
                kui::App& app) {
@@ -132,6 +133,26 @@ kui::AnyElement palette_control(const Form& form, std::uint64_t identity,
             .child(std::move(preview)));
 }
 
+std::string_view line_width_title(wr::TrackMapLineWidth width) {
+    return track_map_lap_line_width_labels().at(static_cast<std::size_t>(width));
+}
+
+kit::SliderState band_opacity_slider(float opacity) {
+    return kit::SliderState{}.min(0.0F).max(1.0F).step(band_opacity_step).default_value(
+        kit::SliderValue::single(std::clamp(opacity, 0.0F, 1.0F)));
+}
+
+// A control with a second one beside it in the same row.
+kui::AnyElement side_by_side(kui::AnyElement first, kui::AnyElement second) {
+    return kui::into_any(kui::div()
+                             .flex()
+                             .flex_row()
+                             .items_center()
+                             .gap(kui::rems(8.0F / 14.0F))
+                             .child(kui::div().flex_1().min_w(kui::px(0)).child(std::move(first)))
+                             .child(std::move(second)));
+}
+
 }  // namespace
 
 wr::TrackMapSettings track_map_settings_of(const Form& saved) {
@@ -211,11 +232,20 @@ void View::make_inputs(const Form& form, kui::Window& window, kui::Context<View>
                 edit_view(
                     weak, [&](Form& f) { f.channel_line_width = event.value.end; }, a);
         }));
+    auto opacity = app.new_entity_with(band_opacity_slider(track_map_band_opacity(form)));
+    kept_.push_back(app.subscribe<kit::SliderEvent>(
+        opacity, [weak](const auto&, const kit::SliderEvent& event, kui::App& a) {
+            if (event.kind == kit::SliderEvent::Kind::Change)
+                edit_view(
+                    weak, [&](Form& f) { f.band_opacity = std::clamp(event.value.end, 0.0F, 1.0F); },
+                    a);
+        }));
     inputs_ = Inputs{
         .name = watched(form.name, [](Form& f, const std::string& t) { f.name = t; }),
         .minimum = std::move(bounds.minimum),
         .maximum = std::move(bounds.maximum),
         .line_width = slider,
+        .band_opacity = opacity,
     };
 }
 
@@ -239,18 +269,20 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
         return settings_form::control_slot(kui::into_any(std::move(slider)));
     };
 
+    auto mode_select = choice<Mode>(
+        "track-map-color-mode", id, {Mode::lap_colors, Mode::channel, Mode::best_sectors},
+        form.color_mode, track_map_titles::title, [](Form& f, Mode m) { f.color_mode = m; }, weak,
+        window, app);
     Section display("Display");
-    std::move(display)
-        .field("Name", input_control(inputs_->name, window, app))
-        .field("Color mode", choice<Mode>(
-                                 "track-map-color-mode", id,
-                                 {Mode::lap_colors, Mode::channel, Mode::best_sectors},
-                                 form.color_mode, track_map_titles::title,
-                                 [](Form& f, Mode m) { f.color_mode = m; }, weak, window, app));
+    if (form.color_mode == Mode::best_sectors)
+        std::move(display).field_with_support("Color", best_sectors_description, std::move(mode_select));
+    else
+        std::move(display).field("Color", std::move(mode_select));
     switch (form.color_mode) {
         case Mode::channel:
             std::move(display)
-                .field("Layout",
+                .field("Name", input_control(inputs_->name, window, app))
+                .field("Lap layout",
                        choice<wr::TrackMapChannelLayout>(
                            "track-map-layout", id, track_map_titles::layout_order(),
                            form.channel_layout, track_map_titles::title,
@@ -264,14 +296,30 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
                                      },
                                      weak, window, app));
             break;
-        case Mode::lap_colors:
-            std::move(display).field(
-                "Offset to reference",
-                switch_control(
-                    "track-map-offset", id, form.offset_to_reference,
-                    [](Form& f) { f = toggle_track_map_setting(f, track_map_offset_toggle); }, weak,
-                    window, app));
+        case Mode::lap_colors: {
+            auto width_select = choice<wr::TrackMapLineWidth>(
+                "track-map-lap-line-width", id,
+                {wr::TrackMapLineWidth::car_width, wr::TrackMapLineWidth::fixed},
+                form.lap_line_width, line_width_title,
+                [](Form& f, wr::TrackMapLineWidth w) { f.lap_line_width = w; }, weak, window, app);
+            auto opacity = kit::Slider(inputs_->band_opacity).render(window, app);
+            opacity.w_full();
+            std::move(display)
+                .field("Line width", form.lap_line_width == wr::TrackMapLineWidth::fixed
+                                         ? side_by_side(std::move(width_select), line_width())
+                                         : std::move(width_select))
+                .field("Opacity",
+                       side_by_side(kui::into_any(std::move(opacity)),
+                                    kui::into_any(kui::text(kui::SharedString(
+                                        track_map_opacity_text(track_map_band_opacity(form)))))))
+                .field("Offset to reference",
+                       switch_control("track-map-offset", id, form.offset_to_reference,
+                                      [](Form& f) {
+                                          f = toggle_track_map_setting(f, track_map_offset_toggle);
+                                      },
+                                      weak, window, app));
             break;
+        }
         case Mode::best_sectors:
             std::move(display).field("Line width", line_width());
             break;
@@ -287,13 +335,15 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
     if (form.color_mode == Mode::channel) {
         sections.push_back(
             Section("Range")
-                .field("Palette", palette_control(form, id, weak, window, app))
-                .field(
-                    "Inverted",
-                    switch_control(
-                        "track-map-inverted", id, form.palette_inverted,
-                        [](Form& f) { f = toggle_track_map_setting(f, track_map_inverted_toggle); },
-                        weak, window, app))
+                .field("Palette",
+                       side_by_side(
+                           palette_control(form, id, weak, window, app),
+                           switch_control("track-map-inverted", id, form.palette_inverted,
+                                          [](Form& f) {
+                                              f = toggle_track_map_setting(
+                                                  f, track_map_inverted_toggle);
+                                          },
+                                          weak, window, app)))
                 .field("Logarithmic", switch_control(
                                           "track-map-logarithmic", id, form.logarithmic,
                                           [](Form& f) {
