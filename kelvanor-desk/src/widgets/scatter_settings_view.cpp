@@ -448,7 +448,8 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
             .render());
     sections.push_back(
         Section("X axis")
-            .child(render_axis(form, 0, "scatter-x-" + std::to_string(access_.identity), window, cx))
+            .child(
+                render_axis(form, 0, "scatter-x-" + std::to_string(access_.identity), window, cx))
             .render());
 
     const std::size_t count = form.y_axes.size();

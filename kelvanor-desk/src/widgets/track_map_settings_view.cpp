@@ -73,7 +73,8 @@ void take_bounds(Form& f, const BoundText& minimum, const BoundText& maximum) {
 template <class E>
 kui::AnyElement choice(const char* name, std::uint64_t identity, const std::vector<E>& order,
                        E value, std::string_view (*title)(E), void (*apply)(Form&, E),
-                       const kui::WeakEntity<View>& view, kui::Window& window, kui::App& app) {
+                       const kui::WeakEntity<View>& view, kui::Window& window, kui::App& app,
+                       bool slotted = true) {
     std::vector<kui::SharedString> texts;
     for (E each : order)
         texts.emplace_back(std::string(title(each)));
@@ -89,7 +90,8 @@ kui::AnyElement choice(const char* name, std::uint64_t identity, const std::vect
                             view, [&](Form& f) { apply(f, each); }, a);
             },
     };
-    return settings_form::control_slot(std::move(field).render(window, app));
+    auto rendered = std::move(field).render(window, app);
+    return slotted ? settings_form::control_slot(std::move(rendered)) : std::move(rendered);
 }
 
 kui::AnyElement switch_control(const char* name, std::uint64_t identity, bool on,
@@ -138,8 +140,11 @@ std::string_view line_width_title(wr::TrackMapLineWidth width) {
 }
 
 kit::SliderState band_opacity_slider(float opacity) {
-    return kit::SliderState{}.min(0.0F).max(1.0F).step(band_opacity_step).default_value(
-        kit::SliderValue::single(std::clamp(opacity, 0.0F, 1.0F)));
+    return kit::SliderState{}
+        .min(0.0F)
+        .max(1.0F)
+        .step(band_opacity_step)
+        .default_value(kit::SliderValue::single(std::clamp(opacity, 0.0F, 1.0F)));
 }
 
 // A control with a second one beside it in the same row.
@@ -148,9 +153,18 @@ kui::AnyElement side_by_side(kui::AnyElement first, kui::AnyElement second) {
                              .flex()
                              .flex_row()
                              .items_center()
-                             .gap(kui::rems(8.0F / 14.0F))
+                             .gap(kui::rems(4.0F / 14.0F))
                              .child(kui::div().flex_1().min_w(kui::px(0)).child(std::move(first)))
                              .child(std::move(second)));
+}
+
+// Two controls sharing one control's room: the first takes what the second leaves.
+kui::AnyElement sharing_slot(kui::AnyElement first, kui::AnyElement second) {
+    auto row = kui::div();
+    row.w_full().flex().flex_row().items_center().gap(kui::rems(8.0F / 14.0F));
+    row.child(kui::div().flex_1().min_w(kui::px(0)).child(std::move(first)));
+    row.child(kui::div().flex_none().child(std::move(second)));
+    return settings_form::control_slot(kui::into_any(std::move(row)));
 }
 
 }  // namespace
@@ -237,8 +251,8 @@ void View::make_inputs(const Form& form, kui::Window& window, kui::Context<View>
         opacity, [weak](const auto&, const kit::SliderEvent& event, kui::App& a) {
             if (event.kind == kit::SliderEvent::Kind::Change)
                 edit_view(
-                    weak, [&](Form& f) { f.band_opacity = std::clamp(event.value.end, 0.0F, 1.0F); },
-                    a);
+                    weak,
+                    [&](Form& f) { f.band_opacity = std::clamp(event.value.end, 0.0F, 1.0F); }, a);
         }));
     inputs_ = Inputs{
         .name = watched(form.name, [](Form& f, const std::string& t) { f.name = t; }),
@@ -263,6 +277,11 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
                                                     inputs_->maximum.read(app).text(), false);
     const kui::WeakEntity<View> weak = cx.weak_entity();
     const std::uint64_t id = access_.identity;
+    const auto width_slider = [&] {
+        auto slider = kit::Slider(inputs_->line_width).render(window, app);
+        slider.w_full();
+        return kui::into_any(kui::div().w(kui::rems(80.0F / 14.0F)).child(std::move(slider)));
+    };
     const auto line_width = [&] {
         auto slider = kit::Slider(inputs_->line_width).render(window, app);
         slider.w_full();
@@ -275,7 +294,8 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
         window, app);
     Section display("Display");
     if (form.color_mode == Mode::best_sectors)
-        std::move(display).field_with_support("Color", best_sectors_description, std::move(mode_select));
+        std::move(display).field_with_support("Color", best_sectors_description,
+                                              std::move(mode_select));
     else
         std::move(display).field("Color", std::move(mode_select));
     switch (form.color_mode) {
@@ -297,27 +317,28 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
                                      weak, window, app));
             break;
         case Mode::lap_colors: {
+            const bool fixed = form.lap_line_width == wr::TrackMapLineWidth::fixed;
             auto width_select = choice<wr::TrackMapLineWidth>(
                 "track-map-lap-line-width", id,
                 {wr::TrackMapLineWidth::car_width, wr::TrackMapLineWidth::fixed},
                 form.lap_line_width, line_width_title,
-                [](Form& f, wr::TrackMapLineWidth w) { f.lap_line_width = w; }, weak, window, app);
+                [](Form& f, wr::TrackMapLineWidth w) { f.lap_line_width = w; }, weak, window, app,
+                !fixed);
             auto opacity = kit::Slider(inputs_->band_opacity).render(window, app);
             opacity.w_full();
+            auto percent =
+                kui::text(kui::SharedString(track_map_opacity_text(track_map_band_opacity(form))));
             std::move(display)
-                .field("Line width", form.lap_line_width == wr::TrackMapLineWidth::fixed
-                                         ? side_by_side(std::move(width_select), line_width())
-                                         : std::move(width_select))
-                .field("Opacity",
-                       side_by_side(kui::into_any(std::move(opacity)),
-                                    kui::into_any(kui::text(kui::SharedString(
-                                        track_map_opacity_text(track_map_band_opacity(form)))))))
-                .field("Offset to reference",
-                       switch_control("track-map-offset", id, form.offset_to_reference,
-                                      [](Form& f) {
-                                          f = toggle_track_map_setting(f, track_map_offset_toggle);
-                                      },
-                                      weak, window, app));
+                .field("Line width", fixed ? sharing_slot(std::move(width_select), width_slider())
+                                           : std::move(width_select))
+                .field("Opacity", sharing_slot(kui::into_any(std::move(opacity)),
+                                               kui::into_any(kui::div().child(std::move(percent)))))
+                .field(
+                    "Offset to reference",
+                    switch_control(
+                        "track-map-offset", id, form.offset_to_reference,
+                        [](Form& f) { f = toggle_track_map_setting(f, track_map_offset_toggle); },
+                        weak, window, app));
             break;
         }
         case Mode::best_sectors:
@@ -335,15 +356,14 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
     if (form.color_mode == Mode::channel) {
         sections.push_back(
             Section("Range")
-                .field("Palette",
-                       side_by_side(
-                           palette_control(form, id, weak, window, app),
-                           switch_control("track-map-inverted", id, form.palette_inverted,
-                                          [](Form& f) {
-                                              f = toggle_track_map_setting(
-                                                  f, track_map_inverted_toggle);
-                                          },
-                                          weak, window, app)))
+                .field("Palette", side_by_side(palette_control(form, id, weak, window, app),
+                                               switch_control(
+                                                   "track-map-inverted", id, form.palette_inverted,
+                                                   [](Form& f) {
+                                                       f = toggle_track_map_setting(
+                                                           f, track_map_inverted_toggle);
+                                                   },
+                                                   weak, window, app)))
                 .field("Logarithmic", switch_control(
                                           "track-map-logarithmic", id, form.logarithmic,
                                           [](Form& f) {

@@ -184,20 +184,23 @@ TEST_F(TrackMapOnRealLaps, BestSectorsExplainTheirColoursAndShowNoRange) {
     for (const char* text : {"Color", "Line width", "Orientation"})
         EXPECT_TRUE(has(drawn, text)) << text;
     // The explanation may wrap over lines; its first words start one of them.
-    EXPECT_TRUE(std::ranges::any_of(drawn, [](const std::string& line) {
-        return line.starts_with("Each sector compares");
-    }));
+    EXPECT_TRUE(std::ranges::any_of(
+        drawn, [](const std::string& line) { return line.starts_with("Each sector compares"); }));
     for (const char* text : {"Name", "Lap layout", "Legend", "Range", "Palette", "Opacity"})
         EXPECT_FALSE(has(drawn, text)) << text;
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app,
+                                         "track_map_settings_best_sectors.png"));
 }
 
 TEST_F(TrackMapOnRealLaps, LapColoursShowTheBandWidthOpacityAndReferenceOffset) {
     const auto drawn = settings_texts(wr::TrackMapColorMode::lap_colors);
-    for (const char* text :
-         {"Color", "Line width", "Car width", "Opacity", "60%", "Offset to reference", "Orientation"})
+    for (const char* text : {"Color", "Line width", "Car width", "Opacity", "60%",
+                             "Offset to reference", "Orientation"})
         EXPECT_TRUE(has(drawn, text)) << text;
     for (const char* text : {"Name", "Lap layout", "Legend", "Range"})
         EXPECT_FALSE(has(drawn, text)) << text;
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app,
+                                         "track_map_settings_lap_colours.png"));
 }
 
 }  // namespace
