@@ -280,13 +280,9 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
     const auto width_slider = [&] {
         auto slider = kit::Slider(inputs_->line_width).render(window, app);
         slider.w_full();
-        return kui::into_any(kui::div().w(kui::rems(80.0F / 14.0F)).child(std::move(slider)));
+        return kui::into_any(std::move(slider));
     };
-    const auto line_width = [&] {
-        auto slider = kit::Slider(inputs_->line_width).render(window, app);
-        slider.w_full();
-        return settings_form::control_slot(kui::into_any(std::move(slider)));
-    };
+    const auto line_width = [&] { return settings_form::control_slot(width_slider()); };
 
     auto mode_select = choice<Mode>(
         "track-map-color-mode", id, {Mode::lap_colors, Mode::channel, Mode::best_sectors},
@@ -329,8 +325,13 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
             auto percent =
                 kui::text(kui::SharedString(track_map_opacity_text(track_map_band_opacity(form))));
             std::move(display)
-                .field("Line width", fixed ? sharing_slot(std::move(width_select), width_slider())
-                                           : std::move(width_select))
+                .field("Line width",
+                       fixed
+                           ? sharing_slot(
+                                 std::move(width_select),
+                                 kui::into_any(
+                                     kui::div().w(kui::rems(80.0F / 14.0F)).child(width_slider())))
+                           : std::move(width_select))
                 .field("Opacity", sharing_slot(kui::into_any(std::move(opacity)),
                                                kui::into_any(kui::div().child(std::move(percent)))))
                 .field(
