@@ -402,9 +402,16 @@ kui::AnyElement View::render_axis(const SavedScatterWidget& form, std::size_t sl
         slot == 0 ? form.x_channel.value_or(PersistedTelemetryPlotChannel{})
                   : form.y_axes[slot - 1].channel;
     const auto quantity = access_.slot_quantity ? access_.slot_quantity(slot, app) : std::nullopt;
-    Section section = Section().child(kui::into_any(
-        axis::render_axis_settings(axis_editors_[slot].axis, slot_unit(slot, app), window, app,
-                                   {.line_value_decimals = axis::widget_line_value_decimals})));
+    // The X axis is neither named, coloured nor logarithmic, and its section holds its heading.
+    const axis::AxisRowChoice rows =
+        slot == 0 ? axis::AxisRowChoice{.heading = false,
+                                        .name = false,
+                                        .color = false,
+                                        .logarithmic = false,
+                                        .line_value_decimals = axis::widget_line_value_decimals}
+                  : axis::AxisRowChoice{.line_value_decimals = axis::widget_line_value_decimals};
+    Section section = Section().child(kui::into_any(axis::render_axis_settings(
+        axis_editors_[slot].axis, slot_unit(slot, app), window, app, rows)));
     return settings_form::channel_fields(
                std::move(section),
                channel_settings_row(
@@ -439,16 +446,11 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
             .field("Point radius", slider_control(controls_->radius, window, app))
             .field("Current marker radius", slider_control(controls_->current_radius, window, app))
             .render());
-    sections.push_back(Section("X axis")
-                           // The X axis is neither named, coloured nor logarithmic.
-                           .child(kui::into_any(axis::render_axis_settings(
-                               axis_editors_[0].axis, slot_unit(0, app), window, app,
-                               {.heading = false,
-                                .name = false,
-                                .color = false,
-                                .logarithmic = false,
-                                .line_value_decimals = axis::widget_line_value_decimals})))
-                           .render());
+    sections.push_back(
+        Section("X axis")
+            .child(
+                render_axis(form, 0, "scatter-x-" + std::to_string(access_.identity), window, cx))
+            .render());
 
     const std::size_t count = form.y_axes.size();
     std::vector<kui::SharedString> labels;

@@ -535,7 +535,7 @@ void TableView::request_column_scroll(std::size_t metric) {
 }
 
 void TableView::apply_pending_scroll() {
-    const float viewport = *drawn_width_px_;
+    const float viewport = columns_scroll_->view_width_px;
     // Before the table has been painted there is no width to bring the column into.
     if (!pending_scroll_ || !prepared_ || viewport <= 0.0F)
         return;
@@ -554,17 +554,17 @@ void TableView::apply_pending_scroll() {
     for (std::size_t i = first_cell; i < past_cell && i < cells.size(); ++i)
         end += cells[i];
     // The least move that shows the whole column, or its start when it is wider than the view.
-    float position = scroll_x_px_;
+    float position = columns_scroll_->position_px;
     if (end - start > viewport || start < position)
         position = start;
     else if (end > position + viewport)
         position = end - viewport;
-    scroll_x_px_ = std::clamp(position, 0.0F, max_scroll_px());
+    columns_scroll_->position_px = std::clamp(position, 0.0F, max_scroll_px());
 }
 
 float TableView::max_scroll_px() const {
     const float content = prepared_ ? prepared_->total_width : 0.0F;
-    return std::max(0.0F, content - *drawn_width_px_);
+    return std::max(0.0F, content - columns_scroll_->view_width_px);
 }
 
 bool TableView::refresh_script_aggregations(kui::App& app) {
@@ -600,7 +600,8 @@ std::expected<void, application::ApplicationError> TableView::check_slot_channel
 }
 
 void TableView::scroll_by(float dx_px) {
-    scroll_x_px_ = std::clamp(scroll_x_px_ + dx_px, 0.0F, max_scroll_px());
+    columns_scroll_->position_px =
+        std::clamp(columns_scroll_->position_px + dx_px, 0.0F, max_scroll_px());
 }
 
 }  // namespace kelvanor::desk::widgets

@@ -1,7 +1,7 @@
 // Drawing the lap table widget: two header rows (the toggles and each metric's label, then the
 // sort headers), then the body of lap groups with their lap rows and, under an expanded lap, its
 // sector rows. Everything scrolls sideways together with a horizontal wheel (or shift and the
-// wheel); the rows scroll vertically under the header.
+// wheel) or the scrollbar along the bottom; the rows scroll vertically under the header.
 
 #include <fmt/format.h>
 
@@ -25,11 +25,11 @@ namespace kelvanor::desk::widgets {
 
 namespace {
 
-// Keeps the width the table is painted at; a change draws the table again.
-kui::AnyElement width_probe(std::shared_ptr<float> drawn) {
-    auto probe = kui::canvas([drawn](kui::Bounds bounds, kui::Window& window, kui::App&) {
-        if (*drawn != bounds.size.width) {
-            *drawn = bounds.size.width;
+// Keeps the width the columns are shown at; a change draws the table again.
+kui::AnyElement width_probe(std::shared_ptr<TableColumnScroll> scroll) {
+    auto probe = kui::canvas([scroll](kui::Bounds bounds, kui::Window& window, kui::App&) {
+        if (scroll->view_width_px != bounds.size.width) {
+            scroll->view_width_px = bounds.size.width;
             window.refresh();
         }
     });
@@ -563,10 +563,13 @@ kui::AnyElement TableView::render(kui::Window& window, kui::Context<TableView>& 
         .flex_none()
         .h_full()
         .w(kui::px(table->total_width))
-        .ml(kui::px(-scroll_x_px_))
+        .ml(kui::px(-columns_scroll_->position_px))
         .child(metric_label_row(f))
         .child(sort_header_row(f))
         .child(std::move(rows));
+    // Under the pointer the scrollbars stay shown; elsewhere they show while the table scrolls.
+    const auto bars =
+        hovered_ ? orsolt::ui::ScrollbarShow::Always : orsolt::ui::ScrollbarShow::WhileScrolling;
     auto root = kui::div();
     root.id(kui::ElementId(kui::SharedString("table-widget"), cx.entity_id()))
         .relative_position()
@@ -582,8 +585,16 @@ kui::AnyElement TableView::render(kui::Window& window, kui::Context<TableView>& 
                 if (dx != 0)
                     update(weak, a, [dx](TableView& t) { t.scroll_by(-dx); });
             })
+        .on_hover([weak = f.weak](bool hovered, kui::Window&, kui::App& a) {
+            (void)a.update(weak, [hovered](TableView& t, kui::Context<TableView>& cx) {
+                if (std::exchange(t.hovered_, hovered) != hovered)
+                    cx.notify();
+            });
+        })
         .child(std::move(strip))
-        .child(width_probe(drawn_width_px_));
+        .child(width_probe(columns_scroll_))
+        .child(table_rows_scrollbar(rows_scroll_, dp(2 * header_row_px), bars))
+        .child(table_column_scrollbar(columns_scroll_, table->total_width, bars));
     return kui::into_any(std::move(root));
 }
 

@@ -45,6 +45,7 @@ constexpr std::array<float, 26> line_width_stops{
     2.0F, 2.5F,  3.0F, 3.5F,  4.0F, 5.0F, 6.0F, 7.0F, 8.0F, 10.0F, 12.0F, 14.0F, 16.0F};
 // The palette preview shows the whole palette in this many cells.
 constexpr std::size_t palette_preview_cells = 16;
+constexpr float band_opacity_step = 0.05F;
 
 void edit_view(const kui::WeakEntity<View>& view, const std::function<void(Form&)>& change,
                kui::App& app) {
@@ -72,7 +73,8 @@ void take_bounds(Form& f, const BoundText& minimum, const BoundText& maximum) {
 template <class E>
 kui::AnyElement choice(const char* name, std::uint64_t identity, const std::vector<E>& order,
                        E value, std::string_view (*title)(E), void (*apply)(Form&, E),
-                       const kui::WeakEntity<View>& view, kui::Window& window, kui::App& app) {
+                       const kui::WeakEntity<View>& view, kui::Window& window, kui::App& app,
+                       bool slotted = true) {
     std::vector<kui::SharedString> texts;
     for (E each : order)
         texts.emplace_back(std::string(title(each)));
@@ -88,7 +90,8 @@ kui::AnyElement choice(const char* name, std::uint64_t identity, const std::vect
                             view, [&](Form& f) { apply(f, each); }, a);
             },
     };
-    return settings_form::control_slot(std::move(field).render(window, app));
+    auto rendered = std::move(field).render(window, app);
+    return slotted ? settings_form::control_slot(std::move(rendered)) : std::move(rendered);
 }
 
 kui::AnyElement switch_control(const char* name, std::uint64_t identity, bool on, int toggle,
@@ -141,6 +144,38 @@ kui::AnyElement palette_control(const Form& form, std::uint64_t identity,
                 form.palette, track_map_titles::title, [](Form& f, P p) { f.palette = p; }, view,
                 window, app))
             .child(std::move(preview)));
+}
+
+std::string_view line_width_title(wr::TrackMapLineWidth width) {
+    return track_map_lap_line_width_labels().at(static_cast<std::size_t>(width));
+}
+
+kit::SliderState band_opacity_slider(float opacity) {
+    return kit::SliderState{}
+        .min(0.0F)
+        .max(1.0F)
+        .step(band_opacity_step)
+        .default_value(kit::SliderValue::single(std::clamp(opacity, 0.0F, 1.0F)));
+}
+
+// A control with a second one beside it in the same row.
+kui::AnyElement side_by_side(kui::AnyElement first, kui::AnyElement second) {
+    return kui::into_any(kui::div()
+                             .flex()
+                             .flex_row()
+                             .items_center()
+                             .gap(kui::rems(4.0F / 14.0F))
+                             .child(kui::div().flex_1().min_w(kui::px(0)).child(std::move(first)))
+                             .child(std::move(second)));
+}
+
+// Two controls sharing one control's room: the first takes what the second leaves.
+kui::AnyElement sharing_slot(kui::AnyElement first, kui::AnyElement second) {
+    auto row = kui::div();
+    row.w_full().flex().flex_row().items_center().gap(kui::rems(8.0F / 14.0F));
+    row.child(kui::div().flex_1().min_w(kui::px(0)).child(std::move(first)));
+    row.child(kui::div().flex_none().child(std::move(second)));
+    return settings_form::control_slot(kui::into_any(std::move(row)));
 }
 
 }  // namespace
@@ -240,11 +275,20 @@ void View::make_inputs(const Form& form, kui::Window& window, kui::Context<View>
                 edit_view(
                     weak, [&](Form& f) { f.channel_line_width = event.value.end; }, a);
         }));
+    auto opacity = app.new_entity_with(band_opacity_slider(track_map_band_opacity(form)));
+    kept_.push_back(app.subscribe<kit::SliderEvent>(
+        opacity, [weak](const auto&, const kit::SliderEvent& event, kui::App& a) {
+            if (event.kind == kit::SliderEvent::Kind::Change)
+                edit_view(
+                    weak,
+                    [&](Form& f) { f.band_opacity = std::clamp(event.value.end, 0.0F, 1.0F); }, a);
+        }));
     inputs_ = Inputs{
         .name = watched(form.name, [](Form& f, const std::string& t) { f.name = t; }),
         .minimum = std::move(bounds.minimum),
         .maximum = std::move(bounds.maximum),
         .line_width = slider,
+        .band_opacity = opacity,
     };
 }
 
@@ -262,24 +306,28 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
                                                     inputs_->maximum.read(app).text(), false);
     const kui::WeakEntity<View> weak = cx.weak_entity();
     const std::uint64_t id = access_.identity;
-    const auto line_width = [&] {
+    const auto width_slider = [&] {
         auto slider = kit::Slider(inputs_->line_width).render(window, app);
         slider.w_full();
-        return settings_form::control_slot(kui::into_any(std::move(slider)));
+        return kui::into_any(std::move(slider));
     };
+    const auto line_width = [&] { return settings_form::control_slot(width_slider()); };
 
+    auto mode_select = choice<Mode>(
+        "track-map-color-mode", id, {Mode::lap_colors, Mode::channel, Mode::best_sectors},
+        form.color_mode, track_map_titles::title, [](Form& f, Mode m) { f.color_mode = m; }, weak,
+        window, app);
     Section display("Display");
-    std::move(display)
-        .field("Name", input_control(inputs_->name, window, app))
-        .field("Color mode", choice<Mode>(
-                                 "track-map-color-mode", id,
-                                 {Mode::lap_colors, Mode::channel, Mode::best_sectors},
-                                 form.color_mode, track_map_titles::title,
-                                 [](Form& f, Mode m) { f.color_mode = m; }, weak, window, app));
+    if (form.color_mode == Mode::best_sectors)
+        std::move(display).field_with_support("Color", best_sectors_description,
+                                              std::move(mode_select));
+    else
+        std::move(display).field("Color", std::move(mode_select));
     switch (form.color_mode) {
         case Mode::channel:
             std::move(display)
-                .field("Layout",
+                .field("Name", input_control(inputs_->name, window, app))
+                .field("Lap layout",
                        choice<wr::TrackMapChannelLayout>(
                            "track-map-layout", id, track_map_titles::layout_order(),
                            form.channel_layout, track_map_titles::title,
@@ -289,12 +337,34 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
                 .field("Legend", switch_control("track-map-legend", id, form.show_legend,
                                                 track_map_legend_toggle, weak, window, app));
             break;
-        case Mode::lap_colors:
-            std::move(display).field(
-                "Offset to reference",
-                switch_control("track-map-offset", id, form.offset_to_reference,
-                               track_map_offset_toggle, weak, window, app));
+        case Mode::lap_colors: {
+            const bool fixed = form.lap_line_width == wr::TrackMapLineWidth::fixed;
+            auto width_select = choice<wr::TrackMapLineWidth>(
+                "track-map-lap-line-width", id,
+                {wr::TrackMapLineWidth::car_width, wr::TrackMapLineWidth::fixed},
+                form.lap_line_width, line_width_title,
+                [](Form& f, wr::TrackMapLineWidth w) { f.lap_line_width = w; }, weak, window, app,
+                !fixed);
+            auto opacity = kit::Slider(inputs_->band_opacity).render(window, app);
+            opacity.w_full();
+            auto percent =
+                kui::text(kui::SharedString(track_map_opacity_text(track_map_band_opacity(form))));
+            std::move(display)
+                .field("Line width",
+                       fixed
+                           ? sharing_slot(
+                                 std::move(width_select),
+                                 kui::into_any(
+                                     kui::div().w(kui::rems(80.0F / 14.0F)).child(width_slider())))
+                           : std::move(width_select))
+                .field("Opacity", sharing_slot(kui::into_any(std::move(opacity)),
+                                               kui::into_any(kui::div().child(std::move(percent)))))
+                .field(
+                    "Offset to reference",
+                    switch_control("track-map-offset", id, form.offset_to_reference,
+                                   track_map_offset_toggle, weak, window, app));
             break;
+        }
         case Mode::best_sectors:
             std::move(display).field("Line width", line_width());
             break;
@@ -310,9 +380,10 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
     if (form.color_mode == Mode::channel) {
         sections.push_back(
             Section("Range")
-                .field("Palette", palette_control(form, id, weak, window, app))
-                .field("Inverted", switch_control("track-map-inverted", id, form.palette_inverted,
-                                                  track_map_inverted_toggle, weak, window, app))
+                .field("Palette",
+                       side_by_side(palette_control(form, id, weak, window, app),
+                                    switch_control("track-map-inverted", id, form.palette_inverted,
+                                                   track_map_inverted_toggle, weak, window, app)))
                 .field("Logarithmic",
                        switch_control("track-map-logarithmic", id, form.logarithmic,
                                       track_map_logarithmic_toggle, weak, window, app))

@@ -105,5 +105,22 @@ TEST_F(ScatterSettingsOnRealLaps, EachAxisWritesItsLimitsInTheUnitItsValuesAreSh
     EXPECT_GE(drawn(symbol) - before, 2);
 }
 
+TEST_F(ScatterSettingsOnRealLaps, TheXAxisAndTheSelectedYAxisEachShowTheirChannelFields) {
+    const auto scatter = testing::widget_views<ScatterView>(page->read(app), app).front();
+    std::optional<kui::Entity<TelemetryWidget>> widget;
+    for (const PageRow& row : page->read(app).rows)
+        if (row.widgets)
+            for (const auto& w : row.widgets->read(app).widgets)
+                if (w.read(app).content && w.read(app).content->entity_id() == scatter.id())
+                    widget = w;
+    ASSERT_TRUE(widget);
+    ASSERT_EQ(drawn("Smoothness"), 0);
+    open_widget_settings(widget->downgrade(), test_app.window(handle), app);
+    drawn("Smoothness");
+    // One channel block under "X axis", one in the page of the selected Y axis.
+    EXPECT_EQ(drawn("Smoothness"), 2);
+    EXPECT_EQ(drawn("Display unit"), 2);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk::widgets

@@ -393,6 +393,52 @@ TEST_F(TableOnRealLaps, AColumnScrollStopsWhereTheTableEndsInItsWidget) {
     EXPECT_FLOAT_EQ(scroll_to(1), starts[1]) << "to the left: its start at the edge";
 }
 
+// The horizontal scrollbar along the table's bottom moves the metric columns when its thumb is
+// dragged, and a column brought into view afterwards moves the columns from where the drag left
+// them.
+TEST_F(TableOnRealLaps, DraggingTheColumnsScrollbarMovesTheMetricColumns) {
+    app.update(*view(), [](widgets::TableView& t, kui::Context<widgets::TableView>& cx) {
+        auto edited = t.saved();
+        auto metric = edited.metrics[0];
+        metric.aggregations.clear();
+        for (int k = 0; k < 9; ++k)
+            metric.aggregations.emplace_back().value = static_cast<wr::AggregationKind>(k);
+        edited.metrics.assign(4, metric);
+        ASSERT_TRUE(t.apply_edit(edited, cx.app()));
+    });
+    for (int i = 0; i < 3; ++i)
+        test_app.draw(handle);
+    const float shown = view()->read(app).columns_view_width_px();
+    ASSERT_GT(shown, 0.0F);
+    ASSERT_GT(prepared()->total_width, shown) << "the columns overflow the widget";
+    const kui::Bounds rows = view()->read(app).rows_scroll().bounds();
+    const auto header_x = [&] { return centre_of("table-sort-metric-0").value_or(kui::Point{}).x; };
+    const float header_before = header_x();
+    ASSERT_GT(header_before, rows.left());
+    EXPECT_EQ(view()->read(app).scroll_x_px(), 0.0F);
+
+    // The thumb starts at the left end of the bar along the bottom edge.
+    const kui::Point grab{rows.left() + 20.0F, rows.bottom() - 10.0F};
+    test_app.simulate_mouse_move(handle, grab);
+    test_app.draw(handle);
+    test_app.simulate_mouse_down(handle, grab);
+    test_app.advance_clock(std::chrono::milliseconds(20));  // past the drag's update interval
+    test_app.simulate_mouse_move(handle, {grab.x + 300.0F, grab.y});
+    test_app.simulate_mouse_up(handle, {grab.x + 300.0F, grab.y});
+    test_app.draw(handle);
+    const float dragged = view()->read(app).scroll_x_px();
+    EXPECT_GT(dragged, 300.0F) << "the columns move further than the thumb";
+    EXPECT_LE(dragged, prepared()->total_width - shown);
+    EXPECT_NEAR(header_x(), header_before - dragged, 1.0F);
+
+    app.update(*view(), [](widgets::TableView& t, auto&) { t.request_column_scroll(0); });
+    test_app.draw(handle);
+    const float lap_and_time = prepared()->widths.lap_width + prepared()->widths.time_width;
+    EXPECT_FLOAT_EQ(view()->read(app).scroll_x_px(), lap_and_time)
+        << "the first metric's start at the left edge";
+    EXPECT_NEAR(header_x(), header_before - lap_and_time, 1.0F);
+}
+
 TEST_F(TableOnRealLaps, AScopeChangeDrawsTheOldRowsUntilTheNewScopesTracesHaveTheirLaps) {
     app.update(*view(), [](widgets::TableView& t, kui::Context<widgets::TableView>& cx) {
         auto all = t.saved();
@@ -505,6 +551,25 @@ TEST_F(LongAllLapsTable, BuildsTheRowsNearItsViewAndScrollsToTheLastRow) {
     // The last row ends at the bottom of the view (within a row's height).
     EXPECT_LE(lowest, scroll.bounds().bottom() + 1.0F);
     EXPECT_GT(lowest, scroll.bounds().bottom() - 30.0F);
+}
+
+// The rows' scrollbar lies along the widget's right edge under the header: dragging its thumb
+// scrolls the rows.
+TEST_F(LongAllLapsTable, DraggingTheRowsScrollbarScrollsTheRows) {
+    const kui::ScrollHandle& scroll = view()->read(app).rows_scroll();
+    ASSERT_GT(scroll.max_offset().height, 0.0F);
+    const kui::Bounds rows = scroll.bounds();
+    const float right = rows.left() + view()->read(app).columns_view_width_px();
+    const kui::Point grab{right - 10.0F, rows.top() + 20.0F};
+    test_app.simulate_mouse_move(handle, grab);
+    test_app.draw(handle);
+    test_app.simulate_mouse_down(handle, grab);
+    test_app.advance_clock(std::chrono::milliseconds(20));  // past the drag's update interval
+    test_app.simulate_mouse_move(handle, {grab.x, grab.y + 100.0F});
+    test_app.simulate_mouse_up(handle, {grab.x, grab.y + 100.0F});
+    test_app.draw(handle);
+    EXPECT_LT(scroll.offset().y, -100.0F) << "the rows move further than the thumb";
+    EXPECT_EQ(view()->read(app).scroll_x_px(), 0.0F) << "the columns stay put";
 }
 
 }  // namespace

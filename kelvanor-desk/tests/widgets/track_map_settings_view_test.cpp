@@ -181,37 +181,77 @@ TEST(TrackMapSettingsView, TurningTheLogarithmicScaleOnShowsTheRepairedRangeInIt
 }
 
 // The page a new workspace starts with holds a track map: its "Settings" opens this panel.
-using TrackMapOnRealLaps = testing::WidgetRowOnRealLaps;
+class TrackMapOnRealLaps : public testing::WidgetRowOnRealLaps {
+  protected:
+    // Opens the settings of the page's track map in colour mode `mode` and gives back the texts
+    // the window draws.
+    std::vector<std::string> settings_texts(wr::TrackMapColorMode mode) {
+        std::optional<kui::Entity<TelemetryWidget>> map;
+        for (const PageRow& row : page->read(app).rows)
+            if (row.widgets)
+                for (const auto& widget : row.widgets->read(app).widgets)
+                    if (widget.read(app).kind() == WidgetKind::TrackMap)
+                        map = widget;
+        if (!map || !has_widget_settings(map->read(app)))
+            return {};
+        app.update(*map, [mode](TelemetryWidget& w, auto&) {
+            auto& saved = std::get<wr::PersistedTrackMapWidget>(w.saved.value);
+            saved.color_mode = mode;
+            saved.channel.emplace();
+            saved.channel->channel = telemetry::scripting::BaseChannel::Speed;
+            saved.channel_line_width = 6.0F;
+            saved.band_opacity.reset();
+            saved.satellite_visible = false;
+        });
+        open_widget_settings(map->downgrade(), test_app.window(handle), app);
+        for (int i = 0; i < 5; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+        std::vector<std::string> drawn;
+        for (const kui::TextPrimitive* line :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            drawn.emplace_back(line->line.text());
+        return drawn;
+    }
+};
+
+bool has(const std::vector<std::string>& drawn, std::string_view text) {
+    return std::ranges::find(drawn, text) != drawn.end();
+}
 
 TEST_F(TrackMapOnRealLaps, ItsSettingsOpenFromTheHeaderWithTheRowsOfItsColourMode) {
-    std::optional<kui::Entity<TelemetryWidget>> map;
-    for (const PageRow& row : page->read(app).rows)
-        if (row.widgets)
-            for (const auto& widget : row.widgets->read(app).widgets)
-                if (widget.read(app).kind() == WidgetKind::TrackMap)
-                    map = widget;
-    ASSERT_TRUE(map);
-    ASSERT_TRUE(has_widget_settings(map->read(app)));
-    // Channel colours, so that the range rows show too.
-    app.update(*map, [](TelemetryWidget& w, auto&) {
-        auto& saved = std::get<wr::PersistedTrackMapWidget>(w.saved.value);
-        saved.color_mode = wr::TrackMapColorMode::channel;
-        saved.channel.emplace();
-        saved.channel->channel = telemetry::scripting::BaseChannel::Speed;
-        saved.channel_line_width = 6.0F;
-    });
-    open_widget_settings(map->downgrade(), test_app.window(handle), app);
-    for (int i = 0; i < 5; ++i) {
-        test_app.run_until_parked();
-        test_app.draw(handle);
-    }
-    std::vector<std::string> drawn;
-    for (const kui::TextPrimitive* line : test_app.window(handle).scene().all<kui::TextPrimitive>())
-        drawn.emplace_back(line->line.text());
-    for (const char* text : {"Display", "Color mode", "Layout", "Line width", "Legend", "Range",
-                             "Palette", "Logarithmic", "Orientation"})
-        EXPECT_NE(std::ranges::find(drawn, text), drawn.end()) << text;
+    const auto drawn = settings_texts(wr::TrackMapColorMode::channel);
+    for (const char* text : {"Display", "Color", "Name", "Lap layout", "Line width", "Legend",
+                             "Orientation", "Range", "Palette", "Logarithmic", "Min", "Max"})
+        EXPECT_TRUE(has(drawn, text)) << text;
+    for (const char* text : {"Opacity", "Offset to reference", "Inverted"})
+        EXPECT_FALSE(has(drawn, text)) << text;
     EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app, "track_map_settings.png"));
+}
+
+TEST_F(TrackMapOnRealLaps, BestSectorsExplainTheirColoursAndShowNoRange) {
+    const auto drawn = settings_texts(wr::TrackMapColorMode::best_sectors);
+    for (const char* text : {"Color", "Line width", "Orientation"})
+        EXPECT_TRUE(has(drawn, text)) << text;
+    // The explanation may wrap over lines; its first words start one of them.
+    EXPECT_TRUE(std::ranges::any_of(
+        drawn, [](const std::string& line) { return line.starts_with("Each sector compares"); }));
+    for (const char* text : {"Name", "Lap layout", "Legend", "Range", "Palette", "Opacity"})
+        EXPECT_FALSE(has(drawn, text)) << text;
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app,
+                                         "track_map_settings_best_sectors.png"));
+}
+
+TEST_F(TrackMapOnRealLaps, LapColoursShowTheBandWidthOpacityAndReferenceOffset) {
+    const auto drawn = settings_texts(wr::TrackMapColorMode::lap_colors);
+    for (const char* text : {"Color", "Line width", "Car width", "Opacity", "60%",
+                             "Offset to reference", "Orientation"})
+        EXPECT_TRUE(has(drawn, text)) << text;
+    for (const char* text : {"Name", "Lap layout", "Legend", "Range"})
+        EXPECT_FALSE(has(drawn, text)) << text;
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app,
+                                         "track_map_settings_lap_colours.png"));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "kelvanor-desk/widgets/table_data_read.hpp"
 #include "kelvanor-desk/widgets/table_prepared_rows.hpp"
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
+#include "kelvanor-desk/widgets/table_scrollbars.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/scroll_handle.hpp"
@@ -93,7 +94,9 @@ class TableView {
     void sort_by_column(const application::records::widgets::TableSortColumn& column,
                         kui::App& app);
     void scroll_by(float dx_px);
-    float scroll_x_px() const { return scroll_x_px_; }
+    float scroll_x_px() const { return columns_scroll_->position_px; }
+    // The width the metric columns were last shown at (0 before the table is painted).
+    float columns_view_width_px() const { return columns_scroll_->view_width_px; }
     // The rows' vertical scroll: only the rows in and near its view are built each frame.
     const kui::ScrollHandle& rows_scroll() const { return rows_scroll_; }
     // Scrolls metric `metric`'s columns into view by the least move (its start when it is wider
@@ -200,11 +203,12 @@ class TableView {
     TableCurrentValuesMap current_;
     std::unordered_map<std::uint64_t, bool> group_expansion_;
     std::unordered_map<std::uint64_t, bool> lap_expansion_;
-    float scroll_x_px_ = 0.0F;
+    // The columns' sideways scroll, shared with the horizontal scrollbar: the columns scroll no
+    // further than the table is wider than it was last painted.
+    std::shared_ptr<TableColumnScroll> columns_scroll_ = std::make_shared<TableColumnScroll>();
     kui::ScrollHandle rows_scroll_;
-    // The width the table was last painted at: the metric columns scroll no further than the
-    // table is wider than that.
-    std::shared_ptr<float> drawn_width_px_ = std::make_shared<float>(0.0F);
+    // Whether the pointer is over the table: its scrollbars then stay shown.
+    bool hovered_ = false;
     float max_scroll_px() const;
     std::optional<std::size_t> pending_scroll_;
     void apply_pending_scroll();

@@ -66,6 +66,7 @@ class TrackMapSettingsView {
         kui::Entity<orsolt::ui::InputState> minimum;
         kui::Entity<orsolt::ui::InputState> maximum;
         kui::Entity<orsolt::ui::SliderState> line_width;
+        kui::Entity<orsolt::ui::SliderState> band_opacity;
     };
 
     explicit TrackMapSettingsView(TrackMapSettingsAccess access) : access_(std::move(access)) {}
