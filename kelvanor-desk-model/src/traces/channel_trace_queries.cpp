@@ -24,6 +24,14 @@ std::optional<double> ChannelTrace::lap_value_at(const TraceLap& lap, double x,
     return cache->result->series.value_at(x - environment_->alignment(lap).on(axis));
 }
 
+std::optional<double> ChannelTrace::lap_value_at(const TraceLap& lap, double x, LapAxis axis,
+                                                 std::uint64_t& hint) const {
+    const LapCacheHandle cache = lap_cache(lap);
+    if (!cache || !cache->result)
+        return std::nullopt;
+    return cache->result->series.value_at(x - environment_->alignment(lap).on(axis), hint);
+}
+
 std::optional<double> ChannelTrace::lap_mean_between(const TraceLap& lap, double start, double end,
                                                      LapAxis axis) const {
     const LapCacheHandle cache = lap_cache(lap);

@@ -24,10 +24,55 @@ std::uint64_t LapSeries::first_point_at_or_after(double x) const {
     return static_cast<std::uint64_t>(it - points_.begin());
 }
 
+// The first point at or after x, found by widening steps from `hint` towards x and a binary
+// search of the last step: the same point as the search of the whole lap.
+std::uint64_t LapSeries::first_point_at_or_after(double x, std::uint64_t hint) const {
+    const std::uint64_t n = points_.size();
+    const auto before_x = [&](std::uint64_t i) { return points_[i].first < x; };
+    const auto search = [&](std::uint64_t lo, std::uint64_t hi) {
+        auto it = std::lower_bound(points_.begin() + static_cast<std::ptrdiff_t>(lo),
+                                   points_.begin() + static_cast<std::ptrdiff_t>(hi), x,
+                                   [](const SeriesPoint& p, double v) { return p.first < v; });
+        return static_cast<std::uint64_t>(it - points_.begin());
+    };
+    std::uint64_t step = 1;
+    if (hint < n && before_x(hint)) {
+        // The point lies after the hint: [lo, hi] holds it, hi being n or a point at or after x.
+        std::uint64_t lo = hint + 1;
+        std::uint64_t hi = lo;
+        while (hi < n && before_x(hi)) {
+            lo = hi + 1;
+            hi = lo + step;
+            step *= 2;
+        }
+        return search(lo, std::min(hi, n));
+    }
+    // The point lies at or before the hint: [lo, hi] holds it.
+    std::uint64_t hi = std::min(hint, n);
+    std::uint64_t lo = hi;
+    while (lo > 0 && !before_x(lo - 1)) {
+        hi = lo - 1;
+        lo = hi >= step ? hi - step : 0;
+        step *= 2;
+    }
+    return search(lo, hi);
+}
+
 std::optional<double> LapSeries::value_at(double x) const {
     if (!std::isfinite(x) || points_.empty())
         return std::nullopt;
-    const std::uint64_t i = first_point_at_or_after(x);
+    return value_at_point(x, first_point_at_or_after(x));
+}
+
+std::optional<double> LapSeries::value_at(double x, std::uint64_t& hint) const {
+    if (!std::isfinite(x) || points_.empty())
+        return std::nullopt;
+    hint = first_point_at_or_after(x, hint);
+    return value_at_point(x, hint);
+}
+
+// The drawn value at x, point i being the first at or after x.
+std::optional<double> LapSeries::value_at_point(double x, std::uint64_t i) const {
     if (i < points_.size() && points_[i].first == x)
         return points_[i].second;
     if (i == 0)

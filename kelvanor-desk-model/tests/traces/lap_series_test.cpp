@@ -154,6 +154,31 @@ TEST(LapSeries, ValueAtInterpolatesInsideSegmentsOnly) {
         EXPECT_EQ(c.series->value_at(c.x), c.value) << c.x;
 }
 
+// A search begun from the last point found gives what a search of the whole lap gives, wherever
+// the hint was left: the cursor creeping forward or back, jumping across the lap or beyond its
+// ends, landing on points and in gaps, and hints from a longer series or past the end.
+TEST(LapSeries, ValueAtFromAHintIsTheValueAtFromTheWholeLap) {
+    std::vector<test::Sample> samples;
+    for (int i = 0; i < 400; ++i)
+        samples.push_back({i * 0.5, i % 37 == 5 ? std::optional<double>() : std::sin(i * 0.1)});
+    const LapSeries series = series_of(samples);
+    const LapSeries single = series_of({{3, 7}});
+    std::vector<double> xs;
+    for (double x = -2.0; x < 205.0; x += 0.37)
+        xs.push_back(x);
+    for (double x = 205.0; x > -2.0; x -= 0.61)
+        xs.push_back(x);
+    for (double x : {150.0, 3.0, 199.5, 0.0, 77.25, 77.25, -100.0, 1e9, 2.5, std::nan("")})
+        xs.push_back(x);
+    for (const std::uint64_t start : {std::uint64_t{0}, std::uint64_t{399}, std::uint64_t{5000}}) {
+        std::uint64_t hint = start;
+        for (double x : xs)
+            ASSERT_EQ(series.value_at(x, hint), series.value_at(x)) << x << " from " << start;
+        for (double x : {-1.0, 3.0, 4.0})
+            EXPECT_EQ(single.value_at(x, hint), single.value_at(x)) << x << " after the long one";
+    }
+}
+
 TEST(LapSeries, RawValueAtReadsTheLapsOwnPositions) {
     const LapSeries series = series_of({{10, 1}, {20, 3}, {30, {}}, {40, 7}});
     const PositionColumn regular{.start = 5.0, .count = 4, .list = {}};

@@ -51,17 +51,35 @@ FocusedLap focused_entry(const kui::App& app, const SelectedLaps& laps, const La
 
 }  // namespace
 
+AppTraceEnvironment::HeldReads::HeldReads(const AppTraceEnvironment& environment)
+    : environment_(&environment) {
+    ++environment_->holds_;
+}
+
+AppTraceEnvironment::HeldReads::~HeldReads() {
+    if (--environment_->holds_ == 0)
+        environment_->held_ = {};
+}
+
 std::vector<TraceLap> AppTraceEnvironment::selected_laps() const {
+    if (holds_ > 0 && held_.selected_laps)
+        return *held_.selected_laps;
     std::vector<TraceLap> laps;
     for (const LapHandle& handle : ordered_laps(selection(*app_)))
         laps.push_back(trace_lap(*app_, handle));
+    if (holds_ > 0)
+        held_.selected_laps = laps;
     return laps;
 }
 
 std::vector<TraceLap> AppTraceEnvironment::all_laps() const {
+    if (holds_ > 0 && held_.all_laps)
+        return *held_.all_laps;
     std::vector<TraceLap> laps;
     for (const LapHandle& handle : enabled_outing_laps(*app_))
         laps.push_back(trace_lap(*app_, handle));
+    if (holds_ > 0)
+        held_.all_laps = laps;
     return laps;
 }
 
@@ -155,6 +173,15 @@ std::optional<LapHandle> AppTraceEnvironment::lap_at_place(std::uint64_t identit
 }
 
 std::optional<LapData> AppTraceEnvironment::read_lap(const TraceLap& lap) const {
+    if (holds_ == 0)
+        return read_lap_now(lap);
+    const auto held = held_.laps.find(lap.identity);
+    if (held != held_.laps.end())
+        return held->second;
+    return held_.laps.emplace(lap.identity, read_lap_now(lap)).first->second;
+}
+
+std::optional<LapData> AppTraceEnvironment::read_lap_now(const TraceLap& lap) const {
     const auto handle = find_lap(lap.identity);
     if (!handle)
         return std::nullopt;

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/sector_selection.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/util/sector_texts.hpp"
+#include "kelvanor-desk/components/font_preload.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/design_color.hpp"
@@ -163,15 +166,20 @@ kui::Div typed(design::TypeRole role, std::string text, kui::Hsla color) {
     return element;
 }
 
+// The role's font at its size in the window's pixels.
+FontAtSize sector_role_font(design::TypeRole role, float rem) {
+    const design::TypeSpec& spec = design::design_type_spec(role);
+    return {.font = {.family = kui::SharedString(spec.font_family),
+                     .weight = {static_cast<int>(spec.weight)},
+                     .style = kui::FontStyle::normal},
+            .size_px = spec.size_px / design::design_px_per_rem * rem};
+}
+
 // A text's drawn width in the role, in the window's pixels, rounded up.
 float text_px(const std::string& text, design::TypeRole role, const kui::Window& window,
               kui::App& app) {
-    const design::TypeSpec& spec = design::design_type_spec(role);
-    const kui::Font font{.family = kui::SharedString(spec.font_family),
-                         .weight = {static_cast<int>(spec.weight)},
-                         .style = kui::FontStyle::normal};
-    const float size = spec.size_px / design::design_px_per_rem * window.rem_size();
-    return std::ceil(kui::line_width(app.text_system(), text, font, size));
+    const FontAtSize font = sector_role_font(role, window.rem_size());
+    return std::ceil(kui::line_width(app.text_system(), text, font.font, font.size_px));
 }
 
 // The first `count` characters (code points) of UTF-8 text.
@@ -305,6 +313,21 @@ kui::AnyElement render_segment(std::size_t i, const AxisRange& range,
     return kui::into_any(std::move(segment));
 }
 
+// Until a sector shows, the fonts of its texts are loaded off the frame, once for each rem size:
+// the text system's fonts are the process's, so one load serves every window.
+void preload_segment_fonts(const kui::Window& window, kui::App& app) {
+    static std::optional<float> preloaded_rem;
+    const float rem = window.rem_size();
+    if (preloaded_rem == rem)
+        return;
+    preloaded_rem = rem;
+    std::vector<FontAtSize> fonts;
+    for (design::TypeRole role :
+         {design::TypeRole::H2, design::TypeRole::Axis, design::TypeRole::L2})
+        fonts.push_back(sector_role_font(role, rem));
+    preload_fonts(app, fonts);
+}
+
 kui::Div sector_area(const StripLaps& laps, float strip_px, kui::Window& window, kui::App& app) {
     auto area = kui::div();
     const float radius = geometry_px("radius", window);
@@ -318,8 +341,10 @@ kui::Div sector_area(const StripLaps& laps, float strip_px, kui::Window& window,
     const auto* track = app.try_global<GlobalTrack>();
     const auto ranges = zoom_ranges(app);
     if (!laps.displayed || track == nullptr || !track->track || !track->track->track || !ranges ||
-        ranges->visible.second - ranges->visible.first <= smallest_range || strip_px <= 0)
+        ranges->visible.second - ranges->visible.first <= smallest_range || strip_px <= 0) {
+        preload_segment_fonts(window, app);
         return area;
+    }
     const std::size_t count = track->track->track->sectors().size();
     for (std::size_t i = 0; i < count; ++i) {
         const auto range = sector_range(app, i);

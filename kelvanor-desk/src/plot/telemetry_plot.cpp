@@ -12,6 +12,7 @@
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
 #include "kelvanor-desk-model/traces/display_unit.hpp"
 #include "kelvanor-desk/components/blank_view_notice.hpp"
+#include "kelvanor-desk/components/font_preload.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/plot/axis_reference_line.hpp"
 #include "kelvanor-desk/plot/plot_pointer_surface.hpp"
@@ -611,8 +612,9 @@ struct WindowTextMeasure final : ValuesTextMeasure {
         return {.family = kui::SharedString(design::design_type_spec(role).font_family),
                 .weight = {400}};
     }
+    static kui::Font value_font() { return {.family = "Noto Sans Mono", .weight = {400}}; }
     float value_width(const std::string& text) const override {
-        return width(text, {.family = "Noto Sans Mono", .weight = {400}}, value_size);
+        return width(text, value_font(), value_size);
     }
     float unit_width(const std::string& text) const override {
         return width(text, role_font(design::TypeRole::Caption), unit_size);
@@ -657,13 +659,21 @@ std::shared_ptr<const PlotValuesLayout> TelemetryPlot::values_layout(
     const PlotValuesSnapshot& values, std::optional<std::size_t> active_row, kui::Window& window,
     kui::App& app) {
     const float rem = window.rem_size();
-    PlotValuesMeasured measured = measuring_entries(values, active_row);
-    if (values_layout_ && values_layout_->rem == rem && values_layout_->measured == measured)
-        return values_layout_;
     const WindowTextMeasure measure(
         app,
         std::max(role_size(design::TypeRole::Number, rem), role_size(design::TypeRole::H2, rem)),
         role_size(design::TypeRole::Caption, rem), role_size(design::TypeRole::L2, rem));
+    // Until the first lap shows values, its value and unit fonts are loaded off the frame.
+    if (values.laps.empty() && values_fonts_rem_ != rem) {
+        values_fonts_rem_ = rem;
+        preload_fonts(
+            app,
+            {{.font = WindowTextMeasure::value_font(), .size_px = measure.value_size},
+             {.font = measure.role_font(design::TypeRole::Caption), .size_px = measure.unit_size}});
+    }
+    PlotValuesMeasured measured = measuring_entries(values, active_row);
+    if (values_layout_ && values_layout_->rem == rem && values_layout_->measured == measured)
+        return values_layout_;
     values_layout_ =
         std::make_shared<const PlotValuesLayout>(measure_values_layout(measured, rem, measure));
     report_width(*values_layout_, app);

@@ -281,8 +281,9 @@ void TableView::update_current_values(const kui::App& app) {
     const auto value = [&](std::size_t c, const TableLapRef& ref) -> std::optional<double> {
         if (c >= traces_.size() || !traces_[c])
             return std::nullopt;
-        return traces_[c]->lap_value_at({traces::TraceLapKind::Recorded, ref.lap_key}, cursor,
-                                        axis);
+        std::uint64_t& hint = cursor_hints_[ref.lap_key ^ (static_cast<std::uint64_t>(c) << 56)];
+        return traces_[c]->lap_value_at({traces::TraceLapKind::Recorded, ref.lap_key}, cursor, axis,
+                                        hint);
     };
     const auto sector = [&](const TableLapRef& ref) -> std::optional<std::size_t> {
         const traces::TraceLap lap{traces::TraceLapKind::Recorded, ref.lap_key};
@@ -298,11 +299,15 @@ void TableView::prepare(kui::Window& window, kui::App& app) {
     if (!traces_built_)
         rebuild_traces(app);
     prepare_scope_change(app);
-    for (auto& trace : traces_) {
-        if (!trace)
-            continue;
-        trace->sync_extra_laps();
-        trace->refresh_unless_gated();
+    {
+        // Every column's trace looks at the same laps: each lap is read once for all of them.
+        const traces::AppTraceEnvironment::HeldReads held(*environment_);
+        for (auto& trace : traces_) {
+            if (!trace)
+                continue;
+            trace->sync_extra_laps();
+            trace->refresh_unless_gated();
+        }
     }
     auto groups = lap_groups(app);
     const float rem = window.rem_size();
@@ -319,6 +324,7 @@ void TableView::prepare(kui::Window& window, kui::App& app) {
         table->groups = std::move(groups);
         table->rem_size = rem;
         prepared_ = std::move(table);
+        cursor_hints_.clear();
         script_cells_ = table_script_cells(columns);
         ++preparations_;
         update_script_cells(app);

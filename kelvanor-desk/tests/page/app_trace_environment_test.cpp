@@ -42,5 +42,40 @@ TEST(AppTraceEnvironment, TheLapFocusIsTheSelectionsFocusedLapWithItsOffsetsAndR
     EXPECT_EQ(focus.reference->source.identity, second.id());
 }
 
+// Reads held for a run of traces answer as the app does, and a change made once the last hold
+// has ended is seen: nothing read while held outlives the hold.
+TEST(AppTraceEnvironment, HeldReadsAnswerAsTheAppAndAreForgottenWhenTheLastHoldEnds) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    ::kelvanor::desk::testing::install_plot_state(app);
+    AppTraceEnvironment environment(app);
+    const auto run = test::amg_laps();
+    (void)::kelvanor::desk::testing::select_recorded_laps(app, run.laps);
+    const auto& selection = app.global<SelectedLapsEntity>().entity;
+    ASSERT_GE(selection.read(app).entries.size(), 2U);
+    const TraceLap first{.kind = TraceLapKind::Recorded,
+                         .identity = selection.read(app).entries[0].lap.id()};
+    const std::vector<TraceLap> selected = environment.selected_laps();
+    const std::optional<LapData> data = environment.read_lap(first);
+    {
+        const AppTraceEnvironment::HeldReads outer(environment);
+        {
+            const AppTraceEnvironment::HeldReads inner(environment);
+            EXPECT_EQ(environment.selected_laps(), selected);
+            const auto held = environment.read_lap(first);
+            ASSERT_EQ(held.has_value(), data.has_value());
+            if (held) {
+                EXPECT_EQ(held->view, data->view);
+                EXPECT_EQ(held->revision, data->revision);
+            }
+        }
+        EXPECT_EQ(environment.selected_laps(), selected) << "still held by the outer hold";
+    }
+    app.update(selection, [&](SelectedLaps& s, SelectionContext& cx) {
+        deselect_lap(s, cx, first.identity, 0);
+    });
+    EXPECT_EQ(environment.selected_laps().size(), selected.size() - 1);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk::traces

@@ -123,11 +123,12 @@ std::optional<std::string> name_of(const Bytes& names, std::uint16_t name_id) {
     const std::optional<std::size_t> chosen = windows ? windows : mac ? mac : unicode;
     if (!chosen)
         return std::nullopt;
-    const auto text = names.slice(std::size_t{*strings_at} + *names.u16(*chosen + 10),
-                                  *names.u16(*chosen + 8));
+    const auto text =
+        names.slice(std::size_t{*strings_at} + *names.u16(*chosen + 10), *names.u16(*chosen + 8));
     const bool two_bytes = chosen != mac;
-    if (!text || (chosen == windows && *names.u16(*chosen + 2) != windows_symbol &&
-                  *names.u16(*chosen + 2) != windows_bmp && *names.u16(*chosen + 2) != windows_full))
+    if (!text ||
+        (chosen == windows && *names.u16(*chosen + 2) != windows_symbol &&
+         *names.u16(*chosen + 2) != windows_bmp && *names.u16(*chosen + 2) != windows_full))
         return std::nullopt;
     return ascii_name(*text, two_bytes);
 }
@@ -245,12 +246,12 @@ std::optional<Ranges> coverage_of(const Bytes& font) {
     const std::uint32_t glyph_count = maxp->u16(4).value_or(0);
     const auto map = unicode_map(*cmap);
     switch (map ? map->u16(0).value_or(0) : 0) {
-    case 4:
-        return segment_map_ranges(*map, glyph_count);
-    case 12:
-        return group_map_ranges(*map, glyph_count);
-    default:
-        return std::nullopt;
+        case 4:
+            return segment_map_ranges(*map, glyph_count);
+        case 12:
+            return group_map_ranges(*map, glyph_count);
+        default:
+            return std::nullopt;
     }
 }
 

@@ -25,8 +25,8 @@ TEST(FaceCoverage, EveryEmbeddedFaceHoldsExactlyTheCharactersTheFontEngineDraws)
                                                 static_cast<qsizetype>(font.size())),
                         12);
         ASSERT_TRUE(engine.isValid());
-        const std::string name = engine.familyName().toStdString() + " " +
-                                 engine.styleName().toStdString();
+        const std::string name =
+            engine.familyName().toStdString() + " " + engine.styleName().toStdString();
         auto coverage = read_face_coverage(font);
         ASSERT_TRUE(coverage) << name;
         EXPECT_EQ(coverage->family, engine.familyName().toStdString()) << name;

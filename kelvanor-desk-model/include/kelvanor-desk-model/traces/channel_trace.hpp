@@ -176,6 +176,9 @@ class ChannelTrace {
     // The drawn value at an x of the plot: shifted back by the lap's offset on that axis.
     std::optional<double> lap_value_at(const TraceLap& lap, double x,
                                        telemetry::LapAxis axis) const;
+    // The same, the lap's series searched from `hint` (see LapSeries::value_at).
+    std::optional<double> lap_value_at(const TraceLap& lap, double x, telemetry::LapAxis axis,
+                                       std::uint64_t& hint) const;
     // The lap's mean value over [start, end] of the plot's x-axis (shifted back by the lap's
     // offset, as lap_value_at); nothing while the lap has no values there.
     std::optional<double> lap_mean_between(const TraceLap& lap, double start, double end,

@@ -48,6 +48,10 @@ class LapSeries {
 
     // The drawn value at x, interpolated inside a segment and never across two.
     std::optional<double> value_at(double x) const;
+    // The same value, its search begun at `hint` (the point the last search found, 0 at first)
+    // and `hint` left at the point this one found: a cursor moving a little between frames finds
+    // its point in a few steps instead of a search of the whole lap.
+    std::optional<double> value_at(double x, std::uint64_t& hint) const;
     // The raw sample value at x by the lap's own position column.
     std::optional<double> raw_value_at(double x, const PositionColumn& column) const;
     // (min, max) of the finite y of the points with x_from <= x <= x_to.
@@ -102,6 +106,8 @@ class LapSeries {
     bool statistics_match(std::uint64_t removed_from) const;
     void truncate_to(std::uint64_t sample_number);
     std::uint64_t first_point_at_or_after(double x) const;
+    std::uint64_t first_point_at_or_after(double x, std::uint64_t hint) const;
+    std::optional<double> value_at_point(double x, std::uint64_t i) const;
     bool block_drawable(std::uint64_t i, std::uint64_t end, bool logarithmic) const;
     void choose_points(const DecimationKey& key, DecimationScratch& scratch) const;
     void visible_runs(double lo, double hi, bool logarithmic,

@@ -6,6 +6,7 @@
 // UI thread only, like the traces that read it.
 
 #include <cstddef>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -42,6 +43,21 @@ class AppTraceEnvironment final : public TraceEnvironment {
     // outing; none for a lap no longer loaded.
     std::optional<std::string> lap_title(std::uint64_t identity) const;
 
+    // While held, the laps and each lap's data are read from the app once and the same answers
+    // given again: for many traces refreshed one after another over the same laps, with nothing
+    // changing the selection, the outings or the laps in between. The reads are forgotten when
+    // the last hold ends.
+    class HeldReads {
+      public:
+        explicit HeldReads(const AppTraceEnvironment& environment);
+        ~HeldReads();
+        HeldReads(const HeldReads&) = delete;
+        HeldReads& operator=(const HeldReads&) = delete;
+
+      private:
+        const AppTraceEnvironment* environment_;
+    };
+
   private:
     // Where a lap stood in the files panel when last looked up: its outing's index there and
     // its own index in that outing's laps.
@@ -53,12 +69,21 @@ class AppTraceEnvironment final : public TraceEnvironment {
     // The lap of the selection, else of an enabled outing, with this identity.
     std::optional<LapHandle> find_lap(std::uint64_t identity) const;
     std::optional<LapHandle> lap_at_place(std::uint64_t identity) const;
+    std::optional<LapData> read_lap_now(const TraceLap& lap) const;
     void remember_lap_places(const std::vector<kui::Entity<LoadedOuting>>& outings) const;
 
     kui::App* app_;
     // A table of all laps looks up every lap of every column each frame: the places found by
     // the last walk of the outings are tried first, and only trusted once checked.
     mutable std::unordered_map<std::uint64_t, LapPlace> lap_places_;
+    // The reads given while held (see HeldReads).
+    struct HeldAnswers {
+        std::optional<std::vector<TraceLap>> selected_laps;
+        std::optional<std::vector<TraceLap>> all_laps;
+        std::unordered_map<std::uint64_t, std::optional<LapData>> laps;
+    };
+    mutable std::size_t holds_ = 0;
+    mutable HeldAnswers held_;
 };
 
 }  // namespace kelvanor::desk::traces

@@ -178,6 +178,8 @@ class TelemetryPlot {
     std::vector<std::size_t> widest_values_;
     std::shared_ptr<const PlotValuesLayout> values_layout_;
     std::optional<float> reported_values_width_;
+    // The rem size the values column's fonts were last loaded ahead for.
+    std::optional<float> values_fonts_rem_;
     std::shared_ptr<PlotValuesPaneState> values_pane_ =
         std::make_shared<PlotValuesPaneState>();  // per channel slot, for a steady values column
     std::vector<kui::Subscription> subscriptions_;

@@ -201,6 +201,9 @@ class TableView {
     std::shared_ptr<PreparedTable> prepared_;
     std::uint64_t preparations_ = 0;
     TableCurrentValuesMap current_;
+    // Where each lap's value at the cursor was found in each column's series, by lap key and
+    // column as script_samples_: the next cursor position is searched from there.
+    std::unordered_map<std::uint64_t, std::uint64_t> cursor_hints_;
     std::unordered_map<std::uint64_t, bool> group_expansion_;
     std::unordered_map<std::uint64_t, bool> lap_expansion_;
     // The columns' sideways scroll, shared with the horizontal scrollbar: the columns scroll no
