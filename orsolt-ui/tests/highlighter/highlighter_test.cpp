@@ -195,12 +195,9 @@ TEST(LuauParseText, AnEditCoversEveryByteTheRespellingChanged) {
 // as a fresh highlighter colours it.
 TEST(SyntaxHighlighter, KeptStatementCapturesColourAsAFreshHighlighterDoes) {
     const std::vector<std::string> scripts = {
-        "x = f(1)\nx = f(1)\nlocal t = x\n",
-        "x = f(1)\nx = f(1\nlocal t = x\n",
-        "x = f(1)\nlocal x = f(1)\nlocal t = x\n",
-        "x = f(1)\nx = f(1)\nlocal t = x\n",
-        "x = f(1) x = f(1) local t = x (\n",
-        "-- x = f(1)\nx = f(1)\nlocal t = x\n",
+        "x = f(1)\nx = f(1)\nlocal t = x\n",       "x = f(1)\nx = f(1\nlocal t = x\n",
+        "x = f(1)\nlocal x = f(1)\nlocal t = x\n", "x = f(1)\nx = f(1)\nlocal t = x\n",
+        "x = f(1) x = f(1) local t = x (\n",       "-- x = f(1)\nx = f(1)\nlocal t = x\n",
     };
     auto kept = SyntaxHighlighter::make("lua");
     for (const std::string& script : scripts) {
