@@ -55,8 +55,8 @@ const std::vector<StatementCapture>& StatementCaptures::of(TSNode node, const Ro
     }
     key_.clear();
     // A node without errors is the one derivation of its kind over its text, so its kind and
-    // text are its key; only where the parser recovered from an error (missing, skipped or
-    // extra tokens) can the same text give another shape, and the walk over it tells them apart.
+    // text are its key; only where the parser recovered from an error (a token taken as missing,
+    // text skipped) can the same text give another shape, and the walk over it tells them apart.
     if (ts_node_has_error(node)) {
         key_ += '\1';
         append_shape(key_, node);
