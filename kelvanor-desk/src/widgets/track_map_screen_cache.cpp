@@ -36,10 +36,8 @@ std::optional<ScreenPiece> screen_piece(const ChannelPiece& piece, const MapTran
         return std::nullopt;
     const float ux = (b.x - a.x) / length;
     const float uy = (b.y - a.y) / length;
-    return ScreenPiece{.from = {a.x - uy * shift, a.y + ux * shift},
-                       .ux = ux,
-                       .uy = uy,
-                       .length = length};
+    return ScreenPiece{
+        .from = {a.x - uy * shift, a.y + ux * shift}, .ux = ux, .uy = uy, .length = length};
 }
 
 // The piece at `next` with the pieces of its bucket that continue it while it is shorter on

@@ -212,13 +212,23 @@ std::vector<StyledRun> SyntaxHighlighter::styles(std::uint32_t start, std::uint3
         }
         ts_query_cursor_delete(cursor);
     }
+    // A screen of runs uses a few dozen capture names: each is looked up in the theme once.
+    std::vector<std::pair<std::string_view, ThemeStyle>> looked_up;
+    const auto style_of = [&](std::string_view capture) {
+        for (const auto& [name, style] : looked_up)
+            if (name.data() == capture.data() && name.size() == capture.size())
+                return style;
+        looked_up.emplace_back(capture, theme.capture_style(capture).value_or(ThemeStyle{}));
+        return looked_up.back().second;
+    };
     std::vector<StyledRun> runs;
+    runs.reserve(spans.size());
     for (const auto& span : spans) {
         const auto s = std::max(span.start, start);
         const auto e = std::min(span.end, end);
         if (s >= e)
             continue;
-        runs.push_back({s, e, theme.capture_style(span.capture).value_or(ThemeStyle{})});
+        runs.push_back({s, e, style_of(span.capture)});
     }
     if (runs.empty())
         return {StyledRun{start, end, {}}};

@@ -54,7 +54,16 @@ const std::vector<StatementCapture>& StatementCaptures::of(TSNode node, const Ro
         return uncached_;
     }
     key_.clear();
-    append_shape(key_, node);
+    // A node without errors is the one derivation of its kind over its text, so its kind and
+    // text are its key; only where the parser recovered from an error (a token taken as missing,
+    // text skipped) can the same text give another shape, and the walk over it tells them apart.
+    if (ts_node_has_error(node)) {
+        key_ += '\1';
+        append_shape(key_, node);
+    } else {
+        key_ += '\0';
+        append(key_, ts_node_symbol(node));
+    }
     std::string scratch;
     key_ += node_text(node, text, scratch);
     if (const auto found = seen_.find(key_); found != seen_.end())

@@ -1,9 +1,10 @@
 #pragma once
 
 // The highlight captures of the statements drawn lately, kept by what the highlight query sees
-// of them: the shape of the node's subtree (kinds, fields, missing and extra marks, byte spans)
-// and its text. A statement with the same shape and text has the same captures, so a keystroke
-// runs the query again only over the statements it changed, however the parser rebuilt them.
+// of them: the node's kind and text, and where the parser recovered from an error inside it, the
+// shape of its subtree (kinds, fields, missing and extra marks, byte spans). A statement with the
+// same key has the same captures, so a keystroke runs the query again only over the statements
+// it changed, however the parser rebuilt them.
 
 #include <cstdint>
 #include <functional>

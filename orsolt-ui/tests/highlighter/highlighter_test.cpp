@@ -190,6 +190,22 @@ TEST(LuauParseText, AnEditCoversEveryByteTheRespellingChanged) {
     EXPECT_EQ(edit.new_end_point, (SyntaxPoint{0, 11}));
 }
 
+// Captures kept from earlier frames are reused only for a statement the query would colour the
+// same: the same text where the parser recovered from an error, or as another kind, is coloured
+// as a fresh highlighter colours it.
+TEST(SyntaxHighlighter, KeptStatementCapturesColourAsAFreshHighlighterDoes) {
+    const std::vector<std::string> scripts = {
+        "x = f(1)\nx = f(1)\nlocal t = x\n",       "x = f(1)\nx = f(1\nlocal t = x\n",
+        "x = f(1)\nlocal x = f(1)\nlocal t = x\n", "x = f(1)\nx = f(1)\nlocal t = x\n",
+        "x = f(1) x = f(1) local t = x (\n",       "-- x = f(1)\nx = f(1)\nlocal t = x\n",
+    };
+    auto kept = SyntaxHighlighter::make("lua");
+    for (const std::string& script : scripts) {
+        ASSERT_TRUE(kept.update(std::nullopt, script, std::nullopt));
+        EXPECT_EQ(tokens(kept), tokens(parsed("lua", script))) << script;
+    }
+}
+
 TEST(SyntaxHighlighter, UpdatesAreIncrementalAndBoundedInTime) {
     auto h = SyntaxHighlighter::make("lua");
     ASSERT_TRUE(h.update(std::nullopt, "local a = 1\n", std::nullopt));

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "render/coverage_blend.hpp"
+
 namespace kui::detail {
 
 namespace {
@@ -100,19 +102,6 @@ void rasterise_segment(CoverageGrid& grid, float x0, float y0, float x1, float y
     }
 }
 
-// Source-over of a premultiplied colour at coverage `c` (0..1) onto a premultiplied pixel.
-inline void blend(QRgb& dst, const float src[4], float c) {
-    float a = src[3] * c;
-    if (a <= 0)
-        return;
-    float keep = 1 - a;
-    int r = static_cast<int>(src[0] * c + qRed(dst) * keep + 0.5f);
-    int g = static_cast<int>(src[1] * c + qGreen(dst) * keep + 0.5f);
-    int b = static_cast<int>(src[2] * c + qBlue(dst) * keep + 0.5f);
-    int al = static_cast<int>(a * 255 + qAlpha(dst) * keep + 0.5f);
-    dst = qRgba(std::min(r, 255), std::min(g, 255), std::min(b, 255), std::min(al, 255));
-}
-
 }  // namespace
 
 bool paint_polyline_fast(QImage& target, const QTransform& transform, const QRectF& clip,
@@ -181,7 +170,7 @@ bool paint_polyline_fast(QImage& target, const QTransform& transform, const QRec
             float& cell = grid.cover[static_cast<std::size_t>(col) * grid.height + r];
             if (cell > 0) {
                 QRgb* row = reinterpret_cast<QRgb*>(bits + stride * (r + grid.y0));
-                blend(row[col + grid.x0], src, cell);
+                blend_covered(row[col + grid.x0], src, cell);
                 cell = 0;
             }
         }

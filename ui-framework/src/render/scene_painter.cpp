@@ -186,11 +186,11 @@ void paint_path(QPainter& p, const PathPrimitive& path, float scale, const Devic
         p.fillPath(qp, to_qcolor(path.color));
         return;
     }
+    if (paint_wide_stroke_quickly(p, path, scale, clip))
+        return;
     QPen pen = make_pen(path);
     const auto& cmds = path.path.commands();
     bool dashed = !path.stroke->dashes.empty();
-    if (paint_wide_stroke_quickly(p, path, scale, clip))
-        return;
     if (!is_polyline(path.path)) {
         p.strokePath(to_qpath(path.path), pen);
         return;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "render/coverage_blend.hpp"
+
 namespace kui::detail {
 
 namespace {
@@ -134,7 +136,8 @@ void rasterise_round(StrokeGrid& grid, DevicePoint centre, float ax, float ay, f
         const float sign = cross > 0 ? 1.f : -1.f;
         const DevicePoint n1{ay * sign, -ax * sign}, n2{by * sign, -bx * sign};
         const float mx = n1.x + n2.x, my = n1.y + n2.y;
-        const float apex = reach / std::sqrt((1 + turn_cos) / 2) / std::max(std::hypot(mx, my), 1e-6f);
+        const float apex =
+            reach / std::sqrt((1 + turn_cos) / 2) / std::max(std::hypot(mx, my), 1e-6f);
         lo_x = hi_x = centre.x;
         lo_y = hi_y = centre.y;
         for (const DevicePoint d :
@@ -151,7 +154,10 @@ void rasterise_round(StrokeGrid& grid, DevicePoint centre, float ax, float ay, f
         hi_y += 1;
     }
     deposit_rows(
-        grid, lo_y, hi_y, [&](float) { return std::pair{lo_x, hi_x}; },
+        grid, lo_y, hi_y,
+        [&](float) {
+            return std::pair{lo_x, hi_x};
+        },
         [&](float px, float py) {
             const float qx = px - centre.x, qy = py - centre.y;
             if (qx * ax + qy * ay < 0 || qx * bx + qy * by > 0)
@@ -192,19 +198,6 @@ void extend_ends(std::vector<DevicePoint>& points, float by) {
     extend(points.back(), points[points.size() - 2]);
 }
 
-// Source-over of a premultiplied colour at coverage `c` (0..1) onto a premultiplied pixel.
-inline void blend(QRgb& dst, const float src[4], float c) {
-    const float a = src[3] * c;
-    if (a <= 0)
-        return;
-    const float keep = 1 - a;
-    const int r = static_cast<int>(src[0] * c + qRed(dst) * keep + 0.5f);
-    const int g = static_cast<int>(src[1] * c + qGreen(dst) * keep + 0.5f);
-    const int b = static_cast<int>(src[2] * c + qBlue(dst) * keep + 0.5f);
-    const int al = static_cast<int>(a * 255 + qAlpha(dst) * keep + 0.5f);
-    dst = qRgba(std::min(r, 255), std::min(g, 255), std::min(b, 255), std::min(al, 255));
-}
-
 void blend_grid(QImage& target, StrokeGrid& grid, Hsla color, float opacity) {
     const Rgba rgba = to_rgba(color);
     const float alpha = rgba.a * std::clamp(opacity, 0.f, 1.f);
@@ -220,7 +213,7 @@ void blend_grid(QImage& target, StrokeGrid& grid, Hsla color, float opacity) {
         float* cells = grid.cover.data() + static_cast<std::size_t>(r) * grid.width - grid.x0;
         for (int col = left; col <= right; ++col) {
             if (cells[col] > 0) {
-                blend(row[col], src, cells[col]);
+                blend_covered(row[col], src, cells[col]);
                 cells[col] = 0;
             }
         }

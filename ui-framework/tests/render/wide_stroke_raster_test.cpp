@@ -37,8 +37,8 @@ Path stroke_runs_path(const std::vector<std::vector<Point>>& runs) {
     return path;
 }
 
-QImage stroked_by_qt(const Path& path, Hsla colour, float width, LineCap cap, const QTransform& transform,
-             float opacity = 1) {
+QImage stroked_by_qt(const Path& path, Hsla colour, float width, LineCap cap,
+                     const QTransform& transform, float opacity = 1) {
     QImage image = blank_canvas();
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -53,12 +53,12 @@ QImage stroked_by_qt(const Path& path, Hsla colour, float width, LineCap cap, co
     return image;
 }
 
-QImage stroked_fast(const Path& path, Hsla colour, float width, LineCap cap, const QTransform& transform,
-               float opacity = 1) {
+QImage stroked_fast(const Path& path, Hsla colour, float width, LineCap cap,
+                    const QTransform& transform, float opacity = 1) {
     QImage image = blank_canvas();
-    EXPECT_TRUE(detail::paint_wide_stroke_fast(image, transform, whole_canvas, path.commands(), colour,
-                                               width * static_cast<float>(transform.m11()), cap,
-                                               opacity));
+    EXPECT_TRUE(detail::paint_wide_stroke_fast(image, transform, whole_canvas, path.commands(),
+                                               colour, width * static_cast<float>(transform.m11()),
+                                               cap, opacity));
     return image;
 }
 
@@ -99,11 +99,17 @@ struct StrokeCase {
 TEST(WideStrokeRaster, StrokesMatchTheGeneralStrokerToWithinAnEdgesAntialiasing) {
     const Hsla orange = rgb(0xE8A23A);
     const std::vector<StrokeCase> cases = {
-        {"a zigzag with round caps", {{{10, 80}, {30, 15}, {50, 80}, {85, 20}}}, 10, LineCap::round,
+        {"a zigzag with round caps",
+         {{{10, 80}, {30, 15}, {50, 80}, {85, 20}}},
+         10,
+         LineCap::round,
          {}},
         {"a sharp turn with flat ends", {{{10, 20}, {80, 40}, {12, 60}}}, 9, LineCap::butt, {}},
-        {"square ends at a fractional width", {{{15.3F, 50.7F}, {80.2F, 44.1F}}}, 7.5F,
-         LineCap::square, {}},
+        {"square ends at a fractional width",
+         {{{15.3F, 50.7F}, {80.2F, 44.1F}}},
+         7.5F,
+         LineCap::square,
+         {}},
         {"many short segments of a curve",
          [] {
              std::vector<Point> arc;
@@ -113,13 +119,20 @@ TEST(WideStrokeRaster, StrokesMatchTheGeneralStrokerToWithinAnEdgesAntialiasing)
              }
              return std::vector<std::vector<Point>>{arc};
          }(),
-         6, LineCap::butt, {}},
+         6,
+         LineCap::butt,
+         {}},
         {"two crossing runs drawn as one union",
          {{{10, 10}, {85, 85}}, {{10, 85}, {85, 10}}},
-         8, LineCap::round, {}},
+         8,
+         LineCap::round,
+         {}},
         {"a scaled and moved stroke at half opacity",
          {{{5, 40}, {20, 5}, {40, 40}}},
-         5, LineCap::round, QTransform::fromTranslate(3.5, 2).scale(2, 2), 0.5F},
+         5,
+         LineCap::round,
+         QTransform::fromTranslate(3.5, 2).scale(2, 2),
+         0.5F},
     };
     for (const StrokeCase& c : cases) {
         const Path path = stroke_runs_path(c.runs);
@@ -161,8 +174,8 @@ TEST(WideStrokeRaster, WhatItDoesNotDrawIsLeftUntouchedForTheGeneralStroker) {
     };
     for (const auto& r : refused) {
         QImage image = blank_canvas();
-        EXPECT_FALSE(detail::paint_wide_stroke_fast(image, r.transform, whole_canvas, r.path.commands(),
-                                                    blue, r.width, LineCap::round, 1))
+        EXPECT_FALSE(detail::paint_wide_stroke_fast(
+            image, r.transform, whole_canvas, r.path.commands(), blue, r.width, LineCap::round, 1))
             << r.name;
         EXPECT_EQ(image, blank_canvas()) << r.name;
     }
@@ -172,8 +185,8 @@ TEST(WideStrokeRaster, NothingIsPaintedOutsideTheClip) {
     const Path line = stroke_runs_path({{{5, 48}, {90, 48}}});
     QImage image = blank_canvas();
     const QRectF clip(20, 0, 40, stroke_side_px);
-    ASSERT_TRUE(detail::paint_wide_stroke_fast(image, {}, clip, line.commands(), rgb(0x20A040),
-                                               12, LineCap::round, 1));
+    ASSERT_TRUE(detail::paint_wide_stroke_fast(image, {}, clip, line.commands(), rgb(0x20A040), 12,
+                                               LineCap::round, 1));
     for (int y = 0; y < stroke_side_px; ++y)
         for (int x = 0; x < stroke_side_px; ++x)
             if (!clip.contains(QPointF(x + 0.5, y + 0.5))) {
