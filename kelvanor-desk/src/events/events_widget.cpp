@@ -10,6 +10,8 @@
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/uniform_list.hpp"
 #include "ui-framework/window.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
+#include <utility>
 
 namespace kelvanor::desk {
 namespace {
@@ -81,9 +83,14 @@ PersistedEventsWidget new_events_widget_record(const widgets::Filter& filter) {
 }
 
 kui::Entity<EventsWidget> EventsWidget::create(kui::App& app, const PersistedEventsWidget& saved) {
-    EventsWidget widget;
-    widget.saved_ = saved;
-    return app.new_entity_with(std::move(widget));
+    return app.new_entity<EventsWidget>([&](kui::Context<EventsWidget>& cx) {
+        EventsWidget widget;
+        widget.saved_ = saved;
+        release_caches_in_background(cx, [](EventsWidget& w) {
+            return std::exchange(w.rows_, std::make_shared<const std::vector<EventRow>>());
+        });
+        return widget;
+    });
 }
 
 void EventsWidget::set_page_events(const kui::Entity<PageEvents>& events,

@@ -16,6 +16,9 @@
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/window.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
+#include <tuple>
+#include <utility>
 
 namespace kelvanor::desk::widgets {
 
@@ -94,6 +97,9 @@ kui::Entity<HistogramView> HistogramView::create(kui::App& app,
         view.saved_.buckets = clamp_histogram_buckets(saved.buckets);
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
         view.subscriptions_ = observe_lap_state(cx);
+        release_caches_in_background(cx, [](HistogramView& v) {
+            return std::make_tuple(std::exchange(v.lap_cache_, {}), std::exchange(v.group_cache_, {}));
+        });
         return view;
     });
 }

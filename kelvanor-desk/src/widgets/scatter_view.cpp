@@ -17,6 +17,9 @@
 #include "orsolt-ui/design/token_sets.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/window.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
+#include <tuple>
+#include <utility>
 
 namespace kelvanor::desk::widgets {
 
@@ -185,7 +188,15 @@ kui::Entity<ScatterView> ScatterView::create(kui::App& app, const SavedScatterWi
         view.saved_ = saved;
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
         view.subscriptions_ = observe_lap_state(cx);
+        release_caches_on_close(cx);
         return view;
+    });
+}
+
+void ScatterView::release_caches_on_close(kui::Context<ScatterView>& cx) {
+    release_caches_in_background(cx, [](ScatterView& v) {
+        return std::make_tuple(std::exchange(v.frame_, std::make_shared<ScatterFrame>()),
+                               std::exchange(v.snapshot_, std::make_shared<ScatterPaintSnapshot>()));
     });
 }
 
@@ -207,6 +218,7 @@ kui::Entity<ScatterView> ScatterView::create_built(
             (void)install_prepared_trace(view.y_axes_.front().trace, std::move(*y),
                                          channels.front(), app, *view.environment_);
         view.subscriptions_ = observe_lap_state(cx);
+        release_caches_on_close(cx);
         return view;
     });
 }

@@ -30,6 +30,8 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
+#include <utility>
 
 namespace kelvanor::desk::widgets {
 
@@ -235,7 +237,16 @@ kui::Entity<TrackMapView> TrackMapView::create(kui::App& app,
         view.satellite_layer_ = make_satellite_layer(app);
         view.rebuild_trace(app);
         view.subscriptions_ = observe_lap_state(cx);
+        release_caches_on_close(cx);
         return view;
+    });
+}
+
+void TrackMapView::release_caches_on_close(kui::Context<TrackMapView>& cx) {
+    release_caches_in_background(cx, [](TrackMapView& v) {
+        return std::make_tuple(std::exchange(v.pieces_, {}), std::exchange(v.paths_, {}),
+                               std::move(v.screen_), std::move(v.sector_pieces_),
+                               std::exchange(v.frame_, std::make_shared<TrackMapFrame>()));
     });
 }
 
@@ -256,6 +267,7 @@ kui::Entity<TrackMapView> TrackMapView::create_built(
         else
             view.rebuild_trace(app);
         view.subscriptions_ = observe_lap_state(cx);
+        release_caches_on_close(cx);
         return view;
     });
 }
