@@ -63,10 +63,10 @@ TEST(ReleaseCachesInBackground, AReleasedViewsCacheIsFreedOffTheUiThread) {
     auto seen_after = std::make_shared<std::size_t>(99);
     {
         auto view = t.app().new_entity<CachingView>([&](kui::Context<CachingView>& cx) {
-            release_caches_in_background(cx, [](CachingView& v) {
-                return std::exchange(v.cache, {});
-            });
-            cx.on_release([seen_after](CachingView& v, kui::App&) { *seen_after = v.cache.size(); });
+            release_caches_in_background(cx,
+                                         [](CachingView& v) { return std::exchange(v.cache, {}); });
+            cx.on_release(
+                [seen_after](CachingView& v, kui::App&) { *seen_after = v.cache.size(); });
             CachingView v;
             v.cache.emplace_back(freed);
             return v;

@@ -1,6 +1,8 @@
 #include "kelvanor-desk/events/events_widget.hpp"
 
+#include <utility>
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/events/event_list_rows.hpp"
 #include "kelvanor-desk/events/event_row_view.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -10,8 +12,6 @@
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/uniform_list.hpp"
 #include "ui-framework/window.hpp"
-#include "kelvanor-desk-model/util/desktop_helpers.hpp"
-#include <utility>
 
 namespace kelvanor::desk {
 namespace {

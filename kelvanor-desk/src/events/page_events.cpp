@@ -131,7 +131,8 @@ kui::Entity<PageEvents> create_page_events(kui::App& app) {
         state.stamp = app.clock().now();
         // The detectors' results and prepared inputs go to a background thread with the page.
         release_caches_in_background(cx, [](PageEvents& held) {
-            return std::make_tuple(std::exchange(held.results, {}), std::exchange(held.prepared, {}));
+            return std::make_tuple(std::exchange(held.results, {}),
+                                   std::exchange(held.prepared, {}));
         });
         if (const auto panel = files_panel(app))
             state.observers.push_back(

@@ -52,9 +52,8 @@ std::uint64_t current_track_generation(const kui::App& app) {
 
 void release_outing_data_in_background(kui::Context<LoadedOuting>& cx) {
     // The last handle on a file's data frees all of it, which can take long.
-    release_caches_in_background(cx, [](LoadedOuting& outing) {
-        return std::exchange(outing.telemetry, {});
-    });
+    release_caches_in_background(
+        cx, [](LoadedOuting& outing) { return std::exchange(outing.telemetry, {}); });
 }
 
 kui::Entity<LoadedOuting> create_loaded_outing(kui::App& app, telemetry::FileHandle file,

@@ -7,8 +7,11 @@
 #include <cmath>
 #include <unordered_set>
 
+#include <tuple>
+#include <utility>
 #include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/widgets/scatter_painting.hpp"
 #include "kelvanor-desk/widgets/scatter_tooltip.hpp"
@@ -17,9 +20,6 @@
 #include "orsolt-ui/design/token_sets.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/window.hpp"
-#include "kelvanor-desk-model/util/desktop_helpers.hpp"
-#include <tuple>
-#include <utility>
 
 namespace kelvanor::desk::widgets {
 
@@ -195,8 +195,9 @@ kui::Entity<ScatterView> ScatterView::create(kui::App& app, const SavedScatterWi
 
 void ScatterView::release_caches_on_close(kui::Context<ScatterView>& cx) {
     release_caches_in_background(cx, [](ScatterView& v) {
-        return std::make_tuple(std::exchange(v.frame_, std::make_shared<ScatterFrame>()),
-                               std::exchange(v.snapshot_, std::make_shared<ScatterPaintSnapshot>()));
+        return std::make_tuple(
+            std::exchange(v.frame_, std::make_shared<ScatterFrame>()),
+            std::exchange(v.snapshot_, std::make_shared<ScatterPaintSnapshot>()));
     });
 }
 

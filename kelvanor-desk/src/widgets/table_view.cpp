@@ -8,8 +8,10 @@
 #include <cmath>
 #include <utility>
 
+#include <tuple>
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk-model/util/log_error.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
@@ -22,8 +24,6 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/text_system.hpp"
 #include "ui-framework/window.hpp"
-#include "kelvanor-desk-model/util/desktop_helpers.hpp"
-#include <tuple>
 
 namespace kelvanor::desk::widgets {
 

@@ -266,8 +266,9 @@ TEST(TelemetryPage, AReleasedPageLeavesThePageGate) {
     }
     const auto listed = [&] {
         const auto pages = page_gate_pages();
-        return std::any_of(pages.begin(), pages.end(),
-                           [&](const PageGateLookup& entry) { return entry.page.id() == released; });
+        return std::any_of(pages.begin(), pages.end(), [&](const PageGateLookup& entry) {
+            return entry.page.id() == released;
+        });
     };
     EXPECT_FALSE(listed());
     page_gate_register(w.page.id(), w.page.downgrade());

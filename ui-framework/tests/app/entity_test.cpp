@@ -82,8 +82,10 @@ TEST(Entities, ReleaseHooksSeeTheValueWhenTheLastHandleDrops) {
         TestApp t;
         App& app = t.app();
         auto counter = app.new_entity<Counter>([&](Context<Counter>& cx) {
-            cx.on_release([&](Counter& c, App&) { seen.push_back("first " + std::to_string(c.value)); });
-            cx.on_release([&](Counter& c, App&) { seen.push_back("second " + std::to_string(c.value)); });
+            cx.on_release(
+                [&](Counter& c, App&) { seen.push_back("first " + std::to_string(c.value)); });
+            cx.on_release(
+                [&](Counter& c, App&) { seen.push_back("second " + std::to_string(c.value)); });
             return Counter{7};
         });
         auto copy = counter;
