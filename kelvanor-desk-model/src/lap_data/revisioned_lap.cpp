@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
+#include <utility>
 
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "ui-framework/fatal.hpp"
 
 namespace kelvanor::desk {
@@ -36,7 +39,14 @@ void install_lap_data_updates(kui::App& app) {
 
 kui::Entity<RevisionedLap> create_outing_lap(kui::App& app, telemetry::LapPtr lap,
                                              kui::EntityId owner) {
-    return app.new_entity_with(RevisionedLap{.lap = std::move(lap), .owner = owner});
+    return app.new_entity<RevisionedLap>([&](kui::Context<RevisionedLap>& cx) {
+        // A live lap's samples and its history can be large: freed off the UI thread.
+        release_caches_in_background(cx, [](RevisionedLap& held) {
+            return std::make_tuple(std::exchange(held.lap, std::nullopt),
+                                   std::exchange(held.history, {}));
+        });
+        return RevisionedLap{.lap = std::move(lap), .owner = owner};
+    });
 }
 
 kui::Entity<RevisionedLap> create_prepared_lap(kui::App& app, telemetry::LapPtr lap,

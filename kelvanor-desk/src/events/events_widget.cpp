@@ -1,7 +1,9 @@
 #include "kelvanor-desk/events/events_widget.hpp"
 
+#include <utility>
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/events/event_list_rows.hpp"
 #include "kelvanor-desk/events/event_row_view.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -86,9 +88,14 @@ PersistedEventsWidget new_events_widget_record(const widgets::Filter& filter) {
 }
 
 kui::Entity<EventsWidget> EventsWidget::create(kui::App& app, const PersistedEventsWidget& saved) {
-    EventsWidget widget;
-    widget.saved_ = saved;
-    return app.new_entity_with(std::move(widget));
+    return app.new_entity<EventsWidget>([&](kui::Context<EventsWidget>& cx) {
+        EventsWidget widget;
+        widget.saved_ = saved;
+        release_caches_in_background(cx, [](EventsWidget& w) {
+            return std::exchange(w.rows_, std::make_shared<const std::vector<EventRow>>());
+        });
+        return widget;
+    });
 }
 
 void EventsWidget::set_page_events(const kui::Entity<PageEvents>& events,

@@ -1,9 +1,13 @@
 #include "kelvanor-desk/events/page_events.hpp"
 
+#include <tuple>
+#include <utility>
+
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/events/detector_run_laps.hpp"
 #include "kelvanor-desk/events/page_events_preparation.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
@@ -125,6 +129,11 @@ kui::Entity<PageEvents> create_page_events(kui::App& app) {
     return app.new_entity<PageEvents>([&](kui::Context<PageEvents>& cx) {
         PageEvents state;
         state.stamp = app.clock().now();
+        // The detectors' results and prepared inputs go to a background thread with the page.
+        release_caches_in_background(cx, [](PageEvents& held) {
+            return std::make_tuple(std::exchange(held.results, {}),
+                                   std::exchange(held.prepared, {}));
+        });
         if (const auto panel = files_panel(app))
             state.observers.push_back(
                 cx.observe(*panel, [](PageEvents& self, const kui::Entity<FilesPanel>&,

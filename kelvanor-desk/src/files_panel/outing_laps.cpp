@@ -1,6 +1,9 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 
+#include <utility>
+
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/optimal_lap_refresh.hpp"
 #include "kelvanor-desk/root/track_match.hpp"
@@ -47,6 +50,12 @@ std::uint64_t current_track_generation(const kui::App& app) {
     return global ? global->generation : 0;
 }
 
+void release_outing_data_in_background(kui::Context<LoadedOuting>& cx) {
+    // The last handle on a file's data frees all of it, which can take long.
+    release_caches_in_background(
+        cx, [](LoadedOuting& outing) { return std::exchange(outing.telemetry, {}); });
+}
+
 kui::Entity<LoadedOuting> create_loaded_outing(kui::App& app, telemetry::FileHandle file,
                                                std::filesystem::path path, DetectedLaps detected,
                                                std::optional<application::Uuid> source) {
@@ -55,7 +64,10 @@ kui::Entity<LoadedOuting> create_loaded_outing(kui::App& app, telemetry::FileHan
     state.path = std::move(path);
     state.source = source ? *source : application::Uuid::random_v4();
     state.telemetry = std::move(file);
-    auto outing = app.new_entity_with(std::move(state));
+    auto outing = app.new_entity<LoadedOuting>([&](kui::Context<LoadedOuting>& cx) {
+        release_outing_data_in_background(cx);
+        return std::move(state);
+    });
     install_outing_laps(app, outing, std::move(detected));
     return outing;
 }

@@ -130,7 +130,10 @@ kui::Entity<LoadedOuting> create_live_outing(kui::App& app, const std::string& n
     state.live = std::make_shared<LiveOutingLink>(
         LiveOutingLink{.controller = LiveController(std::move(events), std::move(attach_token))});
     state.live->controller.set_origin(std::move(origin));
-    return app.new_entity_with(std::move(state));
+    return app.new_entity<LoadedOuting>([&](kui::Context<LoadedOuting>& cx) {
+        release_outing_data_in_background(cx);
+        return std::move(state);
+    });
 }
 
 const LiveOutingLink* live_link(const kui::App& app, const kui::Entity<LoadedOuting>& outing) {

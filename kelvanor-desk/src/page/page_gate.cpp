@@ -29,6 +29,20 @@ PageGateHandle& current_slot() {
     return slot;
 }
 
+// Whether the entry named a page that has since been released (an entry registered without a
+// page names none).
+bool page_released(const PageGateEntry& entry) {
+    return entry.page.id() != 0 && entry.page.is_released();
+}
+
+// A released page's entry goes with it, taking the registry's handle on its gate; traces that
+// outlive the page keep theirs. `keep` is the page being registered, whose entry is judged there.
+void forget_released_pages(PageGateRegistry& gates, kui::EntityId keep) {
+    std::erase_if(gates.gated_pages, [keep](const auto& entry) {
+        return entry.first != keep && page_released(entry.second);
+    });
+}
+
 }  // namespace
 
 std::uint64_t page_gate_clock_ms() {
@@ -46,6 +60,7 @@ void PageGate::hold_until(std::uint64_t until_ms) {
 
 PageGateHandle page_gate_register(kui::EntityId page, const PageRef& page_ref) {
     PageGateRegistry& gates = registry();
+    forget_released_pages(gates, page);
     // An entry whose page was released belongs to another page that had the same id (in an
     // app that has ended); it is replaced.
     if (auto found = gates.gated_pages.find(page);
@@ -69,7 +84,8 @@ std::optional<PageGateLookup> page_gate_lookup(kui::EntityId page) {
 std::vector<PageGateLookup> page_gate_pages() {
     std::vector<PageGateLookup> pages;
     for (const auto& [id, entry] : registry().gated_pages)
-        pages.push_back(PageGateLookup{.gate = entry.gate, .page = entry.page});
+        if (!page_released(entry))
+            pages.push_back(PageGateLookup{.gate = entry.gate, .page = entry.page});
     return pages;
 }
 

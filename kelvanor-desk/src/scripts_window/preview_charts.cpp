@@ -128,12 +128,10 @@ kui::Div plot_column(std::shared_ptr<const PreviewResult> result) {
 void paint_timeline(const PreviewResult& result, double start, double end, kui::Bounds bounds,
                     kui::Window& window) {
     const float left = bounds.origin.x;
-    paint_hairline(window, left, left + bounds.size.width,
-                   bounds.origin.y + bounds.size.height / 2);
+    const float centre = bounds.origin.y + bounds.size.height / 2;
+    if (std::isfinite(centre) && bounds.size.width > 0)
+        paint_hairline(window, left, left + bounds.size.width, centre);
     const float stroke = design::visualization_tokens().trace_width * window.rem_size();
-    const auto x_of = [&](double t) {
-        return left + preview_timeline_fraction(t, start, end) * bounds.size.width;
-    };
     kui::Hsla bar = design::design_color("primary");
     bar.a *= std::clamp(design::visualization_tokens().range_fill_opacity, 0.0F, 1.0F);
     const auto fill = [&](float from, float width, kui::Hsla color) {
@@ -146,12 +144,11 @@ void paint_timeline(const PreviewResult& result, double start, double end, kui::
                            .border_widths = {}});
     };
     for (const PreviewEventRow& event : result.events) {
-        const float at = x_of(event.timestamp);
-        if (event.has_end) {
-            const float to = x_of(event.end);
-            fill(std::min(at, to), std::max(std::abs(to - at), stroke), bar);
-        }
-        fill(at - stroke / 2, 1.5F * stroke, design::design_color("primary"));
+        const PreviewStripPlace place =
+            preview_strip_place(event, start, end, left, bounds.size.width, stroke);
+        if (place.span)
+            fill(place.span->first, place.span->second, bar);
+        fill(place.mark.first, place.mark.second, design::design_color("primary"));
     }
 }
 
@@ -198,6 +195,17 @@ float preview_timeline_fraction(double time, double start, double end) {
     const double fraction =
         ((time / magnitude) - (start / magnitude)) / ((end / magnitude) - (start / magnitude));
     return static_cast<float>(std::clamp(std::isnan(fraction) ? 0.0 : fraction, 0.0, 1.0));
+}
+
+PreviewStripPlace preview_strip_place(const PreviewEventRow& event, double start, double end,
+                                      float left, float width, float mark) {
+    const float at = left + preview_timeline_fraction(event.timestamp, start, end) * width;
+    PreviewStripPlace place{.span = std::nullopt, .mark = {at - mark / 2, 1.5F * mark}};
+    if (event.has_end) {
+        const float to = left + preview_timeline_fraction(event.end, start, end) * width;
+        place.span = std::pair{at, std::max(to - at, mark)};
+    }
+    return place;
 }
 
 kui::AnyElement render_preview_curve(std::shared_ptr<const PreviewResult> result) {

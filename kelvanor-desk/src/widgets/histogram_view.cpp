@@ -8,7 +8,10 @@
 #include <set>
 #include <unordered_set>
 
+#include <tuple>
+#include <utility>
 #include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/widgets/histogram_painting.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
@@ -94,6 +97,10 @@ kui::Entity<HistogramView> HistogramView::create(kui::App& app,
         view.saved_.buckets = clamp_histogram_buckets(saved.buckets);
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
         view.subscriptions_ = observe_lap_state(cx);
+        release_caches_in_background(cx, [](HistogramView& v) {
+            return std::make_tuple(std::exchange(v.lap_cache_, {}),
+                                   std::exchange(v.group_cache_, {}));
+        });
         return view;
     });
 }

@@ -7,8 +7,11 @@
 #include <cmath>
 #include <unordered_set>
 
+#include <tuple>
+#include <utility>
 #include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/widgets/scatter_painting.hpp"
 #include "kelvanor-desk/widgets/scatter_tooltip.hpp"
@@ -190,7 +193,16 @@ kui::Entity<ScatterView> ScatterView::create(kui::App& app, const SavedScatterWi
         view.saved_ = saved;
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
         view.subscriptions_ = observe_lap_state(cx);
+        release_caches_on_close(cx);
         return view;
+    });
+}
+
+void ScatterView::release_caches_on_close(kui::Context<ScatterView>& cx) {
+    release_caches_in_background(cx, [](ScatterView& v) {
+        return std::make_tuple(
+            std::exchange(v.frame_, std::make_shared<ScatterFrame>()),
+            std::exchange(v.snapshot_, std::make_shared<ScatterPaintSnapshot>()));
     });
 }
 
@@ -212,6 +224,7 @@ kui::Entity<ScatterView> ScatterView::create_built(
             (void)install_prepared_trace(view.y_axes_.front().trace, std::move(*y),
                                          channels.front(), app, *view.environment_);
         view.subscriptions_ = observe_lap_state(cx);
+        release_caches_on_close(cx);
         return view;
     });
 }

@@ -6,9 +6,11 @@
 
 #include <utility>
 
+#include <tuple>
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
 #include "kelvanor-desk-model/traces/display_unit.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
@@ -175,6 +177,10 @@ kui::Entity<StintView> StintView::create(kui::App& app, const PersistedStintWidg
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
         view.subscriptions_ = observe_lap_state(cx);
         view.self_ = cx.entity_id();
+        release_caches_in_background(cx, [](StintView& v) {
+            return std::make_tuple(std::exchange(v.caches_, std::make_shared<StintTraceCaches>()),
+                                   std::exchange(v.lap_samples_, {}));
+        });
         // An edited library script reaches the lap values that use it.
         if (const auto* registry = app.try_global<MathChannelRegistryEntity>())
             view.subscriptions_.push_back(cx.observe(

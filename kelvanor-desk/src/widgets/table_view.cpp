@@ -8,8 +8,10 @@
 #include <cmath>
 #include <utility>
 
+#include <tuple>
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk-model/util/log_error.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
@@ -159,6 +161,9 @@ kui::Entity<TableView> TableView::create(kui::App& app, const PersistedTableWidg
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
         view.subscriptions_ = observe_lap_state(cx);
         view.self_ = cx.entity_id();
+        release_caches_in_background(cx, [](TableView& v) {
+            return std::make_tuple(std::move(v.prepared_), std::exchange(v.script_samples_, {}));
+        });
         // An edited library script reaches the columns that use it.
         if (const auto* registry = app.try_global<MathChannelRegistryEntity>())
             view.subscriptions_.push_back(cx.observe(

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <tuple>
 
+#include <utility>
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/track_editor/compass_badge.hpp"
@@ -235,7 +237,16 @@ kui::Entity<TrackMapView> TrackMapView::create(kui::App& app,
         view.satellite_layer_ = make_satellite_layer(app);
         view.rebuild_trace(app);
         view.subscriptions_ = observe_lap_state(cx);
+        release_caches_on_close(cx);
         return view;
+    });
+}
+
+void TrackMapView::release_caches_on_close(kui::Context<TrackMapView>& cx) {
+    release_caches_in_background(cx, [](TrackMapView& v) {
+        return std::make_tuple(std::exchange(v.pieces_, {}), std::exchange(v.paths_, {}),
+                               std::move(v.screen_), std::move(v.sector_pieces_),
+                               std::exchange(v.frame_, std::make_shared<TrackMapFrame>()));
     });
 }
 
@@ -256,6 +267,7 @@ kui::Entity<TrackMapView> TrackMapView::create_built(
         else
             view.rebuild_trace(app);
         view.subscriptions_ = observe_lap_state(cx);
+        release_caches_on_close(cx);
         return view;
     });
 }

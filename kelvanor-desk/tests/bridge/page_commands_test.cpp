@@ -115,6 +115,13 @@ TEST(PageCommands, LoadAddsASavedPageAndReplaceSwapsAConfigurationInPlace) {
     const auto undone = w.replay(w.feature, "replace", replaced.summary["inverse"]);
     ASSERT_TRUE(undone.ok()) << undone.message();
     EXPECT_EQ(w.record(1), before);
+
+    // The given name names a configuration that has none of its own.
+    Json unnamed = saved;
+    unnamed.erase("name");
+    const auto named = w.run(w.feature, "load", {{"configuration", unnamed}, {"name", "Named"}});
+    ASSERT_TRUE(named.ok()) << named.message();
+    EXPECT_EQ(w.page_names().back(), "Named");
 }
 
 TEST(PageCommands, RefusesWhatTheChecksDoNotAdmit) {
@@ -134,6 +141,8 @@ TEST(PageCommands, RefusesWhatTheChecksDoNotAdmit) {
     Json eleven = record;
     while (eleven["rows"].size() < 11)
         eleven["rows"].push_back(record["rows"][0]);
+    Json unnamed_page = record;
+    unnamed_page.erase("name");
     struct Case {
         const char* name;
         std::string operation;
@@ -146,6 +155,11 @@ TEST(PageCommands, RefusesWhatTheChecksDoNotAdmit) {
          {{"configuration", record}, {"index", 3}},
          "Page insertion index is invalid."},
         {"eleven rows", "load", {{"configuration", eleven}}, "Use at most ten rows per page."},
+        {"no name", "load", {{"configuration", unnamed_page}}, "A page needs a name."},
+        {"no name in the replacement",
+         "replace",
+         {{"target", w.id(0)}, {"configuration", unnamed_page}},
+         "A page needs a name."},
         {"bad name",
          "duplicate",
          {{"target", w.id(0)}, {"name", ""}},

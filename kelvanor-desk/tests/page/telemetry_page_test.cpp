@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/persistence/preferences_writer.hpp"
 #include "kelvanor-desk-model/state/app_globals.hpp"
@@ -248,6 +250,32 @@ TEST(TelemetryPage, SettingsPatchesRefuseBadWidthsAndCoalesceTheirRefreshes) {
     EXPECT_EQ(*refreshes, 1) << "an unmarked change refreshes nothing";
     EXPECT_EQ(changes, 2);
     page_gate_unregister(counted.id());
+}
+
+// A released page leaves the page gate's registry: it is no longer listed, its entry goes at the
+// next registration, and a trace that outlived the page keeps the gate it held.
+TEST(TelemetryPage, AReleasedPageLeavesThePageGate) {
+    PageWindow w(testing::page_record(2));
+    PageGateHandle held;
+    kui::EntityId released = 0;
+    {
+        auto page = TelemetryPage::from_persisted(testing::page_record(1), w.app);
+        released = page.id();
+        held = page_gate_register(released, page.downgrade());
+        ASSERT_TRUE(page_gate_lookup(released));
+    }
+    const auto listed = [&] {
+        const auto pages = page_gate_pages();
+        return std::any_of(pages.begin(), pages.end(), [&](const PageGateLookup& entry) {
+            return entry.page.id() == released;
+        });
+    };
+    EXPECT_FALSE(listed());
+    page_gate_register(w.page.id(), w.page.downgrade());
+    EXPECT_FALSE(page_gate_lookup(released));
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(held->page_active());
+    page_gate_unregister(w.page.id());
 }
 
 TEST(TelemetryPage, RenamingTakesOnlyValidNames) {

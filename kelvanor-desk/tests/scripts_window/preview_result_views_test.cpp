@@ -81,6 +81,44 @@ TEST(PreviewResultViews, TheTimelinePlacesTimesWithinItsWindow) {
             << c.time << " in " << c.start << ".." << c.end;
 }
 
+// Events on a 100 px strip over 10..20 s with 2 px marks: a span runs from the start, at least a
+// mark wide even when the end lies before the start; an empty window puts every event mid-strip.
+TEST(PreviewResultViews, TheStripPlacesSpansFromTheStartAndMarksAroundIt) {
+    const auto event = [](double at, std::optional<double> to) {
+        PreviewEventRow row;
+        row.timestamp = at;
+        row.has_end = to.has_value();
+        row.end = to.value_or(0);
+        return row;
+    };
+    const struct {
+        const char* name;
+        PreviewEventRow event;
+        double start, end;
+        float span_left, span_width;  // span_width 0: no span
+        float mark_left;
+    } cases[] = {
+        {"a point event", event(15, std::nullopt), 10, 20, 0, 0, 49},
+        {"a span", event(12, 17), 10, 20, 20, 50, 19},
+        {"a span shorter than a mark", event(12, 12.1), 10, 20, 20, 2, 19},
+        {"an end before the start", event(17, 12), 10, 20, 70, 2, 69},
+        {"a start before the window sits at its left edge", event(5, std::nullopt), 10, 20, 0, 0,
+         -1},
+        {"an empty window puts it mid-strip", event(3, 8), 10, 10, 50, 2, 49},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PreviewStripPlace place = preview_strip_place(c.event, c.start, c.end, 0, 100, 2);
+        EXPECT_NEAR(place.mark.first, c.mark_left, 1e-3);
+        EXPECT_NEAR(place.mark.second, 3, 1e-3);
+        ASSERT_EQ(place.span.has_value(), c.span_width > 0);
+        if (place.span) {
+            EXPECT_NEAR(place.span->first, c.span_left, 1e-3);
+            EXPECT_NEAR(place.span->second, c.span_width, 1e-3);
+        }
+    }
+}
+
 TEST(PreviewResultViews, AxisLabelsCarryTheUnitOnlyWhenThereIsOne) {
     EXPECT_EQ(preview_value_label(120.0, "km/h"), "120 km/h");
     EXPECT_EQ(preview_value_label(12.5, ""), "12.5");

@@ -234,11 +234,11 @@ void Button::apply_shape(kui::Div& base) const {
                 .pr(kui::rems(design::design_geometry("field_action_inset") - border))
                 .border(kui::rems(border));
         } else {
-            const float padding =
-                compact_ ? compact_padding_rems
-                         : design::design_geometry(variant_.kind == ButtonKind::primary
-                                                       ? "primary_padding"
-                                                       : "button_padding");
+            const float padding = compact_
+                                      ? compact_padding_rems
+                                      : design::design_geometry(variant_.kind == ButtonKind::primary
+                                                                    ? "primary_padding"
+                                                                    : "button_padding");
             base.h(kui::rems(labelled_height_rems(size_))).px(kui::rems(padding));
         }
     }
@@ -321,10 +321,8 @@ void Button::install_listeners(kui::Div& base, kui::Window& window, kui::App&) {
     // A press on a disabled button reaches nothing around it. Presses never move keyboard focus
     // here, so an enabled button needs no listener to keep its focus where it was.
     if (disabled_)
-        base.on_mouse_down(kui::MouseButton::left,
-                           [](const kui::MouseDownEvent&, kui::Window& w, kui::App&) {
-                               w.stop_propagation();
-                           });
+        base.on_mouse_down(kui::MouseButton::left, [](const kui::MouseDownEvent&, kui::Window& w,
+                                                      kui::App&) { w.stop_propagation(); });
     if (on_click_) {
         base.on_click([handler = on_click_, inert](const kui::ClickEvent& event, kui::Window& w,
                                                    kui::App& app) {
@@ -438,9 +436,9 @@ kui::AnyElement Button::field_content(kui::Window& window, kui::App& app) {
     row.child(std::move(label));
     for (auto& element : children_)
         row.child(std::move(element));
-    Icon chevron = Icon(kui::SharedString(chevron_icon_path))
-                       .with_size(SizeStep::px(design::design_geometry("compact_glyph") *
-                                               window.rem_size()));
+    Icon chevron =
+        Icon(kui::SharedString(chevron_icon_path))
+            .with_size(SizeStep::px(design::design_geometry("compact_glyph") * window.rem_size()));
     row.child(field_action_icon_button(std::move(chevron), size_, disabled_, window, app));
     return kui::into_any(std::move(row));
 }

@@ -134,8 +134,8 @@ kui::Div Slider::render_thumb(float fraction, bool is_start, kui::Hsla colour,
         .aria_orientation(horizontal_ ? kui::AccessOrientation::horizontal
                                       : kui::AccessOrientation::vertical);
     // Assistive technology steps the value as the arrow keys do; a disabled slider refuses.
-    box.on_access_action([state = state_, is_start, refuse = disabled_](
-                             kui::AccessAction action, kui::Window&, kui::App& a) {
+    box.on_access_action([state = state_, is_start, refuse = disabled_](kui::AccessAction action,
+                                                                        kui::Window&, kui::App& a) {
         const char* key = action == kui::AccessAction::increment ? "right" : "left";
         update_state(a, state, [&](SliderState& st, kui::Context<SliderState>& cx) {
             st.handle_key(key, is_start, refuse, cx);
@@ -176,8 +176,8 @@ kui::Div Slider::render_thumb(float fraction, bool is_start, kui::Hsla colour,
     }
     box.child(std::move(knob));
     // A thumb the pointer took shows its ring only while dragged; the keyboard's shows it always.
-    const bool ring = !disabled_ && focus.is_focused(window) &&
-                      (dragged || window.last_input_was_keyboard());
+    const bool ring =
+        !disabled_ && focus.is_focused(window) && (dragged || window.last_input_was_keyboard());
     return with_focus_ring(std::move(box), ring, 0, window, app);
 }
 

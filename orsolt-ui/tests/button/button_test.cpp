@@ -274,9 +274,9 @@ TEST(Button, EachSizeAndVariantGivesItsTileHeightPaddingAndGlyph) {
     struct Case {
         const char* name;
         std::function<Button()> make;
-        float width;   // 0: not checked (a labelled button's width follows its text)
-        float height;  // 0: as tall as its content
-        float label_inset;  // from the button's left edge to its label's; < 0 without a label
+        float width;              // 0: not checked (a labelled button's width follows its text)
+        float height;             // 0: as tall as its content
+        float label_inset;        // from the button's left edge to its label's; < 0 without a label
         float label_inset_right;  // from the label's right edge to the button's; < 0: unchecked
         float glyph;              // 0 without an icon
     };
@@ -286,44 +286,84 @@ TEST(Button, EachSizeAndVariantGivesItsTileHeightPaddingAndGlyph) {
         return style;
     };
     const Case cases[] = {
-        {"a button without label, children or icon is a square tile",
-         [] { return Button("b"); }, 32, 32, -1, -1, 0},
+        {"a button without label, children or icon is a square tile", [] { return Button("b"); },
+         32, 32, -1, -1, 0},
         {"a small icon-only button is the compact tile with the compact glyph",
-         [] { return Button("b").icon(kui::SharedString("icons/plus.svg")).size(SizeStep::small()); },
+         [] {
+             return Button("b").icon(kui::SharedString("icons/plus.svg")).size(SizeStep::small());
+         },
          20, 20, -1, -1, 16},
         {"a tile in pixels is that square", [] { return Button("b").size(SizeStep::px(24)); }, 24,
          24, -1, -1, 0},
         {"a small labelled button has a control's height and the button padding",
-         [] { return Button("b").label("Save").variant({ButtonKind::secondary, {}}).size(SizeStep::small()); },
+         [] {
+             return Button("b")
+                 .label("Save")
+                 .variant({ButtonKind::secondary, {}})
+                 .size(SizeStep::small());
+         },
          0, 32, 20, 20, 0},
-        {"an extra-small labelled button is compact", [] {
-             return Button("b").label("Save").variant({ButtonKind::secondary, {}}).size(SizeStep::xsmall());
-         }, 0, 20, 20, 20, 0},
+        {"an extra-small labelled button is compact",
+         [] {
+             return Button("b")
+                 .label("Save")
+                 .variant({ButtonKind::secondary, {}})
+                 .size(SizeStep::xsmall());
+         },
+         0, 20, 20, 20, 0},
         {"a primary button has the wider padding",
-         [] { return Button("b").label("Save").variant({ButtonKind::primary, {}}); }, 0, 32, 32, 32, 0},
+         [] {
+             return Button("b").label("Save").variant({ButtonKind::primary, {}});
+         },
+         0, 32, 32, 32, 0},
         {"the narrow primary button has the usual padding",
-         [] { return Button("b").label("Save").variant({ButtonKind::primary_alt, {}}); }, 0, 32, 20, 20,
-         0},
-        {"compact padding is 8 px", [] {
+         [] {
+             return Button("b").label("Save").variant({ButtonKind::primary_alt, {}});
+         },
+         0, 32, 20, 20, 0},
+        {"compact padding is 8 px",
+         [] {
              return Button("b").label("Save").variant({ButtonKind::primary, {}}).compact(true);
-         }, 0, 32, 8, 8, 0},
-        {"the icon and the label are 10 px apart", [] {
-             return Button("b").label("Save").icon(kui::SharedString("icons/plus.svg")).variant({ButtonKind::secondary, {}});
-         }, 0, 32, 20 + 26 + 10, 20, 26},
-        {"a fixed 32 px height on an extra-small icon button makes the large glyph", [&] {
-             return Button("b").icon(kui::SharedString("icons/plus.svg")).size(SizeStep::xsmall()).style(fixed_height(32));
-         }, 20, 32, -1, -1, 26},
-        {"a 24 px height makes the glyph its proportion", [&] {
+         },
+         0, 32, 8, 8, 0},
+        {"the icon and the label are 10 px apart",
+         [] {
+             return Button("b")
+                 .label("Save")
+                 .icon(kui::SharedString("icons/plus.svg"))
+                 .variant({ButtonKind::secondary, {}});
+         },
+         0, 32, 20 + 26 + 10, 20, 26},
+        {"a fixed 32 px height on an extra-small icon button makes the large glyph",
+         [&] {
+             return Button("b")
+                 .icon(kui::SharedString("icons/plus.svg"))
+                 .size(SizeStep::xsmall())
+                 .style(fixed_height(32));
+         },
+         20, 32, -1, -1, 26},
+        {"a 24 px height makes the glyph its proportion",
+         [&] {
              return Button("b").icon(kui::SharedString("icons/plus.svg")).style(fixed_height(24));
-         }, 32, 24, -1, -1, 24.f * 26 / 32},
+         },
+         32, 24, -1, -1, 24.f * 26 / 32},
         {"a field-like button starts its label inside its 1 px border and 10 px padding",
-         [] { return Button("b").label("Lap").variant({ButtonKind::input, {}}); }, 0, 32, 11, -1, 16},
-        {"a link is as large as its label", [] {
+         [] {
+             return Button("b").label("Lap").variant({ButtonKind::input, {}});
+         },
+         0, 32, 11, -1, 16},
+        {"a link is as large as its label",
+         [] {
              return Button("b").label("Open").variant({ButtonKind::tertiary_styled, {}});
-         }, 0, 20, 0, 0, 0},
-        {"a bare icon is as large as its glyph", [] {
-             return Button("b").icon(kui::SharedString("icons/plus.svg")).variant({ButtonKind::transparent_icon_alt, {}});
-         }, 26, 26, -1, -1, 26},
+         },
+         0, 20, 0, 0, 0},
+        {"a bare icon is as large as its glyph",
+         [] {
+             return Button("b")
+                 .icon(kui::SharedString("icons/plus.svg"))
+                 .variant({ButtonKind::transparent_icon_alt, {}});
+         },
+         26, 26, -1, -1, 26},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -401,10 +441,9 @@ TEST(Button, APressOnADisabledButtonStaysWithIt) {
                 kui::div()
                     .id("row")
                     .size_full()
-                    .on_mouse_down(kui::MouseButton::left,
-                                   [count](const kui::MouseDownEvent&, kui::Window&, kui::App&) {
-                                       ++*count;
-                                   })
+                    .on_mouse_down(
+                        kui::MouseButton::left,
+                        [count](const kui::MouseDownEvent&, kui::Window&, kui::App&) { ++*count; })
                     .child(Button("b").label("Save").disabled(disabled).render(window, cx.app())));
         }
     };
@@ -413,9 +452,10 @@ TEST(Button, APressOnADisabledButtonStaysWithIt) {
         kui::TestApp t;
         init(t.app());
         int presses = 0;
-        auto handle = t.open_window<PressRow>({200, 100}, [&](kui::Window&, kui::Context<PressRow>&) {
-            return PressRow{disabled, &presses};
-        });
+        auto handle =
+            t.open_window<PressRow>({200, 100}, [&](kui::Window&, kui::Context<PressRow>&) {
+                return PressRow{disabled, &presses};
+            });
         t.draw(handle);
         t.simulate_mouse_down(handle, {6, 6});
         EXPECT_EQ(presses, disabled ? 0 : 1);

@@ -151,7 +151,8 @@ TEST(SliderView, AThumbsFocusRingShowsForTheKeyboardAndWhileDragged) {
     SliderWindow w(SliderState{}.default_value(SliderValue::single(50)), false);
     const kui::Hsla ring = design::design_color("primary");
     auto ring_shown = [&] {
-        for (const kui::QuadPrimitive* quad : w.t.window(w.handle).scene().all<kui::QuadPrimitive>())
+        for (const kui::QuadPrimitive* quad :
+             w.t.window(w.handle).scene().all<kui::QuadPrimitive>())
             if (quad->border_color == ring && quad->border_widths.left > 0)
                 return true;
         return false;

@@ -19,6 +19,15 @@ class Context {
 
     // Tells observers (and the windows that draw this entity) that it changed.
     void notify() { app_.notify(self_.id()); }
+
+    // f(T& self, App&) runs once, on the UI thread, when the last strong handle of the entity
+    // drops, just before the value is destroyed; not while the app itself is being destroyed.
+    // It may move parts out of the value (to be freed elsewhere) but updates no entity: it can
+    // run in the middle of another update.
+    template <class F>
+    void on_release(F&& f) {
+        self_.cell()->release_hooks.emplace_back(std::forward<F>(f));
+    }
     template <class E>
     void emit(E event) {
         app_.emit(self_.id(), std::move(event));
@@ -73,6 +82,8 @@ template <class T, class F>
 Entity<T> App::new_entity(F&& build) {
     auto cell = std::make_shared<detail::EntityCell<T>>();
     cell->id = next_entity_id();
+    cell->app = this;
+    cell->app_alive = alive_;
     Entity<T> entity(cell);
     UpdateScope scope(*this);
     cell->leased = true;

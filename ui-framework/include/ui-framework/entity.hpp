@@ -4,9 +4,11 @@
 // value for the duration of the call.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <typeinfo>
+#include <vector>
 
 namespace kui {
 
@@ -21,12 +23,27 @@ namespace detail {
 struct EntityCellBase {
     EntityId id = 0;
     bool leased = false;
+    // The app that made the entity; release hooks run only while it still runs.
+    App* app = nullptr;
+    std::weak_ptr<bool> app_alive;
     virtual ~EntityCellBase() = default;
 };
 
 template <class T>
 struct EntityCell final : EntityCellBase {
     std::optional<T> value;
+    std::vector<std::function<void(T&, App&)>> release_hooks;
+
+    // The hooks see the value before it is destroyed (members go after this body).
+    ~EntityCell() override {
+        if (!value || release_hooks.empty())
+            return;
+        const auto alive = app_alive.lock();
+        if (!alive || !*alive)
+            return;
+        for (auto& hook : release_hooks)
+            hook(*value, *app);
+    }
 };
 
 }  // namespace detail

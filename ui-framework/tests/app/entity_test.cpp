@@ -25,6 +25,10 @@ struct Theme {
     float font_size = 14;
 };
 
+struct HeldCounter {
+    Entity<Counter> entity;
+};
+
 }  // namespace
 
 TEST(Globals, InstallReadUpdateAndOptionalLookup) {
@@ -68,6 +72,35 @@ TEST(Entities, HaveDistinctIdsAndWeakHandlesSeeRelease) {
     auto gone = app.update(weak, [](Counter& c, Context<Counter>&) { return c.value; });
     ASSERT_FALSE(gone);
     EXPECT_EQ(gone.error().message, "entity released");
+}
+
+// Release hooks see the value once its last strong handle drops, in the order they were added,
+// and run neither while other handles remain nor for entities the app drops as it ends.
+TEST(Entities, ReleaseHooksSeeTheValueWhenTheLastHandleDrops) {
+    std::vector<std::string> seen;
+    {
+        TestApp t;
+        App& app = t.app();
+        auto counter = app.new_entity<Counter>([&](Context<Counter>& cx) {
+            cx.on_release(
+                [&](Counter& c, App&) { seen.push_back("first " + std::to_string(c.value)); });
+            cx.on_release(
+                [&](Counter& c, App&) { seen.push_back("second " + std::to_string(c.value)); });
+            return Counter{7};
+        });
+        auto copy = counter;
+        counter = app.new_entity<Counter>([](Context<Counter>&) { return Counter{}; });
+        EXPECT_TRUE(seen.empty()) << "another handle still holds it";
+        copy = counter;
+        EXPECT_EQ(seen, (std::vector<std::string>{"first 7", "second 7"}));
+
+        // Held by a global alone: it goes with the app.
+        app.set_global(HeldCounter{app.new_entity<Counter>([&](Context<Counter>& cx) {
+            cx.on_release([&](Counter&, App&) { seen.push_back("late"); });
+            return Counter{};
+        })});
+    }
+    EXPECT_EQ(seen.size(), 2u) << "an entity the app drops as it ends runs no hook";
 }
 
 TEST(EntitiesDeathTest, ReentrantUpdateOfTheSameEntityAborts) {

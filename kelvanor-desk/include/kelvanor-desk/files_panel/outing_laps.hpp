@@ -11,6 +11,7 @@
 
 #include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
+#include "ui-framework/context.hpp"
 
 namespace kelvanor::desk {
 
@@ -33,6 +34,10 @@ DetectedLaps detect_outing_laps(const telemetry::FileHandle& file,
 // The current track's handle (none without a track) and its generation.
 telemetry::TrackHandle current_track_handle(const kui::App& app);
 std::uint64_t current_track_generation(const kui::App& app);
+
+// Has the outing's data freed on a background thread when the outing entity goes; every way of
+// making an outing entity calls it.
+void release_outing_data_in_background(kui::Context<LoadedOuting>& cx);
 
 // A new outing entity for a file whose laps are already detected.
 // The outing gets a fresh source identity unless it was given one (an import prepared under it).

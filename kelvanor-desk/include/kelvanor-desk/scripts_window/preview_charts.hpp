@@ -4,7 +4,9 @@
 // event script's events (a mark per event, a bar for each event with an end).
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "kelvanor-desk-model/math_channels/preview_result.hpp"
 #include "ui-framework/element.hpp"
@@ -20,6 +22,16 @@ std::string preview_seconds_label(double seconds);
 // middle when the window is empty or reversed. Scaled by the window's magnitude first so that
 // large timestamps keep their precision.
 float preview_timeline_fraction(double time, double start, double end);
+
+// An event's place on a strip from `left`, `width` wide: its span (only for an event with an
+// end: from its start, at least `mark` wide, so an end before the start still shows) and its
+// mark, 1.5 `mark` wide and centred a little left of the start.
+struct PreviewStripPlace {
+    std::optional<std::pair<float, float>> span;  // left edge and width
+    std::pair<float, float> mark;
+};
+PreviewStripPlace preview_strip_place(const PreviewEventRow& event, double start, double end,
+                                      float left, float width, float mark);
 
 // Nothing without a curve; else the chart row and, when the curve was thinned, how many of its
 // points are drawn.

@@ -194,6 +194,9 @@ class ScatterView {
         ScatterFrame& frame,
         const application::records::widgets::PersistedScatterWidget& upgraded) const;
 
+    // The frame and the paint snapshot go to a background thread when the view goes.
+    static void release_caches_on_close(kui::Context<ScatterView>& cx);
+
     SavedScatterWidget saved_;
     std::shared_ptr<traces::AppTraceEnvironment> environment_;
     std::optional<traces::ChannelTrace> x_trace_;

@@ -192,6 +192,9 @@ class TrackMapView {
     // Keeps the best sector under the pointer; true when it changed.
     bool hover_sector(std::optional<kui::Point> at, float rem_px);
 
+    // The paths, the cut pieces and the frame go to a background thread when the view goes.
+    static void release_caches_on_close(kui::Context<TrackMapView>& cx);
+
     PersistedTrackMapWidget saved_;
     std::shared_ptr<traces::AppTraceEnvironment> environment_;
     std::optional<traces::ChannelTrace> channel_trace_;

@@ -176,15 +176,21 @@ void take_plots_as_rows(PersistedTelemetryPage& record) {
     record.plots.clear();
 }
 
-// A saved configuration read as a page: within the size limit, one kind of row list, its
-// column shared out and its plots as rows, named, within the page limits, and in the saved
-// record's normal form.
-std::expected<Json, ApplicationError> import_configuration(const Json& configuration,
+// A saved configuration read as a page: within the size limit, named (the given name wins over
+// the configuration's own), one kind of row list, its column shared out and its plots as rows,
+// within the page limits, and in the saved record's normal form.
+std::expected<Json, ApplicationError> import_configuration(const Json& given,
                                                            const std::optional<std::string>& name,
                                                            bool fresh_identities) {
-    if (configuration.dump().size() > page_model_byte_limit)
+    if (given.dump().size() > page_model_byte_limit)
         return std::unexpected(
             page_limit_error("Result exceeds the response limit; paginate or narrow the request."));
+    Json configuration = given;
+    if (name && configuration.is_object())
+        configuration["name"] = *name;
+    if (configuration.is_object() &&
+        !(configuration.contains("name") && configuration["name"].is_string()))
+        return std::unexpected(ApplicationError::invalid_arguments("A page needs a name."));
     auto record = decode_persisted_telemetry_page(configuration);
     if (!record)
         return std::unexpected(record.error());
