@@ -437,7 +437,7 @@ PreparationJob start_selection_change(const application::Payload& prepared, kui:
             return std::unexpected(std::move(lap.error()));
         laps->push_back(*lap);
         if (auto handle =
-                find_lap_by_identity(app, outings, planned.source, planned.id, planned.optimal))
+                resolve_selection_lap(app, outings, planned.source, planned.id, planned.optimal))
             staged->push_back({.lap = *handle, .revision = lap_data_revision(*handle, app)});
     }
     auto live = owners(app);
