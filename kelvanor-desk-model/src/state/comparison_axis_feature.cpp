@@ -31,12 +31,7 @@ application::FeatureDescriptor ComparisonAxisFeature::descriptor() const {
     feature.description = "Prepared native comparison coordinates";
     feature.version = 1;
     auto set = application::register_typed_operation<application::Record<AxisArguments>>(
-        "set",
-        "Change the shared comparison axis to time, distance or track_distance using "
-        "selection.inspect's revision. The cursor and its visible, zoom and comparison ranges "
-        "are converted through the navigation lap. Pause playback first. Supports scoped "
-        "assistant undo/redo.",
-        application::ExecutionClass::bounded_ui_commit);
+        "set", comparison_axis_set_description, application::ExecutionClass::bounded_ui_commit);
     // Its edit record (the axis and cursor before and after) is what the assistant's undo
     // replays.
     set.undoable = true;

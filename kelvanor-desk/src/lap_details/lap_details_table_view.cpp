@@ -545,8 +545,8 @@ kui::Entity<LapDetailsTable> make_lap_details_table(kui::WeakEntity<FilesPanel> 
     };
     refresh_scripts(app);
     if (const auto* registry = app.try_global<MathChannelRegistryEntity>()) {
-        auto changes = app.observe(registry->entity,
-                                   [refresh_scripts](const auto&, kui::App& a) { refresh_scripts(a); });
+        auto changes = app.observe(
+            registry->entity, [refresh_scripts](const auto&, kui::App& a) { refresh_scripts(a); });
         app.update(table, [&](LapDetailsTable& t, kui::Context<LapDetailsTable>&) {
             t.library_changes = std::move(changes);
         });
