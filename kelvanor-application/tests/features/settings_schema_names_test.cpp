@@ -135,6 +135,44 @@ TEST(SettingsSchemaNames, LapChoicesListTheUsualChoiceFirstWithTheirMeanings) {
               "Every lap of the enabled outings, the shown laps on top.");
 }
 
+TEST(SettingsSchemaNames, TrackMapChoicesSayWhatTheyDrawAndThePalettesListTheirOwnNames) {
+    const Json document = root_schema_of("widget_track_map");
+    const Json& defs = document["$defs"];
+    EXPECT_EQ(defs["TrackMapPalette"],
+              Json({{"type", "string"},
+                    {"enum", {"sequential", "diverging", "green_gray_red", "viridis", "plasma"}}}));
+    const auto choice = [](const char* name, const char* text) {
+        return Json({{"type", "string"}, {"const", name}, {"description", text}});
+    };
+    EXPECT_EQ(
+        defs["TrackMapColorMode"]["oneOf"],
+        Json::array({Json({{"type", "string"}, {"enum", {"lap_colors", "channel"}}}),
+                     choice("best_sectors",
+                            "The track once, each sector coloured by how one side's best "
+                            "time in it\ncompares with the other side's (`best_sectors`).")}));
+    EXPECT_EQ(defs["TrackMapLineWidth"]["oneOf"],
+              Json::array({choice("car_width", "As wide as the car, from the Car width setting."),
+                           choice("fixed", "The widget's line width.")}));
+    EXPECT_EQ(defs["TrackMapLineWidth"]["description"],
+              "How wide Lap colors mode draws a lap's band.");
+    EXPECT_EQ(defs["TrackMapOrientation"]["oneOf"],
+              Json::array({choice("track",
+                                  "Turned by the track's own display rotation, as every map of "
+                                  "that track."),
+                           choice("north_up", "North up, whatever the track's rotation.")}));
+    EXPECT_EQ(defs["TrackMapOrientation"]["description"],
+              "Which way up a Track Map draws the track.");
+}
+
+TEST(SettingsSchemaNames, ValueSettingsLimitTheNameAndSayWhatTheAggregationTakes) {
+    const Json document = root_schema_of("widget_value");
+    EXPECT_EQ(document["properties"]["name"], Json({{"type", "string"}, {"maxLength", 256}}));
+    EXPECT_EQ(document["properties"]["aggregation"]["description"],
+              "A built-in aggregation, or an aggregation script from the library.");
+    EXPECT_EQ(document["required"], Json({"name", "aggregation"}));
+    EXPECT_EQ(document["additionalProperties"], false);
+}
+
 TEST(SettingsSchemaNames, EventFiltersReferToOneRuleDefinition) {
     const Json document = root_schema_of("widget_events");
     std::vector<std::string> references;

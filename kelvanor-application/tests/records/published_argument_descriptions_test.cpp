@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -332,6 +333,20 @@ TEST(PublishedArgumentDescriptions, TheTrackChoiceAndSelectionPoliciesSayWhatThe
 
 // The library tabs: the two whose names say what they hold share one plain choice, the other
 // two stand alone with their descriptions.
+// The source configuration lists its time unit as required (null when the file needs none),
+// though decoding takes a missing one as none.
+TEST(PublishedArgumentDescriptions, ConfigureListsTheTimeUnitAmongItsRequiredMembers) {
+    using settings_commands::ConfigureSource;
+    const Json document = root_schema_document<Record<ConfigureSource>>();
+    std::vector<std::string> required;
+    for (const Json& name : document["required"])
+        required.push_back(name.get<std::string>());
+    std::ranges::sort(required);
+    EXPECT_EQ(required,
+              (std::vector<std::string>{"expected_configuration_revision", "expected_revision",
+                                        "expected_track_revision", "source", "time_source_unit"}));
+}
+
 TEST(PublishedArgumentDescriptions, TheLibraryTabsDescribeOnlyAggregationsAndModules) {
     const Json document = root_schema_document<Record<script_navigation::SelectTab>>();
     const Json& tab = resolved(document, document["properties"]["tab"]);

@@ -43,6 +43,10 @@ inline constexpr const char* integer_width = "the schema bounds integers below o
 inline constexpr const char* whole_float = "JSON Schema counts 100.0 as an integer";
 inline constexpr const char* unit_object_form =
     "the schema lists a unit variant's name, not {name: null}";
+inline constexpr const char* listed_required =
+    "the schema lists the member as required; the reader takes its absence as null";
+inline constexpr const char* older_spelling =
+    "an older spelling still reads but the schema offers only the current names";
 inline constexpr const char* single_filter_form =
     "the schema lists filters as an array; the saved form of one filter alone still reads";
 

@@ -31,15 +31,7 @@ application::FeatureDescriptor ComparisonAxisFeature::descriptor() const {
     feature.description = "Prepared native comparison coordinates";
     feature.version = 1;
     auto set = application::register_typed_operation<application::Record<AxisArguments>>(
-        "set",
-        "Change the shared comparison axis to time (seconds), distance traveled (meters), or "
-        "track distance (meters). Use selection.inspect's revision. Convert "
-        "cursor/viewport/comparison ranges through the native navigation lap and its offsets "
-        "off the UI thread; unavailable coordinates reset as native controls do. Prepare "
-        "replacement native plot/widget caches before committing. Initial bounds: paused "
-        "playback, one window, no registered live outings, 16 selected laps, 16 channels, 256 "
-        "lap caches, 16 pages and eight tables. Supports conflict-checked assistant recovery.",
-        application::ExecutionClass::bounded_ui_commit);
+        "set", comparison_axis_set_description, application::ExecutionClass::bounded_ui_commit);
     // Its edit record (the axis and cursor before and after) is what the assistant's undo
     // replays.
     set.undoable = true;

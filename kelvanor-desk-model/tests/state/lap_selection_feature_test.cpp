@@ -482,6 +482,12 @@ TEST(LapSelectionFeatures, TheSelectionAndTheComparisonAxisAreRecordedForUndo) {
         EXPECT_EQ(feature->operations[0].name, "set") << feature->id;
         EXPECT_TRUE(feature->operations[0].undoable) << feature->id;
     }
+    // The axis change says what it converts and within which bounds.
+    EXPECT_TRUE(std::string_view(axis.operations[0].description)
+                    .starts_with("Change the shared comparison axis to time (seconds), distance "
+                                 "traveled (meters), or track distance (meters)."))
+        << axis.operations[0].description;
+    EXPECT_NE(axis.operations[0].description.find("16 pages and eight tables."), std::string::npos);
 }
 
 TEST(LapSelectionCommit, ASelectionWaitsWhileTheOutingsCatalogSettles) {

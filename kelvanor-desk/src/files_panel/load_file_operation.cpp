@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "kelvanor-application/records/channels/import_mapping_records.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/schema_generator.hpp"
 #include "kelvanor-application/records/value_kinds.hpp"
 #include "kelvanor-application/registry/record_reader.hpp"
@@ -25,46 +27,47 @@ constexpr std::array<std::string_view, 9> load_file_members = {
 constexpr std::array<std::string_view, 4> time_units = {"Microseconds", "Milliseconds", "Seconds",
                                                         "Minutes"};
 
+// The published form of the arguments. The program also loads a file named without its
+// file_revision, reading it inside the program, but callers are asked for every choice.
 Json load_file_schema() {
+    const Json revision = {{"type", "integer"}, {"format", "uint64"}, {"minimum", 0}};
     const Json flag = {{"type", "boolean"}, {"default", false}};
-    return {
+    application::SchemaGenerator generator;
+    generator.push_root("kelvanor_application::import_preparation::LoadFile");
+    const Json mapping = generator.request_subschema(
+        application::Record<application::records::channels::Mapping>::schema_type());
+    Json schema = {
         {"$schema", application::schema_dialect_uri},
         {"title", "LoadFile"},
         {"type", "object"},
         {"additionalProperties", false},
-        {"required", {"expected_revision", "path"}},
+        {"required",
+         {"expected_revision", "expected_track_revision", "path", "file_revision",
+          "time_source_unit"}},
         {"properties",
-         {{"expected_revision", {{"type", "integer"}, {"format", "uint64"}, {"minimum", 0}}},
+         {{"expected_revision", revision},
           {"expected_track_revision",
            {{"type", "integer"},
             {"format", "uint64"},
             {"minimum", 0},
             {"description", "Revision from tracks.inspect, including when no track is selected."}}},
-          {"path",
-           {{"type", "string"}, {"description", "Absolute path of a local telemetry file."}}},
+          {"path", {{"type", "string"}}},
+          {"file_revision", {{"type", "string"}}},
           {"download_id",
            {{"type", {"string", "null"}},
             {"format", "uuid"},
+            {"default", nullptr},
             {"description",
-             "download_id of a completed device or cloud download of this file; keeps its "
-             "origin. Requires file_revision."}}},
-          {"file_revision",
-           {{"type", "string"},
-            {"description",
-             "The file_revision (SHA-256) inspect_file answered. Given, the analysis worker "
-             "reads the file with the mappings below. Required with download_id."}}},
-          {"mappings",
-           {{"type", "array"},
-            {"default", Json::array()},
-            {"items", {{"type", "object"}}},
-            {"description",
-             "Channel mappings {label, channel, source_unit}, at most one per "
-             "predefined channel."}}},
+             "Receipt from a completed cloud/device download in this Kelvanor session.\n"
+             "Preserves verified origin; omitted means an ordinary local-file import."}}},
+          {"mappings", {{"type", "array"}, {"items", mapping}, {"default", Json::array()}}},
           {"time_source_unit",
-           {{"type", {"string", "null"}},
-            {"enum", {"Microseconds", "Milliseconds", "Seconds", "Minutes", nullptr}}}},
+           {{"enum", {nullptr, "Microseconds", "Milliseconds", "Seconds", "Minutes"}}}},
           {"allow_distant_track", flag},
           {"allow_without_track", flag}}}};
+    if (Json definitions = generator.take_definitions(); !definitions.empty())
+        schema["$defs"] = std::move(definitions);
+    return schema;
 }
 
 // The completed download the call names, checked against the file; none when it names none.
@@ -266,12 +269,7 @@ application::FeatureDescriptor DeskImportsFeature::descriptor() const {
     application::FeatureDescriptor feature = ImportsFeature::descriptor();
     application::OperationDescriptor load;
     load.name = "load_file";
-    load.description =
-        "Load a local telemetry file, named by its absolute path, into the files panel as a new "
-        "outing, as the Load Data dialog does. With the file_revision inspect_file answered, the "
-        "isolated analysis worker reads the file (up to 32 MiB) with the given channel mappings "
-        "and times it against the current track; distant tracks and files without a finish line "
-        "need the allow_ flags. Answers once the outing is listed.";
+    load.description = load_file_description;
     load.input_schema = load_file_schema();
     load.output_schema =
         application::root_schema_document(application::kinds::AnyValue::schema_type());

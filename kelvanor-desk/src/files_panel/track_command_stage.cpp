@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk-model/state/channel_picker_sections.hpp"
 #include "kelvanor-desk-model/state/context_change.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
@@ -30,6 +31,11 @@ std::unexpected<ApplicationError> refuse(ErrorCode code, const char* message) {
 std::size_t selected_lap_count(const kui::App& app) {
     const auto* selection = app.try_global<SelectedLapsEntity>();
     return selection ? app.read(selection->entity).entries.size() : 0;
+}
+
+std::uint64_t available_channel_changes(const kui::App& app) {
+    const auto* channels = app.try_global<AvailableExtraChannels>();
+    return channels ? channels->changes : 0;
 }
 
 bool is_live(const kui::App& app, kui::EntityId outing) {
@@ -260,6 +266,9 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_track_comm
 std::expected<void, ApplicationError> check_track_command_context(
     const PreparedTrackCommand& command, const TrackCommandSnapshot* snapshot,
     const kui::App& app) {
+    if (snapshot && snapshot->extra_channels_changes &&
+        *snapshot->extra_channels_changes != available_channel_changes(app))
+        return refuse(ErrorCode::conflict, source_channels_changed_message);
     if (assistant_context_blocked(app))
         return refuse(ErrorCode::unavailable, track_preparation_blocked_message);
     const std::uint64_t track_revision = current_track_generation(app);
@@ -315,6 +324,8 @@ std::expected<TrackCommandSnapshot, ApplicationError> take_track_command_snapsho
                                                       return o.source == *command.configured_source;
                                                   }))
         return refuse(ErrorCode::not_found, configured_outing_gone_message);
+    if (command.configured_source)
+        snapshot.extra_channels_changes = available_channel_changes(app);
     auto plan = capture_selection_plan(app);
     if (!plan)
         return std::unexpected(std::move(plan.error()));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/table_columns.hpp"
 
 namespace kelvanor::desk {
@@ -91,6 +92,20 @@ EditedLapDetails with_lap_details_metric_better(const SavedLapDetailsPreferences
         return std::nullopt;
     SavedLapDetailsPreferences edited = saved;
     edited.metrics[*index].better = better;
+    return edited;
+}
+
+EditedLapDetails with_library_scripts_refreshed(const SavedLapDetailsPreferences& saved,
+                                                const kui::App& app) {
+    EditedLapDetails edited;
+    for (std::size_t m = 0; m < saved.metrics.size(); ++m) {
+        auto fresh = refreshed_aggregation(saved.metrics[m].aggregation, app);
+        if (!fresh)
+            continue;
+        if (!edited)
+            edited = saved;
+        edited->metrics[m].aggregation = std::move(*fresh);
+    }
     return edited;
 }
 

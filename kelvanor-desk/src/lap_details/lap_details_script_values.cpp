@@ -25,8 +25,8 @@ traces::UnitSet unit_set(const kui::App& app) {
 // table's and widget's runs of the same script on the same lap.
 std::uint64_t metric_slot(kui::EntityId table, std::size_t metric) {
     std::uint64_t hash = 14695981039346656037ULL;
-    for (const std::uint64_t part : {std::uint64_t{0x1a9de7a11}, std::uint64_t{table},
-                                     static_cast<std::uint64_t>(metric)})
+    for (const std::uint64_t part :
+         {std::uint64_t{0x1a9de7a11}, std::uint64_t{table}, static_cast<std::uint64_t>(metric)})
         for (int i = 0; i < 8; ++i) {
             hash ^= (part >> (8 * i)) & 0xFFU;
             hash *= 1099511628211ULL;
@@ -52,8 +52,7 @@ const LapDetailsScriptValues::KeptSamples& LapDetailsScriptValues::samples_of(
     std::shared_ptr<const telemetry::LapView> lap = lap_data(app, entry.handle());
     KeptSamples& kept = samples_[{metric_index, entry.key()}];
     if (kept.generation != 0 && kept.lap == lap && kept.channel == metric.channel.channel &&
-        kept.display_unit_override == metric.channel.display_unit_override &&
-        kept.units == units)
+        kept.display_unit_override == metric.channel.display_unit_override && kept.units == units)
         return kept;
     kept = {.lap = lap,
             .channel = metric.channel.channel,
@@ -77,11 +76,11 @@ bool LapDetailsScriptValues::refresh(const std::vector<PersistedLapDetailsMetric
             continue;
         // The runnable script is kept while its definition stays, so the cache knows it again.
         const auto known = scripts_.find(m);
-        Script script = known != scripts_.end() &&
-                                same_saved_aggregation(known->second.saved, metrics[m].aggregation)
-                            ? known->second
-                            : Script{.saved = metrics[m].aggregation,
-                                     .runnable = runnable_script(*saved)};
+        Script script =
+            known != scripts_.end() &&
+                    same_saved_aggregation(known->second.saved, metrics[m].aggregation)
+                ? known->second
+                : Script{.saved = metrics[m].aggregation, .runnable = runnable_script(*saved)};
         for (const LapTableEntry& entry : laps) {
             const KeptSamples& kept = samples_of(m, metrics[m], entry, units, app);
             AggregateLapSeries series{};

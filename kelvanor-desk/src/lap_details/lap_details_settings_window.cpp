@@ -413,9 +413,8 @@ std::optional<kui::WindowHandle> open_lap_details_window(kui::WeakEntity<FilesPa
         if (app.update_window(*open, [](kui::Window& w, kui::App&) { w.refresh(); }))
             return open;
     const auto primary = app.primary_display();
-    const kui::WindowOptions options =
-        lap_details_window_options(kit::Theme::global(app).font_size,
-                                   primary ? std::optional(primary->bounds) : std::nullopt);
+    const kui::WindowOptions options = lap_details_window_options(
+        kit::Theme::global(app).font_size, primary ? std::optional(primary->bounds) : std::nullopt);
     std::optional<kui::Entity<LapDetailsTable>> table;
     auto opened = app.open_window(options, [&](kui::Window& window, kui::App& a) {
         table = make_lap_details_table(files_panel, true, scroll_x_px, a);

@@ -2,6 +2,7 @@
 // values), the groups per outing with the loaded-wide bests, and the tone of every cell.
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -11,7 +12,7 @@
 #include "kelvanor-desk-model/traces/display_unit.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
-#include "kelvanor-desk/lap_details/lap_details.hpp"
+#include "kelvanor-desk/lap_details/lap_details_metric.hpp"
 #include "kelvanor-desk/lap_details/lap_details_metric_samples.hpp"
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
 #include "telemetry-lib/aggregation/aggregate_samples.hpp"
@@ -123,15 +124,20 @@ traces::UnitSet unit_set(const kui::App& app) {
 }  // namespace
 
 std::string metric_column_label(const SavedLapDetailsMetric& metric) {
-    LapDetailsMetric shown;
-    shown.name = metric.name;
+    const auto blank = [](const std::string& text) {
+        return std::ranges::all_of(text, [](unsigned char c) { return std::isspace(c) != 0; });
+    };
+    if (metric.name && !blank(*metric.name))
+        return *metric.name;
+    std::string label = metric.channel.channel ? metric.channel.channel->label() : "Channel";
+    label += ' ';
     if (const auto* kind = std::get_if<widgets::AggregationKind>(&metric.aggregation.value))
-        shown.aggregation = static_cast<BuiltinAggregation>(*kind);
-    if (metric.channel.channel) {
-        shown.channel.key = metric.channel.channel->key_text();
-        shown.channel.display_name = metric.channel.channel->label();
-    }
-    return metric_label(shown);
+        label += builtin_aggregation_name(static_cast<BuiltinAggregation>(*kind));
+    else if (const auto* script =
+                 std::get_if<application::records::script_settings::ScriptedAggregation>(
+                     &metric.aggregation.value))
+        label += script->name;
+    return label;
 }
 
 namespace {
@@ -315,9 +321,8 @@ LapDetailsRow build_lap_details_row(const kui::App& app, const LapTableEntry& en
     const traces::UnitSet units = unit_set(app);
     for (std::size_t m = 0; m < metrics.size(); ++m)
         row.metric_values.push_back(
-            source.source
-                ? metric_value(metrics[m], m, entry, *source.source, units, script_values)
-                : DetailValue{});
+            source.source ? metric_value(metrics[m], m, entry, *source.source, units, script_values)
+                          : DetailValue{});
     row.lap_time_s = row.time.value_or(0.0);
     row.excluded = row.optimal;
     return row;
@@ -368,8 +373,8 @@ LapDetailsModel build_lap_details_model(const kui::App& app, const FilesPanel& p
         };
     for (LapDetailsSource& source : lap_details_sources(app, panel)) {
         for (const auto& lap : source.laps) {
-            source.entry.rows.push_back(build_lap_details_row(
-                app, lap, model.sectors.size(), preferences.metrics, script_values));
+            source.entry.rows.push_back(build_lap_details_row(app, lap, model.sectors.size(),
+                                                              preferences.metrics, script_values));
             model.entries.emplace(lap.key(), lap);
         }
         if (auto group = build_lap_details_group(source.entry, order, {}))

@@ -10,11 +10,13 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk/components/lap_markers/lap_markers.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/lap_details/lap_details_edits.hpp"
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
 #include "kelvanor-desk/lap_details/lap_details_title_bar.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
@@ -451,8 +453,8 @@ kui::AnyElement LapDetailsTable::render(kui::Window& window, kui::Context<LapDet
     const SavedLapDetailsPreferences preferences = lap_details_preferences(app);
     refresh_script_values(app.read(*panel), preferences, cx);
     if (auto key = model_key_of(*this, app.read(*panel), window, app); !model || key != model_key) {
-        model = std::make_shared<const LapDetailsModel>(build_lap_details_model(
-            app, app.read(*panel), preferences, &script_values.values()));
+        model = std::make_shared<const LapDetailsModel>(
+            build_lap_details_model(app, app.read(*panel), preferences, &script_values.values()));
         column_widths = measure_columns(*model, window, app);
         model_key = std::move(key);
     }
@@ -534,6 +536,19 @@ kui::Entity<LapDetailsTable> make_lap_details_table(kui::WeakEntity<FilesPanel> 
             });
         app.update(table, [&](LapDetailsTable& t, kui::Context<LapDetailsTable>&) {
             t.preferences_changes = std::move(changes);
+        });
+    }
+    // An edited library script reaches the metrics that use it, now and while the table lives.
+    const auto refresh_scripts = [](kui::App& a) {
+        if (auto edited = with_library_scripts_refreshed(lap_details_preferences(a), a))
+            replace_lap_details_preferences(a, std::move(*edited));
+    };
+    refresh_scripts(app);
+    if (const auto* registry = app.try_global<MathChannelRegistryEntity>()) {
+        auto changes = app.observe(
+            registry->entity, [refresh_scripts](const auto&, kui::App& a) { refresh_scripts(a); });
+        app.update(table, [&](LapDetailsTable& t, kui::Context<LapDetailsTable>&) {
+            t.library_changes = std::move(changes);
         });
     }
     return table;

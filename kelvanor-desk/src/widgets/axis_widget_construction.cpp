@@ -28,6 +28,8 @@ bool within(float value, float low, float high) {
 
 std::expected<Json, ApplicationError> scatter_y_axes(const wr::ScatterSettings& settings,
                                                      const WidgetChannels& channels) {
+    if (channels.size() < 2)
+        return invalid("A scatter needs an X channel and a Y channel.");
     const std::size_t y_channels = channels.size() - 1;
     if (!settings.y_axes.empty() && settings.y_axes.size() != y_channels)
         return invalid(

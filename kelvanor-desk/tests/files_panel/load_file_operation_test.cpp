@@ -273,6 +273,34 @@ TEST(LoadFileOperation, JoinsTheImportsDescriptor) {
     EXPECT_EQ(names, (std::vector<std::string>{"inspect_file", "load_file"}));
     EXPECT_EQ(descriptor.operations.back().execution,
               application::ExecutionClass::bounded_ui_commit);
+    EXPECT_EQ(descriptor.operations.back().description, load_file_description);
+}
+
+// The published arguments ask for every choice, and say where the revisions and choices come
+// from.
+TEST(LoadFileOperation, ThePublishedArgumentsNameTheirRequiredMembersAndTheirSources) {
+    const Json schema = DeskImportsFeature{nullptr}.descriptor().operations.back().input_schema;
+    EXPECT_EQ(schema["title"], "LoadFile");
+    EXPECT_EQ(schema["required"], Json({"expected_revision", "expected_track_revision", "path",
+                                        "file_revision", "time_source_unit"}));
+    const Json& properties = schema["properties"];
+    EXPECT_EQ(properties["download_id"]["description"],
+              "Receipt from a completed cloud/device download in this Kelvanor session.\n"
+              "Preserves verified origin; omitted means an ordinary local-file import.");
+    EXPECT_EQ(properties["download_id"]["default"], nullptr);
+    EXPECT_EQ(properties["time_source_unit"],
+              Json({{"enum", {nullptr, "Microseconds", "Milliseconds", "Seconds", "Minutes"}}}));
+    EXPECT_EQ(properties["mappings"]["default"], Json::array());
+    const Json& mapping = schema["$defs"]["Mapping"];
+    EXPECT_EQ(properties["mappings"]["items"]["$ref"], "#/$defs/Mapping");
+    EXPECT_EQ(mapping["additionalProperties"], false);
+    EXPECT_EQ(mapping["required"], Json({"label", "source_unit"}));
+    EXPECT_EQ(mapping["properties"]["label"]["description"],
+              "Exact predefined label returned by imports.inspect_file.");
+    EXPECT_EQ(mapping["properties"]["channel"]["description"],
+              "Exact recorded system/name, or null to leave an optional label unmapped.");
+    EXPECT_EQ(mapping["properties"]["source_unit"]["description"],
+              "An allowed source-unit value from imports.inspect_file, when needed.");
 }
 
 // A load_file call is prepared against the published workspace and tracks together; the

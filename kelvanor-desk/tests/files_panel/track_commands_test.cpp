@@ -13,6 +13,7 @@
 #include "kelvanor-desk-model/lap_data/change_origin.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/persistence/preferences_writer.hpp"
+#include "kelvanor-desk-model/state/available_extra_channels.hpp"
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
@@ -534,6 +535,28 @@ TEST(TrackCommands, ConfigureRebuildsTheOutingAndKeepsTheTrack) {
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().code, ErrorCode::not_found);
     EXPECT_EQ(refused.error().message, configured_outing_gone_message);
+
+    // A channel offered while the configuration is prepared: its choices may be out of date.
+    if (!p.w.app.has_global<AvailableExtraChannels>())
+        p.w.app.set_global(AvailableExtraChannels{});
+    auto again = prepare_configure(
+        published(p.w.app, workspace_of(0)),
+        request(
+            "configure",
+            configure(
+                0, track, p.w.app.read(outing).source.to_string(),
+                telemetry::Configuration::of_file(*p.w.app.read(outing).telemetry).fingerprint())),
+        application::Uuid::nil());
+    ASSERT_TRUE(again.has_value()) << again.error().message;
+    const auto offered = run_stage(p.w, *again, [&] {
+        p.w.app.update_global<AvailableExtraChannels>(
+            [](AvailableExtraChannels& channels, kui::App&) {
+                add_available_channels(channels, {{.system = "test", .channel = "Offered"}});
+            });
+    });
+    ASSERT_FALSE(offered.has_value());
+    EXPECT_EQ(offered.error().code, ErrorCode::conflict);
+    EXPECT_EQ(offered.error().message, source_channels_changed_message);
 }
 
 // The commit's phases as the UI timing record holds them, in the order they were recorded.

@@ -68,5 +68,33 @@ TEST(LapDetailsEdits, NamesOfSpacesClearAndUnchangedOrGoneMetricsGiveNothingToSt
     EXPECT_FALSE(with_lap_details_metric_name(saved, gone.id, "x"));
 }
 
+TEST(LapDetailsLabels, ANonBlankNameElseTheChannelAndTheAggregationsName) {
+    namespace ss = application::records::script_settings;
+    const auto speed = wr::default_lap_details_metrics().at(0).channel.channel;
+    ss::ScriptedAggregation peak;
+    peak.name = "peak";
+    struct Case {
+        std::optional<std::string> name;
+        bool channel;
+        ss::SavedAggregation aggregation;
+        std::string label;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, {wr::AggregationKind::mean}, "Channel Mean"},
+        {std::nullopt, true, {wr::AggregationKind::max}, "Speed Max"},
+        {"   ", true, {wr::AggregationKind::min}, "Speed Min"},
+        {" Top speed ", true, {wr::AggregationKind::min}, " Top speed "},
+        {std::nullopt, true, {peak}, "Speed peak"},
+    };
+    for (const Case& c : cases) {
+        wr::PersistedLapDetailsMetric metric;
+        metric.name = c.name;
+        if (c.channel)
+            metric.channel.channel = speed;
+        metric.aggregation = c.aggregation;
+        EXPECT_EQ(metric_column_label(metric), c.label);
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

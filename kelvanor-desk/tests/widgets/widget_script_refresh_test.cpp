@@ -1,5 +1,6 @@
 // A library aggregation script edited on disk reaches the lap table columns, the stint lap values
-// and the value widgets that use it, each reported once to the widget that owns the view.
+// and the value widgets that use it, each reported once to the widget that owns the view, and the
+// lap details metrics.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 
 #include "kelvanor-desk-model/math_channels/library_lookups.hpp"
 #include "kelvanor-desk-model/math_channels/library_scan.hpp"
+#include "kelvanor-desk-model/state/lap_details_preferences.hpp"
+#include "kelvanor-desk/lap_details/lap_details_table.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/stint_view.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
@@ -135,6 +138,42 @@ TEST(WidgetScriptRefresh, AnEditedLibraryScriptReachesTheValueWidgetOnce) {
     rescan();
     EXPECT_EQ(reported, 1);
     EXPECT_EQ(source_of(view.read(app).saved().aggregation), peak_script(" -- edited"));
+}
+
+TEST(WidgetScriptRefresh, AnEditedLibraryScriptReachesTheLapDetailsMetricsWhenTheTableOpens) {
+    kui::TestApp test;
+    kui::App& app = test.app();
+    testing::install_plot_state(app);
+    install_lap_details_preferences(app);
+    Library library;
+    library.write(peak_script());
+    app.set_global(MathChannelRegistryEntity{.entity = app.new_entity_with(library.registry())});
+    SavedLapDetailsPreferences saved = lap_details_preferences(app);
+    saved.metrics.at(0).aggregation =
+        saved_aggregation_of(AggregationValue{library.registry().aggregations.at(0).aggregation});
+    replace_lap_details_preferences(app, saved);
+    const auto rescan = [&] {
+        app.update(app.global<MathChannelRegistryEntity>().entity,
+                   [&](MathChannelRegistry& r, auto& cx) {
+                       r = library.registry();
+                       cx.notify();
+                   });
+        test.run_until_parked();
+    };
+    const auto shown_source = [&] {
+        return source_of(lap_details_preferences(app).metrics.at(0).aggregation);
+    };
+    // Edited while no table is open: the table brings it up to date as it opens.
+    library.write(peak_script(" -- first edit"));
+    rescan();
+    EXPECT_EQ(shown_source(), peak_script());
+    const auto table = make_lap_details_table({}, false, 0, app);
+    EXPECT_EQ(shown_source(), peak_script(" -- first edit"));
+    // While it is open, every edit reaches it.
+    library.write(peak_script(" -- second edit"));
+    rescan();
+    EXPECT_EQ(shown_source(), peak_script(" -- second edit"));
+    (void)table;
 }
 
 }  // namespace

@@ -44,6 +44,9 @@ struct FieldOptions {
     // Read and written, but left out of the published schema: a member that
     // only the program's own callers fill.
     bool in_schema = true;
+    // Read as absent when missing, yet listed as required in the published
+    // schema, so that callers always say it (null included).
+    bool required_in_schema = false;
 };
 
 template <typename R>
@@ -52,6 +55,7 @@ struct FieldSpec {
     Omit omit = Omit::never;
     std::string_view description;
     bool in_schema = true;
+    bool required_in_schema = false;
     ReadResult (*read)(const Json&, R&, const ReadContext&) = nullptr;
     // The same read from text, for the fast road of whole replies.
     bool (*read_text)(TextCursor&, R&, const ReadContext&, std::size_t level) = nullptr;
@@ -169,6 +173,7 @@ FieldSpec<typename detail::MemberOf<decltype(Member)>::Record> field(std::string
     spec.omit = options.omit;
     spec.description = options.description;
     spec.in_schema = options.in_schema;
+    spec.required_in_schema = options.required_in_schema;
     spec.read = [](const Json& value, R& record, const ReadContext& context) {
         return Kind::read(value, record.*Member, context);
     };
@@ -286,7 +291,7 @@ Json declared_record_schema(const RecordSpec<R>& spec, SchemaGenerator& generato
             property["default"] = field.write(defaults);
         }
         schema["properties"][std::string(field.shape.key)] = std::move(property);
-        if (field.shape.presence == Presence::required) {
+        if (field.shape.presence == Presence::required || field.required_in_schema) {
             schema["required"].push_back(std::string(field.shape.key));
         }
     }

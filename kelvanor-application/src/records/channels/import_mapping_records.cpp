@@ -66,14 +66,16 @@ LabeledChannelAssignmentDeclaration::Alternatives LabeledChannelAssignmentDeclar
 const RecordSpec<Mapping>& Mapping::spec() {
     static const auto spec = declare_record<Mapping>(
         {.name = "Mapping", .identity = "kelvanor_application::channels::Mapping"},
-        {field<&Mapping::label, LabeledChannel>("label",
-                                                {.description = "the standard channel mapped"}),
+        {field<&Mapping::label, LabeledChannel>(
+             "label", {.description = "Exact predefined label returned by imports.inspect_file."}),
          field<&Mapping::channel, kinds::Optional<ChannelName>>(
-             "channel", {.description = "the recorded channel mapped onto the label; null leaves "
-                                        "an optional label unmapped"}),
+             "channel", {.description = "Exact recorded system/name, or null to leave an optional "
+                                        "label unmapped."}),
+         // Callers name the unit always, null when the label needs none.
          field<&Mapping::source_unit, kinds::Optional<units::ConcreteUnit>>(
              "source_unit",
-             {.description = "the unit the recorded channel's values are stored in"})});
+             {.description = "An allowed source-unit value from imports.inspect_file, when needed.",
+              .required_in_schema = true})});
     return spec;
 }
 

@@ -151,7 +151,8 @@ const RecordSpec<ConfigureSource>& ConfigureSource::spec() {
                              "source."}),
          field<&R::mappings, kinds::List<Record<channels::Mapping>>>("mappings",
                                                                      {.defaulted = true}),
-         field<&R::time_source_unit, kinds::Optional<units::TimeUnit>>("time_source_unit"),
+         field<&R::time_source_unit, kinds::Optional<units::TimeUnit>>(
+             "time_source_unit", {.required_in_schema = true}),
          field<&R::selection, UnitEnum<Selection>>("selection", {.defaulted = true}),
          field<&R::allow_distant_track, kinds::Bool>("allow_distant_track", {.defaulted = true})});
     return spec;

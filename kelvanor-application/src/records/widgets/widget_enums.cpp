@@ -31,6 +31,13 @@ Json color_by_schema() {
          "`ColorBySchema` is the schema that the declaration of `ColorBy` publishes."}};
 }
 
+// The palettes by their own names only: an older spelling is read, never offered.
+Json track_map_palette_schema() {
+    return Json{
+        {"type", "string"},
+        {"enum", Json::array({"sequential", "diverging", "green_gray_red", "viridis", "plasma"})}};
+}
+
 }  // namespace
 
 const UnitEnumSpec& unit_enum_spec(HistogramMode) {
@@ -68,7 +75,11 @@ const UnitEnumSpec& unit_enum_spec(ColorBy) {
 const UnitEnumSpec& unit_enum_spec(TrackMapColorMode) {
     static const UnitEnumSpec spec{.name = "TrackMapColorMode",
                                    .identity = "kelvanor_desk::widgets::TrackMapColorMode",
-                                   .names = {"lap_colors", "channel", "best_sectors"}};
+                                   .names = {"lap_colors", "channel", "best_sectors"},
+                                   .descriptions = {"", "",
+                                                    "The track once, each sector coloured by how "
+                                                    "one side's best time in it\ncompares with "
+                                                    "the other side's (`best_sectors`)."}};
     return spec;
 }
 
@@ -89,7 +100,8 @@ const UnitEnumSpec& unit_enum_spec(TrackMapPalette) {
                      {"green_gray_red", 2},
                      {"red_gray_green", 2},
                      {"viridis", 3},
-                     {"plasma", 4}}};
+                     {"plasma", 4}},
+        .schema = track_map_palette_schema};
     return spec;
 }
 
@@ -98,6 +110,9 @@ const UnitEnumSpec& unit_enum_spec(TrackMapOrientation) {
         .name = "TrackMapOrientation",
         .identity = "kelvanor_desk::widgets::TrackMapOrientation",
         .names = {"track", "north_up"},
+        .descriptions = {"Turned by the track's own display rotation, as every map of that track.",
+                         "North up, whatever the track's rotation."},
+        .description = "Which way up a Track Map draws the track.",
         .accepted = {{"Track", 0}, {"track", 0}, {"NorthUp", 1}, {"north_up", 1}}};
     return spec;
 }
@@ -105,7 +120,11 @@ const UnitEnumSpec& unit_enum_spec(TrackMapOrientation) {
 const UnitEnumSpec& unit_enum_spec(TrackMapLineWidth) {
     static const UnitEnumSpec spec{.name = "TrackMapLineWidth",
                                    .identity = "kelvanor_desk::widgets::TrackMapLineWidth",
-                                   .names = {"car_width", "fixed"}};
+                                   .names = {"car_width", "fixed"},
+                                   .descriptions = {"As wide as the car, from the Car width "
+                                                    "setting.",
+                                                    "The widget's line width."},
+                                   .description = "How wide Lap colors mode draws a lap's band."};
     return spec;
 }
 

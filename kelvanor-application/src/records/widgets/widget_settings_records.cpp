@@ -430,8 +430,12 @@ const RecordSpec<TableConfiguration>& TableConfiguration::spec() {
 const RecordSpec<ValueSettings>& ValueSettings::spec() {
     static const auto spec = declare_record<ValueSettings>(
         {.name = "ValueSettings", .identity = "kelvanor_desk::widgets::ValueSettings"},
-        {field<&ValueSettings::name, kinds::Text>("name"),
-         field<&ValueSettings::aggregation, AggregationSettingKind>("aggregation")});
+        // A widget label has the table name's limit.
+        {field<&ValueSettings::name, TableName>("name"),
+         field<&ValueSettings::aggregation, AggregationSettingKind>(
+             "aggregation",
+             {.description =
+                  "A built-in aggregation, or an aggregation script from the library."})});
     return spec;
 }
 

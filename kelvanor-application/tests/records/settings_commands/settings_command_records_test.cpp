@@ -72,13 +72,14 @@ const std::vector<RecordCase>& configure_source_cases() {
     static const std::vector<RecordCase> cases = {
         reads(
             R"({"expected_revision":1,"expected_track_revision":2,"source":$1,"expected_configuration_revision":"c"})",
-            R"({"expected_revision":1,"expected_track_revision":2,"source":$1,"expected_configuration_revision":"c","mappings":[],"time_source_unit":null,"selection":"preserve_exact","allow_distant_track":false})"),
+            R"({"expected_revision":1,"expected_track_revision":2,"source":$1,"expected_configuration_revision":"c","mappings":[],"time_source_unit":null,"selection":"preserve_exact","allow_distant_track":false})",
+            listed_required),
         reads(
             R"([1,2,$1,"c",[{"label":"Gear","channel":{"system":"s","name":"g"}}],"Milliseconds"])",
             R"({"expected_revision":1,"expected_track_revision":2,"source":$1,"expected_configuration_revision":"c","mappings":[{"label":"Gear","channel":{"system":"s","name":"g"},"source_unit":null}],"time_source_unit":"Milliseconds","selection":"preserve_exact","allow_distant_track":false})"),
         fails(R"([1,2,$1,"c",[]])", "invalid length 5, expected struct Configure with 8 elements"),
         fails(
-            R"({"expected_revision":1,"expected_track_revision":2,"source":"outing-1","expected_configuration_revision":"c"})",
+            R"({"expected_revision":1,"expected_track_revision":2,"source":"outing-1","expected_configuration_revision":"c","time_source_unit":null})",
             "UUID parsing failed: invalid group count: expected 5, found 2", uuid_text),
     };
     return cases;

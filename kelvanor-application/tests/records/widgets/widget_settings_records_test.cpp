@@ -46,10 +46,12 @@ const std::vector<RecordCase>& track_map_cases() {
     static const std::vector<RecordCase> cases = {
         reads(
             "{" + track_map + "}",
-            R"({"name":"T","color_mode":"channel","channel_layout":"nested","palette":"green_gray_red","palette_inverted":false,"logarithmic":false,"value_min":0.0,"value_max":1.0,"value_min_auto":true,"value_max_auto":true,"following_car":false,"satellite_visible":true,"show_legend":true,"channel_line_width":2.0,"orientation":"track","lap_line_width":"car_width","band_opacity":null,"offset_to_reference":false})"),
+            R"({"name":"T","color_mode":"channel","channel_layout":"nested","palette":"green_gray_red","palette_inverted":false,"logarithmic":false,"value_min":0.0,"value_max":1.0,"value_min_auto":true,"value_max_auto":true,"following_car":false,"satellite_visible":true,"show_legend":true,"channel_line_width":2.0,"orientation":"track","lap_line_width":"car_width","band_opacity":null,"offset_to_reference":false})",
+            older_spelling),
         reads(
             "{" + track_map + R"(,"orientation":"NorthUp","band_opacity":0.5})",
-            R"({"name":"T","color_mode":"channel","channel_layout":"nested","palette":"green_gray_red","palette_inverted":false,"logarithmic":false,"value_min":0.0,"value_max":1.0,"value_min_auto":true,"value_max_auto":true,"following_car":false,"satellite_visible":true,"show_legend":true,"channel_line_width":2.0,"orientation":"north_up","lap_line_width":"car_width","band_opacity":0.5,"offset_to_reference":false})"),
+            R"({"name":"T","color_mode":"channel","channel_layout":"nested","palette":"green_gray_red","palette_inverted":false,"logarithmic":false,"value_min":0.0,"value_max":1.0,"value_min_auto":true,"value_max_auto":true,"following_car":false,"satellite_visible":true,"show_legend":true,"channel_line_width":2.0,"orientation":"north_up","lap_line_width":"car_width","band_opacity":0.5,"offset_to_reference":false})",
+            older_spelling),
         fails("{" + track_map + R"(,"orientation":"up"})",
               "unknown variant `up`, expected one of `Track`, `track`, `NorthUp`, `north_up`"),
         fails(

@@ -11,6 +11,14 @@
 namespace kelvanor::desk {
 
 inline constexpr const char* comparison_axis_feature_id = "comparison_axis";
+inline constexpr const char* comparison_axis_set_description =
+    "Change the shared comparison axis to time (seconds), distance traveled (meters), or track "
+    "distance (meters). Use selection.inspect's revision. Convert cursor/viewport/comparison "
+    "ranges through the native navigation lap and its offsets off the UI thread; unavailable "
+    "coordinates reset as native controls do. Prepare replacement native plot/widget caches "
+    "before committing. Initial bounds: paused playback, one window, no registered live "
+    "outings, 16 selected laps, 16 channels, 256 lap caches, 16 pages and eight tables. "
+    "Supports conflict-checked assistant recovery.";
 
 class ComparisonAxisFeature final : public application::FeatureHandler {
   public:

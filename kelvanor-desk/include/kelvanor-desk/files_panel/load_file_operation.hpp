@@ -17,6 +17,20 @@
 
 namespace kelvanor::desk {
 
+inline constexpr const char* load_file_description =
+    "Load an inspected local file, using its SHA-256 and explicit native mapping/unit choices. "
+    "Use workspace and tracks.inspect revisions. Preparation and verification run in the "
+    "contained worker/background transfer; private lap entities and All-lap Table membership "
+    "attach together. Missing choices return structured errors. Supports up to four completed "
+    "recorded outings, 16 existing selected laps, no selected global optimal lap, no live "
+    "outings, paused playback, and the main window only. Up to 32 MiB input, 128 prepared laps, "
+    "four affected tables, sixteen table channels and 256 table/lap caches, subject to worker "
+    "limits. Preserves existing selection and reference; does not remember mappings or modify "
+    "the source file. A download_id from a completed cloud/device job retains verified origin "
+    "and Cloud upload protection; it must match the exact path and SHA-256. The returned target "
+    "identifies the source; telemetry publication may still be pending. Existing enabled "
+    "outings contribute to the verified global optimal lap.";
+
 // With the revision an inspection of the file gave, the analysis worker reads the file (with the
 // channel choices given here) and the outing joins the panel with the laps it prepared.
 struct WorkerImport {

@@ -50,6 +50,8 @@ inline constexpr const char* track_playback_message =
 inline constexpr const char* loaded_outings_changed_message =
     "Loaded outings changed during track preparation.";
 inline constexpr const char* outing_changed_message = "An outing changed during track preparation.";
+inline constexpr const char* source_channels_changed_message =
+    "Available channels changed during source configuration.";
 
 // One loaded outing as the first step saw it.
 struct OutingStamp {
@@ -65,6 +67,9 @@ struct TrackCommandSnapshot {
     SelectionPlan plan{};
     // The units, selection, track and x axis the preparation saw.
     ContextFingerprint context{};
+    // For a source configuration: the changes count of the available channels it was made
+    // against, since the outing's channel choices are offered from them.
+    std::optional<std::uint64_t> extra_channels_changes{};
 };
 
 // The context check; with a snapshot, the outings are compared with its stamps too.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "kelvanor-desk-model/state/lap_details_preferences.hpp"
+#include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
 
@@ -35,5 +36,10 @@ EditedLapDetails with_lap_details_metric_aggregation(const SavedLapDetailsPrefer
 EditedLapDetails with_lap_details_metric_better(
     const SavedLapDetailsPreferences& saved, const application::Uuid& metric,
     std::optional<application::records::widgets::PerformanceDirection> better);
+
+// Every metric whose library script the library now holds in another version takes that
+// version (keeping its settings); none when every script is current or gone from the library.
+EditedLapDetails with_library_scripts_refreshed(const SavedLapDetailsPreferences& saved,
+                                                const kui::App& app);
 
 }  // namespace kelvanor::desk

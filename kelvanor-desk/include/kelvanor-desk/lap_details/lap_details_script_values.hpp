@@ -31,9 +31,9 @@ class LapDetailsScriptValues {
   public:
     // Asks for the value of every script metric on every lap, for table `table`; true when what
     // the table shows changed. Without script metrics everything kept is dropped.
-    bool refresh(const std::vector<application::records::widgets::PersistedLapDetailsMetric>&
-                     metrics,
-                 const std::vector<LapTableEntry>& laps, kui::EntityId table, kui::App& app);
+    bool refresh(
+        const std::vector<application::records::widgets::PersistedLapDetailsMetric>& metrics,
+        const std::vector<LapTableEntry>& laps, kui::EntityId table, kui::App& app);
     void clear();
     const ScriptMetricValues& values() const { return values_; }
 

@@ -13,8 +13,8 @@
 #include "orsolt-ui/input/input_state.hpp"
 #include "ui-framework/context.hpp"
 #include "ui-framework/geometry.hpp"
-#include "ui-framework/window_options.hpp"
 #include "ui-framework/subscription.hpp"
+#include "ui-framework/window_options.hpp"
 
 namespace kui {
 class Window;

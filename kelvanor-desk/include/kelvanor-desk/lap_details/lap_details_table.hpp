@@ -154,6 +154,8 @@ struct LapDetailsTable {
     std::vector<float> column_widths{};
     // Follows the saved preferences while the table lives.
     kui::Subscription preferences_changes{};
+    // Brings the metrics' library scripts up to date when the library changes.
+    kui::Subscription library_changes{};
 
     bool group_expanded(std::uint64_t outing) const;
     // The first click collapses; later clicks flip.
