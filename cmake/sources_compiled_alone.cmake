@@ -349,6 +349,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/tests/scripts_window/math_channel_reload_test.cpp
   kelvanor-desk/tests/scripts_window/prepared_script_editor_test.cpp
   kelvanor-desk/tests/scripts_window/script_library_writes_test.cpp
+  kelvanor-desk/tests/scripts_window/views_release_test.cpp
   kelvanor-desk/tests/shell/main_window_test.cpp
   kelvanor-desk/tests/telemetry/view_settings_split_test.cpp
   kelvanor-desk/tests/track_editor/pedal_states_test.cpp

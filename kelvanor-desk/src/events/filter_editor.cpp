@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <set>
+#include <utility>
 
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/components/settings_form/bound_text.hpp"
 #include "kelvanor-desk/events/event_type_combobox.hpp"
 #include "kelvanor-desk/events/page_events.hpp"
@@ -215,6 +217,7 @@ kui::Entity<FilterEditor> FilterEditor::create(
     std::vector<EventFilter> filters, std::optional<kui::WeakEntity<PageEvents>> page_events,
     AvailableEventTypes available, kui::Window& window, kui::App& app) {
     return app.new_entity<FilterEditor>([&](kui::Context<FilterEditor>& cx) {
+        release_sources_in_background(cx);
         FilterEditor editor;
         editor.page_events = std::move(page_events);
         if (available)
@@ -224,6 +227,18 @@ kui::Entity<FilterEditor> FilterEditor::create(
             editor.add_rule(FilterRule::create(std::move(filter), editor.available, window, app),
                             cx);
         return editor;
+    });
+}
+
+void release_sources_in_background(kui::Context<FilterEditor>& cx) {
+    cx.on_release([](FilterEditor& editor, kui::App& app) {
+        if (editor.source_cache.empty() && editor.available->empty())
+            return;
+        drop_in_background(
+            std::pair(std::exchange(editor.source_cache, {}),
+                      std::exchange(editor.available,
+                                    std::make_shared<const std::vector<std::string>>())),
+            app);
     });
 }
 

@@ -159,7 +159,8 @@ kui::Entity<MathChannelEditor> MathChannelEditor::for_text(
                                  .cursor_status = CursorStatus::follow(input, cx.app()),
                                  .base_text = std::make_shared<const std::string>(std::move(text)),
                                  .preview = cx.app().template new_entity<ScriptPreview>(
-                                     [&](kui::Context<ScriptPreview>&) {
+                                     [&](kui::Context<ScriptPreview>& pc) {
+                                         release_preview_in_background(pc);
                                          return ScriptPreview::make(path, input.downgrade());
                                      })};
         editor.input_changes = cx.template subscribe<kit::InputEvent>(

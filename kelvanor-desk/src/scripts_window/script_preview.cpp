@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
+#include <utility>
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -153,6 +155,25 @@ void ScriptPreview::stop(kui::Context<ScriptPreview>& cx) {
         catalog.loading = false;
     }
     clear_run(cx);
+}
+
+void release_preview_in_background(kui::Context<ScriptPreview>& cx) {
+    release_caches_in_background(cx, [](ScriptPreview& preview) {
+        preview.channel_cancel_token.cancel();
+        ++preview.channel_generation;
+        preview.channels_loading = false;
+        for (LapCatalog& catalog : preview.lap_catalogs) {
+            catalog.cancel_flag.cancel();
+            ++catalog.generation;
+            catalog.loading = false;
+        }
+        return std::tuple(std::exchange(preview.lap_catalogs, {}),
+                          std::exchange(preview.recorded_channels,
+                                        std::make_shared<const std::vector<RecordedChannel>>()),
+                          std::exchange(preview.predefined_channels,
+                                        std::make_shared<const std::vector<PredefinedChannel>>()),
+                          std::exchange(preview.result, nullptr));
+    });
 }
 
 void ScriptPreview::request_run(kui::Context<ScriptPreview>& cx) {

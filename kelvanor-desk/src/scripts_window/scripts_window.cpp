@@ -11,6 +11,7 @@
 #include "kelvanor-application/scripts/library_paths.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/scripts_window/math_channel_builder.hpp"
@@ -189,6 +190,7 @@ std::size_t library_scripts_on_tab(LibraryTab tab, const kui::App& app) {
 MathChannelManager MathChannelManager::make(kui::Window& window,
                                             kui::Context<MathChannelManager>& cx) {
     MathChannelManager manager;
+    release_listing_in_background(cx);
     manager.search =
         cx.app().template new_entity<kit::InputState>([&](kui::Context<kit::InputState>& ic) {
             return kit::InputState::make(window, ic)
@@ -212,6 +214,13 @@ MathChannelManager MathChannelManager::make(kui::Window& window,
         });
     });
     return manager;
+}
+
+void release_listing_in_background(kui::Context<MathChannelManager>& cx) {
+    release_caches_in_background(cx, [](MathChannelManager& manager) {
+        manager.cancel_flag->store(true);
+        return std::exchange(manager.listing, empty_library_listing());
+    });
 }
 
 MathChannelManager::~MathChannelManager() {

@@ -102,6 +102,12 @@ bool update_source_cache(SourceCache& cache, const std::vector<EventSource>& sou
 std::optional<std::vector<std::string>> gather_event_types(
     const SourceCache& cache, const std::shared_ptr<std::atomic<bool>>& cancel);
 
+class FilterEditor;
+// When the editor goes, the sources' events it saw and the types it offered are freed on a
+// background thread (nothing is started when it holds neither); its rules are taken apart on the
+// UI thread by `release_next`.
+void release_sources_in_background(kui::Context<FilterEditor>& cx);
+
 class FilterEditor {
   public:
     static kui::Entity<FilterEditor> create(std::vector<EventFilter> filters,

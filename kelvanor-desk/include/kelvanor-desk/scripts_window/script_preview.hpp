@@ -158,6 +158,10 @@ struct ScriptPreview {
                                 kui::Context<ScriptPreview>& cx);
 };
 
+// When the preview goes, its channel and lap loads end (tokens raised, generations moved on, none
+// left loading) and its lap pages, channel lists and last result are freed on a background thread.
+void release_preview_in_background(kui::Context<ScriptPreview>& cx);
+
 // The outings of the published list of loaded sources: items whose "id" is a UUID, named by
 // their "name" ("Outing" without one, cut to 320 characters).
 std::vector<PreviewOuting> read_preview_outings(const application::Json& listed);

@@ -59,6 +59,10 @@ struct MathChannelManager {
                        kui::Context<MathChannelManager>& cx);
 };
 
+// When the window's view goes, the computation in flight gives up and the listing it showed is
+// freed on a background thread.
+void release_listing_in_background(kui::Context<MathChannelManager>& cx);
+
 // The handle of the open scripts window.
 struct MathChannelManagerWindow {
     std::optional<kui::WindowHandle> window;
