@@ -471,11 +471,12 @@ kui::ClickHandler on_input(kui::WeakEntity<kit::InputState> input, F step) {
     };
 }
 
-void append_edit_controls(kui::Div& toolbar, const kui::Entity<kit::InputState>& input,
-                          const kui::App& app) {
+std::vector<kui::AnyElement> edit_controls(const kui::Entity<kit::InputState>& input,
+                                           const kui::App& app) {
     const kit::InputState& state = app.read(input);
     const auto weak = input.downgrade();
-    toolbar.child(editor_toolbar_button(
+    std::vector<kui::AnyElement> toolbar;
+    toolbar.push_back(editor_toolbar_button(
         {.id = "undo-edit",
          .icon = "icons/undo-2.svg",
          .name = "Undo",
@@ -483,7 +484,7 @@ void append_edit_controls(kui::Div& toolbar, const kui::Entity<kit::InputState>&
          .on_click = on_input(weak, [](kit::InputState& s, kui::Window& w,
                                        kui::Context<kit::InputState>& c) { s.undo(w, c); }),
          .disabled = state.history.undos.empty()}));
-    toolbar.child(editor_toolbar_button(
+    toolbar.push_back(editor_toolbar_button(
         {.id = "redo-edit",
          .icon = "icons/redo-2.svg",
          .name = "Redo",
@@ -491,7 +492,7 @@ void append_edit_controls(kui::Div& toolbar, const kui::Entity<kit::InputState>&
          .on_click = on_input(weak, [](kit::InputState& s, kui::Window& w,
                                        kui::Context<kit::InputState>& c) { s.redo(w, c); }),
          .disabled = state.history.redos.empty()}));
-    toolbar.child(editor_toolbar_button(
+    toolbar.push_back(editor_toolbar_button(
         {.id = "find-in-script",
          .icon = "icons/figma-search.svg",
          .name = "Find",
@@ -499,7 +500,7 @@ void append_edit_controls(kui::Div& toolbar, const kui::Entity<kit::InputState>&
          .on_click =
              on_input(weak, [](kit::InputState& s, kui::Window& w,
                                kui::Context<kit::InputState>& c) { s.open_search(w, c); })}));
-    toolbar.child(editor_toolbar_button(
+    toolbar.push_back(editor_toolbar_button(
         {.id = "word-wrap",
          .icon = "icons/wrap-text.svg",
          .name = "Wrap",
@@ -511,6 +512,7 @@ void append_edit_controls(kui::Div& toolbar, const kui::Entity<kit::InputState>&
                           c.notify();
                       }),
          .selected = state.mode.soft_wrap}));
+    return toolbar;
 }
 
 // The height left under the toolbar: the text alone, or the text and the preview pane side by
@@ -543,7 +545,12 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
     auto weak = cx.weak_entity();
     const ScriptPreview& shown = cx.app().read(preview);
     auto toolbar = kui::div();
-    toolbar.flex().flex_row().items_center().gap(kui::rems(4.f / 14)).p(kui::rems(8.f / 14));
+    toolbar.flex()
+        .flex_row()
+        .items_center()
+        .gap(kui::rems(4.f / 14))
+        .p(kui::rems(8.f / 14))
+        .pt(kui::rems(design::design_geometry("content_top_gap")));
     toolbar.child(render_dialog_button(DialogButton{
         .id = "back-to-library",
         .label = "Scripts",
@@ -564,7 +571,10 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
     const bool module = is_module(path, cx.app());
     // Saving and reloading, then the text's own edits, then checking and replaying the script,
     // then the preview pane.
-    toolbar.child(editor_toolbar_button(
+    std::vector<kui::AnyElement> file_group;
+    std::vector<kui::AnyElement> check_group;
+    std::vector<kui::AnyElement> preview_group;
+    file_group.push_back(editor_toolbar_button(
         {.id = "save-script",
          .icon = "icons/save.svg",
          .name = "Save",
@@ -574,7 +584,7 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
                  e.save(w, c);
              });
          }}));
-    toolbar.child(editor_toolbar_button(
+    file_group.push_back(editor_toolbar_button(
         {.id = "reload-script",
          .icon = "icons/rotate-cw.svg",
          .name = "Reload",
@@ -584,8 +594,7 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
                  e.reload_from_disk(w, c);
              });
          }}));
-    append_edit_controls(toolbar, input, cx.app());
-    toolbar.child(unshrunk(DialogButton{
+    check_group.push_back(unshrunk(DialogButton{
         .id = "validate-script",
         .label = validating ? "Validating\u2026" : "Validate",
         .on_click = editor_click(weak, [](MathChannelEditor& e, auto& c) { e.validate(c); }),
@@ -595,7 +604,7 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
     if (module) {
         // A module is required by scripts, never replayed itself.
     } else if (shown.running) {
-        toolbar.child(unshrunk(DialogButton{
+        check_group.push_back(unshrunk(DialogButton{
             .id = "run-preview",
             .label = "Cancel",
             .on_click =
@@ -604,7 +613,7 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
             .icon = "icons/square.svg"}));
     } else {
         // An input out of its range would refuse the run: the button says so before a click.
-        toolbar.child(unshrunk(DialogButton{
+        check_group.push_back(unshrunk(DialogButton{
             .id = "run-preview",
             .label = shown.failed_busy ? "Retry preview" : "Run preview",
             .style = ButtonKind::primary,
@@ -615,7 +624,7 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
             .icon = "icons/figma-play.svg"}));
     }
     if (!module)
-        toolbar.child(editor_toolbar_button(
+        preview_group.push_back(editor_toolbar_button(
             {.id = "open-preview",
              .icon = preview_visible ? "icons/panel-right-close.svg" : "icons/panel-right-open.svg",
              .name = "Preview",
@@ -623,6 +632,12 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
              .on_click =
                  editor_click(weak, [](MathChannelEditor& e, auto& c) { e.toggle_preview(c); }),
              .selected = preview_visible}));
+    std::vector<std::vector<kui::AnyElement>> groups;
+    groups.push_back(std::move(file_group));
+    groups.push_back(edit_controls(input, cx.app()));
+    groups.push_back(std::move(check_group));
+    groups.push_back(std::move(preview_group));
+    toolbar.child(editor_toolbar_actions(std::move(groups)));
 
     auto text_pane = kui::div();
     text_pane.flex()

@@ -17,6 +17,7 @@
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/notification/notification.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -473,10 +474,34 @@ TEST(ScriptLibraryWindow, TheBuilderNamesTheUnitItRecognises) {
 namespace kelvanor::desk {
 namespace {
 
+// The toolbar's thin divider lines, left to right.
+std::vector<kui::Bounds> toolbar_separators(kui::Window& window) {
+    std::vector<kui::Bounds> lines;
+    const float unit = window.rem_size() / 14;
+    for (const auto* quad : window.scene().all<kui::QuadPrimitive>())
+        if (quad->background && *quad->background == orsolt::ui::design::design_color("divider") &&
+            std::abs(quad->bounds.size.width - unit) < 0.01F &&
+            std::abs(quad->bounds.size.height - 20 * unit) < 0.01F)
+            lines.push_back(quad->bounds);
+    std::sort(lines.begin(), lines.end(),
+              [](const kui::Bounds& a, const kui::Bounds& b) { return a.left() < b.left(); });
+    return lines;
+}
+
+const kui::Window::AccessNode* named_button(kui::Window& window, std::string_view name) {
+    const kui::Window::AccessNode* button = nullptr;
+    for (const auto& node : window.access_nodes())
+        if (node.info.role == kui::AccessRole::button && node.info.label.view() == name)
+            button = &node;
+    return button;
+}
+
 // The toolbar reads save and reload, the text's edits, checking and replaying, then the preview
-// pane, each icon button drawn with its own icon.
+// pane, each icon button drawn with its own icon, the groups split by divider lines on one
+// rounded panel-coloured bar; a module's bar ends after Validate.
 TEST(ScriptLibraryWindow, TheEditorToolbarShowsItsButtonsInOrderWithTheirIcons) {
     LibraryWindow w;
+    write_file(w.library / "lib" / "shared.luau", "return {}\n");
     ASSERT_TRUE(w.click("speed.luau"));
     ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
     w.draw();
@@ -508,6 +533,44 @@ TEST(ScriptLibraryWindow, TheEditorToolbarShowsItsButtonsInOrderWithTheirIcons) 
                     (svg->path.view() == icon && button->bounds.contains(svg->bounds.center()));
         EXPECT_TRUE(drawn) << name << " shows " << icon;
     }
+
+    const auto left_of = [&](std::string_view name) {
+        const auto* button = named_button(w.window(), name);
+        return button ? button->bounds.left() : -1.0F;
+    };
+    const auto right_of = [&](std::string_view name) {
+        const auto* button = named_button(w.window(), name);
+        return button ? button->bounds.right() : -1.0F;
+    };
+    const auto lines = toolbar_separators(w.window());
+    ASSERT_EQ(lines.size(), 3u) << "between the four groups";
+    const std::pair<const char*, const char*> between[] = {
+        {"Reload", "Undo"}, {"Wrap", "Validate"}, {"Run preview", "Preview"}};
+    const float unit = w.window().rem_size() / 14;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto& [before, after] = between[i];
+        // Four of gap and four of margin on each side of the line.
+        EXPECT_NEAR(lines[i].left() - right_of(before), 8 * unit, 0.5F) << before;
+        EXPECT_NEAR(left_of(after) - lines[i].right(), 8 * unit, 0.5F) << after;
+    }
+    const float radius = orsolt::ui::design::design_geometry("radius") * w.window().rem_size();
+    bool bar_found = false;
+    for (const auto* quad : w.window().scene().all<kui::QuadPrimitive>())
+        bar_found = bar_found ||
+                    (quad->background &&
+                     *quad->background == orsolt::ui::design::design_color("panel") &&
+                     std::abs(quad->radii.top_left - radius) < 0.01F &&
+                     std::abs(quad->bounds.left() - (left_of("Save") - 4 * unit)) < 0.5F &&
+                     std::abs(quad->bounds.right() - (right_of("Preview") + 4 * unit)) < 0.5F);
+    EXPECT_TRUE(bar_found) << "one rounded bar holds the groups, four inside its edges";
+
+    open_library_script("lib/shared.luau", w.app);
+    ASSERT_TRUE(w.run_until(
+        [&] { return w.editor() && w.app.read(*w.editor()).path == "lib/shared.luau"; }));
+    w.draw();
+    const auto module_lines = toolbar_separators(w.window());
+    ASSERT_EQ(module_lines.size(), 2u) << "no preview group and no line before it";
+    EXPECT_GT(left_of("Validate"), module_lines.back().right());
 }
 
 // The editor's toolbar edits the text as its keys do, and its status bar follows the caret; a
