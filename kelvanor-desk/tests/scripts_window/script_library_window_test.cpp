@@ -556,12 +556,12 @@ TEST(ScriptLibraryWindow, TheEditorToolbarShowsItsButtonsInOrderWithTheirIcons) 
     const float radius = orsolt::ui::design::design_geometry("radius") * w.window().rem_size();
     bool bar_found = false;
     for (const auto* quad : w.window().scene().all<kui::QuadPrimitive>())
-        bar_found = bar_found ||
-                    (quad->background &&
-                     *quad->background == orsolt::ui::design::design_color("panel") &&
-                     std::abs(quad->radii.top_left - radius) < 0.01F &&
-                     std::abs(quad->bounds.left() - (left_of("Save") - 4 * unit)) < 0.5F &&
-                     std::abs(quad->bounds.right() - (right_of("Preview") + 4 * unit)) < 0.5F);
+        bar_found =
+            bar_found ||
+            (quad->background && *quad->background == orsolt::ui::design::design_color("panel") &&
+             std::abs(quad->radii.top_left - radius) < 0.01F &&
+             std::abs(quad->bounds.left() - (left_of("Save") - 4 * unit)) < 0.5F &&
+             std::abs(quad->bounds.right() - (right_of("Preview") + 4 * unit)) < 0.5F);
     EXPECT_TRUE(bar_found) << "one rounded bar holds the groups, four inside its edges";
 
     open_library_script("lib/shared.luau", w.app);
