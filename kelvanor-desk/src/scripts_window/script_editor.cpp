@@ -16,6 +16,7 @@
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
+#include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/resizable/resizable.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -133,10 +134,11 @@ kui::ClickHandler editor_click(kui::WeakEntity<MathChannelEditor> weak, F f) {
     };
 }
 
-kui::Div muted_text(std::string text) {
+kui::Div line_text(std::string text, const char* color = "muted",
+                   design::TypeRole role = design::TypeRole::T2) {
     auto line = kui::div();
-    design::apply_type_spec(std::move(line), design::TypeRole::T2);
-    line.text_color(design::design_color("muted"))
+    design::apply_type_spec(std::move(line), role);
+    line.text_color(design::design_color(color))
         .child(kui::text(kui::SharedString(std::move(text))));
     return line;
 }
@@ -563,8 +565,10 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
             },
         .tooltip = "Back to script library",
         .icon = "icons/arrow-left.svg"}));
-    toolbar.child(muted_text("/"));
-    toolbar.child(kui::text(kui::SharedString(path)));
+    toolbar.child(line_text("/", "muted", design::TypeRole::L1));
+    toolbar.child(line_text(path, "foreground", design::TypeRole::L1));
+    if (dirty)
+        toolbar.child(render_unsaved_indicator());
     auto spacer = kui::div();
     spacer.flex_grow();
     toolbar.child(std::move(spacer));
@@ -666,8 +670,8 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
         .items_center()
         .justify_end()
         .gap(kui::rems(16.f / 14))
-        .px(kui::rems(8.f / 14))
-        .h(kui::rems(28.f / 14));
+        .px(kui::rems(4.f / 14))
+        .h(kui::rems(design::design_geometry("compact_tile")));
     status.child(validation_summary(
         {.validating = validating, .report = validation.get(), .problems_open = problems_open},
         [weak](const kui::ClickEvent&, kui::Window&, kui::App& app) {
@@ -680,11 +684,9 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
     status_spacer.flex_grow();
     status.child(std::move(status_spacer));
     status.child(kui::into_any(kui::to_any_view(cursor_status)));
-    status.child(muted_text(kind_label(path, cx.app())));
-    status.child(muted_text("Luau"));
-    if (dirty)
-        status.child(render_unsaved_indicator());
-    auto saved = muted_text(save_status());
+    status.child(line_text(kind_label(path, cx.app()), "support"));
+    status.child(line_text("Luau", "support"));
+    auto saved = line_text(save_status(), "support");
     if (changed_on_disk && !saving)
         saved.text_color(design::design_color("warning"));
     status.child(std::move(saved));
@@ -724,11 +726,13 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
             .flex_row()
             .items_center()
             .gap(kui::rems(8.f / 14))
-            .px(kui::rems(8.f / 14))
-            .py(kui::rems(4.f / 14))
+            .p(kui::rems(4.f / 14))
+            .pl(kui::rems(8.f / 14))
             .bg(banner_color());
-        auto note = muted_text("The file changed on disk.");
+        auto note = line_text("The file changed on disk.", "foreground");
         note.flex_grow();
+        banner.child(kui::into_any(kit::Icon(kui::SharedString("icons/triangle-alert.svg"))
+                                       .with_color(design::design_color("warning"))));
         banner.child(std::move(note));
         banner.child(toolbar_button("reload-stale", "Reload", ButtonKind::secondary,
                                     [weak](const kui::ClickEvent&, kui::Window& w, kui::App& app) {

@@ -251,6 +251,28 @@ TEST(ScriptLibraryWindow, LeavingUnsavedEditsAsksFirst) {
     EXPECT_EQ(read_file(w.library / "brakes.luau"), "return { kind = 'math' } -- kept");
 }
 
+// The toolbar's thin divider lines, left to right.
+std::vector<kui::Bounds> toolbar_separators(kui::Window& window) {
+    std::vector<kui::Bounds> lines;
+    const float unit = window.rem_size() / 14;
+    for (const auto* quad : window.scene().all<kui::QuadPrimitive>())
+        if (quad->background && *quad->background == orsolt::ui::design::design_color("divider") &&
+            std::abs(quad->bounds.size.width - unit) < 0.01F &&
+            std::abs(quad->bounds.size.height - 20 * unit) < 0.01F)
+            lines.push_back(quad->bounds);
+    std::sort(lines.begin(), lines.end(),
+              [](const kui::Bounds& a, const kui::Bounds& b) { return a.left() < b.left(); });
+    return lines;
+}
+
+const kui::Window::AccessNode* named_button(kui::Window& window, std::string_view name) {
+    const kui::Window::AccessNode* button = nullptr;
+    for (const auto& node : window.access_nodes())
+        if (node.info.role == kui::AccessRole::button && node.info.label.view() == name)
+            button = &node;
+    return button;
+}
+
 TEST(ScriptLibraryWindow, AFileChangedOnDiskIsShownAndReloadedOnRequest) {
     LibraryWindow w;
     ASSERT_TRUE(w.click("speed.luau"));
@@ -266,6 +288,22 @@ TEST(ScriptLibraryWindow, AFileChangedOnDiskIsShownAndReloadedOnRequest) {
     ASSERT_TRUE(w.run_until([&] { return w.app.read(editor).changed_on_disk; }));
     EXPECT_TRUE(w.shown("The file changed on disk."));
     EXPECT_TRUE(w.shown("Changed on disk"));
+    bool warned = false;
+    for (const kui::SvgPrimitive* svg : w.window().scene().all<kui::SvgPrimitive>())
+        warned = warned || svg->path.view() == "icons/triangle-alert.svg";
+    EXPECT_TRUE(warned) << "the banner shows the warning sign";
+    // The unsaved edits are marked by a dot beside the script's name, on the toolbar's line.
+    const auto* save = named_button(w.window(), "Save");
+    ASSERT_NE(save, nullptr);
+    const float dot = 8 * w.window().rem_size() / 14;
+    bool marked = false;
+    for (const auto* quad : w.window().scene().all<kui::QuadPrimitive>())
+        marked = marked || (quad->background &&
+                            *quad->background == orsolt::ui::design::design_color("foreground") &&
+                            std::abs(quad->bounds.size.width - dot) < 0.01F &&
+                            quad->bounds.right() < save->bounds.left() &&
+                            save->bounds.contains({save->bounds.left(), quad->bounds.center().y}));
+    EXPECT_TRUE(marked);
 
     ASSERT_TRUE(w.click_text("Reload", true));
     ASSERT_TRUE(w.shown("Discard unsaved edits and reload?"));
@@ -473,28 +511,6 @@ TEST(ScriptLibraryWindow, TheBuilderNamesTheUnitItRecognises) {
 
 namespace kelvanor::desk {
 namespace {
-
-// The toolbar's thin divider lines, left to right.
-std::vector<kui::Bounds> toolbar_separators(kui::Window& window) {
-    std::vector<kui::Bounds> lines;
-    const float unit = window.rem_size() / 14;
-    for (const auto* quad : window.scene().all<kui::QuadPrimitive>())
-        if (quad->background && *quad->background == orsolt::ui::design::design_color("divider") &&
-            std::abs(quad->bounds.size.width - unit) < 0.01F &&
-            std::abs(quad->bounds.size.height - 20 * unit) < 0.01F)
-            lines.push_back(quad->bounds);
-    std::sort(lines.begin(), lines.end(),
-              [](const kui::Bounds& a, const kui::Bounds& b) { return a.left() < b.left(); });
-    return lines;
-}
-
-const kui::Window::AccessNode* named_button(kui::Window& window, std::string_view name) {
-    const kui::Window::AccessNode* button = nullptr;
-    for (const auto& node : window.access_nodes())
-        if (node.info.role == kui::AccessRole::button && node.info.label.view() == name)
-            button = &node;
-    return button;
-}
 
 // The toolbar reads save and reload, the text's edits, checking and replaying, then the preview
 // pane, each icon button drawn with its own icon, the groups split by divider lines on one
