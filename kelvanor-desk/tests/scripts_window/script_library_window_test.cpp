@@ -466,6 +466,36 @@ TEST(ScriptLibraryWindow, TheModulesTabTellsHowManyScriptsRequireEachModule) {
     EXPECT_FALSE(w.shown("speed.luau"));
 }
 
+// Each row shows whether its script loads; the search leads the library's actions, New and
+// Import before the icon buttons.
+TEST(ScriptLibraryWindow, TheRowsShowWhetherTheirScriptLoadsAndTheSearchLeadsTheActions) {
+    LibraryWindow w;
+    const auto drawn = [&](std::string_view icon) {
+        std::size_t count = 0;
+        for (const kui::SvgPrimitive* svg : w.window().scene().all<kui::SvgPrimitive>())
+            count += svg->path.view() == icon ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(w.run_until([&] { return w.shown("brakes.luau"); }));
+    EXPECT_EQ(drawn("icons/check.svg"), 2u) << "both scripts load";
+    EXPECT_EQ(drawn("icons/triangle-alert.svg"), 0u);
+    EXPECT_EQ(drawn("icons/figma-plus.svg"), 1u) << "the New button's sign";
+
+    float previous_x = -1;
+    for (const char* name : {"New", "Import\u2026", "Reload scripts", "Open script folder"}) {
+        const auto* button = named_button(w.window(), name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_GT(button->bounds.left(), previous_x) << name;
+        previous_x = button->bounds.left();
+    }
+
+    write_file(w.library / "lib" / "broken.luau", "return {\n");
+    MathChannelRegistry::rescan(w.app);
+    ASSERT_TRUE(w.click_text("Modules"));
+    ASSERT_TRUE(w.run_until([&] { return w.shown("lib/broken.luau"); }));
+    EXPECT_EQ(drawn("icons/triangle-alert.svg"), 1u) << "a module that does not load";
+}
+
 TEST(ScriptLibraryWindow, TheBuilderDeclaresTheChosenChannelsInTheScriptsHeader) {
     LibraryWindow w;
     ASSERT_TRUE(w.click_text("New"));
