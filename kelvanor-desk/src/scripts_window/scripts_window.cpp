@@ -146,7 +146,17 @@ kui::AnyElement script_row(const LibraryScript& script, std::optional<std::size_
         script.meta && !script.meta->name.empty() ? script.meta->name : script.file_name;
     auto text = kui::div();
     text.flex().flex_col().flex_grow();
-    text.child(kui::text(kui::SharedString(title)));
+    // The title, then the kind it is in muted colour.
+    auto heading = kui::div();
+    heading.flex().flex_row().items_center().gap(kui::rems(8.f / 14));
+    heading.child(kui::text(kui::SharedString(title)));
+    if (const std::string kind = kind_label(script); !kind.empty()) {
+        auto kind_text = kui::div();
+        kind_text.text_color(design::design_color("muted"))
+            .child(kui::text(kui::SharedString(kind)));
+        heading.child(std::move(kind_text));
+    }
+    text.child(std::move(heading));
     text.child(small_muted(script.file_name));
     if (const std::string detail = detail_line(script, usage_count); !detail.empty())
         text.child(small_muted(detail));
@@ -168,8 +178,6 @@ kui::AnyElement script_row(const LibraryScript& script, std::optional<std::size_
         })
         .child(script_status_icon(script))
         .child(std::move(text));
-    if (const std::string kind = kind_label(script); !kind.empty())
-        row.child(small_muted(kind));
     row.child(script_actions(script, position, window, app));
     return kui::into_any(std::move(row));
 }

@@ -480,6 +480,18 @@ TEST(ScriptLibraryWindow, TheRowsShowWhetherTheirScriptLoadsAndTheSearchLeadsThe
     EXPECT_EQ(drawn("icons/check.svg"), 2u) << "both scripts load";
     EXPECT_EQ(drawn("icons/triangle-alert.svg"), 0u);
     EXPECT_EQ(drawn("icons/figma-plus.svg"), 1u) << "the New button's sign";
+    const auto origin_of = [&](std::string_view wanted) {
+        std::optional<kui::Point> at;
+        for (const kui::TextPrimitive* text : w.window().scene().all<kui::TextPrimitive>())
+            if (text->line.text() == wanted)
+                at = text->origin;
+        return at;
+    };
+    const auto title = origin_of("Speed");
+    const auto kind = origin_of("m/s");
+    ASSERT_TRUE(title && kind);
+    EXPECT_NEAR(kind->y, title->y, 0.5F) << "the kind follows the title on its line";
+    EXPECT_GT(kind->x, title->x);
 
     float previous_x = -1;
     for (const char* name : {"New", "Import\u2026", "Reload scripts", "Open script folder"}) {
