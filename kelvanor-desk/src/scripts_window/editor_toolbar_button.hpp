@@ -3,6 +3,7 @@
 // for assistive technology by what it does, with its tooltip.
 
 #include <string>
+#include <vector>
 
 #include "ui-framework/element.hpp"
 #include "ui-framework/interactivity.hpp"
@@ -20,5 +21,9 @@ struct EditorToolbarButton {
 };
 
 kui::AnyElement editor_toolbar_button(EditorToolbarButton button);
+
+// The toolbar's actions on one rounded panel-coloured bar, a thin divider line between groups;
+// empty groups are left out with their divider.
+kui::AnyElement editor_toolbar_actions(std::vector<std::vector<kui::AnyElement>> groups);
 
 }  // namespace kelvanor::desk

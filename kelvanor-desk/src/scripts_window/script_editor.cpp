@@ -16,6 +16,7 @@
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
+#include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/resizable/resizable.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -133,10 +134,11 @@ kui::ClickHandler editor_click(kui::WeakEntity<MathChannelEditor> weak, F f) {
     };
 }
 
-kui::Div muted_text(std::string text) {
+kui::Div line_text(std::string text, const char* color = "muted",
+                   design::TypeRole role = design::TypeRole::T2) {
     auto line = kui::div();
-    design::apply_type_spec(std::move(line), design::TypeRole::T2);
-    line.text_color(design::design_color("muted"))
+    design::apply_type_spec(std::move(line), role);
+    line.text_color(design::design_color(color))
         .child(kui::text(kui::SharedString(std::move(text))));
     return line;
 }
@@ -472,11 +474,12 @@ kui::ClickHandler on_input(kui::WeakEntity<kit::InputState> input, F step) {
     };
 }
 
-void append_edit_controls(kui::Div& toolbar, const kui::Entity<kit::InputState>& input,
-                          const kui::App& app) {
+std::vector<kui::AnyElement> edit_controls(const kui::Entity<kit::InputState>& input,
+                                           const kui::App& app) {
     const kit::InputState& state = app.read(input);
     const auto weak = input.downgrade();
-    toolbar.child(editor_toolbar_button(
+    std::vector<kui::AnyElement> toolbar;
+    toolbar.push_back(editor_toolbar_button(
         {.id = "undo-edit",
          .icon = "icons/undo-2.svg",
          .name = "Undo",
@@ -484,7 +487,7 @@ void append_edit_controls(kui::Div& toolbar, const kui::Entity<kit::InputState>&
          .on_click = on_input(weak, [](kit::InputState& s, kui::Window& w,
                                        kui::Context<kit::InputState>& c) { s.undo(w, c); }),
          .disabled = state.history.undos.empty()}));
-    toolbar.child(editor_toolbar_button(
+    toolbar.push_back(editor_toolbar_button(
         {.id = "redo-edit",
          .icon = "icons/redo-2.svg",
          .name = "Redo",
@@ -492,7 +495,7 @@ void append_edit_controls(kui::Div& toolbar, const kui::Entity<kit::InputState>&
          .on_click = on_input(weak, [](kit::InputState& s, kui::Window& w,
                                        kui::Context<kit::InputState>& c) { s.redo(w, c); }),
          .disabled = state.history.redos.empty()}));
-    toolbar.child(editor_toolbar_button(
+    toolbar.push_back(editor_toolbar_button(
         {.id = "find-in-script",
          .icon = "icons/figma-search.svg",
          .name = "Find",
@@ -500,7 +503,7 @@ void append_edit_controls(kui::Div& toolbar, const kui::Entity<kit::InputState>&
          .on_click =
              on_input(weak, [](kit::InputState& s, kui::Window& w,
                                kui::Context<kit::InputState>& c) { s.open_search(w, c); })}));
-    toolbar.child(editor_toolbar_button(
+    toolbar.push_back(editor_toolbar_button(
         {.id = "word-wrap",
          .icon = "icons/wrap-text.svg",
          .name = "Wrap",
@@ -512,6 +515,7 @@ void append_edit_controls(kui::Div& toolbar, const kui::Entity<kit::InputState>&
                           c.notify();
                       }),
          .selected = state.mode.soft_wrap}));
+    return toolbar;
 }
 
 // The height left under the toolbar: the text alone, or the text and the preview pane side by
@@ -544,7 +548,12 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
     auto weak = cx.weak_entity();
     const ScriptPreview& shown = cx.app().read(preview);
     auto toolbar = kui::div();
-    toolbar.flex().flex_row().items_center().gap(kui::rems(4.f / 14)).p(kui::rems(8.f / 14));
+    toolbar.flex()
+        .flex_row()
+        .items_center()
+        .gap(kui::rems(4.f / 14))
+        .p(kui::rems(8.f / 14))
+        .pt(kui::rems(design::design_geometry("content_top_gap")));
     toolbar.child(render_dialog_button(DialogButton{
         .id = "back-to-library",
         .label = "Scripts",
@@ -557,15 +566,20 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
             },
         .tooltip = "Back to script library",
         .icon = "icons/arrow-left.svg"}));
-    toolbar.child(muted_text("/"));
-    toolbar.child(kui::text(kui::SharedString(path)));
+    toolbar.child(line_text("/", "muted", design::TypeRole::L1));
+    toolbar.child(line_text(path, "foreground", design::TypeRole::L1));
+    if (dirty)
+        toolbar.child(render_unsaved_indicator());
     auto spacer = kui::div();
     spacer.flex_grow();
     toolbar.child(std::move(spacer));
     const bool module = is_module(path, cx.app());
     // Saving and reloading, then the text's own edits, then checking and replaying the script,
     // then the preview pane.
-    toolbar.child(editor_toolbar_button(
+    std::vector<kui::AnyElement> file_group;
+    std::vector<kui::AnyElement> check_group;
+    std::vector<kui::AnyElement> preview_group;
+    file_group.push_back(editor_toolbar_button(
         {.id = "save-script",
          .icon = "icons/save.svg",
          .name = "Save",
@@ -575,7 +589,7 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
                  e.save(w, c);
              });
          }}));
-    toolbar.child(editor_toolbar_button(
+    file_group.push_back(editor_toolbar_button(
         {.id = "reload-script",
          .icon = "icons/rotate-cw.svg",
          .name = "Reload",
@@ -585,8 +599,7 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
                  e.reload_from_disk(w, c);
              });
          }}));
-    append_edit_controls(toolbar, input, cx.app());
-    toolbar.child(unshrunk(DialogButton{
+    check_group.push_back(unshrunk(DialogButton{
         .id = "validate-script",
         .label = validating ? "Validating\u2026" : "Validate",
         .on_click = editor_click(weak, [](MathChannelEditor& e, auto& c) { e.validate(c); }),
@@ -596,7 +609,7 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
     if (module) {
         // A module is required by scripts, never replayed itself.
     } else if (shown.running) {
-        toolbar.child(unshrunk(DialogButton{
+        check_group.push_back(unshrunk(DialogButton{
             .id = "run-preview",
             .label = "Cancel",
             .on_click =
@@ -605,7 +618,7 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
             .icon = "icons/square.svg"}));
     } else {
         // An input out of its range would refuse the run: the button says so before a click.
-        toolbar.child(unshrunk(DialogButton{
+        check_group.push_back(unshrunk(DialogButton{
             .id = "run-preview",
             .label = shown.failed_busy ? "Retry preview" : "Run preview",
             .style = ButtonKind::primary,
@@ -616,7 +629,7 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
             .icon = "icons/figma-play.svg"}));
     }
     if (!module)
-        toolbar.child(editor_toolbar_button(
+        preview_group.push_back(editor_toolbar_button(
             {.id = "open-preview",
              .icon = preview_visible ? "icons/panel-right-close.svg" : "icons/panel-right-open.svg",
              .name = "Preview",
@@ -624,6 +637,12 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
              .on_click =
                  editor_click(weak, [](MathChannelEditor& e, auto& c) { e.toggle_preview(c); }),
              .selected = preview_visible}));
+    std::vector<std::vector<kui::AnyElement>> groups;
+    groups.push_back(std::move(file_group));
+    groups.push_back(edit_controls(input, cx.app()));
+    groups.push_back(std::move(check_group));
+    groups.push_back(std::move(preview_group));
+    toolbar.child(editor_toolbar_actions(std::move(groups)));
 
     auto text_pane = kui::div();
     text_pane.flex()
@@ -652,8 +671,8 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
         .items_center()
         .justify_end()
         .gap(kui::rems(16.f / 14))
-        .px(kui::rems(8.f / 14))
-        .h(kui::rems(28.f / 14));
+        .px(kui::rems(4.f / 14))
+        .h(kui::rems(design::design_geometry("compact_tile")));
     status.child(validation_summary(
         {.validating = validating, .report = validation.get(), .problems_open = problems_open},
         [weak](const kui::ClickEvent&, kui::Window&, kui::App& app) {
@@ -666,11 +685,9 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
     status_spacer.flex_grow();
     status.child(std::move(status_spacer));
     status.child(kui::into_any(kui::to_any_view(cursor_status)));
-    status.child(muted_text(kind_label(path, cx.app())));
-    status.child(muted_text("Luau"));
-    if (dirty)
-        status.child(render_unsaved_indicator());
-    auto saved = muted_text(save_status());
+    status.child(line_text(kind_label(path, cx.app()), "support"));
+    status.child(line_text("Luau", "support"));
+    auto saved = line_text(save_status(), "support");
     if (changed_on_disk && !saving)
         saved.text_color(design::design_color("warning"));
     status.child(std::move(saved));
@@ -710,11 +727,13 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
             .flex_row()
             .items_center()
             .gap(kui::rems(8.f / 14))
-            .px(kui::rems(8.f / 14))
-            .py(kui::rems(4.f / 14))
+            .p(kui::rems(4.f / 14))
+            .pl(kui::rems(8.f / 14))
             .bg(banner_color());
-        auto note = muted_text("The file changed on disk.");
+        auto note = line_text("The file changed on disk.", "foreground");
         note.flex_grow();
+        banner.child(kui::into_any(kit::Icon(kui::SharedString("icons/triangle-alert.svg"))
+                                       .with_color(design::design_color("warning"))));
         banner.child(std::move(note));
         banner.child(toolbar_button("reload-stale", "Reload", ButtonKind::secondary,
                                     [weak](const kui::ClickEvent&, kui::Window& w, kui::App& app) {

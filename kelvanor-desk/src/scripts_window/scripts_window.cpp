@@ -19,6 +19,7 @@
 #include "kelvanor-desk/scripts_window/script_library_actions.hpp"
 #include "kelvanor-platform/show_in_folder.hpp"
 #include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/menu/dropdown_menu.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -132,13 +133,31 @@ kui::AnyElement script_actions(const LibraryScript& script, std::size_t position
             .render(window, app));
 }
 
+// A script that loads shows a check, one that fails to load the warning sign.
+kui::AnyElement script_status_icon(const LibraryScript& script) {
+    const bool failed = script.error.has_value();
+    return kui::into_any(
+        kit::Icon(kui::SharedString(failed ? "icons/triangle-alert.svg" : "icons/check.svg"))
+            .with_color(design::design_color(failed ? "warning" : "success")));
+}
+
 kui::AnyElement script_row(const LibraryScript& script, std::optional<std::size_t> usage_count,
                            std::size_t position, kui::Window& window, kui::App& app) {
     const std::string title =
         script.meta && !script.meta->name.empty() ? script.meta->name : script.file_name;
     auto text = kui::div();
     text.flex().flex_col().flex_grow();
-    text.child(kui::text(kui::SharedString(title)));
+    // The title, then the kind it is in muted colour.
+    auto heading = kui::div();
+    heading.flex().flex_row().items_center().gap(kui::rems(8.f / 14));
+    heading.child(kui::text(kui::SharedString(title)));
+    if (const std::string kind = kind_label(script); !kind.empty()) {
+        auto kind_text = kui::div();
+        kind_text.text_color(design::design_color("muted"))
+            .child(kui::text(kui::SharedString(kind)));
+        heading.child(std::move(kind_text));
+    }
+    text.child(std::move(heading));
     text.child(small_muted(script.file_name));
     if (const std::string detail = detail_line(script, usage_count); !detail.empty())
         text.child(small_muted(detail));
@@ -158,9 +177,8 @@ kui::AnyElement script_row(const LibraryScript& script, std::optional<std::size_
         .on_click([path = script.file_name](const kui::ClickEvent&, kui::Window&, kui::App& app) {
             open_library_script(path, app);
         })
+        .child(script_status_icon(script))
         .child(std::move(text));
-    if (const std::string kind = kind_label(script); !kind.empty())
-        row.child(small_muted(kind));
     row.child(script_actions(script, position, window, app));
     return kui::into_any(std::move(row));
 }
@@ -341,12 +359,41 @@ kui::AnyElement MathChannelManager::render(kui::Window& window,
                                  });
             }}));
     }
+    // The tabs above the search and the library's actions.
+    auto tabs_row = kui::div();
+    tabs_row.flex()
+        .flex_row()
+        .items_center()
+        .px(kui::rems(8.f / 14))
+        .pt(kui::rems(design::design_geometry("content_top_gap")));
+    tabs_row.child(std::move(tabs));
     auto toolbar = kui::div();
     toolbar.flex().flex_row().items_center().gap(kui::rems(8.f / 14)).p(kui::rems(8.f / 14));
-    toolbar.child(std::move(tabs));
-    auto spacer = kui::div();
-    spacer.flex_grow();
-    toolbar.child(std::move(spacer));
+    view.child(std::move(tabs_row));
+    if (search) {
+        auto field = kui::div();
+        field.flex_grow().child(kit::Input(*search).render(window, cx.app()));
+        toolbar.child(std::move(field));
+    }
+    toolbar.child(render_dialog_button(
+        DialogButton{.id = "new-script",
+                     .label = "New",
+                     .style = ButtonKind::primary,
+                     .on_click =
+                         [current = tab](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
+                             if (current == LibraryTab::MathChannels)
+                                 open_new_math_channel_dialog(w, app);
+                             else
+                                 open_new_script_dialog(current, w, app);
+                         },
+                     .icon = "icons/figma-plus.svg"}));
+    toolbar.child(render_dialog_button(
+        DialogButton{.id = "import-script",
+                     .label = "Import\u2026",
+                     .style = ButtonKind::secondary,
+                     .on_click = [](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
+                         choose_script_to_import(w, app);
+                     }}));
     toolbar.child(icon_button("reload-scripts", "icons/rotate-cw.svg", "Reload scripts",
                               [](const kui::ClickEvent&, kui::Window&, kui::App& app) {
                                   MathChannelRegistry::rescan(app);
@@ -355,30 +402,7 @@ kui::AnyElement MathChannelManager::render(kui::Window& window,
                               [](const kui::ClickEvent&, kui::Window&, kui::App& app) {
                                   open_script_folder(registry(app).root, app);
                               }));
-    toolbar.child(render_dialog_button(DialogButton{
-        .id = "new-script",
-        .label = "New",
-        .style = ButtonKind::primary,
-        .on_click = [current = tab](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
-            if (current == LibraryTab::MathChannels)
-                open_new_math_channel_dialog(w, app);
-            else
-                open_new_script_dialog(current, w, app);
-        }}));
-    toolbar.child(render_dialog_button(
-        DialogButton{.id = "import-script",
-                     .label = "Import\u2026",
-                     .style = ButtonKind::secondary,
-                     .on_click = [](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
-                         choose_script_to_import(w, app);
-                     }}));
     view.child(std::move(toolbar));
-    if (search) {
-        auto search_row = kui::div();
-        search_row.flex().flex_col().px(kui::rems(8.f / 14)).pb(kui::rems(8.f / 14));
-        search_row.child(kit::Input(*search).render(window, cx.app()));
-        view.child(std::move(search_row));
-    }
 
     auto list = kui::div();
     list.id("script-library-list")

@@ -17,6 +17,7 @@
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/notification/notification.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -250,6 +251,28 @@ TEST(ScriptLibraryWindow, LeavingUnsavedEditsAsksFirst) {
     EXPECT_EQ(read_file(w.library / "brakes.luau"), "return { kind = 'math' } -- kept");
 }
 
+// The toolbar's thin divider lines, left to right.
+std::vector<kui::Bounds> toolbar_separators(kui::Window& window) {
+    std::vector<kui::Bounds> lines;
+    const float unit = window.rem_size() / 14;
+    for (const auto* quad : window.scene().all<kui::QuadPrimitive>())
+        if (quad->background && *quad->background == orsolt::ui::design::design_color("divider") &&
+            std::abs(quad->bounds.size.width - unit) < 0.01F &&
+            std::abs(quad->bounds.size.height - 20 * unit) < 0.01F)
+            lines.push_back(quad->bounds);
+    std::sort(lines.begin(), lines.end(),
+              [](const kui::Bounds& a, const kui::Bounds& b) { return a.left() < b.left(); });
+    return lines;
+}
+
+const kui::Window::AccessNode* named_button(kui::Window& window, std::string_view name) {
+    const kui::Window::AccessNode* button = nullptr;
+    for (const auto& node : window.access_nodes())
+        if (node.info.role == kui::AccessRole::button && node.info.label.view() == name)
+            button = &node;
+    return button;
+}
+
 TEST(ScriptLibraryWindow, AFileChangedOnDiskIsShownAndReloadedOnRequest) {
     LibraryWindow w;
     ASSERT_TRUE(w.click("speed.luau"));
@@ -265,6 +288,22 @@ TEST(ScriptLibraryWindow, AFileChangedOnDiskIsShownAndReloadedOnRequest) {
     ASSERT_TRUE(w.run_until([&] { return w.app.read(editor).changed_on_disk; }));
     EXPECT_TRUE(w.shown("The file changed on disk."));
     EXPECT_TRUE(w.shown("Changed on disk"));
+    bool warned = false;
+    for (const kui::SvgPrimitive* svg : w.window().scene().all<kui::SvgPrimitive>())
+        warned = warned || svg->path.view() == "icons/triangle-alert.svg";
+    EXPECT_TRUE(warned) << "the banner shows the warning sign";
+    // The unsaved edits are marked by a dot beside the script's name, on the toolbar's line.
+    const auto* save = named_button(w.window(), "Save");
+    ASSERT_NE(save, nullptr);
+    const float dot = 8 * w.window().rem_size() / 14;
+    bool marked = false;
+    for (const auto* quad : w.window().scene().all<kui::QuadPrimitive>())
+        marked = marked || (quad->background &&
+                            *quad->background == orsolt::ui::design::design_color("foreground") &&
+                            std::abs(quad->bounds.size.width - dot) < 0.01F &&
+                            quad->bounds.right() < save->bounds.left() &&
+                            save->bounds.contains({save->bounds.left(), quad->bounds.center().y}));
+    EXPECT_TRUE(marked);
 
     ASSERT_TRUE(w.click_text("Reload", true));
     ASSERT_TRUE(w.shown("Discard unsaved edits and reload?"));
@@ -427,6 +466,48 @@ TEST(ScriptLibraryWindow, TheModulesTabTellsHowManyScriptsRequireEachModule) {
     EXPECT_FALSE(w.shown("speed.luau"));
 }
 
+// Each row shows whether its script loads; the search leads the library's actions, New and
+// Import before the icon buttons.
+TEST(ScriptLibraryWindow, TheRowsShowWhetherTheirScriptLoadsAndTheSearchLeadsTheActions) {
+    LibraryWindow w;
+    const auto drawn = [&](std::string_view icon) {
+        std::size_t count = 0;
+        for (const kui::SvgPrimitive* svg : w.window().scene().all<kui::SvgPrimitive>())
+            count += svg->path.view() == icon ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(w.run_until([&] { return w.shown("brakes.luau"); }));
+    EXPECT_EQ(drawn("icons/check.svg"), 2u) << "both scripts load";
+    EXPECT_EQ(drawn("icons/triangle-alert.svg"), 0u);
+    EXPECT_EQ(drawn("icons/figma-plus.svg"), 1u) << "the New button's sign";
+    const auto origin_of = [&](std::string_view wanted) {
+        std::optional<kui::Point> at;
+        for (const kui::TextPrimitive* text : w.window().scene().all<kui::TextPrimitive>())
+            if (text->line.text() == wanted)
+                at = text->origin;
+        return at;
+    };
+    const auto title = origin_of("Speed");
+    const auto kind = origin_of("m/s");
+    ASSERT_TRUE(title && kind);
+    EXPECT_NEAR(kind->y, title->y, 0.5F) << "the kind follows the title on its line";
+    EXPECT_GT(kind->x, title->x);
+
+    float previous_x = -1;
+    for (const char* name : {"New", "Import\u2026", "Reload scripts", "Open script folder"}) {
+        const auto* button = named_button(w.window(), name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_GT(button->bounds.left(), previous_x) << name;
+        previous_x = button->bounds.left();
+    }
+
+    write_file(w.library / "lib" / "broken.luau", "return {\n");
+    MathChannelRegistry::rescan(w.app);
+    ASSERT_TRUE(w.click_text("Modules"));
+    ASSERT_TRUE(w.run_until([&] { return w.shown("lib/broken.luau"); }));
+    EXPECT_EQ(drawn("icons/triangle-alert.svg"), 1u) << "a module that does not load";
+}
+
 TEST(ScriptLibraryWindow, TheBuilderDeclaresTheChosenChannelsInTheScriptsHeader) {
     LibraryWindow w;
     ASSERT_TRUE(w.click_text("New"));
@@ -474,9 +555,11 @@ namespace kelvanor::desk {
 namespace {
 
 // The toolbar reads save and reload, the text's edits, checking and replaying, then the preview
-// pane, each icon button drawn with its own icon.
+// pane, each icon button drawn with its own icon, the groups split by divider lines on one
+// rounded panel-coloured bar; a module's bar ends after Validate.
 TEST(ScriptLibraryWindow, TheEditorToolbarShowsItsButtonsInOrderWithTheirIcons) {
     LibraryWindow w;
+    write_file(w.library / "lib" / "shared.luau", "return {}\n");
     ASSERT_TRUE(w.click("speed.luau"));
     ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
     w.draw();
@@ -508,6 +591,44 @@ TEST(ScriptLibraryWindow, TheEditorToolbarShowsItsButtonsInOrderWithTheirIcons) 
                     (svg->path.view() == icon && button->bounds.contains(svg->bounds.center()));
         EXPECT_TRUE(drawn) << name << " shows " << icon;
     }
+
+    const auto left_of = [&](std::string_view name) {
+        const auto* button = named_button(w.window(), name);
+        return button ? button->bounds.left() : -1.0F;
+    };
+    const auto right_of = [&](std::string_view name) {
+        const auto* button = named_button(w.window(), name);
+        return button ? button->bounds.right() : -1.0F;
+    };
+    const auto lines = toolbar_separators(w.window());
+    ASSERT_EQ(lines.size(), 3u) << "between the four groups";
+    const std::pair<const char*, const char*> between[] = {
+        {"Reload", "Undo"}, {"Wrap", "Validate"}, {"Run preview", "Preview"}};
+    const float unit = w.window().rem_size() / 14;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto& [before, after] = between[i];
+        // Four of gap and four of margin on each side of the line.
+        EXPECT_NEAR(lines[i].left() - right_of(before), 8 * unit, 0.5F) << before;
+        EXPECT_NEAR(left_of(after) - lines[i].right(), 8 * unit, 0.5F) << after;
+    }
+    const float radius = orsolt::ui::design::design_geometry("radius") * w.window().rem_size();
+    bool bar_found = false;
+    for (const auto* quad : w.window().scene().all<kui::QuadPrimitive>())
+        bar_found =
+            bar_found ||
+            (quad->background && *quad->background == orsolt::ui::design::design_color("panel") &&
+             std::abs(quad->radii.top_left - radius) < 0.01F &&
+             std::abs(quad->bounds.left() - (left_of("Save") - 4 * unit)) < 0.5F &&
+             std::abs(quad->bounds.right() - (right_of("Preview") + 4 * unit)) < 0.5F);
+    EXPECT_TRUE(bar_found) << "one rounded bar holds the groups, four inside its edges";
+
+    open_library_script("lib/shared.luau", w.app);
+    ASSERT_TRUE(w.run_until(
+        [&] { return w.editor() && w.app.read(*w.editor()).path == "lib/shared.luau"; }));
+    w.draw();
+    const auto module_lines = toolbar_separators(w.window());
+    ASSERT_EQ(module_lines.size(), 2u) << "no preview group and no line before it";
+    EXPECT_GT(left_of("Validate"), module_lines.back().right());
 }
 
 // The editor's toolbar edits the text as its keys do, and its status bar follows the caret; a
