@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk-model/lap_data/outing_lap_catalog.hpp"
 #include "kelvanor-desk-model/state/event_navigation.hpp"
 #include "kelvanor-desk/events/events_widget.hpp"
 #include "kelvanor-desk/page/events_widget_settings.hpp"
@@ -162,7 +163,9 @@ TEST(AnEventsRoad, ADetectorsEventsAreListedFilteredAndClickedToTheCursor) {
     const auto rows = events_widget(program)->read(program.app()).rows();
     const double target = (*rows)[1].event->timestamp;
     // The widget's list is cut by the window's bottom: the wheel brings the row up.
-    const kui::TextPrimitive* lap_group = program.find_text("Lap 1");
+    // The lap's group is named by its kind, as the files panel names it.
+    const std::string lap_name = lap_catalog_label((*laps[0].read(program.app()).lap)->kind);
+    const kui::TextPrimitive* lap_group = program.find_text(lap_name);
     ASSERT_TRUE(lap_group);
     program.wheel(
         QPoint(static_cast<int>(lap_group->origin.x), static_cast<int>(lap_group->origin.y)),
