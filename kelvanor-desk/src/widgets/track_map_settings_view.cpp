@@ -359,10 +359,9 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
                            : std::move(width_select))
                 .field("Opacity", sharing_slot(kui::into_any(std::move(opacity)),
                                                kui::into_any(kui::div().child(std::move(percent)))))
-                .field(
-                    "Offset to reference",
-                    switch_control("track-map-offset", id, form.offset_to_reference,
-                                   track_map_offset_toggle, weak, window, app));
+                .field("Offset to reference",
+                       switch_control("track-map-offset", id, form.offset_to_reference,
+                                      track_map_offset_toggle, weak, window, app));
             break;
         }
         case Mode::best_sectors:
