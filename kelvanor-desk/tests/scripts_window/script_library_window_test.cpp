@@ -189,6 +189,28 @@ TEST(ScriptLibraryWindow, ASaveOverAFileChangedOnDiskIsRefused) {
     EXPECT_TRUE(w.app.read(editor).dirty) << "the edits stay unsaved";
 }
 
+TEST(ScriptLibraryWindow, AnExampleOfTheKitOpensAsTheScanReadItAndIsNotSavedOver) {
+    LibraryWindow w;
+    const std::string example =
+        "return { name = 'Demo', kind = 'math', on_sample = function() end }\n";
+    write_file(w.library / "examples" / "demo.luau", example);
+    MathChannelRegistry::rescan(w.app);
+    ASSERT_TRUE(w.run_until([&] { return w.listed().size() == 3; }));
+    w.draw();
+    ASSERT_TRUE(w.click("examples/demo.luau")) << "the row opens the example";
+    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
+    const auto editor = *w.editor();
+    EXPECT_EQ(w.app.read(w.app.read(editor).input).text(), example);
+    w.app.update(w.app.read(editor).input,
+                 [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
+                     input.set_value("return { kind = 'math' } -- mine", w.window(), cx);
+                 });
+    ASSERT_TRUE(w.click("Save"));
+    w.draw();
+    EXPECT_EQ(read_file(w.library / "examples" / "demo.luau"), example);
+    EXPECT_TRUE(w.app.read(editor).dirty) << "the edits stay unsaved";
+}
+
 TEST(ScriptLibraryWindow, ValidateListsTheProblemsOfTheCurrentText) {
     LibraryWindow w;
     ASSERT_TRUE(w.click("speed.luau"));
