@@ -46,7 +46,8 @@ kui::Size main_window_minimum(kui::Pixels root_size) {
 
 kui::WindowOptions main_window_options(const std::optional<WindowPositionTracker>& saved,
                                        const std::optional<kui::DisplayInfo>& primary,
-                                       kui::Pixels root_size) {
+                                       kui::Pixels root_size,
+                                       const std::vector<kui::DisplayInfo>& connected) {
     kui::WindowOptions options;
     const kui::Size minimum = main_window_minimum(root_size);
     options.title = kui::SharedString(main_window_title);
@@ -70,7 +71,9 @@ kui::WindowOptions main_window_options(const std::optional<WindowPositionTracker
     options.position = bounds.origin;
     options.maximized = placement.state != WindowState::Windowed;
     if (saved->display && *saved->display <= UINT32_MAX) {
-        options.display = kui::DisplayId{static_cast<std::uint32_t>(*saved->display)};
+        const kui::DisplayId id{static_cast<std::uint32_t>(*saved->display)};
+        if (std::ranges::any_of(connected, [&](const kui::DisplayInfo& d) { return d.id == id; }))
+            options.display = id;
     }
     return options;
 }
@@ -104,7 +107,8 @@ std::expected<kui::WindowHandle, kui::UiError> open_main_window(kui::App& app,
     // The theme's root size is the font-size preference, applied before the window opens.
     const auto* theme = app.try_global<orsolt::ui::Theme>();
     const kui::WindowOptions options = main_window_options(
-        saved_position(app), app.primary_display(), theme ? theme->font_size : main_window_rem_px);
+        saved_position(app), app.primary_display(), theme ? theme->font_size : main_window_rem_px,
+        app.displays());
     auto handle = app.open_window(options, [&neighbours](kui::Window& window, kui::App& a) {
         return make_main_window_root(window, a, std::move(neighbours));
     });

@@ -54,8 +54,13 @@ TEST(MainWindowOptions, FirstRunMaximisedThenWhereItWasLeftNeverBelowTheMinimum)
         {{WindowBounds{WindowState::Maximized, {{0, 0}, {1920, 1080}}}, 0}, true, {1920, 1080}},
         {{std::nullopt, 2}, true, main_window_default_size},
     };
+    // Displays 0 and 1 are connected now.
+    const std::vector<kui::DisplayInfo> connected = {
+        {.id = {0}, .bounds = {{0, 0}, {1920, 1080}}, .primary = true},
+        {.id = {1}, .bounds = {{1920, 0}, {1600, 1000}}, .primary = false}};
     for (const auto& c : cases) {
-        const kui::WindowOptions options = main_window_options(c.saved);
+        const kui::WindowOptions options =
+            main_window_options(c.saved, std::nullopt, main_window_rem_px, connected);
         EXPECT_EQ(options.maximized, c.maximized);
         EXPECT_EQ(options.size, c.size);
         if (c.saved.bounds) {
@@ -65,6 +70,20 @@ TEST(MainWindowOptions, FirstRunMaximisedThenWhereItWasLeftNeverBelowTheMinimum)
             EXPECT_EQ(options.display.has_value(), c.saved.display.has_value());
         }
     }
+
+    // A saved display that is no longer connected: the bounds still go on, the display is left
+    // to the framework.
+    const WindowPositionTracker gone{WindowBounds{WindowState::Windowed, {{40, 30}, {1000, 700}}},
+                                     7};
+    const kui::WindowOptions elsewhere =
+        main_window_options(gone, std::nullopt, main_window_rem_px, connected);
+    EXPECT_FALSE(elsewhere.display.has_value());
+    EXPECT_EQ(elsewhere.position, (kui::Point{40, 30}));
+    EXPECT_EQ(elsewhere.size, (kui::Size{1000, 700}));
+    const kui::WindowOptions there = main_window_options(
+        WindowPositionTracker{gone.bounds, 1}, std::nullopt, main_window_rem_px, connected);
+    ASSERT_TRUE(there.display.has_value());
+    EXPECT_EQ(there.display->value, 1U);
 }
 
 // The smallest main window follows the font size: 400/7 by 250/7 root sizes.

@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <optional>
+#include <vector>
 #include <string_view>
 
 #include "kelvanor-desk-model/state/persisted_entities.hpp"
@@ -26,10 +27,12 @@ inline constexpr kui::Size main_window_default_size{1280, 800};
 
 // The options of the main window, from where it was left. The first run (nothing saved) opens
 // maximised, and covers the primary display even where nothing carries out the maximising (a
-// display without a window manager).
+// display without a window manager). The saved display is asked for only while it is among the
+// `connected` ones; otherwise the saved bounds go to the framework's default display.
 kui::WindowOptions main_window_options(const std::optional<WindowPositionTracker>& saved,
                                        const std::optional<kui::DisplayInfo>& primary = {},
-                                       kui::Pixels root_size = main_window_rem_px);
+                                       kui::Pixels root_size = main_window_rem_px,
+                                       const std::vector<kui::DisplayInfo>& connected = {});
 
 // Where the window is now, as it is stored.
 WindowPositionTracker main_window_position(const kui::Window& window);
