@@ -106,9 +106,9 @@ std::expected<kui::WindowHandle, kui::UiError> open_main_window(kui::App& app,
                                                                 root::RootNeighbours neighbours) {
     // The theme's root size is the font-size preference, applied before the window opens.
     const auto* theme = app.try_global<orsolt::ui::Theme>();
-    const kui::WindowOptions options = main_window_options(
-        saved_position(app), app.primary_display(), theme ? theme->font_size : main_window_rem_px,
-        app.displays());
+    const kui::WindowOptions options =
+        main_window_options(saved_position(app), app.primary_display(),
+                            theme ? theme->font_size : main_window_rem_px, app.displays());
     auto handle = app.open_window(options, [&neighbours](kui::Window& window, kui::App& a) {
         return make_main_window_root(window, a, std::move(neighbours));
     });

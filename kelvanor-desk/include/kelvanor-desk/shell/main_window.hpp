@@ -6,8 +6,8 @@
 
 #include <expected>
 #include <optional>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "kelvanor-desk-model/state/persisted_entities.hpp"
 #include "kelvanor-desk-model/util/program_texts.hpp"
