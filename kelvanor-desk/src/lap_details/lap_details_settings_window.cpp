@@ -11,6 +11,7 @@
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/settings_form/channel_fields.hpp"
+#include "kelvanor-desk/components/window_chrome/secondary_window_options.hpp"
 #include "kelvanor-desk/components/window_chrome/window_brand.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/lap_details/lap_details_edits.hpp"
@@ -386,19 +387,8 @@ struct LapDetailsWindowGlobal {
 
 kui::WindowOptions lap_details_window_options(float font_size_px,
                                               const std::optional<kui::Bounds>& primary_display) {
-    const float scale = font_size_px / design::design_px_per_rem;
-    kui::WindowOptions options;
-    options.title = lap_details_title;
-    options.size = {lap_details_window_size.width * scale, lap_details_window_size.height * scale};
-    options.minimum_size = kui::Size{lap_details_window_minimum_size.width * scale,
-                                     lap_details_window_minimum_size.height * scale};
-    if (primary_display && primary_display->size.width > 0 && primary_display->size.height > 0) {
-        const kui::Point centre = primary_display->center();
-        options.position =
-            kui::Point{centre.x - options.size.width / 2, centre.y - options.size.height / 2};
-    }
-    options.app_id = "com.orsolt-telemetry.kelvanor";
-    return options;
+    return secondary_window_options(lap_details_title, lap_details_window_size,
+                                    lap_details_window_minimum_size, font_size_px, primary_display);
 }
 
 std::optional<kui::WindowHandle> lap_details_window(const kui::App& app) {

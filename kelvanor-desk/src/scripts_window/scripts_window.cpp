@@ -1,5 +1,6 @@
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 
+#include "kelvanor-desk/components/window_chrome/secondary_window_options.hpp"
 #include "kelvanor-desk/components/window_chrome/window_brand.hpp"
 
 #include <algorithm>
@@ -437,19 +438,8 @@ kui::AnyElement MathChannelManager::render(kui::Window& window,
 
 kui::WindowOptions scripts_window_options(float font_size_px,
                                           const std::optional<kui::Bounds>& primary_display) {
-    const float scale = font_size_px / 14.0F;
-    kui::WindowOptions options;
-    options.title = "Kelvanor - Scripts";
-    options.size = {scripts_window_size.width * scale, scripts_window_size.height * scale};
-    options.minimum_size = kui::Size{scripts_window_minimum_size.width * scale,
-                                     scripts_window_minimum_size.height * scale};
-    if (primary_display && primary_display->size.width > 0 && primary_display->size.height > 0) {
-        const kui::Point centre = primary_display->center();
-        options.position =
-            kui::Point{centre.x - options.size.width / 2, centre.y - options.size.height / 2};
-    }
-    options.app_id = "com.orsolt-telemetry.kelvanor";
-    return options;
+    return secondary_window_options("Kelvanor - Scripts", scripts_window_size,
+                                    scripts_window_minimum_size, font_size_px, primary_display);
 }
 
 std::optional<kui::WindowHandle> show_scripts_window(kui::App& app) {
