@@ -5,14 +5,11 @@
 #include <limits>
 
 #include "render/coverage_blend.hpp"
+#include "render/wide_stroke_geometry.hpp"
 
 namespace kui::detail {
 
 namespace {
-
-struct DevicePoint {
-    float x = 0, y = 0;
-};
 
 // Coverage per pixel of the area the stroke may touch, row by row, reused between strokes: only
 // the touched span of each row is visited again, to blend and to clear it.
@@ -34,47 +31,18 @@ struct StrokeGrid {
     }
 };
 
-inline float unit_clamp(float v) {
-    return std::clamp(v, 0.f, 1.f);
-}
-
-// One segment of a subpath: its start, direction and length, and whether each end is the
-// subpath's own under a flat cap (antialiased across the end) or meets a join or a round cap
-// (cut exactly there: the join or cap covers what lies beyond).
-struct Segment {
-    DevicePoint a;
-    float ux = 0, uy = 0, length = 0;
-    bool flat_start = false, flat_end = false;
-};
-
-// The coverage of the pixel centred at (px, py) by the segment's body of half width `half`: one
-// minus the distance beyond the edge, over the half pixel either side of it.
-inline float body_coverage(const Segment& s, float half, float px, float py) {
-    const float qx = px - s.a.x, qy = py - s.a.y;
-    const float along = qx * s.ux + qy * s.uy;
-    float cover = unit_clamp(half + 0.5f - std::abs(qx * s.uy - qy * s.ux));
-    if (s.flat_start)
-        cover *= unit_clamp(0.5f + along);
-    else if (along < 0)
-        return 0;
-    if (s.flat_end)
-        cover *= unit_clamp(0.5f + s.length - along);
-    else if (along > s.length)
-        return 0;
-    return cover;
-}
-
-// Every pixel of rows `top`..`bottom` between `left(py)` and `right(py)` (pixel centres' x) given
+// Every pixel of `rows` whose centre may lie in `span(py)` (offsets from `origin_x`) given
 // `coverage(px, py)`, the largest kept.
 template <class Span, class Coverage>
-void deposit_rows(StrokeGrid& grid, float top_y, float bottom_y, Span&& span, Coverage&& coverage) {
-    const int top = std::max(grid.y0, static_cast<int>(std::floor(top_y)));
-    const int bottom = std::min(grid.y0 + grid.height - 1, static_cast<int>(std::ceil(bottom_y)));
+void deposit_rows(StrokeGrid& grid, RowRange rows, float origin_x, Span&& span,
+                  Coverage&& coverage) {
+    const int top = std::max(grid.y0, static_cast<int>(std::floor(rows.top)));
+    const int bottom =
+        std::min(grid.y0 + grid.height - 1, static_cast<int>(std::ceil(rows.bottom)));
     for (int row = top; row <= bottom; ++row) {
         const float py = static_cast<float>(row) + 0.5f;
-        const auto [lo, hi] = span(py);
-        const int left = std::max(grid.x0, static_cast<int>(std::floor(lo)));
-        const int right = std::min(grid.x0 + grid.width - 1, static_cast<int>(std::ceil(hi)));
+        const auto [left, right] =
+            span_columns(span(py), origin_x, grid.x0, grid.x0 + grid.width - 1);
         if (left > right)
             continue;
         const std::size_t r = static_cast<std::size_t>(row - grid.y0);
@@ -95,75 +63,16 @@ void deposit_rows(StrokeGrid& grid, float top_y, float bottom_y, Span&& span, Co
 }
 
 void rasterise_body(StrokeGrid& grid, const Segment& s, float half) {
-    const float reach = half + 0.5f;
-    const DevicePoint b{s.a.x + s.ux * s.length, s.a.y + s.uy * s.length};
-    const float dy = b.y - s.a.y;
-    // A pixel within `reach` of the segment lies within `reach` across of a point of it no more
-    // than `reach` above or below: the span of those points, widened by `reach`.
-    const auto span = [&](float py) -> std::pair<float, float> {
-        float t0 = 0, t1 = 1;
-        if (std::abs(dy) > std::numeric_limits<float>::epsilon()) {
-            const float lo = (py - reach - s.a.y) / dy, hi = (py + reach - s.a.y) / dy;
-            t0 = std::max(0.f, std::min(lo, hi));
-            t1 = std::min(1.f, std::max(lo, hi));
-            if (t0 > t1)
-                return {1, 0};
-        }
-        const float xa = s.a.x + (b.x - s.a.x) * t0, xb = s.a.x + (b.x - s.a.x) * t1;
-        return {std::min(xa, xb) - reach, std::max(xa, xb) + reach};
-    };
-    deposit_rows(grid, std::min(s.a.y, b.y) - reach, std::max(s.a.y, b.y) + reach, span,
-                 [&](float px, float py) { return body_coverage(s, half, px, py); });
+    deposit_rows(
+        grid, body_rows(s, half), s.a.x, [&](float py) { return body_row_span(s, half, py); },
+        [&](float px, float py) { return body_coverage(s, half, px, py); });
 }
 
-// The round part at `centre`: the points within `half` of it on the far side of the line through
-// it across (ax, ay) and on the near side of the one across (bx, by), that is the outer wedge of a
-// join from direction a to direction b, or a round cap when both are the direction away from the
-// line. Only the wedge's box is visited: a join of nearly straight segments covers a sliver.
-void rasterise_round(StrokeGrid& grid, DevicePoint centre, float ax, float ay, float bx, float by,
-                     float half) {
-    const float reach = half + 0.5f;
-    float lo_x = centre.x - reach, hi_x = centre.x + reach;
-    float lo_y = centre.y - reach, hi_y = centre.y + reach;
-    const float turn_cos = ax * bx + ay * by;
-    constexpr float straight_cos = 1 - 1e-6f;  // a join this straight covers no pixel's centre
-    if (turn_cos > straight_cos)
-        return;
-    if (turn_cos > 0.5f) {
-        // Within the quadrilateral of the centre, the wedge's two ends on the circle and the
-        // meeting point of the circle's tangents there.
-        const float cross = ax * by - ay * bx;
-        const float sign = cross > 0 ? 1.f : -1.f;
-        const DevicePoint n1{ay * sign, -ax * sign}, n2{by * sign, -bx * sign};
-        const float mx = n1.x + n2.x, my = n1.y + n2.y;
-        const float apex =
-            reach / std::sqrt((1 + turn_cos) / 2) / std::max(std::hypot(mx, my), 1e-6f);
-        lo_x = hi_x = centre.x;
-        lo_y = hi_y = centre.y;
-        for (const DevicePoint d :
-             {DevicePoint{n1.x * reach, n1.y * reach}, DevicePoint{n2.x * reach, n2.y * reach},
-              DevicePoint{mx * apex, my * apex}}) {
-            lo_x = std::min(lo_x, centre.x + d.x);
-            hi_x = std::max(hi_x, centre.x + d.x);
-            lo_y = std::min(lo_y, centre.y + d.y);
-            hi_y = std::max(hi_y, centre.y + d.y);
-        }
-        lo_x -= 1;
-        hi_x += 1;
-        lo_y -= 1;
-        hi_y += 1;
-    }
+void rasterise_round(StrokeGrid& grid, const RoundPart& part, float half) {
     deposit_rows(
-        grid, lo_y, hi_y,
-        [&](float) {
-            return std::pair{lo_x, hi_x};
-        },
-        [&](float px, float py) {
-            const float qx = px - centre.x, qy = py - centre.y;
-            if (qx * ax + qy * ay < 0 || qx * bx + qy * by > 0)
-                return 0.f;
-            return unit_clamp(half + 0.5f - std::hypot(qx, qy));
-        });
+        grid, round_rows(part, half), part.centre.x,
+        [&](float py) { return round_row_span(part, half, py); },
+        [&](float px, float py) { return round_coverage(part, half, px, py); });
 }
 
 // The subpaths as device points: false for what this rasteriser leaves to the general stroker.
@@ -264,11 +173,11 @@ void rasterise_subpath(StrokeGrid& grid, const std::vector<DevicePoint>& points,
                         .flat_end = !round_caps && i == last};
         rasterise_body(grid, s, half);
         if (i > 0)
-            rasterise_round(grid, s.a, before.ux, before.uy, s.ux, s.uy, half);
+            rasterise_round(grid, {s.a, before.ux, before.uy, s.ux, s.uy}, half);
         else if (round_caps)
-            rasterise_round(grid, s.a, -s.ux, -s.uy, s.ux, s.uy, half);
+            rasterise_round(grid, {s.a, -s.ux, -s.uy, s.ux, s.uy}, half);
         if (i == last && round_caps)
-            rasterise_round(grid, points[i + 1], s.ux, s.uy, -s.ux, -s.uy, half);
+            rasterise_round(grid, {points[i + 1], s.ux, s.uy, -s.ux, -s.uy}, half);
         before = s;
     }
 }
