@@ -21,6 +21,7 @@ std::vector<std::optional<kui::Point>> screen_points(const LapPath& path,
     std::vector<std::optional<kui::Point>> out;
     out.reserve(path.points.size() / 2);
     std::optional<kui::Point> last;
+    const MapProjection to_screen(transform);
     for (std::size_t i = 0; i < path.points.size(); ++i) {
         const auto& point = path.points[i];
         // A gap in the recording ends the run before the point.
@@ -32,7 +33,7 @@ std::vector<std::optional<kui::Point>> screen_points(const LapPath& path,
             if (!point)
                 continue;
         }
-        const kui::Point p = transform.to_screen(*point);
+        const kui::Point p = to_screen(*point);
         if (last && std::abs(p.x - last->x) < least_step_px &&
             std::abs(p.y - last->y) < least_step_px)
             continue;

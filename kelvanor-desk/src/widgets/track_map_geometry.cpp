@@ -149,10 +149,18 @@ Vec2 unturned_by(Vec2 p, double degrees) {
     return {p.x * t.cos - p.y * t.sin, p.x * t.sin + p.y * t.cos};
 }
 
+MapProjection::MapProjection(const MapTransform& transform)
+    : scale_(transform.scale),
+      map_centre_(transform.map_centre),
+      screen_x_(transform.screen_centre.x),
+      screen_y_(transform.screen_centre.y) {
+    const Turn turn = turn_of(transform.rotation_deg);
+    cos_ = turn.cos;
+    sin_ = turn.sin;
+}
+
 kui::Point MapTransform::to_screen(Vec2 p) const {
-    const Vec2 r = turned_by({p.x - map_centre.x, p.y - map_centre.y}, rotation_deg);
-    return {static_cast<float>(screen_centre.x + r.x * scale),
-            static_cast<float>(screen_centre.y - r.y * scale)};
+    return MapProjection(*this)(p);
 }
 
 Vec2 MapTransform::to_map(kui::Point at) const {
@@ -190,10 +198,11 @@ std::optional<std::size_t> nearest_point(const LapPath& path, const MapTransform
                                          kui::Point at, float max_px) {
     std::optional<std::size_t> best;
     float best_squared = max_px * max_px;
+    const MapProjection to_screen(transform);
     for (std::size_t i = 0; i < path.points.size(); ++i) {
         if (!path.points[i])
             continue;
-        const kui::Point p = transform.to_screen(*path.points[i]);
+        const kui::Point p = to_screen(*path.points[i]);
         const float dx = p.x - at.x;
         const float dy = p.y - at.y;
         const float squared = dx * dx + dy * dy;

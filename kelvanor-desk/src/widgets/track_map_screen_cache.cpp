@@ -19,6 +19,33 @@ bool same_transform(const MapTransform& a, const MapTransform& b) {
            a.screen_centre.y == b.screen_centre.y && a.rotation_deg == b.rotation_deg;
 }
 
+// A piece's ends on screen, with its bucket and place in its run.
+struct ProjectedPiece {
+    kui::Point from, to;
+    std::uint8_t bucket = 0;
+    bool first_in_run = true, last_in_run = true;
+};
+
+// Each piece's ends mapped once: a piece starting where the one before it ended (as the pieces of
+// a run do) takes that end's screen point.
+std::vector<ProjectedPiece> projected_pieces(const ChannelPieces& pieces,
+                                             const MapTransform& transform) {
+    const MapProjection to_screen(transform);
+    std::vector<ProjectedPiece> out;
+    out.reserve(pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const ChannelPiece& piece = pieces[i];
+        const bool follows =
+            i > 0 && pieces[i - 1].to.x == piece.from.x && pieces[i - 1].to.y == piece.from.y;
+        out.push_back({.from = follows ? out.back().to : to_screen(piece.from),
+                       .to = to_screen(piece.to),
+                       .bucket = piece.bucket,
+                       .first_in_run = piece.first_in_run,
+                       .last_in_run = piece.last_in_run});
+    }
+    return out;
+}
+
 // A piece on screen: where it starts, its direction and length. A nested lap's piece lies
 // `shift` pixels to the side of the track, along the normal (-dy, dx) of its own direction.
 struct ScreenPiece {
@@ -27,10 +54,9 @@ struct ScreenPiece {
     kui::Point to() const { return {from.x + ux * length, from.y + uy * length}; }
 };
 
-std::optional<ScreenPiece> screen_piece(const ChannelPiece& piece, const MapTransform& transform,
-                                        float shift) {
-    const kui::Point a = transform.to_screen(piece.from);
-    const kui::Point b = transform.to_screen(piece.to);
+std::optional<ScreenPiece> screen_piece(const ProjectedPiece& piece, float shift) {
+    const kui::Point a = piece.from;
+    const kui::Point b = piece.to;
     const float length = std::hypot(b.x - a.x, b.y - a.y);
     if (!(length > std::numeric_limits<float>::epsilon()))
         return std::nullopt;
@@ -43,14 +69,13 @@ std::optional<ScreenPiece> screen_piece(const ChannelPiece& piece, const MapTran
 // The piece at `next` with the pieces of its bucket that continue it while it is shorter on
 // screen than a pixel, as one; `next` moves past them. A lap of thousands of samples in a small
 // panel would otherwise fill thousands of quads and joints that each cover less than a pixel.
-ChannelPiece merged_piece(const ChannelPieces& pieces, std::size_t& next,
-                          const MapTransform& transform) {
+ProjectedPiece merged_piece(const std::vector<ProjectedPiece>& pieces, std::size_t& next) {
     constexpr float least_piece_px = 0.75F;
-    ChannelPiece merged = pieces[next++];
-    const kui::Point start = transform.to_screen(merged.from);
+    ProjectedPiece merged = pieces[next++];
+    const kui::Point start = merged.from;
     while (!merged.last_in_run && next < pieces.size() && !pieces[next].first_in_run &&
            pieces[next].bucket == merged.bucket) {
-        const kui::Point end = transform.to_screen(merged.to);
+        const kui::Point end = merged.to;
         if (std::abs(end.x - start.x) >= least_piece_px ||
             std::abs(end.y - start.y) >= least_piece_px)
             break;
@@ -65,15 +90,15 @@ ChannelPiece merged_piece(const ChannelPieces& pieces, std::size_t& next,
 // of a stroke with round ends and joins (whose ends reach into the neighbouring colours, as the
 // round joint at the end of every piece did when pieces were filled one by one); `next` moves
 // past them.
-void add_run(kui::Path& path, const ChannelPieces& pieces, std::size_t& next,
-             const MapTransform& transform, float shift) {
+void add_run(kui::Path& path, const std::vector<ProjectedPiece>& pieces, std::size_t& next,
+             float shift) {
     const std::size_t bucket = pieces[next].bucket;
     std::optional<ScreenPiece> last;
     bool continues = false;
     do {
-        const ChannelPiece piece = merged_piece(pieces, next, transform);
+        const ProjectedPiece piece = merged_piece(pieces, next);
         continues = !piece.last_in_run;
-        const auto on_screen = screen_piece(piece, transform, shift);
+        const auto on_screen = screen_piece(piece, shift);
         if (!on_screen)
             continue;
         if (last)
@@ -141,9 +166,11 @@ const BucketPaths& TrackMapScreenCache::buckets(std::uint64_t lap,
     if (!held.buckets || held.pieces != pieces || held.width != width ||
         held.buckets_shift != shift || !same_transform(held.buckets_transform, transform)) {
         held.buckets = std::make_unique<BucketPaths>();
-        if (pieces)
-            for (std::size_t i = 0; i < pieces->size();)
-                add_run((*held.buckets)[(*pieces)[i].bucket], *pieces, i, transform, shift);
+        if (pieces) {
+            const std::vector<ProjectedPiece> projected = projected_pieces(*pieces, transform);
+            for (std::size_t i = 0; i < projected.size();)
+                add_run((*held.buckets)[projected[i].bucket], projected, i, shift);
+        }
         held.pieces = pieces;
         held.width = width;
         held.buckets_shift = shift;

@@ -37,48 +37,69 @@ struct RoundPart {
     float ax = 0, ay = 0, bx = 0, by = 0;
 };
 
-// The x offsets (from a point of the row) that one row of a piece may cover, narrowed by one
-// linear bound after another.
+// One side of a piece along the rows: the x offset `at + per_row * qy` from the piece's origin on
+// the row `qy` below it.
+struct Side {
+    float at = 0, per_row = 0;
+
+    float x(float qy) const { return at + per_row * qy; }
+};
+
+inline constexpr Side no_left_side{-std::numeric_limits<float>::infinity(), 0};
+inline constexpr Side no_right_side{std::numeric_limits<float>::infinity(), 0};
+
+// The x offsets of a row that a piece may cover: right of both left sides, left of both right
+// sides, within `across` of the origin (a round part's circle).
 struct RowSpan {
-    float lo = -std::numeric_limits<float>::infinity();
-    float hi = std::numeric_limits<float>::infinity();
+    float lo = 0, hi = -1;
+};
 
-    bool empty() const { return !(lo <= hi); }
+struct Sides {
+    Side left[2] = {no_left_side, no_left_side};
+    Side right[2] = {no_right_side, no_right_side};
 
-    // Keeps the x with `k * x + c` within [low, high], each side widened against rounding. A
-    // near-zero `k` moves `k * x` by less than the widening over any x a stroke reaches, so the
-    // bound then holds for the whole row or for none of it.
-    void narrow(float k, float c, float low, float high) {
-        constexpr float slack = 1.0f / 64;
-        low -= slack;
-        high += slack;
-        if (std::abs(k) < 1e-6f) {
-            if (c < low || c > high)
-                hi = -std::numeric_limits<float>::infinity();
-            return;
-        }
-        float from = (low - c) / k, to = (high - c) / k;
-        if (k < 0)
-            std::swap(from, to);
-        lo = std::max(lo, from);
-        hi = std::min(hi, to);
+    RowSpan span(float qy, float across = std::numeric_limits<float>::infinity()) const {
+        return {std::max({left[0].x(qy), left[1].x(qy), -across}),
+                std::min({right[0].x(qy), right[1].x(qy), across})};
     }
 };
 
-// The rows (pixel centres' y) a piece may cover.
+// The pieces' sides are widened by this much against rounding: the coverage alone decides.
+inline constexpr float side_slack = 1.0f / 64;
+
+// The sides of the band of x where `k * x + c * qy` lies within [low, high]. A band that does not
+// depend on x (`k` near zero, where `k * x` moves by less than the slack over any x a stroke
+// reaches) is left to the rows the piece visits and to its coverage.
+inline void add_band(Side& left, Side& right, float k, float c, float low, float high) {
+    if (std::abs(k) < 1e-6f) {
+        left = no_left_side;
+        right = no_right_side;
+        return;
+    }
+    Side from{(low - side_slack) / k, -c / k}, to{(high + side_slack) / k, -c / k};
+    if (k < 0)
+        std::swap(from, to);
+    left = from;
+    right = to;
+}
+
+// The rows (pixel centres' y) a piece may cover, from `top` to `bottom`.
 struct RowRange {
     float top = 0, bottom = -1;
 };
 
-// The columns of a row whose centres (col + 0.5) lie within `span` from `origin_x`, within
-// [min_col, max_col]; left > right when none.
-struct ColumnRange {
-    int left = 0, right = -1;
-};
+// The first and the last row whose centre (row + 0.5) lies within `rows`, within [min_row,
+// max_row].
+inline std::pair<int, int> range_rows(RowRange rows, int min_row, int max_row) {
+    return {std::max(min_row, static_cast<int>(std::ceil(rows.top - side_slack - 0.5f))),
+            std::min(max_row, static_cast<int>(std::floor(rows.bottom + side_slack - 0.5f)))};
+}
 
-inline ColumnRange span_columns(const RowSpan& span, float origin_x, int min_col, int max_col) {
-    if (span.empty())
-        return {};
+// The columns of a row whose centres (col + 0.5) lie within `span` from `origin_x`, within
+// [min_col, max_col]; first > last when none.
+inline std::pair<int, int> span_columns(RowSpan span, float origin_x, int min_col, int max_col) {
+    if (!(span.lo <= span.hi))
+        return {0, -1};
     return {std::max(min_col, static_cast<int>(std::ceil(origin_x + span.lo - 0.5f))),
             std::min(max_col, static_cast<int>(std::floor(origin_x + span.hi - 0.5f)))};
 }
@@ -121,21 +142,20 @@ inline RowRange body_rows(const Segment& s, float half) {
     return rows;
 }
 
-// Offsets from s.a.x.
-inline RowSpan body_row_span(const Segment& s, float half, float py) {
+// Offsets from s.a.x: less than `half + 0.5` across, within the ends along.
+inline Sides body_sides(const Segment& s, float half) {
     const float reach = half + 0.5f;
-    const float qy = py - s.a.y;
-    RowSpan x;
-    x.narrow(s.uy, -qy * s.ux, -reach, reach);
-    x.narrow(s.ux, qy * s.uy, body_first(s), body_last(s));
-    return x;
+    Sides sides;
+    add_band(sides.left[0], sides.right[0], s.uy, -s.ux, -reach, reach);
+    add_band(sides.left[1], sides.right[1], s.ux, s.uy, body_first(s), body_last(s));
+    return sides;
 }
 
 inline float round_coverage(const RoundPart& r, float half, float px, float py) {
     const float qx = px - r.centre.x, qy = py - r.centre.y;
     if (qx * r.ax + qy * r.ay < 0 || qx * r.bx + qy * r.by > 0)
         return 0.f;
-    return unit_clamp(half + 0.5f - std::hypot(qx, qy));
+    return unit_clamp(half + 0.5f - std::sqrt(qx * qx + qy * qy));
 }
 
 // Empty for a join so straight that it covers no pixel's centre. The wedge of a gentle turn lies
@@ -162,18 +182,19 @@ inline RowRange round_rows(const RoundPart& r, float half) {
     return {rows.top - 1, rows.bottom + 1};
 }
 
-// Offsets from r.centre.x: between the wedge's two sides, within the circle.
-inline RowSpan round_row_span(const RoundPart& r, float half, float py) {
-    const float reach = half + 0.5f;
-    const float qy = py - r.centre.y;
+// Offsets from r.centre.x: on the far side of the line across `a`, on the near side of the one
+// across `b`; each row within the circle besides.
+inline Sides round_sides(const RoundPart& r) {
     const float inf = std::numeric_limits<float>::infinity();
-    RowSpan x;
-    x.narrow(0, qy, -reach, reach);  // rows beyond the circle are empty
-    const float across = std::sqrt(std::max(0.f, reach * reach - qy * qy));
-    x.narrow(1, 0, -across, across);
-    x.narrow(r.ax, qy * r.ay, 0, inf);
-    x.narrow(r.bx, qy * r.by, -inf, 0);
-    return x;
+    Sides sides;
+    add_band(sides.left[0], sides.right[0], r.ax, r.ay, 0, inf);
+    add_band(sides.left[1], sides.right[1], r.bx, r.by, -inf, 0);
+    return sides;
+}
+
+inline float round_across(float half, float qy) {
+    const float reach = half + 0.5f;
+    return std::sqrt(std::max(0.f, reach * reach - qy * qy)) + side_slack;
 }
 
 }  // namespace kui::detail

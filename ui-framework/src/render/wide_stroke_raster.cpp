@@ -31,18 +31,16 @@ struct StrokeGrid {
     }
 };
 
-// Every pixel of `rows` whose centre may lie in `span(py)` (offsets from `origin_x`) given
-// `coverage(px, py)`, the largest kept.
+// Every pixel of `rows` whose centre may lie in `span(qy)` (offsets from `origin`, qy the row's
+// centre less origin.y) given `coverage(px, py)`, the largest kept.
 template <class Span, class Coverage>
-void deposit_rows(StrokeGrid& grid, RowRange rows, float origin_x, Span&& span,
+void deposit_rows(StrokeGrid& grid, RowRange rows, DevicePoint origin, Span&& span,
                   Coverage&& coverage) {
-    const int top = std::max(grid.y0, static_cast<int>(std::floor(rows.top)));
-    const int bottom =
-        std::min(grid.y0 + grid.height - 1, static_cast<int>(std::ceil(rows.bottom)));
+    const auto [top, bottom] = range_rows(rows, grid.y0, grid.y0 + grid.height - 1);
     for (int row = top; row <= bottom; ++row) {
         const float py = static_cast<float>(row) + 0.5f;
         const auto [left, right] =
-            span_columns(span(py), origin_x, grid.x0, grid.x0 + grid.width - 1);
+            span_columns(span(py - origin.y), origin.x, grid.x0, grid.x0 + grid.width - 1);
         if (left > right)
             continue;
         const std::size_t r = static_cast<std::size_t>(row - grid.y0);
@@ -63,15 +61,19 @@ void deposit_rows(StrokeGrid& grid, RowRange rows, float origin_x, Span&& span,
 }
 
 void rasterise_body(StrokeGrid& grid, const Segment& s, float half) {
+    const Sides sides = body_sides(s, half);
     deposit_rows(
-        grid, body_rows(s, half), s.a.x, [&](float py) { return body_row_span(s, half, py); },
+        grid, body_rows(s, half), s.a, [&](float qy) { return sides.span(qy); },
         [&](float px, float py) { return body_coverage(s, half, px, py); });
 }
 
 void rasterise_round(StrokeGrid& grid, const RoundPart& part, float half) {
+    const RowRange rows = round_rows(part, half);
+    if (!(rows.top <= rows.bottom))
+        return;
+    const Sides sides = round_sides(part);
     deposit_rows(
-        grid, round_rows(part, half), part.centre.x,
-        [&](float py) { return round_row_span(part, half, py); },
+        grid, rows, part.centre, [&](float qy) { return sides.span(qy, round_across(half, qy)); },
         [&](float px, float py) { return round_coverage(part, half, px, py); });
 }
 
@@ -111,6 +113,11 @@ void blend_grid(QImage& target, StrokeGrid& grid, Hsla color, float opacity) {
     const Rgba rgba = to_rgba(color);
     const float alpha = rgba.a * std::clamp(opacity, 0.f, 1.f);
     const float src[4] = {rgba.r * alpha * 255, rgba.g * alpha * 255, rgba.b * alpha * 255, alpha};
+    // A fully covered pixel of an opaque colour is the colour itself, whatever lay under it: most
+    // pixels of a wide line.
+    const bool opaque = src[3] == 1;
+    QRgb solid = 0;
+    blend_covered(solid, src, 1);
     uchar* bits = target.bits();  // the painter's own buffer: no copy while it is not shared
     const qsizetype stride = target.bytesPerLine();
     for (int r = 0; r < grid.height; ++r) {
@@ -122,7 +129,10 @@ void blend_grid(QImage& target, StrokeGrid& grid, Hsla color, float opacity) {
         float* cells = grid.cover.data() + static_cast<std::size_t>(r) * grid.width - grid.x0;
         for (int col = left; col <= right; ++col) {
             if (cells[col] > 0) {
-                blend_covered(row[col], src, cells[col]);
+                if (opaque && cells[col] == 1)
+                    row[col] = solid;
+                else
+                    blend_covered(row[col], src, cells[col]);
                 cells[col] = 0;
             }
         }

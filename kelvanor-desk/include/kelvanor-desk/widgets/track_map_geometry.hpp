@@ -69,6 +69,25 @@ struct MapTransform {
     Vec2 to_map(kui::Point at) const;
 };
 
+// A transform's turn worked out once, to map the many points of a path: each point lands where
+// MapTransform::to_screen puts it.
+class MapProjection {
+  public:
+    explicit MapProjection(const MapTransform& transform);
+
+    kui::Point operator()(Vec2 p) const {
+        const double x = p.x - map_centre_.x, y = p.y - map_centre_.y;
+        const double turned_x = x * cos_ + y * sin_, turned_y = -x * sin_ + y * cos_;
+        return {static_cast<float>(screen_x_ + turned_x * scale_),
+                static_cast<float>(screen_y_ - turned_y * scale_)};
+    }
+
+  private:
+    double cos_ = 1.0, sin_ = 0.0, scale_ = 1.0;
+    Vec2 map_centre_{};
+    double screen_x_ = 0.0, screen_y_ = 0.0;
+};
+
 // A map point in the frame turned clockwise on screen by `degrees`, and back.
 Vec2 turned_by(Vec2 p, double degrees);
 Vec2 unturned_by(Vec2 p, double degrees);
