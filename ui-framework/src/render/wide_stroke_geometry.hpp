@@ -158,28 +158,28 @@ inline float round_coverage(const RoundPart& r, float half, float px, float py) 
     return unit_clamp(half + 0.5f - std::sqrt(qx * qx + qy * qy));
 }
 
-// Empty for a join so straight that it covers no pixel's centre. The wedge of a gentle turn lies
-// within the quadrilateral of the centre, its two ends on the circle and the meeting point of the
-// circle's tangents there: only the rows of that are visited.
+// Empty for a join so straight that it covers no pixel's centre; otherwise the rows of the wedge,
+// from the highest to the lowest of its centre, the ends of its two sides on the circle, and the
+// circle's top and bottom where the wedge holds them.
 inline RowRange round_rows(const RoundPart& r, float half) {
-    const float reach = half + 0.5f;
-    const float turn_cos = r.ax * r.bx + r.ay * r.by;
     constexpr float straight_cos = 1 - 1e-6f;
-    if (turn_cos > straight_cos)
+    if (r.ax * r.bx + r.ay * r.by > straight_cos)
         return {};
-    if (!(turn_cos > 0.5f))
-        return {r.centre.y - reach, r.centre.y + reach};
-    const float cross = r.ax * r.by - r.ay * r.bx;
-    const float sign = cross > 0 ? 1.f : -1.f;
-    const DevicePoint n1{r.ay * sign, -r.ax * sign}, n2{r.by * sign, -r.bx * sign};
-    const float mx = n1.x + n2.x, my = n1.y + n2.y;
-    const float apex = reach / std::sqrt((1 + turn_cos) / 2) / std::max(std::hypot(mx, my), 1e-6f);
+    const float reach = half + 0.5f;
+    constexpr float leeway = 1e-6f;  // a side lies in the wedge despite rounding
+    const auto in_wedge = [&](float x, float y) {
+        return x * r.ax + y * r.ay >= -leeway && x * r.bx + y * r.by <= leeway;
+    };
     RowRange rows{r.centre.y, r.centre.y};
-    for (const float dy : {n1.y * reach, n2.y * reach, my * apex}) {
-        rows.top = std::min(rows.top, r.centre.y + dy);
-        rows.bottom = std::max(rows.bottom, r.centre.y + dy);
-    }
-    return {rows.top - 1, rows.bottom + 1};
+    // Each side runs across `a` or across `b`, one way or the other.
+    for (const DevicePoint d :
+         {DevicePoint{-r.ay, r.ax}, DevicePoint{r.ay, -r.ax}, DevicePoint{-r.by, r.bx},
+          DevicePoint{r.by, -r.bx}, DevicePoint{0, 1}, DevicePoint{0, -1}})
+        if (in_wedge(d.x, d.y)) {
+            rows.top = std::min(rows.top, r.centre.y + d.y * reach);
+            rows.bottom = std::max(rows.bottom, r.centre.y + d.y * reach);
+        }
+    return rows;
 }
 
 // Offsets from r.centre.x: on the far side of the line across `a`, on the near side of the one
