@@ -118,6 +118,10 @@ void blend_grid(QImage& target, StrokeGrid& grid, Hsla color, float opacity) {
     const bool opaque = src[3] == 1;
     QRgb solid = 0;
     blend_covered(solid, src, 1);
+    // A pixel like the last one blended under the same coverage becomes what that one became: the
+    // inside of a translucent line over a plain ground.
+    QRgb last_under = 0, last_blended = 0;
+    float last_cover = -1;
     uchar* bits = target.bits();  // the painter's own buffer: no copy while it is not shared
     const qsizetype stride = target.bytesPerLine();
     for (int r = 0; r < grid.height; ++r) {
@@ -128,13 +132,21 @@ void blend_grid(QImage& target, StrokeGrid& grid, Hsla color, float opacity) {
         auto* row = reinterpret_cast<QRgb*>(bits + stride * (r + grid.y0));
         float* cells = grid.cover.data() + static_cast<std::size_t>(r) * grid.width - grid.x0;
         for (int col = left; col <= right; ++col) {
-            if (cells[col] > 0) {
-                if (opaque && cells[col] == 1)
-                    row[col] = solid;
-                else
-                    blend_covered(row[col], src, cells[col]);
-                cells[col] = 0;
+            const float cover = cells[col];
+            if (!(cover > 0))
+                continue;
+            cells[col] = 0;
+            if (opaque && cover == 1) {
+                row[col] = solid;
+                continue;
             }
+            if (row[col] != last_under || cover != last_cover) {
+                last_under = row[col];
+                last_cover = cover;
+                last_blended = row[col];
+                blend_covered(last_blended, src, cover);
+            }
+            row[col] = last_blended;
         }
     }
 }
