@@ -30,8 +30,8 @@ AppTraceEnvironment::ReadLap AppTraceEnvironment::read_of(const TraceLap& lap) c
 }
 
 AppTraceEnvironment::ReadsRecord AppTraceEnvironment::record_reads() const {
-    ReadsRecord record{.laps = {}, .selected = 0, .all = 0, .axis = x_axis(),
-                       .units = unit_system()};
+    ReadsRecord record{
+        .laps = {}, .selected = 0, .all = 0, .axis = x_axis(), .units = unit_system()};
     const std::vector<TraceLap> selected = selected_laps();
     const std::vector<TraceLap> all = all_laps();
     const std::optional<TraceLap> reference = reference_lap();

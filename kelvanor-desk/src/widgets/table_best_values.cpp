@@ -123,9 +123,9 @@ TableCurrentValuesMap compute_current_values(const std::vector<TableLapGroup>& g
 }
 
 void write_current_values(const std::vector<TableLapGroup>& groups,
-                           const std::vector<TableColumnSource>& columns,
-                           const TableCursorValue& value, const TableCursorSector& sector,
-                           TableCurrentValuesMap& current) {
+                          const std::vector<TableColumnSource>& columns,
+                          const TableCursorValue& value, const TableCursorSector& sector,
+                          TableCurrentValuesMap& current) {
     const auto cells = table_cell_columns(columns, {});
     if (std::none_of(cells.begin(), cells.end(), [](const auto& c) { return c.current; })) {
         current.clear();

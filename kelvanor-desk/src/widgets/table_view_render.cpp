@@ -353,12 +353,11 @@ kui::Div table_row(const Frame& f, const RowPlace& p) {
         for (std::size_t a = 0; a < f.columns[c].aggregations.size(); ++a, ++j) {
             const bool current = f.cells[j].current;
             const auto value = table_cell_value(p.row, j, current, p.at_cursor);
-            auto cell = text_cell(
-                table_cell_text(p.row, j, current, p.at_cursor),
-                f.colour(table_metric_color(value, j, p.row, p.ref,
-                                            p.row.is_optimal || p.ref.optimal, f.cells[j], f.best,
-                                            scope)),
-                f.table.widths.cell_widths[j], true);
+            auto cell = text_cell(table_cell_text(p.row, j, current, p.at_cursor),
+                                  f.colour(table_metric_color(value, j, p.row, p.ref,
+                                                              p.row.is_optimal || p.ref.optimal,
+                                                              f.cells[j], f.best, scope)),
+                                  f.table.widths.cell_widths[j], true);
             cell.justify_end();
             if (a == 0)
                 cell.border_l(kui::px(1)).border_color(f.colour("border"));

@@ -75,9 +75,9 @@ TableCurrentValuesMap compute_current_values(const std::vector<TableLapGroup>& g
 // still listed are overwritten in place (keeping their room, as the cursor moves every frame),
 // the others dropped.
 void write_current_values(const std::vector<TableLapGroup>& groups,
-                           const std::vector<TableColumnSource>& columns,
-                           const TableCursorValue& value, const TableCursorSector& sector,
-                           TableCurrentValuesMap& current);
+                          const std::vector<TableColumnSource>& columns,
+                          const TableCursorValue& value, const TableCursorSector& sector,
+                          TableCurrentValuesMap& current);
 
 BestMetricValues compute_best_metric_values(
     const std::vector<TableLapGroup>& groups,
