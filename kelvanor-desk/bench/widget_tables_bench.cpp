@@ -130,7 +130,7 @@ void BM_TableCursorMove(benchmark::State& state) {
     double cursor = 10.0;
     for (auto _ : state) {
         cursor = cursor > 15.0 ? 10.0 : cursor + 0.1;
-        const auto value = [&](std::size_t, const TableLapRef& ref) {
+        const auto value = [&](std::size_t, std::size_t, const TableLapRef& ref) {
             return f.caches[f.source_of.at(ref.lap_key)].series.value_at(cursor);
         };
         const auto sector = [](const TableLapRef&) { return std::optional<std::size_t>(0); };

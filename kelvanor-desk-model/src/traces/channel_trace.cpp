@@ -128,6 +128,7 @@ bool ChannelTrace::sync_extra_laps() {
     }
     if (laps == extra_laps_)
         return false;
+    settled_.reset();
     extra_laps_ = std::move(laps);
     refresh_series(drawn_laps(), true);
     return true;
@@ -146,6 +147,7 @@ std::optional<Channel> ChannelTrace::effective_channel() const {
 }
 
 void ChannelTrace::clear_caches() {
+    settled_.reset();
     set_aside_.clear();
     if (lap_caches_.empty())
         return;
@@ -180,10 +182,11 @@ ChannelCacheVersion ChannelTrace::version_for(
 
 // A cache stays when nothing it was computed from has changed, or its computation is still
 // running for the same placement.
-bool ChannelTrace::keeps_cache(const TraceLap& lap, const ChannelCacheVersion& version) const {
+const LapCacheState* ChannelTrace::kept_cache(const TraceLap& lap,
+                                              const ChannelCacheVersion& version) const {
     const auto entity = lap_caches_.find(lap);
     if (entity == lap_caches_.end())
-        return false;
+        return nullptr;
     const auto recorded = cache_versions_.find(lap);
     const LapCacheState& cache = *entity->second;
     const bool recorded_equal = recorded != cache_versions_.end() && recorded->second == version;
@@ -191,9 +194,16 @@ bool ChannelTrace::keeps_cache(const TraceLap& lap, const ChannelCacheVersion& v
     // stays too: the same inputs would give nothing again.
     if (!cache.stale && recorded_equal &&
         (cache.running || !cache.result || cache.result->version.same_placement(version)))
-        return true;
-    return cache.running &&
-           (recorded == cache_versions_.end() || recorded->second.same_placement(version));
+        return &cache;
+    const bool kept = cache.running && (recorded == cache_versions_.end() ||
+                                        recorded->second.same_placement(version));
+    return kept ? &cache : nullptr;
+}
+
+bool ChannelTrace::still_settled() const {
+    return settled_ && settled_->cells == shared_.get() &&
+           settled_->version == shared_->version.load() && settled_->generation == generation_ &&
+           !retry_pending_ && environment_->reads_mark() == settled_->reads_mark;
 }
 
 // A live lap whose cache is only behind in its data grows in place by its merged change.
@@ -208,9 +218,15 @@ bool ChannelTrace::extends_in_place(const TraceLap& lap, const ChannelCacheVersi
 
 void ChannelTrace::refresh_series(std::vector<TraceLap> laps, bool prune,
                                   const PreparedChannelContext& prepared) {
+    settled_.reset();
     // The frame's time for refreshes is up: a later frame refreshes again.
     if (page_gate_expired(page_gate_, environment_->now_ms()))
         return;
+    // Only a refresh of all the drawn laps from the environment's own reads can settle; a
+    // live lap may grow and a scripted channel may be retried without any read changing.
+    const std::optional<std::uint64_t> reads_mark =
+        prune && !prepared && !staged_ ? environment_->reads_mark() : std::nullopt;
+    bool settles = reads_mark.has_value();
     // Only a trace built ahead of being shown times its steps.
     UiStepTimer timer(readiness_.gate() ? app_ : nullptr);
     std::unordered_set<TraceLap, TraceLapHash> stale;
@@ -232,22 +248,27 @@ void ChannelTrace::refresh_series(std::vector<TraceLap> laps, bool prune,
         reference = read_lap(*reference_lap_, prepared);
     const std::optional<std::uint64_t> reference_revision =
         reference ? std::optional(reference->revision) : std::nullopt;
+    settles = settles && !is_scripted(*channel);
     for (const TraceLap& lap : laps) {
         stale.erase(lap);
+        settles = settles && lap.kind == TraceLapKind::Recorded;
         std::optional<LapData> data = read_lap(lap, prepared);
         const ChannelCacheVersion version =
             version_for(lap, data, *channel, reference_revision,
                         reference ? reference->alignment : std::nullopt);
         if (shared_->is_in_flight(lap.identity)) {
             retry_pending_ = true;
+            settles = false;
             continue;
         }
         restore_set_aside(lap, version);
-        if (keeps_cache(lap, version)) {
-            if (is_scripted(*channel) && lap_caches_.at(lap)->running)
+        if (const LapCacheState* kept = kept_cache(lap, version)) {
+            if (is_scripted(*channel) && kept->running)
                 retry_pending_ = true;
+            settles = settles && !kept->running;
             continue;
         }
+        settles = false;
         if (extends_in_place(lap, version) || updates_script_in_place(lap, version, data, *channel))
             continue;
         if (staged_ && pending_cache_)
@@ -264,6 +285,11 @@ void ChannelTrace::refresh_series(std::vector<TraceLap> laps, bool prune,
     }
     if (removed)
         shared_->version.fetch_add(1);
+    if (settles && stale.empty() && !retry_pending_)
+        settled_ = SettledRefresh{.reads_mark = *reads_mark,
+                                  .version = shared_->version.load(),
+                                  .generation = generation_,
+                                  .cells = shared_.get()};
 }
 
 // A lap leaving the drawn laps often comes straight back (toggled in the files panel, or
@@ -350,10 +376,12 @@ void ChannelTrace::start_computation(const TraceLap& lap, const ChannelCacheVers
 
 // A new computation replaces the lap's cache: it only starts when the recorded version changed.
 void ChannelTrace::install_lap_cache(const TraceLap& lap, LapCacheHandle cache) {
+    settled_.reset();
     lap_caches_.insert_or_assign(lap, std::move(cache));
 }
 
 void ChannelTrace::resync_selection() {
+    settled_.reset();
     x_axis_ = environment_->x_axis();
     unit_system_ = environment_->unit_system();
     reference_lap_ = environment_->reference_lap();
@@ -424,6 +452,7 @@ std::optional<std::vector<SeriesPoint>> ChannelTrace::points_between(const Trace
 }
 
 bool ChannelTrace::retire_step() {
+    settled_.reset();
     shared_->cancelled.store(true);
     suspended_ = true;
     set_aside_.clear();
@@ -463,6 +492,7 @@ std::optional<ChannelCacheVersion> ChannelTrace::cache_version(const TraceLap& l
 }
 
 void ChannelTrace::record_cache_version(const TraceLap& lap, const ChannelCacheVersion& version) {
+    settled_.reset();
     cache_versions_[lap] = version;
 }
 

@@ -32,6 +32,7 @@ std::optional<ChannelTrace> ChannelTrace::ahead_for_laps(const TraceSnapshot& sn
 }
 
 bool ChannelTrace::adopt_lap_caches(ChannelTrace& ahead) {
+    settled_.reset();
     if (ahead.pending_cache_) {
         LapCacheSlot slot = std::move(*ahead.pending_cache_);
         ahead.pending_cache_.reset();

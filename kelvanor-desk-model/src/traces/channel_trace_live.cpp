@@ -102,6 +102,7 @@ std::optional<LapCacheUpdate> ChannelTrace::live_update(const TraceLap& lap,
 
 bool ChannelTrace::commit_live_update(const TraceLap& lap, const LapChange& change,
                                       LapCacheUpdate update) {
+    settled_.reset();
     const auto recorded = cache_version(lap);
     if (!recorded || recorded->lap_revision >= change.revision)
         return false;

@@ -9,36 +9,49 @@ namespace kelvanor::desk::traces {
 
 using telemetry::LapAxis;
 
+// The lap's finished cache, looked up without taking a share of it: these reads run for every
+// lap of a table's columns each frame.
+const VersionedChannelCache* ChannelTrace::finished_cache(const TraceLap& lap) const {
+    const auto found = lap_caches_.find(lap);
+    if (found == lap_caches_.end() || !found->second->result)
+        return nullptr;
+    return &*found->second->result;
+}
+
 std::optional<double> ChannelTrace::lap_aggregate(const TraceLap& lap, Aggregation kind) const {
-    const LapCacheHandle cache = lap_cache(lap);
-    if (!cache || !cache->result)
-        return std::nullopt;
-    return cache->result->series.aggregate(kind);
+    const VersionedChannelCache* cache = finished_cache(lap);
+    return cache ? cache->series.aggregate(kind) : std::nullopt;
 }
 
 std::optional<double> ChannelTrace::lap_value_at(const TraceLap& lap, double x,
                                                  LapAxis axis) const {
-    const LapCacheHandle cache = lap_cache(lap);
-    if (!cache || !cache->result)
+    const VersionedChannelCache* cache = finished_cache(lap);
+    if (!cache)
         return std::nullopt;
-    return cache->result->series.value_at(x - environment_->alignment(lap).on(axis));
+    return cache->series.value_at(x - environment_->alignment(lap).on(axis));
 }
 
 std::optional<double> ChannelTrace::lap_value_at(const TraceLap& lap, double x, LapAxis axis,
                                                  std::uint64_t& hint) const {
-    const LapCacheHandle cache = lap_cache(lap);
-    if (!cache || !cache->result)
+    const VersionedChannelCache* cache = finished_cache(lap);
+    if (!cache)
         return std::nullopt;
-    return cache->result->series.value_at(x - environment_->alignment(lap).on(axis), hint);
+    return cache->series.value_at(x - environment_->alignment(lap).on(axis), hint);
+}
+
+std::optional<double> ChannelTrace::lap_value_at_shifted(const TraceLap& lap, double x_in_lap,
+                                                         std::uint64_t& hint) const {
+    const VersionedChannelCache* cache = finished_cache(lap);
+    return cache ? cache->series.value_at(x_in_lap, hint) : std::nullopt;
 }
 
 std::optional<double> ChannelTrace::lap_mean_between(const TraceLap& lap, double start, double end,
                                                      LapAxis axis) const {
-    const LapCacheHandle cache = lap_cache(lap);
-    if (!cache || !cache->result)
+    const VersionedChannelCache* cache = finished_cache(lap);
+    if (!cache)
         return std::nullopt;
     const double offset = environment_->alignment(lap).on(axis);
-    return cache->result->series.mean_between(start - offset, end - offset);
+    return cache->series.mean_between(start - offset, end - offset);
 }
 
 std::optional<std::pair<double, double>> ChannelTrace::lap_y_range(const TraceLap& lap,
@@ -114,6 +127,8 @@ void ChannelTrace::refresh_unless_gated() {
         lap_focus_ = environment_->lap_focus();
         ++generation_;  // every lap is computed again against the new reference
     }
+    if (still_settled())
+        return;
     refresh_series(drawn_laps(), true);
 }
 

@@ -45,6 +45,7 @@ ChannelTrace ChannelTrace::replace_state(ChannelTrace replacement) {
     replacement.show_value_ = show_value_;
     replacement.suspended_ = false;
     replacement.staged_ = false;
+    replacement.settled_.reset();
     if (replacement.pending_cache_) {
         LapCacheSlot slot = std::move(*replacement.pending_cache_);
         replacement.pending_cache_.reset();
@@ -54,6 +55,7 @@ ChannelTrace ChannelTrace::replace_state(ChannelTrace replacement) {
     replacement.shared_->version.fetch_add(1);
     ChannelTrace old = std::exchange(*this, std::move(replacement));
     old.suspended_ = true;
+    old.settled_.reset();
     old.shared_->cancelled.store(true);
     old.readiness_.release();
     return old;

@@ -10,6 +10,7 @@
 namespace kelvanor::desk::traces {
 
 void ChannelTrace::stage(std::shared_ptr<RefreshDeadline> deadline) {
+    settled_.reset();
     staged_ = true;
     page_gate_ = std::move(deadline);
 }

@@ -35,6 +35,7 @@ class FakeEnvironment final : public TraceEnvironment {
     LapAxis x_axis() const override { return axis; }
     UnitSet unit_system() const override { return units; }
     std::optional<LapData> read_lap(const TraceLap& lap) const override {
+        ++lap_reads;
         const auto found = laps.find(lap.identity);
         return found == laps.end() ? std::nullopt : std::optional(found->second);
     }
@@ -45,6 +46,7 @@ class FakeEnvironment final : public TraceEnvironment {
     }
     std::uint64_t now_ms() const override { return now; }
     void request_redraw() override { ++redraws; }
+    std::optional<std::uint64_t> reads_mark() const override { return mark; }
     std::optional<LapChange> changes_since(const TraceLap&, std::uint64_t revision) const override {
         const auto found = merged.find(revision);
         return found == merged.end() ? std::nullopt : std::optional(found->second);
@@ -64,6 +66,10 @@ class FakeEnvironment final : public TraceEnvironment {
     UnitSet units = UnitSet::Metric;
     std::uint64_t now = 10'000;
     int redraws = 0;
+    // None: the environment cannot tell (as by default); a test that sets one moves it itself
+    // whenever it changes what the reads answer.
+    std::optional<std::uint64_t> mark;
+    mutable int lap_reads = 0;
     std::map<std::uint64_t, std::uint64_t> outings;  // lap identity -> outing id; others 0
     std::map<std::uint64_t, LapChange> merged;       // by the revision the change starts from
 };

@@ -118,16 +118,31 @@ TableCurrentValuesMap compute_current_values(const std::vector<TableLapGroup>& g
                                              const TableCursorValue& value,
                                              const TableCursorSector& sector) {
     TableCurrentValuesMap current;
+    write_current_values(groups, columns, value, sector, current);
+    return current;
+}
+
+void write_current_values(const std::vector<TableLapGroup>& groups,
+                          const std::vector<TableColumnSource>& columns,
+                          const TableCursorValue& value, const TableCursorSector& sector,
+                          TableCurrentValuesMap& current) {
     const auto cells = table_cell_columns(columns, {});
-    if (std::none_of(cells.begin(), cells.end(), [](const auto& c) { return c.current; }))
-        return current;
+    if (std::none_of(cells.begin(), cells.end(), [](const auto& c) { return c.current; })) {
+        current.clear();
+        return;
+    }
+    std::vector<std::uint64_t> listed;
+    std::size_t lap_index = 0;
     for (const TableLapGroup& group : groups) {
         for (const TableLapRef& ref : group.laps) {
+            const std::size_t index = lap_index++;
             if (!ref.lap)
                 continue;
-            TableCurrentValues values{.sector = sector(ref), .cell_texts = {}, .cell_values = {}};
-            values.cell_texts.reserve(cells.size());
-            values.cell_values.reserve(cells.size());
+            listed.push_back(ref.lap_key);
+            TableCurrentValues& values = current[ref.lap_key];
+            values.sector = sector(ref);
+            values.cell_texts.resize(cells.size());
+            values.cell_values.resize(cells.size());
             std::size_t j = 0;
             for (std::size_t c = 0; c < columns.size(); ++c) {
                 std::optional<double> at_cursor;
@@ -136,18 +151,26 @@ TableCurrentValuesMap compute_current_values(const std::vector<TableLapGroup>& g
                     std::optional<double> v;
                     if (cells[j].current) {
                         if (!asked)
-                            at_cursor = value(c, ref);
+                            at_cursor = value(c, index, ref);
                         asked = true;
                         v = at_cursor && std::isfinite(*at_cursor) ? at_cursor : std::nullopt;
                     }
-                    values.cell_texts.push_back(v ? table_value_text(*v, columns[c].channel) : "-");
-                    values.cell_values.push_back(v);
+                    if (v)
+                        write_table_value_text(*v, columns[c].channel, values.cell_texts[j]);
+                    else
+                        values.cell_texts[j].assign(1, '-');
+                    values.cell_values[j] = v;
                 }
             }
-            current.insert_or_assign(ref.lap_key, std::move(values));
         }
     }
-    return current;
+    // Laps no longer listed lose their values.
+    std::sort(listed.begin(), listed.end());
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    if (current.size() != listed.size())
+        std::erase_if(current, [&](const auto& entry) {
+            return !std::binary_search(listed.begin(), listed.end(), entry.first);
+        });
 }
 
 BestMetricValues compute_best_metric_values(

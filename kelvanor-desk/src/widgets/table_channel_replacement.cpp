@@ -23,6 +23,7 @@ std::expected<traces::ChannelTrace, application::ApplicationError> TableView::re
         return prepared;
     }
     saved_ = saved;
+    compared_saved_.reset();
     prepared_.reset();
     std::optional<traces::ChannelTrace>& held = traces_[slot];
     traces::ChannelTrace replaced = install_prepared_trace(

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
@@ -158,8 +160,25 @@ std::size_t table_cell_count(const std::vector<TableColumnSource>& columns) {
 
 std::string table_value_text(double value,
                              const std::optional<telemetry::scripting::Channel>& channel) {
+    std::string text;
+    write_table_value_text(value, channel, text);
+    return text;
+}
+
+// Written as fmt's "{:.Nf}" writes it (both round the exact value), without parsing a format
+// string for each of the table's cells every frame.
+void write_table_value_text(double value,
+                            const std::optional<telemetry::scripting::Channel>& channel,
+                            std::string& out) {
     const std::uint16_t decimals = channel ? traces::display_precision(*channel, value) : 2;
-    return fmt::format("{:.{}f}", value, decimals);
+    std::array<char, 64> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value,
+                                       std::chars_format::fixed, decimals);
+    if (written.ec == std::errc()) {
+        out.assign(digits.data(), written.ptr);
+        return;
+    }
+    out = fmt::format("{:.{}f}", value, decimals);  // longer than the room above
 }
 
 TableLapEntry build_table_lap_entry(const TableLapRef& ref,

@@ -190,8 +190,12 @@ void TableView::set_saved(const PersistedTableWidget& saved) {
         widget.scope = wr::TableLapScope::selected;
         return application::write_value<application::Record<PersistedTableWidget>>(widget);
     };
-    const bool columns_changed = channels_changed || unsorted(saved) != unsorted(saved_);
+    application::Json compared = unsorted(saved);
+    if (!compared_saved_)
+        compared_saved_ = unsorted(saved_);
+    const bool columns_changed = channels_changed || compared != *compared_saved_;
     saved_ = saved;
+    compared_saved_ = std::move(compared);
     if (channels_changed) {
         traces_built_ = false;
         scope_change_.reset();
@@ -278,26 +282,40 @@ bool TableView::prepared_fresh(const std::vector<TableLapGroup>& groups, float r
 }
 
 void TableView::update_current_values(const kui::App& app) {
-    current_.clear();
-    if (!prepared_)
+    if (!prepared_) {
+        current_.clear();
         return;
+    }
     const double cursor = app.global<CursorEntity>().entity.read(app).value;
     const telemetry::LapAxis axis = environment_->x_axis();
-    const auto value = [&](std::size_t c, const TableLapRef& ref) -> std::optional<double> {
+    // The cursor shifted back by the lap's offset, read once for all the columns of a lap.
+    std::optional<std::uint64_t> shifted_lap;
+    double shifted = 0.0;
+    const auto cursor_in = [&](const TableLapRef& ref) {
+        if (shifted_lap != ref.lap_key) {
+            const traces::TraceLap lap{traces::TraceLapKind::Recorded, ref.lap_key};
+            shifted = cursor - environment_->alignment(lap).on(axis);
+            shifted_lap = ref.lap_key;
+        }
+        return shifted;
+    };
+    const std::size_t columns = traces_.size();
+    const auto value = [&](std::size_t c, std::size_t lap_index,
+                           const TableLapRef& ref) -> std::optional<double> {
         if (c >= traces_.size() || !traces_[c])
             return std::nullopt;
-        std::uint64_t& hint = cursor_hints_[ref.lap_key ^ (static_cast<std::uint64_t>(c) << 56)];
-        return traces_[c]->lap_value_at({traces::TraceLapKind::Recorded, ref.lap_key}, cursor, axis,
-                                        hint);
+        const std::size_t slot = lap_index * columns + c;
+        if (slot >= cursor_hints_.size())
+            cursor_hints_.resize(slot + 1, 0);
+        return traces_[c]->lap_value_at_shifted({traces::TraceLapKind::Recorded, ref.lap_key},
+                                                cursor_in(ref), cursor_hints_[slot]);
     };
     const auto sector = [&](const TableLapRef& ref) -> std::optional<std::size_t> {
-        const traces::TraceLap lap{traces::TraceLapKind::Recorded, ref.lap_key};
-        const auto position =
-            ref.lap->position_at(axis, cursor - environment_->alignment(lap).on(axis));
+        const auto position = ref.lap->position_at(axis, cursor_in(ref));
         const auto span = position ? ref.lap->sector_at(*position) : std::nullopt;
         return span ? std::optional(span->index) : std::nullopt;
     };
-    current_ = compute_current_values(prepared_->groups, column_sources(), value, sector);
+    write_current_values(prepared_->groups, column_sources(), value, sector, current_);
 }
 
 void TableView::prepare(kui::Window& window, kui::App& app) {
@@ -524,6 +542,7 @@ void TableView::sort_by_column(const wr::TableSortColumn& column, kui::App& app)
         return;
     }
     saved_ = std::move(changed);
+    compared_saved_.reset();
     if (on_saved_change_)
         on_saved_change_(saved_, app);
 }

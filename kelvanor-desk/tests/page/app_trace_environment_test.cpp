@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/traces/lap_focus_snapshot.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "support/plot_page_window.hpp"
 #include "traces/real_laps_fixture.hpp"
 #include "ui-framework/test_app.hpp"
@@ -75,6 +80,73 @@ TEST(AppTraceEnvironment, HeldReadsAnswerAsTheAppAndAreForgottenWhenTheLastHoldE
         deselect_lap(s, cx, first.identity, 0);
     });
     EXPECT_EQ(environment.selected_laps().size(), selected.size() - 1);
+}
+
+// The reads mark stands while nothing a trace reads changes, hold after hold, and moves with
+// each change of the laps, their data's place or offsets, the reference lap or the axis; there
+// is none outside a hold.
+TEST(AppTraceEnvironment, TheReadsMarkMovesWithEachChangeATraceWouldRead) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    ::kelvanor::desk::testing::install_plot_state(app);
+    AppTraceEnvironment environment(app);
+    const auto run = test::amg_laps();
+    const auto outing = ::kelvanor::desk::testing::select_recorded_laps(app, run.laps);
+    auto panel = create_files_panel(app);
+    app.update(panel,
+               [&](FilesPanel& p, kui::Context<FilesPanel>& cx) { add_outing(p, cx, outing); });
+    const auto& selection = app.global<SelectedLapsEntity>().entity;
+    ASSERT_GE(selection.read(app).entries.size(), 2U);
+    const LapHandle first = selection.read(app).entries[0].lap;
+    const LapHandle second = selection.read(app).entries[1].lap;
+    const auto mark = [&] {
+        const AppTraceEnvironment::HeldReads held(environment);
+        return environment.reads_mark();
+    };
+    EXPECT_FALSE(environment.reads_mark()) << "not held";
+    std::optional<std::uint64_t> last = mark();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(mark(), last) << "nothing changed";
+
+    struct Change {
+        std::string name;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes = {
+        {"a lap's offsets",
+         [&] {
+             app.update(selection, [&](SelectedLaps& s, SelectionContext& cx) {
+                 set_presentation(s, cx, second.id(), s.find(second.id())->color_index, 0.5, 3.0);
+             });
+         }},
+        {"a reference lap",
+         [&] {
+             app.update(selection, [&](SelectedLaps& s, SelectionContext& cx) {
+                 ASSERT_TRUE(set_reference(s, cx, second, 0));
+             });
+         }},
+        {"the x-axis",
+         [&] {
+             app.update(app.global<CursorEntity>().entity, [](CursorState& c, CursorContext& cx) {
+                 set_axis(c, cx,
+                          c.axis == CursorAxis::time ? CursorAxis::distance : CursorAxis::time);
+             });
+         }},
+        {"a lap deselected",
+         [&] {
+             app.update(selection, [&](SelectedLaps& s, SelectionContext& cx) {
+                 deselect_lap(s, cx, first.id(), 0);
+             });
+         }},
+        {"the outing disabled", [&] { set_outing_enabled(app, outing, false); }},
+    };
+    for (const Change& change : changes) {
+        change.apply();
+        const auto now = mark();
+        EXPECT_NE(now, last) << change.name;
+        EXPECT_EQ(mark(), now) << change.name << ", then nothing";
+        last = now;
+    }
 }
 
 }  // namespace

@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
+#include "traces/real_laps_fixture.hpp"
+
 namespace kelvanor::desk {
 namespace {
+
+namespace wr = application::records::widgets;
 
 constexpr std::uint64_t outing = 7;
 
@@ -91,6 +98,95 @@ TEST(TableCurrentCells, ShowOnTheLapRowAndOnTheSectorHoldingTheCursor) {
     EXPECT_EQ(table_cell_text(sector0, 0, true, &at_cursor), "-");
     EXPECT_EQ(table_cell_value(sector1, 0, true, &at_cursor), 12.5);
     EXPECT_EQ(table_cell_text(lap, 0, true, nullptr), "-");
+}
+
+// The cursor's values written over a previous frame's map are the values computed into an empty
+// one: the laps gone lose theirs, a lap listed twice keeps its last, unresolved laps still count
+// in the lap index, and a table without a `current` column keeps none.
+TEST(TableCurrentValues, WrittenOverTheLastFramesTheyAreTheValuesComputedAfresh) {
+    const auto laps = traces::test::amg_laps().laps;
+    ASSERT_FALSE(laps.empty());
+    const auto aggregations = [](std::vector<wr::AggregationKind> kinds) {
+        std::vector<TableMetricAggregation> out(kinds.size());
+        for (std::size_t i = 0; i < kinds.size(); ++i)
+            out[i].value = kinds[i];
+        return out;
+    };
+    const telemetry::scripting::Channel speed(telemetry::scripting::BaseChannel::Speed);
+    const TableColumnSource current_and_max{
+        .aggregations = aggregations({wr::AggregationKind::current, wr::AggregationKind::max}),
+        .channel = speed,
+        .series = nullptr};
+    const TableColumnSource no_channel{.aggregations = aggregations({wr::AggregationKind::current}),
+                                       .channel = std::nullopt,
+                                       .series = nullptr};
+    const TableColumnSource max_only{.aggregations = aggregations({wr::AggregationKind::max}),
+                                     .channel = speed,
+                                     .series = nullptr};
+    const auto ref = [&](std::uint64_t key, bool resolved = true) {
+        return TableLapRef{.lap_key = key, .outing_key = 7, .lap = resolved ? laps[0] : nullptr};
+    };
+    const auto value = [](double shift) {
+        return [shift](std::size_t c, std::size_t lap_index,
+                       const TableLapRef& lap) -> std::optional<double> {
+            if (lap_index == 2)
+                return std::nan("");
+            return 10.0 * static_cast<double>(c) + static_cast<double>(lap_index) +
+                   static_cast<double>(lap.lap_key) / 8.0 + shift;
+        };
+    };
+    const auto sector = [](const TableLapRef& lap) -> std::optional<std::size_t> {
+        return lap.lap_key % 2 == 1 ? std::optional<std::size_t>(1) : std::nullopt;
+    };
+    const std::vector<TableColumnSource> columns = {current_and_max, no_channel, max_only};
+    const std::vector<TableLapGroup> two_groups = {{.label = "a", .laps = {ref(1), ref(2), ref(3)}},
+                                                   {.label = "b", .laps = {ref(4)}}};
+    TableCurrentValuesMap other_frame =
+        compute_current_values(two_groups, columns, value(5.5), sector);
+    other_frame[99] = TableCurrentValues{.sector = 3,
+                                         .cell_texts = {"7", "8", "9", "10", "11"},
+                                         .cell_values = {7.0, 8.0, 9.0, 10.0, 11.0}};
+    struct Case {
+        std::string name;
+        TableCurrentValuesMap last;
+        std::vector<TableLapGroup> groups;
+        std::vector<TableColumnSource> columns;
+    };
+    const std::vector<Case> cases = {
+        {"from nothing", {}, two_groups, columns},
+        {"over another frame's values and a lap gone since", other_frame, two_groups, columns},
+        {"a lap listed twice",
+         other_frame,
+         {{.label = "a", .laps = {ref(1), ref(2)}}, {.label = "b", .laps = {ref(1), ref(4)}}},
+         columns},
+        {"an unresolved lap",
+         other_frame,
+         {{.label = "a", .laps = {ref(1), ref(2, false), ref(3), ref(4)}}},
+         columns},
+        {"fewer cells than the last frame", other_frame, two_groups, {current_and_max}},
+        {"no current column", other_frame, two_groups, {max_only}},
+    };
+    for (const Case& c : cases) {
+        const TableCurrentValuesMap fresh =
+            compute_current_values(c.groups, c.columns, value(0.0), sector);
+        TableCurrentValuesMap written = c.last;
+        write_current_values(c.groups, c.columns, value(0.0), sector, written);
+        ASSERT_EQ(written.size(), fresh.size()) << c.name;
+        for (const auto& [key, expected] : fresh) {
+            ASSERT_TRUE(written.contains(key)) << c.name << ", lap " << key;
+            const TableCurrentValues& got = written.at(key);
+            EXPECT_EQ(got.sector, expected.sector) << c.name << ", lap " << key;
+            EXPECT_EQ(got.cell_texts, expected.cell_texts) << c.name << ", lap " << key;
+            EXPECT_EQ(got.cell_values, expected.cell_values) << c.name << ", lap " << key;
+        }
+    }
+    const TableCurrentValuesMap first =
+        compute_current_values(two_groups, columns, value(0.0), sector);
+    EXPECT_EQ(first.at(1).cell_texts,
+              (std::vector<std::string>{table_value_text(0.125, speed), "-",
+                                        table_value_text(10.125, std::nullopt), "-"}))
+        << "lap 1 at index 0: its current cells only";
+    EXPECT_EQ(first.at(3).cell_texts[0], "-") << "a value that is not finite shows as none";
 }
 
 }  // namespace

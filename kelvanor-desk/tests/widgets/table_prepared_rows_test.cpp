@@ -12,6 +12,7 @@
 #include <map>
 #include <tuple>
 
+#include "kelvanor-desk-model/traces/channel_value_text.hpp"
 #include "kelvanor-desk-model/traces/lap_cache.hpp"
 #include "kelvanor-desk/widgets/table_best_values.hpp"
 #include "kelvanor-desk/widgets/table_data_read.hpp"
@@ -434,6 +435,26 @@ TEST_F(RealTableRead, ReadsRowsInOrderWithTheirBestMarksWithinTheBudget) {
     ASSERT_EQ(cut.rows.size(), 2U);
     EXPECT_TRUE(cut.rows[1].lap->sectors.empty());
     EXPECT_EQ(cut.total_rows, all.total_rows);
+}
+
+// A value's text is written as fmt's fixed format writes it at the channel's precision, over
+// whatever the text held, the longest values too.
+TEST(TableValueText, IsFmtsFixedTextAtTheChannelsPrecision) {
+    const telemetry::scripting::Channel speed(telemetry::scripting::BaseChannel::Speed);
+    const std::optional<telemetry::scripting::Channel> channels[] = {std::nullopt, speed};
+    const double values[] = {0.0,        -0.0,     0.125,     0.375,      2.5,    -1.005,
+                             123456.785, 1e-7,     1e20,      1e300,      -1e300, 5e-324,
+                             NAN,        INFINITY, -INFINITY, 299.999999, 0.005};
+    for (const auto& channel : channels) {
+        for (const double value : values) {
+            const std::uint16_t decimals = channel ? traces::display_precision(*channel, value) : 2;
+            const std::string expected = fmt::format("{:.{}f}", value, decimals);
+            std::string written = "a longer text than any of these values before";
+            write_table_value_text(value, channel, written);
+            EXPECT_EQ(written, expected) << value;
+            EXPECT_EQ(table_value_text(value, channel), expected) << value;
+        }
+    }
 }
 
 }  // namespace

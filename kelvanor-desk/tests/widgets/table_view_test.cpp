@@ -463,6 +463,48 @@ TEST_F(TableOnRealLaps, AScopeChangeDrawsTheOldRowsUntilTheNewScopesTracesHaveTh
     EXPECT_EQ(prepared()->groups.at(0).label, "amg");
 }
 
+// The page hands the table its saved form every frame: another channel in it is still seen, and
+// the cursor's values, searched on from the last frame's places, are each lap's values there.
+TEST_F(TableOnRealLaps, AnotherChannelAndEachCursorMoveShowTheLapsValuesThere) {
+    const auto expect_values_at = [&](double x, const std::string& what) {
+        move_cursor(x);
+        const traces::ChannelTrace* trace = view()->read(app).metric_trace_at(0);
+        ASSERT_NE(trace, nullptr) << what;
+        const auto axis = lap_axis_of(app.global<CursorEntity>().entity.read(app).axis);
+        const auto& current = view()->read(app).current_values();
+        ASSERT_EQ(current.size(), 2U) << what;
+        for (const auto& [key, values] : current) {
+            ASSERT_TRUE(values.cell_values[0]) << what << ", lap " << key;
+            EXPECT_EQ(values.cell_values[0],
+                      trace->lap_value_at({traces::TraceLapKind::Recorded, key}, x, axis))
+                << what << ", lap " << key;
+        }
+    };
+    for (const double x : {300.0, 310.0, 900.0, 20.0})
+        expect_values_at(x, "speed at " + std::to_string(x));
+    const auto speed = view()->read(app).current_values();
+    app.update(widget(), [](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
+        std::get<wr::PersistedTableWidget>(w.saved.value).metrics[0].channel.channel =
+            telemetry::scripting::Channel(telemetry::scripting::BaseChannel::Heading);
+        cx.notify();
+    });
+    const auto heading_shown = [&] {
+        const auto& now = view()->read(app).current_values();
+        return now.size() == speed.size() &&
+               std::any_of(now.begin(), now.end(), [&](const auto& entry) {
+                   return entry.second.cell_values != speed.at(entry.first).cell_values;
+               });
+    };
+    for (int i = 0; i < 200 && !(ready() && heading_shown()); ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    ASSERT_TRUE(ready());
+    EXPECT_TRUE(heading_shown()) << "the heading shows, not the speed";
+    for (const double x : {20.0, 600.0})
+        expect_values_at(x, "heading at " + std::to_string(x));
+}
+
 // Every lap of every enabled outing, one group per outing under its header.
 struct AllLapsTable : TableOnRealLaps {
     wr::TableLapScope scope() const override { return wr::TableLapScope::all; }

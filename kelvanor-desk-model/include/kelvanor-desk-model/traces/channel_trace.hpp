@@ -179,6 +179,10 @@ class ChannelTrace {
     // The same, the lap's series searched from `hint` (see LapSeries::value_at).
     std::optional<double> lap_value_at(const TraceLap& lap, double x, telemetry::LapAxis axis,
                                        std::uint64_t& hint) const;
+    // The same at an x already shifted back by the lap's offset (x minus the lap's alignment on
+    // the axis), for a reader of many traces at one lap's position.
+    std::optional<double> lap_value_at_shifted(const TraceLap& lap, double x_in_lap,
+                                               std::uint64_t& hint) const;
     // The lap's mean value over [start, end] of the plot's x-axis (shifted back by the lap's
     // offset, as lap_value_at); nothing while the lap has no values there.
     std::optional<double> lap_mean_between(const TraceLap& lap, double start, double end,
@@ -192,7 +196,9 @@ class ChannelTrace {
     // The unit text shown beside the trace's values; empty when no drawn lap knows the channel.
     std::string display_unit_label() const;
     // What a view runs each frame: a resync when the x-axis or unit system changed, a new
-    // generation when the reference lap changed, else a plain refresh of the drawn laps.
+    // generation when the reference lap changed, else a plain refresh of the drawn laps, which
+    // is skipped while the last one found every lap's cache finished and kept and the
+    // environment's reads mark says nothing it read has changed since.
     void refresh_unless_gated();
     // The saved form of the trace as it stands.
     PersistedTelemetryPlotChannel style_snapshot() const;
@@ -218,9 +224,18 @@ class ChannelTrace {
     // or staged, and becomes the live state. The old state comes back suspended and cancelled.
     ChannelTrace replace_state(ChannelTrace replacement);
     // Settings of a replacement before it is installed; none of them refreshes.
-    void set_unit_system(UnitSet units) { unit_system_ = units; }
-    void set_x_axis(telemetry::LapAxis axis) { x_axis_ = axis; }
-    void set_reference_lap(std::optional<TraceLap> lap) { reference_lap_ = lap; }
+    void set_unit_system(UnitSet units) {
+        unit_system_ = units;
+        settled_.reset();
+    }
+    void set_x_axis(telemetry::LapAxis axis) {
+        x_axis_ = axis;
+        settled_.reset();
+    }
+    void set_reference_lap(std::optional<TraceLap> lap) {
+        reference_lap_ = lap;
+        settled_.reset();
+    }
     const std::optional<TraceLap>& reference_lap() const { return reference_lap_; }
     // The lap focus that applies to this trace: its own copy while its channel is available and
     // reads the reference lap (what its series were computed against), else the selection's
@@ -266,10 +281,16 @@ class ChannelTrace {
     // Whether any drawn lap still computes (or any lap update is in flight); false without a
     // channel or while suspended.
     bool any_lap_loading();
-    void set_extra_laps(std::vector<TraceLap> laps) { extra_laps_ = std::move(laps); }
+    void set_extra_laps(std::vector<TraceLap> laps) {
+        extra_laps_ = std::move(laps);
+        settled_.reset();
+    }
     const std::vector<TraceLap>& extra_laps() const { return extra_laps_; }
     DrawnLaps laps() const { return laps_; }
-    void set_laps(DrawnLaps laps) { laps_ = laps; }
+    void set_laps(DrawnLaps laps) {
+        laps_ = laps;
+        settled_.reset();
+    }
     // Keeps the extra laps in line with the enabled outings while the trace draws all laps (at
     // most the extra-lap limit of them), and empties them while it draws the selected laps. True
     // when the list was replaced (the drawn laps are then refreshed); false while suspended or
@@ -278,9 +299,18 @@ class ChannelTrace {
     // A plot draws at most 128 laps besides the selected ones; a table's traces give values to
     // every lap of their scope (none: no limit).
     void set_extra_lap_limit(std::optional<std::size_t> most) { most_extra_laps_ = most; }
-    void set_smoothness(double smoothness) { smoothness_ = smoothness; }
-    void set_collect_statistics(bool on) { collect_statistics_ = on; }
-    void set_collect_readouts(bool on) { collect_readouts_ = on; }
+    void set_smoothness(double smoothness) {
+        smoothness_ = smoothness;
+        settled_.reset();
+    }
+    void set_collect_statistics(bool on) {
+        collect_statistics_ = on;
+        settled_.reset();
+    }
+    void set_collect_readouts(bool on) {
+        collect_readouts_ = on;
+        settled_.reset();
+    }
     // The lap's cache, for the live update of its series.
     LapCacheHandle lap_cache(const TraceLap& lap) const;
     std::optional<ChannelCacheVersion> cache_version(const TraceLap& lap) const;
@@ -293,6 +323,7 @@ class ChannelTrace {
     TraceEnvironment& environment() const { return *environment_; }
 
   private:
+    const VersionedChannelCache* finished_cache(const TraceLap& lap) const;
     // The channel as drawn: smoothed by the trace's smoothness.
     telemetry::scripting::Channel drawn_channel(telemetry::scripting::Channel channel) const;
     std::optional<LapData> read_lap(const TraceLap& lap,
@@ -306,7 +337,10 @@ class ChannelTrace {
         const telemetry::scripting::Channel& channel,
         std::optional<std::uint64_t> reference_revision,
         std::optional<LapAlignment> reference_alignment = std::nullopt) const;
-    bool keeps_cache(const TraceLap& lap, const ChannelCacheVersion& version) const;
+    // The lap's cache when it stays as it is (see refresh_series); none when it must change.
+    const LapCacheState* kept_cache(const TraceLap& lap, const ChannelCacheVersion& version) const;
+    // Whether the last refresh of the drawn laps settled (see SettledRefresh) and still holds.
+    bool still_settled() const;
     bool extends_in_place(const TraceLap& lap, const ChannelCacheVersion& version);
     // A live lap of a scripted channel whose cache only lags its data: the script's new output
     // is merged into the cache in the background. False when the lap needs a full computation.
@@ -365,6 +399,17 @@ class ChannelTrace {
     std::shared_ptr<RefreshDeadline> page_gate_;
     // Present on a trace built without loading: its computations wait until it is swapped in.
     ReadinessHandle readiness_;
+    // A refresh of the drawn laps that found every lap's cache finished and kept, with what it
+    // read: the environment's reads mark and the trace's caches as they stood. While the mark
+    // and the caches stay, a refresh would find the same again and is skipped. Every change of
+    // the trace's own inputs forgets it.
+    struct SettledRefresh {
+        std::uint64_t reads_mark = 0;
+        std::uint64_t version = 0;
+        std::uint64_t generation = 0;
+        const TraceSharedCells* cells = nullptr;
+    };
+    std::optional<SettledRefresh> settled_;
 };
 
 }  // namespace kelvanor::desk::traces

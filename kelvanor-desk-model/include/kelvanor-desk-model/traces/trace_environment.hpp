@@ -109,6 +109,11 @@ class TraceEnvironment {
     virtual std::uint64_t now_ms() const = 0;
     // Asks the view that owns the trace to draw again.
     virtual void request_redraw() = 0;
+    // A mark of what the reads above answer now (the laps, the reference lap, the axis, the
+    // units, each lap's data, revision and alignment): the same mark again means each of them
+    // would answer exactly as it did when that mark was given. None when the environment cannot
+    // tell, and a trace then reads everything again.
+    virtual std::optional<std::uint64_t> reads_mark() const { return std::nullopt; }
 
     // Live laps. The merged change of a live lap since a revision; nothing when the lap is gone
     // or its bounded change log no longer reaches back that far.

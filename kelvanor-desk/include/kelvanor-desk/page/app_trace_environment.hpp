@@ -6,6 +6,7 @@
 // UI thread only, like the traces that read it.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -38,6 +39,9 @@ class AppTraceEnvironment final : public TraceEnvironment {
     void request_redraw() override;
     std::optional<LapChange> changes_since(const TraceLap& lap,
                                            std::uint64_t revision) const override;
+    // Only while held (see HeldReads): the first ask of a hold reads everything the mark stands
+    // for and keeps the last hold's mark when all of it answers as then; none outside a hold.
+    std::optional<std::uint64_t> reads_mark() const override;
 
     // The lap's outing and label ("Outing - Lap 3"), for a lap of the selection or of an enabled
     // outing; none for a lap no longer loaded.
@@ -81,9 +85,36 @@ class AppTraceEnvironment final : public TraceEnvironment {
         std::optional<std::vector<TraceLap>> selected_laps;
         std::optional<std::vector<TraceLap>> all_laps;
         std::unordered_map<std::uint64_t, std::optional<LapData>> laps;
+        std::optional<std::uint64_t> reads_mark;
     };
     mutable std::size_t holds_ = 0;
     mutable HeldAnswers held_;
+
+    // One lap as a hold read it, for telling whether a later hold reads the same. The lap data
+    // is kept by a weak handle: compared by owner, a released lap's data never passes for a
+    // new one's, and nothing is kept alive.
+    struct ReadLap {
+        TraceLap lap;
+        bool found = false;
+        std::weak_ptr<const telemetry::LapView> view;
+        std::uint64_t revision = 0;
+        std::optional<LapAlignment> data_alignment;
+        LapAlignment alignment;
+    };
+    // Everything a reads mark stands for: the selected laps, then all laps, then the reference
+    // lap, each as read, with the axis and units.
+    struct ReadsRecord {
+        std::vector<ReadLap> laps;
+        std::size_t selected = 0;
+        std::size_t all = 0;
+        telemetry::LapAxis axis = telemetry::LapAxis::Time;
+        settings_units::UnitSet units = settings_units::UnitSet::Metric;
+    };
+    ReadsRecord record_reads() const;
+    ReadLap read_of(const TraceLap& lap) const;
+    static bool same_reads(const ReadsRecord& a, const ReadsRecord& b);
+    mutable std::optional<ReadsRecord> last_reads_;
+    mutable std::uint64_t last_reads_mark_ = 0;
 };
 
 }  // namespace kelvanor::desk::traces

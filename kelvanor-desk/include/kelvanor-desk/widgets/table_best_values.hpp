@@ -59,9 +59,10 @@ std::optional<double> table_cell_value(const TableRow& row, std::size_t j, bool 
 std::string table_cell_text(const TableRow& row, std::size_t j, bool current,
                             const TableCurrentValues* at_cursor);
 
-// What the cursor gives one lap: column c's value there, and the sector holding it.
-using TableCursorValue =
-    std::function<std::optional<double>(std::size_t column, const TableLapRef&)>;
+// What the cursor gives one lap: column c's value there, and the sector holding it. `lap_index`
+// counts the laps of the groups in order, the unresolved ones too.
+using TableCursorValue = std::function<std::optional<double>(
+    std::size_t column, std::size_t lap_index, const TableLapRef&)>;
 using TableCursorSector = std::function<std::optional<std::size_t>(const TableLapRef&)>;
 
 // The `current` cells of every resolved lap of the groups (the other cells stay empty); nothing
@@ -70,6 +71,13 @@ TableCurrentValuesMap compute_current_values(const std::vector<TableLapGroup>& g
                                              const std::vector<TableColumnSource>& columns,
                                              const TableCursorValue& value,
                                              const TableCursorSector& sector);
+// The same written over `current`, the cursor's values of the last frame: the entries of laps
+// still listed are overwritten in place (keeping their room, as the cursor moves every frame),
+// the others dropped.
+void write_current_values(const std::vector<TableLapGroup>& groups,
+                          const std::vector<TableColumnSource>& columns,
+                          const TableCursorValue& value, const TableCursorSector& sector,
+                          TableCurrentValuesMap& current);
 
 BestMetricValues compute_best_metric_values(
     const std::vector<TableLapGroup>& groups,

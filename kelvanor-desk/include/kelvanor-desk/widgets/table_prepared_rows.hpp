@@ -102,5 +102,9 @@ BestTimes compute_best_times(const std::vector<TableLapGroup>& groups);
 // The text of a metric value: the channel's display precision, without unit.
 std::string table_value_text(double value,
                              const std::optional<telemetry::scripting::Channel>& channel);
+// The same text written over `out`, in the room it already has.
+void write_table_value_text(double value,
+                            const std::optional<telemetry::scripting::Channel>& channel,
+                            std::string& out);
 
 }  // namespace kelvanor::desk

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "kelvanor-application/application_error.hpp"
+#include "kelvanor-application/json.hpp"
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
@@ -183,6 +184,10 @@ class TableView {
     const traces::ChannelTrace* trace_of_column(std::size_t column) const;
 
     PersistedTableWidget saved_;
+    // saved_ as set_saved compares it (written without its sort and scope), kept from the last
+    // set_saved: the page hands the table its saved form every frame. Forgotten whenever saved_
+    // is set another way.
+    std::optional<application::Json> compared_saved_;
     std::shared_ptr<traces::AppTraceEnvironment> environment_;
     std::vector<std::optional<traces::ChannelTrace>> traces_;
     bool traces_built_ = false;
@@ -201,9 +206,10 @@ class TableView {
     std::shared_ptr<PreparedTable> prepared_;
     std::uint64_t preparations_ = 0;
     TableCurrentValuesMap current_;
-    // Where each lap's value at the cursor was found in each column's series, by lap key and
-    // column as script_samples_: the next cursor position is searched from there.
-    std::unordered_map<std::uint64_t, std::uint64_t> cursor_hints_;
+    // Where each lap's value at the cursor was found in each column's series, by the lap's
+    // place in the prepared groups and then the column: the next cursor position is searched
+    // from there. Emptied with each new preparation.
+    std::vector<std::uint64_t> cursor_hints_;
     std::unordered_map<std::uint64_t, bool> group_expansion_;
     std::unordered_map<std::uint64_t, bool> lap_expansion_;
     // The columns' sideways scroll, shared with the horizontal scrollbar: the columns scroll no
