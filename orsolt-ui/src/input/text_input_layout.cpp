@@ -72,7 +72,9 @@ void apply_run_look(kui::TextRun& run, std::size_t from, std::size_t to, kui::Hs
 }
 
 // A code line in its syntax colours: the highlighter's runs of the visible lines (asked for
-// once per layout, since each ask runs the queries) clipped to the line's bytes.
+// once per layout, since each ask runs the queries) clipped to the line's bytes. The runs are
+// in order, so a row starts at the first run that ends past its start and stops at its end: the
+// rows of one long line each read only their own runs.
 kui::ShapedLine shape_code_line(std::string_view text, std::size_t start,
                                 const std::vector<StyledRun>& visible_runs, kui::Hsla color,
                                 const CodeRunLook& look, const kui::TextStyle& style,
@@ -80,7 +82,12 @@ kui::ShapedLine shape_code_line(std::string_view text, std::size_t start,
     const std::size_t end = start + text.size();
     std::vector<kui::TextRun> runs;
     std::size_t covered = start;
-    for (const StyledRun& styled : visible_runs) {
+    auto first = std::ranges::upper_bound(visible_runs, start, {}, [](const StyledRun& run) {
+        return static_cast<std::size_t>(run.end);
+    });
+    for (const StyledRun& styled : std::ranges::subrange(first, visible_runs.end())) {
+        if (styled.start >= end)
+            break;
         const std::size_t from = std::max<std::size_t>(styled.start, start);
         const std::size_t to = std::min<std::size_t>(styled.end, end);
         if (from >= to)
