@@ -80,21 +80,24 @@ kui::ShapedLine shape_code_line(std::string_view text, std::size_t start,
                                 const CodeRunLook& look, const kui::TextStyle& style,
                                 kui::Window& window, kui::App& app) {
     const std::size_t end = start + text.size();
-    std::vector<kui::TextRun> runs;
     std::size_t covered = start;
     auto first = std::ranges::upper_bound(visible_runs, start, {}, [](const StyledRun& run) {
         return static_cast<std::size_t>(run.end);
     });
-    for (const StyledRun& styled : std::ranges::subrange(first, visible_runs.end())) {
-        if (styled.start >= end)
-            break;
+    const auto past = std::ranges::lower_bound(
+        first, visible_runs.end(), end, {},
+        [](const StyledRun& run) { return static_cast<std::size_t>(run.start); });
+    kui::TextRun plain;
+    plain.font = style.font;
+    std::vector<kui::TextRun> runs;
+    runs.reserve(static_cast<std::size_t>(past - first) + 1);
+    for (const StyledRun& styled : std::ranges::subrange(first, past)) {
         const std::size_t from = std::max<std::size_t>(styled.start, start);
         const std::size_t to = std::min<std::size_t>(styled.end, end);
         if (from >= to)
             continue;
-        kui::TextRun run;
+        kui::TextRun run = plain;
         run.len = to - from;
-        run.font = style.font;
         run.color = styled.style.color.value_or(color);
         if (styled.style.font_weight)
             run.font.weight.value = *styled.style.font_weight;
@@ -105,9 +108,8 @@ kui::ShapedLine shape_code_line(std::string_view text, std::size_t start,
         covered = to;
     }
     if (covered < end || runs.empty()) {
-        kui::TextRun rest;
+        kui::TextRun rest = std::move(plain);
         rest.len = end - covered;
-        rest.font = style.font;
         rest.color = color;
         apply_run_look(rest, covered, end, color, look);
         runs.push_back(std::move(rest));
