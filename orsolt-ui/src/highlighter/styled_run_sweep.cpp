@@ -43,12 +43,12 @@ std::vector<StyledRun> sweep_styled_runs(std::vector<StyledRun> runs, std::uint3
     // Opened in order of their starts, runs opened at one byte in the order of the list.
     if (!std::ranges::is_sorted(runs, {}, &StyledRun::start))
         std::ranges::stable_sort(runs, {}, &StyledRun::start);
-    std::vector<std::uint32_t> by_end(runs.size());
-    for (std::uint32_t i = 0; i < by_end.size(); ++i)
-        by_end[i] = i;
-    const auto end_of = [&](std::uint32_t index) { return runs[index].end; };
-    if (!std::ranges::is_sorted(by_end, {}, end_of))
-        std::ranges::sort(by_end, {}, end_of);
+    // Closed in order of their ends: each run as its end above its index, sorted as numbers.
+    std::vector<std::uint64_t> by_end(runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        by_end[i] = (std::uint64_t{runs[i].end} << 32) | i;
+    if (!std::ranges::is_sorted(by_end))
+        std::ranges::sort(by_end);
 
     JoinedRuns joined;
     joined.out.reserve(runs.size() * 2 + 1);
@@ -67,7 +67,7 @@ std::vector<StyledRun> sweep_styled_runs(std::vector<StyledRun> runs, std::uint3
     std::size_t next_close = 0;
     // At one byte the runs ending there close before the ones starting there open.
     while (next_close < by_end.size()) {
-        const std::uint32_t index = by_end[next_close];
+        const auto index = static_cast<std::uint32_t>(by_end[next_close]);
         if (next_open < runs.size() && runs[next_open].start < runs[index].end) {
             advance_to(runs[next_open].start);
             open.push_back(static_cast<std::uint32_t>(next_open++));

@@ -114,7 +114,8 @@ kui::ShapedLine shape_code_line(std::string_view text, std::size_t start,
         apply_run_look(rest, covered, end, color, look);
         runs.push_back(std::move(rest));
     }
-    return app.text_system().shape_line(text, style.font_size_px(window.rem_size()), runs);
+    return app.text_system().shape_line(text, style.font_size_px(window.rem_size()),
+                                        std::move(runs));
 }
 
 // One "•" for each character of `text`, written into `out`.

@@ -248,7 +248,13 @@ std::vector<std::string> TextSystem::font_families() const {
 
 ShapedLine TextSystem::shape_line(std::string_view text, Pixels font_size,
                                   std::span<const TextRun> runs) {
-    std::vector<TextRun> covered = cover(runs, text.size());
+    return shape_line(text, font_size, cover(runs, text.size()));
+}
+
+ShapedLine TextSystem::shape_line(std::string_view text, Pixels font_size,
+                                  std::vector<TextRun>&& runs) {
+    std::vector<TextRun> covered =
+        covers_exactly(runs, text.size()) ? std::move(runs) : cover(runs, text.size());
     std::string key = cache_key(text, font_size, covered);
     auto it = impl_->cache.find(key);
     if (it == impl_->cache.end()) {
