@@ -411,6 +411,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   orsolt-ui/src/composition/composition_texts.cpp
   orsolt-ui/src/composition/table_shapes.cpp
   orsolt-ui/src/design/token_sets.cpp
+  orsolt-ui/src/highlighter/styled_run_sweep.cpp
   orsolt-ui/src/highlighter/syntax_highlighter.cpp
   orsolt-ui/src/input/rope/rope_ext.cpp
   orsolt-ui/src/input/text_case.cpp

@@ -7,6 +7,7 @@
 
 #include "highlighter/highlight_query.hpp"
 #include "highlighter/statement_captures.hpp"
+#include "highlighter/styled_run_sweep.hpp"
 #include "orsolt-ui/highlighter/syntax_highlighter.hpp"
 
 namespace orsolt::ui {
@@ -42,75 +43,6 @@ void collect_highlight_nodes(TSNode node, std::uint32_t start, std::uint32_t end
         } while (ts_tree_cursor_goto_next_sibling(&cursor));
     }
     ts_tree_cursor_delete(&cursor);
-}
-
-ThemeStyle merged(const std::vector<StyledRun>& runs, const std::vector<std::size_t>& active) {
-    ThemeStyle style;
-    for (const auto index : active) {
-        const auto& s = runs[index].style;
-        if (s.color)
-            style.color = s.color;
-        if (s.font_style)
-            style.font_style = s.font_style;
-        if (s.font_weight)
-            style.font_weight = s.font_weight;
-    }
-    return style;
-}
-
-struct Boundary {
-    std::uint32_t position = 0;
-    bool closing = false;
-    std::optional<std::size_t> run;
-};
-
-std::vector<StyledRun> sweep(std::vector<StyledRun> runs, std::uint32_t start, std::uint32_t end) {
-    std::vector<Boundary> boundaries;
-    boundaries.reserve(runs.size() * 2 + 2);
-    boundaries.push_back({start, false, std::nullopt});
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        boundaries.push_back({runs[i].start, false, i});
-        boundaries.push_back({runs[i].end, true, i});
-    }
-    boundaries.push_back({end, true, std::nullopt});
-    std::ranges::stable_sort(boundaries, [](const Boundary& a, const Boundary& b) {
-        if (a.position != b.position)
-            return a.position < b.position;
-        return a.closing && !b.closing;
-    });
-    std::vector<StyledRun> emitted;
-    emitted.reserve(boundaries.size());
-    std::vector<std::size_t> active;
-    std::uint32_t position = start;
-    for (const auto& boundary : boundaries) {
-        if (position < boundary.position) {
-            emitted.push_back({position, boundary.position, merged(runs, active)});
-            position = boundary.position;
-        }
-        if (!boundary.run)
-            continue;
-        if (boundary.closing) {
-            std::erase(active, *boundary.run);
-        } else {
-            active.push_back(*boundary.run);
-        }
-    }
-    // Equal neighbours are joined, except where a run ended: two tokens of one colour stay apart.
-    std::vector<std::uint32_t> run_ends;
-    run_ends.reserve(runs.size());
-    for (const auto& run : runs)
-        run_ends.push_back(run.end);
-    std::ranges::sort(run_ends);
-    std::vector<StyledRun> out;
-    for (auto& run : emitted) {
-        if (!out.empty() && out.back().end == run.start && out.back().style == run.style &&
-            !std::ranges::binary_search(run_ends, run.start)) {
-            out.back().end = run.end;
-        } else {
-            out.push_back(std::move(run));
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -232,7 +164,7 @@ std::vector<StyledRun> SyntaxHighlighter::styles(std::uint32_t start, std::uint3
     }
     if (runs.empty())
         return {StyledRun{start, end, {}}};
-    return sweep(std::move(runs), start, end);
+    return sweep_styled_runs(std::move(runs), start, end);
 }
 
 }  // namespace orsolt::ui

@@ -64,8 +64,7 @@ const std::vector<StatementCapture>& StatementCaptures::of(TSNode node, const Ro
         key_ += '\0';
         append(key_, ts_node_symbol(node));
     }
-    std::string scratch;
-    key_ += node_text(node, text, scratch);
+    key_ += node_text(node, text, scratch_);
     if (const auto found = seen_.find(key_); found != seen_.end())
         return found->second;
     if (seen_.size() >= max_statements)

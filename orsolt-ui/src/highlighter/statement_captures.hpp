@@ -37,6 +37,7 @@ class StatementCaptures {
     std::unordered_map<std::string, std::vector<StatementCapture>> seen_;
     std::vector<StatementCapture> uncached_;
     std::string key_;
+    std::string scratch_;
 };
 
 }  // namespace orsolt::ui

@@ -72,22 +72,32 @@ void apply_run_look(kui::TextRun& run, std::size_t from, std::size_t to, kui::Hs
 }
 
 // A code line in its syntax colours: the highlighter's runs of the visible lines (asked for
-// once per layout, since each ask runs the queries) clipped to the line's bytes.
+// once per layout, since each ask runs the queries) clipped to the line's bytes. The runs are
+// in order, so a row starts at the first run that ends past its start and stops at its end: the
+// rows of one long line each read only their own runs.
 kui::ShapedLine shape_code_line(std::string_view text, std::size_t start,
                                 const std::vector<StyledRun>& visible_runs, kui::Hsla color,
                                 const CodeRunLook& look, const kui::TextStyle& style,
                                 kui::Window& window, kui::App& app) {
     const std::size_t end = start + text.size();
-    std::vector<kui::TextRun> runs;
     std::size_t covered = start;
-    for (const StyledRun& styled : visible_runs) {
+    auto first = std::ranges::upper_bound(visible_runs, start, {}, [](const StyledRun& run) {
+        return static_cast<std::size_t>(run.end);
+    });
+    const auto past = std::ranges::lower_bound(
+        first, visible_runs.end(), end, {},
+        [](const StyledRun& run) { return static_cast<std::size_t>(run.start); });
+    kui::TextRun plain;
+    plain.font = style.font;
+    std::vector<kui::TextRun> runs;
+    runs.reserve(static_cast<std::size_t>(past - first) + 1);
+    for (const StyledRun& styled : std::ranges::subrange(first, past)) {
         const std::size_t from = std::max<std::size_t>(styled.start, start);
         const std::size_t to = std::min<std::size_t>(styled.end, end);
         if (from >= to)
             continue;
-        kui::TextRun run;
+        kui::TextRun run = plain;
         run.len = to - from;
-        run.font = style.font;
         run.color = styled.style.color.value_or(color);
         if (styled.style.font_weight)
             run.font.weight.value = *styled.style.font_weight;
@@ -98,14 +108,14 @@ kui::ShapedLine shape_code_line(std::string_view text, std::size_t start,
         covered = to;
     }
     if (covered < end || runs.empty()) {
-        kui::TextRun rest;
+        kui::TextRun rest = std::move(plain);
         rest.len = end - covered;
-        rest.font = style.font;
         rest.color = color;
         apply_run_look(rest, covered, end, color, look);
         runs.push_back(std::move(rest));
     }
-    return app.text_system().shape_line(text, style.font_size_px(window.rem_size()), runs);
+    return app.text_system().shape_line(text, style.font_size_px(window.rem_size()),
+                                        std::move(runs));
 }
 
 // One "•" for each character of `text`, written into `out`.

@@ -89,6 +89,8 @@ class TextSystem {
 
     // Shapes one line; `runs` cover the text in order (a shorter cover is extended by the last).
     ShapedLine shape_line(std::string_view text, Pixels font_size, std::span<const TextRun> runs);
+    // The same with runs the line may keep: runs that cover the text exactly are not copied.
+    ShapedLine shape_line(std::string_view text, Pixels font_size, std::vector<TextRun>&& runs);
     // Breaks text into lines no wider than `wrap_width` (at spaces, else anywhere) and at "\n".
     std::vector<WrappedLine> shape_text(std::string_view text, Pixels font_size,
                                         std::span<const TextRun> runs,

@@ -78,6 +78,7 @@ QFont qfont(const Font& font, float size) {
 // The runs stretched or cut to cover exactly `len` bytes.
 std::vector<TextRun> cover(std::span<const TextRun> runs, std::size_t len) {
     std::vector<TextRun> out;
+    out.reserve(std::max<std::size_t>(runs.size(), 1));
     std::size_t at = 0;
     for (const TextRun& r : runs) {
         if (at >= len)
@@ -121,6 +122,10 @@ std::vector<TextRun> slice_runs(std::span<const TextRun> runs, std::size_t start
 // What a shaped line depends on: the text, the size, and each run's font and length.
 void write_line_key(std::string& key, std::string_view text, float size,
                     std::span<const TextRun> runs) {
+    // Sized once: the key of a code row holds its text and a few dozen runs.
+    const std::size_t family = runs.empty() ? 0 : runs.front().font.family.size();
+    const std::size_t per_run = family + 2 + sizeof(int) + sizeof(std::size_t);
+    key.reserve(text.size() + 1 + sizeof size + runs.size() * per_run);
     key = text;
     key.push_back('\0');
     key.append(reinterpret_cast<const char*>(&size), sizeof size);
@@ -243,7 +248,13 @@ std::vector<std::string> TextSystem::font_families() const {
 
 ShapedLine TextSystem::shape_line(std::string_view text, Pixels font_size,
                                   std::span<const TextRun> runs) {
-    std::vector<TextRun> covered = cover(runs, text.size());
+    return shape_line(text, font_size, cover(runs, text.size()));
+}
+
+ShapedLine TextSystem::shape_line(std::string_view text, Pixels font_size,
+                                  std::vector<TextRun>&& runs) {
+    std::vector<TextRun> covered =
+        covers_exactly(runs, text.size()) ? std::move(runs) : cover(runs, text.size());
     std::string key = cache_key(text, font_size, covered);
     auto it = impl_->cache.find(key);
     if (it == impl_->cache.end()) {
