@@ -1,6 +1,5 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 
-#include "orsolt-ui/design/design_color.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 
 #include "ui-framework/app.hpp"
@@ -70,10 +69,12 @@ std::string_view type_role_key(TypeRole role) {
 }
 
 kui::Hsla design_color(std::string_view name) {
-    auto color = token_set_color(design_tokens(), name);
-    if (!color)
+    if (name == "transparent")
+        return kui::Hsla{0, 0, 0, 0};
+    auto it = std::find(color_names.begin(), color_names.end(), name);
+    if (it == color_names.end())
         kui::fatal("Unknown Orsolt color token: " + std::string(name));
-    return *color;
+    return resolved_design_colors()[static_cast<std::size_t>(it - color_names.begin())];
 }
 
 float design_geometry(std::string_view name) {

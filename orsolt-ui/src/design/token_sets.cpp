@@ -33,6 +33,7 @@ struct Slot {
 
 std::array<Slot<DesignTokens>, ColorVision::count> token_slots;
 std::array<Slot<ResolvedVisualization>, ColorVision::count> visualization_slots;
+std::array<Slot<ResolvedColors>, ColorVision::count> color_slots;
 
 unsigned active_slot() {
     return mode_to_slot[active_index.load(std::memory_order_relaxed)];
@@ -100,6 +101,15 @@ ResolvedVisualization resolve_visualization(const DesignTokens& set) {
     return v;
 }
 
+// A colour text may name another colour, which is read from the active mode's set: the table is
+// built while its own mode is active, so every colour reads as a lookup of the text would.
+ResolvedColors resolve_colors(const DesignTokens& set) {
+    ResolvedColors out;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = embedded_design_color(set.colors.texts[i]);
+    return out;
+}
+
 }  // namespace
 
 unsigned color_vision_index() {
@@ -127,6 +137,16 @@ const ResolvedVisualization& visualization_tokens() {
 // The resolved set's colours: read from the same texts once per mode, not on every lookup.
 std::vector<kui::Hsla> design_lap_colors() {
     return visualization_tokens().lap_colors;
+}
+
+const ResolvedColors& resolved_design_colors() {
+    unsigned slot = active_slot();
+    auto& s = color_slots[slot];
+    std::call_once(s.once, [&] {
+        s.value = resolve_colors(token_set(slot));
+        s.builds.fetch_add(1);
+    });
+    return *s.value;
 }
 
 std::size_t design_token_builds(ColorVision mode) {

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 namespace orsolt::ui::design {
 namespace {
 
@@ -76,6 +80,25 @@ TEST(TokenLookups, RedGreenSuccessButton) {
         button_colors({ButtonKind::success}, ButtonState::normal, false).background;
     set_active_color_vision(ColorVision::standard);
     EXPECT_EQ(background, parse_design_color("#6CC4FF").value());
+}
+
+// Colours are read from a table parsed once per mode; each must be what parsing the name's text
+// in that mode gives, whichever mode was active before (the modes differ in 'success', among
+// others, so a table kept across a switch would fail here).
+TEST(TokenLookups, EveryNamedColourInEveryModeIsItsTextParsed) {
+    const ColorVision order[] = {ColorVision::standard, ColorVision::red_green,
+                                 ColorVision::blue_yellow, ColorVision::red_green,
+                                 ColorVision::standard};
+    for (ColorVision mode : order) {
+        set_active_color_vision(mode);
+        for (std::string_view name : color_names) {
+            SCOPED_TRACE(std::string(name) + " in mode " + std::to_string(mode.index()));
+            std::optional<kui::Hsla> parsed = token_set_color(design_tokens(), name);
+            ASSERT_TRUE(parsed.has_value());
+            EXPECT_EQ(design_color(name), *parsed);
+        }
+        EXPECT_EQ(design_color("transparent"), (kui::Hsla{0, 0, 0, 0}));
+    }
 }
 
 TEST(TokenLookups, FloatingShadowScalesWithFontSize) {

@@ -7,6 +7,7 @@
 
 #include "ui-framework/color.hpp"
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ struct ResolvedVisualization {
     float legend_padding = 0;
 };
 
+// The named colours of a token set parsed from their texts, position n holding color_names[n].
+using ResolvedColors = std::array<kui::Hsla, color_names.size()>;
+
 unsigned color_vision_index();
 // Only stores the mode: the caller refreshes the theme and redraws.
 void set_active_color_vision(ColorVision mode);
@@ -54,6 +58,8 @@ void set_active_color_vision(ColorVision mode);
 const DesignTokens& design_tokens();
 const ResolvedVisualization& visualization_tokens();
 std::vector<kui::Hsla> design_lap_colors();
+// The active mode's named colours, parsed once per mode: views look colours up every frame.
+const ResolvedColors& resolved_design_colors();
 
 // How many times the token set of `mode` has been built in this run (0 or 1).
 std::size_t design_token_builds(ColorVision mode);
