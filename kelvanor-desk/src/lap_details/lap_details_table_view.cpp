@@ -47,6 +47,8 @@ constexpr float group_row_px = 32;
 constexpr float optimal_gap_px = 12;
 constexpr float cell_padding_px = 8;
 constexpr float min_column_px = 56;
+// The line on a value cell's right: it takes its width from the cell's inside.
+constexpr float divider_px = 1;
 
 kui::AbsoluteLength dp(float px) {
     return kui::rems(px / design::design_px_per_rem);
@@ -67,7 +69,8 @@ void update(const Weak& weak, kui::App& app, const std::function<void(LapDetails
     });
 }
 
-// Scrolling column widths in window pixels: the widest of the header label and every value.
+// Scrolling column widths in window pixels: the widest of the header label and every value, with
+// the cell's padding and divider, so that no value is broken over two lines.
 std::vector<float> measure_columns(const LapDetailsModel& model, kui::Window& window,
                                    kui::App& app) {
     const LapDetailsTextMetrics text = lap_details_text_metrics(window);
@@ -87,7 +90,7 @@ std::vector<float> measure_columns(const LapDetailsModel& model, kui::Window& wi
                     width = std::max(width, measure_text_width(app, values[index].text,
                                                                text.number_font, text.number_size));
             }
-        widths.push_back(std::max(width + 2 * window_px(cell_padding_px, window),
+        widths.push_back(std::max(width + window_px(2 * cell_padding_px + divider_px, window),
                                   window_px(min_column_px, window)));
     }
     return widths;
@@ -337,7 +340,7 @@ kui::Div value_cells(const Frame& f, const LapDetailsRow& row, const RowFacts& f
             .items_center()
             .justify_end()
             .px(dp(cell_padding_px))
-            .border_r(dp(1))
+            .border_r(dp(divider_px))
             .border_color(design::design_color("table_divider"));
         // The sector jump closes the table it was clicked in; the settings' copy has none.
         if (i < sectors && i < row.sector_values.size() && row.sector_values[i].value &&

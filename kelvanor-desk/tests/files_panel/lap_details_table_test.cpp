@@ -106,6 +106,32 @@ TEST(LapDetailsTable, ListsEveryLapWithItsTimeAndSectorsAndColoursTheBest) {
               static_cast<std::ptrdiff_t>(colours.size()));
 }
 
+// A value is never broken over two lines: a column is as wide as its widest value, its
+// padding and the divider on its right.
+TEST(LapDetailsTable, ASectorAsLongAsALapShowsItsTimeWholeOnOneLine) {
+    PanelWindow w{{1200, 900}};
+    prepared(w);
+    track_state::set_track(
+        CurrentTrack{.track = telemetry::testing::make_circuit_track({.sector_angles = {0.0}}),
+                     .source_path = std::nullopt},
+        false, false, w.app);
+    const auto outing = w.add(circuit_outing({70, 68, 71}), "circuit");
+    w.click(*w.node(kui::AccessRole::button, "Lap details"));
+    std::vector<std::string> times;
+    for (const auto& lap : w.app.read(outing).laps)
+        if (const auto& data = **w.app.read(lap).lap; data.lap_type().is_regular())
+            times.push_back(telemetry::format_lap_time(data.duration()));
+    ASSERT_EQ(times.size(), 3u);
+    w.test_app.draw(w.handle);
+    for (const kui::TextPrimitive* primitive : w.window.scene().all<kui::TextPrimitive>()) {
+        const std::string text(primitive->line.text());
+        EXPECT_FALSE(text.ends_with(":")) << "a time broken after \"" << text << "\"";
+    }
+    // Each lap's time: in the lap table, in the details' Time column and as its only sector.
+    for (const std::string& time : times)
+        EXPECT_GE(colours_of(w, time).size(), 3u) << time;
+}
+
 TEST(LapDetailsTable, AnInOrOutLapsLabelTellsItIsAPartialLap) {
     DetailsFixture f;
     std::optional<kui::Point> label;
