@@ -58,22 +58,6 @@ void update(const Weak& weak, kui::App& app, const std::function<void(TableView&
     });
 }
 
-// The design colours of one frame, each name looked up once: the table's rows ask for the same
-// few names hundreds of times.
-class FrameColours {
-  public:
-    kui::Hsla operator()(std::string_view name) const {
-        for (const auto& [known, colour] : known_)
-            if (known == name)
-                return colour;
-        known_.emplace_back(std::string(name), design::design_color(name));
-        return known_.back().second;
-    }
-
-  private:
-    mutable std::vector<std::pair<std::string, kui::Hsla>> known_;
-};
-
 // What every element of one frame reads.
 struct Frame {
     const TableView& view;
@@ -84,11 +68,10 @@ struct Frame {
     const SelectedLaps& selection;
     // Each column's unit label, read once for the frame's two header rows.
     const std::vector<std::string>& units;
-    const FrameColours& colour;
     Weak weak;
 };
 
-kui::Div text_cell(const std::string& text, kui::Hsla colour, float width, bool mono,
+kui::Div text_cell(const std::string& text, std::string_view colour, float width, bool mono,
                    int weight = 400) {
     auto cell = kui::div();
     design::apply_type_spec(std::move(cell), design::TypeRole::T1);
@@ -102,19 +85,19 @@ kui::Div text_cell(const std::string& text, kui::Hsla colour, float width, bool 
         .px(dp(6))
         .overflow_hidden()
         .font_weight(weight)
-        .text_color(colour)
+        .text_color(design::design_color(colour))
         .child(kui::text(kui::SharedString(text)));
     return cell;
 }
 
-kui::Div chevron(bool expanded, float size_px, kui::Hsla colour) {
+kui::Div chevron(bool expanded, float size_px) {
     auto icon = kui::div();
     icon.flex().flex_none().items_center().justify_center().size(dp(size_px));
     icon.child(kui::svg()
                    .path("icons/figma-chevron-right.svg")
                    .rotate(expanded ? quarter_turn : 0.0F)
                    .size(dp(16))
-                   .text_color(colour));
+                   .text_color(design::design_color("support")));
     return icon;
 }
 
@@ -141,7 +124,7 @@ kui::Div toggle_button(std::string id, std::string label, FoldTooltips tooltips,
         .text_color(design::design_color(enabled ? "support" : "disabled_foreground"))
         .role(kui::AccessRole::button)
         .aria_label(kui::SharedString(label))
-        .child(chevron(all_expanded, 16, design::design_color("support")))
+        .child(chevron(all_expanded, 16))
         .child(kui::text(kui::SharedString(label)))
         .tooltip(orsolt::ui::text_tooltip(
             kui::SharedString(all_expanded ? tooltips.collapse : tooltips.expand)));
@@ -186,9 +169,9 @@ kui::Div header_strip(const Frame& f, bool bottom_border) {
         .flex_none()
         .h(dp(header_row_px))
         .w(kui::px(f.table.total_width))
-        .bg(f.colour("panel"));
+        .bg(design::design_color("panel"));
     if (bottom_border)
-        row.border_b(kui::px(1)).border_color(f.colour("border"));
+        row.border_b(kui::px(1)).border_color(design::design_color("border"));
     return row;
 }
 
@@ -201,9 +184,9 @@ kui::Div metric_label_row(const Frame& f) {
         for (std::size_t a = 0; a < f.columns[c].aggregations.size(); ++a)
             width += f.table.widths.cell_widths[cell++];
         const auto& metric = f.view.saved().metrics[c];
-        auto label = text_cell(table_metric_label(metric, f.units[c]), f.colour("support"), width,
-                               false, 500);
-        label.border_l(kui::px(1)).border_color(f.colour("border"));
+        auto label =
+            text_cell(table_metric_label(metric, f.units[c]), "support", width, false, 500);
+        label.border_l(kui::px(1)).border_color(design::design_color("border"));
         row.child(std::move(label));
     }
     return row;
@@ -213,7 +196,7 @@ kui::Div sort_header(const Frame& f, std::string id, const std::string& label, f
                      wr::TableSortColumn column) {
     const auto& sort = f.view.saved().sort;
     const bool sorted = sort && same_sort_column(sort->column, column);
-    auto cell = text_cell(label, f.colour("support"), width, false, 500);
+    auto cell = text_cell(label, "support", width, false, 500);
     cell.id(kui::ElementId(kui::SharedString(id)))
         .cursor_pointer()
         .role(kui::AccessRole::button)
@@ -230,7 +213,7 @@ kui::Div sort_header(const Frame& f, std::string id, const std::string& label, f
                 .path(sort->direction == wr::SortDirection::ascending ? "icons/arrow-up.svg"
                                                                       : "icons/arrow-down.svg")
                 .size(dp(12))
-                .text_color(f.colour("support"))));
+                .text_color(design::design_color("support"))));
     return cell;
 }
 
@@ -252,7 +235,7 @@ kui::Div sort_header_row(const Frame& f) {
                                     table_aggregation_label(aggregations[a], f.units[c]),
                                     f.table.widths.cell_widths[n], std::move(column));
             if (a == 0)
-                cell.border_l(kui::px(1)).border_color(f.colour("border"));
+                cell.border_l(kui::px(1)).border_color(design::design_color("border"));
             row.child(std::move(cell));
         }
     }
@@ -274,7 +257,7 @@ struct RowPlace {
 kui::Hsla lap_bar_colour(const Frame& f, const TableLapRef& ref) {
     if (const SelectedLapEntry* entry = f.selection.find(ref.lap_key))
         return trace_color(f.selection, entry->lap, true);
-    kui::Hsla support = f.colour("support");
+    kui::Hsla support = design::design_color("support");
     support.a *= 0.45F;
     return support;
 }
@@ -298,14 +281,14 @@ kui::Div label_cell(const Frame& f, const RowPlace& p) {
                              .path("icons/figma-chevron-right.svg")
                              .rotate(p.expanded ? quarter_turn : 0.0F)
                              .size(dp(12))
-                             .text_color(f.colour("support")));
+                             .text_color(design::design_color("support")));
         cell.child(std::move(toggle));
     }
     auto label = kui::div();
     design::apply_type_spec(std::move(label), design::TypeRole::T1);
     label.font_family("Noto Sans Mono")
         .font_weight(400)
-        .text_color(f.colour("support"))
+        .text_color(design::design_color("support"))
         .child(kui::text(kui::SharedString(p.row.label)));
     const bool partial = !p.row.sector && p.ref.lap && !p.ref.optimal &&
                          (p.ref.lap->lap_type().kind == telemetry::LapKind::InLap ||
@@ -327,13 +310,13 @@ kui::Div table_row(const Frame& f, const RowPlace& p) {
         .h(dp(row_px))
         .w(kui::px(f.table.total_width));
     if (!p.row.sector) {
-        row.border_t(kui::px(1)).border_color(f.colour("border"));
+        row.border_t(kui::px(1)).border_color(design::design_color("border"));
         if (p.odd)
-            row.bg(f.colour("subtle"));
+            row.bg(design::design_color("subtle"));
     } else {
-        row.bg(f.colour("panel"));
+        row.bg(design::design_color("panel"));
         if (p.last_sector)
-            row.border_b(kui::px(1)).border_color(f.colour("border"));
+            row.border_b(kui::px(1)).border_color(design::design_color("border"));
     }
     row.child(kui::div()
                   .absolute()
@@ -343,24 +326,23 @@ kui::Div table_row(const Frame& f, const RowPlace& p) {
                   .w(dp(2))
                   .bg(lap_bar_colour(f, p.ref)));
     row.child(label_cell(f, p));
-    auto time = text_cell(
-        p.row.time_text,
-        f.colour(table_time_color(p.row, p.ref, p.ref.optimal, f.table.best_times, scope)),
-        f.table.widths.time_width, true);
+    auto time = text_cell(p.row.time_text,
+                          table_time_color(p.row, p.ref, p.ref.optimal, f.table.best_times, scope),
+                          f.table.widths.time_width, true);
     row.child(std::move(time.justify_end()));
     std::size_t j = 0;
     for (std::size_t c = 0; c < f.columns.size(); ++c) {
         for (std::size_t a = 0; a < f.columns[c].aggregations.size(); ++a, ++j) {
             const bool current = f.cells[j].current;
             const auto value = table_cell_value(p.row, j, current, p.at_cursor);
-            auto cell = text_cell(table_cell_text(p.row, j, current, p.at_cursor),
-                                  f.colour(table_metric_color(value, j, p.row, p.ref,
-                                                              p.row.is_optimal || p.ref.optimal,
-                                                              f.cells[j], f.best, scope)),
-                                  f.table.widths.cell_widths[j], true);
+            auto cell = text_cell(
+                table_cell_text(p.row, j, current, p.at_cursor),
+                table_metric_color(value, j, p.row, p.ref, p.row.is_optimal || p.ref.optimal,
+                                   f.cells[j], f.best, scope),
+                f.table.widths.cell_widths[j], true);
             cell.justify_end();
             if (a == 0)
-                cell.border_l(kui::px(1)).border_color(f.colour("border"));
+                cell.border_l(kui::px(1)).border_color(design::design_color("border"));
             row.child(std::move(cell));
         }
     }
@@ -382,12 +364,12 @@ kui::Div group_header(const Frame& f, const TableLapGroup& group, bool expanded)
         .min_w(kui::px(0))
         .overflow_hidden()
         .font_weight(500)
-        .text_color(f.colour("support"))
+        .text_color(design::design_color("support"))
         .child(kui::text(kui::SharedString(group.label)));
     auto count = kui::div();
     design::apply_type_spec(std::move(count), design::TypeRole::T1);
     count.font_family("Noto Sans Mono")
-        .text_color(f.colour("muted"))
+        .text_color(design::design_color("muted"))
         .child(kui::text(kui::SharedString(std::to_string(group.laps.size()))));
     const std::string id =
         key == 0 ? std::string("table-file-group-global") : fmt::format("table-file-group-{}", key);
@@ -404,13 +386,13 @@ kui::Div group_header(const Frame& f, const TableLapGroup& group, bool expanded)
         .h(dp(group_row_px))
         .w(kui::px(f.table.total_width))
         .border_b(kui::px(1))
-        .border_color(f.colour("border"))
-        .bg(f.colour("panel"))
+        .border_color(design::design_color("border"))
+        .bg(design::design_color("panel"))
         .cursor_pointer()
         .on_click([weak = f.weak, key](const kui::ClickEvent&, kui::Window&, kui::App& a) {
             update(weak, a, [key](TableView& t) { t.toggle_group(key); });
         })
-        .child(chevron(expanded, 18, f.colour("support")))
+        .child(chevron(expanded, 18))
         .child(std::move(label))
         .child(std::move(count));
     return row;
@@ -530,7 +512,7 @@ kui::Div body(const Frame& f, const std::vector<TableLapGroup>& groups, kui::Win
             .h(dp(empty_row_px))
             .px(dp(12))
             .w_full()
-            .text_color(f.colour("muted"))
+            .text_color(design::design_color("muted"))
             .child(kui::text(all ? "No laps" : "No selected laps"));
         column.child(std::move(empty));
     }
@@ -564,7 +546,6 @@ kui::AnyElement TableView::render(kui::Window& window, kui::Context<TableView>& 
     std::vector<std::string> units;
     for (std::size_t c = 0; c < columns.size(); ++c)
         units.push_back(unit_label(c));
-    const FrameColours colours;
     const Frame f{.view = *this,
                   .table = *table,
                   .columns = columns,
@@ -572,7 +553,6 @@ kui::AnyElement TableView::render(kui::Window& window, kui::Context<TableView>& 
                   .best = best,
                   .selection = app.global<SelectedLapsEntity>().entity.read(app),
                   .units = units,
-                  .colour = colours,
                   .weak = cx.weak_entity()};
     auto rows = kui::div();
     rows.id(kui::ElementId(kui::SharedString("table-rows"), cx.entity_id()))
