@@ -526,18 +526,23 @@ kui::AnyElement render_live_devices(const OrsoltCloudEntity& cloud, const Orsolt
     if (state.connecting || state.offline) {
         return render_cloud_message("Connect to Orsolt Cloud to discover live devices.");
     }
+    auto list = kui::div().id("cloud-live-devices").flex().flex_col().size_full().gap(kui::px(4));
+    // A refused Add or a failed discovery is one line above whatever the tab holds.
+    if (state.live_devices_error)
+        list.child(label_text(*state.live_devices_error, design::TypeRole::T2, "danger"));
     if (state.live_devices.empty()) {
-        if (state.live_devices_error) {
-            return render_cloud_message(*state.live_devices_error);
-        }
-        return render_cloud_message(
-            state.discovery_running ? "Looking for live devices\u2026"
-                                    : "No devices are publishing live telemetry for this team.");
+        list.child(kui::div()
+                       .flex()
+                       .flex_col()
+                       .flex_grow()
+                       .min_h(kui::px(0))
+                       .child(render_cloud_message(
+                           state.discovery_running
+                               ? "Looking for live devices\u2026"
+                               : "No devices are publishing live telemetry for this team.")));
+        return kui::into_any(std::move(list));
     }
     const auto* hook = app.try_global<LiveAttachHook>();
-    auto list = kui::div().flex().flex_col().gap(kui::px(4));
-    if (state.live_devices_error)
-        list.child(render_cloud_message(*state.live_devices_error));
     for (const LiveDevice& device : state.live_devices) {
         const std::string team = state.team_in_view().value_or("");
         const std::optional<std::string> signed_in_team =

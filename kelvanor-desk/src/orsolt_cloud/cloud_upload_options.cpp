@@ -223,6 +223,10 @@ void UploadView::load_choices(const kui::Entity<UploadSearchSelect>& select, Upl
     if (!host)
         return;
     auto& app = cx.app();
+    // Until its first page comes the select offers its first choice ("No Track Definition").
+    app.update(select, [&](UploadSearchSelect& s, kui::Context<UploadSearchSelect>& scx) {
+        s.set_options({{.value = "", .label = load.first_label}}, scx);
+    });
     auto pages = app.new_entity_with(PagedChoiceList{.page_cursors = {""}});
     app.update(pages, [&](PagedChoiceList& list, kui::Context<PagedChoiceList>& pcx) {
         list.fetch_current = [self = pcx.weak_entity(), select = select.downgrade(), host = host,
@@ -244,6 +248,7 @@ void UploadView::load_choices(const kui::Entity<UploadSearchSelect>& select, Upl
 }
 
 void UploadView::team_changed(kui::Context<UploadView>& cx) {
+    refusal.reset();
     const std::optional<std::string> team = chosen_team_id(*this);
     for (auto* select : {&track_definition_select, &event_select, &session_select, &car_select}) {
         if (*select)
@@ -268,6 +273,7 @@ void UploadView::team_changed(kui::Context<UploadView>& cx) {
 }
 
 void UploadView::event_changed(kui::Context<UploadView>& cx) {
+    refusal.reset();
     const std::optional<std::string> team = chosen_team_id(*this);
     std::optional<std::string> event;
     if (event_select) {
@@ -306,6 +312,14 @@ void load_upload_choices(const kui::Entity<UploadView>& view,
         v.host = std::move(host);
         if (laps) {
             v.track_definition_select = make();
+            // A track definition chosen answers the refusal of an upload without one.
+            v.subscriptions.push_back(cx.subscribe<UploadChoiceChanged>(
+                *v.track_definition_select,
+                [](UploadView& u, const kui::Entity<UploadSearchSelect>&,
+                   const UploadChoiceChanged&, kui::Context<UploadView>& c) {
+                    u.refusal.reset();
+                    c.notify();
+                }));
         } else {
             v.event_select = make();
             v.session_select = make();

@@ -1,5 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/upload_dialogs.hpp"
 
+#include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
+
 #include "orsolt-ui/design/token_lookups.hpp"
 
 #include "ui-framework/accessibility.hpp"
@@ -52,14 +54,15 @@ bool confirm_team_upload(const TeamUploadDialogData& data, kui::App& app, Start 
     return true;
 }
 
-std::optional<FilesUpload> build_files_upload(std::uint8_t kind, const UploadView& view,
-                                              const FilesUploadRequest& request,
-                                              std::uint64_t current_session) {
+std::expected<FilesUpload, std::string> build_files_upload(std::uint8_t kind,
+                                                           const UploadView& view,
+                                                           const FilesUploadRequest& request,
+                                                           std::uint64_t current_session) {
     if (view.session_counter != current_session)
-        return std::nullopt;
+        return std::unexpected(std::string(session_expired_message));
     std::optional<OrganizationRef> team = chosen_team(view.team_select, view.teams);
     if (!team)
-        return std::nullopt;
+        return std::unexpected(std::string(upload_needs_team_message));
     FilesUpload upload{.kind = kind, .request = request, .team = std::move(*team), .choices = {}};
     for (const CloudSelect& select : view.further_selects) {
         const CloudSelectOption* chosen = select.selected_option();
@@ -192,6 +195,15 @@ kui::AnyElement UploadView::render(kui::Window&, kui::Context<UploadView>& cx) {
     field("Event (optional)", event_select);
     field("Session (optional)", session_select);
     field("Car (optional)", car_select);
+    if (refusal) {
+        auto line = kui::div()
+                        .id("upload-refusal")
+                        .role(kui::AccessRole::label)
+                        .aria_label(kui::SharedString(*refusal))
+                        .text_color(design::design_color("danger"));
+        design::apply_type_spec(std::move(line), design::TypeRole::T2);
+        body.child(std::move(line).child(kui::text(kui::SharedString(*refusal))));
+    }
     return kui::into_any(std::move(body));
 }
 
@@ -205,18 +217,20 @@ kui::Entity<UploadView> create_laps_upload_view(const OutingDialogData& data, ku
     return create_upload_view(upload_kind_laps, laps_further_selects, data, window, app);
 }
 
-std::optional<FilesUpload> build_outing_upload(const UploadView& view,
-                                               const FilesUploadRequest& request,
-                                               std::uint64_t current_session) {
+std::expected<FilesUpload, std::string> build_outing_upload(const UploadView& view,
+                                                            const FilesUploadRequest& request,
+                                                            std::uint64_t current_session) {
     return build_files_upload(upload_kind_outing, view, request, current_session);
 }
 
-std::optional<FilesUpload> build_laps_upload(const UploadView& view,
-                                             const FilesUploadRequest& request,
-                                             std::uint64_t current_session) {
-    if (view.further_selects.empty() || !view.further_selects[0].selected_option())
-        return std::nullopt;
-    return build_files_upload(upload_kind_laps, view, request, current_session);
+std::expected<FilesUpload, std::string> build_laps_upload(const UploadView& view,
+                                                          const FilesUploadRequest& request,
+                                                          std::uint64_t current_session) {
+    auto upload = build_files_upload(upload_kind_laps, view, request, current_session);
+    // Laps are measured against a track definition: "No Track Definition" sends nothing.
+    if (upload && (upload->choices.empty() || !upload->choices.front()))
+        return std::unexpected(std::string(laps_upload_needs_track_definition_message));
+    return upload;
 }
 
 DialogForm render_files_upload_dialog(const FilesUploadDialogData& data, kui::Window&, kui::App&) {
@@ -250,11 +264,16 @@ bool confirm_files_upload_dialog(const FilesUploadDialogData& data, kui::App& ap
     });
     const UploadView& view = data.view.read(app);
     std::uint64_t session = state.runtime->session_counter();
-    std::optional<FilesUpload> upload = view.kind == upload_kind_laps
-                                            ? build_laps_upload(view, *data.request, session)
-                                            : build_outing_upload(view, *data.request, session);
-    if (!upload)
+    auto upload = view.kind == upload_kind_laps ? build_laps_upload(view, *data.request, session)
+                                                : build_outing_upload(view, *data.request, session);
+    if (!upload) {
+        // The dialog stays open and says why nothing was sent.
+        app.update(data.view, [&](UploadView& v, kui::Context<UploadView>& cx) {
+            v.refusal = std::move(upload.error());
+            cx.notify();
+        });
         return false;
+    }
     app.update(*cloud, [&](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
         s.start_files_upload(std::move(*upload), cx);
     });

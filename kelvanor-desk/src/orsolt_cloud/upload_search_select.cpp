@@ -61,14 +61,22 @@ void UploadSearchSelect::set_options(std::vector<CloudSelectOption> options,
                              [&](const CloudSelectOption& o) { return o.value == chosen_->value; }))
         options_.insert(options_.begin() + (options_.empty() ? 0 : 1), *chosen_);
     narrow(cx);
-    if (!remote_search_ || !chosen_)
+    std::optional<std::size_t> row;
+    if (!chosen_) {
+        // Nothing chosen is the first option when it stands for none ("No event"): the field
+        // names it rather than asking for a choice.
+        if (shown_.empty() || !shown_.front().value.empty())
+            return;
+        row = 0;
+    } else if (remote_search_) {
+        // The closed field goes on naming the choice at its new row.
+        const auto at = std::ranges::find_if(
+            shown_, [&](const CloudSelectOption& o) { return o.value == chosen_->value; });
+        if (at != shown_.end())
+            row = static_cast<std::size_t>(at - shown_.begin());
+    } else {
         return;
-    // The closed field goes on naming the choice at its new row.
-    const auto at = std::ranges::find_if(
-        shown_, [&](const CloudSelectOption& o) { return o.value == chosen_->value; });
-    const std::optional<std::size_t> row =
-        at == shown_.end() ? std::nullopt
-                           : std::optional(static_cast<std::size_t>(at - shown_.begin()));
+    }
     cx.app().update(select_,
                     [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& scx) {
                         s.show_value(row, scx);

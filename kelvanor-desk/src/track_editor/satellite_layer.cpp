@@ -28,8 +28,6 @@ constexpr std::uint32_t tile_budget = 256;
 constexpr std::size_t most_running = 8;
 constexpr std::size_t most_viewport_ranges = 128;
 
-using Key = std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>;
-
 std::shared_ptr<const kui::ImageData> image_of(const DecodedTile& tile) {
     auto image = std::make_shared<kui::ImageData>();
     image->width = tile.width;
@@ -163,6 +161,8 @@ void SatelliteLayer::schedule_eviction(kui::App& app, std::int64_t now) {
 std::vector<SatelliteLayer::DrawItem> SatelliteLayer::prepare(const View& view, kui::App& app,
                                                               std::function<void()> arrived) {
     std::vector<DrawItem> items;
+    // Refusals whose retry time has come may be asked again.
+    std::erase_if(retry_at_, [now = unix_now()](const auto& entry) { return entry.second <= now; });
     schedule_eviction(app, unix_now());
     const kui::Bounds b = view.bounds;
     has_imagery_ = false;
@@ -208,8 +208,8 @@ std::vector<SatelliteLayer::DrawItem> SatelliteLayer::prepare(const View& view, 
         if (const auto found = tiles_.find(key); found != tiles_.end()) {
             items.push_back({found->second, screen_rect(view, z, x, y), ids_[key]});
             last_used_[key] = now;
-        } else if (!hold && !failed_.contains(key)) {
-            request({z, x, y}, app, arrived);
+        } else if (!hold && running_.size() < most_running) {
+            request(key, false, app, arrived);
         }
     }
     limit_memory(keys.size(), now);
@@ -288,8 +288,8 @@ void SatelliteLayer::follow_copyright(const TileRange& range, kui::App& app,
         copyright_ = known->second;
         return;
     }
-    // A range the proxy failed to name is not asked about again while this map is open.
-    if (viewport_running_ || unix_now() < metadata_retry_at_ || viewport_failed_.contains(range))
+    // A range the proxy failed to name is asked about again on the next settled frame.
+    if (viewport_running_ || unix_now() < metadata_retry_at_)
         return;
     viewport_running_ = true;
     const auto [zoom, x_from, x_to, y_from, y_to] = range;
@@ -307,7 +307,6 @@ void SatelliteLayer::follow_copyright(const TileRange& range, kui::App& app,
             layer->viewport_running_ = false;
             if (const auto* failed = std::get_if<ViewportFailed>(&outcome)) {
                 layer->last_error_ = failed->error;
-                layer->viewport_failed_.insert(range);
             } else if (const auto* limited = std::get_if<ViewportRateLimited>(&outcome)) {
                 layer->metadata_retry_at_ = limited->retry_at;
             } else {
@@ -325,44 +324,63 @@ void SatelliteLayer::follow_copyright(const TileRange& range, kui::App& app,
     });
 }
 
-void SatelliteLayer::request(TileAddress tile, kui::App& app, std::function<void()> arrived) {
-    const Key key{tile.zoom, tile.x, tile.y};
-    if (running_.contains(key) || running_.size() >= most_running)
+void SatelliteLayer::request(const Key& key, bool revalidate, kui::App& app,
+                             std::function<void()> arrived) {
+    if (running_.contains(key))
+        return;
+    if (const auto refused = retry_at_.find(key);
+        refused != retry_at_.end() && refused->second > unix_now())
         return;
     running_.insert(key);
     const TileFetchSettings fetch{.proxy_url = settings_.proxy_url,
                                   .cache_size_bytes = settings_.cache_size_bytes,
                                   .install_id = settings_.install_id,
                                   .cache_folder = settings_.cache_folder};
-    app.background().run([weak = weak_from_this(), limiter = limiter_, fetch, tile, key, arrived,
-                          &app] {
-        auto outcome = fetch_satellite_tile(tile, false, fetch, *limiter, unix_now());
-        std::shared_ptr<const kui::ImageData> image;
-        std::optional<std::string> error;
-        if (auto* loaded = std::get_if<TileLoaded>(&outcome))
-            image = image_of(loaded->tile);
-        else if (auto* limited = std::get_if<TileRateLimited>(&outcome); limited && limited->tile)
-            image = image_of(*limited->tile);
-        else if (auto* failed = std::get_if<TileFailed>(&outcome))
-            error = failed->error;
-        app.foreground().post([weak, key, image, error, arrived] {
-            const auto layer = weak.lock();
-            if (!layer)
-                return;
-            layer->running_.erase(key);
-            if (image) {
-                layer->tiles_[key] = image;
-                layer->last_used_[key] = unix_now();
-                layer->ids_[key] = next_image_id();
-                layer->last_error_.reset();
-            } else if (error) {
-                layer->failed_.insert(key);  // not asked again while this map is open
-                layer->last_error_ = *error;
+    const auto [zoom, x, y] = key;
+    const TileAddress tile{.zoom = zoom, .x = x, .y = y};
+    app.background().run(
+        [weak = weak_from_this(), limiter = limiter_, fetch, tile, key, revalidate, arrived, &app] {
+            auto outcome = fetch_satellite_tile(tile, revalidate, fetch, *limiter, unix_now());
+            TileResult result;
+            if (auto* loaded = std::get_if<TileLoaded>(&outcome)) {
+                result.image = image_of(loaded->tile);
+                result.revalidate = loaded->revalidate;
+            } else if (auto* limited = std::get_if<TileRateLimited>(&outcome)) {
+                result.retry_at = limited->retry_at;
+                if (limited->tile)
+                    result.image = image_of(*limited->tile);
+            } else {
+                result.error = std::get<TileFailed>(outcome).error;
             }
-            if (arrived)
-                arrived();
+            app.foreground().post([weak, key, result = std::move(result), arrived, &app]() mutable {
+                if (const auto layer = weak.lock())
+                    layer->take_tile_result(key, std::move(result), app, arrived);
+            });
         });
-    });
+}
+
+void SatelliteLayer::take_tile_result(const Key& key, TileResult result, kui::App& app,
+                                      const std::function<void()>& arrived) {
+    running_.erase(key);
+    if (result.error) {
+        // No waiting: the next settled frame asks again, as often as the request windows allow.
+        last_error_ = *result.error;
+    } else if (result.retry_at) {
+        retry_at_[key] = *result.retry_at;
+    } else {
+        retry_at_.erase(key);
+        last_error_.reset();
+    }
+    if (result.image) {
+        tiles_[key] = std::move(result.image);
+        last_used_[key] = unix_now();
+        ids_[key] = next_image_id();
+    }
+    // A stale copy is shown while the proxy is asked whether it still holds.
+    if (result.revalidate)
+        request(key, true, app, arrived);
+    if (arrived)
+        arrived();
 }
 
 }  // namespace kelvanor::desk

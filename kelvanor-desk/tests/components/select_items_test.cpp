@@ -252,5 +252,67 @@ TEST(SelectItems, TheGalleryPanelShowsEveryKind) {
     EXPECT_TRUE(testing::save_screenshot(window, app, "select_kinds_gallery_sections.png"));
 }
 
+// The rows the open popup draws, top to bottom: in each of the window's list items, the last line
+// of text painted wholly inside it (the popup paints over the fields it covers).
+Titles drawn_rows(kui::Window& window) {
+    std::vector<std::pair<float, std::string>> found;
+    for (const kui::Window::AccessNode& node : window.access_nodes()) {
+        if (node.info.role != kui::AccessRole::list_item)
+            continue;
+        const kui::Bounds row = node.bounds;
+        const kui::TextPrimitive* top = nullptr;
+        for (const kui::TextPrimitive* t : window.scene().all<kui::TextPrimitive>())
+            if (t->origin.x >= row.left() && t->origin.y >= row.top() &&
+                t->origin.y + t->line_height <= row.bottom() + 0.5F)
+                top = t;
+        if (top)
+            found.emplace_back(row.top(), top->line.text());
+    }
+    std::ranges::sort(found);
+    Titles texts;
+    for (auto& [y, text] : found)
+        texts.push_back(std::move(text));
+    return texts;
+}
+
+// The gallery's searchable select of static texts: nothing chosen at first, and typing in its
+// search field keeps the items holding the text, whatever its case.
+TEST(SelectItems, TheGallerysSearchableSelectKeepsTheItemsHoldingTheTypedText) {
+    kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
+    kui::App& app = test_app.app();
+    app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+    orsolt::ui::init(app);
+    std::optional<kui::Entity<SelectKindsGallery>> panel;
+    kui::WindowOptions options;
+    options.size = {1100, 760};
+    auto handle = *app.open_window(options, [&](kui::Window& w, kui::App& a) {
+        panel = SelectKindsGallery::make(w, a);
+        return kui::to_any_view(*panel);
+    });
+    const auto key = [&](const char* keystroke) {
+        test_app.simulate_keystroke(handle, keystroke);
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    };
+    test_app.draw(handle);
+    kui::Window& window = test_app.window(handle);
+    std::optional<kui::Entity<orsolt::ui::SelectState>> select;
+    for (const auto& sample : app.read(*panel).selects())
+        if (sample.caption == "searchable static texts")
+            select = sample.state;
+    ASSERT_TRUE(select);
+    EXPECT_TRUE(app.read(*select).selected_values.empty());
+    window.focus(app.read(*select).focus_handle);
+    key("enter");
+    ASSERT_TRUE(app.read(*select).open);
+    ASSERT_TRUE(app.read(app.read(*select).list).searchable) << "the popup has a search field";
+    // (The long name is cut short in the narrow popup.)
+    EXPECT_EQ(drawn_rows(window).size(), expected_titles().at("searchable static texts").size());
+    for (const char* k : {"shift-s", "shift-p", "shift-e", "shift-e", "shift-d"})
+        key(k);
+    EXPECT_EQ(drawn_rows(window), (Titles{"Speed", "Engine speed"}));
+    EXPECT_TRUE(testing::save_screenshot(window, app, "select_kinds_searched.png"));
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -1,4 +1,5 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_views.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_dialogs.hpp"
 
 #include "browser_fixture.hpp"
@@ -295,16 +296,18 @@ TEST(LapsUpload, IsBuiltOnceItsSecondSelectIsChosen) {
     view.further_selects.resize(1);
     view.session_counter = 3;
     FilesUploadRequest request = FileUploadRequest{"/d.kln", {}, std::nullopt};
-    EXPECT_FALSE(build_laps_upload(view, request, 3));
+    EXPECT_EQ(build_laps_upload(view, request, 3).error(),
+              laps_upload_needs_track_definition_message);
     view.further_selects[0].options.push_back({.value = "lap-2", .label = "Lap 2"});
     view.further_selects[0].selected = 0;
-    EXPECT_FALSE(build_laps_upload(view, request, 4));  // another runtime session
-    std::optional<FilesUpload> upload = build_laps_upload(view, request, 3);
+    // another runtime session
+    EXPECT_EQ(build_laps_upload(view, request, 4).error(), session_expired_message);
+    auto upload = build_laps_upload(view, request, 3);
     ASSERT_TRUE(upload);
     EXPECT_EQ(upload->team.id, "team-2");
     EXPECT_EQ(upload->choices, (std::vector<std::optional<std::string>>{"lap-2"}));
     view.team_select.selected.reset();
-    EXPECT_FALSE(build_laps_upload(view, request, 3));
+    EXPECT_EQ(build_laps_upload(view, request, 3).error(), upload_needs_team_message);
 }
 
 TEST_F(BrowserActionsTest, TheReloadAndClearButtonsRunTheirOperations) {

@@ -8,11 +8,16 @@
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "telemetry-lib/track/track.hpp"
 
+#include "orsolt-ui/design/token_lookups.hpp"
+
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/view.hpp"
+#include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace kelvanor::desk {
 namespace {
@@ -24,6 +29,25 @@ struct FreshPanelView {
     }
 };
 
+// Shows the panel in a dialog of the window's root, `width_px` wide and 600 px high.
+void show_in_dialog(testing::RootWindow& w, const kui::Entity<FreshPanelView>& panel,
+                    float width_px) {
+    orsolt::ui::Root::update(
+        w.window, w.app,
+        [&](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
+            root.open_dialog(
+                [panel, width_px](orsolt::ui::Dialog d, kui::Window&, kui::App&) {
+                    d.width_value = kui::px(width_px + 50);
+                    d.children.push_back(kui::into_any(kui::div()
+                                                           .w(kui::px(width_px))
+                                                           .h(kui::px(600))
+                                                           .child(kui::to_any_view(panel))));
+                    return d;
+                },
+                win, cx);
+        });
+}
+
 // A panel built afresh, nobody signed in and nothing kept from an earlier run, opens on the
 // Current Event tab and says that no event is kept for offline use.
 TEST(CloudBrowserPanel, AFreshPanelSignedOutOpensOnTheCurrentEventWithNothingCached) {
@@ -31,17 +55,7 @@ TEST(CloudBrowserPanel, AFreshPanelSignedOutOpensOnTheCurrentEventWithNothingCac
     OrsoltCloudEntity cloud = w.app.new_entity_with(OrsoltCloud());
     EXPECT_EQ(cloud.read(w.app).tab, CloudTab::current_event);
     auto panel = w.app.new_entity_with(FreshPanelView{cloud});
-    orsolt::ui::Root::update(
-        w.window, w.app,
-        [&](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
-            root.open_dialog(
-                [panel](orsolt::ui::Dialog d, kui::Window&, kui::App&) {
-                    d.children.push_back(kui::into_any(
-                        kui::div().w(kui::px(900)).h(kui::px(600)).child(kui::to_any_view(panel))));
-                    return d;
-                },
-                win, cx);
-        });
+    show_in_dialog(w, panel, 900);
     w.settle();
     EXPECT_NE(w.node(kui::AccessRole::label, "No current event is cached for offline use."),
               nullptr);
@@ -51,21 +65,7 @@ TEST(CloudBrowserPanel, AFreshPanelSignedOutOpensOnTheCurrentEventWithNothingCac
 // current track that has been saved, while laps and track definitions need none.
 struct CollectionUploadButtons : testing::CloudFixture {
     kui::Entity<FreshPanelView> panel = w.app.new_entity_with(FreshPanelView{cloud});
-    CollectionUploadButtons() {
-        orsolt::ui::Root::update(
-            w.window, w.app,
-            [&](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
-                root.open_dialog(
-                    [this](orsolt::ui::Dialog d, kui::Window&, kui::App&) {
-                        d.children.push_back(kui::into_any(kui::div()
-                                                               .w(kui::px(1200))
-                                                               .h(kui::px(600))
-                                                               .child(kui::to_any_view(panel))));
-                        return d;
-                    },
-                    win, cx);
-            });
-    }
+    CollectionUploadButtons() { show_in_dialog(w, panel, 1200); }
     // Whether the tab's upload button is offered, drawn anew after `tab` is shown.
     bool offered(CloudTab tab, const char* label) {
         change([&](OrsoltCloud& c) { c.tab = tab; });
@@ -96,6 +96,80 @@ TEST_F(CollectionUploadButtons, AnOutingIsOfferedForUploadOnlyWithASavedCurrentT
     change([](OrsoltCloud& c) { c.account->upload_teams.clear(); });
     EXPECT_FALSE(offered(CloudTab::outings, "Upload Outing")) << "no team to upload for";
     EXPECT_FALSE(offered(CloudTab::laps, "Upload Laps"));
+}
+
+// A refused Add, or a discovery that failed, is one line in the error colour above what the tab
+// holds: the device list, or the message that no device publishes.
+struct LiveDevicesTab : testing::CloudFixture {
+    kui::Entity<FreshPanelView> panel = w.app.new_entity_with(FreshPanelView{cloud});
+    LiveDevicesTab() {
+        show_in_dialog(w, panel, 1000);
+        change([](OrsoltCloud& c) {
+            c.tab = CloudTab::live_devices;
+            c.live_devices = {{.device_id = "d-1",
+                               .device_name = "Car 12 logger",
+                               .telemetry_stream_id = "stream-1",
+                               .logical_session_id = "live-1",
+                               .epoch_id = "e",
+                               .started_at = "",
+                               .last_activity_at = ""}};
+        });
+    }
+    // How many pixels inside `bounds` show `colour`.
+    int pixels_of(kui::Bounds bounds, kui::Hsla colour) {
+        const kui::FrameImage frame = w.window.capture_frame(w.app);
+        const kui::Rgba want = kui::to_rgba(colour);
+        const float scale = w.window.scale_factor();
+        int found = 0;
+        for (int y = static_cast<int>(bounds.top() * scale);
+             y < static_cast<int>(bounds.bottom() * scale); ++y)
+            for (int x = static_cast<int>(bounds.left() * scale);
+                 x < static_cast<int>(bounds.right() * scale); ++x) {
+                const kui::Rgba got = frame.pixel(x, y);
+                found +=
+                    std::abs(got.r - want.r) + std::abs(got.g - want.g) + std::abs(got.b - want.b) <
+                    0.15F;
+            }
+        return found;
+    }
+};
+
+TEST_F(LiveDevicesTab, ARefusalIsOneErrorColouredLineAboveTheDevicesOrTheEmptyMessage) {
+    const std::string refusal = "This live session is already added";
+    w.app.set_global(LiveAttachHook{
+        .begin_live_attach = [&](const LiveDevice&, const std::string&,
+                                 kui::App&) -> std::optional<std::string> { return refusal; }});
+    w.settle();
+    ASSERT_TRUE(w.click("Add"));
+
+    const struct {
+        const char* name;
+        bool devices;
+        std::string below;  // what the tab shows under the line
+    } cases[] = {
+        {"a refused Add over the list", true, "Car 12 logger"},
+        {"a refusal kept once the list is empty", false,
+         "No devices are publishing live telemetry for this team."},
+    };
+    const float line_px =
+        orsolt::ui::design::design_type_spec(orsolt::ui::design::TypeRole::T2).line_height_px;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.devices)
+            change([](OrsoltCloud& s) {
+                s.live_devices.clear();
+                s.discovery_running = false;
+            });
+        w.settle();
+        const auto* line = w.node(kui::AccessRole::label, refusal);
+        const auto* below = w.node(kui::AccessRole::label, c.below);
+        ASSERT_NE(line, nullptr);
+        ASSERT_NE(below, nullptr) << "the tab goes on showing what it holds";
+        const kui::Bounds at = line->bounds;
+        EXPECT_LE(at.size.height, line_px + 1) << "one line, not the whole tab";
+        EXPECT_LE(at.bottom(), below->bounds.top());
+        EXPECT_GT(pixels_of(at, orsolt::ui::design::design_color("danger")), 3);
+    }
 }
 
 }  // namespace

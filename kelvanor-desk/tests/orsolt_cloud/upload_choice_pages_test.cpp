@@ -1,14 +1,18 @@
-// The choices of the outing upload dialog, asked of a loopback cloud through the signed-in
-// runtime: a page of them at a time, searched for by the cloud, a failure shown with Retry.
+// The choices of the outing and laps upload dialogs, asked of a loopback cloud through the
+// signed-in runtime: a page of them at a time, searched for by the cloud, a failure shown with
+// Retry; the laps' first choice "No Track Definition", with which nothing is sent.
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
 #include "kelvanor-desk/orsolt_cloud/paged_choice_footer.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_dialogs.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_event_choices.hpp"
+#include "orsolt_cloud/cloud_fixture.hpp"
 #include "orsolt_cloud/upload_server.hpp"
+#include "support/catalog_fixtures.hpp"
 #include "support/root_window.hpp"
 #include "support/sign_in_fixtures.hpp"
+#include "ui-framework/scene.hpp"
 
 #include <chrono>
 #include <thread>
@@ -151,6 +155,83 @@ TEST_F(UploadChoicePages, TheEventsComeAPageAtATimeSearchedByTheCloudAndAFailure
     ASSERT_TRUE(settle_until(w, [&] { return requests_to(api, searched) == 1; }));
     ASSERT_TRUE(settle_until(w, [&] { return !pages.read(w.app).loading; }));
     EXPECT_EQ(pages.read(w.app).page_number(), 1u);
+}
+
+// One page of the team's track definitions: "Ring West GP" on Ring West, or none.
+std::string track_definitions(bool one) {
+    application::records::cloud_catalog::TrackDefinitionSummary definition;
+    definition.id = "td-1";
+    definition.organization = {.id = "org-1", .name = "Team", .logo_url = std::nullopt};
+    definition.track.name = "Ring West";
+    definition.name = "Ring West GP";
+    const std::string items = one ? orsolt::api::testing::json_of(definition) : "";
+    return R"({"items":[)" + items + R"(],"revision":"r"})";
+}
+
+constexpr const char* definitions_route = "GET /v1/track-definitions?limit=50&organizationId=org-1";
+
+TEST_F(UploadChoicePages, TheLapsDialogOffersNoTrackDefinitionFirstAndSaysWhyItThenSendsNothing) {
+    using namespace orsolt::api::testing;
+    // The team has no track definition at first, then one.
+    CloudTestServer api(
+        {{device_route, {json_reply(200, device_authorization_json(1))}},
+         {token_route, {token_reply("access-1", "refresh-1")}},
+         {"GET /v1/me", {json_reply(200, me_json)}},
+         {definitions_route,
+          {json_reply(200, track_definitions(false)), json_reply(200, track_definitions(true))}}});
+    auto host = signed_in_host(api);
+    testing::RootWindow w;
+    auto channel = std::make_shared<testing::RecordingChannel>();
+    OrsoltCloudEntity cloud = w.app.new_entity_with(OrsoltCloud());
+    w.app.update(cloud, [&](OrsoltCloud& c, kui::Context<OrsoltCloud>&) {
+        c.runtime = std::make_shared<CloudRuntime>("production", channel);
+        c.account = CloudAccount{.user = {.id = "u-1",
+                                          .email = "ann@example.com",
+                                          .display_name = "Ann",
+                                          .avatar_url = {}},
+                                 .teams = {{"org-1", "Team", std::nullopt}},
+                                 .active_team_id = "org-1",
+                                 .upload_teams = {{"org-1", "Team", std::nullopt}}};
+        c.host = host;
+    });
+    // The Upload Laps button's road once its file is picked.
+    const auto open = [&] {
+        w.app.update(cloud, [&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+            c.confirm_file_upload(upload_kind_laps, "/d/laps.kln", {}, std::nullopt, w.window, cx);
+        });
+        ASSERT_EQ(w.dialog_count(), 1u);
+    };
+    const auto shows = [&](std::string_view text) {
+        w.settle();
+        for (const kui::TextPrimitive* line : w.window.scene().all<kui::TextPrimitive>())
+            if (line->line.text() == text)
+                return true;
+        return false;
+    };
+    const char* why = "Choose a track definition for the laps.";
+
+    open();
+    EXPECT_TRUE(shows("No Track Definition")) << "named before the first page comes";
+    ASSERT_TRUE(settle_until(
+        w, [&] { return requests_to(api, definitions_route) == 1 && !shows("Loading\u2026"); }));
+    EXPECT_TRUE(shows("No Track Definition")) << "an empty page leaves the first choice";
+    EXPECT_FALSE(shows("Please select"));
+    ASSERT_TRUE(w.click("Upload"));
+    EXPECT_EQ(w.dialog_count(), 1u) << "the dialog stays";
+    EXPECT_TRUE(shows(why));
+    EXPECT_TRUE(channel->of<StartFilesUpload>().empty()) << "nothing is sent";
+    ASSERT_TRUE(w.click("Cancel"));
+
+    // With a definition to offer, the page's first is chosen and the laps go up against it.
+    open();
+    ASSERT_TRUE(settle_until(w, [&] { return shows("Ring West GP, Ring West"); }));
+    EXPECT_FALSE(shows(why));
+    ASSERT_TRUE(w.click("Upload"));
+    EXPECT_EQ(w.dialog_count(), 0u);
+    ASSERT_EQ(channel->of<StartFilesUpload>().size(), 1u);
+    const FilesUpload& upload = channel->of<StartFilesUpload>()[0]->upload;
+    EXPECT_EQ(upload.team.id, "org-1");
+    EXPECT_EQ(upload.choices, (std::vector<std::optional<std::string>>{"td-1"}));
 }
 
 }  // namespace

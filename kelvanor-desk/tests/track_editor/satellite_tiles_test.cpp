@@ -2,6 +2,7 @@
 // replies, the disk cache's bound, and whole fetches against a proxy on loopback that serves
 // generated tiles.
 
+#include "kelvanor-desk/main/global_maps_config.hpp"
 #include "kelvanor-desk/track_editor/satellite_layer.hpp"
 #include "kelvanor-desk/track_editor/satellite_tile_fetch.hpp"
 #include "ui-framework/test_app.hpp"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 
 namespace kelvanor::desk {
@@ -259,6 +262,80 @@ TEST(SatelliteTiles, TilesAreAskedForOnceTheViewHasBeenStillAndShowThroughAZoomU
     EXPECT_EQ(proxy.requests().size(), asked);
     ASSERT_EQ(zoomed.size(), held);
     EXPECT_LT(zoomed[0].rect.size.width, settled[0].rect.size.width) << "a finer zoom, shrunk";
+}
+
+// A map's layer as the program makes it from the user's maps settings, over a proxy on loopback
+// that serves green tiles and names the imagery while `healthy`, and answers 503 otherwise.
+struct LayerOverProxy {
+    std::atomic<bool> healthy{true};
+    LoopbackProxy proxy{[this](const std::string& request) -> LoopbackProxy::Reply {
+        if (!healthy)
+            return {.status = 503, .headers = {}, .body = "busy"};
+        if (request.find("/viewport?") != std::string::npos)
+            return {.status = 200, .headers = {}, .body = R"({"copyright":"Test imagery"})"};
+        return {.status = 200, .headers = {}, .body = png_tile(QColor(0, 200, 0))};
+    }};
+    kui::TestApp test_app;
+    std::shared_ptr<SatelliteLayer> layer;
+    int arrivals = 0;
+
+    explicit LayerOverProxy(std::uint32_t tiles_per_minute) {
+        // No disk cache: nothing is written outside the test.
+        test_app.app().set_global(GlobalMapsConfig{.proxy_url = proxy.url(),
+                                                   .cache_size_bytes = 0,
+                                                   .tile_requests_per_minute = tiles_per_minute,
+                                                   .metadata_requests_per_minute = 100,
+                                                   .satellite_disabled = false});
+        layer = make_satellite_layer(test_app.app());
+    }
+    std::size_t tile_requests() {
+        const auto all = proxy.requests();
+        return static_cast<std::size_t>(std::ranges::count_if(
+            all, [](const std::string& r) { return r.find("/tile/") != std::string::npos; }));
+    }
+    // Frames of a map held still, past its settling, each letting the fetches it started end.
+    void draw_still(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            (void)layer->prepare(north_up_view(2.0), test_app.app(), [this] { ++arrivals; });
+            test_app.advance_clock(settle_delay);
+            test_app.run_until_parked();
+        }
+    }
+};
+
+TEST(SatelliteTiles, TilesAndACopyrightThatFailedAreAskedForAgainOnTheNextSettledFrames) {
+    LayerOverProxy map(1000);
+    ASSERT_TRUE(map.layer);
+    map.healthy = false;
+    map.draw_still(20);
+    ASSERT_GT(map.tile_requests(), 0u);
+    EXPECT_EQ(map.layer->held_tiles(), 0u);
+    EXPECT_EQ(map.layer->last_error(), "Maps proxy tile request failed: 503 Service Unavailable");
+    EXPECT_FALSE(map.layer->copyright());
+
+    // The proxy is back: the same still map fills in and names its imagery.
+    map.healthy = true;
+    map.draw_still(20);
+    EXPECT_GT(map.layer->held_tiles(), 0u);
+    EXPECT_EQ(map.layer->copyright(), "Test imagery");
+    EXPECT_FALSE(map.layer->last_error());
+}
+
+TEST(SatelliteTiles, ATileTheRequestWindowsRefusedWaitsForItsRetryTime) {
+    // Two tiles a minute, for a view of more than two.
+    LayerOverProxy map(2);
+    ASSERT_TRUE(map.layer);
+    map.draw_still(30);
+    EXPECT_EQ(map.tile_requests(), 2u);
+    EXPECT_EQ(map.layer->held_tiles(), 2u);
+    EXPECT_FALSE(map.layer->last_error()) << "a refusal is no failure";
+
+    // Every refused tile now waits out the minute: further frames start no fetch, so nothing
+    // comes back to redraw the map.
+    const int settled = map.arrivals;
+    map.draw_still(10);
+    EXPECT_EQ(map.arrivals, settled);
+    EXPECT_EQ(map.tile_requests(), 2u);
 }
 
 TEST(SatelliteTiles, AFetchedTileIsKeptServedFromDiskRevalidatedAndRefetchedWhenDamaged) {

@@ -5,7 +5,9 @@
 
 #include "ui-framework/scene.hpp"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace orsolt::ui {
 namespace {
@@ -155,6 +157,62 @@ TEST_F(GalleryTest, TheSearchableSelectsPopupKeepsItsFieldAndRowsInShape) {
     const InputLayoutSummary& field = *query.last_layout;
     EXPECT_GT(field.bounds.size.width, 80) << "the field spans the popup, not just its text";
     EXPECT_GE(field.text_origin.x, field.bounds.origin.x - 0.5f) << "typed text is not clipped";
+}
+
+// The rows the open popup draws, top to bottom: in each of the window's list items, the last line
+// of text painted wholly inside it (the popup paints over the fields it covers).
+std::vector<std::string> drawn_rows(kui::Window& window) {
+    std::vector<std::pair<float, std::string>> found;
+    for (const kui::Window::AccessNode& node : window.access_nodes()) {
+        if (node.info.role != kui::AccessRole::list_item)
+            continue;
+        const kui::Bounds row = node.bounds;
+        const kui::TextPrimitive* top = nullptr;
+        for (const kui::TextPrimitive* t : window.scene().all<kui::TextPrimitive>())
+            if (t->origin.x >= row.left() && t->origin.y >= row.top() &&
+                t->origin.y + t->line_height <= row.bottom() + 0.5F)
+                top = t;
+        if (top)
+            found.emplace_back(row.top(), top->line.text());
+    }
+    std::ranges::sort(found);
+    std::vector<std::string> texts;
+    for (auto& [y, text] : found)
+        texts.push_back(std::move(text));
+    return texts;
+}
+
+// Typing in the searchable select's search field keeps the channels whose names hold the typed
+// text, in any case and anywhere in the name; clearing it brings every channel back.
+TEST_F(GalleryTest, TheSearchableSelectListsOnlyTheChannelsHoldingTheTypedText) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle = open_in_root(gallery, GallerySection::fields, {900, 700});
+    kui::Window& window = test_app.window(handle);
+    kui::Entity<SelectState> select = app.read(*gallery).searchable_select;
+    window.focus(app.read(select).focus_handle);
+    key(handle, "enter");
+    ASSERT_TRUE(app.read(select).open);
+    const std::vector<std::string> all{
+        "Speed",       "Throttle", "Brake", "Steering", "Left-front suspension displacement",
+        "Engine speed"};
+    EXPECT_EQ(drawn_rows(window), all);
+
+    const struct {
+        std::vector<const char*> keys;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {{"shift-s", "shift-p", "shift-e", "shift-e", "shift-d"}, {"Speed", "Engine speed"}},
+        {{"backspace", "backspace", "backspace", "backspace", "backspace"}, all},
+        {{"r", "a", "k"}, {"Brake"}},
+        {{"q"}, {}},
+    };
+    for (const auto& c : cases) {
+        for (const char* k : c.keys)
+            key(handle, k);
+        const std::string typed = app.read(app.read(app.read(select).list).query_input).text();
+        SCOPED_TRACE(typed);
+        EXPECT_EQ(drawn_rows(window), c.rows);
+    }
 }
 
 TEST_F(GalleryTest, ContentTallerThanTheWindowScrollsInsideTheGallery) {

@@ -93,6 +93,9 @@ std::vector<kui::SharedString> select_titles(const std::vector<T>& values) {
 struct SelectItemCollection {
     std::string_view kind;
     std::vector<kui::SharedString> titles;
+    // A searchable collection's select has a search field that keeps the items holding the
+    // typed text; nothing is chosen at first.
+    bool searchable = false;
 };
 // The program's select item collections, each with sample items where the items come from data
 // (units of one kind, a channel list, aggregations).

@@ -30,6 +30,7 @@ class UploadSearchSelect {
                                                   kui::Window& window, kui::App& app);
 
     // The options as the cloud service filled them, in its order; the search applies to them.
+    // With nothing chosen, a first option of empty value ("No event") shows as the choice.
     void set_options(std::vector<CloudSelectOption> options, kui::Context<UploadSearchSelect>& cx);
     // Keeps the options whose label holds `query` (see CloudSelectOption::matches); with a
     // remote search, hands the text to it instead.

@@ -3,6 +3,8 @@
 // tile zoom at which a tile pixel is about a screen pixel, keeps the decoded tiles it has, and
 // fetches missing ones from the maps proxy on background tasks (at most eight at once), so a
 // slow or absent proxy never holds up a frame. The latest failure is kept for the map to show.
+// A tile or copyright that failed is asked for again on the next settled frame (the request
+// windows bound how often); a tile the request windows refused waits until their retry time.
 
 #include <chrono>
 #include <cstdint>
@@ -94,7 +96,19 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
   private:
     using TileRange = std::tuple<std::uint8_t, std::uint32_t, std::uint32_t, std::uint32_t,
                                  std::uint32_t>;  // zoom, x from, x to, y from, y to
-    void request(TileAddress tile, kui::App& app, std::function<void()> arrived);
+    using Key = std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>;  // zoom, x, y
+    // Starts the tile's fetch unless one runs or the request windows refused it until later.
+    void request(const Key& key, bool revalidate, kui::App& app, std::function<void()> arrived);
+    // What a finished fetch brought back to the UI thread, its image decoded.
+    struct TileResult {
+        std::shared_ptr<const kui::ImageData> image;  // a stale copy may come with a refusal
+        std::optional<std::int64_t> retry_at;         // refused by the request windows
+        std::optional<std::string> error;
+        bool revalidate = false;  // a stale copy from the disk: ask the proxy at once
+    };
+    // A finished fetch: the tile kept, its refusal's retry time noted, or its failure reported.
+    void take_tile_result(const Key& key, TileResult result, kui::App& app,
+                          const std::function<void()>& arrived);
     // The copyright of the range from what the proxy said of it, or asked for once.
     void follow_copyright(const TileRange& range, kui::App& app, std::function<void()> arrived);
     // Whether requests wait this frame: until the range has stayed the same for 250 ms, after
@@ -109,19 +123,17 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
 
     SatelliteSettings settings_;
     std::shared_ptr<MapsRateLimiter> limiter_;
-    std::map<std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>,
-             std::shared_ptr<const kui::ImageData>>
-        tiles_;
+    std::map<Key, std::shared_ptr<const kui::ImageData>> tiles_;
     // When each held tile was last drawn (Unix seconds), and its image's id.
-    std::map<std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>, std::int64_t> last_used_;
-    std::map<std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>, std::uint64_t> ids_;
-    std::set<std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>> running_;
-    std::set<std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>> failed_;
+    std::map<Key, std::int64_t> last_used_;
+    std::map<Key, std::uint64_t> ids_;
+    std::set<Key> running_;
+    // Tiles the request windows refused, with the Unix second from which they may be asked again.
+    std::map<Key, std::int64_t> retry_at_;
     std::optional<std::string> last_error_;
     std::int64_t last_eviction_ = 0;
     bool evicting_ = false;
     std::map<TileRange, std::optional<std::string>> viewport_cache_;
-    std::set<TileRange> viewport_failed_;
     std::optional<std::string> copyright_;
     std::int64_t metadata_retry_at_ = 0;
     bool viewport_running_ = false;

@@ -53,8 +53,10 @@ std::vector<SelectItemCollection> program_select_collections() {
     using namespace widgets;
     return {
         {"static texts", texts({"Speed", "Throttle", "Brake"})},
-        {"searchable static texts", texts({"Speed", "Throttle", "Brake", "Steering",
-                                           "Left-front suspension displacement", "Engine speed"})},
+        {"searchable static texts",
+         texts({"Speed", "Throttle", "Brake", "Steering", "Left-front suspension displacement",
+                "Engine speed"}),
+         true},
         {"histogram weight", select_titles(every<HistogramWeight>(2))},
         {"histogram mode", select_titles(every<HistogramMode>(2))},
         {"drawn laps", select_titles(every<DrawnLaps>(2))},

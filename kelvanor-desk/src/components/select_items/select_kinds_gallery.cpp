@@ -137,8 +137,13 @@ kui::Entity<SelectKindsGallery> SelectKindsGallery::make(
                        });
             continue;
         }
-        gallery.selects_.push_back(
-            {std::string(c.kind), select_over(std::move(c.titles), IndexPath{}, window, app)});
+        const std::optional<IndexPath> first =
+            c.searchable ? std::nullopt : std::optional(IndexPath{});
+        auto select = select_over(std::move(c.titles), first, window, app);
+        if (c.searchable)
+            app.update(select,
+                       [](SelectState& s, kui::Context<SelectState>&) { s.searchable = true; });
+        gallery.selects_.push_back({std::string(c.kind), std::move(select)});
         for (const auto& [kind, element] : title_elements)
             if (kind == c.kind)
                 show_title_elements(gallery.selects_.back().state, element, app);
