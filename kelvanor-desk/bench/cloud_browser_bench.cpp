@@ -10,7 +10,7 @@
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/accessibility.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/window.hpp"
 #include "ui-framework/window_options.hpp"
 

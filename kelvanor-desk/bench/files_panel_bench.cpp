@@ -20,7 +20,7 @@
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/window.hpp"
 #include "ui-framework/window_options.hpp"
 

@@ -22,7 +22,7 @@
 #include "kelvanor-desk/widgets/table_view.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/frame_phases.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/view.hpp"
 
 namespace {

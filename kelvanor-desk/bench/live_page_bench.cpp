@@ -32,7 +32,7 @@
 #include "telemetry-lib/telemetry_files/akln/akln_frame.hpp"
 #include "telemetry-lib/telemetry_files/importers/ibt/ibt_reader.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/view.hpp"
 
 namespace kelvanor::desk::live_telemetry {

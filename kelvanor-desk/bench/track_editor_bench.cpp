@@ -15,7 +15,7 @@
 #include "orsolt-ui/init.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/view.hpp"
 #include "ui-framework/window.hpp"
 // Qt's headers come last: their keywords would clash with the framework's names.

@@ -28,7 +28,7 @@
 #include "telemetry-lib/telemetry_files/importers/ibt/ibt_reader.hpp"
 #include "telemetry-lib/track/track.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/view.hpp"
 // Qt's headers come last: their keywords would clash with the framework's names.
 #include <QCoreApplication>

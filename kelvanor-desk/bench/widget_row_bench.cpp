@@ -24,7 +24,7 @@
 #include "telemetry-lib/telemetry_files/importers/ibt/ibt_reader.hpp"
 #include "telemetry-lib/track/track.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/view.hpp"
 
 namespace {

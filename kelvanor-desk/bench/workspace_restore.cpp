@@ -21,7 +21,7 @@
 #include "kelvanor-desk/shell/workspace_hooks.hpp"
 #include "support/hour_recording.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "orsolt-ui/select/select_element.hpp"
 
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include <string>
 #include <vector>

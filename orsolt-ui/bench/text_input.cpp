@@ -12,7 +12,7 @@
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/keystroke.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ui-framework/layout.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/ui.hpp"
 
 using namespace kui;

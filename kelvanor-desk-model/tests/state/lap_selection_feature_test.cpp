@@ -259,7 +259,7 @@ TEST(LapSelectionPlan, ARecordedSelectionIsReadByItsRecord) {
 #include "support/lap_fixture.hpp"
 #include "support/temporary_folder.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

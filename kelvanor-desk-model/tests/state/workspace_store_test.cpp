@@ -20,7 +20,7 @@
 #include "support/lap_fixture.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/track/track_file.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

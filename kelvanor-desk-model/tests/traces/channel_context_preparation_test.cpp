@@ -4,7 +4,7 @@
 #include "kelvanor-desk-model/traces/reload/context_change_driver.hpp"
 #include "traces/reload_owner_fixture.hpp"
 #include "traces/trace_environment_fixture.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk::traces {
 namespace {

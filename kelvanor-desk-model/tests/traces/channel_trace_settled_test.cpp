@@ -9,7 +9,7 @@
 
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "traces/trace_environment_fixture.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk::traces {
 namespace {

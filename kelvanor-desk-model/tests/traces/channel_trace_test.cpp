@@ -5,7 +5,7 @@
 #include <map>
 
 #include "traces/trace_environment_fixture.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk::traces {
 namespace {

@@ -6,7 +6,7 @@
 #include "kelvanor-desk-model/traces/reload/channel_owner.hpp"
 #include "traces/reload_owner_fixture.hpp"
 #include "traces/trace_environment_fixture.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include <gtest/gtest.h>
 

@@ -24,7 +24,7 @@
 #include "orsolt-ui/init.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/frame_phases.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/view.hpp"
 
 namespace kelvanor::desk::bench {

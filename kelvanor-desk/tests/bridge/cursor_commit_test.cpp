@@ -18,7 +18,7 @@
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "support/lap_fixture.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

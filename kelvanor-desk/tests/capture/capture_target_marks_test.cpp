@@ -5,7 +5,7 @@
 
 #include "kelvanor-desk/capture/capture_target_marks.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "kelvanor-desk/capture/responsiveness_hooks.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

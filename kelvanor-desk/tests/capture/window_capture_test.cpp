@@ -19,7 +19,7 @@
 #include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "support/temporary_folder.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -10,7 +10,7 @@
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "kelvanor-desk/components/math_args/script_information_loading.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

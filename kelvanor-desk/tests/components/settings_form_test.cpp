@@ -19,7 +19,7 @@
 #include "orsolt-ui/init.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/text_element.hpp"
 
 namespace kelvanor::desk::settings_form {

@@ -4,7 +4,7 @@
 
 #include "orsolt-ui/init.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {

@@ -10,7 +10,7 @@
 
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

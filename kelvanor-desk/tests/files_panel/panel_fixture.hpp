@@ -11,7 +11,7 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/load_file.hpp"
 #include "telemetry-lib/laps/lap.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::testing {

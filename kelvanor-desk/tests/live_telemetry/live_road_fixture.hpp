@@ -13,7 +13,7 @@
 #include "kelvanor-desk/live_telemetry/session_registry.hpp"
 #include "live_telemetry/live_stream_fixture.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk::live_telemetry::test {
 

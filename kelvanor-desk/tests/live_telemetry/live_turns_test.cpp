@@ -5,7 +5,7 @@
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "kelvanor-desk/live_telemetry/pipeline.hpp"
 #include "ui-framework/clock.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk::live_telemetry {
 namespace {

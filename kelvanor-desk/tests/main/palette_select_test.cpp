@@ -9,7 +9,7 @@
 #include "orsolt-ui/init.hpp"
 
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include <gtest/gtest.h>
 

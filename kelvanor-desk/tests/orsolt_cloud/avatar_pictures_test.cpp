@@ -18,7 +18,7 @@
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/view.hpp"
 #include "ui-framework/window.hpp"
 

@@ -8,7 +8,7 @@
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/view.hpp"
 
 #include "orsolt-ui/assets/embedded_assets.hpp"

@@ -10,7 +10,7 @@
 
 #include "ui-framework/accessibility.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>

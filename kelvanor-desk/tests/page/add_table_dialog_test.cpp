@@ -18,7 +18,7 @@
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

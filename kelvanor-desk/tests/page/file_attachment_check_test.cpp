@@ -10,7 +10,7 @@
 #include "support/lap_fixture.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

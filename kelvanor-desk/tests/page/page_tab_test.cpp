@@ -5,7 +5,7 @@
 #include "orsolt-ui/root/root.hpp"
 #include "page/page_window.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/window_options.hpp"
 
 namespace kelvanor::desk {

@@ -6,7 +6,7 @@
 #include "orsolt-ui/init.hpp"
 #include "support/screenshot.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -13,7 +13,7 @@
 #include "orsolt-ui/init.hpp"
 #include "page/page_window.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

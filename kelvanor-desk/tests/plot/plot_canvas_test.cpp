@@ -6,7 +6,7 @@
 #include "orsolt-ui/design/token_sets.hpp"
 
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include <gtest/gtest.h>
 

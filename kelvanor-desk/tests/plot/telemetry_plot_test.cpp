@@ -25,7 +25,7 @@
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/handler_calls.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/view.hpp"
 
 #include <gtest/gtest.h>

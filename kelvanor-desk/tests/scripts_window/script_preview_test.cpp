@@ -10,7 +10,7 @@
 #include "kelvanor-desk/scripts_window/preview_lap_catalog.hpp"
 #include "kelvanor-desk/scripts_window/script_preview_run.hpp"
 #include "telemetry-lib/units/unit_json.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

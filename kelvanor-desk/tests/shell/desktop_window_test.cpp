@@ -40,7 +40,7 @@
 #include "support/screenshot.hpp"
 #include "ui-framework/entity_revisions.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

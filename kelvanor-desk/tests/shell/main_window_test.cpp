@@ -15,7 +15,7 @@
 #include "support/temporary_folder.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 // Last: Qt's keywords stay out of the program's own headers.

@@ -6,7 +6,7 @@
 #include "support/plot_page_window.hpp"
 #include "support/root_window.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {

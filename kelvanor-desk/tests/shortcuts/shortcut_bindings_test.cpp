@@ -14,7 +14,7 @@
 #include "state/state_fixture.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -15,7 +15,7 @@
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "updates/local_http_server.hpp"
 #include "updates/test_signer.hpp"
 

@@ -5,7 +5,7 @@
 #include "orsolt-ui/theme/theme.hpp"
 
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include <gtest/gtest.h>
 

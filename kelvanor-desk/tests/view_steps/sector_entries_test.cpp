@@ -6,7 +6,7 @@
 #include "telemetry-lib/track/track_geometry.hpp"
 
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "orsolt-ui/input/input_state.hpp"
 #include "support/plot_page_window.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/view.hpp"
 
 namespace kelvanor::desk {

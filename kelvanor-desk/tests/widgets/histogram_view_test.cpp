@@ -13,7 +13,7 @@
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "orsolt-ui/init.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk::widgets {
 namespace {

@@ -10,7 +10,7 @@
 #include "orsolt-ui/init.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

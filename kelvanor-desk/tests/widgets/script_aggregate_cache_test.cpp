@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "telemetry-lib/scripting/session/script_meta.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

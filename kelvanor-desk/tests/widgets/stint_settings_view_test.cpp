@@ -12,7 +12,7 @@
 #include "support/screenshot.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/view.hpp"
 
 namespace kelvanor::desk::widgets {

@@ -15,7 +15,7 @@
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/window.hpp"
 #include "widgets/track_map_offset_lines.hpp"
 #include "widgets/widget_row_fixture.hpp"

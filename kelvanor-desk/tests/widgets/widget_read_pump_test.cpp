@@ -11,7 +11,7 @@
 
 #include "kelvanor-desk/widgets/widget_read_pump.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include <gtest/gtest.h>
 

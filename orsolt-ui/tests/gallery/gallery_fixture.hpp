@@ -10,7 +10,7 @@
 #include "support/kit_screen.hpp"
 
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include <gtest/gtest.h>
 

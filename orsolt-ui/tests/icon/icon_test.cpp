@@ -5,7 +5,7 @@
 #include "support/kit_screen.hpp"
 
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "orsolt-ui/init.hpp"
 
 #include "ui-framework/key_binding.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>

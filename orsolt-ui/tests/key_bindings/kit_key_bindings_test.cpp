@@ -6,7 +6,7 @@
 #include "orsolt-ui/theme/theme.hpp"
 
 #include "ui-framework/key_binding.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include <gtest/gtest.h>
 

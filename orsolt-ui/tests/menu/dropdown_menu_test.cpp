@@ -8,7 +8,7 @@
 #include "orsolt-ui/state/global_state.hpp"
 
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>

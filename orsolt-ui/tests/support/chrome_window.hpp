@@ -6,7 +6,7 @@
 #include "orsolt-ui/root/root.hpp"
 
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include <functional>
 #include <string>

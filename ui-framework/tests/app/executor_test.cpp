@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ui-framework/animation.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 using namespace kui;
 using namespace std::chrono_literals;

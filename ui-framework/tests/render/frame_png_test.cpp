@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ui-framework/img.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/ui.hpp"
 
 using namespace kui;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "text/font_coverage.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kui::detail {
 std::span<const std::span<const unsigned char>> embedded_fonts();

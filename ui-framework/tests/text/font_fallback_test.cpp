@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "text/shaped_line_data.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/text_system.hpp"
 
 namespace kui {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ui-framework/app.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/text_system.hpp"
 
 using namespace kui;
