@@ -8,8 +8,8 @@
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/select/select_element.hpp"
 
-#include "ui-framework/div.hpp"
 #include "support/test_app.hpp"
+#include "ui-framework/div.hpp"
 
 #include <string>
 #include <vector>

@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "traces/trace_environment_fixture.hpp"
 #include "support/test_app.hpp"
+#include "traces/trace_environment_fixture.hpp"
 
 namespace kelvanor::desk::traces {
 namespace {

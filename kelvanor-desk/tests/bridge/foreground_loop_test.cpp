@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "ui-framework/div.hpp"
 #include "support/test_app.hpp"
+#include "ui-framework/div.hpp"
 
 namespace kelvanor::desk {
 namespace {

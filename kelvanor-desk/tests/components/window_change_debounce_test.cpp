@@ -8,8 +8,8 @@
 #include <chrono>
 #include <limits>
 
-#include "ui-framework/div.hpp"
 #include "support/test_app.hpp"
+#include "ui-framework/div.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -11,8 +11,8 @@
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/tracks_area.hpp"
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
-#include "telemetry-lib/util/sha256.hpp"
 #include "support/test_app.hpp"
+#include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "kelvanor-desk-model/state/track_state.hpp"
-#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "support/test_app.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 
 namespace kelvanor::desk {
 namespace {

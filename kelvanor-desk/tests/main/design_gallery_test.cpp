@@ -3,8 +3,8 @@
 #include "orsolt-ui/gallery/gallery.hpp"
 
 #include "support/screenshot.hpp"
-#include "ui-framework/scene.hpp"
 #include "support/test_app.hpp"
+#include "ui-framework/scene.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 
-#include "ui-framework/scene.hpp"
 #include "support/test_app.hpp"
+#include "ui-framework/scene.hpp"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "page/page_window.hpp"
-#include "ui-framework/scene.hpp"
 #include "support/test_app.hpp"
+#include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
 namespace {

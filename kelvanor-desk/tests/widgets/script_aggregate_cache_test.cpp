@@ -5,8 +5,8 @@
 #include <mutex>
 #include <thread>
 
-#include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "support/test_app.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "kelvanor-desk/widgets/widget_read_pump.hpp"
-#include "ui-framework/div.hpp"
 #include "support/test_app.hpp"
+#include "ui-framework/div.hpp"
 
 namespace kelvanor::desk {
 namespace {

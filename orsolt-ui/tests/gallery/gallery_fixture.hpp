@@ -9,8 +9,8 @@
 #include "orsolt-ui/root/root.hpp"
 #include "support/kit_screen.hpp"
 
-#include "ui-framework/scene.hpp"
 #include "support/test_app.hpp"
+#include "ui-framework/scene.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "ui-framework/animation.hpp"
 #include "support/test_app.hpp"
+#include "ui-framework/animation.hpp"
 
 using namespace kui;
 using namespace std::chrono_literals;

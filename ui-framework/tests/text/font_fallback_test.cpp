@@ -3,8 +3,8 @@
 #include <QRawFont>
 #include <algorithm>
 
-#include "text/shaped_line_data.hpp"
 #include "support/test_app.hpp"
+#include "text/shaped_line_data.hpp"
 #include "ui-framework/text_system.hpp"
 
 namespace kui {
