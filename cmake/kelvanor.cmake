@@ -23,18 +23,37 @@ function(kelvanor_compile_alone)
   endforeach()
 endfunction()
 
+# Product code is compiled with each function and each object in a section of its own, so that
+# the programs, linked with --gc-sections, hold only what they can reach; scripts/unreached then
+# lists the product functions that none of them holds.
+set(KELVANOR_PRODUCT_COMPILE_OPTIONS -ffunction-sections -fdata-sections)
+set(KELVANOR_PRODUCT_LINK_OPTIONS -Wl,--gc-sections)
+
 # kelvanor_library(NAME <target> [DEPS <targets...>])
 # Builds src/**/*.cpp into a static library with include/ as its public headers.
 function(kelvanor_library)
   cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   add_library(${ARG_NAME} STATIC ${sources})
+  target_compile_options(${ARG_NAME} PRIVATE ${KELVANOR_PRODUCT_COMPILE_OPTIONS})
+  set_property(GLOBAL APPEND PROPERTY KELVANOR_PRODUCT_LIBRARIES ${ARG_NAME})
   kelvanor_compile_alone(${sources})
   kelvanor_unity_build(${ARG_NAME})
   target_include_directories(${ARG_NAME}
     PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS} Threads::Threads)
+endfunction()
+
+# kelvanor_program(NAME <target> SOURCES <files...>)
+# One of the programs a user runs: linked with --gc-sections, and one of those whose contents
+# decide which product functions are reached (scripts/unreached).
+function(kelvanor_program)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_compile_options(${ARG_NAME} PRIVATE ${KELVANOR_PRODUCT_COMPILE_OPTIONS})
+  target_link_options(${ARG_NAME} PRIVATE ${KELVANOR_PRODUCT_LINK_OPTIONS})
+  set_property(GLOBAL APPEND PROPERTY KELVANOR_PROGRAMS ${ARG_NAME})
 endfunction()
 
 # kelvanor_tests(LIB <target> [DEPS <targets...>] [GROUPS <name>=<folder>,<folder>... ...])

@@ -28,11 +28,11 @@
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "orsolt-ui/init.hpp"
+#include "support/test_app.hpp"
 #include "telemetry-lib/recorded/recorded_header.hpp"
 #include "telemetry-lib/telemetry_files/akln/akln_frame.hpp"
 #include "telemetry-lib/telemetry_files/importers/ibt/ibt_reader.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/view.hpp"
 
 namespace kelvanor::desk::live_telemetry {

@@ -14,8 +14,8 @@
 #include "kelvanor-desk/widgets/scatter_painting.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "orsolt-ui/init.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/view.hpp"
 
 namespace {

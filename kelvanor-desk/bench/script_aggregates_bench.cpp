@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "kelvanor-desk/widgets/script_aggregate_cache.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace {
 

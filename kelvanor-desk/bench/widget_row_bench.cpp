@@ -20,11 +20,11 @@
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "orsolt-ui/init.hpp"
+#include "support/test_app.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
 #include "telemetry-lib/telemetry_files/importers/ibt/ibt_reader.hpp"
 #include "telemetry-lib/track/track.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/view.hpp"
 
 namespace {

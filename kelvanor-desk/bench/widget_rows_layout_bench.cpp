@@ -12,7 +12,7 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/widgets/widget_kinds.hpp"
 #include "orsolt-ui/init.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/view.hpp"
 #include "ui-framework/window.hpp"
 #include "ui-framework/window_options.hpp"

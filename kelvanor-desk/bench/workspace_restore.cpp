@@ -20,8 +20,8 @@
 #include "kelvanor-desk/files_panel/load_file.hpp"
 #include "kelvanor-desk/shell/workspace_hooks.hpp"
 #include "support/hour_recording.hpp"
+#include "support/test_app.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "kelvanor-desk/shell/workspace_hooks.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace {
 

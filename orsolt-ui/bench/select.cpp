@@ -8,8 +8,8 @@
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/select/select_element.hpp"
 
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
 
 #include <string>
 #include <vector>

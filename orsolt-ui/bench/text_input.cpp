@@ -10,9 +10,9 @@
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/input/rope.hpp"
 
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/keystroke.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 #include <benchmark/benchmark.h>

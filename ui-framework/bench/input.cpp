@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/ui.hpp"
 
 using namespace kui;

@@ -5,8 +5,8 @@
 
 #include <vector>
 
+#include "support/test_app.hpp"
 #include "ui-framework/layout.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/ui.hpp"
 
 using namespace kui;

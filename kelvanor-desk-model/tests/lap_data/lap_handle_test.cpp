@@ -1,6 +1,6 @@
 #include "kelvanor-desk-model/lap_data/lap_handle.hpp"
 
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "support/lap_fixture.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/test_app.hpp"
 #include "telemetry-lib/scripting/kit/script_kit.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

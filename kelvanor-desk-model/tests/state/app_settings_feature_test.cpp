@@ -4,7 +4,7 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/state/selection_publication.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -6,8 +6,8 @@
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "state/state_fixture.hpp"
+#include "support/test_app.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "kelvanor-desk-model/state/background_task.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -9,7 +9,7 @@
 #include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "support/lap_fixture.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/ui.hpp"
 
 namespace kelvanor::desk {

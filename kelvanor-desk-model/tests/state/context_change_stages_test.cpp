@@ -20,10 +20,10 @@
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "support/lap_fixture.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/test_app.hpp"
 #include "traces/reload_owner_fixture.hpp"
 #include "traces/trace_environment_fixture.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "kelvanor-desk-model/lap_data/lap_handle.hpp"
 #include "support/lap_fixture.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

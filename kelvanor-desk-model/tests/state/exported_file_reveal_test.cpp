@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

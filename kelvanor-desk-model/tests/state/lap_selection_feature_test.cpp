@@ -258,8 +258,8 @@ TEST(LapSelectionPlan, ARecordedSelectionIsReadByItsRecord) {
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "support/lap_fixture.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

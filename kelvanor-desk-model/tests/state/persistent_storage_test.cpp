@@ -7,7 +7,7 @@
 
 #include "kelvanor-desk-model/persistence/persistence_folders.hpp"
 #include "state/state_fixture.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk-model/state/publication_requests.hpp"
+#include "support/test_app.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

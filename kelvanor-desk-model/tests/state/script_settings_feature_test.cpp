@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
+#include "support/test_app.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

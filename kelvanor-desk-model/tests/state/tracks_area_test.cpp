@@ -14,7 +14,7 @@
 #include "kelvanor-desk-model/state/tracks_area.hpp"
 #include "kelvanor-desk-model/state/tracks_feature.hpp"
 #include "kelvanor-desk-model/state/tracks_json.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

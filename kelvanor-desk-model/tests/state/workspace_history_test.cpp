@@ -13,9 +13,9 @@
 #include "kelvanor-desk-model/state/workspaces.hpp"
 #include "kelvanor-desk-model/traces/history_checkpoint.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -19,8 +19,8 @@
 #include "kelvanor-desk-model/state/workspaces.hpp"
 #include "support/lap_fixture.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/test_app.hpp"
 #include "telemetry-lib/track/track_file.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

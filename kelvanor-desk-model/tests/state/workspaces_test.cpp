@@ -15,7 +15,7 @@
 #include "kelvanor-desk-model/state/workspace_exchange.hpp"
 #include "kelvanor-desk-model/state/workspace_store.hpp"
 #include "support/temporary_folder.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "support/test_app.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "traces/trace_environment_fixture.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk::traces {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "support/test_app.hpp"
 #include "traces/trace_environment_fixture.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk::traces {
 namespace {

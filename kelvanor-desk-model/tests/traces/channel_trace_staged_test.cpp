@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "support/test_app.hpp"
 #include "traces/trace_environment_fixture.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk::traces {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <map>
 
+#include "support/test_app.hpp"
 #include "traces/trace_environment_fixture.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk::traces {
 namespace {

@@ -1,6 +1,6 @@
 #include "kelvanor-desk-model/traces/history_checkpoint.hpp"
 
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "kelvanor-desk-model/traces/page_gate_mark.hpp"
 
 #include "kelvanor-desk-model/traces/reload/channel_owner.hpp"
+#include "support/test_app.hpp"
 #include "traces/reload_owner_fixture.hpp"
 #include "traces/trace_environment_fixture.hpp"
-#include "ui-framework/test_app.hpp"
 
 #include <gtest/gtest.h>
 

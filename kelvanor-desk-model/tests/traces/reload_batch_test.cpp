@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk-model/traces/reload/reload_batch.hpp"
+#include "support/test_app.hpp"
 #include "traces/reload_owner_fixture.hpp"
 #include "traces/trace_environment_fixture.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk::traces {
 namespace {

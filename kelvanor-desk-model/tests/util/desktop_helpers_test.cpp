@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -14,7 +14,7 @@
 #include "kelvanor-application/assistants/setup_verification.hpp"
 #include "kelvanor-application/assistants/skill_files.hpp"
 #include "state/state_fixture.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

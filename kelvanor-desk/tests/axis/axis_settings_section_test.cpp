@@ -7,9 +7,9 @@
 
 #include "kelvanor-desk/axis/axis_settings_section.hpp"
 #include "orsolt-ui/init.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk::axis {
 namespace {

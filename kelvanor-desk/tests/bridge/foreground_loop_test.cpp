@@ -4,8 +4,8 @@
 
 #include <thread>
 
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/capture/responsiveness_hooks.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

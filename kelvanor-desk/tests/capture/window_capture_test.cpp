@@ -18,8 +18,8 @@
 #include "kelvanor-desk/capture/capture_target_marks.hpp"
 #include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

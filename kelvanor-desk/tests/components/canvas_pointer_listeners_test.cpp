@@ -3,9 +3,9 @@
 
 #include "kelvanor-desk/components/canvas_listeners/canvas_pointer_listeners.hpp"
 
+#include "support/test_app.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>

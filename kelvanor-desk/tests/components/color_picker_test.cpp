@@ -11,9 +11,9 @@
 #include "kelvanor-desk/components/form_fields/color_picker_field.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -8,10 +8,10 @@
 
 #include "kelvanor-desk/components/lap_markers/lap_markers.hpp"
 #include "orsolt-ui/init.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/text_element.hpp"
 
 namespace kelvanor::desk {

@@ -16,10 +16,10 @@
 #include "orsolt-ui/init.hpp"
 #include "support/lap_fixture.hpp"
 #include "support/screenshot.hpp"
+#include "support/test_app.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "kelvanor-desk/components/math_args/script_information_loading.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -10,9 +10,9 @@
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/select/select_element.hpp"
 
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
 
 #include <gtest/gtest.h>
 

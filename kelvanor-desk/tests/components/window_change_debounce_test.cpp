@@ -8,8 +8,8 @@
 #include <chrono>
 #include <limits>
 
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

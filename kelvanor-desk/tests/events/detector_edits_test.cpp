@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/page/telemetry_page.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

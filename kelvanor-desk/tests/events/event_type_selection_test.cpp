@@ -8,7 +8,7 @@
 #include "orsolt-ui/init.hpp"
 
 #include "support/screenshot.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include <gtest/gtest.h>
 

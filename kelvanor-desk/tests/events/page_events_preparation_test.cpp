@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "kelvanor-desk-model/state/workspace_document.hpp"
+#include "support/test_app.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

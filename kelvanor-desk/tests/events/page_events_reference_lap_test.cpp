@@ -14,9 +14,9 @@
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk/events/page_events_preparation.hpp"
 #include "laps/circuit_fixture.hpp"
+#include "support/test_app.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
 #include "telemetry-lib/scripting/execution/script_worker.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

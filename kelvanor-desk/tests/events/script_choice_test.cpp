@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "orsolt-ui/init.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {

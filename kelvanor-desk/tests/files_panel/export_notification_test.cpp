@@ -6,8 +6,8 @@
 
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {

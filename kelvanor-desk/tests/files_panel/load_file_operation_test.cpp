@@ -11,8 +11,8 @@
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/tracks_area.hpp"
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
+#include "support/test_app.hpp"
 #include "telemetry-lib/util/sha256.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "support/test_app.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -10,8 +10,8 @@
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/load_file.hpp"
+#include "support/test_app.hpp"
 #include "telemetry-lib/laps/lap.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::testing {

@@ -17,10 +17,10 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/test_app.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "kelvanor-desk/live_telemetry/connect/live_connect_attempt.hpp"
 #include "kelvanor-desk/live_telemetry/live_attach_runner.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk::live {
 namespace {

@@ -12,8 +12,8 @@
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/live_telemetry/session_registry.hpp"
 #include "live_telemetry/live_stream_fixture.hpp"
+#include "support/test_app.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk::live_telemetry::test {
 

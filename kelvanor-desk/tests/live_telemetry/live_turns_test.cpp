@@ -4,8 +4,8 @@
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "kelvanor-desk/live_telemetry/pipeline.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/clock.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk::live_telemetry {
 namespace {

@@ -3,8 +3,8 @@
 #include "orsolt-ui/gallery/gallery.hpp"
 
 #include "support/screenshot.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 
+#include "support/test_app.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
 
 #include <gtest/gtest.h>
 

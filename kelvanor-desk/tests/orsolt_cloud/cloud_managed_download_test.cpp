@@ -13,7 +13,7 @@
 
 #include "cloud_fixture.hpp"
 #include "orsolt-api-client/records/sign_in_replies.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include <fstream>
 

@@ -12,7 +12,7 @@
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/util/log.hpp"
 
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

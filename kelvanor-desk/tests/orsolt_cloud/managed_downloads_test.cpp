@@ -3,7 +3,7 @@
 #include "kelvanor-desk/orsolt_cloud/managed_downloads_housekeeping.hpp"
 #include "kelvanor-desk/orsolt_cloud/managed_downloads_persistence.hpp"
 #include "support/temporary_folder.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include "browser_fixture.hpp"
 

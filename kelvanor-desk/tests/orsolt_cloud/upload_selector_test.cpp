@@ -5,7 +5,7 @@
 #include <chrono>
 #include <memory>
 
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

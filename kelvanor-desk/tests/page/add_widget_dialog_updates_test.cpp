@@ -5,8 +5,8 @@
 
 #include "kelvanor-desk/page/add_widget_dialog_updates.hpp"
 #include "orsolt-ui/init.hpp"
+#include "support/test_app.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -13,8 +13,8 @@
 #include "kelvanor-desk-model/traces/lap_focus_snapshot.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "support/plot_page_window.hpp"
+#include "support/test_app.hpp"
 #include "traces/real_laps_fixture.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk::traces {
 namespace {

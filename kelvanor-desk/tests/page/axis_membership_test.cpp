@@ -4,7 +4,7 @@
 
 #include "kelvanor-desk/telemetry/settings_target.hpp"
 #include "support/plot_page_window.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -8,9 +8,9 @@
 #include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk/page/script_reload/file_attachment_check.hpp"
 #include "support/lap_fixture.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

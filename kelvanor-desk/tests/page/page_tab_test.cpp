@@ -4,8 +4,8 @@
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "page/page_window.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/window_options.hpp"
 
 namespace kelvanor::desk {

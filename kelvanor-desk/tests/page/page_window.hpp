@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kelvanor-desk/page/telemetry_page.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk::testing {
 

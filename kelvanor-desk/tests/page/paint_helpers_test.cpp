@@ -5,8 +5,8 @@
 #include "kelvanor-desk/page/paint_helpers.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/screenshot.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

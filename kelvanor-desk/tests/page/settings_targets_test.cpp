@@ -5,7 +5,7 @@
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk/page/value_widget_name.hpp"
 #include "kelvanor-desk/page/widget_targets.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

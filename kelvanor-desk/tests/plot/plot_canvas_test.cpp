@@ -5,8 +5,8 @@
 
 #include "orsolt-ui/design/token_sets.hpp"
 
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
 
 #include <gtest/gtest.h>
 

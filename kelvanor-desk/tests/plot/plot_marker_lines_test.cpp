@@ -2,10 +2,10 @@
 
 #include "orsolt-ui/init.hpp"
 
+#include "support/test_app.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
 
 #include <gtest/gtest.h>
 

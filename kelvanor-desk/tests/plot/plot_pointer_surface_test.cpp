@@ -3,7 +3,7 @@
 
 #include "kelvanor-desk/plot/plot_pointer_surface.hpp"
 
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include <gtest/gtest.h>
 

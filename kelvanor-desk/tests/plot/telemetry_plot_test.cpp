@@ -23,9 +23,9 @@
 #include "support/screenshot.hpp"
 #include "traces/real_laps_fixture.hpp"
 
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/handler_calls.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/view.hpp"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "support/plot_page_window.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

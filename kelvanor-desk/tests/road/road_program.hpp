@@ -15,8 +15,8 @@
 
 #include "kelvanor-desk-model/persistence/preferences_writer.hpp"
 #include "state/state_fixture.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 // Qt after the UI layer: its keyword macros would rename the layer's members.

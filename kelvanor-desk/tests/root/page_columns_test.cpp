@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kelvanor-desk/root/side_panel_resize.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk::root {
 namespace {

@@ -12,7 +12,7 @@
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "state/state_fixture.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk::testing {
 

@@ -5,9 +5,9 @@
 
 #include "orsolt-ui/init.hpp"
 
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>

@@ -9,8 +9,8 @@
 #include "kelvanor-desk/scripts_window/preview_aggregation_run.hpp"
 #include "kelvanor-desk/scripts_window/preview_lap_catalog.hpp"
 #include "kelvanor-desk/scripts_window/script_preview_run.hpp"
+#include "support/test_app.hpp"
 #include "telemetry-lib/units/unit_json.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -17,7 +17,7 @@
 #include "kelvanor-desk/scripts_window/preview_lap_catalog.hpp"
 #include "kelvanor-desk/scripts_window/script_preview.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

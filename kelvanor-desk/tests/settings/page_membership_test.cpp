@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/settings/page_membership.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -10,7 +10,7 @@
 #include "kelvanor-desk/root/root_neighbours.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "support/temporary_folder.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::testing {

@@ -5,7 +5,7 @@
 
 #include "kelvanor-desk/settings/track_map_rotation.hpp"
 #include "kelvanor-desk/settings/unit_label_width.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

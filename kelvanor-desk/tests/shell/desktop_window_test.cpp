@@ -38,9 +38,9 @@
 #include "state/state_fixture.hpp"
 #include "support/lap_fixture.hpp"
 #include "support/screenshot.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/entity_revisions.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -13,9 +13,9 @@
 #include "orsolt-ui/init.hpp"
 #include "support/screenshot.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 // Last: Qt's keywords stay out of the program's own headers.

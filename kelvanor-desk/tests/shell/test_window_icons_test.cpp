@@ -5,8 +5,8 @@
 #include "orsolt-ui/button/button.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/root_window.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {

@@ -12,9 +12,9 @@
 #include "kelvanor-desk/shell/application_menu.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "state/state_fixture.hpp"
+#include "support/test_app.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

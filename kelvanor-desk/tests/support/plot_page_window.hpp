@@ -6,8 +6,8 @@
 
 #include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "support/test_app.hpp"
 #include "telemetry-lib/laps/lap.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk::testing {
 

@@ -4,7 +4,7 @@
 
 #include "orsolt-ui/root/root.hpp"
 
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include <string>
 #include <string_view>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/telemetry/navigation_release.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -5,7 +5,7 @@
 #include "kelvanor-desk/main/global_maps_config.hpp"
 #include "kelvanor-desk/track_editor/satellite_layer.hpp"
 #include "kelvanor-desk/track_editor/satellite_tile_fetch.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include "support/temporary_folder.hpp"
 #include "track_editor/loopback_proxy.hpp"

@@ -13,8 +13,8 @@
 
 #include "kelvanor-platform/owner_only_folder.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/test_app.hpp"
 #include "telemetry-lib/util/sha256.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -13,9 +13,9 @@
 #include "orsolt-ui/root/root.hpp"
 #include "state/state_fixture.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/test_app.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
 #include "updates/local_http_server.hpp"
 #include "updates/test_signer.hpp"
 

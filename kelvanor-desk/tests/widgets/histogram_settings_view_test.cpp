@@ -11,8 +11,8 @@
 #include "kelvanor-desk/widgets/histogram_settings_view.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "support/plot_page_window.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/view.hpp"
 
 namespace kelvanor::desk {

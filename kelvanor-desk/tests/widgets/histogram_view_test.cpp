@@ -12,8 +12,8 @@
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "orsolt-ui/init.hpp"
+#include "support/test_app.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk::widgets {
 namespace {

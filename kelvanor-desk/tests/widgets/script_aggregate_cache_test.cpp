@@ -5,8 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "support/test_app.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/widgets/script_aggregate_delivery.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

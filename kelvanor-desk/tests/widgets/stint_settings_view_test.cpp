@@ -10,9 +10,9 @@
 
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/view.hpp"
 
 namespace kelvanor::desk::widgets {

@@ -17,8 +17,8 @@
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/slider/slider_state.hpp"
 #include "support/screenshot.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
 #include "widgets/widget_row_fixture.hpp"
 
 namespace kelvanor::desk {

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "kelvanor-desk/widgets/widget_read_pump.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {

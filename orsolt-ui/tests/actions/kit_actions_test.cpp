@@ -1,7 +1,7 @@
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/list/index_path.hpp"
 
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "orsolt-ui/theme/theme_color_names.hpp"
 #include "support/kit_screen.hpp"
 
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "orsolt-ui/init.hpp"
 #include "support/kit_screen.hpp"
 
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include <gtest/gtest.h>
 

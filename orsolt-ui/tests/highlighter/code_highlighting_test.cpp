@@ -9,7 +9,7 @@
 #include <tree_sitter/api.h>
 
 #include "orsolt-ui/highlighter/code_highlighting.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace orsolt::ui {
 namespace {

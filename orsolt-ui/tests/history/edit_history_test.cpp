@@ -1,6 +1,6 @@
 #include "orsolt-ui/history/edit_history.hpp"
 
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "orsolt-ui/init.hpp"
 #include "support/kit_screen.hpp"
 
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/init.hpp"
 
+#include "support/test_app.hpp"
 #include "ui-framework/key_binding.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>

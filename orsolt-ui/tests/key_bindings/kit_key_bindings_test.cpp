@@ -5,8 +5,8 @@
 #include "orsolt-ui/state/global_state.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 
+#include "support/test_app.hpp"
 #include "ui-framework/key_binding.hpp"
-#include "ui-framework/test_app.hpp"
 
 #include <gtest/gtest.h>
 

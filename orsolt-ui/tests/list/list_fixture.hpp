@@ -5,7 +5,7 @@
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/list/list.hpp"
 
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "support/kit_screen.hpp"
 
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/window_options.hpp"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include "orsolt-ui/menu/element_id_text.hpp"
 #include "orsolt-ui/state/global_state.hpp"
 
+#include "support/test_app.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>

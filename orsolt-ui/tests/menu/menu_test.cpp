@@ -9,8 +9,8 @@
 #include "orsolt-ui/theme/theme_entries.hpp"
 #include "support/kit_screen.hpp"
 
+#include "support/test_app.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/text_element.hpp"
 
 #include <gtest/gtest.h>

@@ -7,9 +7,9 @@
 #include "orsolt-ui/menu/context_menu.hpp"
 #include "orsolt-ui/menu/popup_menu.hpp"
 
+#include "support/test_app.hpp"
 #include "ui-framework/key_binding.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/text_element.hpp"
 
 #include <gtest/gtest.h>

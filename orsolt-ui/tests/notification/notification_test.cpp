@@ -7,8 +7,8 @@
 #include "orsolt-ui/theme/theme.hpp"
 #include "support/kit_screen.hpp"
 
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>

@@ -5,8 +5,8 @@
 #include "orsolt-ui/theme/theme.hpp"
 #include "support/kit_screen.hpp"
 
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window_options.hpp"
 

@@ -5,8 +5,8 @@
 #include "support/chrome_window.hpp"
 #include "support/kit_screen.hpp"
 
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/window_options.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "orsolt-ui/scroll/auto_scroll.hpp"
 
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/scroll/scrollbar.hpp"
 
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
-#include "ui-framework/test_app.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "orsolt-ui/theme/theme_color_names.hpp"
 #include "support/kit_screen.hpp"
 
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "orsolt-ui/select/select_element.hpp"
 #include "orsolt-ui/state/global_state.hpp"
 
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/text_element.hpp"
 
 #include <gtest/gtest.h>

@@ -12,8 +12,8 @@
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "support/kit_screen.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 namespace orsolt::ui {

@@ -6,9 +6,9 @@
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/theme/theme_roles.hpp"
 
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include "orsolt-ui/theme/theme_roles.hpp"
 #include "support/square_icons.hpp"
 
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
 
 #include <gtest/gtest.h>
 

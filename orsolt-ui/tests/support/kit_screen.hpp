@@ -3,7 +3,7 @@
 
 #include "orsolt-ui/design/design_color.hpp"
 
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "orsolt-ui/design/design_color.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include <gtest/gtest.h>
 

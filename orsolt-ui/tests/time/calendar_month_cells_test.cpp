@@ -7,7 +7,7 @@
 #include "orsolt-ui/time/calendar.hpp"
 #include "orsolt-ui/time/calendar_year_cells.hpp"
 
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 #include <gtest/gtest.h>
 

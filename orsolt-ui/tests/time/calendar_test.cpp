@@ -8,7 +8,7 @@
 #include "orsolt-ui/theme/theme_entries.hpp"
 #include "support/kit_screen.hpp"
 
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "support/chrome_window.hpp"
 #include "support/kit_screen.hpp"
 
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>

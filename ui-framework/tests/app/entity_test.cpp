@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "support/test_app.hpp"
 #include "ui-framework/entity_revisions.hpp"
 #include "ui-framework/handler_calls.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/ui.hpp"
 
 using namespace kui;

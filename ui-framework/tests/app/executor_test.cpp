@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/test_app.hpp"
 #include "ui-framework/animation.hpp"
-#include "ui-framework/test_app.hpp"
 
 using namespace kui;
 using namespace std::chrono_literals;

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/ui.hpp"
 
 namespace kui::testing {

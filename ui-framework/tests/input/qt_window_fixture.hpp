@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "platform/window_platform.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/ui.hpp"
 
 namespace kui::testing {

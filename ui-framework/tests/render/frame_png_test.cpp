@@ -9,8 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "support/test_app.hpp"
 #include "ui-framework/img.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/ui.hpp"
 
 using namespace kui;

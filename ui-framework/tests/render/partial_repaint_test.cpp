@@ -11,8 +11,8 @@
 #include "render/qt_convert.hpp"
 #include "render/render_caches.hpp"
 #include "render/scene_painter.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/text_system.hpp"
 
 using namespace kui;

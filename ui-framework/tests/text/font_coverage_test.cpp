@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "support/test_app.hpp"
 #include "text/font_coverage.hpp"
-#include "ui-framework/test_app.hpp"
 
 namespace kui::detail {
 std::span<const std::span<const unsigned char>> embedded_fonts();

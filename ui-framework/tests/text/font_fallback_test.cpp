@@ -3,8 +3,8 @@
 #include <QRawFont>
 #include <algorithm>
 
+#include "support/test_app.hpp"
 #include "text/shaped_line_data.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/text_system.hpp"
 
 namespace kui {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "support/test_app.hpp"
 #include "ui-framework/app.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/text_system.hpp"
 
 using namespace kui;

@@ -1,4 +1,4 @@
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/keystroke.hpp"
 
 #include <cctype>
