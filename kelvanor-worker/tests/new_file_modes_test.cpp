@@ -48,16 +48,16 @@ TEST(NewFileModes, AnExportPackageHasTheModeTheUmaskAllows) {
         const auto channel = telemetry::TelemetryFile::from_storage(storage).channels().front();
         const TempFolder folder;
         const fs::path destination = folder.path / "rows.zip";
-        worker.value_of("telemetry", query_of(id, boundary,
-                                              {{"query", "export"},
-                                               {"destination", destination.string()},
-                                               {"temporary", folder.staging()},
-                                               {"format", "csv"},
-                                               {"offset", 0},
-                                               {"count", 10},
-                                               {"channels",
-                                                {{{"system", channel.system},
-                                                  {"name", channel.name}}}}}));
+        worker.value_of(
+            "telemetry",
+            query_of(id, boundary,
+                     {{"query", "export"},
+                      {"destination", destination.string()},
+                      {"temporary", folder.staging()},
+                      {"format", "csv"},
+                      {"offset", 0},
+                      {"count", 10},
+                      {"channels", {{{"system", channel.system}, {"name", channel.name}}}}}));
         EXPECT_EQ(mode_of(destination), 0666 & ~mask) << "umask " << std::oct << mask;
     }
 }

@@ -138,7 +138,8 @@ const std::vector<Writer>& writers() {
         {"a run's log file", run_log_opened},
         {"the script kit in the library", script_kit_installed},
         // The lock is the user's alone: anyone who could open it could hold it.
-        {"library scripts created and replaced", library_script_created_and_replaced,
+        {"library scripts created and replaced",
+         library_script_created_and_replaced,
          {"made/math-channels/.kelvanor-state/library.lock"}},
         {"an export archive", export_archive_written},
     };
