@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
