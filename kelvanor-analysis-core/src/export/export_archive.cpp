@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "kelvanor-application/uuid.hpp"
+#include "kelvanor-platform/new_file_modes.hpp"
 #include "zip_package.hpp"
 
 namespace kelvanor::analysis {
@@ -236,7 +237,8 @@ application::Outcome write_export_archive(const fs::path& destination,
     if (!valid_staging(staging_path, target->directory)) {
         return std::unexpected(export_failure("Invalid export staging path."));
     }
-    const int fd = ::open(staging_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(staging_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+                          platform::new_file_mode);
     if (fd < 0) {
         return std::unexpected(export_failure(errno_text(errno)));
     }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "kelvanor-application/uuid.hpp"
+#include "kelvanor-platform/new_file_modes.hpp"
 #include "save_steps.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
@@ -193,7 +194,7 @@ std::expected<LibraryLock, ApplicationError> acquire_library_lock(const fs::path
     }
     lock.root = std::move(*held_root);
     lock.state_folder = root / library_state_folder;
-    if (::mkdir(lock.state_folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (::mkdir(lock.state_folder.c_str(), platform::new_folder_mode) != 0 && errno != EEXIST) {
         return std::unexpected(io(platform::last_os_error()));
     }
     auto state = open_library_directory(lock.state_folder);
@@ -379,7 +380,7 @@ std::expected<ScriptWriteOutcome, ApplicationError> replace_library_script(
         return std::unexpected(script_changed_on_disk());
     }
     const fs::path save_folder = lock.state_folder / Uuid::random_v4().to_string();
-    if (::mkdir(save_folder.c_str(), 0700) != 0) {
+    if (::mkdir(save_folder.c_str(), platform::new_folder_mode) != 0) {
         return std::unexpected(io(platform::last_os_error()));
     }
     note_save_step(SaveStep::save_folder_created);

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "kelvanor-application/uuid.hpp"
+#include "kelvanor-platform/new_file_modes.hpp"
 #include "kelvanor-platform/os_error.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 
@@ -19,10 +20,12 @@ std::string simple_uuid() {
     return text;
 }
 
+// The temporary is made with the umask's mode, so the file renamed over the target (new or
+// replaced) reads like any other new file of the user.
 std::expected<void, std::string> write_and_sync(const std::filesystem::path& path,
                                                 std::string_view bytes) {
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+                          platform::new_file_mode);
     if (fd < 0) {
         return std::unexpected(platform::last_os_error().message);
     }

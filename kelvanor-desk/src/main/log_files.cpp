@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "kelvanor-platform/new_file_modes.hpp"
+
 namespace kelvanor::desk {
 namespace {
 
@@ -77,8 +79,9 @@ std::optional<OpenLogFile> open_log_file(const std::filesystem::path& folder,
                                      ? stem + std::string(log_extension)
                                      : stem + "-" + std::to_string(n) + std::string(log_extension);
         const std::filesystem::path path = folder / name;
-        const int fd = ::open(
-            path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                   platform::new_file_mode);
         if (fd >= 0) {
             return OpenLogFile{path, fd};
         }

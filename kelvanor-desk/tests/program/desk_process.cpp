@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,7 +43,7 @@ std::string DeskHome::all_logs() const {
 }
 
 DeskProcess::DeskProcess(const DeskHome& home, std::vector<std::string> arguments,
-                         const std::filesystem::path& standard_error) {
+                         const std::filesystem::path& standard_error, std::optional<mode_t> umask) {
     home.prepare();
     std::vector<std::string> argv_text = {KELVANOR_DESK_PROGRAM};
     argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
@@ -53,6 +54,9 @@ DeskProcess::DeskProcess(const DeskHome& home, std::vector<std::string> argument
     argv.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
+        if (umask) {
+            ::umask(*umask);
+        }
         if (!standard_error.empty()) {
             const int fd = ::open(standard_error.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) {

@@ -37,9 +37,11 @@ struct DeskHome {
 
 class DeskProcess {
   public:
-    // With `standard_error` named, the child's standard error is that file.
+    // With `standard_error` named, the child's standard error is that file; with `umask`, the
+    // program runs under that file mode mask (this process keeps its own).
     DeskProcess(const DeskHome& home, std::vector<std::string> arguments,
-                const std::filesystem::path& standard_error = {});
+                const std::filesystem::path& standard_error = {},
+                std::optional<mode_t> umask = std::nullopt);
     ~DeskProcess();  // kills a child that is still running
 
     pid_t pid() const { return pid_; }

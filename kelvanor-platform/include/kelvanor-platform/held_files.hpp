@@ -60,7 +60,8 @@ std::expected<FileHandle, OsError> open_read_no_follow(const std::filesystem::pa
 std::expected<FileHandle, OsError> open_read(const std::filesystem::path& path);
 // Opens or creates the file and locks it exclusively without waiting; a lock
 // held elsewhere (in any process, or by another open in this one) fails with
-// an error that `is_lock_violation` recognises. The lock ends with the handle.
+// an error that `is_lock_violation` recognises. The lock ends with the handle. A file made here
+// is the owner's alone whatever the umask: anyone who could open it could hold the lock.
 std::expected<FileHandle, OsError> open_exclusive_lock(const std::filesystem::path& path);
 bool is_lock_violation(const OsError& error);
 bool is_not_found(const OsError& error);
@@ -73,7 +74,8 @@ std::expected<std::vector<std::uint8_t>, OsError> read_from_start(const FileHand
                                                                   std::size_t expected_size = 0);
 std::expected<std::uint64_t, OsError> file_size(const FileHandle& file);
 
-// Creates the file (it must not exist), writes every byte and flushes it to disk.
+// Creates the file (it must not exist) with the mode the umask allows, writes every byte and
+// flushes it to disk.
 std::expected<void, OsError> write_new_file_durably(const std::filesystem::path& path,
                                                     std::span<const std::uint8_t> bytes);
 // Flushes a folder's entries (a rename or link into it) to disk.

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "kelvanor-platform/new_file_modes.hpp"
+
 namespace kelvanor::platform {
 namespace {
 
@@ -176,7 +178,7 @@ std::expected<std::uint64_t, OsError> file_size(const FileHandle& file) {
 
 std::expected<void, OsError> write_new_file_durably(const std::filesystem::path& path,
                                                     std::span<const std::uint8_t> bytes) {
-    auto file = open_with(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    auto file = open_with(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, new_file_mode);
     if (!file) {
         return std::unexpected(file.error());
     }

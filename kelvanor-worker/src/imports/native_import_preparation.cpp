@@ -14,6 +14,7 @@
 #include "kelvanor-analysis-core/imports/import_report.hpp"
 #include "kelvanor-application/features/imports_feature.hpp"
 #include "kelvanor-application/records/imports/import_records.hpp"
+#include "kelvanor-platform/new_file_modes.hpp"
 #include "kelvanor-worker/imports/revision_checked_file.hpp"
 #include "native_import_request.hpp"
 #include "telemetry-lib/laps/native_lap_transfer.hpp"
@@ -277,7 +278,8 @@ std::expected<void, std::string> write_frames(telemetry::NativeArchiveWriter& wr
 // The archive's name is taken at once, so a file already there is refused
 // and left as it is; the finished archive then takes the name.
 std::expected<void, ApplicationError> claim_output(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, platform::new_file_mode);
     if (fd < 0) {
         return std::unexpected(
             archive_failure(std::error_code(errno, std::system_category()).message()));

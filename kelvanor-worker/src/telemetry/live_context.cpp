@@ -12,6 +12,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/records/worker/transfer_receipts.hpp"
+#include "kelvanor-platform/new_file_modes.hpp"
 #include "kelvanor-worker/telemetry/telemetry_query.hpp"
 #include "query_support.hpp"
 #include "telemetry-lib/native_import/frozen_context_transfer.hpp"
@@ -124,7 +125,8 @@ std::string os_error_text(int code) {
 // The archive's name is taken at once, so that a file already there is
 // refused and left as it is; the transfer then publishes over this one.
 std::expected<void, ApplicationError> claim_output(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, platform::new_file_mode);
     if (fd < 0) {
         return std::unexpected(failure(ErrorCode::unavailable, os_error_text(errno)));
     }

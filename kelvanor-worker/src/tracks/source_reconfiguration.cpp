@@ -9,6 +9,7 @@
 
 #include "../imports/import_choices.hpp"
 #include "kelvanor-analysis-core/tracks/track_library_discovery.hpp"
+#include "kelvanor-platform/new_file_modes.hpp"
 #include "telemetry-lib/native_import/configured_source_archive.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
 
@@ -19,7 +20,8 @@ using application::ApplicationError;
 using application::ErrorCode;
 
 std::expected<void, ApplicationError> claim_output(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, platform::new_file_mode);
     if (fd < 0) {
         return std::unexpected(
             analysis::track_read_error(std::error_code(errno, std::system_category()).message()));

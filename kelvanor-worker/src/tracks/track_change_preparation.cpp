@@ -12,6 +12,7 @@
 #include "../telemetry/query_support.hpp"
 #include "kelvanor-analysis-core/identity_digest.hpp"
 #include "kelvanor-analysis-core/tracks/track_library_discovery.hpp"
+#include "kelvanor-platform/new_file_modes.hpp"
 #include "kelvanor-worker/tracks/track_library_operation.hpp"
 #include "outing_distance.hpp"
 #include "source_reconfiguration.hpp"
@@ -148,7 +149,8 @@ std::string os_error_text(int code) {
 // The archive's name is taken at once, so a file already there is refused
 // and left as it is.
 std::expected<void, ApplicationError> claim_output(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, platform::new_file_mode);
     if (fd < 0) {
         return std::unexpected(analysis::track_read_error(os_error_text(errno)));
     }

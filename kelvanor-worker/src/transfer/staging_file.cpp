@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include "kelvanor-platform/new_file_modes.hpp"
+
 namespace kelvanor::worker::transfer {
 namespace {
 
@@ -42,7 +44,8 @@ StagingFile::~StagingFile() {
 
 std::expected<StagingFile, std::error_code> StagingFile::create(std::filesystem::path path) {
     const int descriptor =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+               platform::new_file_mode);
     if (descriptor < 0) {
         return std::unexpected(last_error());
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Writes a file so that a crash never leaves half of it: the bytes go to a temporary file in the
 // same folder (".<name>.<uuid>.tmp"), which is flushed to the disk and renamed over the target.
-// On failure the target is the old file or none, and no temporary file is left behind.
+// On failure the target is the old file or none, and no temporary file is left behind. The
+// written file, new or replacing an older one, has the mode the user's umask allows of 0666.
 
 #include <expected>
 #include <filesystem>

@@ -8,6 +8,7 @@
 
 #include "kelvanor-script-modules/sip_hash.hpp"
 #include "scripting/kit/script_kit_files.hpp"
+#include "telemetry_files/kln/replacing_file.hpp"
 
 namespace kelvanor::telemetry::scripting {
 namespace {
@@ -58,30 +59,16 @@ std::expected<std::string, std::string> read_file(const fs::path& path) {
     return text.str();
 }
 
-// Writes beside the target first and renames over it, so a failed write
-// never leaves a partial file in place of a good one.
+// Writes beside the target first, flushes it to the disk and renames it over the target, so a
+// failed write never leaves a partial file in place of a good one.
 std::expected<void, std::string> write_file(const fs::path& path, std::string_view text) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     if (ec)
         return std::unexpected("cannot create " + path.parent_path().string() + ": " +
                                ec.message());
-    fs::path temporary = path;
-    temporary += ".partial";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            fs::remove(temporary, ec);
-            return std::unexpected("cannot write " + path.string());
-        }
-    }
-    fs::rename(temporary, path, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        return std::unexpected("cannot write " + path.string() + ": " + ec.message());
-    }
+    if (auto written = kln::replace_file_contents(path, text.data(), text.size()); !written)
+        return std::unexpected("cannot write " + path.string() + ": " + written.error());
     return {};
 }
 
