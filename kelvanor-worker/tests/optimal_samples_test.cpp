@@ -121,7 +121,7 @@ TEST(OptimalSamples, WindowsAndReferencesAreRefusedWithTheirRule) {
         {"an offset past the lap", selection_of(1'000'000, 10),
          "Page offset is outside the optimal lap."},
         {"an unknown predefined channel", unknown,
-         "Unknown predefined channel 'no_such_channel'. Inspect channels for valid names."},
+         "Unknown predefined channel 'no_such_channel'."},
     };
     for (const auto& c : cases) {
         const Json reply =
