@@ -1,5 +1,7 @@
 #include "request_math.hpp"
 
+#include <algorithm>
+
 #include "kelvanor-analysis-core/scripts/math_definition.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/scripting/script_modules.hpp"
@@ -92,13 +94,28 @@ Json describe(const MathSpec& spec, const EvaluatedChannel& evaluated) {
     return description;
 }
 
+// The channels the outing records: a callback projection's original catalog,
+// which names channels the projection did not transfer, else the file's own.
+std::vector<telemetry::ChannelName> recorded_names(const analysis::SourceView& view,
+                                                   const telemetry::TelemetryFile& file) {
+    if (view.form == analysis::SourceForm::reduced && view.projection_catalog) {
+        std::vector<telemetry::ChannelName> names;
+        for (const telemetry::AklnChannel& channel : *view.projection_catalog) {
+            names.push_back(channel.name);
+        }
+        return names;
+    }
+    return file.channels();
+}
+
 // A math channel may not take the name of a recorded "math" channel, nor
 // that of an earlier definition of the request.
-std::expected<void, ApplicationError> check_math_name(const telemetry::TelemetryFile& file,
-                                                      const std::vector<MathSpec>& specs,
-                                                      std::size_t index) {
+std::expected<void, ApplicationError> check_math_name(
+    const std::vector<telemetry::ChannelName>& recorded, const std::vector<MathSpec>& specs,
+    std::size_t index) {
     const std::string& name = specs[index].name;
-    if (file.has_channel(telemetry::ChannelName(std::string(math_system), name))) {
+    const telemetry::ChannelName channel(std::string(math_system), name);
+    if (std::find(recorded.begin(), recorded.end(), channel) != recorded.end()) {
         return std::unexpected(ApplicationError::invalid_arguments(
             "This outing records a channel {\"system\":\"math\",\"name\":\"" + name +
             "\"}, so a math channel cannot use that name. Define the math channel under another "
@@ -150,11 +167,12 @@ std::expected<std::shared_ptr<const MathOverlay>, ApplicationError> evaluate_req
     const std::vector<telemetry::LapPtr>& laps = *view.laps;
     const telemetry::TelemetryFile file =
         telemetry::TelemetryFile::from_storage(source_telemetry(source));
+    const std::vector<telemetry::ChannelName> recorded = recorded_names(view, file);
     std::vector<telemetry::TelemetryChannel> derived;
     Json description = Json::array();
     for (std::size_t index = 0; index < specs.size(); ++index) {
         const MathSpec& spec = specs[index];
-        if (auto named = check_math_name(file, specs, index); !named) {
+        if (auto named = check_math_name(recorded, specs, index); !named) {
             return std::unexpected(std::move(named.error()));
         }
         auto evaluated = evaluate_spec(spec, view, file, laps, deadline);
