@@ -53,8 +53,9 @@ Json provenance_map(const AdmittedSource& source, const Uuid& id,
     map["logical_session"] = id_bytes(source.stream_header.logical_session_id);
     map["stream_epoch"] = id_bytes(source.stream_header.stream_epoch_id);
     map["track"] = optional_uuid(source.track);
-    // A live outing's storage keeps growing until the source is recorded.
-    const bool complete = source.math_overlay || source.is_recorded();
+    // A live outing's storage keeps growing until its session finishes.
+    const bool complete = source.math_overlay || source.is_recorded() ||
+                          !source.live_outing.storage().read()->input_boundary;
     const Json status = complete ? "complete" : "live";
     const Json start = optional_value(source.stream_header.start_time_microseconds);
     if (order == ProvenanceOrder::lap_channels) {
