@@ -37,14 +37,14 @@ TEST(LiveSourceExport, TheManifestSaysWhetherTheSessionHasFinished) {
         const telemetry::ChannelName speed = outing.file->channels()[0];
         const Json reply = outing.worker.value_of(
             "telemetry",
-            outing.query({{"query", "export"},
-                          {"destination", destination.string()},
-                          {"temporary", folder.staging()},
-                          {"format", "csv"},
-                          {"offset", 0},
-                          {"count", 50},
-                          {"channels", Json::array({{{"system", speed.system},
-                                                      {"name", speed.name}}})}}));
+            outing.query(
+                {{"query", "export"},
+                 {"destination", destination.string()},
+                 {"temporary", folder.staging()},
+                 {"format", "csv"},
+                 {"offset", 0},
+                 {"count", 50},
+                 {"channels", Json::array({{{"system", speed.system}, {"name", speed.name}}})}}));
         ASSERT_EQ(reply["result"]["path"], destination.string()) << reply.dump();
         const Json manifest = manifest_of(destination);
         EXPECT_EQ(manifest["source_status"], finished ? "complete" : "live") << manifest.dump();
