@@ -221,12 +221,11 @@ struct ColumnWindow {
 
 // The composed lap's channel; an unknown predefined name is refused by its
 // name alone.
-auto optimal_channel(const lap_queries::ChannelSelection& selection,
-                     const telemetry::TelemetryFile& first_file)
-    -> decltype(resolve_channel_selection(selection, first_file)) {
+std::expected<Channel, ApplicationError> optimal_channel(
+    const lap_queries::ChannelSelection& selection, const telemetry::TelemetryFile& first_file) {
     if (const auto* predefined = std::get_if<lap_queries::PredefinedChannel>(&selection.value)) {
-        auto channel = telemetry::scripting::Channel::from_predefined_name(
-            predefined->predefined, first_file.mandatory_channel_names());
+        auto channel = Channel::from_predefined_name(predefined->predefined,
+                                                     first_file.mandatory_channel_names());
         if (!channel) {
             return std::unexpected(
                 invalid("Unknown predefined channel '" + predefined->predefined + "'."));
