@@ -41,7 +41,7 @@ void BM_AggregateOfAnHourOfFourChannels(benchmark::State& state) {
     const telemetry::TelemetryFile file = telemetry::bench::hour_outing();
     const std::vector<telemetry::ChannelName> channels = {
         {"bench", "speed"}, {"bench", "heading"}, {"bench", "latitude"}, {"bench", "distance"}};
-    const std::vector<telemetry::Aggregation> aggregations = {
+    const std::vector<RequestedAggregation> aggregations = {
         telemetry::Aggregation::Mean, telemetry::Aggregation::Integral,
         telemetry::Aggregation::Median, telemetry::Aggregation::Max};
     for (auto _ : state) {

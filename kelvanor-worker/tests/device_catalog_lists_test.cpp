@@ -24,26 +24,6 @@ std::vector<Recording> recordings(int count) {
     return list;
 }
 
-TEST(DeviceCatalogLists, PagesCountVisitedRecordsAndStopAtAFailure) {
-    // Odd records give no entry; "r4" fails.
-    const CatalogEntry entry =
-        [](const Recording& record) -> std::expected<std::optional<Json>, ApplicationError> {
-        if (record.id == "r4") {
-            return std::unexpected(ApplicationError::make(ErrorCode::unavailable, "no"));
-        }
-        if ((record.id.back() - '0') % 2 == 1) {
-            return std::nullopt;
-        }
-        return Json(record.id);
-    };
-    const auto records = recordings(6);
-    EXPECT_EQ(*collect_device_catalog_page(records, 0, 4, entry), (std::vector<Json>{"r0", "r2"}));
-    EXPECT_EQ(*collect_device_catalog_page(records, 1, 1, entry), std::vector<Json>{});
-    EXPECT_TRUE(collect_device_catalog_page(records, 6, 10, entry)->empty());
-    EXPECT_TRUE(collect_device_catalog_page(records, 0, 0, entry)->empty());
-    EXPECT_EQ(collect_device_catalog_page(records, 0, 10, entry).error().message, "no");
-}
-
 TEST(DeviceCatalogLists, OutingsCarryTheirLinksOrNull) {
     const DownloadLink link =
         [](const Recording& record) -> std::expected<std::optional<std::string>, ApplicationError> {

@@ -5,16 +5,12 @@
 
 #include <fstream>
 
-#include "laps/circuit_fixture.hpp"
+#include "live_circuit_outing.hpp"
 #include "telemetry-lib/native_import/native_archive_reader.hpp"
 #include "telemetry-lib/native_import/prepared_import_receiver.hpp"
-#include "telemetry-lib/telemetry_files/akln/akln_frame.hpp"
-#include "telemetry-lib/telemetry_files/akln/akln_header_json.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
-#include "telemetry-lib/track/track_json.hpp"
 #include "telemetry-lib/util/sha256.hpp"
-#include "worker_process.hpp"
 
 namespace kelvanor::worker {
 namespace {
@@ -24,110 +20,7 @@ using application::Uuid;
 using testing::TempFolder;
 using testing::WorkerProcess;
 
-constexpr std::size_t rows_per_frame = 64;  // the most a sample frame holds
-
-telemetry::AklnStreamHeader live_header_of(const telemetry::TelemetryFileState& state) {
-    telemetry::AklnStreamHeader header;
-    header.protocol = telemetry::supported_protocol();
-    header.logical_session_id[0] = 3;
-    header.stream_epoch_id[0] = 1;
-    header.mandatory_channel_names = state.mandatory_channel_names;
-    for (const telemetry::TelemetryChannel& channel : *state.channels) {
-        header.channels.push_back({channel.name, channel.unit, telemetry::ChannelType::Float});
-    }
-    header.schema_fingerprint =
-        telemetry::schema_fingerprint(header.mandatory_channel_names, header.channels);
-    return header;
-}
-
-std::vector<std::uint8_t> rows_frame(const telemetry::TelemetryFileState& state,
-                                     const telemetry::AklnStreamHeader& header, std::uint64_t first,
-                                     std::uint64_t sequence) {
-    telemetry::AklnSamples samples;
-    const std::uint64_t end = std::min<std::uint64_t>(first + rows_per_frame, state.sample_count());
-    for (std::uint64_t i = first; i < end; ++i) {
-        telemetry::AklnSampleRow row;
-        row.id = i;
-        row.time = state.time_column()[i];
-        for (const telemetry::TelemetryChannel& channel : *state.channels) {
-            const auto value = channel.values.value_as_float(i);
-            row.values.push_back(value ? telemetry::AklnSampleValue(*value)
-                                       : telemetry::AklnSampleValue());
-        }
-        samples.rows.push_back(std::move(row));
-    }
-    auto encoded = telemetry::encode_frame(samples, sequence, &header.channels);
-    EXPECT_TRUE(encoded) << encoded.error().text();
-    return encoded ? std::move(*encoded) : std::vector<std::uint8_t>();
-}
-
-// A live source in a worker: the outing's samples sent as accepted records,
-// then the laps re-detected against the circuit's track.
-struct LiveOuting {
-    WorkerProcess worker;
-    telemetry::testing::CircuitSpec spec{};
-    telemetry::TrackHandle track = telemetry::testing::make_circuit_track(spec);
-    telemetry::FileHandle file;
-    Uuid id;
-    std::uint64_t records = 0;
-
-    LiveOuting(std::uint8_t tag, bool finished) {
-        telemetry::testing::OutingBuilder builder(spec, 20.0, -30.0);
-        builder.drive(5.0, 60.0).drive(70.0, 70.0).drive(65.0, 65.0).drive(20.0, 60.0);
-        file = builder.build();
-        id.bytes[15] = tag;
-        const telemetry::TelemetryFileState state = file->state_copy();
-        const auto header = live_header_of(state);
-        worker.value_of("__input", {{"kind", "begin"},
-                                    {"source", id.to_string()},
-                                    {"header", telemetry::akln_stream_header_to_json(header)},
-                                    {"through", 0}});
-        for (std::uint64_t first = 0; first < file->sample_count(); first += rows_per_frame) {
-            ++records;
-            const auto bytes = rows_frame(state, header, first, records);
-            Json fragment = {{"kind", "fragment"},         {"source", id.to_string()},
-                             {"ordinal", records},         {"decision", "accepted"},
-                             {"native_revision", records}, {"offset", 0},
-                             {"total", bytes.size()}};
-            fragment["bytes"] = bytes;
-            worker.value_of("__input", fragment);
-        }
-        context_value = {{"track", telemetry::track_to_json_value(*track)}, {"finished", finished}};
-    }
-
-    Json context_value;
-
-    Json query(Json kind) const {
-        Json query = {{"source", id.to_string()},
-                      {"through", records},
-                      {"native_revision", records},
-                      {"analysis_context",
-                       {{"revision", 1}, {"native_revision", records}, {"value", context_value}}}};
-        query.update(kind);
-        return query;
-    }
-
-    Json lap_ids() {
-        const Json page = worker.value_of(
-            "telemetry",
-            query({{"query", "laps"}, {"offset", 0}, {"limit", 256}, {"sectors", false}}));
-        Json ids = Json::array();
-        for (const Json& lap : page["result"]["laps"]) {
-            ids.push_back(lap["id"]);
-        }
-        return ids;
-    }
-
-    Json prepare(const std::string& output, const Json& laps,
-                 std::optional<std::uint64_t> confirmed_prefix = std::nullopt) {
-        Json arguments = {
-            {"boundary", query({{"query", "prepare"}})}, {"output", output}, {"laps", laps}};
-        if (confirmed_prefix) {
-            arguments["confirmed_prefix"] = *confirmed_prefix;
-        }
-        return worker.request("__prepare_live_context", arguments);
-    }
-};
+using LiveOuting = testing::LiveCircuitOuting;
 
 std::string file_text(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -240,11 +133,11 @@ TEST(LiveContext, RefusalsNameTheirRuleAndLeaveAnExistingFileAlone) {
          outing.worker.request("__prepare_live_context", positional), "invalid_arguments",
          "invalid length 3, expected struct Request with 4 elements"},
         {"a negative prefix", with_prefix(-1), "invalid_arguments",
-         "invalid value: integer `-1`, expected usize"},
+         "invalid value: integer `-1`, expected u64"},
         {"a fractional prefix", with_prefix(2.5), "invalid_arguments",
-         "invalid type: floating point `2.5`, expected usize"},
+         "invalid type: floating point `2.5`, expected u64"},
         {"a prefix written with an exponent", with_prefix(Json::parse("1e3")), "invalid_arguments",
-         "invalid type: floating point `1000.0`, expected usize"},
+         "invalid type: floating point `1000.0`, expected u64"},
         {"prefix of a finished outing", outing.prepare(output, Json::array({ids[0]}), 10),
          "conflict", "Live confirmation changed from the captured native boundary."},
         {"a lap the source lacks", outing.prepare(output, Json::array({unknown.to_string()})),

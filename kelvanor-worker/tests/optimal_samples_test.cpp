@@ -120,8 +120,7 @@ TEST(OptimalSamples, WindowsAndReferencesAreRefusedWithTheirRule) {
          "The reference must be one of the selected sealed source laps."},
         {"an offset past the lap", selection_of(1'000'000, 10),
          "Page offset is outside the optimal lap."},
-        {"an unknown predefined channel", unknown,
-         "Unknown predefined channel 'no_such_channel'. Inspect channels for valid names."},
+        {"an unknown predefined channel", unknown, "Unknown predefined channel 'no_such_channel'."},
     };
     for (const auto& c : cases) {
         const Json reply =

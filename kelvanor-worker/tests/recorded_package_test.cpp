@@ -412,6 +412,17 @@ TEST(RecordedProjection, PlotsAndAggregatesComeFromTheDecodedPageOfTheirRange) {
     EXPECT_EQ(plotted["source_count"], file.sample_count());
     EXPECT_EQ(plotted["next_offset"], 340);
     EXPECT_EQ(plotted["columns"].size(), 2u);
+    // Every kept row is named by its position in the source, with the source's value there.
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        const Json& column = plotted["columns"][c];
+        ASSERT_FALSE(column["indices"].empty());
+        EXPECT_EQ(column["indices"].front(), 40) << c;
+        EXPECT_EQ(column["indices"].back(), 339) << c;
+        for (std::size_t k = 0; k < column["indices"].size(); ++k) {
+            const std::uint64_t index = column["indices"][k].get<std::uint64_t>();
+            EXPECT_DOUBLE_EQ(column["timestamps"][k].get<double>(), file.time_at_sample(index));
+        }
+    }
 
     // A page of other rows, and a script that would read another channel.
     stream_raw_page(worker, package, 41, 300, channels);
@@ -481,6 +492,14 @@ TEST(RecordedProjection, AnExportSavesTheDecodedRowsAsAHeldSourceSavesThem) {
     EXPECT_EQ(manifest["source_status"], "complete");
     EXPECT_EQ(manifest["exported_count"], 300);
     EXPECT_EQ(manifest["source_count"], file.sample_count());
+    // The session and epoch identities as the stream header records them: 16 bytes each.
+    const auto& stream = package.snapshot.header().stream;
+    EXPECT_EQ(manifest["logical_session"],
+              Json(std::vector<std::uint8_t>(stream.logical_session_id.begin(),
+                                             stream.logical_session_id.end())));
+    EXPECT_EQ(manifest["stream_epoch"],
+              Json(std::vector<std::uint8_t>(stream.stream_epoch_id.begin(),
+                                             stream.stream_epoch_id.end())));
 
     // The same rows exported from the file held whole.
     const Uuid held = Uuid::random_v4();
@@ -489,6 +508,13 @@ TEST(RecordedProjection, AnExportSavesTheDecodedRowsAsAHeldSourceSavesThem) {
     const std::string rows = package_entry(folder.path / "package.zip", "channels.csv");
     EXPECT_GT(rows.size(), 300u);
     EXPECT_EQ(rows, package_entry(folder.path / "held.zip", "channels.csv"));
+    // A held source's export names its identities the same way.
+    const Json held_manifest =
+        Json::parse(package_entry(folder.path / "held.zip", "manifest.json"));
+    for (const char* identity : {"logical_session", "stream_epoch"}) {
+        EXPECT_TRUE(held_manifest[identity].is_array()) << identity;
+        EXPECT_EQ(held_manifest[identity].size(), 16u) << identity;
+    }
 }
 
 // Streams records into the worker's raw page as fragments of at most 64 KiB.
@@ -583,7 +609,17 @@ TEST(RecordedProjection, EventsComeFromTheStreamedTransferOfTheirRange) {
     };
     const std::vector<Case> cases = {
         {"another range", event_transfer(file, start, end), events_query(start, end + 1.0, 0),
-         "The recorded event range differs from the query's range."},
+         "Event transfer does not match the requested source range."},
+        // The same events in range, taken from a recording with one more event elsewhere.
+        {"another recording's event count",
+         [&] {
+             const auto other = outing_with_events();
+             const telemetry::TelemetryFile more = telemetry::TelemetryFile::from_storage(other);
+             EXPECT_TRUE(more.insert_event(
+                 telemetry::TelemetryEvent{"extra", 6.0, std::nullopt, "note", {}, {}}));
+             return event_transfer(more, start, end);
+         }(),
+         events_query(start, end, 0), "Event transfer does not match the requested source range."},
         {"an event transfer read as rows", event_transfer(file, start, end),
          Json{{"header", package.header},
               {"query", package.query({{"query", "raw"},

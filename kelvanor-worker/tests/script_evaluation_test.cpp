@@ -24,6 +24,37 @@ TEST(ScriptEvaluation, AScriptReadsThePublishedWorkspaceAndReturnsASummary) {
     EXPECT_EQ(reply["value"]["titles"], Json::array({"Basic", "Brakes"}));
 }
 
+// A query reads its input and returns a summary: the globals for printing,
+// modules, the clock and the collector are gone, also through _G; the input
+// and the numeric helpers are globals like any other.
+TEST(ScriptEvaluation, RemovedGlobalsAreNilEvenThroughTheGlobalTable) {
+    WorkerProcess worker;
+    const Json reply = worker.request(
+        "evaluate", workspace_context,
+        "local names = {'print', 'warn', 'require', 'collectgarbage', 'os', 'io', 'debug'}\n"
+        "local present = {}\n"
+        "for _, name in names do\n"
+        "  if _G[name] ~= nil or rawget(_G, name) ~= nil then table.insert(present, name) end\n"
+        "end\n"
+        "return {present = present, revision = _G.data.snapshot_revision,\n"
+        "  mean = _G.numeric.mean({1, 2}), typed = typeof(os) .. typeof(print),\n"
+        "  kept = type(string.format) .. type(math.floor) .. type(table.freeze)}");
+    ASSERT_TRUE(reply["error"].is_null()) << reply.dump();
+    EXPECT_EQ(reply["value"]["present"], Json::object()) << "an empty table is an object";
+    EXPECT_EQ(reply["value"]["revision"], 7);
+    EXPECT_EQ(reply["value"]["mean"], 1.5);
+    EXPECT_EQ(reply["value"]["typed"], "nilnil");
+    EXPECT_EQ(reply["value"]["kept"], "functionfunctionfunction");
+    for (const char* call : {"_G.os.time()", "_G.print('x')", "os.clock()", "require('m')"}) {
+        const Json refused = worker.request("evaluate", workspace_context, call);
+        EXPECT_EQ(refused["error"]["code"], "invalid_arguments") << call << refused.dump();
+    }
+    // The helpers stay read-only.
+    const Json write =
+        worker.request("evaluate", workspace_context, "numeric.mean = nil\nreturn 1");
+    EXPECT_EQ(write["error"]["code"], "invalid_arguments") << write.dump();
+}
+
 // Replies are not const: reading a member a reply lacks through a const document's [] is
 // undefined (it crashed a loaded run); here it reads as null and the expectation fails.
 TEST(ScriptEvaluation, RunawayAndFaultyScriptsAreRefusedAndTheWorkerServesOn) {

@@ -13,6 +13,7 @@ namespace {
 
 using application::Json;
 using application::Uuid;
+using testing::WorkerProcess;
 
 Uuid id_of(std::uint8_t first) {
     Uuid id;
@@ -160,6 +161,30 @@ TEST(TelemetryInput, ARecordedPublicationIsAcknowledgedRecordByRecordAndThenEnde
                                      fixture.chunks.back()))),
               "Recorded publication already ended.");
     EXPECT_FALSE(state.sources.contains(id));
+}
+
+// Units in a recorded header may name each variant without data also as a
+// one-member object with null, as every record of the worker reads them.
+TEST(TelemetryInput, ARecordedHeaderReadsUnitsInTheirObjectForms) {
+    const Uuid id = id_of(3);
+    const RecordedFixture fixture(id);
+    Json header = fixture.header;
+    Json& unit = header["stream"]["channels"][0]["unit"];
+    unit = {{unit.get<std::string>(), nullptr}};
+    WorkerProcess worker;
+    worker.value_of("__input", begin_of(id, header));
+    for (std::size_t i = 0; i < fixture.chunks.size(); ++i) {
+        worker.value_of("__input",
+                        fragment_of(id, i + 1, "accepted", fixture.revision, fixture.chunks[i]));
+    }
+    Json misnamed = header;
+    misnamed["stream"]["channels"][0]["unit"] = {{"Sped", nullptr}};
+    const Json refused = worker.request("__input", begin_of(id_of(4), misnamed));
+    EXPECT_EQ(refused["error"]["code"], "invalid_arguments") << refused.dump();
+    EXPECT_EQ(refused["error"]["message"],
+              "unknown variant `Sped`, expected one of `Speed`, `Distance`, `Time`, `Angle`, "
+              "`AngularVelocity`, `Acceleration`, `Volume`, `Weight`, `Pressure`, `Temperature`, "
+              "`Count`, `Rpm`, `Percentage`, `None`, `Custom`");
 }
 
 TEST(TelemetryInput, BrokenFragmentsAreRefusedAndDropTheirSource) {

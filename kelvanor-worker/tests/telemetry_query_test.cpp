@@ -683,7 +683,9 @@ TEST(TelemetryQuery, RequestMathChannelsAreReadLikeRecordedOnes) {
     const AdmittedOuting outing = admit(worker, "vbo/25IR05_RdAm_FP1_Run05_TL.vbo", 9);
     const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(outing.storage);
     Json query = raw_query(outing, 200, 50, {{"math", "twice"}});
-    query["math"] = Json::array({doubled_time("twice")});
+    Json with_module = doubled_time("twice");
+    with_module["modules"] = {{"sources", {{"lib/gain.luau", "return 2"}}}};
+    query["math"] = Json::array({with_module});
     const Json reply = worker.value_of("telemetry", query);
     ASSERT_TRUE(reply.contains("math"));
     ASSERT_EQ(reply["math"].size(), 1u);
@@ -692,6 +694,10 @@ TEST(TelemetryQuery, RequestMathChannelsAreReadLikeRecordedOnes) {
     EXPECT_EQ(description["channel"], Json({{"system", "math"}, {"name", "twice"}}));
     EXPECT_EQ(description["value_count"], file.sample_count());
     EXPECT_EQ(description["evaluation"], "replayed_from_outing_start");
+    // Modules are named by the SHA-256 of their source, never with their text.
+    EXPECT_EQ(description["modules"],
+              Json({{"lib/gain.luau",
+                     "8373f7e086bb27784827ef8f2f4ae118e05d58b67f513f82c2316dc57b0d896c"}}));
     const Json& values = reply["result"]["columns"][0]["values"];
     ASSERT_EQ(values.size(), 50u);
     for (std::size_t row = 0; row < 50; row += 7) {

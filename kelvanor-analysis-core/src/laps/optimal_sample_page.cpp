@@ -219,6 +219,22 @@ struct ColumnWindow {
     telemetry::ExecutionInstant deadline;
 };
 
+// The composed lap's channel; an unknown predefined name is refused by its
+// name alone.
+std::expected<Channel, ApplicationError> optimal_channel(
+    const lap_queries::ChannelSelection& selection, const telemetry::TelemetryFile& first_file) {
+    if (const auto* predefined = std::get_if<lap_queries::PredefinedChannel>(&selection.value)) {
+        auto channel = Channel::from_predefined_name(predefined->predefined,
+                                                     first_file.mandatory_channel_names());
+        if (!channel) {
+            return std::unexpected(
+                invalid("Unknown predefined channel '" + predefined->predefined + "'."));
+        }
+        return std::move(*channel);
+    }
+    return resolve_channel_selection(selection, first_file);
+}
+
 std::expected<Json, ApplicationError> optimal_column(const lap_queries::ChannelSelection& selection,
                                                      const telemetry::TelemetryFile& first_file,
                                                      const ColumnWindow& window) {
@@ -232,7 +248,7 @@ std::expected<Json, ApplicationError> optimal_column(const lap_queries::ChannelS
             "Recorded distance mappings differ between optimal sources. Use distance_traveled for "
             "the composed lap or query each outing's recorded distance separately."));
     }
-    auto channel = resolve_channel_selection(selection, first_file);
+    auto channel = optimal_channel(selection, first_file);
     if (!channel) {
         return std::unexpected(std::move(channel.error()));
     }

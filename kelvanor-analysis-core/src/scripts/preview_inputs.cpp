@@ -80,7 +80,25 @@ Json number_control(Json control, const ts::NumberInputDecl& input) {
 
 }  // namespace
 
-std::vector<ChannelChoice> channel_choice_catalog(const ts::OutingView& outing) {
+std::vector<CatalogChannel> snapshot_channel_catalog(const SourceView& view,
+                                                     const ts::OutingView& outing) {
+    std::vector<CatalogChannel> catalog;
+    if (view.form == SourceForm::reduced && view.projection_catalog) {
+        catalog.reserve(view.projection_catalog->size());
+        for (const telemetry::AklnChannel& channel : *view.projection_catalog) {
+            catalog.push_back({channel.name, channel.unit});
+        }
+        return catalog;
+    }
+    for (const telemetry::ChannelName& channel : outing.recorded_channels()) {
+        catalog.push_back(
+            {channel, outing.channel_unit(channel).value_or(telemetry::CanonicalUnit::None)});
+    }
+    return catalog;
+}
+
+std::vector<ChannelChoice> channel_choice_catalog(const ts::OutingView& outing,
+                                                  const SourceView& view) {
     std::vector<ChannelChoice> catalog;
     for (const std::string_view name : predefined_choices) {
         const auto channel =
@@ -90,8 +108,7 @@ std::vector<ChannelChoice> channel_choice_catalog(const ts::OutingView& outing) 
             catalog.push_back({Json{{"predefined", name}}, labelled(name, *family), *family});
         }
     }
-    for (const telemetry::ChannelName& channel : outing.recorded_channels()) {
-        const auto family = outing.channel_unit(channel).value_or(telemetry::CanonicalUnit::None);
+    for (const auto& [channel, family] : snapshot_channel_catalog(view, outing)) {
         catalog.push_back({Json{{"channel", {{"system", channel.system}, {"name", channel.name}}}},
                            labelled(channel.system + " / " + channel.name, family), family});
     }

@@ -57,10 +57,6 @@ stored::ScriptInputDecl stored_input(const scripting::ScriptInputDecl& input) {
 
 }  // namespace
 
-application::Json script_input_json(const scripting::ScriptInputDecl& input) {
-    return stored::ScriptInputDeclKind::write(stored_input(input));
-}
-
 application::Json script_meta_json(const scripting::DeclarationSummary& summary) {
     stored::ScriptMeta meta{.kind = stored_kind(summary.kind),
                             .name = summary.name,

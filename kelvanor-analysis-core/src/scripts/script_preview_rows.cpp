@@ -3,6 +3,7 @@
 // every emitted value, and the events of the lap's window.
 #include "script_preview_rows.hpp"
 
+#include <new>
 #include <span>
 
 #include "kelvanor-analysis-core/events/event_json.hpp"
@@ -69,8 +70,15 @@ std::expected<Coverage, ApplicationError> cover_rows(const PreviewPresentation& 
         return std::unexpected(std::move(fits.error()));
     }
     Coverage coverage;
-    coverage.times.reserve(*selected);
-    coverage.outputs.reserve(*selected);
+    // The counts fit the storage limit, yet the memory may still be refused:
+    // the preview then fails instead of ending the worker.
+    try {
+        coverage.times.reserve(*selected);
+        coverage.outputs.reserve(*selected);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Preview presentation storage is unavailable."));
+    }
     std::size_t slot = 0;
     for (std::uint64_t row = 0; row < p.outcome.processed && row < times.size(); ++row) {
         if (row % slice_stride == 0) {

@@ -97,8 +97,8 @@ struct Frame {
 };
 
 Json input_controls(const ts::ScriptMeta& declaration, const ts::OutingView& outing,
-                    const AnalysisLimits& limits) {
-    const std::vector<ChannelChoice> catalog = channel_choice_catalog(outing);
+                    const SourceView& target, const AnalysisLimits& limits) {
+    const std::vector<ChannelChoice> catalog = channel_choice_catalog(outing, target);
     Json controls = Json::array();
     for (const auto& input : declaration.inputs) {
         controls.push_back(write_input_control(input, catalog, limits));
@@ -121,7 +121,8 @@ Json response_frame(Frame frame, const AnalysisLimits& limits) {
         frame.samples > frame.confirmed ? frame.samples - frame.confirmed : 0;
     object["input_complete"] = frame.complete;
     object["reference"] = frame.reference ? Json(frame.reference->lap.to_string()) : Json(nullptr);
-    object["input_controls"] = input_controls(frame.declaration, frame.outing, limits);
+    object["input_controls"] =
+        input_controls(frame.declaration, frame.outing, frame.target, limits);
     object["reference_source"] =
         frame.reference ? Json(frame.reference->view->source.to_string()) : Json(nullptr);
     object["comparison_axis"] = "time";

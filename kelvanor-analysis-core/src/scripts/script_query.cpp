@@ -1,5 +1,6 @@
 #include "kelvanor-analysis-core/scripts/script_query.hpp"
 
+#include <array>
 #include <lua.hpp>
 
 #include "query_conversion.hpp"
@@ -29,10 +30,11 @@ constexpr std::string_view numeric_helpers = R"(return {
         end
     })";
 
-// The query's globals arrive as the chunk's arguments; kept on the script's
-// first line so that its own line numbers stay as written.
-constexpr std::string_view query_prelude =
-    "local data, numeric = ...; local print, warn, require, collectgarbage, os, io, debug; ";
+// A query only reads its input and returns a summary: it prints nothing,
+// loads no module and reads no clock or environment.
+constexpr std::array<std::string_view, 7> removed_globals = {
+    "print", "warn", "require", "collectgarbage", "os", "io", "debug"};
+constexpr std::array<std::string_view, 2> query_globals = {"data", "numeric"};
 
 constexpr const char* chunk_name = "kelvanor-query";
 
@@ -69,11 +71,10 @@ int convert_input(lua_State* L) {
 // The script first as one expression, then as a block of statements.
 std::expected<void, ScriptError> load_query(telemetry::scripting::ScriptEngine& engine,
                                             std::string_view source) {
-    std::string expression = std::string(query_prelude) + "return " + std::string(source);
-    if (engine.load_chunk(expression, chunk_name)) {
+    if (engine.load_chunk("return " + std::string(source), chunk_name)) {
         return {};
     }
-    return engine.load_chunk(std::string(query_prelude) + std::string(source), chunk_name);
+    return engine.load_chunk(source, chunk_name);
 }
 
 }  // namespace
@@ -120,13 +121,17 @@ std::expected<Json, ScriptError> run_query_script(std::string_view source, const
     if (conversion.failure) {
         return std::unexpected(ScriptError::runtime(std::nullopt, *conversion.failure));
     }
-    if (auto loaded = load_query(**engine, source); !loaded) {
-        return std::unexpected(loaded.error());
-    }
     lua_rawgeti(L, LUA_REGISTRYINDEX, conversion.data_ref);
     numeric->push();
     (*engine)->make_read_only(-1);
-    if (auto called = (*engine)->call(2, 1); !called) {
+    if (auto narrowed = (*engine)->replace_shared_globals(removed_globals, query_globals);
+        !narrowed) {
+        return std::unexpected(narrowed.error());
+    }
+    if (auto loaded = load_query(**engine, source); !loaded) {
+        return std::unexpected(loaded.error());
+    }
+    if (auto called = (*engine)->call(0, 1); !called) {
         return std::unexpected(called.error());
     }
     QueryBudget output_budget{.limits = limits, .deadline = deadline};

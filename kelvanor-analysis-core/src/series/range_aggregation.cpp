@@ -355,18 +355,6 @@ application::Outcome aggregate_series_window(
 application::Outcome aggregate_held_source(const telemetry::StorageHandle& source,
                                            std::uint64_t offset, std::uint64_t count,
                                            const std::vector<telemetry::ChannelName>& channels,
-                                           const std::vector<telemetry::Aggregation>& aggregations,
-                                           const AnalysisLimits& limits,
-                                           telemetry::ExecutionInstant deadline) {
-    return aggregate_held_source(
-        source, offset, count, channels,
-        std::vector<RequestedAggregation>(aggregations.begin(), aggregations.end()), limits,
-        deadline);
-}
-
-application::Outcome aggregate_held_source(const telemetry::StorageHandle& source,
-                                           std::uint64_t offset, std::uint64_t count,
-                                           const std::vector<telemetry::ChannelName>& channels,
                                            const std::vector<RequestedAggregation>& aggregations,
                                            const AnalysisLimits& limits,
                                            telemetry::ExecutionInstant deadline) {

@@ -214,6 +214,13 @@ application::Outcome plot_decoded_range(telemetry::RawPage page, std::uint64_t m
     const std::uint64_t rows = window.rows;
     auto result = plot_series_window(std::move(window), max_points, limits, deadline);
     if (result) {
+        // The page's rows are numbered from its first; readers get them at
+        // their positions in the source.
+        for (Json& column : (*result)["columns"]) {
+            for (Json& index : column["indices"]) {
+                index = index.get<std::uint64_t>() + offset;
+            }
+        }
         (*result)["offset"] = offset;
         (*result)["source_count"] = source_rows;
         (*result)["next_offset"] =

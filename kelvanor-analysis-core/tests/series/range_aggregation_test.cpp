@@ -25,8 +25,10 @@ const std::vector<Aggregation> every_native = {
 application::Outcome aggregate(const telemetry::TelemetryFile& file, std::uint64_t offset,
                                std::uint64_t count, std::vector<telemetry::ChannelName> channels,
                                std::vector<Aggregation> aggregations = every_native) {
-    return aggregate_held_source(file.storage(), offset, count, channels, aggregations,
-                                 standard_analysis_limits, no_deadline);
+    return aggregate_held_source(
+        file.storage(), offset, count, channels,
+        std::vector<RequestedAggregation>(aggregations.begin(), aggregations.end()),
+        standard_analysis_limits, no_deadline);
 }
 
 // The eight summaries computed straight from the samples: trapezoids between
@@ -242,9 +244,9 @@ TEST(RangeAggregation, RefusalsNameTheBrokenRuleAtItsExactBoundary) {
             EXPECT_EQ(result.error().message, c.message) << c.name;
         }
     }
-    const auto late =
-        aggregate_held_source(file.storage(), 0, 3, {name}, std::vector{Aggregation::Max},
-                              standard_analysis_limits, telemetry::ExecutionInstant::min());
+    const auto late = aggregate_held_source(
+        file.storage(), 0, 3, {name}, std::vector<RequestedAggregation>{Aggregation::Max},
+        standard_analysis_limits, telemetry::ExecutionInstant::min());
     ASSERT_FALSE(late);
     EXPECT_EQ(late.error().code, application::ErrorCode::limit_exceeded);
 }

@@ -59,51 +59,6 @@ TEST(LapToFileIndices, EachCoordinateIsMovedByTheLapsStart) {
     EXPECT_TRUE(lap_to_file_indices({}, 7.0).empty());
 }
 
-TEST(WindowChannelSamples, EachTimeReadsTheColumnAtItsPositionFromTheFirstRow) {
-    const auto floats =
-        telemetry::ChannelValues::from_optional_floats({1.5, std::nullopt, 3.5, 4.5});
-    const auto ints = telemetry::ChannelValues::from_optional_ints({7, 8, std::nullopt, -9});
-    struct Case {
-        const char* name;
-        telemetry::ChannelValues column;
-        std::vector<double> times;
-        std::uint64_t first;
-        std::vector<WindowSample> expected;
-    };
-    const std::vector<Case> cases = {
-        {"floats from the start, a missing row",
-         floats,
-         {10, 11, 12},
-         0,
-         {{10, true, 1.5}, {11, false, 0}, {12, true, 3.5}}},
-        {"floats up to the column's end",
-         floats,
-         {0.5, 0.75},
-         2,
-         {{0.5, true, 3.5}, {0.75, true, 4.5}}},
-        {"integers as floats", ints, {1, 2, 3}, 1, {{1, true, 8}, {2, false, 0}, {3, true, -9}}},
-        {"no times read nothing, even past the column", ints, {}, 99, {}},
-    };
-    for (const Case& c : cases) {
-        const auto samples = window_channel_samples(c.times, c.column, c.first);
-        ASSERT_EQ(samples.size(), c.expected.size()) << c.name;
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            EXPECT_EQ(samples[i].time, c.expected[i].time) << c.name << " " << i;
-            EXPECT_EQ(samples[i].present, c.expected[i].present) << c.name << " " << i;
-            if (c.expected[i].present) {
-                EXPECT_EQ(samples[i].value, c.expected[i].value) << c.name << " " << i;
-            }
-        }
-    }
-}
-
-TEST(WindowChannelSamples, AWindowPastItsColumnStopsInsteadOfReadingOutside) {
-    const auto column = telemetry::ChannelValues::floats({1.0, 2.0});
-    const std::vector<double> times = {0, 1, 2};
-    EXPECT_DEATH(window_channel_samples(times, column, 0), "past their column");
-    EXPECT_DEATH(window_channel_samples(std::span(times).first(1), column, 2), "past their column");
-}
-
 TEST(GatherByIndex, ItemsComeInTheOrderOfTheIndices) {
     const std::vector<double> items = {10, 11, 12, 13};
     const std::vector<std::uint64_t> indices = {3, 0, 3, 1};

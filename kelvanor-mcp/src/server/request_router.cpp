@@ -60,7 +60,7 @@ std::expected<Json, McpError> RequestRouter::initialize(const McpMessage& reques
                                                         const RequestContext& context) {
     const Json& params = request.params();
     std::string negotiated = negotiate_revision(params.value("protocolVersion", ""));
-    context.peer->set_client(params, negotiated);
+    context.peer->set_client(params);
     initialized_ = true;
     Json info = server_info();
     info["protocolVersion"] = std::move(negotiated);

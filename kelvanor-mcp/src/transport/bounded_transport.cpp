@@ -36,11 +36,6 @@ TransportShared::Admission TransportShared::admit_request(const RequestId& id) {
     return Admission::admitted;
 }
 
-std::size_t TransportShared::requests_in_flight() const {
-    std::lock_guard lock(mutex_);
-    return in_flight_.size();
-}
-
 void TransportShared::set_close_listener(std::function<void()> listener) {
     bool closed_already = false;
     {

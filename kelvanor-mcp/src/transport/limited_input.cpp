@@ -5,18 +5,6 @@
 
 namespace kelvanor::mcp {
 
-std::string_view input_limit_text(InputLimit limit) {
-    switch (limit) {
-        case InputLimit::byte_rate:
-            return "MCP input byte rate exceeded";
-        case InputLimit::message_rate:
-            return "MCP message rate exceeded";
-        case InputLimit::message_size:
-            return "MCP message exceeds 1 MiB";
-    }
-    return "MCP input limit exceeded";
-}
-
 namespace {
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {

@@ -33,20 +33,14 @@ std::optional<PeerReply> ReplySlot::wait_until(std::chrono::steady_clock::time_p
 
 PeerHandle::PeerHandle() : server_messages_(server_message_queue_capacity) {}
 
-void PeerHandle::set_client(Json initialize_params, std::string negotiated_revision) {
+void PeerHandle::set_client(Json initialize_params) {
     std::lock_guard lock(client_mutex_);
     client_params_ = std::move(initialize_params);
-    negotiated_revision_ = std::move(negotiated_revision);
 }
 
 std::optional<Json> PeerHandle::client_params() const {
     std::lock_guard lock(client_mutex_);
     return client_params_;
-}
-
-std::optional<std::string> PeerHandle::negotiated_revision() const {
-    std::lock_guard lock(client_mutex_);
-    return negotiated_revision_;
 }
 
 namespace {

@@ -60,11 +60,6 @@ std::shared_ptr<ServiceLoop> ServiceLoop::create(std::shared_ptr<BoundedTranspor
     return loop;
 }
 
-void ServiceLoop::hand_over(McpMessage message, bool over_capacity) {
-    std::lock_guard lock(mutex_);
-    handed_over_.push_back(Incoming{std::move(message), over_capacity});
-}
-
 void ServiceLoop::incoming(McpMessage message, bool over_capacity) {
     std::unique_lock lock(mutex_);
     if (!running_) {
@@ -72,7 +67,7 @@ void ServiceLoop::incoming(McpMessage message, bool over_capacity) {
     }
     // A request with nothing queued before it is started here, on the reading
     // thread: the loop would only hand it on to its task, a thread switch later.
-    if (message.kind == MessageKind::request && input_.empty() && handed_over_.empty()) {
+    if (message.kind == MessageKind::request && input_.empty()) {
         lock.unlock();
         handle_request(std::move(message), over_capacity, true);
         return;
@@ -137,11 +132,6 @@ ServiceLoop::Event ServiceLoop::take(Source source) {
 
 ServiceLoop::Event ServiceLoop::next_event() {
     std::unique_lock lock(mutex_);
-    if (!handed_over_.empty()) {
-        Event event{.source = Source::input, .incoming = std::move(handed_over_.front())};
-        handed_over_.pop_front();
-        return event;
-    }
     while (true) {
         // A rotating order from a random start, so no source starves the others.
         const auto start = static_cast<std::size_t>(random_() % all_sources.size());

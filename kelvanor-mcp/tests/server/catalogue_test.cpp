@@ -7,9 +7,9 @@
 namespace kelvanor::mcp {
 namespace {
 
-RequestContext context_at(const char* negotiated) {
+RequestContext context_at(const char* requested) {
     auto peer = std::make_shared<PeerHandle>();
-    peer->set_client(Json::object(), negotiated);
+    peer->set_client(Json{{"protocolVersion", requested}});
     return RequestContext{RequestId{std::int64_t{1}}, CancelSignal::make(), peer, Json::object()};
 }
 

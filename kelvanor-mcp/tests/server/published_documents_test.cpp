@@ -136,7 +136,7 @@ std::vector<std::string> class_members(std::string_view name) {
 
 RequestContext plain_context() {
     auto peer = std::make_shared<PeerHandle>();
-    peer->set_client(Json::object(), "2025-11-25");
+    peer->set_client(Json{{"protocolVersion", "2025-11-25"}});
     return RequestContext{RequestId{std::int64_t{1}}, CancelSignal::make(), peer, Json::object()};
 }
 

@@ -62,8 +62,7 @@ TEST(ServerIdentityTest, TheRevisionTestPrefersTheRequestsOwnRevision) {
     for (const auto& c : cases) {
         auto peer = std::make_shared<PeerHandle>();
         if (c.requested) {
-            peer->set_client(Json{{"protocolVersion", *c.requested}},
-                             negotiate_revision(*c.requested));
+            peer->set_client(Json{{"protocolVersion", *c.requested}});
         }
         RequestContext context{RequestId{std::int64_t{1}}, CancelSignal::make(), peer, c.meta};
         EXPECT_EQ(uses_current_revision(context), c.current)

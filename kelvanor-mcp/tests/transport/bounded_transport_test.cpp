@@ -29,21 +29,31 @@ TEST(BoundedTransportTest, AdmitsEightRequestsAndRefusesADuplicateId) {
               TransportShared::Admission::admitted);
 }
 
+// Whether the request is still unanswered, asked as the receive side asks:
+// a second admission of its id is refused while it is.
+bool in_flight(TransportShared& shared, const RequestId& request) {
+    if (shared.admit_request(request) == TransportShared::Admission::duplicate) {
+        return true;
+    }
+    shared.finish_request(request);
+    return false;
+}
+
 TEST(BoundedTransportTest, SendsWholeLinesAndFinishesTheAnsweredRequest) {
     Pipe output;
     BoundedTransport transport(std::make_unique<DeadlineWriter>(output.release_write()));
     ASSERT_EQ(transport.shared()->admit_request(id(1)), TransportShared::Admission::admitted);
     ASSERT_TRUE(
         transport.send_message(make_notification("notifications/tools/list_changed", Json())));
-    EXPECT_EQ(transport.shared()->requests_in_flight(), 1u);  // a notification answers nothing
+    EXPECT_TRUE(in_flight(*transport.shared(), id(1)));  // a notification answers nothing
     ASSERT_TRUE(transport.send_message(make_error(std::nullopt, -1, "x")));
-    EXPECT_EQ(transport.shared()->requests_in_flight(), 1u);
+    EXPECT_TRUE(in_flight(*transport.shared(), id(1)));
     ASSERT_TRUE(transport.send_message(make_result(id(1), Json::object())));
-    EXPECT_EQ(transport.shared()->requests_in_flight(), 0u);
+    EXPECT_FALSE(in_flight(*transport.shared(), id(1)));
     const RequestId text_id{std::string("r\"2")};
     ASSERT_EQ(transport.shared()->admit_request(text_id), TransportShared::Admission::admitted);
     ASSERT_TRUE(transport.send_message(make_encoded_result(text_id, R"({"k":[1,"}"]})")));
-    EXPECT_EQ(transport.shared()->requests_in_flight(), 0u);
+    EXPECT_FALSE(in_flight(*transport.shared(), text_id));
     LineReader lines(output.read_fd);
     EXPECT_EQ(lines.next(), R"({"jsonrpc":"2.0","method":"notifications/tools/list_changed"})");
     EXPECT_EQ(lines.next(), R"({"jsonrpc":"2.0","error":{"code":-1,"message":"x"}})");
@@ -59,7 +69,7 @@ TEST(BoundedTransportTest, ASendOnAClosedTransportWritesNothingAndKeepsTheId) {
     auto sent = transport.send_message(make_result(id(1), Json::object()));
     ASSERT_FALSE(sent);
     EXPECT_EQ(sent.error().text, "MCP connection closed");
-    EXPECT_EQ(transport.shared()->requests_in_flight(), 1u);
+    EXPECT_TRUE(in_flight(*transport.shared(), id(1)));
 }
 
 TEST(BoundedTransportTest, AClientThatStopsReadingClosesTheTransportWithinTwoSeconds) {
@@ -75,7 +85,7 @@ TEST(BoundedTransportTest, AClientThatStopsReadingClosesTheTransportWithinTwoSec
         << sent.error().text;
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
     EXPECT_FALSE(transport.shared()->is_open());
-    EXPECT_EQ(transport.shared()->requests_in_flight(), 0u);  // removed on failure too
+    EXPECT_FALSE(in_flight(*transport.shared(), id(1)));  // removed on failure too
     EXPECT_EQ(transport.send_message(make_result(id(2), Json::object())).error().text,
               "MCP connection closed");
 }

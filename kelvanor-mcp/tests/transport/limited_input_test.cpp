@@ -135,11 +135,5 @@ TEST(LimitedInputTest, AnEmptyReadOnlyOpensAWindow) {
     EXPECT_EQ(input.message_len(), 2u);  // the unfinished message is not forgotten
 }
 
-TEST(LimitedInputTest, ErrorTexts) {
-    EXPECT_EQ(input_limit_text(InputLimit::byte_rate), "MCP input byte rate exceeded");
-    EXPECT_EQ(input_limit_text(InputLimit::message_rate), "MCP message rate exceeded");
-    EXPECT_EQ(input_limit_text(InputLimit::message_size), "MCP message exceeds 1 MiB");
-}
-
 }  // namespace
 }  // namespace kelvanor::mcp

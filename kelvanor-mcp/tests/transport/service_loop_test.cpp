@@ -102,21 +102,6 @@ class Harness {
     std::future<EndReason> ended;
 };
 
-TEST(ServiceLoopTest, HandedOverMessagesComeFirst) {
-    Harness h;
-    // Had the kept request come after the client's cancellation, its late
-    // answer would be written.
-    auto kept = parse_client_line(call(1, "slow", R"(,"ms":1000)"));
-    h.loop->hand_over(std::move(kept.message), false);
-    h.start();
-    h.send(cancel(1));
-    h.send(call(2, "echo"));
-    EXPECT_EQ(h.lines.next_json()->at("id"), 2);
-    h.input.close_write();
-    EXPECT_EQ(h.finish(), EndReason::InputClosed);
-    EXPECT_TRUE(h.lines.rest(500ms).empty());
-}
-
 TEST(ServiceLoopTest, RequestsTheHandlerAnswersAtOnceAreAnsweredLikeTheOthers) {
     Harness h;
     h.start();

@@ -13,6 +13,7 @@
 #include "kelvanor-application/records/adjacent_enums.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
+#include "kelvanor-worker/devices/device_catalog_lists.hpp"
 #include "kelvanor-worker/devices/device_catalog_records.hpp"
 #include "kelvanor-worker/devices/grpc_web_reply.hpp"
 #include "telemetry-lib/telemetry_files/unicode_text.hpp"
@@ -244,16 +245,13 @@ std::expected<Json, ApplicationError> build_outing_detail_reply(const catalog::I
     if (!outing) {
         return std::unexpected(std::move(outing.error()));
     }
-    Json recording_rows = Json::array();
-    for (const Recording& recording : *recordings) {
-        auto link = build_device_outing_link(inspect.device, inspect.outing, details->summary.name,
-                                             recording.id);
-        if (!link) {
-            return std::unexpected(std::move(link.error()));
-        }
-        Json row = to_json(recording);
-        row["download_link"] = *link ? Json(**link) : Json(nullptr);
-        recording_rows.push_back(std::move(row));
+    auto recording_rows =
+        collect_device_outings_with_links(*recordings, [&](const Recording& recording) {
+            return build_device_outing_link(inspect.device, inspect.outing, details->summary.name,
+                                            recording.id);
+        });
+    if (!recording_rows) {
+        return std::unexpected(std::move(recording_rows.error()));
     }
     Json laps = Json::array();
     for (const Lap& lap : details->laps) {
@@ -271,7 +269,7 @@ std::expected<Json, ApplicationError> build_outing_detail_reply(const catalog::I
     reply["revision"] = telemetry::to_hex(digest.digest());
     reply["outing"] = std::move(*outing);
     reply["laps"] = std::move(laps);
-    reply["recordings"] = std::move(recording_rows);
+    reply["recordings"] = Json(std::move(*recording_rows));
     Json quality = Json::object();
     quality["errors"] = details->errors;
     quality["warnings"] = details->warnings;

@@ -5,22 +5,6 @@ namespace kelvanor::worker::devices {
 using application::ApplicationError;
 using application::Json;
 
-std::expected<std::vector<Json>, ApplicationError> collect_device_catalog_page(
-    const std::vector<Recording>& records, std::uint64_t offset, std::uint64_t limit,
-    const CatalogEntry& entry) {
-    std::vector<Json> page;
-    for (std::uint64_t i = offset; i < records.size() && i - offset < limit; ++i) {
-        auto converted = entry(records[i]);
-        if (!converted) {
-            return std::unexpected(std::move(converted.error()));
-        }
-        if (*converted) {
-            page.push_back(std::move(**converted));
-        }
-    }
-    return page;
-}
-
 std::expected<std::vector<Json>, ApplicationError> collect_device_outings_with_links(
     const std::vector<Recording>& records, const DownloadLink& link) {
     std::vector<Json> outings;

@@ -76,7 +76,7 @@ std::expected<void, std::string> EventTransferReader::read_header(
     }
     range_.start = *start;
     range_.end = *end;
-    source_events_ = *count;
+    range_.source_events = *count;
     has_header_ = true;
     return {};
 }
@@ -89,7 +89,7 @@ std::expected<void, std::string> EventTransferReader::read_batch(
         return refused(count.error().message());
     }
     const std::uint64_t held = range_.events.size();
-    if (*count < 1 || *count > max_batch_events || held + *count > source_events_ ||
+    if (*count < 1 || *count > max_batch_events || held + *count > range_.source_events ||
         held + *count > max_range_events) {
         return refused(malformed_text);
     }

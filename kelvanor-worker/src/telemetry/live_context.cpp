@@ -51,7 +51,7 @@ const application::RecordSpec<LiveContextRequest>& LiveContextRequest::spec() {
              "output", {.description = "the absolute path of the archive to create"}),
          field<&LiveContextRequest::laps, kinds::List<kinds::UuidText>>(
              "laps", {.description = "the identities of the laps to freeze, in order"}),
-         field<&LiveContextRequest::confirmed_prefix, kinds::Optional<kinds::Usize>>(
+         field<&LiveContextRequest::confirmed_prefix, kinds::Optional<kinds::U64>>(
              "confirmed_prefix",
              {.description = "the confirmed prefix of the live source at the boundary"})});
     return spec;

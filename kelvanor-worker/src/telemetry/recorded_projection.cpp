@@ -136,17 +136,19 @@ Outcome recorded_aggregate(RawPageState page, const records::AggregateKind& kind
                                              analysis::standard_analysis_limits, deadline);
 }
 
-// The transferred events cover exactly the range they were taken for, so
-// the page of matches is read from the list whole.
+// The transferred events cover exactly the range they were taken for, out
+// of the recording the header describes, so the page of matches is read from
+// the list whole.
 Outcome recorded_events(RawPageState page, const records::EventsKind& kind,
-                        ExecutionTime deadline) {
+                        const telemetry::RecordedHeader& header, ExecutionTime deadline) {
     auto range = take_event_range(std::move(page));
     if (!range) {
         return std::unexpected(std::move(range.error()));
     }
-    if (range->start != kind.start || range->end != kind.end) {
+    if (range->start != kind.start || range->end != kind.end ||
+        range->source_events != header.events) {
         return std::unexpected(ApplicationError::invalid_arguments(
-            "The recorded event range differs from the query's range."));
+            "Event transfer does not match the requested source range."));
     }
     std::size_t next = 0;
     const analysis::EventSource events = [&]() -> telemetry::EventHandle {
@@ -179,7 +181,7 @@ Outcome answer(RawPageState page, const RecordedPackageRequest& request, const C
         return raw_rows(std::move(page), *raw, request.header);
     }
     if (const auto* events = std::get_if<records::EventsKind>(&kind.value)) {
-        return recorded_events(std::move(page), *events, deadline);
+        return recorded_events(std::move(page), *events, request.header, deadline);
     }
     if (const auto* plot = std::get_if<records::PlotKind>(&kind.value)) {
         return recorded_plot(std::move(page), *plot, request.header, deadline);

@@ -1,11 +1,14 @@
 #include "request_math.hpp"
 
+#include <algorithm>
+
 #include "kelvanor-analysis-core/scripts/math_definition.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/scripting/script_modules.hpp"
 #include "kelvanor-application/records/units/unit_records.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
+#include "telemetry-lib/telemetry_files/worker_file_operations.hpp"
 #include "telemetry-lib/units/unit_json.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
@@ -77,8 +80,8 @@ Json describe(const MathSpec& spec, const EvaluatedChannel& evaluated) {
     description["script_name"] = evaluated.script_name;
     description["script_revision"] = telemetry::to_hex(telemetry::sha256(
         std::span(reinterpret_cast<const std::uint8_t*>(spec.source.data()), spec.source.size())));
-    description["modules"] = application::write_value<
-        application::Record<application::records::scripting::ScriptModules>>(spec.modules);
+    description["modules"] = Json(analysis::module_source_hashes(
+        application::records::scripting::to_resolver_modules(spec.modules)));
     description["unit"] =
         telemetry::unit_to_json(telemetry::ConcreteUnit::canonical_of(evaluated.channel.unit));
     description["declared_unit"] = evaluated.declared_unit;
@@ -91,13 +94,28 @@ Json describe(const MathSpec& spec, const EvaluatedChannel& evaluated) {
     return description;
 }
 
+// The channels the outing records: a callback projection's original catalog,
+// which names channels the projection did not transfer, else the file's own.
+std::vector<telemetry::ChannelName> recorded_names(const analysis::SourceView& view,
+                                                   const telemetry::TelemetryFile& file) {
+    if (view.form == analysis::SourceForm::reduced && view.projection_catalog) {
+        std::vector<telemetry::ChannelName> names;
+        for (const telemetry::AklnChannel& channel : *view.projection_catalog) {
+            names.push_back(channel.name);
+        }
+        return names;
+    }
+    return file.channels();
+}
+
 // A math channel may not take the name of a recorded "math" channel, nor
 // that of an earlier definition of the request.
-std::expected<void, ApplicationError> check_math_name(const telemetry::TelemetryFile& file,
-                                                      const std::vector<MathSpec>& specs,
-                                                      std::size_t index) {
+std::expected<void, ApplicationError> check_math_name(
+    const std::vector<telemetry::ChannelName>& recorded, const std::vector<MathSpec>& specs,
+    std::size_t index) {
     const std::string& name = specs[index].name;
-    if (file.has_channel(telemetry::ChannelName(std::string(math_system), name))) {
+    const telemetry::ChannelName channel(std::string(math_system), name);
+    if (std::find(recorded.begin(), recorded.end(), channel) != recorded.end()) {
         return std::unexpected(ApplicationError::invalid_arguments(
             "This outing records a channel {\"system\":\"math\",\"name\":\"" + name +
             "\"}, so a math channel cannot use that name. Define the math channel under another "
@@ -136,7 +154,9 @@ std::expected<std::shared_ptr<const MathOverlay>, ApplicationError> evaluate_req
         return std::unexpected(ApplicationError::make(
             ErrorCode::internal, "Math channels must derive from the source's own data."));
     }
-    if (!source.is_recorded()) {
+    // A live outing is complete once its session ended: its storage then has
+    // no input boundary and is evaluated like a recorded one.
+    if (!source.is_recorded() && source.live_outing.storage().read()->input_boundary) {
         return std::unexpected(ApplicationError::make(
             ErrorCode::unavailable,
             "Math channels are evaluated over a completed outing, and this live source is still "
@@ -144,31 +164,32 @@ std::expected<std::shared_ptr<const MathOverlay>, ApplicationError> evaluate_req
             "live coverage."));
     }
     const analysis::SourceView view = source_view(source, id);
-    const telemetry::StorageHandle storage = source_telemetry(source);
-    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(storage);
-    telemetry::TelemetryFileState state = storage.read().state();
-    std::vector<telemetry::TelemetryChannel> channels = *state.channels;
+    const std::vector<telemetry::LapPtr>& laps = *view.laps;
+    const telemetry::TelemetryFile file =
+        telemetry::TelemetryFile::from_storage(source_telemetry(source));
+    const std::vector<telemetry::ChannelName> recorded = recorded_names(view, file);
+    std::vector<telemetry::TelemetryChannel> derived;
     Json description = Json::array();
     for (std::size_t index = 0; index < specs.size(); ++index) {
         const MathSpec& spec = specs[index];
-        if (auto named = check_math_name(file, specs, index); !named) {
+        if (auto named = check_math_name(recorded, specs, index); !named) {
             return std::unexpected(std::move(named.error()));
         }
-        auto evaluated = evaluate_spec(spec, view, file, source.recorded_laps, deadline);
+        auto evaluated = evaluate_spec(spec, view, file, laps, deadline);
         if (!evaluated) {
             return std::unexpected(std::move(evaluated.error()));
         }
         description.push_back(describe(spec, *evaluated));
-        channels.push_back(std::move(evaluated->channel));
+        derived.push_back(std::move(evaluated->channel));
     }
-    state.channels =
-        std::make_shared<const std::vector<telemetry::TelemetryChannel>>(std::move(channels));
-    const auto derived = std::make_shared<const telemetry::TelemetryFile>(
-        telemetry::TelemetryFile::from_state(std::move(state)));
-    return std::make_shared<const MathOverlay>(
-        MathOverlay{.telemetry = derived->storage(),
-                    .laps = laps_over(source.recorded_laps, derived),
-                    .description = std::move(description)});
+    auto extended = telemetry::with_derived_channels(file, std::move(derived));
+    if (!extended) {
+        return std::unexpected(ApplicationError::invalid_arguments(std::move(extended.error())));
+    }
+    const auto shared = std::make_shared<const telemetry::TelemetryFile>(std::move(*extended));
+    return std::make_shared<const MathOverlay>(MathOverlay{.telemetry = shared->storage(),
+                                                           .laps = laps_over(laps, shared),
+                                                           .description = std::move(description)});
 }
 
 Json cache_key(const AdmittedSource& source, const std::vector<MathSpec>& math) {

@@ -28,10 +28,9 @@ Json optional_value(const std::optional<T>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 
-Json id_bytes_text(const std::array<std::uint8_t, 16>& bytes) {
-    Uuid id;
-    id.bytes = bytes;
-    return id.to_string();
+// A session or epoch identity as the stream header records it: its 16 bytes.
+Json id_bytes(const std::array<std::uint8_t, 16>& bytes) {
+    return Json(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 std::uint64_t held_boundary(const AdmittedSource& source) {
@@ -51,11 +50,12 @@ Json provenance_map(const AdmittedSource& source, const Uuid& id,
     map["input_boundary"] = held_boundary(source);
     map["native_revision"] = optional_value(source.native_revision);
     map["context_revision"] = optional_value(source.context_revision);
-    map["logical_session"] = id_bytes_text(source.stream_header.logical_session_id);
-    map["stream_epoch"] = id_bytes_text(source.stream_header.stream_epoch_id);
+    map["logical_session"] = id_bytes(source.stream_header.logical_session_id);
+    map["stream_epoch"] = id_bytes(source.stream_header.stream_epoch_id);
     map["track"] = optional_uuid(source.track);
-    // A live outing's storage keeps growing until the source is recorded.
-    const bool complete = source.math_overlay || source.is_recorded();
+    // A live outing's storage keeps growing until its session finishes.
+    const bool complete = source.math_overlay || source.is_recorded() ||
+                          !source.live_outing.storage().read()->input_boundary;
     const Json status = complete ? "complete" : "live";
     const Json start = optional_value(source.stream_header.start_time_microseconds);
     if (order == ProvenanceOrder::lap_channels) {
@@ -80,8 +80,8 @@ Json package_provenance(const QueryMetadata& metadata, const telemetry::AklnStre
     map["input_boundary"] = metadata.input_boundary;
     map["native_revision"] = optional_value(metadata.native_revision);
     map["context_revision"] = optional_value(metadata.context_revision);
-    map["logical_session"] = id_bytes_text(stream.logical_session_id);
-    map["stream_epoch"] = id_bytes_text(stream.stream_epoch_id);
+    map["logical_session"] = id_bytes(stream.logical_session_id);
+    map["stream_epoch"] = id_bytes(stream.stream_epoch_id);
     map["track"] = optional_uuid(metadata.track);
     map["absolute_start_microseconds"] = optional_value(metadata.absolute_start_microseconds);
     map["source_status"] = "complete";  // a package is always of a sealed recording

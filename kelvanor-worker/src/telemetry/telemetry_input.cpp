@@ -6,6 +6,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/worker/input_message.hpp"
 #include "source_admission.hpp"
+#include "telemetry-lib/telemetry_files/worker_file_operations.hpp"
 
 namespace kelvanor::worker {
 namespace {
@@ -34,11 +35,12 @@ std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
 
 // What the samples of a storage hold: every cell of every channel, the time,
 // identity and revision columns.
-std::uint64_t storage_sample_bytes(const telemetry::StorageHandle& storage) {
-    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(storage);
-    const std::uint64_t rows = file.sample_count();
-    const std::uint64_t channels = file.channels().size();
-    return saturating_mul(rows, saturating_add(saturating_mul(channels, 16), 24));
+// What a recorded source's storage holds: its allocated sample columns and,
+// weighted for the lookups built over them, its index entries.
+std::uint64_t storage_retained_bytes(const telemetry::StorageHandle& storage) {
+    const telemetry::StorageFootprint footprint =
+        telemetry::storage_footprint(telemetry::TelemetryFile::from_storage(storage));
+    return saturating_add(footprint.reserved_bytes, saturating_mul(3, footprint.index_bytes));
 }
 
 std::uint64_t source_retained_bytes(const AdmittedSource& source) {
@@ -55,7 +57,7 @@ std::uint64_t source_retained_bytes(const AdmittedSource& source) {
     const auto& recorded = *source.recorded;
     const telemetry::StorageHandle& storage =
         recorded.publication ? recorded.publication->storage() : *source.completed_storage;
-    bytes = saturating_add(bytes, storage_sample_bytes(storage));
+    bytes = saturating_add(bytes, storage_retained_bytes(storage));
     bytes = saturating_add(bytes, saturating_mul(4, source.recorded_bytes_without_rows));
     return saturating_add(bytes, saturating_mul(4096, channels));
 }

@@ -456,6 +456,77 @@ void ScriptEngine::make_read_only(int index) {
     lua_call(L, 1, 0);
 }
 
+namespace {
+
+struct GlobalsNarrowing {
+    std::span<const std::string_view> removed;
+    std::span<const std::string_view> added;
+    int shared_globals = LUA_NOREF;
+    int user_globals = LUA_NOREF;
+    int freeze = LUA_NOREF;
+};
+
+// Runs protected (its tables may meet the memory limit): the narrowing, then
+// the added values as arguments 2 and on.
+int narrow_globals(lua_State* L) {
+    const auto* narrowing = static_cast<const GlobalsNarrowing*>(lua_touserdata(L, 1));
+    constexpr int first_added = 2;
+    lua_newtable(L);
+    const int narrowed = lua_gettop(L);
+    // The shared globals are frozen: their contents sit in the store that
+    // their metatable's __index names.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, narrowing->shared_globals);
+    lua_getmetatable(L, -1);
+    lua_getfield(L, -1, "__index");
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, narrowed);
+    }
+    lua_settop(L, narrowed);
+    for (std::string_view name : narrowing->removed) {
+        lua_pushlstring(L, name.data(), name.size());
+        lua_pushnil(L);
+        lua_rawset(L, narrowed);
+    }
+    for (std::size_t i = 0; i < narrowing->added.size(); ++i) {
+        lua_pushlstring(L, narrowing->added[i].data(), narrowing->added[i].size());
+        lua_pushvalue(L, first_added + static_cast<int>(i));
+        lua_rawset(L, narrowed);
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, narrowing->freeze);
+    lua_pushvalue(L, narrowed);
+    lua_call(L, 1, 0);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, narrowing->user_globals);
+    lua_getmetatable(L, -1);
+    lua_pushvalue(L, narrowed);
+    lua_setfield(L, -2, "__index");
+    return 0;
+}
+
+}  // namespace
+
+std::expected<void, ScriptError> ScriptEngine::replace_shared_globals(
+    std::span<const std::string_view> removed, std::span<const std::string_view> added) {
+    lua_State* L = impl_->L;
+    const GlobalsNarrowing narrowing{.removed = removed,
+                                     .added = added,
+                                     .shared_globals = impl_->refs.shared_globals,
+                                     .user_globals = impl_->user_globals,
+                                     .freeze = impl_->refs.freeze};
+    const int values = static_cast<int>(added.size());
+    lua_pushcfunction(L, narrow_globals);
+    lua_insert(L, -values - 1);
+    lua_pushlightuserdata(L, const_cast<GlobalsNarrowing*>(&narrowing));
+    lua_insert(L, -values - 1);
+    impl_->budget.refused = false;
+    if (const int status = lua_pcall(L, values + 1, 0, 0); status != 0) {
+        return std::unexpected(to_script_error(impl_->failure(status)));
+    }
+    return {};
+}
+
 void ScriptEngine::wrap_read_only() {
     lua_State* L = impl_->L;
     lua_createtable(L, 0, 0);  // the table scripts see

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <limits>
+#include <optional>
 
 namespace kelvanor::telemetry {
 namespace {
@@ -103,15 +104,6 @@ std::expected<TelemetryFile, std::string> with_derived_channels(
         content->channels_for_append().push_back(channel);
     }
     return TelemetryFile::from_state(std::move(*content));
-}
-
-std::optional<ChannelValues> channel_cells(const TelemetryFile& file, std::size_t channel,
-                                           std::uint64_t start, std::uint64_t end) {
-    const auto guard = file.storage().read();
-    const std::vector<TelemetryChannel>& channels = *guard->channels;
-    if (channel >= channels.size() || end < start || end > channels[channel].values.size())
-        return std::nullopt;
-    return channels[channel].values.copy_range(start, end);
 }
 
 }  // namespace kelvanor::telemetry

@@ -30,6 +30,34 @@ Json speed_unit_to_json(SpeedUnit unit) {
     return std::string(speed_unit_name(unit));
 }
 
+namespace {
+
+// A variant without data: its bare name, or an object whose only member is
+// that name with null.
+std::expected<std::size_t, JsonFormError> data_free_index(const Json& value,
+                                                          std::span<const std::string_view> names) {
+    const auto variant = json::read_tagged_variant(value);
+    if (!variant)
+        return std::unexpected(variant.error());
+    const auto index = json::variant_index(variant->tag, names);
+    if (!index)
+        return std::unexpected(index.error());
+    if (auto empty = json::expect_no_content(*variant); !empty)
+        return std::unexpected(empty.error());
+    return *index;
+}
+
+template <typename Enum>
+std::expected<Enum, JsonFormError> enum_from_json(const Json& value,
+                                                  std::span<const std::string_view> names) {
+    const auto index = data_free_index(value, names);
+    if (!index)
+        return std::unexpected(index.error());
+    return static_cast<Enum>(*index);
+}
+
+}  // namespace
+
 std::expected<ConcreteUnit, JsonFormError> unit_from_json(const Json& value) {
     const auto variant = json::read_tagged_variant(value);
     if (!variant)
@@ -44,34 +72,15 @@ std::expected<ConcreteUnit, JsonFormError> unit_from_json(const Json& value) {
         }
         return ConcreteUnit::canonical_of(kind);
     }
-    const auto sub_name = json::string_content(*variant);
-    if (!sub_name)
-        return std::unexpected(sub_name.error());
-    const auto sub_index = json::variant_index(*sub_name, sub_unit_names(kind));
+    // A kind with sub-units needs its sub-unit, read like any variant without data.
+    if (variant->content == nullptr) {
+        return std::unexpected(json::string_content(*variant).error());
+    }
+    const auto sub_index = data_free_index(*variant->content, sub_unit_names(kind));
     if (!sub_index)
         return std::unexpected(sub_index.error());
     return *ConcreteUnit::from_indices(*kind_index, *sub_index);
 }
-
-namespace {
-
-std::expected<std::size_t, JsonFormError> name_index(const Json& value,
-                                                     std::span<const std::string_view> names) {
-    if (!value.is_string())
-        return std::unexpected(json::invalid_type(value, "a string"));
-    return json::variant_index(value.get_ref<const std::string&>(), names);
-}
-
-template <typename Enum>
-std::expected<Enum, JsonFormError> enum_from_json(const Json& value,
-                                                  std::span<const std::string_view> names) {
-    const auto index = name_index(value, names);
-    if (!index)
-        return std::unexpected(index.error());
-    return static_cast<Enum>(*index);
-}
-
-}  // namespace
 
 std::expected<CanonicalUnit, JsonFormError> canonical_unit_from_json(const Json& value) {
     return enum_from_json<CanonicalUnit>(value, canonical_unit_names());

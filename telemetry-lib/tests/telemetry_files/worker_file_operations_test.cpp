@@ -108,25 +108,5 @@ TEST(DerivedChannels, RefusalsCreateNothing) {
     }
 }
 
-TEST(ChannelCells, CopiesARangeOfOneChannelOrNothingOutsideIt) {
-    const TelemetryFile file = four_samples();
-    auto gear = channel_cells(file, 5, 1, 4);
-    ASSERT_TRUE(gear.has_value());
-    EXPECT_EQ(gear->kind(), ChannelType::Int);
-    ASSERT_EQ(gear->size(), 3u);
-    EXPECT_EQ(gear->optional_int(0), 2);
-    EXPECT_EQ(gear->optional_int(1), std::nullopt);
-    EXPECT_EQ(gear->optional_int(2), 3);
-
-    auto empty = channel_cells(file, 5, 2, 2);
-    ASSERT_TRUE(empty.has_value());
-    EXPECT_EQ(empty->size(), 0u);
-    EXPECT_EQ(empty->kind(), ChannelType::Int);
-
-    EXPECT_FALSE(channel_cells(file, 5, 0, 5).has_value());  // one past the last cell
-    EXPECT_FALSE(channel_cells(file, 5, 3, 2).has_value());  // end before start
-    EXPECT_FALSE(channel_cells(file, 6, 0, 1).has_value());  // no such channel
-}
-
 }  // namespace
 }  // namespace kelvanor::telemetry

@@ -42,6 +42,11 @@ TEST(UnitJson, EveryUnitReadsBack) {
     EXPECT_EQ(percent->sub_unit(), 1);
     EXPECT_EQ(unit_from_json(parse(R"({"None":null})")), ConcreteUnit::none());
     EXPECT_EQ(time_unit_from_json(parse(R"("Minutes")")), TimeUnit::Minutes);
+    // Every name without data may also be a one-member object with null.
+    EXPECT_EQ(unit_from_json(parse(R"({"Speed":{"Knots":null}})")), ConcreteUnit(SpeedUnit::Knots));
+    EXPECT_EQ(time_unit_from_json(parse(R"({"Seconds":null})")), TimeUnit::Seconds);
+    EXPECT_EQ(speed_unit_from_json(parse(R"({"Knots":null})")), SpeedUnit::Knots);
+    EXPECT_EQ(canonical_unit_from_json(parse(R"({"Pressure":null})")), CanonicalUnit::Pressure);
 }
 
 TEST(UnitJson, RefusesUnknownNamesAndShapes) {
@@ -58,7 +63,11 @@ TEST(UnitJson, RefusesUnknownNamesAndShapes) {
          "unknown variant `Meters`, expected one of `MetersPerSecond`, `KilometersPerHour`, "
          "`MilesPerHour`, `Knots`"},
         {R"("Speed")", "invalid type: unit variant, expected newtype variant"},
-        {R"({"Speed":3})", "invalid type: integer `3`, expected a string"},
+        {R"({"Speed":3})", "invalid type: integer `3`, expected string or map"},
+        {R"({"Speed":{"Knots":1}})", "invalid type: integer `1`, expected unit variant"},
+        {R"({"Speed":{"Kn":null}})",
+         "unknown variant `Kn`, expected one of `MetersPerSecond`, `KilometersPerHour`, "
+         "`MilesPerHour`, `Knots`"},
         {R"({"None":"x"})", "invalid type: string \"x\", expected unit variant"},
         {R"({"Speed":"Knots","Time":"Seconds"})",
          "invalid length 2, expected map with a single key"},
@@ -71,7 +80,8 @@ TEST(UnitJson, RefusesUnknownNamesAndShapes) {
         EXPECT_EQ(unit.error().message, c.message) << c.text;
     }
     EXPECT_FALSE(time_unit_from_json(parse(R"("seconds")")));
-    EXPECT_FALSE(speed_unit_from_json(parse(R"({"Knots":null})")));
+    EXPECT_FALSE(time_unit_from_json(parse(R"({"Seconds":"Seconds"})")));
+    EXPECT_FALSE(canonical_unit_from_json(parse(R"({"Speed":"Knots"})")));
 }
 
 }  // namespace

@@ -19,9 +19,23 @@ struct ChannelChoice {
     telemetry::CanonicalUnit family = telemetry::CanonicalUnit::None;
 };
 
+// A recorded channel a preview may offer, with its unit kind.
+struct CatalogChannel {
+    telemetry::ChannelName name;
+    telemetry::CanonicalUnit kind = telemetry::CanonicalUnit::None;
+};
+
+// The recorded channels of a held source: for a callback projection the
+// original catalog, which names every channel of the recording and not only
+// those transferred for the run; else the outing's own channels in file order.
+std::vector<CatalogChannel> snapshot_channel_catalog(
+    const SourceView& view, const telemetry::scripting::OutingView& outing);
+
 // The predefined channels the outing can give, in their fixed order, then
-// its recorded channels in file order, each labelled with its unit symbol.
-std::vector<ChannelChoice> channel_choice_catalog(const telemetry::scripting::OutingView& outing);
+// the source's recorded channels in catalog order, each labelled with its
+// unit symbol.
+std::vector<ChannelChoice> channel_choice_catalog(const telemetry::scripting::OutingView& outing,
+                                                  const SourceView& view);
 
 // {name, kind "channel", description, unit, optional, automatic, choices,
 // choices_truncated} or {name, kind "number", description, default, min,

@@ -12,6 +12,5 @@
 namespace kelvanor::analysis {
 
 application::Json script_meta_json(const telemetry::scripting::DeclarationSummary& summary);
-application::Json script_input_json(const telemetry::scripting::ScriptInputDecl& input);
 
 }  // namespace kelvanor::analysis

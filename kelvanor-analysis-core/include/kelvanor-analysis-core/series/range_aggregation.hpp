@@ -38,12 +38,4 @@ application::Outcome aggregate_decoded_range(telemetry::RawPage page,
                                              const AnalysisLimits& limits,
                                              telemetry::ExecutionInstant deadline);
 
-// The same with built-in aggregations only.
-application::Outcome aggregate_held_source(const telemetry::StorageHandle& source,
-                                           std::uint64_t offset, std::uint64_t count,
-                                           const std::vector<telemetry::ChannelName>& channels,
-                                           const std::vector<telemetry::Aggregation>& aggregations,
-                                           const AnalysisLimits& limits,
-                                           telemetry::ExecutionInstant deadline);
-
 }  // namespace kelvanor::analysis

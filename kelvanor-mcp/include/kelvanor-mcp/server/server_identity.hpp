@@ -38,8 +38,9 @@ Json server_info();
 std::string negotiate_revision(std::string_view requested);
 
 // True when a request speaks revision "2026-07-28" or later: the request's
-// `_meta` revision when it names one, else the revision negotiated at
-// initialisation. Every answer that differs by revision asks this one test.
+// `_meta` revision when it names one, else the revision the client asked for
+// at initialisation (not the one it was answered with). Every answer that differs by revision asks
+// this one test.
 bool uses_current_revision(const RequestContext& context);
 
 // Compares revisions byte by byte over the shorter length; the longer text is

@@ -42,7 +42,6 @@ class TransportShared {
     // Admits a request when fewer than eight are unanswered and its id is not
     // one of them.
     Admission admit_request(const RequestId& id);
-    std::size_t requests_in_flight() const;
 
     // Called once, by mark_closed, to wake the receive side.
     void set_close_listener(std::function<void()> listener);

@@ -7,11 +7,8 @@
 
 namespace kelvanor::mcp {
 
-// Which input limit a read broke.
+// Which input limit a read broke; the read ends the input without a reply.
 enum class InputLimit { byte_rate, message_rate, message_size };
-
-// "MCP input byte rate exceeded", "MCP message rate exceeded", "MCP message exceeds 1 MiB".
-std::string_view input_limit_text(InputLimit limit);
 
 inline constexpr std::uint64_t max_message_bytes = 1'048'576;
 inline constexpr std::uint64_t max_window_messages = 64;

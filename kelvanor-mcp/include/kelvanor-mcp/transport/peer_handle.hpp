@@ -73,10 +73,9 @@ class PeerHandle {
     PeerHandle();
 
     // The initialize parameters (requested revision, capabilities, client
-    // information) and the revision the server answered with.
-    void set_client(Json initialize_params, std::string negotiated_revision);
+    // information): requests speak the revision the client asked for.
+    void set_client(Json initialize_params);
     std::optional<Json> client_params() const;
-    std::optional<std::string> negotiated_revision() const;
 
     // Sends a request to the client and waits for its answer, at most
     // `timeout`; with `restart_on_progress` every progress notification for it
@@ -113,7 +112,6 @@ class PeerHandle {
     mutable std::mutex client_mutex_;
     std::function<void()> listener_;
     std::optional<Json> client_params_;
-    std::optional<std::string> negotiated_revision_;
     std::mutex id_mutex_;
     std::int64_t next_request_id_ = 0;
     BoundedQueue<ServerMessage> server_messages_;

@@ -38,8 +38,6 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
                                                std::shared_ptr<PeerHandle> peer,
                                                std::shared_ptr<CancelSignal> owner_cancel);
 
-    // Messages read before the loop started (by the handshake); handled first.
-    void hand_over(McpMessage message, bool over_capacity);
     // The receive side's events.
     void incoming(McpMessage message, bool over_capacity);
     void input_ended();
@@ -92,7 +90,6 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
     // Shared with the tasks, under mutex_.
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Incoming> handed_over_;
     std::deque<Incoming> input_;
     bool input_ended_ = false;
     std::deque<McpMessage> responses_;  // answers made once the loop winds down

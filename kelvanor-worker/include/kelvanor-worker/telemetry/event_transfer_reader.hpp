@@ -20,6 +20,7 @@ namespace kelvanor::worker {
 struct RecordedEventRange {
     double start = 0.0;
     double end = 0.0;
+    std::uint64_t source_events = 0;  // the recording's event count that the transfer names
     std::vector<telemetry::EventHandle> events{};
 };
 
@@ -42,7 +43,6 @@ class EventTransferReader {
     std::expected<void, std::string> read_batch(std::span<const std::uint8_t> body);
 
     RecordedEventRange range_{};
-    std::uint64_t source_events_ = 0;
     bool has_header_ = false;
     bool ended_ = false;
 };

@@ -106,6 +106,14 @@ class ScriptEngine {
     // Makes the table at `index` read-only in place (table.freeze).
     void make_read_only(int index);
 
+    // Narrows the globals of this engine's scripts: their global table falls
+    // back to a read-only copy of the shared globals without `removed` and
+    // with the `added.size()` values on the stack top (popped), in order,
+    // under the names of `added`. A removed global is then nil everywhere,
+    // `_G.name` included. Fails only when the memory limit is met.
+    std::expected<void, ScriptError> replace_shared_globals(
+        std::span<const std::string_view> removed, std::span<const std::string_view> added);
+
     // Replaces the table on the stack top, which the host has just filled, by
     // a read-only table with those contents; the filled table itself stays out
     // of the script's reach. Cheaper than make_read_only for per-sample records.

@@ -2,15 +2,14 @@
 
 #include <cstdint>
 #include <expected>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
 // Operations on a loaded file that only the analysis worker needs: how much memory the file
-// holds (for its budget of retained sources), a copy extended by computed channels, and a copy
-// of one channel's cells. Each reads the file under its read lock for its own reading only.
+// holds (for its budget of retained sources) and a copy extended by computed channels. Each
+// reads the file under its read lock for its own reading only.
 namespace kelvanor::telemetry {
 
 // What a file's storage takes. The byte counts are the worker's budget estimate: 8 bytes a
@@ -35,10 +34,5 @@ StorageFootprint storage_footprint(const TelemetryFile& file);
 // already in use (the derived ones before it included); on a refusal nothing is created.
 std::expected<TelemetryFile, std::string> with_derived_channels(
     const TelemetryFile& file, std::vector<TelemetryChannel> derived);
-
-// A copy of the cells [start, end) of the channel at `channel`, of its kind; nothing when the
-// channel does not exist, end < start or end is past its last cell.
-std::optional<ChannelValues> channel_cells(const TelemetryFile& file, std::size_t channel,
-                                           std::uint64_t start, std::uint64_t end);
 
 }  // namespace kelvanor::telemetry

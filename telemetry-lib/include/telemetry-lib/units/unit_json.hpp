@@ -17,8 +17,9 @@ json::Json canonical_unit_to_json(CanonicalUnit kind);
 json::Json time_unit_to_json(TimeUnit unit);
 json::Json speed_unit_to_json(SpeedUnit unit);
 
-// Reading accepts exactly the written names (and, for None and Custom, also an
-// object whose only member is null); anything else is refused.
+// Reading accepts the written forms, and every name without data also as an
+// object whose only member is that name with null: {"Seconds":null},
+// {"Speed":{"Knots":null}}. Names match exactly; anything else is refused.
 std::expected<ConcreteUnit, json::JsonFormError> unit_from_json(const json::Json& value);
 std::expected<CanonicalUnit, json::JsonFormError> canonical_unit_from_json(const json::Json& value);
 std::expected<TimeUnit, json::JsonFormError> time_unit_from_json(const json::Json& value);

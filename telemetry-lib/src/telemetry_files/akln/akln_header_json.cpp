@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
+#include "telemetry-lib/units/unit_json.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -81,14 +82,9 @@ std::expected<AklnChannel, JsonFormError> akln_channel_from_json(const Json& val
     auto unit = field(value, "unit");
     if (!unit)
         return std::unexpected(unit.error());
-    if (!(*unit)->is_string()) {
-        return std::unexpected(json::invalid_type(**unit, "string"));
-    }
-    auto kind = canonical_unit_from_name((*unit)->get<std::string>());
-    if (!kind) {
-        return std::unexpected(
-            JsonFormError{"unknown variant `" + (*unit)->get<std::string>() + "`"});
-    }
+    auto kind = canonical_unit_from_json(**unit);
+    if (!kind)
+        return std::unexpected(kind.error());
     channel.unit = *kind;
     auto type = field(value, "channel_type");
     if (!type)

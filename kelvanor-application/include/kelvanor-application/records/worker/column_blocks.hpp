@@ -28,7 +28,7 @@
 namespace kelvanor::application::records::worker {
 
 inline constexpr std::size_t column_block_head_bytes = 50;
-inline constexpr std::uint8_t column_block_end = telemetry::recorded_column_part_count;
+inline constexpr std::uint8_t column_block_end = ::kelvanor::telemetry::recorded_column_part_count;
 // Elements of one block at most: 4 MiB of 8-byte elements, well inside a frame.
 inline constexpr std::uint64_t column_block_elements = 524'288;
 
@@ -60,13 +60,13 @@ struct ColumnBlock {
 };
 
 // Every block of a sealed file's rows, the end last.
-std::vector<ColumnBlock> column_blocks_of(const telemetry::TelemetryFileState& state,
+std::vector<ColumnBlock> column_blocks_of(const ::kelvanor::telemetry::TelemetryFileState& state,
                                           const Uuid& source, std::uint64_t native_revision);
 
 // The Rows chunks of a publication that its column blocks stand for: the
 // `through` of the end block's acknowledgement, after which its Events and
 // End chunks follow.
-std::uint64_t column_rows_chunks(const telemetry::RecordedHeader& header);
+std::uint64_t column_rows_chunks(const ::kelvanor::telemetry::RecordedHeader& header);
 
 // The 4 length bytes and the head of a block's frame; its elements follow.
 std::array<std::uint8_t, 4 + column_block_head_bytes> column_block_frame_start(
