@@ -445,7 +445,10 @@ kui::WindowOptions scripts_window_options(float font_size_px,
 std::optional<kui::WindowHandle> show_scripts_window(kui::App& app) {
     if (const auto* open = app.try_global<MathChannelManagerWindow>(); open && open->window) {
         const kui::WindowHandle handle = *open->window;
-        if (app.update_window(handle, [](kui::Window& w, kui::App&) { w.refresh(); }))
+        if (app.update_window(handle, [](kui::Window& w, kui::App&) {
+                w.activate();
+                w.refresh();
+            }))
             return handle;
     }
     const auto primary = app.primary_display();

@@ -138,6 +138,9 @@ class Window {
     void toggle_fullscreen();
     // Closes the window once the current event has been handled.
     void remove_window();
+    // Brings the window to the front and gives it the keyboard, as far as the window system lets
+    // a program do so (a minimised window is restored first).
+    void activate();
     // Runs `make(AsyncWindow)` as a task on the UI thread; the task reaches the window only
     // through the AsyncWindow, which fails once the window is closed.
     template <class F>

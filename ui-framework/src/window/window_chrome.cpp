@@ -81,6 +81,10 @@ void Window::toggle_fullscreen() {
         set_fullscreen(!m_->fullscreen_);
 }
 
+void Window::activate() {
+    m_->platform_->activate();
+}
+
 void Window::remove_window() {
     App& app = app_;
     WindowHandle h = handle_;

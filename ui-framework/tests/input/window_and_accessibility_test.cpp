@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QAccessibleValueInterface>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -170,6 +171,34 @@ TEST(Windows, SeveralWindowsEachDrawAndCloseAlone) {
     t.window(a).remove_window();
     t.run_until_parked();
     EXPECT_EQ(t.app().windows(), (std::vector<WindowHandle>{b}));
+}
+
+// Activating a window brings it in front of the program's other windows with the keyboard, and a
+// minimised one comes back first.
+TEST(Windows, ActivatingAWindowBringsItForwardWithTheKeyboard) {
+    TestApp t{TestAppOptions{.platform_windows = true}};
+    auto make = [&] {
+        return t.open_window<Root>({200, 100}, [](Window&, Context<Root>&) {
+            return Root{[](Window&, App&) { return into_any(div()); }};
+        });
+    };
+    const WindowHandle a = make(), b = make();
+    t.app().draw_windows();
+    QWindow* qa = detail::WindowPlatform::qwindow_of(t.window(a));
+    QWindow* qb = detail::WindowPlatform::qwindow_of(t.window(b));
+    for (const WindowHandle front : {b, a, b}) {
+        t.window(front).activate();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QGuiApplication::focusWindow(), front == a ? qa : qb);
+        EXPECT_TRUE(t.window(front).is_active());
+        EXPECT_FALSE(t.window(front == a ? b : a).is_active());
+    }
+    qa->showMinimized();
+    QCoreApplication::processEvents();
+    t.window(a).activate();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(qa->windowStates().testFlag(Qt::WindowMinimized));
+    EXPECT_EQ(QGuiApplication::focusWindow(), qa);
 }
 
 TEST(Windows, ZoomAndFullScreenAreReportedBack) {
