@@ -6,7 +6,11 @@
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
 
-// Last: Qt's keywords stay out of the program's own headers.
+// Last, and without Qt's keywords, which would clash with the program's names (here and in the
+// sources compiled with this one).
+#ifndef QT_NO_KEYWORDS
+#define QT_NO_KEYWORDS
+#endif
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWindow>
@@ -14,8 +18,8 @@
 namespace kelvanor::desk {
 namespace {
 
-struct Blank {
-    kui::AnyElement render(kui::Window&, kui::Context<Blank>&) {
+struct LaunchTestView {
+    kui::AnyElement render(kui::Window&, kui::Context<LaunchTestView>&) {
         return kui::into_any(kui::div().size_full());
     }
 };
@@ -30,7 +34,7 @@ TEST(LaunchActivation, ALaterStartBringsTheMainWindowToTheFront) {
         options.title = kui::SharedString(title);
         options.size = {300, 200};
         return *app.open_window(options, [](kui::Window&, kui::App& a) {
-            return kui::to_any_view(a.new_entity_with(Blank{}));
+            return kui::to_any_view(a.new_entity_with(LaunchTestView{}));
         });
     };
     const kui::WindowHandle main = open("Main"), other = open("Other");
