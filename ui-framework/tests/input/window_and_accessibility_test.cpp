@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QAccessibleValueInterface>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -171,6 +172,50 @@ TEST(Windows, SeveralWindowsEachDrawAndCloseAlone) {
     t.window(a).remove_window();
     t.run_until_parked();
     EXPECT_EQ(t.app().windows(), (std::vector<WindowHandle>{b}));
+}
+
+// The close a window manager sends asks the window first: a window that keeps itself open (to
+// ask about unsaved work, say) refuses the event and stays; a quit closes it without asking.
+TEST(Windows, AClosePersonAsksForWaitsForTheWindowsAnswer) {
+    const struct {
+        const char* name;
+        bool allow;
+        bool quitting;
+        bool asked;
+        bool closed;
+    } cases[] = {{"kept open", false, false, true, false},
+                 {"allowed", true, false, true, true},
+                 {"quitting", false, true, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QtWindowTest f;
+        f.open({200, 100}, [](Window&, App&) { return into_any(div()); });
+        int asked = 0;
+        f.window().on_close_request([&](Window&, App&) {
+            ++asked;
+            return c.allow;
+        });
+        if (c.quitting)
+            f.t.app().quit();
+        QCloseEvent event;
+        QCoreApplication::sendEvent(f.qwindow(), &event);
+        f.t.run_until_parked();
+        EXPECT_EQ(asked > 0, c.asked);
+        EXPECT_EQ(event.isAccepted(), c.closed);
+        EXPECT_EQ(f.t.app().find_window(f.handle) == nullptr, c.closed);
+    }
+    // The program's own close button asks the same.
+    QtWindowTest f;
+    f.open({200, 100}, [](Window&, App&) { return into_any(div()); });
+    bool allow = false;
+    f.window().on_close_request([&](Window&, App&) { return allow; });
+    EXPECT_FALSE(f.window().request_close());
+    f.t.run_until_parked();
+    ASSERT_NE(f.t.app().find_window(f.handle), nullptr);
+    allow = true;
+    EXPECT_TRUE(f.window().request_close());
+    f.t.run_until_parked();
+    EXPECT_EQ(f.t.app().find_window(f.handle), nullptr);
 }
 
 // Activating a window brings it in front of the program's other windows with the keyboard, and a
