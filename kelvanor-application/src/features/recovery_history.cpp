@@ -135,10 +135,10 @@ std::expected<void, ApplicationError> RecoveryHistory::finish_assistant_change(
     return {};
 }
 
-std::expected<void, ApplicationError> RecoveryHistory::write_script(
+std::expected<ScriptWriteResult, ApplicationError> RecoveryHistory::write_script(
     const std::filesystem::path& root, const std::string& path,
     const std::optional<std::string>& revision, std::shared_ptr<const std::string> source,
-    bool record, const std::string& label) {
+    bool record, const std::string& label, std::string_view origin) {
     std::lock_guard lock(mutex_);
     if (record && pending_) {
         return std::unexpected(pending_error());
@@ -151,19 +151,24 @@ std::expected<void, ApplicationError> RecoveryHistory::write_script(
         return std::unexpected(written.error());
     }
     if (!record || same_text(written->before, written->after)) {
-        return {};
+        return std::move(*written);
     }
     auto redo = std::make_shared<const RecoveryPayload>(
         ScriptRecovery{root, written->path, written->before, written->after});
     auto undo = std::make_shared<const RecoveryPayload>(
         ScriptRecovery{root, written->path, written->after, written->before});
-    return record_locked(
-        RecoveryEntry{.label = label,
-                      .redo = std::move(redo),
-                      .undo = std::move(undo),
-                      .id = Uuid::random_v4(),
-                      .size = text_size(written->before) + text_size(written->after),
-                      .undoable = true});
+    if (auto recorded = record_locked(
+            RecoveryEntry{.label = label,
+                          .redo = std::move(redo),
+                          .undo = std::move(undo),
+                          .id = Uuid::random_v4(),
+                          .size = text_size(written->before) + text_size(written->after),
+                          .undoable = true,
+                          .origin = std::string(origin)});
+        !recorded) {
+        return std::unexpected(recorded.error());
+    }
+    return std::move(*written);
 }
 
 std::expected<std::optional<std::string>, ApplicationError> RecoveryHistory::recover_script(

@@ -51,9 +51,13 @@ std::expected<void, ApplicationError> write_file(const ScriptsFeatureContext& co
             source =
                 std::make_shared<const std::string>(request.text->begin(), request.text->end());
         }
-        return context.history->write_script(context.library_root, request.path,
-                                             request.expected_revision, std::move(source), true,
-                                             "scripts " + request.operation);
+        auto written = context.history->write_script(context.library_root, request.path,
+                                                     request.expected_revision, std::move(source),
+                                                     true, "scripts " + request.operation);
+        if (!written) {
+            return std::unexpected(written.error());
+        }
+        return {};
     }
     auto written =
         write_library_script(context.library_root, request.path,

@@ -8,18 +8,20 @@
 
 #include "kelvanor-application/features/recovery_history.hpp"
 #include "kelvanor-application/scripts/library_paths.hpp"
+#include "kelvanor-application/scripts/library_writes.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::desk {
 namespace {
 
-// The history whose assistant changes, while one awaits its commit, hold off the views' edits.
+// The session's undo history: the views' edits are recorded in it, and an assistant change
+// awaiting its commit there holds them off.
 std::mutex history_guard;
-std::weak_ptr<const application::RecoveryHistory> assistant_history;
+std::weak_ptr<application::RecoveryHistory> session_history;
 
-std::shared_ptr<const application::RecoveryHistory> current_assistant_history() {
+std::shared_ptr<application::RecoveryHistory> current_session_history() {
     std::lock_guard held(history_guard);
-    return assistant_history.lock();
+    return session_history.lock();
 }
 
 std::vector<std::uint8_t> bytes_of(const std::string& text) {
@@ -78,24 +80,34 @@ std::expected<std::string, std::string> create_first_free(const std::filesystem:
 
 }  // namespace
 
-std::expected<application::ScriptWriteOutcome, application::ApplicationError> apply_library_edit(
+std::expected<void, application::ApplicationError> apply_library_edit(
     const LibraryEditRequest& request) {
-    // Asked before the write, which takes the library edit lock: the assistant's writes hold the
-    // history first and then that lock.
-    if (auto history = current_assistant_history()) {
-        if (auto free = history->refuse_while_assistant_change_pending(); !free)
-            return std::unexpected(free.error());
+    // The history refuses while an assistant change awaits its commit, and holds its own lock
+    // around the write, which takes the library edit lock: the order of the assistant's writes.
+    if (auto history = current_session_history()) {
+        std::shared_ptr<const std::string> content;
+        if (request.content)
+            content = std::make_shared<const std::string>(*request.content);
+        auto written = history->write_script(
+            request.root, request.file_name, request.expected_version, std::move(content), true,
+            request.history_label, application::recovery_origin_human);
+        if (!written)
+            return std::unexpected(std::move(written.error()));
+        return {};
     }
     std::optional<std::vector<std::uint8_t>> bytes;
     if (request.content)
         bytes = bytes_of(*request.content);
-    return application::write_library_script(request.root, request.file_name,
-                                             request.expected_version, std::move(bytes));
+    auto written = application::write_library_script(request.root, request.file_name,
+                                                     request.expected_version, std::move(bytes));
+    if (!written)
+        return std::unexpected(std::move(written.error()));
+    return {};
 }
 
-void set_library_edit_history(std::weak_ptr<const application::RecoveryHistory> history) {
+void set_library_edit_history(std::weak_ptr<application::RecoveryHistory> history) {
     std::lock_guard held(history_guard);
-    assistant_history = std::move(history);
+    session_history = std::move(history);
 }
 
 std::expected<std::string, std::string> create_library_script_file(

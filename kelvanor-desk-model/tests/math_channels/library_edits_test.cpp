@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include "kelvanor-application/features/library_script_writer.hpp"
 #include "kelvanor-application/features/recovery_history.hpp"
 #include "kelvanor-application/scripts/library_paths.hpp"
 
@@ -90,13 +91,15 @@ TEST(LibraryEdits, AnEditWithoutContentDeletesTheVersionItRead) {
     EXPECT_FALSE(std::filesystem::exists(root / "gone.luau"));
 }
 
-// The views' edits wait for an assistant change that awaits its commit, and they are not
-// recorded in the assistant's history, whose undo would otherwise take back the user's edit.
-TEST(LibraryEdits, EditsAreRefusedWhileAnAssistantChangeAwaitsItsCommitAndStayOutOfItsHistory) {
+// The views' edits wait for an assistant change that awaits its commit; once it has gone they
+// land in the session's undo history as the person's own, so that undo brings back what a save
+// or a delete replaced.
+TEST(LibraryEdits, EditsWaitForAnAssistantChangeAndLandInTheHistoryAsThePersons) {
     Folder folder;
     const auto root = folder.path / "library";
     ASSERT_TRUE(create_library_script_file(root, "kept", "return 1"));
-    auto history = std::make_shared<application::RecoveryHistory>();
+    auto history =
+        std::make_shared<application::RecoveryHistory>(application::library_script_writer());
     set_library_edit_history(history);
     const auto reservation = history->reserve_assistant_change();
     ASSERT_TRUE(reservation);
@@ -117,14 +120,36 @@ TEST(LibraryEdits, EditsAreRefusedWhileAnAssistantChangeAwaitsItsCommitAndStayOu
     ASSERT_FALSE(deleted);
     EXPECT_EQ(deleted.error().code, application::ErrorCode::busy);
     EXPECT_EQ(read(root / "kept.luau"), "return 1");
+    EXPECT_EQ(history->undo_count(), 0U) << "a refused edit is not recorded";
 
     history->release_assistant_change(*reservation);
-    EXPECT_TRUE(save_library_script_file(root, "kept.luau", "return 1", "return 3"));
+    ASSERT_TRUE(save_library_script_file(root, "kept.luau", "return 1", "return 3"));
     EXPECT_EQ(read(root / "kept.luau"), "return 3");
-    EXPECT_EQ(history->undo_count(), 0U);
+    ASSERT_TRUE(create_library_script_file(root, "new", "return 2"));
+    ASSERT_TRUE(
+        apply_library_edit({.root = root,
+                            .file_name = "kept.luau",
+                            .expected_version = application::sha256_hex(
+                                std::vector<std::uint8_t>{'r', 'e', 't', 'u', 'r', 'n', ' ', '3'}),
+                            .content = std::nullopt,
+                            .history_label = "Delete kept.luau"}));
+    EXPECT_TRUE(save_library_script_file(root, "new.luau", "return 2", "return 2"))
+        << "a save that changes nothing records nothing";
+    const auto entries = history->inspect()["entries"];
+    ASSERT_EQ(entries.size(), 3U) << entries.dump();
+    const char* labels[] = {"Edit kept.luau", "Create new.luau", "Delete kept.luau"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(entries[i]["label"], labels[i]);
+        EXPECT_EQ(entries[i]["origin"], "human");
+    }
+    // Undo brings the deleted script back with the text its last save gave it.
+    const auto undone = history->recover_script(false);
+    ASSERT_TRUE(undone) << undone.error().message;
+    EXPECT_EQ(undone->value_or(""), "Delete kept.luau");
+    EXPECT_EQ(read(root / "kept.luau"), "return 3");
 
     history.reset();  // a history that has gone holds nothing off
-    EXPECT_TRUE(create_library_script_file(root, "new", "return 2"));
+    EXPECT_TRUE(create_library_script_file(root, "other", "return 2"));
 }
 
 }  // namespace

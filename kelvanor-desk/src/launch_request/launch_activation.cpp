@@ -47,6 +47,8 @@ void activate_main_window_for_launch(const LaunchRequest& request, kui::WindowHa
                                      kui::App& app) {
     std::optional<kui::Entity<root::Root>> root;
     auto shown = app.update_window(main_window, [&](kui::Window& window, kui::App& a) {
+        // A later start (or the desktop opening a file) brings the program to the front.
+        window.activate();
         window.refresh();
         root = root::root_of_window(window, a);
     });

@@ -13,6 +13,7 @@
 #include "kelvanor-desk/scripts_window/script_library_writes.hpp"
 #include "kelvanor-desk/scripts_window/script_preview_pane.hpp"
 #include "kelvanor-desk/scripts_window/script_validation_view.hpp"
+#include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
@@ -236,7 +237,7 @@ void MathChannelEditor::save(kui::Window& window, kui::Context<MathChannelEditor
                                    if (leave && !editor.dirty) {
                                        left = true;
                                        editor.drop_validation();
-                                       c.emit(*leave);
+                                       editor.leave_towards(*leave, c);
                                    }
                                }
                                c.notify();
@@ -299,13 +300,13 @@ void MathChannelEditor::validate(kui::Context<MathChannelEditor>& cx) {
         .detach();
 }
 
-void MathChannelEditor::request_leave(std::optional<std::string> open_next, kui::Window& window,
+void MathChannelEditor::request_leave(LeaveTarget target, bool offer_cancel, kui::Window& window,
                                       kui::Context<MathChannelEditor>& cx) {
     if (saving || prompt_open)
         return;
     if (!dirty) {
         drop_validation();
-        cx.emit(LeaveEditor{.open_next = std::move(open_next)});
+        leave_towards(target, cx);
         return;
     }
     prompt_open = true;
@@ -319,39 +320,55 @@ void MathChannelEditor::request_leave(std::optional<std::string> open_next, kui:
             });
         };
     };
-    const LeaveEditor leave{.open_next = std::move(open_next)};
     open_form_dialog(
-        [path = path, answer, leave](kui::Window&, kui::App&) {
+        [path = path, answer, target = std::move(target), offer_cancel](kui::Window&, kui::App&) {
             DialogForm form;
             form.title = save_changes_question;
             form.description = path;
             form.close_button = false;
             form.close_on_backdrop_click = false;
             form.keyboard = false;
-            form.footer.push_back(
-                DialogButton{.id = "leave-cancel",
-                             .label = "Cancel",
-                             .on_click = answer([](MathChannelEditor&, kui::Window&, auto&) {})});
+            // A quit has no way back: the edits are saved or dropped, never left behind unasked.
+            if (offer_cancel)
+                form.footer.push_back(DialogButton{
+                    .id = "leave-cancel",
+                    .label = "Cancel",
+                    .on_click = answer([](MathChannelEditor&, kui::Window&, auto&) {})});
             form.footer.push_back(DialogButton{
                 .id = "leave-discard",
                 .label = "Discard",
-                .on_click = answer([leave](MathChannelEditor& e, kui::Window&, auto& c) {
+                .on_click = answer([target](MathChannelEditor& e, kui::Window&, auto& c) {
                     e.dirty = false;
                     e.drop_validation();
-                    c.emit(leave);
+                    e.leave_towards(target, c);
                 })});
             form.footer.push_back(DialogButton{
                 .id = "leave-save",
                 .label = "Save",
                 .style = ButtonKind::primary,
-                .on_click = answer([leave](MathChannelEditor& e, kui::Window& w, auto& c) {
-                    e.pending_leave = leave;
+                .on_click = answer([target](MathChannelEditor& e, kui::Window& w, auto& c) {
+                    e.pending_leave = target;
                     e.save(w, c);
                 })});
             return form;
         },
         window, cx.app());
     cx.notify();
+}
+
+void MathChannelEditor::leave_towards(const LeaveTarget& target,
+                                      kui::Context<MathChannelEditor>& cx) {
+    switch (target.kind) {
+        case LeaveTarget::Kind::library:
+            cx.emit(LeaveEditor{});
+            return;
+        case LeaveTarget::Kind::script:
+            cx.emit(LeaveEditor{.open_next = target.path});
+            return;
+        case LeaveTarget::Kind::close_window:
+            close_scripts_window(cx.app());
+            return;
+    }
 }
 
 void MathChannelEditor::run_preview(kui::Context<MathChannelEditor>& cx) {
@@ -561,7 +578,7 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
             [weak](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
                 (void)app.update(weak,
                                  [&](MathChannelEditor& e, kui::Context<MathChannelEditor>& c) {
-                                     e.request_leave(std::nullopt, w, c);
+                                     e.request_leave({}, true, w, c);
                                  });
             },
         .tooltip = "Back to script library",

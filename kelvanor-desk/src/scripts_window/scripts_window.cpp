@@ -25,6 +25,7 @@
 #include "orsolt-ui/menu/dropdown_menu.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/theme/theme.hpp"
+#include "scripts_window/scripts_window_closing.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/task.hpp"
@@ -445,7 +446,10 @@ kui::WindowOptions scripts_window_options(float font_size_px,
 std::optional<kui::WindowHandle> show_scripts_window(kui::App& app) {
     if (const auto* open = app.try_global<MathChannelManagerWindow>(); open && open->window) {
         const kui::WindowHandle handle = *open->window;
-        if (app.update_window(handle, [](kui::Window& w, kui::App&) { w.refresh(); }))
+        if (app.update_window(handle, [](kui::Window& w, kui::App&) {
+                w.activate();
+                w.refresh();
+            }))
             return handle;
     }
     const auto primary = app.primary_display();
@@ -467,6 +471,7 @@ std::optional<kui::WindowHandle> show_scripts_window(kui::App& app) {
     }
     app.set_global(MathChannelManagerWindow{.window = *opened, .manager = made});
     (void)app.update_window(*opened, [](kui::Window& window, kui::App&) {
+        keep_scripts_window_for_unsaved_edits(window);
         window.on_close([](kui::Window&, kui::App& a) {
             a.set_global(MathChannelManagerWindow{});
             request_area_publication(a, scripts_window_area);
@@ -507,7 +512,8 @@ void show_script_in_scripts_window(std::string path, std::string text, kui::App&
                 // The open edits are not lost: the editor asks first, and the script is read
                 // again once it has left.
                 a.update(*m.editor, [&](MathChannelEditor& e, kui::Context<MathChannelEditor>& ec) {
-                    e.request_leave(path, window, ec);
+                    e.request_leave({.kind = LeaveTarget::Kind::script, .path = path}, true, window,
+                                    ec);
                 });
                 return;
             }

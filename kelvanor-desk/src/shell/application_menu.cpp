@@ -3,6 +3,7 @@
 #include "kelvanor-desk/components/application_actions.hpp"
 #include "kelvanor-desk/components/settings_opener.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
+#include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "ui-framework/key_binding.hpp"
@@ -87,7 +88,7 @@ void install_application_menu(kui::App& app) {
     actions::register_application_actions(app);
     app.on_global_action<actions::Quit>([](const actions::Quit&, kui::Window&, kui::App& cx) {
         spdlog::info("Quitting at the user's request");
-        cx.quit();
+        quit_after_scripts_window(cx);
     });
     // Hiding and showing applications has no meaning on this desktop; the actions are answered
     // so that their chords and menu items do nothing instead of reaching another handler.

@@ -4,6 +4,7 @@
 
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk/components/window_chrome/window_change_debounce.hpp"
+#include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "shell/main_window_view.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -115,11 +116,12 @@ std::expected<kui::WindowHandle, kui::UiError> open_main_window(kui::App& app,
     if (handle) {
         (void)app.update_window(*handle, [](kui::Window& window, kui::App&) {
             // Closing the main window ends the program, whatever other windows are open; the
-            // program then saves as on any quit.
+            // program then saves as on any quit. Unsaved edits of the scripts window are asked
+            // about first, and the program ends once they are saved or dropped.
             window.on_close([](kui::Window& closing, kui::App& a) {
                 remember_main_window_position(closing, a);
                 spdlog::info("The main window was closed: quitting");
-                a.quit();
+                quit_after_scripts_window(a);
             });
             // Also once a move or resize has settled, so a program that ends without closing
             // the window still opens it there next time.

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "kelvanor-desk-model/persistence/persistence_folders.hpp"
+#include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/updates/update_notifications.hpp"
 #include "kelvanor-platform/owner_only_folder.hpp"
 #include "kelvanor-platform/program_launch.hpp"
@@ -349,7 +350,7 @@ void restart_to_update(kui::App& app) {
     if (!updater.pending)
         return;
     updater.restart_on_quit = true;
-    app.quit();
+    quit_after_scripts_window(app);  // unsaved script edits are asked about first
 }
 
 std::string updater_status_text(const kui::App& app) {

@@ -246,11 +246,21 @@ TEST(ScriptsWindowCommit, OpensALibraryScriptAtItsPublishedRevision) {
     EXPECT_FALSE(editor.dirty);
 }
 
-// A dialog open in the Scripts window refuses every navigation until it closes, with a short
-// retry delay; the tab stays as it was.
-TEST(ScriptsWindowCommit, AnOpenDialogRefusesNavigationUntilItCloses) {
+// A dialog open in the Scripts window neither holds the assistant's navigation off nor is
+// dismissed by it: the tab changes and the editor opens beneath the dialog, which stays open.
+TEST(ScriptsWindowCommit, AnOpenDialogStaysOpenAndTheNavigationCommits) {
     DeskBridgeWindow w;
-    install_math_channel_registry(w.app, w.folder.path() / "library");
+    const std::filesystem::path library = w.folder.path() / "library";
+    std::filesystem::create_directories(library / "math");
+    const std::string source = "return 2\n";
+    std::ofstream(library / "math" / "b.luau") << source;
+    install_math_channel_registry(w.app, library);
+    ASSERT_TRUE(settle_until(w, [&] {
+        return library_scripts_on_tab(LibraryTab::Modules, w.app) +
+                   library_scripts_on_tab(LibraryTab::MathChannels, w.app) >
+               0;
+    }));
+    w.library = w.app.global<MathChannelRegistryEntity>().entity.read(w.app).scripts;
     const ScriptsNavigationFeature feature;
     ASSERT_TRUE(show_scripts_window(w.app));
     w.settle();
@@ -259,28 +269,28 @@ TEST(ScriptsWindowCommit, AnOpenDialogRefusesNavigationUntilItCloses) {
         orsolt::ui::Root::open_example_dialog(window, a);
     });
     w.settle();
-    for (const std::string tab : {"modules", "events"}) {
-        const auto refused = w.run(feature, "select_tab", {{"tab", tab}});
-        ASSERT_FALSE(refused.ok()) << tab;
-        EXPECT_EQ(refused.result.error().code, application::ErrorCode::busy);
-        EXPECT_EQ(refused.result.error().message, "Finish the open Scripts dialog first.");
-        EXPECT_EQ(refused.result.error().retry_after_ms, 250U);
-    }
-    w.settle();
-    EXPECT_EQ(w.document("scripts_window")["tab"], "math");
+    const auto dialogs = [&] {
+        std::size_t open = 0;
+        (void)w.app.update_window(scripts, [&](kui::Window& window, kui::App& a) {
+            open = orsolt::ui::Root::read(window, a).dialog_count();
+        });
+        return open;
+    };
+    ASSERT_EQ(dialogs(), 1U);
 
-    (void)w.app.update_window(scripts, [](kui::Window& window, kui::App& a) {
-        orsolt::ui::Root::update(
-            window, a,
-            [](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
-                root.close_dialog(win, cx);
-            });
-    });
-    w.settle();
     const auto moved = w.run(feature, "select_tab", {{"tab", "modules"}});
     ASSERT_TRUE(moved.ok()) << moved.message();
     w.settle();
     EXPECT_EQ(w.document("scripts_window")["tab"], "modules");
+    EXPECT_EQ(dialogs(), 1U);
+
+    const std::string revision = telemetry::to_hex(telemetry::sha256(source));
+    const auto opened =
+        w.run(feature, "open_editor", {{"path", "math/b.luau"}, {"script_revision", revision}});
+    ASSERT_TRUE(opened.ok()) << opened.message();
+    EXPECT_TRUE(
+        settle_until(w, [&] { return w.document("scripts_window")["editor"] == "math/b.luau"; }));
+    EXPECT_EQ(dialogs(), 1U) << "the dialog is the person's to close";
 }
 
 }  // namespace

@@ -101,10 +101,7 @@ RoadProgram::~RoadProgram() {
     // The person closes the main window, as its title bar's close does, while the program's
     // other windows stay open: the program's loop ends all the same, and the program stores the
     // workspace once more as it leaves.
-    if (main_qwindow_ != nullptr) {
-        QCloseEvent close;
-        QCoreApplication::sendEvent(main_qwindow_, &close);
-    }
+    close_main_window();
     settle();
     bool ended = true;
     QTimer watchdog;
@@ -132,6 +129,14 @@ void RoadProgram::launch_with(const std::vector<std::filesystem::path>& files) {
     auto cli = parse_command_line(arguments);
     ASSERT_TRUE(cli.has_value()) << cli.error().text;
     activate_main_window_for_launch(LaunchRequest{.files = cli->telemetry_files}, handle_, app());
+    settle();
+}
+
+void RoadProgram::close_main_window() {
+    if (main_qwindow_ == nullptr || app().find_window(main_handle_) == nullptr)
+        return;
+    QCloseEvent close;
+    QCoreApplication::sendEvent(main_qwindow_, &close);
     settle();
 }
 

@@ -96,6 +96,9 @@ class RoadProgram {
     // Drags files from the desktop onto the window and lets go at `at`.
     void drop(const std::vector<std::filesystem::path>& files, QPoint at);
 
+    // The person closes the main window, as its title bar's close does (nothing once it is
+    // gone).
+    void close_main_window();
     // Points the hand and the reads at another window of the program (the scripts window), or
     // back at the main window.
     void switch_to(kui::WindowHandle window, QWindow* qwindow);

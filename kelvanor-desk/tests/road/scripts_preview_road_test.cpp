@@ -2,8 +2,9 @@
 // finish point dialog closed), a math channel made in the New Math Channel dialog, its input
 // bound to the speed in the editor, and the unsaved text previewed on the outing in the real
 // analysis worker, its figures drawn in the pane.
-// The main window is closed with the scripts window open; the next start finds the script the
-// dialog wrote in the library and lists the same outing again.
+// The main window is closed with the scripts window open and its edits unsaved: the scripts
+// window asks about them, and the program ends once they are dropped; the next start finds the
+// script the dialog wrote in the library and lists the same outing again.
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,9 @@ TEST(AScriptsPreviewRoad, AMathChannelMadeInTheDialogIsPreviewedOnTheOutingInThe
         ASSERT_TRUE(program.click_text("Scripts"));
         const auto* scripts = program.app().try_global<MathChannelManagerWindow>();
         ASSERT_TRUE(scripts && scripts->window) << "the scripts window opened";
-        program.switch_to(*scripts->window, RoadProgram::newest_qwindow());
+        const kui::WindowHandle scripts_window = *scripts->window;
+        program.switch_to(scripts_window, RoadProgram::newest_qwindow());
+        QWindow* scripts_qwindow = program.qwindow();
         ASSERT_TRUE(program.click_text("New"));
         ASSERT_TRUE(program.settle_until([&] { return program.shows_text("New Math Channel"); }));
         program.screenshot("10_new_math_channel");
@@ -89,7 +92,13 @@ TEST(AScriptsPreviewRoad, AMathChannelMadeInTheDialogIsPreviewedOnTheOutingInThe
         EXPECT_TRUE(program.shows_text("Values"));
         EXPECT_TRUE(program.shows_text("amg")) << "the pane names the outing it replayed";
         program.switch_to_main();
-    }  // closed by the main window, the scripts window still open
+        program.close_main_window();
+        program.switch_to(scripts_window, scripts_qwindow);
+        ASSERT_TRUE(program.shows_text("Save changes to this script?"))
+            << "the quit waits for the unsaved edits";
+        ASSERT_TRUE(program.click_text("Discard"));
+        EXPECT_TRUE(program.settle_until([&] { return program.app().quitting(); }));
+    }  // the program has ended
 
     std::ifstream in(script);
     const std::string text{std::istreambuf_iterator<char>(in), {}};

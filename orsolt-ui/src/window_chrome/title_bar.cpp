@@ -59,7 +59,7 @@ kui::ClickHandler control_click(ControlIconKind kind,
                 if (on_close)
                     (*on_close)(e, w, app);
                 else
-                    w.remove_window();
+                    (void)w.request_close();  // the window may keep itself open, and asks why
                 break;
         }
     };

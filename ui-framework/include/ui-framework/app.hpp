@@ -214,6 +214,8 @@ class App {
     // Runs the platform event loop until quit() or the last window closes.
     void run();
     void quit();
+    // Whether quit() was asked for.
+    bool quitting() const { return quit_requested_; }
 
     // Framework use: a manual clock, when the app was made with one.
     TestClock* test_clock() { return test_clock_; }

@@ -123,6 +123,13 @@ class Window {
     void on_close(std::function<void(Window&, App&)> cb);
     // Framework use: runs the close handlers, once.
     void run_close_handlers();
+    // Asks `cb` first whenever the person asks to close the window (its title-bar button, the
+    // window manager's close): the window stays open when it answers false, for instance while
+    // it asks about unsaved edits. Handlers run in the order they were added.
+    void on_close_request(std::function<bool(Window&, App&)> cb);
+    // The person asks to close the window: unless a close-request handler keeps it open, it
+    // closes once the current event has been handled. Whether it will close.
+    bool request_close();
     // The height of the title bar the program draws itself, as the bar reports it while it
     // renders; nothing until one does. Kept for the platform, which Qt gives no use for it.
     std::optional<Pixels> titlebar_height() const;
@@ -138,6 +145,9 @@ class Window {
     void toggle_fullscreen();
     // Closes the window once the current event has been handled.
     void remove_window();
+    // Brings the window to the front and gives it the keyboard, as far as the window system lets
+    // a program do so (a minimised window is restored first).
+    void activate();
     // Runs `make(AsyncWindow)` as a task on the UI thread; the task reaches the window only
     // through the AsyncWindow, which fails once the window is closed.
     template <class F>

@@ -57,10 +57,16 @@ class PlatformWindow final : public QWindow {
                 owner_.app.draw_windows();
                 return QWindow::event(e);
             case QEvent::Close: {
-                // Closed after this event returns: the QWindow may not be deleted inside it.
+                // Closed after this event returns: the QWindow may not be deleted inside it. A
+                // quit closes every window as it ends (the program asked before it quit);
+                // otherwise the person asked, and the window may keep itself open.
                 App& app = owner_.app;
-                WindowHandle h = w.handle();
-                app.foreground().post([&app, h] { app.close_window(h); });
+                if (app.quitting()) {
+                    WindowHandle h = w.handle();
+                    app.foreground().post([&app, h] { app.close_window(h); });
+                    return true;
+                }
+                e->setAccepted(w.request_close());
                 return true;
             }
             default:

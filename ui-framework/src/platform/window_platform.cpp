@@ -198,6 +198,21 @@ void WindowPlatform::minimize() {
         qwindow->showMinimized();
 }
 
+void WindowPlatform::activate() {
+    if (!qwindow)
+        return;
+    if (qwindow->windowStates().testFlag(Qt::WindowMinimized))
+        qwindow->setWindowStates(qwindow->windowStates() & ~Qt::WindowMinimized);
+    if (!qwindow->isVisible())
+        qwindow->show();
+    // Raising restacks the window on X11 (the offscreen platform has no stacking, and says so
+    // on every raise); activation asks for the keyboard, which a Wayland compositor grants only
+    // where it lets a program take the focus.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        qwindow->raise();
+    qwindow->requestActivate();
+}
+
 void WindowPlatform::set_maximized(bool maximized) {
     if (!qwindow)
         return;

@@ -44,6 +44,7 @@ struct WindowPlatform {
     void start_move();
     void start_resize(ResizeEdge edge);
     void minimize();
+    void activate();
     void set_maximized(bool maximized);
     void set_fullscreen(bool fullscreen);
     // The display the platform window is on (nothing for headless ones).

@@ -48,6 +48,21 @@ void Window::run_close_handlers() {
         handler(*this, app_);
 }
 
+void Window::on_close_request(std::function<bool(Window&, App&)> cb) {
+    m_->close_request_handlers_.push_back(std::move(cb));
+}
+
+bool Window::request_close() {
+    App::UpdateScope scope(app_);
+    // A copy: a handler may add another.
+    auto handlers = m_->close_request_handlers_;
+    for (auto& handler : handlers)
+        if (!handler(*this, app_))
+            return false;
+    remove_window();
+    return true;
+}
+
 void Window::set_titlebar_height(Pixels height) {
     // Reported every frame: a change of it alone needs no new frame.
     if (height >= 0)
@@ -79,6 +94,10 @@ void Window::toggle_fullscreen() {
     m_->platform_->set_fullscreen(!m_->fullscreen_);
     if (!m_->platform_->qwindow)
         set_fullscreen(!m_->fullscreen_);
+}
+
+void Window::activate() {
+    m_->platform_->activate();
 }
 
 void Window::remove_window() {

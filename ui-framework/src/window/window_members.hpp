@@ -125,6 +125,7 @@ struct WindowMembers {
     std::unique_ptr<detail::WindowInput> input_;
     std::unique_ptr<detail::WindowPlatform> platform_;
     std::vector<std::function<void(Window&, App&)>> close_handlers_;
+    std::vector<std::function<bool(Window&, App&)>> close_request_handlers_;
     // Ends with the window, so results arriving later are dropped.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

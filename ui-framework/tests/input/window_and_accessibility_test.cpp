@@ -6,6 +6,8 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QAccessibleValueInterface>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -170,6 +172,78 @@ TEST(Windows, SeveralWindowsEachDrawAndCloseAlone) {
     t.window(a).remove_window();
     t.run_until_parked();
     EXPECT_EQ(t.app().windows(), (std::vector<WindowHandle>{b}));
+}
+
+// The close a window manager sends asks the window first: a window that keeps itself open (to
+// ask about unsaved work, say) refuses the event and stays; a quit closes it without asking.
+TEST(Windows, AClosePersonAsksForWaitsForTheWindowsAnswer) {
+    const struct {
+        const char* name;
+        bool allow;
+        bool quitting;
+        bool asked;
+        bool closed;
+    } cases[] = {{"kept open", false, false, true, false},
+                 {"allowed", true, false, true, true},
+                 {"quitting", false, true, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QtWindowTest f;
+        f.open({200, 100}, [](Window&, App&) { return into_any(div()); });
+        int asked = 0;
+        f.window().on_close_request([&](Window&, App&) {
+            ++asked;
+            return c.allow;
+        });
+        if (c.quitting)
+            f.t.app().quit();
+        QCloseEvent event;
+        QCoreApplication::sendEvent(f.qwindow(), &event);
+        f.t.run_until_parked();
+        EXPECT_EQ(asked > 0, c.asked);
+        EXPECT_EQ(event.isAccepted(), c.closed);
+        EXPECT_EQ(f.t.app().find_window(f.handle) == nullptr, c.closed);
+    }
+    // The program's own close button asks the same.
+    QtWindowTest f;
+    f.open({200, 100}, [](Window&, App&) { return into_any(div()); });
+    bool allow = false;
+    f.window().on_close_request([&](Window&, App&) { return allow; });
+    EXPECT_FALSE(f.window().request_close());
+    f.t.run_until_parked();
+    ASSERT_NE(f.t.app().find_window(f.handle), nullptr);
+    allow = true;
+    EXPECT_TRUE(f.window().request_close());
+    f.t.run_until_parked();
+    EXPECT_EQ(f.t.app().find_window(f.handle), nullptr);
+}
+
+// Activating a window brings it in front of the program's other windows with the keyboard, and a
+// minimised one comes back first.
+TEST(Windows, ActivatingAWindowBringsItForwardWithTheKeyboard) {
+    TestApp t{TestAppOptions{.platform_windows = true}};
+    auto make = [&] {
+        return t.open_window<Root>({200, 100}, [](Window&, Context<Root>&) {
+            return Root{[](Window&, App&) { return into_any(div()); }};
+        });
+    };
+    const WindowHandle a = make(), b = make();
+    t.app().draw_windows();
+    QWindow* qa = detail::WindowPlatform::qwindow_of(t.window(a));
+    QWindow* qb = detail::WindowPlatform::qwindow_of(t.window(b));
+    for (const WindowHandle front : {b, a, b}) {
+        t.window(front).activate();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QGuiApplication::focusWindow(), front == a ? qa : qb);
+        EXPECT_TRUE(t.window(front).is_active());
+        EXPECT_FALSE(t.window(front == a ? b : a).is_active());
+    }
+    qa->showMinimized();
+    QCoreApplication::processEvents();
+    t.window(a).activate();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(qa->windowStates().testFlag(Qt::WindowMinimized));
+    EXPECT_EQ(QGuiApplication::focusWindow(), qa);
 }
 
 TEST(Windows, ZoomAndFullScreenAreReportedBack) {

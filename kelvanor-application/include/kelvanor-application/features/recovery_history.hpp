@@ -48,8 +48,10 @@ struct ScriptRecovery {
 
 using RecoveryPayload = std::variant<WorkspaceRecovery, ScriptRecovery>;
 
-// Who made a recorded change, as the history lists it.
+// Who made a recorded change, as the history lists it: the assistant, or the person at the
+// program (the scripts window's own create, save and delete).
 inline constexpr std::string_view recovery_origin_assistant = "assistant";
+inline constexpr std::string_view recovery_origin_human = "human";
 
 struct RecoveryEntry {
     std::string label;
@@ -109,12 +111,11 @@ class RecoveryHistory {
                                                                   HistoryAction action);
 
     // Writes a library script and, when recording and the text changed,
-    // records it as an assistant change.
-    std::expected<void, ApplicationError> write_script(const std::filesystem::path& root,
-                                                       const std::string& path,
-                                                       const std::optional<std::string>& revision,
-                                                       std::shared_ptr<const std::string> source,
-                                                       bool record, const std::string& label);
+    // records it as a change of `origin`; what the write did.
+    std::expected<ScriptWriteResult, ApplicationError> write_script(
+        const std::filesystem::path& root, const std::string& path,
+        const std::optional<std::string>& revision, std::shared_ptr<const std::string> source,
+        bool record, const std::string& label, std::string_view origin = recovery_origin_assistant);
     // Undoes (or redoes) the latest script change; its label, or none when
     // there was nothing to do.
     std::expected<std::optional<std::string>, ApplicationError> recover_script(bool redo);

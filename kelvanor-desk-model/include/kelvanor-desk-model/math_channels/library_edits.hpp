@@ -3,10 +3,11 @@
 // script file from elsewhere, save the editor's text over a script. Each goes through the
 // library's one write entry (checked against the version the caller last read, so a file changed
 // on disk since is refused) under one process-wide edit lock, so edits of several windows and of
-// the assistant never overlap, and none while an assistant change awaits its commit. The edits
-// are the user's own and are not recorded in the assistant's history, whose undo would otherwise
-// take back a user's edit. They run on the background executor; the views show the outcome
-// and rescan the registry in every case. The registry's entries are never edited here.
+// the assistant never overlap, and none while an assistant change awaits its commit. Each edit
+// lands in the session's undo history under its label ("Create {}", "Edit {}", "Delete {}") as
+// the person's own, so that undo can bring back a script saved over or deleted. They run on the
+// background executor; the views show the outcome and rescan the registry in every case. The
+// registry's entries are never edited here.
 
 #include <expected>
 #include <filesystem>
@@ -15,7 +16,6 @@
 #include <string>
 
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-application/scripts/library_writes.hpp"
 
 namespace kelvanor::application {
 class RecoveryHistory;
@@ -37,14 +37,15 @@ struct LibraryEditRequest {
     std::string history_label;
 };
 
-// Runs one edit under the process-wide library edit lock; the write entry's result unchanged.
-// Refused busy "An assistant change is awaiting its commit." while the history given to
-// `set_library_edit_history` holds one.
-std::expected<application::ScriptWriteOutcome, application::ApplicationError> apply_library_edit(
+// Runs one edit under the process-wide library edit lock and records it in the history given
+// to `set_library_edit_history` (when there is one and the text changed); the write entry's
+// refusal unchanged. Refused busy "An assistant change is awaiting its commit." while that
+// history holds one.
+std::expected<void, application::ApplicationError> apply_library_edit(
     const LibraryEditRequest& request);
 
-// The assistant's history of this process, held weakly; set once the assistant's service exists.
-void set_library_edit_history(std::weak_ptr<const application::RecoveryHistory> history);
+// The undo history of this process, held weakly; set once the assistant's service exists.
+void set_library_edit_history(std::weak_ptr<application::RecoveryHistory> history);
 
 // Background parts; each answers the new or saved file name, or the text to show.
 std::expected<std::string, std::string> create_library_script_file(

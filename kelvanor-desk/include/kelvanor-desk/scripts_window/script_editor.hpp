@@ -26,6 +26,14 @@ struct LeaveEditor {
     std::optional<std::string> open_next{};
 };
 
+// Where the editor goes once it may leave: back to the library, on to another library script,
+// or away with the scripts window itself (which the editor closes).
+struct LeaveTarget {
+    enum class Kind : std::uint8_t { library, script, close_window };
+    Kind kind = Kind::library;
+    std::string path{};  // the script to open next
+};
+
 inline constexpr const char* save_changes_question = "Save changes to this script?";
 
 struct MathChannelEditor {
@@ -48,7 +56,7 @@ struct MathChannelEditor {
     bool changed_on_disk = false;
     kui::Subscription library_changes{};
     // The leave that waits for the save the prompt's "Save" started.
-    std::optional<LeaveEditor> pending_leave{};
+    std::optional<LeaveTarget> pending_leave{};
     bool preview_visible = false;
     kui::Entity<ScriptPreview> preview;
     // The report of the last validation that finished for the current text; none when the text
@@ -81,10 +89,13 @@ struct MathChannelEditor {
     // the saved text is validated.
     void save(kui::Window& window, kui::Context<MathChannelEditor>& cx);
     // Leaves at once without unsaved changes; otherwise asks "Save changes to this script?" in
-    // the window ("Save" leaves once the save succeeded, "Discard" drops the edits, "Cancel" and
-    // a dismissed prompt stay). Nothing while a save runs or the prompt is open.
-    void request_leave(std::optional<std::string> open_next, kui::Window& window,
+    // the window ("Save" leaves once the save succeeded, "Discard" drops the edits, "Cancel",
+    // when offered, stays). Nothing while a save runs or the prompt is open.
+    void request_leave(LeaveTarget target, bool offer_cancel, kui::Window& window,
                        kui::Context<MathChannelEditor>& cx);
+    // Performs a leave the editor may take: asks the scripts window to show the library or the
+    // next script, or closes that window.
+    void leave_towards(const LeaveTarget& target, kui::Context<MathChannelEditor>& cx);
     // Nothing for a module. Shows a hidden preview pane (loading its outings), then asks the
     // preview for a run.
     void run_preview(kui::Context<MathChannelEditor>& cx);

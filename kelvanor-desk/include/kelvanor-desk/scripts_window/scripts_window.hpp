@@ -81,6 +81,17 @@ kui::WindowOptions scripts_window_options(float font_size_px,
 std::optional<kui::WindowHandle> show_scripts_window(kui::App& app);
 // Shows the window with the script in its editor; a script already open stays as it is.
 void show_script_in_scripts_window(std::string path, std::string text, kui::App& app);
+// Closes the open scripts window once the current event has been handled, asking nothing.
+void close_scripts_window(kui::App& app);
+// The program quits: the scripts window closes, unless its editor has unsaved edits or a save in
+// flight. Then the window, brought to the front, stays until the editor has left: it asks "Save
+// changes to this script?" with Save and Discard only, and a save in flight takes the window
+// along once it has succeeded. The window that stays, if any.
+std::optional<kui::WindowHandle> close_scripts_window_for_quit(kui::App& app);
+// Ends the program as the person asked (the main window closed, Quit, a restart into an update):
+// at once, or, while the scripts window asks about unsaved edits, once that window has closed;
+// every other window closes meanwhile.
+void quit_after_scripts_window(kui::App& app);
 // Reads the library script in the background, then shows it in the window.
 void open_library_script(std::string path, kui::App& app);
 // Opens the script library's folder with the desktop's opener, on the background pool; the
