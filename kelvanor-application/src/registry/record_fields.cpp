@@ -30,15 +30,6 @@ std::string short_array_text(std::size_t position, const RecordShape& shape) {
            count_text(shape.fields.size(), "element", "elements");
 }
 
-std::string long_array_text(std::size_t count, std::size_t field_count,
-                            const ReadContext& context) {
-    if (context.buffered) {
-        return "invalid length " + std::to_string(count) + ", expected " +
-               count_text(field_count, "element in sequence", "elements in sequence");
-    }
-    return "invalid length " + std::to_string(count) + ", expected fewer elements in array";
-}
-
 std::size_t field_index(std::string_view key, const RecordShape& shape) {
     for (std::size_t i = 0; i < shape.keys.size(); ++i) {
         if (shape.keys[i] == key) {
@@ -121,6 +112,14 @@ ReadResult read_positional(const FieldSource& source, const RecordShape& shape,
 }
 
 }  // namespace
+
+std::string long_array_text(std::size_t count, std::size_t wanted, const ReadContext& context) {
+    if (context.buffered) {
+        return "invalid length " + std::to_string(count) + ", expected " +
+               count_text(wanted, "element in sequence", "elements in sequence");
+    }
+    return "invalid length " + std::to_string(count) + ", expected fewer elements in array";
+}
 
 std::string record_expected_text(const RecordShape& shape) {
     if (!shape.variant_of.empty()) {

@@ -302,6 +302,17 @@ TEST(RecordRulesTest, NestedFormsReadAndWriteBack) {
               "invalid type: sequence, expected a map");
 }
 
+// A 32-bit float goes into the value tree as the number it is, widened without rounding to a
+// shorter decimal, and reads back as the same float; one that is not finite becomes null.
+TEST(RecordRulesTest, A32BitFloatIsWrittenIntoTheTreeAsItsExactValue) {
+    const Json written = write_value<kinds::F32>(0.1F);
+    EXPECT_EQ(written.get<double>(), 0.100000001490116119384765625);
+    EXPECT_EQ(telemetry::json::write_json(written), "0.10000000149011612");
+    EXPECT_EQ(read_value<kinds::F32>(written).value(), 0.1F);
+    EXPECT_TRUE(write_value<kinds::F32>(std::numeric_limits<float>::quiet_NaN()).is_null());
+    EXPECT_TRUE(write_value<kinds::F32>(-std::numeric_limits<float>::infinity()).is_null());
+}
+
 TEST(RecordRulesTest, ReadFailureBecomesInvalidArgumentsWithTheMessageUnchanged) {
     const auto decoded = decode_operation_arguments<Record<Nothing>>(parse(R"({"a": 1})"));
     ASSERT_FALSE(decoded.has_value());

@@ -40,15 +40,14 @@ LoadOutcome as_outcome(LoadFileResult loaded) {
 // Steps of the tables' preparation per step of the import.
 constexpr int table_steps_per_advance = 8;
 
-// What was read for the attachment and waits for the commit: the program's own read, or the
-// worker's prepared import, or the refusal of either.
+// What was read for the attachment and waits for the commit: the worker's prepared import, or
+// its refusal.
 struct AttachmentRead {
-    std::optional<std::expected<ReadTelemetryOuting, ApplicationError>> own;
     std::optional<std::expected<PreparedNativeImport, ApplicationError>> worker;
     std::uint64_t worker_track_generation = 0;
     // Raised, from any thread, when the worker's import was dropped without calling back.
     std::shared_ptr<std::atomic<bool>> worker_gone = std::make_shared<std::atomic<bool>>(false);
-    bool done() const { return own.has_value() || worker.has_value(); }
+    bool done() const { return worker.has_value(); }
     // Turns an import that will never answer into its refusal, so nothing waits for it.
     void settle_dropped_import() {
         if (!done() && worker_gone->load())
@@ -199,19 +198,9 @@ class FileAttachment final : public UiPreparation {
     }
 
     void start_read(kui::App& app) {
-        if (!command_->worker) {
-            read_telemetry_file(app, command_->path, [read = read_](ReadTelemetryResult outing) {
-                if (outing)
-                    read->own = std::move(*outing);
-                else
-                    read->own =
-                        std::unexpected(ApplicationError::invalid_arguments(outing.error()));
-            });
-            return;
-        }
         // The worker's refusals (a changed file, missing choices, a distant track) reach the
         // assistant as the worker gave them.
-        const WorkerImport& worker = *command_->worker;
+        const WorkerImport& worker = command_->worker;
         read_->worker_track_generation = current_track_generation(app);
         NativeImportRequest request{.path = command_->path,
                                     .file_revision = worker.file_revision,
@@ -231,17 +220,10 @@ class FileAttachment final : public UiPreparation {
     }
 
     std::expected<BuiltOuting, ApplicationError> build(kui::App& app) {
-        BuildOutingResult built = std::unexpected(std::string());
-        if (read_->own) {
-            if (!*read_->own)
-                return std::unexpected(read_->own->error());
-            built = build_read_outing(app, std::move(**read_->own), command_->path);
-        } else {
-            if (!*read_->worker)
-                return std::unexpected(read_->worker->error());
-            built = build_prepared_outing(app, std::move(**read_->worker), command_->path,
-                                          read_->worker_track_generation);
-        }
+        if (!*read_->worker)
+            return std::unexpected(read_->worker->error());
+        BuildOutingResult built = build_prepared_outing(
+            app, std::move(**read_->worker), command_->path, read_->worker_track_generation);
         if (!built)
             return std::unexpected(as_error(built.error()));
         return std::move(*built);

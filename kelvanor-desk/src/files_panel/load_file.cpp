@@ -305,17 +305,6 @@ LoadFileResult add_read_outing(kui::App& app, ReadTelemetryOuting read,
     return show_built_outing(app, std::move(*built));
 }
 
-void read_telemetry_file(kui::App& app, std::filesystem::path path,
-                         std::function<void(ReadTelemetryResult)> done) {
-    ReadStep step = [path = std::move(path)](const telemetry::TrackHandle& track) {
-        return read_outing(path, track);
-    };
-    run_read(app, std::move(step),
-             [done = std::move(done)](ReadResult read, std::uint64_t track_generation) {
-                 done(as_read_outing(std::move(read), track_generation));
-             });
-}
-
 void load_telemetry_file(kui::App& app, std::filesystem::path path, LoadFileDone done) {
     ReadStep step = [path](const telemetry::TrackHandle& track) {
         return read_outing(path, track);

@@ -1,12 +1,13 @@
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
 
 #include <algorithm>
-#include <array>
 
 #include "kelvanor-application/records/channels/import_mapping_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/schema_generator.hpp"
+#include "kelvanor-application/records/units/unit_records.hpp"
 #include "kelvanor-application/records/value_kinds.hpp"
+#include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 #include "kelvanor-application/registry/record_reader.hpp"
 #include "kelvanor-desk-model/state/tracks_area.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
@@ -20,15 +21,9 @@ using application::ApplicationError;
 using application::ErrorCode;
 using application::Json;
 
-constexpr std::array<std::string_view, 9> load_file_members = {
-    "expected_revision", "expected_track_revision", "path",
-    "download_id",       "file_revision",           "mappings",
-    "time_source_unit",  "allow_distant_track",     "allow_without_track"};
-constexpr std::array<std::string_view, 4> time_units = {"Microseconds", "Milliseconds", "Seconds",
-                                                        "Minutes"};
+using LoadFileRecord = application::Record<application::records::workspace_document::LoadFile>;
 
-// The published form of the arguments. The program also loads a file named without its
-// file_revision, reading it inside the program, but callers are asked for every choice.
+// The published form of the arguments, with the descriptions the assistant reads.
 Json load_file_schema() {
     const Json revision = {{"type", "integer"}, {"format", "uint64"}, {"minimum", 0}};
     const Json flag = {{"type", "boolean"}, {"default", false}};
@@ -72,24 +67,15 @@ Json load_file_schema() {
 
 // The completed download the call names, checked against the file; none when it names none.
 std::expected<std::shared_ptr<const application::DownloadReceipt>, ApplicationError> named_download(
-    const Json& arguments, const std::string& path, const application::DownloadReceipts* receipts) {
-    const Json id = arguments.value("download_id", Json());
-    if (id.is_null())
+    const application::records::workspace_document::LoadFile& call,
+    const application::DownloadReceipts* receipts) {
+    if (!call.download_id)
         return nullptr;
-    const Json revision = arguments.value("file_revision", Json());
-    auto download_id = id.is_string() ? application::parse_uuid(id.get<std::string>())
-                                      : std::unexpected(std::string());
-    if (!download_id)
-        return std::unexpected(
-            ApplicationError::invalid_arguments("download_id is a download's UUID."));
-    if (!revision.is_string())
-        return std::unexpected(ApplicationError::invalid_arguments(
-            "Pass the file's SHA-256 from imports.inspect_file as file_revision."));
     if (receipts == nullptr)  // no analysis service keeps the downloads' receipts
         return std::unexpected(
             ApplicationError::make(ErrorCode::unavailable, "The analysis service is unavailable."));
-    return application::check_downloaded_import(*receipts, *download_id, path,
-                                                revision.get<std::string>());
+    return application::check_downloaded_import(*receipts, *call.download_id, call.path,
+                                                call.file_revision);
 }
 
 // What one attachment can carry along: the all-lap tables its new laps join, and their channels.
@@ -162,85 +148,29 @@ std::expected<void, ApplicationError> check_attachment_capacity(const Json& docu
     return {};
 }
 
-bool known_member(std::string_view key) {
-    return std::find(load_file_members.begin(), load_file_members.end(), key) !=
-           load_file_members.end();
+// What the analysis worker is sent to read the file with.
+WorkerImport worker_import(const application::records::workspace_document::LoadFile& call) {
+    namespace records = application::records;
+    using Mappings = application::kinds::List<application::Record<records::channels::Mapping>>;
+    using Time = application::kinds::Optional<records::units::TimeUnit>;
+    return {.file_revision = call.file_revision,
+            .mappings = application::write_value<Mappings>(call.mappings),
+            .time_source_unit = application::write_value<Time>(call.time_source_unit),
+            .allow_distant_track = call.allow_distant_track,
+            .allow_without_track = call.allow_without_track};
 }
 
-bool is_time_unit(const Json& value) {
-    return value.is_null() ||
-           (value.is_string() && std::find(time_units.begin(), time_units.end(),
-                                           value.get<std::string>()) != time_units.end());
-}
-
-bool flag_of(const Json& arguments, const char* key, bool& out) {
-    const Json value = arguments.value(key, Json(false));
-    if (!value.is_boolean())
-        return false;
-    out = value.get<bool>();
-    return true;
-}
-
-// The members that send the file to the analysis worker; none without a file revision.
-std::expected<std::optional<WorkerImport>, ApplicationError> worker_import(const Json& arguments) {
-    const bool asked = arguments.contains("file_revision");
-    for (const char* key :
-         {"mappings", "time_source_unit", "allow_distant_track", "allow_without_track"}) {
-        if (!asked && arguments.contains(key))
-            return std::unexpected(
-                ApplicationError::invalid_arguments(std::string(key) + " requires file_revision."));
-    }
-    if (!asked)
-        return std::nullopt;
-    WorkerImport import;
-    const Json revision = arguments["file_revision"];
-    if (!revision.is_string())
-        return std::unexpected(
-            ApplicationError::invalid_arguments("invalid type: file_revision must be a string"));
-    import.file_revision = revision.get<std::string>();
-    import.mappings = arguments.value("mappings", Json::array());
-    if (!import.mappings.is_array())
-        return std::unexpected(
-            ApplicationError::invalid_arguments("invalid type: mappings must be an array"));
-    if (import.mappings.size() > configure_mapping_limit)
+application::ChangeOutcome prepare_load_file(
+    const Json& document, const application::records::workspace_document::LoadFile& call,
+    std::uint64_t admitted, const application::DownloadReceipts* receipts) {
+    if (call.mappings.size() > configure_mapping_limit)
         return std::unexpected(ApplicationError::invalid_arguments(too_many_mappings_message));
-    import.time_source_unit = arguments.value("time_source_unit", Json(nullptr));
-    if (!is_time_unit(import.time_source_unit))
-        return std::unexpected(ApplicationError::invalid_arguments(
-            "time_source_unit must be one of Microseconds, Milliseconds, Seconds, Minutes "
-            "or null."));
-    if (!flag_of(arguments, "allow_distant_track", import.allow_distant_track) ||
-        !flag_of(arguments, "allow_without_track", import.allow_without_track))
-        return std::unexpected(
-            ApplicationError::invalid_arguments("invalid type: the allow_ members are booleans"));
-    return import;
-}
-
-application::ChangeOutcome prepare_load_file(const Json& document, const Json& arguments,
-                                             std::uint64_t admitted,
-                                             const application::DownloadReceipts* receipts) {
-    if (!arguments.is_object())
-        return std::unexpected(
-            ApplicationError::invalid_arguments("The arguments are a JSON object."));
-    for (const auto& [key, value] : arguments.items()) {
-        if (!known_member(key))
-            return std::unexpected(
-                ApplicationError::invalid_arguments("unknown field `" + key + "`"));
-    }
-    const Json path = arguments.value("path", Json());
-    if (!path.is_string())
-        return std::unexpected(
-            ApplicationError::invalid_arguments("Choose an absolute local telemetry file path."));
-    auto worker = worker_import(arguments);
-    if (!worker)
-        return std::unexpected(worker.error());
-    application::records::imports::InspectFile call;
-    call.path = path.get<std::string>();
-    if (*worker)
-        call.expected_revision = (*worker)->file_revision;
-    if (auto checked = application::check_inspect_file(call); !checked)
+    application::records::imports::InspectFile inspect;
+    inspect.path = call.path;
+    inspect.expected_revision = call.file_revision;
+    if (auto checked = application::check_inspect_file(inspect); !checked)
         return std::unexpected(checked.error());
-    auto download = named_download(arguments, call.path, receipts);
+    auto download = named_download(call, receipts);
     if (!download)
         return std::unexpected(download.error());
     // The arguments are checked first, so a malformed call is told so whatever the revisions.
@@ -259,7 +189,7 @@ application::ChangeOutcome prepare_load_file(const Json& document, const Json& a
         std::move(summary), application::Payload::of(std::make_shared<const LoadFileCommand>(
                                 LoadFileCommand{.path = std::filesystem::path(call.path),
                                                 .download = std::move(*download),
-                                                .worker = std::move(*worker),
+                                                .worker = worker_import(call),
                                                 .layout_revision = admitted}))};
 }
 
@@ -280,27 +210,28 @@ application::FeatureDescriptor DeskImportsFeature::descriptor() const {
 
 application::ChangeOutcome DeskImportsFeature::prepare_commit(
     const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
-    // A file timed against a track the caller did not inspect would get other laps than asked.
-    const Json& arguments = request.arguments;
-    if (arguments.is_object() && arguments.contains("expected_track_revision")) {
-        auto expected = application::read_u64(arguments["expected_track_revision"]);
-        if (!expected)
-            return std::unexpected(ApplicationError::invalid_arguments(
-                "invalid type: expected_track_revision must be an unsigned integer"));
-        if (auto track = check_expected_track_revision(snapshot, *expected); !track)
-            return std::unexpected(std::move(track.error()));
-    }
-    auto staged = prepare_request(snapshot.document("workspace"), std::move(request));
+    // Only load_file is staged; inspect_file is read, never committed.
+    if (request.operation != "load_file")
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::unavailable, "Unknown import command."));
+    // Every member is read by the record's own reader, with its messages: the file's revision
+    // above all, which holds the worker to the content the caller inspected.
+    auto call = application::decode_operation_arguments<LoadFileRecord>(request.arguments);
+    if (!call)
+        return std::unexpected(std::move(call.error()));
+    auto staged = prepare_load_file(snapshot.document("workspace"), *call,
+                                    request.expected_revision.value_or(call->expected_revision),
+                                    receipts_.get());
     if (!staged)
         return staged;
+    // A file timed against a track the caller did not inspect would get other laps than asked.
+    if (auto track = check_expected_track_revision(snapshot, call->expected_track_revision); !track)
+        return std::unexpected(std::move(track.error()));
     // The track the call was prepared against: what every step of the attachment holds to.
-    if (auto command = staged->attached.as<LoadFileCommand>()) {
-        LoadFileCommand prepared = *command;
-        if (auto tracks = published_tracks(snapshot))
-            prepared.track_revision = (*tracks)->revision;
-        staged->attached =
-            application::Payload::of(std::make_shared<const LoadFileCommand>(std::move(prepared)));
-    }
+    LoadFileCommand prepared = *staged->attached.as<LoadFileCommand>();
+    prepared.track_revision = call->expected_track_revision;
+    staged->attached =
+        application::Payload::of(std::make_shared<const LoadFileCommand>(std::move(prepared)));
     return staged;
 }
 
@@ -316,23 +247,6 @@ application::Outcome DeskImportsFeature::read(const Json&, Json) const {
     // inspect_file runs in the analysis worker and load_file is a command: nothing is read here.
     return std::unexpected(
         ApplicationError::make(ErrorCode::unavailable, "Choose an import operation."));
-}
-
-application::ChangeOutcome DeskImportsFeature::prepare_request(
-    const Json& document, application::MutationRequest request) const {
-    // Only load_file is staged; inspect_file is read, never committed.
-    if (request.operation != "load_file")
-        return std::unexpected(
-            ApplicationError::make(ErrorCode::unavailable, "Unknown import command."));
-    auto admitted = request.expected_revision;
-    if (!admitted) {
-        auto given = application::read_u64(request.arguments.value("expected_revision", Json()));
-        if (!given)
-            return std::unexpected(
-                ApplicationError::invalid_arguments("expected_revision is required."));
-        admitted = *given;
-    }
-    return prepare_load_file(document, request.arguments, *admitted, receipts_.get());
 }
 
 void add_load_file_adapter(kui::App& app) {

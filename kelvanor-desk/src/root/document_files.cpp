@@ -16,7 +16,11 @@ namespace kelvanor::desk::root {
 const application::RecordSpec<PersistedLayout>& PersistedLayout::spec() {
     namespace kinds = application::kinds;
     static const auto spec = application::declare_record<PersistedLayout>(
-        {.name = "PersistedLayout", .identity = "kelvanor_desk::root::PersistedLayout"},
+        // A key of a later version, or of a hand edit, is passed over: refusing it would open
+        // the workspace or layout file without its pages.
+        {.name = "PersistedLayout",
+         .identity = "kelvanor_desk::root::PersistedLayout",
+         .unknown_keys = application::UnknownKeys::skip},
         {application::field<&PersistedLayout::pages, kinds::List<kinds::AnyValue>>(
              "pages", {.description = "the pages, in order"}),
          application::field<&PersistedLayout::active_page, kinds::Usize>(

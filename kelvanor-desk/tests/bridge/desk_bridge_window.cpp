@@ -7,6 +7,7 @@
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk-model/state/selection_publication.hpp"
+#include "kelvanor-desk-model/state/tracks_area.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/lap_presentation_commit.hpp"
 #include "kelvanor-desk/bridge/layout_areas.hpp"
@@ -94,6 +95,7 @@ application::PublishedSnapshot DeskBridgeWindow::published() {
         snapshot.documents[area] = std::make_shared<const Json>(document(area));
     if (library)
         snapshot.payloads["scripts"] = application::Payload::of(library);
+    snapshot.payloads["tracks"] = application::Payload::of(capture_tracks_publication(app));
     return snapshot;
 }
 

@@ -10,11 +10,13 @@
 
 #include "../files_panel/service_thread.hpp"
 #include "desk_bridge_window.hpp"
+#include "kelvanor-desk-model/state/tracks_area.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk/page/script_reload/script_reloads.hpp"
 #include "kelvanor-desk/page/structural/page_edit.hpp"
+#include "support/file_sha256.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -22,15 +24,32 @@ namespace {
 using application::Json;
 using testing::DeskBridgeWindow;
 
-std::filesystem::path amg() {
-    return std::filesystem::path(KELVANOR_TESTDATA_DIR) / "ibt/amg.ibt";
+// A file the analysis worker imports whole: amg.ibt holds more channel data than a native import
+// takes.
+std::filesystem::path worker_file() {
+    return std::filesystem::path(KELVANOR_TESTDATA_DIR) / "ibt/valid_test_file.ibt";
 }
 
+// The file as the assistant names it after inspecting it: its path and its SHA-256, against the
+// tracks as published (no track chosen, so the file is taken without one).
+Json inspected(const std::filesystem::path& path, std::uint64_t track_revision) {
+    return {{"path", path.string()},
+            {"file_revision", testing::file_sha256(path)},
+            {"expected_track_revision", track_revision},
+            {"allow_without_track", true}};
+}
+
+// The program's window with the real analysis worker behind its imports.
 struct AttachmentWindow : DeskBridgeWindow {
-    AttachmentWindow() { add_load_file_adapter(app); }
+    AttachmentWindow() {
+        add_load_file_adapter(app);
+        app.set_global(AnalysisLink{service.io.get_executor(), service.analysis});
+    }
+    testing::ServiceThread service;
     DeskImportsFeature feature{nullptr};
 
     std::size_t outings() { return app.read(*files_panel(app)).outings.size(); }
+    Json file_call() { return inspected(worker_file(), capture_tracks_publication(app)->revision); }
     application::UiCommitRequest prepare(Json arguments) {
         const Json revision = document("workspace")["revision"];
         arguments["expected_revision"] = revision;
@@ -81,11 +100,11 @@ TEST(FileAttachment, TheStagedInputMustBeThePreparedImport) {
     }
 }
 
-// The path-only form the assistant sends: the outing is read while the loop waits and joins the
-// panel at the commit, under the workspace and track revisions the call was prepared at.
-TEST(FileAttachment, APathJoinsThePanelOnlyAtTheCommit) {
+// The inspected file the assistant names: the worker reads it while the loop waits and it joins
+// the panel at the commit, under the workspace and track revisions the call was prepared at.
+TEST(FileAttachment, AnInspectedFileJoinsThePanelOnlyAtTheCommit) {
     AttachmentWindow w;
-    const auto request = w.prepare({{"path", amg().string()}});
+    const auto request = w.prepare(w.file_call());
     const auto command = request.prepared->attached.as<LoadFileCommand>();
     ASSERT_TRUE(command);
     EXPECT_EQ(command->layout_revision, request.expected_revision);
@@ -95,7 +114,7 @@ TEST(FileAttachment, APathJoinsThePanelOnlyAtTheCommit) {
     w.wait_for(**attachment);
     EXPECT_EQ(w.outings(), 0U) << "read, not yet attached";
     const auto ready = w.advance(**attachment);
-    ASSERT_FALSE(ready.final);
+    ASSERT_FALSE(ready.final) << (ready.final->error ? ready.final->error->message : "");
     EXPECT_TRUE(ready.ready);
     const UiCommitStep committed = w.commit(**attachment, request);
     ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed)
@@ -103,7 +122,7 @@ TEST(FileAttachment, APathJoinsThePanelOnlyAtTheCommit) {
     EXPECT_EQ(w.outings(), 1U);
 
     // Through the foreground loop, as the service hands it over.
-    const auto loaded = w.run(w.feature, "load_file", {{"path", amg().string()}});
+    const auto loaded = w.run(w.feature, "load_file", w.file_call());
     ASSERT_TRUE(loaded.ok()) << loaded.message();
     EXPECT_EQ(w.outings(), 2U);
 }
@@ -132,7 +151,7 @@ TEST(FileAttachment, AMovedWorkspaceOrContextRefusesAndAddsNothing) {
     };
     for (const Case& c : cases) {
         AttachmentWindow w;
-        const auto request = w.prepare({{"path", amg().string()}});
+        const auto request = w.prepare(w.file_call());
         auto attachment = prepare_file_attachment(request);
         ASSERT_TRUE(attachment) << c.name;
         ASSERT_FALSE(w.advance(**attachment).final) << c.name;
@@ -149,11 +168,9 @@ TEST(FileAttachment, AMovedWorkspaceOrContextRefusesAndAddsNothing) {
 // step instead of waiting for ever, and the panel stays as it was.
 TEST(FileAttachment, AnImportDroppedWithoutAnAnswerIsRefused) {
     AttachmentWindow w;
-    testing::ServiceThread service;
     auto stopped = std::make_unique<asio::io_context>();
-    w.app.set_global(AnalysisLink{stopped->get_executor(), service.analysis});
-    const auto request =
-        w.prepare({{"path", amg().string()}, {"file_revision", std::string(64, 'a')}});
+    w.app.set_global(AnalysisLink{stopped->get_executor(), w.service.analysis});
+    const auto request = w.prepare(w.file_call());
     auto attachment = prepare_file_attachment(request);
     ASSERT_TRUE(attachment);
     ASSERT_FALSE(w.advance(**attachment).final);

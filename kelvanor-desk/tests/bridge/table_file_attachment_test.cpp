@@ -9,20 +9,24 @@
 #include <chrono>
 #include <thread>
 
+#include "../files_panel/service_thread.hpp"
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk-model/state/tracks_area.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/files_panel/file_attachment.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
+#include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/root/track_match.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
+#include "support/file_sha256.hpp"
 #include "support/lap_fixture.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 
@@ -36,6 +40,12 @@ namespace wr = application::records::widgets;
 
 std::filesystem::path amg() {
     return std::filesystem::path(KELVANOR_TESTDATA_DIR) / "ibt/amg.ibt";
+}
+
+// A file the analysis worker imports for the assistant: amg.ibt holds more channel data than a
+// native import takes.
+std::filesystem::path worker_file() {
+    return std::filesystem::path(KELVANOR_TESTDATA_DIR) / "ibt/valid_test_file.ibt";
 }
 
 // A page whose widget row holds a two-column table of every outing's laps, over one loaded
@@ -73,12 +83,21 @@ struct AllLapsWindow : DeskBridgeWindow {
         return *table->read(app).content->downcast<widgets::TableView>();
     }
     std::size_t outings() { return app.read(*files_panel(app)).outings.size(); }
+    // The assistant's call for the inspected file, read by the real analysis worker.
     application::UiCommitRequest load_request(const std::filesystem::path& path) {
+        if (!service) {
+            service.emplace();
+            app.set_global(AnalysisLink{service->io.get_executor(), service->analysis});
+        }
         const Json revision = document("workspace")["revision"];
+        const Json arguments = {
+            {"expected_revision", revision},
+            {"expected_track_revision", capture_tracks_publication(app)->revision},
+            {"path", path.string()},
+            {"file_revision", testing::file_sha256(path)},
+            {"allow_without_track", true}};
         auto staged = imports.prepare_commit(
-            published(), {.feature = "imports",
-                          .operation = "load_file",
-                          .arguments = {{"path", path.string()}, {"expected_revision", revision}}});
+            published(), {.feature = "imports", .operation = "load_file", .arguments = arguments});
         EXPECT_TRUE(staged) << staged.error().message;
         return {.feature = "imports",
                 .operation = "load_file",
@@ -119,6 +138,7 @@ struct AllLapsWindow : DeskBridgeWindow {
         return trace(0).computations_started() + trace(1).computations_started();
     }
 
+    std::optional<testing::ServiceThread> service;
     DeskImportsFeature imports{nullptr};
     structural::WidgetCommandsFeature widgets;
     testing::FixtureOuting outing = testing::make_outing(app, "Outing", {11, 12, 13});
@@ -131,7 +151,7 @@ TEST(TableFileAttachment, TheNewOutingsLapsAreComputedBeforeTheFileShows) {
     AllLapsWindow w(false);
     ASSERT_TRUE(w.table);
     ASSERT_EQ(w.tables().size(), 1U);
-    const auto request = w.load_request(amg());
+    const auto request = w.load_request(worker_file());
     auto attachment = prepare_file_attachment(request);
     ASSERT_TRUE(attachment);
     const auto before = w.computations();

@@ -21,16 +21,27 @@ using application::ErrorCode;
 using application::Json;
 using application::MutationRequest;
 
+// A snapshot of a program that has published its tracks (revision 0, no track chosen) and the
+// given workspace.
+application::PublishedSnapshot published_with(const Json& workspace) {
+    kui::TestApp test_app;
+    install_track_state(test_app.app());
+    application::PublishedSnapshot snapshot;
+    snapshot.payloads["tracks"] =
+        application::Payload::of(capture_tracks_publication(test_app.app()));
+    snapshot.documents["workspace"] = std::make_shared<const Json>(workspace);
+    return snapshot;
+}
+
 application::ChangeOutcome load_into(
     const Json& workspace, Json arguments, std::string operation = "load_file",
     std::shared_ptr<const application::DownloadReceipts> receipts = nullptr) {
     DeskImportsFeature feature{nullptr, std::move(receipts)};
-    application::PublishedSnapshot snapshot;
-    snapshot.documents["workspace"] = std::make_shared<const Json>(workspace);
-    return feature.prepare_commit(snapshot, MutationRequest{.feature = "imports",
-                                                            .operation = std::move(operation),
-                                                            .arguments = std::move(arguments),
-                                                            .expected_revision = std::nullopt});
+    return feature.prepare_commit(published_with(workspace),
+                                  MutationRequest{.feature = "imports",
+                                                  .operation = std::move(operation),
+                                                  .arguments = std::move(arguments),
+                                                  .expected_revision = std::nullopt});
 }
 
 application::ChangeOutcome load(
@@ -38,6 +49,18 @@ application::ChangeOutcome load(
     std::shared_ptr<const application::DownloadReceipts> receipts = nullptr) {
     return load_into({{"revision", 3}, {"pages", Json::array()}}, std::move(arguments),
                      std::move(operation), std::move(receipts));
+}
+
+const std::string any_revision(64, 'a');
+
+// The members every call carries: the revisions it was prepared against and the file's.
+Json call_for(std::string path, Json more = Json::object()) {
+    Json arguments = {{"expected_revision", 3},
+                      {"expected_track_revision", 0},
+                      {"path", std::move(path)},
+                      {"file_revision", any_revision}};
+    arguments.update(more);
+    return arguments;
 }
 
 // A table's published configuration over the given lap scope with `columns` columns.
@@ -57,58 +80,60 @@ Json workspace_of(std::vector<std::vector<Json>> pages) {
     return document;
 }
 
-TEST(LoadFileOperation, StagesAnAbsoluteTelemetryPath) {
-    const auto staged = load({{"expected_revision", 3}, {"path", "/data/outings/amg.ibt"}});
-    ASSERT_TRUE(staged) << staged.error().message;
-    const auto command = staged->attached.as<LoadFileCommand>();
-    ASSERT_TRUE(command);
-    EXPECT_EQ(command->path, "/data/outings/amg.ibt");
-}
-
 TEST(LoadFileOperation, AFileRevisionSendsTheFileToTheWorkerWithItsChoices) {
-    const std::string revision(64, 'a');
     const Json mappings = {{{"label", "Speed"},
                             {"channel", {{"system", "csv"}, {"name", "Velocity"}}},
                             {"source_unit", nullptr}}};
-    const auto staged = load({{"expected_revision", 3},
-                              {"path", "/data/outings/drive.csv"},
-                              {"file_revision", revision},
-                              {"mappings", mappings},
-                              {"time_source_unit", "Seconds"},
-                              {"allow_without_track", true}});
+    const auto staged = load(call_for(
+        "/data/outings/drive.csv",
+        {{"mappings", mappings}, {"time_source_unit", "Seconds"}, {"allow_without_track", true}}));
     ASSERT_TRUE(staged) << staged.error().message;
     const auto command = staged->attached.as<LoadFileCommand>();
-    ASSERT_TRUE(command && command->worker);
-    EXPECT_EQ(command->worker->file_revision, revision);
-    EXPECT_EQ(command->worker->mappings, mappings);
-    EXPECT_EQ(command->worker->time_source_unit, "Seconds");
-    EXPECT_FALSE(command->worker->allow_distant_track);
-    EXPECT_TRUE(command->worker->allow_without_track);
-    // Without a revision the program reads the file itself, as before.
-    EXPECT_FALSE(load({{"expected_revision", 3}, {"path", "/a.ibt"}})
-                     ->attached.as<LoadFileCommand>()
-                     ->worker);
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->path, "/data/outings/drive.csv");
+    EXPECT_EQ(command->worker.file_revision, any_revision);
+    EXPECT_EQ(command->worker.mappings, mappings);
+    EXPECT_EQ(command->worker.time_source_unit, "Seconds");
+    EXPECT_FALSE(command->worker.allow_distant_track);
+    EXPECT_TRUE(command->worker.allow_without_track);
+    EXPECT_EQ(command->track_revision, std::optional<std::uint64_t>(0));
+    const auto plain = load(call_for("/a.ibt"));
+    ASSERT_TRUE(plain) << plain.error().message;
+    EXPECT_EQ(plain->attached.as<LoadFileCommand>()->worker.time_source_unit, nullptr);
 
+    // Each member is read by the record's reader: a call without the file's revision (which
+    // holds the worker to the inspected content) is refused as the reader refuses it.
     struct Case {
         Json arguments;
         std::string message;
     };
-    const Json base = {{"expected_revision", 3}, {"path", "/a.csv"}, {"file_revision", revision}};
+    const Json base = call_for("/a.csv");
     auto with = [&](const char* key, Json value) {
         Json arguments = base;
         arguments[key] = std::move(value);
         return arguments;
     };
+    auto without = [&](const char* key) {
+        Json arguments = base;
+        arguments.erase(key);
+        return arguments;
+    };
     const std::vector<Case> cases = {
-        {{{"expected_revision", 3}, {"path", "/a.csv"}, {"mappings", Json::array()}},
-         "mappings requires file_revision."},
+        {without("file_revision"), "missing field `file_revision`"},
+        {without("expected_track_revision"), "missing field `expected_track_revision`"},
+        {without("expected_revision"), "missing field `expected_revision`"},
         {with("file_revision", "abc"),
          "Use the file's SHA-256 revision when reading another channel page."},
-        {with("file_revision", 7), "invalid type: file_revision must be a string"},
+        {with("file_revision", 7), "invalid type: integer `7`, expected a string"},
         {with("time_source_unit", "Hours"),
-         "time_source_unit must be one of Microseconds, Milliseconds, Seconds, Minutes or null."},
-        {with("allow_distant_track", "yes"), "invalid type: the allow_ members are booleans"},
-        {with("mappings", Json::object()), "invalid type: mappings must be an array"},
+         "unknown variant `Hours`, expected one of `Microseconds`, `Milliseconds`, `Seconds`, "
+         "`Minutes`"},
+        {with("allow_distant_track", "yes"), "invalid type: string \"yes\", expected a boolean"},
+        {with("mappings", Json::object()), "invalid type: map, expected a sequence"},
+        {with("mode", "x"),
+         "unknown field `mode`, expected one of `expected_revision`, `expected_track_revision`, "
+         "`path`, `file_revision`, `download_id`, `mappings`, `time_source_unit`, "
+         "`allow_distant_track`, `allow_without_track`"},
         // One mapping per predefined channel at most: sixteen cannot all be distinct.
         {with("mappings", Json(std::vector<Json>(16, mappings[0]))),
          "Provide at most one mapping per predefined channel."},
@@ -116,6 +141,7 @@ TEST(LoadFileOperation, AFileRevisionSendsTheFileToTheWorkerWithItsChoices) {
     for (const auto& c : cases) {
         const auto refused = load(c.arguments);
         ASSERT_FALSE(refused) << c.message;
+        EXPECT_EQ(refused.error().code, ErrorCode::invalid_arguments) << c.message;
         EXPECT_EQ(refused.error().message, c.message);
     }
     EXPECT_TRUE(load(with("mappings", Json(std::vector<Json>(15, mappings[0])))));
@@ -129,19 +155,9 @@ TEST(LoadFileOperation, RefusesBadPathsAndStaleRevisions) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {{{"expected_revision", 3}, {"path", "ibt/amg.ibt"}},
-         ErrorCode::invalid_arguments,
-         path_text},
-        {{{"expected_revision", 3}, {"path", "/outings/a\x01.ibt"}},
-         ErrorCode::invalid_arguments,
-         path_text},
-        {{{"expected_revision", 3}, {"path", 7}}, ErrorCode::invalid_arguments, path_text},
-        {{{"expected_revision", 3}, {"path", "/a.ibt"}, {"mode", "x"}},
-         ErrorCode::invalid_arguments,
-         "unknown field `mode`"},
-        {{{"path", "/a.ibt"}}, ErrorCode::invalid_arguments, "expected_revision is required."},
-        {{{"expected_revision", 2}, {"path", "/a.ibt"}},
-         ErrorCode::conflict,
+        {call_for("ibt/amg.ibt"), ErrorCode::invalid_arguments, path_text},
+        {call_for("/outings/a\x01.ibt"), ErrorCode::invalid_arguments, path_text},
+        {call_for("/a.ibt", {{"expected_revision", 2}}), ErrorCode::conflict,
          "The object changed; inspect it before retrying."},
     };
     for (const auto& c : cases) {
@@ -152,16 +168,14 @@ TEST(LoadFileOperation, RefusesBadPathsAndStaleRevisions) {
     }
     // Only load_file is a command; any other name, even one differing in case, is refused.
     for (const char* operation : {"inspect_file", "Load_file", "load_file "}) {
-        const auto refused = load({{"expected_revision", 3}, {"path", "/a.ibt"}}, operation);
+        const auto refused = load(call_for("/a.ibt"), operation);
         ASSERT_FALSE(refused) << operation;
         EXPECT_EQ(refused.error().code, ErrorCode::unavailable);
         EXPECT_EQ(refused.error().message, "Unknown import command.");
     }
     // A download's receipt is kept by the analysis service: without it nothing can be checked.
-    const auto no_service = load({{"expected_revision", 3},
-                                  {"path", "/a.ibt"},
-                                  {"download_id", application::Uuid::random_v4().to_string()},
-                                  {"file_revision", std::string(64, 'a')}});
+    const auto no_service =
+        load(call_for("/a.ibt", {{"download_id", application::Uuid::random_v4().to_string()}}));
     ASSERT_FALSE(no_service);
     EXPECT_EQ(no_service.error().code, ErrorCode::unavailable);
     EXPECT_EQ(no_service.error().message, "The analysis service is unavailable.");
@@ -206,7 +220,7 @@ TEST(LoadFileOperation, TheAllLapTablesOfTheWorkspaceBoundTheAttachment) {
         {"a table without columns", workspace_of({{no_columns}}),
          "Table configuration is unavailable."},
     };
-    const Json arguments = {{"expected_revision", 3}, {"path", "/data/outings/amg.ibt"}};
+    const Json arguments = call_for("/data/outings/amg.ibt");
     for (const Case& c : cases) {
         const auto staged = load_into(c.workspace, arguments);
         if (!c.refusal) {
@@ -229,40 +243,33 @@ TEST(LoadFileOperation, TheAllLapTablesOfTheWorkspaceBoundTheAttachment) {
     EXPECT_EQ(unpublished.error().message, "Workspace publication is pending.");
     EXPECT_EQ(unpublished.error().retry_after_ms, std::optional<std::uint64_t>(250));
     const auto stale_and_relative =
-        load_into(workspace_of({}), {{"expected_revision", 2}, {"path", "amg.ibt"}});
+        load_into(workspace_of({}), call_for("amg.ibt", {{"expected_revision", 2}}));
     ASSERT_FALSE(stale_and_relative);
     EXPECT_EQ(stale_and_relative.error().message, "Choose an absolute local telemetry file path.");
 }
 
-TEST(LoadFileOperation, AGivenTrackRevisionMustStillBeTheTracksOne) {
-    kui::TestApp test_app;
-    install_track_state(test_app.app());
-    application::PublishedSnapshot snapshot;
-    snapshot.payloads["tracks"] =
-        application::Payload::of(capture_tracks_publication(test_app.app()));
-    snapshot.documents["workspace"] =
-        std::make_shared<const Json>(Json{{"revision", 3}, {"pages", Json::array()}});
-    DeskImportsFeature feature{nullptr, nullptr};
-    auto call = [&](Json arguments) {
-        return feature.prepare_commit(snapshot, MutationRequest{.feature = "imports",
-                                                                .operation = "load_file",
-                                                                .arguments = std::move(arguments),
-                                                                .expected_revision = std::nullopt});
-    };
-    const Json base = {{"expected_revision", 3}, {"path", "/data/outings/amg.ibt"}};
-    EXPECT_TRUE(call(base)) << "the older form without it";
-    Json current = base;
-    current["expected_track_revision"] = 0;
-    EXPECT_TRUE(call(current));
-    Json stale = base;
-    stale["expected_track_revision"] = 4;
-    auto refused = call(stale);
+TEST(LoadFileOperation, TheTrackRevisionMustStillBeTheTracksOne) {
+    const auto current = load(call_for("/data/outings/amg.ibt"));
+    EXPECT_TRUE(current) << current.error().message;
+    auto refused = load(call_for("/data/outings/amg.ibt", {{"expected_track_revision", 4}}));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, ErrorCode::conflict);
     EXPECT_EQ(refused.error().details.at("expected_revision"), 4);
-    Json wrong = base;
-    wrong["expected_track_revision"] = "0";
-    EXPECT_EQ(call(wrong).error().code, ErrorCode::invalid_arguments);
+    const auto wrong = load(call_for("/data/outings/amg.ibt", {{"expected_track_revision", "0"}}));
+    ASSERT_FALSE(wrong);
+    EXPECT_EQ(wrong.error().code, ErrorCode::invalid_arguments);
+    // Before the tracks are published the call is told to come back.
+    DeskImportsFeature feature{nullptr, nullptr};
+    application::PublishedSnapshot unpublished;
+    unpublished.documents["workspace"] =
+        std::make_shared<const Json>(Json{{"revision", 3}, {"pages", Json::array()}});
+    const auto pending =
+        feature.prepare_commit(unpublished, {.feature = "imports",
+                                             .operation = "load_file",
+                                             .arguments = call_for("/data/outings/amg.ibt"),
+                                             .expected_revision = std::nullopt});
+    ASSERT_FALSE(pending);
+    EXPECT_EQ(pending.error().code, ErrorCode::busy);
 }
 
 TEST(LoadFileOperation, JoinsTheImportsDescriptor) {
@@ -308,11 +315,10 @@ TEST(LoadFileOperation, ThePublishedArgumentsNameTheirRequiredMembersAndTheirSou
 TEST(LoadFileOperation, TheFeaturesOtherEntriesReferToItsOperations) {
     const DeskImportsFeature feature{nullptr};
     const Json workspace = {{"revision", 3}, {"pages", Json::array()}};
-    application::PublishedSnapshot snapshot;
-    snapshot.documents["workspace"] = std::make_shared<const Json>(workspace);
+    const application::PublishedSnapshot snapshot = published_with(workspace);
     const MutationRequest request{.feature = "imports",
                                   .operation = "load_file",
-                                  .arguments = {{"expected_revision", 3}, {"path", "/a.ibt"}},
+                                  .arguments = call_for("/a.ibt"),
                                   .expected_revision = std::nullopt};
     const std::string staged_only = "Import preparation needs the published workspace and track.";
     EXPECT_EQ(feature.mutate_publication(workspace, request).error().message, staged_only);
@@ -345,9 +351,7 @@ TEST(LoadFileOperation, ADownloadIsImportedUnderItsReceiptOnlyWhileTheFileIsTheD
                                                  .origin = {}},
                                      .created = application::ReceiptClock::now()}));
     const auto call = [&](Json extra) {
-        Json arguments = {{"expected_revision", 3}, {"path", file.string()}};
-        arguments.update(extra);
-        return load(arguments, "load_file", receipts);
+        return load(call_for(file.string(), std::move(extra)), "load_file", receipts);
     };
 
     const auto staged = call({{"download_id", id.to_string()}, {"file_revision", sha}});
@@ -363,7 +367,9 @@ TEST(LoadFileOperation, ADownloadIsImportedUnderItsReceiptOnlyWhileTheFileIsTheD
         ErrorCode code;
     };
     const Case refused[] = {
-        {"no checksum", {{"download_id", id.to_string()}}, ErrorCode::invalid_arguments},
+        {"no checksum",
+         {{"download_id", id.to_string()}, {"file_revision", nullptr}},
+         ErrorCode::invalid_arguments},
         {"not an identity",
          {{"download_id", "x"}, {"file_revision", sha}},
          ErrorCode::invalid_arguments},
@@ -388,7 +394,7 @@ TEST(LoadFileOperation, ADownloadIsImportedUnderItsReceiptOnlyWhileTheFileIsTheD
               "The import path or checksum does not match the completed download. Inspect the "
               "downloaded file before loading it.");
     // Without a download the file is imported as local data.
-    EXPECT_TRUE(call(Json::object()));
+    EXPECT_TRUE(call({{"file_revision", sha}}));
     std::filesystem::remove_all(folder);
 }
 

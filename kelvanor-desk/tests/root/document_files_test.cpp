@@ -86,6 +86,9 @@ TEST(DocumentFiles, ALayoutFileNeedsItsPagesAndAnActivePageThatIsACount) {
     const auto read = root::parse_layout(R"({"pages":[],"active_page":3})");
     ASSERT_TRUE(read.has_value()) << read.error();
     EXPECT_EQ(read->active_page, 3U) << "not compared with the length of the list";
+    const auto later =
+        root::parse_layout(R"({"pages":[],"page_groups":[{"a":1}],"active_page":0})");
+    EXPECT_TRUE(later.has_value()) << "a key of a later version is passed over: " << later.error();
     const auto positional = root::parse_layout("[[],0]");
     ASSERT_TRUE(positional.has_value()) << positional.error();
     EXPECT_TRUE(positional->pages.empty());

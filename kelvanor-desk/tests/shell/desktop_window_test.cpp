@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk-model/persistence/workspace_writer.hpp"
 #include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
@@ -694,6 +697,34 @@ TEST(DesktopWindow, PagesAndOutingsComeBackAfterARestart) {
     ASSERT_TRUE(panel.has_value());
     ASSERT_EQ(panel->read(second.app).outings.size(), 1U);
     EXPECT_EQ(panel->read(second.app).outings.front().read(second.app).path, amg);
+}
+
+// A workspace saved by a later version (or edited by hand) may carry layout keys this one does
+// not know: they are passed over and the workspace opens with its own pages after a restart.
+TEST(DesktopWindow, ALayoutKeyOfALaterVersionIsPassedOverAndThePagesComeBack) {
+    testing::TempFolder folder;
+    std::string id;
+    {
+        DesktopWindow first(folder.path());
+        EXPECT_TRUE(first.test_app.simulate_keystroke(first.handle, "secondary-t"));
+        first.settle();
+        ASSERT_EQ(first.root().pages().size(), 2U);
+        save_workspace_now(first.app);
+        id = *first.app.global<WorkspacesEntity>().entity.read(first.app).active;
+    }
+    const auto stored = workspace_file(folder.path() / "workspaces", id);
+    std::ifstream in(stored);
+    application::Json document = application::Json::parse(in);
+    in.close();
+    ASSERT_TRUE(document["layout"].is_object());
+    document["layout"]["page_groups"] =
+        application::Json::parse(R"([{"name":"Race","pages":[1]}])");
+    std::ofstream(stored) << document.dump();
+
+    DesktopWindow second(folder.path());
+    ASSERT_EQ(second.root().pages().size(), 2U);
+    EXPECT_EQ(second.root().page_name(second.root().pages()[1], second.app), "New Page");
+    EXPECT_EQ(second.root().active_page(), 1U);
 }
 
 TEST(DesktopWindow, KeysReachThePagesAgainAfterSettingsOpenedFromATabsMenuIsClosed) {

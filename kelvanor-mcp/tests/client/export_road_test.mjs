@@ -5,6 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
@@ -14,7 +15,11 @@ const { StdioClientTransport } = await import(path.join(sdkRoot, 'client/stdio.j
 
 const server = process.env.KELVANOR_MCP;
 const desk = process.env.KELVANOR_DESK;
-const amg = path.join(process.env.KELVANOR_TESTDATA_DIR, 'ibt/amg.ibt');
+// A run the analysis worker imports whole (amg.ibt holds more channel data than an import takes).
+const outingFile = path.join(process.env.KELVANOR_TESTDATA_DIR, 'vbo/25IR05_RdAm_FP1_Run01_KO.vbo');
+
+// The file as the assistant names it once inspected: the SHA-256 of its content.
+const outingRevision = createHash('sha256').update(readFileSync(outingFile)).digest('hex');
 
 // A home of its own: the desktop program reads its settings from it and binds its endpoint in it.
 function scratchHome() {
@@ -103,8 +108,8 @@ function expectPackage(file, entry) {
 }
 
 before(async () => {
-  const track = path.join(home.root, 'amg.ktrck');
-  execFileSync(process.env.KELVANOR_OUTING_TRACK, [amg, track]);
+  const track = path.join(home.root, 'run.ktrck');
+  execFileSync(process.env.KELVANOR_OUTING_TRACK, [outingFile, track]);
   deskProcess = spawn(desk, ['--track', track], { env: home.env, stdio: 'ignore' });
   // The test starts the window itself; a window the server started would outlive the test.
   const transport = new StdioClientTransport({
@@ -122,8 +127,11 @@ before(async () => {
       const inspected = await client.callTool({ name: 'workspace__inspect', arguments: {} });
       if (inspected.isError) return { done: false, value: inspected.content };
       const { revision } = inspected.structuredContent;
+      const tracks = await client.callTool({ name: 'tracks__inspect', arguments: {} });
+      if (tracks.isError) return { done: false, value: tracks.content };
       const reply = await client.callTool({ name: 'imports__load_file',
-        arguments: { expected_revision: revision, path: amg } });
+        arguments: { expected_revision: revision, expected_track_revision: tracks.structuredContent.revision,
+          path: outingFile, file_revision: outingRevision } });
       if (reply.isError && reply.structuredContent.code === 'busy') return { done: false, value: reply };
       assert.equal(reply.isError, false, JSON.stringify(reply.structuredContent));
       return { done: true, value: reply.structuredContent };

@@ -4,8 +4,9 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { createHash } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
@@ -18,7 +19,11 @@ const Ajv2020 = createRequire(import.meta.url)('ajv/dist/2020');
 const server = process.env.KELVANOR_MCP;
 const desk = process.env.KELVANOR_DESK;
 const testdata = process.env.KELVANOR_TESTDATA_DIR;
-const amg = path.join(testdata, 'ibt/amg.ibt');
+// A run the analysis worker imports whole (amg.ibt holds more channel data than an import takes).
+const outingFile = path.join(testdata, 'vbo/25IR05_RdAm_FP1_Run01_KO.vbo');
+
+// The file as the assistant names it once inspected: the SHA-256 of its content.
+const outingRevision = createHash('sha256').update(readFileSync(outingFile)).digest('hex');
 
 // A home of its own: the desktop program reads its settings from it and binds its endpoint in it.
 function scratchHome() {
@@ -74,6 +79,15 @@ async function selection() {
   });
 }
 
+// The tracks' revision once they are published (their publication may still be pending).
+async function tracksRevision() {
+  return eventually('the tracks published', async () => {
+    const reply = await client.callTool({ name: 'tracks__inspect', arguments: {} });
+    return { done: !reply.isError, value: reply.structuredContent?.revision ?? reply.structuredContent };
+  });
+}
+
+
 // A change that the program is not ready for yet (a publication pending) is tried again with
 // fresh arguments.
 async function retried(name, argumentsNow) {
@@ -96,8 +110,8 @@ async function job(name, args) {
 
 before(async () => {
   // The track the user made from the outing, so the outing loads without asking for one.
-  const track = path.join(home.root, 'amg.ktrck');
-  execFileSync(process.env.KELVANOR_OUTING_TRACK, [amg, track]);
+  const track = path.join(home.root, 'run.ktrck');
+  execFileSync(process.env.KELVANOR_OUTING_TRACK, [outingFile, track]);
   // The window starts with the track and no file: the assistant loads the outings.
   deskProcess = spawn(desk, ['--track', track], { env: home.env, stdio: 'ignore' });
   // The test starts the window itself; a window the server started would outlive the test.
@@ -144,15 +158,24 @@ test('tools/list offers the connect tool, then the operations with valid 2020-12
   }
 });
 
-test('the assistant loads a telemetry file by its path, and a path that is not one is refused', async () => {
-  const refused = await client.callTool({ name: 'imports__load_file', arguments: {
-    expected_revision: (await call('workspace__inspect')).revision, path: 'ibt/amg.ibt' } });
-  assert.equal(refused.isError, true);
-  assert.equal(refused.structuredContent.message, 'Choose an absolute local telemetry file path.');
+test('the assistant loads an inspected telemetry file, and a call that does not name one is refused', async () => {
+  const inspected = async (file) => ({
+    expected_revision: (await call('workspace__inspect')).revision,
+    expected_track_revision: await tracksRevision(),
+    path: file, file_revision: outingRevision });
+  const relative = await client.callTool({ name: 'imports__load_file', arguments: await inspected('vbo/25IR05_RdAm_FP1_Run01_KO.vbo') });
+  assert.equal(relative.isError, true);
+  assert.equal(relative.structuredContent.message, 'Choose an absolute local telemetry file path.');
+  // The file's revision holds the import to the content that was inspected: it is required.
+  const { file_revision: _, ...unrevised } = await inspected(outingFile);
+  const unnamed = await client.callTool({ name: 'imports__load_file', arguments: unrevised });
+  assert.equal(unnamed.isError, true);
+  assert.equal(unnamed.structuredContent.code, 'invalid_arguments');
+  assert.equal(unnamed.structuredContent.message, 'missing field `file_revision`');
+  assert.equal((await call('telemetry__list_outings')).outings.length, 0);
   // The same file twice: two outings with one lap each, two laps to compare.
   for (let i = 0; i < 2; i += 1) {
-    const loaded = await retried('imports__load_file', async () => ({
-      expected_revision: (await call('workspace__inspect')).revision, path: amg }));
+    const loaded = await retried('imports__load_file', async () => inspected(outingFile));
     assert.equal(loaded.changed, true, JSON.stringify(loaded));
   }
   const listed = await call('telemetry__list_outings');
@@ -167,12 +190,12 @@ test('the loaded outings, their channel catalog and lap times are those the wind
   });
   outings = outings.outings;
   assert.deepEqual(outings.map((o) => [o.name, o.origin, o.state]),
-    [['amg', 'recorded', 'complete'], ['amg', 'recorded', 'complete']]);
+    [['25IR05_RdAm_FP1_Run01_KO', 'recorded', 'complete'], ['25IR05_RdAm_FP1_Run01_KO', 'recorded', 'complete']]);
 
   const catalog = await call('telemetry__channel_catalog', { source: outings[0].id });
-  assert.equal(catalog.samples, 3371);
+  assert.equal(catalog.samples, 5675);
   const names = catalog.channels.map((c) => c.name.name);
-  for (const name of ['speed', 'throttle', 'brake', 'distance']) {
+  for (const name of ['speed', 'distance', 'Throttle_Pedal', 'Brake_Pressure_Front']) {
     assert.ok(names.includes(name), `${name} in ${names.join(' ')}`);
   }
 
@@ -183,8 +206,8 @@ test('the loaded outings, their channel catalog and lap times are those the wind
     assert.equal(page.result.total, 1, JSON.stringify(page));
     laps.push(page.result.laps[0]);
   }
-  // One lap of 56.3 s, as the files panel lists it, under the track the window uses.
-  assert.ok(Math.abs(laps[0].laptime - 56.3) < 0.001, JSON.stringify(laps[0]));
+  // One lap of 227 s, as the files panel lists it, under the track the window uses.
+  assert.ok(Math.abs(laps[0].laptime - 227.0) < 0.001, JSON.stringify(laps[0]));
   assert.equal(laps[1].laptime, laps[0].laptime);
 });
 

@@ -6,8 +6,9 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { createHash } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
@@ -18,7 +19,11 @@ const Ajv2020 = createRequire(import.meta.url)('ajv/dist/2020');
 
 const server = process.env.KELVANOR_MCP;
 const desk = process.env.KELVANOR_DESK;
-const amg = path.join(process.env.KELVANOR_TESTDATA_DIR, 'ibt/amg.ibt');
+// A run the analysis worker imports whole (amg.ibt holds more channel data than an import takes).
+const outingFile = path.join(process.env.KELVANOR_TESTDATA_DIR, 'vbo/25IR05_RdAm_FP1_Run01_KO.vbo');
+
+// The file as the assistant names it once inspected: the SHA-256 of its content.
+const outingRevision = createHash('sha256').update(readFileSync(outingFile)).digest('hex');
 
 function scratchHome() {
   const root = mkdtempSync(path.join(tmpdir(), 'kelvanor-sweep-'));
@@ -70,8 +75,8 @@ async function call(name, args = {}) {
 }
 
 before(async () => {
-  const track = path.join(home.root, 'amg.ktrck');
-  execFileSync(process.env.KELVANOR_OUTING_TRACK, [amg, track]);
+  const track = path.join(home.root, 'run.ktrck');
+  execFileSync(process.env.KELVANOR_OUTING_TRACK, [outingFile, track]);
   deskProcess = spawn(desk, ['--track', track], { env: home.env, stdio: 'ignore' });
   const transport = new StdioClientTransport({
     command: server, args: ['--no-start', '--application', desk], env: home.env,
@@ -85,8 +90,11 @@ before(async () => {
   await eventually('the outing loaded', async () => {
     const inspected = await client.callTool({ name: 'workspace__inspect', arguments: {} });
     if (inspected.isError) return { done: false, value: inspected.content };
+    const tracks = await client.callTool({ name: 'tracks__inspect', arguments: {} });
+    if (tracks.isError) return { done: false, value: tracks.content };
     const reply = await client.callTool({ name: 'imports__load_file',
-      arguments: { expected_revision: inspected.structuredContent.revision, path: amg } });
+      arguments: { expected_revision: inspected.structuredContent.revision,
+        expected_track_revision: tracks.structuredContent.revision, path: outingFile, file_revision: outingRevision } });
     if (reply.isError && reply.structuredContent.code === 'busy') return { done: false, value: reply };
     assert.equal(reply.isError, false, JSON.stringify(reply.structuredContent));
     return { done: true, value: reply.structuredContent };

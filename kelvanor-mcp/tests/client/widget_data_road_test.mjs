@@ -5,8 +5,8 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
-import { randomUUID } from 'node:crypto';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createHash, randomUUID } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
@@ -16,7 +16,11 @@ const { StdioClientTransport } = await import(path.join(sdkRoot, 'client/stdio.j
 
 const server = process.env.KELVANOR_MCP;
 const desk = process.env.KELVANOR_DESK;
-const amg = path.join(process.env.KELVANOR_TESTDATA_DIR, 'ibt/amg.ibt');
+// A run the analysis worker imports whole (amg.ibt holds more channel data than an import takes).
+const outingFile = path.join(process.env.KELVANOR_TESTDATA_DIR, 'vbo/25IR05_RdAm_FP1_Run01_KO.vbo');
+
+// The file as the assistant names it once inspected: the SHA-256 of its content.
+const outingRevision = createHash('sha256').update(readFileSync(outingFile)).digest('hex');
 
 function scratchHome() {
   const root = mkdtempSync(path.join(tmpdir(), 'kelvanor-widget-data-'));
@@ -65,6 +69,15 @@ async function call(name, args = {}) {
   return reply.structuredContent;
 }
 
+// The tracks' revision once they are published (their publication may still be pending).
+async function tracksRevision() {
+  return eventually('the tracks published', async () => {
+    const reply = await client.callTool({ name: 'tracks__inspect', arguments: {} });
+    return { done: !reply.isError, value: reply.structuredContent?.revision ?? reply.structuredContent };
+  });
+}
+
+
 // A change the program is not ready for (a publication pending, or the revision just read
 // already passed by the one being published) is tried again with fresh arguments.
 async function retried(name, argumentsNow) {
@@ -97,8 +110,8 @@ async function job(name, args) {
 }
 
 before(async () => {
-  const track = path.join(home.root, 'amg.ktrck');
-  execFileSync(process.env.KELVANOR_OUTING_TRACK, [amg, track]);
+  const track = path.join(home.root, 'run.ktrck');
+  execFileSync(process.env.KELVANOR_OUTING_TRACK, [outingFile, track]);
   deskProcess = spawn(desk, ['--track', track], { env: home.env, stdio: 'ignore' });
   // The test starts the window itself; a window the server started would outlive the test.
   const transport = new StdioClientTransport({
@@ -134,7 +147,9 @@ test('widget_data is offered with its two reads and their argument schemas', asy
 
 test('the assistant reads the value, table and histogram widgets it put on the page', async () => {
   const loaded = await retried('imports__load_file', async () => ({
-    expected_revision: (await inspect()).revision, path: amg }));
+    expected_revision: (await inspect()).revision,
+    expected_track_revision: await tracksRevision(),
+    path: outingFile, file_revision: outingRevision }));
   assert.equal(loaded.changed, true, JSON.stringify(loaded));
   const outing = await eventually('the outing published with its laps', async () => {
     const listed = await call('telemetry__list_outings');

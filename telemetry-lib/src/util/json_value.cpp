@@ -1,6 +1,5 @@
 #include "telemetry-lib/util/json_value.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -31,13 +30,8 @@ std::optional<std::string_view> verbatim_text(const Json& value) {
 Json f32_number(float value) {
     if (!std::isfinite(value))
         return nullptr;
-    // The double nearest the float's shortest decimal text is written back as
-    // that same text, and narrows to the same float when read.
-    char buffer[32];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
-    double widened = 0;
-    std::from_chars(buffer, written.ptr, widened);
-    return widened;
+    // Every float is a double: the widening rounds nothing.
+    return static_cast<double>(value);
 }
 
 std::optional<std::uint64_t> as_u64(const Json& value) {

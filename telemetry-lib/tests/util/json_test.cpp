@@ -234,10 +234,12 @@ TEST(JsonWriter, FloatingNumbersAreShortestAndStayFloating) {
     EXPECT_EQ(write_json(Json(-std::numeric_limits<double>::infinity())), "null");
 }
 
-TEST(JsonWriter, FloatsUseTheirOwnShortestText) {
-    EXPECT_EQ(write_json(f32_number(0.1f)), "0.1");
+TEST(JsonWriter, FloatsAreHeldAsTheirExactValueWidened) {
+    EXPECT_EQ(f32_number(0.1f).get<double>(), 0.100000001490116119384765625);
+    EXPECT_EQ(write_json(f32_number(0.1f)), "0.10000000149011612");
+    EXPECT_EQ(write_json(f32_number(0.5f)), "0.5");
     EXPECT_EQ(write_json(f32_number(16777216.0f)), "16777216.0");
-    EXPECT_EQ(write_json(f32_number(3.4028235e38f)), "3.4028235e+38");
+    EXPECT_EQ(write_json(f32_number(3.4028235e38f)), "3.4028234663852886e+38");
     EXPECT_EQ(write_json(f32_number(std::numeric_limits<float>::quiet_NaN())), "null");
     const auto back = read_json(write_json(f32_number(1.1f)));
     EXPECT_EQ(static_cast<float>(back->get<double>()), 1.1f);

@@ -280,8 +280,7 @@ struct FixedArray {
             return std::unexpected(invalid_type_text(value, expected));
         }
         if (value.size() > N) {
-            return std::unexpected("invalid length " + std::to_string(value.size()) +
-                                   ", expected fewer elements in array");
+            return std::unexpected(long_array_text(value.size(), N, context));
         }
         for (std::size_t i = 0; i < value.size(); ++i) {
             if (auto read = K::read(value[i], out[i], context); !read) {
@@ -324,8 +323,7 @@ struct Pair {
             return std::unexpected(invalid_type_text(value, "a tuple of size 2"));
         }
         if (value.size() > 2) {
-            return std::unexpected("invalid length " + std::to_string(value.size()) +
-                                   ", expected fewer elements in array");
+            return std::unexpected(long_array_text(value.size(), 2, context));
         }
         if (value.size() < 1) {
             return std::unexpected("invalid length 0, expected a tuple of size 2");

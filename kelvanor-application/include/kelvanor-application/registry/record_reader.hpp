@@ -99,6 +99,11 @@ ReadResult read_record_fields(const FieldSource& source, const RecordShape& shap
 // "struct Create" or "struct variant PageAction::ConfigurePage".
 std::string record_expected_text(const RecordShape& shape);
 
+// An array with `count` elements where `wanted` were to be read: "invalid length 4, expected
+// fewer elements in array", or, inside an enum's held content, "invalid length 4, expected 3
+// elements in sequence".
+std::string long_array_text(std::size_t count, std::size_t wanted, const ReadContext& context);
+
 // "invalid value: integer `300`, expected u8": the right JSON kind outside the type.
 std::string invalid_value_text(const Json& value, std::string_view expected);
 // "invalid type: null, expected a string": the wrong JSON kind.

@@ -78,6 +78,9 @@ constexpr std::uint64_t most_lap_color_index = 8;
 
 using OptionalGrid = kinds::Optional<UnitEnum<ShowAxisGrid>>;
 using ReferenceLines = Bounded<kinds::List<Record<AxisReferenceLine>>, most_reference_lines>;
+// A saved axis keeps every line its document holds: the axis it restores drops those beyond the
+// sixteenth (and the invalid ones) itself, so its form bounds nothing.
+using SavedReferenceLines = kinds::List<Record<AxisReferenceLine>>;
 
 }  // namespace
 
@@ -194,7 +197,7 @@ const RecordSpec<PersistedTelemetryPlotAxis>& PersistedTelemetryPlotAxis::spec()
              {.defaulted = true, .omit = Omit::when_default, .description = axis_values_text}),
          field<&P::step, kinds::Optional<kinds::F64>>(
              "step", {.defaulted = true, .omit = Omit::when_none, .description = step_text}),
-         field<&P::reference_lines, ReferenceLines>(
+         field<&P::reference_lines, SavedReferenceLines>(
              "reference_lines",
              {.defaulted = true, .omit = Omit::when_empty, .description = reference_lines_text}),
          field<&P::channels, kinds::List<Record<PersistedTelemetryPlotChannel>>>(

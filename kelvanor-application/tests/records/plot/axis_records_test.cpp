@@ -56,8 +56,24 @@ const std::vector<RecordCase>& axis_settings_cases() {
 const std::string axis_minimal =
     R"({"name": "Speed", "color_index": 0, "min": 0, "min_auto": true, "max": 1, "max_auto": true, "channels": []})";
 
+// `count` copies of the element, comma-separated.
+std::string repeated(const std::string& element, int count) {
+    std::string list;
+    for (int i = 0; i < count; ++i)
+        list += (i == 0 ? "" : ",") + element;
+    return list;
+}
+
 const std::vector<RecordCase>& persisted_axis_cases() {
     static const std::vector<RecordCase> cases = {
+        // A saved axis is read as its document holds it: past the grid palette and with more
+        // lines than an axis shows (the restored axis keeps sixteen).
+        reads(
+            R"({"id":$1,"name":"A","color_index":256,"min":0,"min_auto":true,"max":1,"max_auto":true,"reference_lines":[)" +
+                repeated(R"({"value":1,"color_index":8})", 17) + R"(],"channels":[]})",
+            R"({"id":$1,"name":"A","color_index":256,"show_grid":null,"logarithmic":false,"min":0.0,"min_auto":true,"max":1.0,"max_auto":true,"reference_lines":[)" +
+                repeated(R"({"value":1.0,"unit":null,"label":"","color_index":8})", 17) +
+                R"(],"channels":[]})"),
         reads(
             R"({"id":$1,"name":"Speed","color_index":0,"color":[1],"min":5,"min_auto":true,"max":1,"max_auto":true,"channels":[]})",
             R"({"id":$1,"name":"Speed","color_index":0,"show_grid":null,"logarithmic":false,"min":5.0,"min_auto":true,"max":1.0,"max_auto":true,"channels":[]})"),

@@ -75,6 +75,13 @@ const std::vector<RecordCase>& page_action_cases() {
             "invalid length 1, expected struct variant PageAction::ConfigurePage with 2 elements"),
         fails(R"(["configure_page", $1, {}, 4])",
               "invalid length 3, expected 2 elements in sequence"),
+        // The widths are read from the action's held content, where a longer array counts the
+        // elements in sequence as a record's does.
+        fails(
+            R"({"operation": "configure_page", "target": $1, "settings": {"column_widths_rems": [20, 40, 20, 4]}})",
+            "invalid length 4, expected 3 elements in sequence"),
+        fails(R"(["configure_page", $1, {"column_widths_rems": [20, 40]}])",
+              "invalid length 2, expected an array of length 3"),
         fails(R"({"target": $1})", "missing field `operation`"),
         fails(R"({"operation": "delete_page"})",
               "unknown variant `delete_page`, expected one of `select_page`, `rename_page`, "

@@ -60,10 +60,6 @@ struct ReadTelemetryOuting {
 };
 using ReadTelemetryResult = std::expected<ReadTelemetryOuting, std::string>;
 
-// Reads the file and detects its laps on the background executor; `done` runs on the UI thread
-// with the read outing or the reader's error text. Nothing joins the panel.
-void read_telemetry_file(kui::App& app, std::filesystem::path path,
-                         std::function<void(ReadTelemetryResult)> done);
 // The read outing joins the panel (on the UI thread); when the track changed since it was read,
 // its laps are detected again for the new one.
 LoadFileResult add_read_outing(kui::App& app, ReadTelemetryOuting read, std::filesystem::path path);

@@ -1,10 +1,9 @@
 #pragma once
 // The assistant's `load_file` operation, which the desktop program adds to the `imports`
-// feature: a local telemetry file, named by its absolute path, is loaded into the files panel
-// exactly as the Load Data dialog loads it, or, given the revision `inspect_file` answered, read
-// by the analysis worker. The command is checked against the published
-// workspace revision, and answered once the outing is in the panel (or with the reader's error,
-// when nothing was added).
+// feature: a local telemetry file, named by its absolute path and the revision `inspect_file`
+// answered for it, is read by the analysis worker and joins the files panel. The command is
+// checked against the published workspace and track revisions, and answered once the outing is
+// in the panel (or with the reader's error, when nothing was added).
 
 #include <filesystem>
 #include <memory>
@@ -47,10 +46,11 @@ struct LoadFileCommand {
     std::filesystem::path path;
     // The completed download the file came from, when the call named one.
     std::shared_ptr<const application::DownloadReceipt> download{};
-    std::optional<WorkerImport> worker{};
+    WorkerImport worker{};
     std::uint64_t layout_revision = 0;
-    // The call's expected_track_revision, else the published one; none when neither was known,
-    // and the attachment then holds the track to the one its first step sees.
+    // The call's expected_track_revision, which the published tracks carried when it was
+    // prepared; none only for a command made otherwise, which then holds the track to the one
+    // its first step sees.
     std::optional<std::uint64_t> track_revision{};
 };
 
@@ -75,10 +75,6 @@ class DeskImportsFeature : public application::ImportsFeature {
                               application::Json arguments) const override;
 
   private:
-    // The load_file call checked against the published workspace document.
-    application::ChangeOutcome prepare_request(const application::Json& document,
-                                               application::MutationRequest request) const;
-
     std::shared_ptr<const application::DownloadReceipts> receipts_;
 };
 
