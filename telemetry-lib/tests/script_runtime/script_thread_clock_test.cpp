@@ -4,6 +4,8 @@
 // (the analysis worker's), the run counts its own processor time only.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "telemetry-lib/execution_clock.hpp"
