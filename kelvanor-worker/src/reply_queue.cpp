@@ -18,7 +18,8 @@ constexpr std::size_t held_reply_bytes = 65'536;
 
 }  // namespace
 
-ReplyQueue::ReplyQueue(application::IpcStream& output) : output_(output) {
+ReplyQueue::ReplyQueue(application::IpcStream& output, application::IpcStream& input)
+    : output_(output), reading_(output, input) {
     // Writes are tried at once and wait, under the time limit, only when the pipe is full.
     asio::error_code ignored;
     output_.non_blocking(true, ignored);
@@ -48,13 +49,18 @@ bool ReplyQueue::full() const {
 }
 
 application::Task<bool> ReplyQueue::flush() {
+    if (failed_ || reading_.missed()) {
+        co_return false;
+    }
     if (held_.empty()) {
         co_return true;
     }
+    const auto started = std::chrono::steady_clock::now();
     asio::error_code error;
     const std::size_t sent = output_.write_some(asio::buffer(held_), error);
     if (error && error != asio::error::would_block && error != asio::error::try_again &&
         error != asio::error::interrupted) {
+        failed_ = true;
         co_return false;
     }
     const std::size_t done = error ? 0 : sent;
@@ -64,11 +70,13 @@ application::Task<bool> ReplyQueue::flush() {
             output_, asio::buffer(held_.data() + done, held_.size() - done),
             application::use_nothrow);
         if (failed) {
+            failed_ = true;
             co_return false;
         }
     }
+    reading_.written(held_.size(), started + application::frame_write_deadline);
     held_.clear();
-    co_return true;
+    co_return !reading_.missed();
 }
 
 }  // namespace kelvanor::worker

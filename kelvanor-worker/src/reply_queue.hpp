@@ -6,17 +6,21 @@
 // ones: one write and one wake-up of the reader for a run of frames instead of
 // one each. The bytes on the pipe are the same frames in the same order, and
 // a reply waits at most for the input frames already in the input buffer.
+// Every reply must be written and taken by the reader within the reply time
+// limit; once one is not, nothing more is written.
 
 #include <string>
 
 #include "kelvanor-application/async/runtime.hpp"
 #include "kelvanor-worker/analysis_result.hpp"
+#include "reply_reading_deadline.hpp"
 
 namespace kelvanor::worker {
 
 class ReplyQueue {
   public:
-    explicit ReplyQueue(application::IpcStream& output);
+    // `input` is the request stream, cancelled once a reply went unread.
+    ReplyQueue(application::IpcStream& output, application::IpcStream& input);
 
     // Encodes the reply behind the held ones; an envelope over the limit is
     // replaced once by the limit error. False when it cannot be encoded.
@@ -24,12 +28,18 @@ class ReplyQueue {
     // Whether held replies have grown enough to go out anyway.
     bool full() const;
     // Writes the held replies within the reply time limit. False when the
-    // output failed or the reader took too long.
+    // output failed or the reader took too long, with this reply or an
+    // earlier one.
     application::Task<bool> flush();
+    // A reply was left unread past its time limit: the loop ends.
+    bool reader_stopped() { return reading_.missed(); }
 
   private:
     application::IpcStream& output_;
     std::string held_;
+    // A write failed or was cut off: what it left on the output stays as it is.
+    bool failed_ = false;
+    ReplyReadingDeadline reading_;
 };
 
 }  // namespace kelvanor::worker

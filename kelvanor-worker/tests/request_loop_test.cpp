@@ -262,6 +262,48 @@ TEST(RequestLoop, AClosedReplyPipeEndsTheWorkerWithStatusZero) {
     EXPECT_EQ(worker.exit_status(), 0);
 }
 
+// A peer that stops reading its replies ends a persistent worker within the reply time limit,
+// whether its replies still fit the pipe or a write has to wait for the reader: the replies
+// before stay whole on the pipe, one cut off by the limit stays incomplete, and nothing follows.
+// Unread, the worker would otherwise wait a whole minute for its next request.
+TEST(RequestLoop, APeerThatStopsReadingItsRepliesEndsTheWorker) {
+    // About a megabyte each: the reply pipe holds one or two, never three.
+    const std::string large = "return string.rep('x', 1000000)";
+    const struct {
+        const char* name;
+        std::vector<std::string> sources;  // evaluated, empty for an unknown operation
+        bool cut;                          // the last write waits for the reader
+    } cases[] = {
+        {"one small reply", {""}, false},
+        {"two small replies", {"", ""}, false},
+        {"large replies", {large, large, large}, true},
+    };
+    for (const auto& c : cases) {
+        WorkerProcess worker;
+        for (const std::string& source : c.sources) {
+            worker.send(source.empty() ? "no_such_operation" : "evaluate", Json::object(), source);
+        }
+        EXPECT_EQ(worker.exit_status(), 0) << c.name;
+        std::size_t whole = 0;
+        while (auto reply = worker.receive()) {
+            EXPECT_TRUE((*reply)["worker_instance"].is_string()) << c.name;
+            ++whole;
+        }
+        const std::string rest = worker.rest_of_output();
+        if (c.cut) {
+            EXPECT_GE(whole, 1u) << c.name;
+            EXPECT_LT(whole, c.sources.size()) << c.name;
+            ASSERT_GE(rest.size(), 4u) << c.name;
+            const std::uint32_t length = telemetry::little_endian::load_u32(
+                reinterpret_cast<const std::uint8_t*>(rest.data()));
+            EXPECT_LT(rest.size(), 4 + std::size_t{length}) << c.name << ": the frame is cut off";
+        } else {
+            EXPECT_EQ(whole, c.sources.size()) << c.name;
+            EXPECT_EQ(rest, "") << c.name;
+        }
+    }
+}
+
 TEST(RequestLoop, AKilledWorkerGivesNoReplyAndAFreshOneServes) {
     {
         WorkerProcess worker;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 #include "kelvanor-application/records/worker/binary_fragments.hpp"
 #include "kelvanor-application/records/worker/column_blocks.hpp"
@@ -130,6 +131,26 @@ std::optional<Json> WorkerProcess::receive(std::chrono::milliseconds wait) {
         }
         buffer_.append(chunk, static_cast<std::size_t>(got));
     }
+}
+
+std::string WorkerProcess::rest_of_output(std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (output_ >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{.fd = output_, .events = POLLIN, .revents = 0};
+        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+            ADD_FAILURE() << "the worker's output did not end";
+            break;
+        }
+        char chunk[65'536];
+        const ssize_t got = ::read(output_, chunk, sizeof chunk);
+        if (got <= 0) {
+            break;
+        }
+        buffer_.append(chunk, static_cast<std::size_t>(got));
+    }
+    return std::exchange(buffer_, {});
 }
 
 Json WorkerProcess::request(std::string_view operation, const Json& context,

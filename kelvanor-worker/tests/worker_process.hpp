@@ -35,6 +35,9 @@ class WorkerProcess {
     void send(std::string_view operation, const Json& context, std::string_view source = "");
     // The next reply frame; none at the end of the output or after the wait.
     std::optional<Json> receive(std::chrono::milliseconds wait = std::chrono::seconds(20));
+    // What follows the replies taken so far, read up to the end of the
+    // output: the start of a frame the worker did not finish, or nothing.
+    std::string rest_of_output(std::chrono::milliseconds wait = std::chrono::seconds(20));
     // Sends one request and returns its reply (an empty object when none came).
     Json request(std::string_view operation, const Json& context, std::string_view source = "",
                  std::chrono::milliseconds wait = std::chrono::seconds(20));

@@ -89,6 +89,19 @@ void remove_execution_clock() {
     clock->last_wall.reset();
 }
 
+bool execution_clock_installed() {
+    ClockAccess clock;
+    return clock->last_wall.has_value();
+}
+
+StarterExecutionClock::StarterExecutionClock(bool starter_installed)
+    : installed_(starter_installed && install_execution_clock(thread_cpu_time)) {}
+
+StarterExecutionClock::~StarterExecutionClock() {
+    if (installed_)
+        remove_execution_clock();
+}
+
 std::optional<ExecutionDuration> thread_cpu_time() {
     timespec spent{};
     if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent) != 0)

@@ -37,6 +37,22 @@ bool is_checkpoint(const telemetry::AklnFrame& frame) {
     return std::holds_alternative<telemetry::AklnStateSnapshot>(frame.message);
 }
 
+// A frame lost, sent twice or overtaken in flight leaves the outing unsure of the frames around
+// it, whichever of them arrives first: it waits for the publisher's next checkpoint, as after a
+// reconnection, instead of ending the link over one frame.
+bool resumes_at_checkpoint(LiveStreamError::Kind kind) {
+    return kind == LiveStreamError::Kind::AwaitingCheckpoint ||
+           kind == LiveStreamError::Kind::SequenceGap ||
+           kind == LiveStreamError::Kind::SequenceRegressed;
+}
+
+// An error always says something: a failure that came without a text reads as the connection
+// having closed.
+LiveConnectionState error_state(std::string message) {
+    return LiveConnectionState::error(message.empty() ? connection_closed_message
+                                                      : std::move(message));
+}
+
 std::uint64_t committed_samples(const telemetry::LiveOuting& outing) {
     return outing.storage().read()->sample_count();
 }
@@ -138,7 +154,8 @@ std::expected<bool, std::string> LiveController::apply_status(std::uint64_t atte
             attach_token_->cancel();
     }
     generation_ = attempt;
-    state_ = std::move(status);
+    state_ =
+        status.kind == Kind::error ? error_state(std::move(status.message)) : std::move(status);
     if (state_.kind == Kind::finished)
         notify_source();
     if (state_.terminal())
@@ -226,12 +243,7 @@ std::expected<bool, std::string> LiveController::apply_item(PublicationItem item
     }
     auto applied = outing_->apply_frame(item.frame);
     if (!applied) {
-        // A frame lost or reordered in flight leaves a hole the outing cannot fill: it waits
-        // for the publisher's next checkpoint, as after a reconnection, instead of ending the
-        // link over one frame.
-        const auto kind = applied.error().kind;
-        if (kind == LiveStreamError::Kind::AwaitingCheckpoint ||
-            kind == LiveStreamError::Kind::SequenceGap) {
+        if (resumes_at_checkpoint(applied.error().kind)) {
             outing_->await_checkpoint();
             pending_guards_.clear();
             state_ = LiveConnectionState::of(Kind::waiting_for_checkpoint);
@@ -323,7 +335,7 @@ void LiveController::notify_source() {
 }
 
 void LiveController::fail(std::string message) {
-    state_ = LiveConnectionState::error(std::move(message));
+    state_ = error_state(std::move(message));
     shutdown();
 }
 

@@ -180,8 +180,10 @@ TEST(LiveArchive, AFrameTheOutingRefusesLeavesTheArchiveIncomplete) {
     const application::Uuid id = archived.source().id();
     ASSERT_EQ(published(registry, id, 3).size(), 3u);
 
-    // The same frame again: its sequence is behind the outing's.
-    archived.sink->admit(std::as_bytes(std::span(frames[1])), std::chrono::steady_clock::now());
+    // An end through samples the outing never received.
+    const auto end =
+        *telemetry::encode_frame(telemetry::AklnEnd{.through = 1000, .scope = 0, .reason = 0}, 3);
+    archived.sink->admit(std::as_bytes(std::span(end)), std::chrono::steady_clock::now());
     for (int i = 0; i < 20000 && !archived.road.controller().state().terminal(); ++i) {
         process_live_turn(archived.road.app);
         std::this_thread::sleep_for(100us);

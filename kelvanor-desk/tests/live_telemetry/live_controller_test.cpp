@@ -93,6 +93,27 @@ TEST(LiveController, AnAttachTaskThatEndsSilentlyLeavesAnErrorButNotAfterTheEnd)
     }
 }
 
+// The attach task's failure is the connection's error, and an error always says something.
+TEST(LiveController, AFailureOfTheAttachTaskIsShownWithItsTextOrAsAClosedConnection) {
+    const struct {
+        const char* posted;
+        const char* shown;
+    } cases[] = {
+        {"refused with 409", "refused with 409"},
+        {"", connection_closed_message},
+    };
+    for (const auto& c : cases) {
+        LiveRoad road;
+        road.attach();
+        ASSERT_TRUE(road.stream({amg_stream().frames[0], amg_stream().frames[1]}));
+        post_status(road, 1, LiveConnectionState::error(c.posted));
+        process_live_turn(road.app);
+        EXPECT_EQ(road.controller().state(), LiveConnectionState::error(c.shown)) << c.posted;
+        EXPECT_TRUE(road.controller().reception_stopped()) << c.posted;
+        EXPECT_EQ(road.samples(), 64u) << c.posted;
+    }
+}
+
 TEST(LiveController, AFrameWakesOneTurnSixteenMillisecondsLater) {
     LiveRoad road;
     road.attach();

@@ -16,14 +16,15 @@ using namespace std::chrono_literals;
 using orsolt::api::testing::json_reply;
 using orsolt::api::testing::problem_reply;
 
-TestReply refusal(int status) {
-    return problem_reply(status, Json{{"type", "about:blank"},
-                                      {"title", "refused"},
-                                      {"status", status},
-                                      {"code", "refused"},
-                                      {"detail", "refused with " + std::to_string(status)},
-                                      {"requestId", "r"}}
-                                     .dump());
+TestReply refusal(int status, std::optional<std::string> detail = std::nullopt) {
+    return problem_reply(status,
+                         Json{{"type", "about:blank"},
+                              {"title", "refused"},
+                              {"status", status},
+                              {"code", "refused"},
+                              {"detail", detail.value_or("refused with " + std::to_string(status))},
+                              {"requestId", "r"}}
+                             .dump());
 }
 
 // Runs one attempt on a thread of its own.
@@ -155,6 +156,14 @@ TEST_F(LiveLinkTest, EachRefusalOfTheCloudEndsTheAttemptWithItsTextStatusAndFina
          true,
          1,
          1},
+        {"a refusal that says nothing is shown by its status",
+         {refusal(409, "")},
+         {},
+         "Orsolt Cloud returned 409 Conflict with an unexpected response",
+         409,
+         true,
+         1,
+         0},
     };
     for (const Case& c : cases) {
         start_device(numbered_frames(3, 50));

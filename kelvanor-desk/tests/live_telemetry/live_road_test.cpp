@@ -107,17 +107,39 @@ TEST(LiveRoad, DamagedFramesAreRefusedCountedAndLoseNothingReceived) {
     forged[17] = 0xff;  // a row count the payload does not hold
     const struct {
         const char* name;
-        std::vector<std::vector<std::uint8_t>> sent;
-        std::optional<std::string> reconnect;  // the pipeline ends the link
-        std::optional<std::string> error;      // the outing refuses the frame
+        std::vector<std::uint8_t> sent;
     } cases[] = {
-        {"bit flip", {flipped}, invalid_frame_reason, std::nullopt},
-        {"trailing bytes", {trailing}, invalid_frame_reason, std::nullopt},
-        {"forged row count", {forged}, invalid_frame_reason, std::nullopt},
-        {"duplicate",
-         {frames[1]},
-         std::nullopt,
-         "frame sequence 2 is older than last accepted sequence 2"},
+        {"bit flip", flipped},
+        {"trailing bytes", trailing},
+        {"forged row count", forged},
+    };
+    for (const auto& c : cases) {
+        LiveRoad road;
+        road.attach();
+        ASSERT_TRUE(road.stream({frames[0], frames[1]})) << c.name;
+        (void)road.link->push_frame(c.sent);
+        road.settle();
+        EXPECT_EQ(road.controller().committed_frames(), 2u) << c.name;
+        EXPECT_EQ(road.samples(), 64u) << c.name;
+        // The pipeline ends the link and asks for a new one.
+        EXPECT_TRUE(road.link->token().is_cancelled()) << c.name;
+        EXPECT_EQ(road.link->take_reconnect_reason(), invalid_frame_reason) << c.name;
+        EXPECT_EQ(road.controller().state().kind, Kind::receiving) << c.name;
+    }
+}
+
+// A frame out of its place, whether it overtook the one before or came twice, leaves the outing
+// unsure of the frames around it: the link stays up, frames are skipped until the publisher's
+// next checkpoint, and that checkpoint resumes reception. What arrived before stays.
+TEST(LiveRoad, AFrameOutOfPlaceWaitsForTheNextCheckpointAndKeepsTheLink) {
+    const auto& frames = amg_stream().frames;
+    const struct {
+        const char* name;
+        std::vector<std::vector<std::uint8_t>> sent;  // after frames 1 and 2
+    } cases[] = {
+        {"a pair swapped", {frames[3], frames[2]}},
+        {"a frame sent twice", {frames[1]}},
+        {"a frame sent twice, then the next", {frames[1], frames[2]}},
     };
     for (const auto& c : cases) {
         LiveRoad road;
@@ -126,44 +148,19 @@ TEST(LiveRoad, DamagedFramesAreRefusedCountedAndLoseNothingReceived) {
         for (const auto& bytes : c.sent)
             (void)road.link->push_frame(bytes);
         road.settle();
+        EXPECT_EQ(road.controller().state().kind, Kind::waiting_for_checkpoint)
+            << c.name << ": " << road.controller().state().message;
+        EXPECT_FALSE(road.link->token().is_cancelled()) << c.name << ": no new link is needed";
+        EXPECT_FALSE(road.controller().reception_stopped()) << c.name;
         EXPECT_EQ(road.controller().committed_frames(), 2u) << c.name;
         EXPECT_EQ(road.samples(), 64u) << c.name;
-        if (c.reconnect) {
-            EXPECT_TRUE(road.link->token().is_cancelled()) << c.name;
-            EXPECT_EQ(road.link->take_reconnect_reason(), c.reconnect) << c.name;
-            EXPECT_EQ(road.controller().state().kind, Kind::receiving) << c.name;
-        } else {
-            EXPECT_EQ(road.controller().state().kind, Kind::error) << c.name;
-            if (c.error) {
-                EXPECT_EQ(road.controller().state().message, *c.error) << c.name;
-            }
-            EXPECT_TRUE(road.controller().reception_stopped()) << c.name;
-        }
+
+        (void)road.link->push_frame(*telemetry::encode_frame(telemetry::AklnStateSnapshot{}, 5));
+        road.settle();
+        EXPECT_EQ(road.controller().state().kind, Kind::receiving) << c.name;
+        EXPECT_EQ(road.controller().committed_frames(), 3u) << c.name;
+        EXPECT_EQ(road.samples(), 64u) << c.name;
     }
-}
-
-// A frame that overtakes the one before leaves a hole: the link stays up, the late frame is
-// skipped, and the publisher's next checkpoint resumes reception.
-TEST(LiveRoad, AReorderedFrameWaitsForTheNextCheckpointAndKeepsTheLink) {
-    const auto& frames = amg_stream().frames;
-    LiveRoad road;
-    road.attach();
-    ASSERT_TRUE(road.stream({frames[0], frames[1]}));
-    (void)road.link->push_frame(frames[3]);
-    (void)road.link->push_frame(frames[2]);
-    road.settle();
-    EXPECT_EQ(road.controller().state().kind, Kind::waiting_for_checkpoint)
-        << road.controller().state().message;
-    EXPECT_FALSE(road.link->token().is_cancelled()) << "no new link is needed";
-    EXPECT_FALSE(road.controller().reception_stopped());
-    EXPECT_EQ(road.controller().committed_frames(), 2u);
-    EXPECT_EQ(road.samples(), 64u) << "what arrived before the hole stays";
-
-    (void)road.link->push_frame(*telemetry::encode_frame(telemetry::AklnStateSnapshot{}, 5));
-    road.settle();
-    EXPECT_EQ(road.controller().state().kind, Kind::receiving);
-    EXPECT_EQ(road.controller().committed_frames(), 3u);
-    EXPECT_EQ(road.samples(), 64u);
 }
 
 TEST(LiveRoad, DetachingKeepsWhatWasReceived) {

@@ -31,6 +31,25 @@ bool install_execution_clock(ExecutionTimeSource source, ExecutionInstant now);
 // Makes the calling thread's clock the wall clock again.
 void remove_execution_clock();
 
+// Whether the calling thread has a clock installed.
+bool execution_clock_installed();
+
+// Gives a thread the kind of clock the thread that started it had: a helper
+// of work timed by processor time (the analysis worker's) counts its own
+// processor time; a helper of a thread without a clock (every thread of the
+// desktop program) keeps the wall clock, so its limits count wall time.
+class StarterExecutionClock {
+  public:
+    // `starter_installed`: execution_clock_installed() on the starting thread.
+    explicit StarterExecutionClock(bool starter_installed);
+    ~StarterExecutionClock();
+    StarterExecutionClock(const StarterExecutionClock&) = delete;
+    StarterExecutionClock& operator=(const StarterExecutionClock&) = delete;
+
+  private:
+    bool installed_;
+};
+
 // Processor time used so far by the calling thread (user and system);
 // nothing when the operating system cannot tell.
 std::optional<ExecutionDuration> thread_cpu_time();

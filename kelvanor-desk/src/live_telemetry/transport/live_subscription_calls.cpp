@@ -3,6 +3,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
 #include "kelvanor-desk/orsolt_cloud/overdue_cloud_calls.hpp"
 #include "orsolt-api-client/api_client.hpp"
+#include "orsolt-api-client/api_error.hpp"
 
 namespace kelvanor::desk::live {
 namespace {
@@ -11,10 +12,16 @@ using orsolt::api::ApiClient;
 using orsolt::api::ApiError;
 
 LiveLinkError link_error_from_api(const ApiError& error) {
-    LiveLinkError made = LiveLinkError::make(error.text(), false);
     const bool http_reply = error.kind == ApiError::Kind::problem ||
                             error.kind == ApiError::Kind::unexpected_status ||
                             error.kind == ApiError::Kind::undecodable_reply;
+    std::string text = error.text();
+    // A refusal whose problem says nothing is shown as any reply the link cannot use.
+    if (text.empty() && http_reply) {
+        text = "Orsolt Cloud returned " + orsolt::api::status_text(error.status) +
+               " with an unexpected response";
+    }
+    LiveLinkError made = LiveLinkError::make(std::move(text), false);
     if (http_reply && error.status > 0 && error.status <= 0xffff) {
         made.status_code = static_cast<std::uint16_t>(error.status);
         made.terminal = is_terminal_status(*made.status_code);

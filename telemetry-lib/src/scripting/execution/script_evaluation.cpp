@@ -13,22 +13,6 @@ namespace {
 
 constexpr std::string_view kOutingLogTarget = "telemetry_lib::channels::script::outing";
 
-// Charges the worker's script time by its own processor time, so a run that
-// waits for a core is not stopped for time it did not use.
-class WorkerClock {
-  public:
-    WorkerClock() : installed_(install_execution_clock([] { return thread_cpu_time(); })) {}
-    ~WorkerClock() {
-        if (installed_)
-            remove_execution_clock();
-    }
-    WorkerClock(const WorkerClock&) = delete;
-    WorkerClock& operator=(const WorkerClock&) = delete;
-
-  private:
-    bool installed_;
-};
-
 }  // namespace
 
 struct ScriptEvaluation::Shared {
@@ -39,9 +23,9 @@ struct ScriptEvaluation::Shared {
 namespace {
 
 void run_worker(std::shared_ptr<ScriptEvaluation::Shared> shared, OutingRunRequest request,
-                OutingPart part, ExecutionLaps laps) {
+                OutingPart part, ExecutionLaps laps, bool starter_clock) {
     platform::set_current_thread_name("telemetry-script");
-    WorkerClock clock;
+    const StarterExecutionClock clock(starter_clock);
     FileOutingView view(part.file);
     shared->reply.deliver(execute_script_on_outing(request, view, shared->cancel, laps));
 }
@@ -61,7 +45,8 @@ std::shared_ptr<ScriptEvaluation> ScriptEvaluation::start(OutingRunRequest reque
     std::string name = request.name;
     try {
         // Detached: the thread owns what it uses through `shared`.
-        std::thread(run_worker, shared, std::move(request), std::move(part), std::move(laps))
+        std::thread(run_worker, shared, std::move(request), std::move(part), std::move(laps),
+                    execution_clock_installed())
             .detach();
     } catch (const std::system_error& error) {
         module_logger(kOutingLogTarget)

@@ -79,19 +79,22 @@ RunningWorkers& running_workers() {
     return *workers;
 }
 
-void serve_requests(std::shared_ptr<ScriptWorker::Queue> queue, OutingRunRequest request);
+void serve_requests(std::shared_ptr<ScriptWorker::Queue> queue, OutingRunRequest request,
+                    bool starter_clock);
 
-void serve(std::shared_ptr<ScriptWorker::Queue> queue, OutingRunRequest request) {
-    serve_requests(std::move(queue), std::move(request));
+void serve(std::shared_ptr<ScriptWorker::Queue> queue, OutingRunRequest request,
+           bool starter_clock) {
+    serve_requests(std::move(queue), std::move(request), starter_clock);
     RunningWorkers& workers = running_workers();
     std::lock_guard guard(workers.lock);
     --workers.count;
     workers.ended.notify_all();
 }
 
-void serve_requests(std::shared_ptr<ScriptWorker::Queue> queue, OutingRunRequest request) {
+void serve_requests(std::shared_ptr<ScriptWorker::Queue> queue, OutingRunRequest request,
+                    bool starter_clock) {
     platform::set_current_thread_name("telemetry-script");
-    bool clock = install_execution_clock([] { return thread_cpu_time(); });
+    const StarterExecutionClock clock(starter_clock);
     auto prepared = ScriptRun::prepare(request, queue->cancel);
     std::optional<ScriptRun> run;
     std::optional<ScriptError> failure;
@@ -112,8 +115,6 @@ void serve_requests(std::shared_ptr<ScriptWorker::Queue> queue, OutingRunRequest
         }
         next->reply->deliver(std::move(result));
     }
-    if (clock)
-        remove_execution_clock();
 }
 
 }  // namespace
@@ -137,7 +138,7 @@ std::shared_ptr<ScriptWorker> ScriptWorker::start(OutingRunRequest request) {
             ++running_workers().count;
         }
         // Detached: the thread keeps the queue alive and ends once it closes.
-        std::thread(serve, queue, std::move(request)).detach();
+        std::thread(serve, queue, std::move(request), execution_clock_installed()).detach();
         queue->running = true;
     } catch (const std::system_error& error) {
         {
