@@ -272,8 +272,8 @@ int integer_logical_shift(lua_State* L) {
 int integer_arshift(lua_State* L) {
     const std::int64_t n = check_integer(L, 1), i = check_integer(L, 2);
     if (i >= -63 && i <= 63) {
-        push_integer(L, i < 0 ? static_cast<std::int64_t>(static_cast<std::uint64_t>(n) << -i)
-                              : n >> i);
+        push_integer(
+            L, i < 0 ? static_cast<std::int64_t>(static_cast<std::uint64_t>(n) << -i) : n >> i);
     } else {
         push_integer(L, i < -63 ? 0 : n < 0 ? -1 : 0);
     }
