@@ -287,6 +287,25 @@ std::expected<void, ApplicationError> check_definition_script(const Json& script
 
 using OutingMap = std::map<Uuid, std::map<std::string, MathOrigin>>;
 
+// A definition binds its inputs as a bare number, {"predefined": p} or
+// {"system": s, "channel": c}; the worker reads bindings as {"number": x},
+// {"predefined": p} or {"channel": {"system": s, "name": c}}. The arguments were
+// read as their record before, so every value has one of the three forms.
+Json worker_bindings(const Json& arguments) {
+    Json bindings = Json::object();
+    for (const auto& [input, value] : arguments.items()) {
+        if (value.is_number()) {
+            bindings[input] = Json{{"number", value.get<double>()}};
+        } else if (value.contains("predefined")) {
+            bindings[input] = Json{{"predefined", value["predefined"]}};
+        } else {
+            bindings[input] =
+                Json{{"channel", Json{{"system", value["system"]}, {"name", value["channel"]}}}};
+        }
+    }
+    return bindings;
+}
+
 }  // namespace
 
 Json math_catalog_entries(const Json& scripts_area, const std::set<std::string>& recorded) {
@@ -405,7 +424,7 @@ Task<std::expected<void, ApplicationError>> resolve_math_channels(TelemetryJobCo
                 const Json& definition = definitions[std::get<FromDefinition>(origin).index];
                 path = definition["script"].get<std::string>();
                 revision = definition.value("script_revision", Json());
-                overrides = definition.value("arguments", Json::object());
+                overrides = worker_bindings(definition.value("arguments", Json::object()));
                 const std::string defined = definition["name"].get<std::string>();
                 if (auto checked = check_definition_script(context.scripts_area, defined, path);
                     !checked) {
@@ -418,10 +437,14 @@ Task<std::expected<void, ApplicationError>> resolve_math_channels(TelemetryJobCo
                     co_return std::unexpected(
                         ApplicationError::make(ErrorCode::unavailable, no_library));
                 }
-                auto loaded = co_await load_script_apart(
-                    context, path,
-                    revision.is_string() ? std::optional<std::string>(revision.get<std::string>())
-                                         : std::nullopt);
+                // Worked out before the co_await: GCC 12 evaluates both arms of a
+                // conditional inside a co_await operand, and get<> throws on null.
+                std::optional<std::string> expected_revision;
+                if (revision.is_string()) {
+                    expected_revision = revision.get<std::string>();
+                }
+                auto loaded =
+                    co_await load_script_apart(context, path, std::move(expected_revision));
                 if (!loaded) {
                     co_return std::unexpected(loaded.error());
                 }

@@ -99,10 +99,14 @@ Json modules_json(const records::scripting::ScriptModules& modules) {
 
 Task<std::expected<LoadedScript, ApplicationError>> load_script_apart(
     TelemetryJobContext& context, std::string path, std::optional<std::string> revision) {
-    const std::filesystem::path root = *context.library_root;
-    co_return co_await run_blocking(*context.blocking, [root, path, revision] {
+    // The work is a named local: GCC 12 destroys a closure temporary inside a
+    // co_await operand twice when its captures own memory.
+    auto work = [root = *context.library_root, path = std::move(path),
+                 revision = std::move(revision)] {
         return load_library_script(root, path, revision);
-    });
+    };
+    auto loaded = co_await run_blocking(*context.blocking, std::move(work));
+    co_return loaded;
 }
 
 Task<std::expected<records::scripting::ScriptModules, ApplicationError>> resolve_script_modules(

@@ -171,7 +171,14 @@ FeatureDescriptor SettingsFeature::descriptor() const {
     for (const auto& [key, schema] : settings_schema["properties"].items()) {
         SettingDescriptor setting;
         setting.id = key;
+        setting.description = schema.is_object() && schema.value("description", Json()).is_string()
+                                  ? schema["description"].get<std::string>()
+                                  : key;
         setting.schema = schema;
+        // A setting's schema stands alone: the definitions it refers to come with it.
+        if (settings_schema.contains("$defs") && setting.schema.is_object()) {
+            setting.schema["$defs"] = settings_schema["$defs"];
+        }
         setting.default_value = defaults.contains(key) ? defaults[key] : Json(nullptr);
         feature.settings.push_back(std::move(setting));
     }

@@ -5,6 +5,7 @@
 #include "kelvanor-application/records/plot/axis_records.hpp"
 #include "kelvanor-application/records/plot/axis_settings_checks.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/widgets/widget_setting_defaults.hpp"
 #include "kelvanor-application/records/widgets/widget_settings_records.hpp"
 #include "kelvanor-application/settings/axis_settings.hpp"
 
@@ -28,9 +29,15 @@ SchemaType schema() {
     return Record<R>::schema_type();
 }
 
-template <typename R>
+// The record a new object of the target starts from: a widget kind's own
+// defaults where it has them, else the record's.
+template <typename R, R (*Default)()>
 Json defaults() {
-    return write_value<Record<R>>(R{});
+    if constexpr (Default != nullptr) {
+        return write_value<Record<R>>(Default());
+    } else {
+        return write_value<Record<R>>(R{});
+    }
 }
 
 std::expected<void, ApplicationError> accept_all(const Json&) {
@@ -62,10 +69,11 @@ std::expected<void, ApplicationError> validate_widget_name(const Json& settings)
     return {};
 }
 
-template <typename R>
+template <typename R, R (*Default)() = nullptr>
 SettingsTarget target(std::string_view id, std::string_view description, bool capture,
                       std::expected<void, ApplicationError> (*validate)(const Json&)) {
-    return SettingsTarget{id, description, capture, normalize<R>, validate, schema<R>, defaults<R>};
+    return SettingsTarget{id,        description,         capture, normalize<R>, validate,
+                          schema<R>, defaults<R, Default>};
 }
 
 }  // namespace
@@ -77,25 +85,25 @@ const std::vector<SettingsTarget>& settings_targets() {
         target<plot::TraceSettings>("plot_trace",
                                     "Plot trace line style, point size, fill and value display",
                                     false, validate_trace),
-        target<widgets::ValueSettings>("widget_value", "Value widget title and aggregation", true,
-                                       validate_widget_name),
-        target<widgets::EventsSettings>(
+        target<widgets::ValueSettings, widgets::default_value_settings>(
+            "widget_value", "Value widget title and aggregation", true, validate_widget_name),
+        target<widgets::EventsSettings, widgets::default_events_settings>(
             "widget_events", "Telemetry event scope, source and value/type/text/unit filters", true,
             accept_all),
-        target<widgets::HistogramSettings>("widget_histogram",
-                                           "Histogram display, weighting, buckets and bounds", true,
-                                           validate_widget_name),
-        target<widgets::ScatterSettings>("widget_scatter",
-                                         "Scatter display, X axis, Y axes, grid and point styling",
-                                         true, validate_widget_name),
-        target<widgets::TableConfiguration>(
+        target<widgets::HistogramSettings, widgets::default_histogram_settings>(
+            "widget_histogram", "Histogram display, weighting, buckets and bounds", true,
+            validate_widget_name),
+        target<widgets::ScatterSettings, widgets::default_scatter_settings>(
+            "widget_scatter", "Scatter display, X axis, Y axes, grid and point styling", true,
+            validate_widget_name),
+        target<widgets::TableConfiguration, widgets::default_table_settings>(
             "widget_table",
             "Table title, column labels, aggregations, performance direction and sorting", true,
             validate_widget_name),
-        target<widgets::TrackMapSettings>(
+        target<widgets::TrackMapSettings, widgets::default_track_map_settings>(
             "widget_track_map", "Track map display, coloring, bounds, imagery and following", true,
             validate_widget_name),
-        target<widgets::StintSettings>(
+        target<widgets::StintSettings, widgets::default_stint_settings>(
             "widget_stint", "Stint display, colors, axes and per-lap values of a whole-outing view",
             true, validate_widget_name),
     };

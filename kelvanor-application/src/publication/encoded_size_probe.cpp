@@ -15,7 +15,10 @@ std::expected<std::size_t, std::string> EncodedSizeProbe::write(std::string_view
 
 EncodedSize measure_encoded_size(const Json& value, std::uint64_t limit) {
     EncodedSizeProbe probe{0, limit};
-    const std::string text = telemetry::json::write_json(value);
+    // The writer stops soon after the limit, so a document far over it costs no
+    // more than the limit to measure.
+    const std::string text =
+        telemetry::json::write_json(value, {.stop_after_bytes = static_cast<std::size_t>(limit)});
     if (!probe.write(text)) {
         return EncodedSize{false, 0};
     }

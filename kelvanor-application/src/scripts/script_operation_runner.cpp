@@ -42,7 +42,8 @@ struct WriteRequest {
     std::optional<std::vector<std::uint8_t>> text;
 };
 
-// Writes through the history when there is one, which records the change as the assistant's.
+// Writes through the history when there is one, which records the change as the assistant's,
+// labelled with what was done to which file ("edit lib/x.luau").
 std::expected<void, ApplicationError> write_file(const ScriptsFeatureContext& context,
                                                  WriteRequest request) {
     if (context.history) {
@@ -53,7 +54,7 @@ std::expected<void, ApplicationError> write_file(const ScriptsFeatureContext& co
         }
         auto written = context.history->write_script(context.library_root, request.path,
                                                      request.expected_revision, std::move(source),
-                                                     true, "scripts " + request.operation);
+                                                     true, request.operation + " " + request.path);
         if (!written) {
             return std::unexpected(written.error());
         }

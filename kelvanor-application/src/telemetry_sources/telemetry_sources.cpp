@@ -6,7 +6,10 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "kelvanor-application/identity_digest.hpp"
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/telemetry/query_arguments.hpp"
 #include "kelvanor-application/telemetry_sources/capture_context.hpp"
 #include "telemetry-lib/recorded/recorded_channel_catalog.hpp"
 #include "telemetry-lib/recorded/recorded_snapshot.hpp"
@@ -19,6 +22,7 @@ constexpr const char* context_queue_full = "The source context publication queue
 constexpr const char* catalog_missing =
     "Channel metadata has not been published for this source. Use the channels analysis query.";
 constexpr const char* catalog_invalid = "The published channel catalog is invalid.";
+constexpr std::size_t published_channel_limit = 512;
 
 // Raised for the handling of one context request, whatever its outcome.
 class ActivityScope {
@@ -263,17 +267,38 @@ std::expected<RecordedSourceParts, ApplicationError> describe_loaded_recording(
 
 Outcome channel_catalog_of_snapshot(const CatalogSnapshot& snapshot, std::uint64_t reuse_age_ms) {
     const Json& metadata = *snapshot.metadata;
-    if (!metadata.is_object() || !metadata.contains("channel_catalog")) {
+    if (!metadata.is_object() || !metadata.contains("channel_catalog") ||
+        !metadata["channel_catalog"].is_object()) {
         return std::unexpected(ApplicationError::make(ErrorCode::unavailable, catalog_missing));
     }
     const Json& catalog = metadata["channel_catalog"];
-    if (!catalog.is_object() || !catalog.contains("channels") || !catalog["channels"].is_array()) {
+    if (!catalog.contains("channels") || !catalog["channels"].is_array() ||
+        catalog["channels"].size() > published_channel_limit) {
         return std::unexpected(ApplicationError::make(ErrorCode::unavailable, catalog_invalid));
     }
-    Json answer = capture_context(snapshot, reuse_age_ms);
-    for (const auto& [key, value] : catalog.items()) {
-        answer[key] = value;
+    // Every channel gets an identifier from the source and its name, so the same
+    // channel keeps its id across reads and equal names of two sources differ.
+    Json channels = Json::array();
+    for (const Json& element : catalog["channels"]) {
+        const Json name = element.is_object() ? element.value("name", Json()) : Json();
+        auto read = read_value<Record<records::telemetry::ChannelName>>(name);
+        if (!read) {
+            return std::unexpected(
+                ApplicationError::make(ErrorCode::invalid_arguments, read.error()));
+        }
+        const Json identity = write_value<Record<records::telemetry::ChannelName>>(*read);
+        Json channel = element;
+        channel["id"] =
+            identity_digest(snapshot.boundary->source_id, "channel", identity.dump()).to_string();
+        channels.push_back(std::move(channel));
     }
+    // The catalog's members first; the provenance replaces any of the same name.
+    Json answer = catalog;
+    Json provenance = capture_context(snapshot, reuse_age_ms);
+    for (auto& [key, value] : provenance.items()) {
+        answer[key] = std::move(value);
+    }
+    answer["channels"] = std::move(channels);
     return answer;
 }
 

@@ -48,6 +48,10 @@ TEST(PlaybackFeatureTest, ChangesAreCheckedInTheirOrder) {
         EXPECT_EQ(staged.has_value(), std::string(c.message).empty()) << c.name;
         if (!staged) {
             EXPECT_EQ(staged.error().message, c.message) << c.name;
+            if (std::string(c.name) == "starting while following live") {
+                EXPECT_EQ(staged.error().code, ErrorCode::unavailable)
+                    << "nothing is wrong with the arguments: there is nothing to play";
+            }
         } else {
             EXPECT_EQ(staged->summary["recovery_bytes"], 0)
                 << "playback changes are not history entries";

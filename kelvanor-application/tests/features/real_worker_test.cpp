@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "kelvanor-application/analysis/analysis_service_submitter.hpp"
 #include "kelvanor-application/features/telemetry_query_feature.hpp"
@@ -153,6 +154,85 @@ TEST(RealWorkerTest, ExportsWriteANewPackageIntoAnExistingFolder) {
     }
     EXPECT_EQ(folder_names(folder), written);
     std::filesystem::remove_all(folder);
+}
+
+// A library math script whose two inputs a request definition binds: the base
+// channel in the recorded-channel form and the factor as a bare number. Both
+// reach the worker as bindings it reads, and the values follow them.
+constexpr const char* kScaledScript = R"luau(
+return {
+    name = "Scaled", kind = "math", unit = "m/s",
+    inputs = {
+        { name = "base", kind = "channel", default = { predefined = "throttle" } },
+        { name = "factor", kind = "number", default = 1 },
+    },
+    init = function(params) return { factor = params.factor } end,
+    on_sample = function(state, sample, emit)
+        local value = sample.channels.base
+        emit { timestamp = sample.time, value = value and value * state.factor }
+    end,
+}
+)luau";
+
+TEST(RealWorkerTest, ARequestDefinitionBindsANumberAndARecordedChannel) {
+    RealWorker worker;
+    const auto library = testing::make_temporary_folder("kelvanor-math-library-");
+    std::ofstream(library / "scaled.luau") << kScaledScript;
+    TelemetryQueryFeature feature{worker.fixture.sources,
+                                  std::make_shared<AnalysisServiceSubmitter>(worker.service),
+                                  library};
+    auto published = std::make_shared<PublishedSnapshot>();
+    published->documents["scripts"] = std::make_shared<const Json>(Json::array(
+        {Json{{"kind", "math"},
+              {"path", "scaled.luau"},
+              {"error", nullptr},
+              {"revision", "r1"},
+              {"meta", Json{{"name", "Scaled"}, {"description", ""}, {"unit", "m/s"}}}}}));
+    const SnapshotRef snapshot = published;
+
+    const Uuid id = Uuid::random_v4();
+    auto handle = worker.fixture.publish_ready(id, testing::testdata("ibt/amg.ibt"));
+    const Json catalog =
+        *worker.feature.read_operation("channel_catalog", nullptr, {{"source", id.to_string()}});
+    Json rpm;
+    for (const Json& channel : catalog["channels"]) {
+        if (channel["name"]["name"] == "RPM") {
+            rpm = channel["name"];
+        }
+    }
+    ASSERT_TRUE(rpm.is_object()) << "the catalog lists RPM";
+    const Json math_channel = {{"system", "math"}, {"name", "Tripled RPM"}};
+    Json query = {
+        {"source", id.to_string()},
+        {"selection", {{"query", "raw"}, {"offset", 1000}, {"limit", 1}, {"channels", {rpm}}}}};
+    Json math_query = query;
+    math_query["selection"]["channels"] = Json::array({math_channel});
+    const Json definition = {
+        {"name", "Tripled RPM"},
+        {"script", "scaled.luau"},
+        {"arguments",
+         {{"factor", 3}, {"base", {{"system", rpm["system"]}, {"channel", rpm["name"]}}}}}};
+    auto queued = testing::run_task(
+        worker.io, feature.run_background("query_batch",
+                                          {{"queries", Json::array({query, math_query})},
+                                           {"math", Json::array({definition})}},
+                                          Uuid::random_v4(), snapshot));
+    ASSERT_TRUE(queued.has_value()) << queued.error().message;
+    const Json answer = worker.finished(*queued);
+    ASSERT_EQ(answer["status"]["state"], "completed") << answer.dump().substr(0, 2000);
+    const Json results = answer["result"]["value"]["results"];
+    ASSERT_EQ(results.size(), 2u) << answer.dump().substr(0, 2000);
+    std::vector<double> values;
+    for (const Json& result : results) {
+        const Json& columns = result["result"]["columns"];
+        ASSERT_TRUE(columns.is_array() && columns.size() == 1) << result.dump().substr(0, 2000);
+        values.push_back(columns[0]["values"][0].get<double>());
+    }
+    EXPECT_EQ(results[1]["math"][0]["arguments"],
+              Json::parse(R"({"base":{"channel":{"system":"ibt","name":"RPM"}},)"
+                          R"("factor":{"number":3.0}})"));
+    EXPECT_NEAR(values[1], 3 * values[0], 1e-9);
+    std::filesystem::remove_all(library);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <tuple>
+
 namespace kelvanor::application {
 namespace {
 
@@ -55,6 +58,46 @@ TEST(SettingsFeatureTest, NineTargetsPublishTheirSettingsAndAnOpenConfigureSchem
     EXPECT_FALSE(settings_schema.contains("required")) << "every setting is optional in configure";
     EXPECT_TRUE(settings_schema["properties"].contains("point_radius"));
     EXPECT_TRUE(trace.operations[0].read_only);
+}
+
+// What a new widget starts from is what each setting publishes as its default,
+// each setting says what it is, and its schema resolves its own references.
+TEST(SettingsFeatureTest, EverySettingPublishesItsKindsDefaultDescriptionAndDefinitions) {
+    const auto features = make_settings_features();
+    std::map<std::string, std::map<std::string, Json>> defaults;
+    for (const auto& feature : features) {
+        const FeatureDescriptor descriptor = feature->descriptor();
+        const Json& schema = descriptor.operations[1].input_schema["properties"]["settings"];
+        for (const auto& setting : descriptor.settings) {
+            defaults[descriptor.id][setting.id] = setting.default_value;
+            EXPECT_FALSE(setting.description.empty()) << descriptor.id << "." << setting.id;
+            if (schema.contains("$defs")) {
+                EXPECT_EQ(setting.schema["$defs"], schema["$defs"])
+                    << descriptor.id << "." << setting.id;
+            }
+        }
+    }
+    const std::vector<std::tuple<std::string, std::string, Json>> expected = {
+        {"plot_axis", "name", "Axis 1"},
+        {"plot_axis", "max", 1.0},
+        {"widget_value", "name", "Value"},
+        {"widget_value", "aggregation", "current"},
+        {"widget_histogram", "name", "Histogram"},
+        {"widget_histogram", "buckets", 20},
+        {"widget_histogram", "show_x_axis_values", true},
+        {"widget_scatter", "point_opacity", 0.5},
+        {"widget_scatter", "show_grid", "ShowGrid"},
+        {"widget_table", "name", "Table"},
+        {"widget_track_map", "channel_layout", "multiple"},
+        {"widget_track_map", "show_legend", true},
+        {"widget_track_map", "channel_line_width", 6.0},
+        {"widget_stint", "name", "Stint"},
+        {"widget_stint", "color_by", "outing"},
+        {"widget_events", "source", "all"},
+    };
+    for (const auto& [target, setting, value] : expected) {
+        EXPECT_EQ(defaults[target][setting], value) << target << "." << setting;
+    }
 }
 
 TEST(SettingsFeatureTest, InspectListsTheTargetsObjectsOrOne) {

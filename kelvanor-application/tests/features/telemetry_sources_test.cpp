@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
+#include <set>
+
 #include "kelvanor-application/telemetry_sources/capture_context.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry_fixture.hpp"
@@ -87,6 +91,85 @@ TEST(TelemetrySourcesTest, TheListingIsNotGatedButCapturesAre) {
     source.fixture.sources->catalog().try_prune();
     EXPECT_TRUE((*source.fixture.sources->list_published_sources())["outings"].empty())
         << "dropping the handle closes the source";
+}
+
+// A source published with the given channel elements in place of its file's.
+struct PublishedChannels {
+    std::shared_ptr<Responsiveness> tracker = [] {
+        auto t = Responsiveness::create();
+        t->set_assistant_access(true);
+        return t;
+    }();
+    SourcesFixture fixture{tracker};
+    std::deque<SourceHandle> handles;  // never moved once published
+
+    Uuid publish(const std::function<void(Json&)>& edit_channels) {
+        const Uuid id = Uuid::random_v4();
+        auto file = telemetry::open_telemetry_file(testing::testdata("ibt/valid_test_file.ibt"));
+        auto parts = describe_loaded_recording(id, std::move(*file), "outing");
+        edit_channels(parts->metadata["channel_catalog"]["channels"]);
+        const auto revision = parts->metadata["revision"].get<std::uint64_t>();
+        handles.push_back(
+            *fixture.sources->publish_recorded_source(id, parts->metadata, parts->recording));
+        handles.back().state().mark_published();
+        EXPECT_TRUE(
+            handles.back().publish_context(revision, testing::ready_context(Json::object())));
+        EXPECT_TRUE(SourcesFixture::eventually(
+            [&] { return fixture.sources->capture_snapshot(id, std::nullopt).has_value(); }));
+        return id;
+    }
+    Outcome read(const Uuid& id) { return fixture.sources->read_channel_catalog(id, std::nullopt); }
+};
+
+TEST(TelemetrySourcesTest, EveryCatalogChannelHasAnIdOfItsSourceAndName) {
+    PublishedChannels sources;
+    const Uuid first = sources.publish([](Json& channels) { channels[0]["id"] = "stale"; });
+    const Uuid second = sources.publish([](Json&) {});
+    auto one = sources.read(first);
+    auto again = sources.read(first);
+    auto other = sources.read(second);
+    ASSERT_TRUE(one && again && other) << (one ? "" : one.error().message);
+    ASSERT_GT((*one)["channels"].size(), 1u);
+    std::set<std::string> ids;
+    for (const Json& channel : (*one)["channels"]) {
+        ASSERT_TRUE(channel["id"].is_string()) << channel.dump();
+        EXPECT_EQ(channel["id"].get<std::string>().size(), 36u);
+        ids.insert(channel["id"].get<std::string>());
+    }
+    EXPECT_EQ(ids.size(), (*one)["channels"].size()) << "each channel its own id";
+    EXPECT_NE((*one)["channels"][0]["id"], "stale") << "a published id is replaced";
+    EXPECT_EQ((*one)["channels"], (*again)["channels"]) << "the same channel keeps its id";
+    EXPECT_EQ((*one)["channels"][1]["name"], (*other)["channels"][1]["name"]);
+    EXPECT_NE((*one)["channels"][1]["id"], (*other)["channels"][1]["id"])
+        << "equal names of two sources differ";
+    EXPECT_EQ((*one)["source"], first.to_string()) << "the provenance members are added";
+}
+
+TEST(TelemetrySourcesTest, ACatalogBeyond512ChannelsOrWithABadNameIsRefused) {
+    PublishedChannels sources;
+    const auto sized = [](std::size_t count) {
+        return [count](Json& channels) {
+            Json copy = channels[0];
+            channels = Json::array();
+            for (std::size_t i = 0; i < count; ++i) {
+                copy["name"]["name"] = "c" + std::to_string(i);
+                channels.push_back(copy);
+            }
+        };
+    };
+    auto full = sources.read(sources.publish(sized(512)));
+    ASSERT_TRUE(full) << full.error().message;
+    EXPECT_EQ((*full)["channels"].size(), 512u);
+    auto beyond = sources.read(sources.publish(sized(513)));
+    ASSERT_FALSE(beyond);
+    EXPECT_EQ(beyond.error().code, ErrorCode::unavailable);
+    EXPECT_EQ(beyond.error().message, "The published channel catalog is invalid.");
+    auto unnamed = sources.read(sources.publish([](Json& channels) { channels[1].erase("name"); }));
+    ASSERT_FALSE(unnamed);
+    EXPECT_EQ(unnamed.error().code, ErrorCode::invalid_arguments);
+    auto empty = sources.read(sources.publish([](Json& channels) { channels = Json::array(); }));
+    ASSERT_TRUE(empty) << empty.error().message;
+    EXPECT_TRUE((*empty)["channels"].empty());
 }
 
 }  // namespace

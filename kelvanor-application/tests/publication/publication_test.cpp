@@ -47,6 +47,21 @@ TEST(PublicationTest, QueuedUpdatesBecomeOneRevisionAndLaterOnesWin) {
     EXPECT_EQ(snapshot->freshness.at("a").json_bytes, 3u);
 }
 
+// A document's size is counted up to the 8 MiB limit: one exactly at it fits
+// with its length, one byte more does not, and neither is left unpublished.
+TEST(PublicationTest, DocumentsAreMeasuredUpToTheLimit) {
+    for (const std::uint64_t size : {document_size_limit, document_size_limit + 1}) {
+        PublishedSnapshot next;
+        // A JSON string is its characters and two quotes.
+        apply_update(next, PublicationUpdate::publish(
+                               "doc", Json(std::string(static_cast<std::size_t>(size) - 2, 'x'))));
+        const FreshnessEntry& entry = next.freshness.at("doc");
+        EXPECT_EQ(entry.json_fits, size == document_size_limit) << size;
+        EXPECT_EQ(entry.json_bytes, size == document_size_limit ? size : 0u) << size;
+        EXPECT_TRUE(next.documents.contains("doc")) << size;
+    }
+}
+
 TEST(PublicationTest, PlainPublishDropsAnEarlierPayload) {
     asio::io_context io;
     auto publication = Publication::create();

@@ -129,15 +129,15 @@ TEST(ScriptsFeature, CreatesEditsAndDeletesAreUndoneAndRedone) {
     ASSERT_EQ(f.history->undo_count(), 3U);
 
     const auto undo = [&] { return f.history->recover_script(false).value_or(std::nullopt); };
-    EXPECT_EQ(undo(), std::optional<std::string>("scripts delete"));
+    EXPECT_EQ(undo(), std::optional<std::string>("delete a.luau"));
     EXPECT_EQ(f.library.read("a.luau"), "return 2\n");
-    EXPECT_EQ(undo(), std::optional<std::string>("scripts edit"));
+    EXPECT_EQ(undo(), std::optional<std::string>("edit a.luau"));
     EXPECT_EQ(f.library.read("a.luau"), "return 1\n");
-    EXPECT_EQ(undo(), std::optional<std::string>("scripts create"));
+    EXPECT_EQ(undo(), std::optional<std::string>("create a.luau"));
     EXPECT_FALSE(std::filesystem::exists(f.library.root / "a.luau"));
 
     EXPECT_EQ(f.history->recover_script(true).value_or(std::nullopt),
-              std::optional<std::string>("scripts create"));
+              std::optional<std::string>("create a.luau"));
     EXPECT_EQ(f.library.read("a.luau"), "return 1\n");
 }
 

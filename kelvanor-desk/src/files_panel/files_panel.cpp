@@ -13,6 +13,7 @@
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
+#include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
 
 namespace kelvanor::desk {
 
@@ -199,10 +200,16 @@ void close_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx, kui::EntityId
         // No more live data reaches an outing once it is closed.
         live_telemetry::close_live_outing(cx.app(), closed);
         panel.outings.erase(it);
-        cx.app().update(closed, [](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+        telemetry::FileHandle file;
+        cx.app().update(closed, [&file](LoadedOuting& state, kui::Context<LoadedOuting>&) {
             state.closing = true;
             state.refresh_generation->fetch_add(1);  // any running refresh applies nothing
+            file = state.telemetry;
         });
+        // The math channel runs kept for the file would hold its samples and their
+        // outputs for as long as the process lives.
+        if (file)
+            telemetry::scripting::purge_script_math_runs(*file);
     }
     if (panel.hovered_outing == outing)
         panel.hovered_outing.reset();

@@ -137,18 +137,6 @@ std::expected<void, ApplicationError> check_saved_scatter(const wr::ScatterSetti
     return {};
 }
 
-wr::ScatterSettings default_scatter_settings() {
-    wr::ScatterSettings settings{.name = "Scatter",
-                                 .x_max = 1.0,
-                                 .y_max = 1.0,
-                                 .show_grid = plot::ShowAxisGrid::ShowGrid,
-                                 .point_opacity = 0.5F,
-                                 .point_radius = 1.5F,
-                                 .current_radius = 5.0F};
-    settings.x_axis = plot::AxisSettings{.name = "", .show_grid = plot::ShowAxisGrid::ShowGrid};
-    return settings;
-}
-
 Construction construct_scatter_widget(const Json& settings, WidgetChannels channels,
                                       const LibraryScripts&) {
     if (auto count = check_channel_count("scatter", channels.size(), 2, 5); !count)

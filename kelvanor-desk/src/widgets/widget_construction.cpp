@@ -107,36 +107,6 @@ Json channel_json(const plot::PersistedTelemetryPlotChannel& channel) {
         channel);
 }
 
-// ---- defaults ----
-
-wr::ValueSettings default_value_settings() {
-    return {.name = "Value", .aggregation = {wr::AggregationKind::current}};
-}
-
-wr::TableConfiguration default_table_settings() {
-    return {.name = "Table"};
-}
-
-wr::HistogramSettings default_histogram_settings() {
-    return {.name = "Histogram", .value_max = 1.0, .buckets = 20, .show_x_axis_values = true};
-}
-
-wr::TrackMapSettings default_track_map_settings() {
-    return {.name = "Track Map",
-            .channel_layout = wr::TrackMapChannelLayout::multiple,
-            .value_max = 1.0,
-            .show_legend = true,
-            .channel_line_width = 6.0F};
-}
-
-wr::StintSettings default_stint_settings() {
-    return {.name = "Stint", .color_by = wr::ColorBy::outing};
-}
-
-wr::EventsSettings default_events_settings() {
-    return {};
-}
-
 // ---- the kinds of one channel or none ----
 
 Construction construct_value_widget(const Json& settings, WidgetChannels channels,

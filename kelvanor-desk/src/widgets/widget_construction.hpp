@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
+#include "kelvanor-application/records/widgets/widget_setting_defaults.hpp"
 #include "kelvanor-application/records/widgets/widget_settings_records.hpp"
 #include "kelvanor-desk/widgets/settings_overlay.hpp"
 #include "kelvanor-desk/widgets/widget_kinds.hpp"
@@ -57,13 +58,13 @@ Json tagged_widget(std::string_view kind, const W& widget) {
 Json channel_json(const application::records::plot::PersistedTelemetryPlotChannel& channel);
 
 // The default settings each kind starts from, as the catalogue publishes them.
-wr::ValueSettings default_value_settings();
-wr::TableConfiguration default_table_settings();
-wr::HistogramSettings default_histogram_settings();
-wr::ScatterSettings default_scatter_settings();
-wr::TrackMapSettings default_track_map_settings();
-wr::StintSettings default_stint_settings();
-wr::EventsSettings default_events_settings();
+using wr::default_events_settings;
+using wr::default_histogram_settings;
+using wr::default_scatter_settings;
+using wr::default_stint_settings;
+using wr::default_table_settings;
+using wr::default_track_map_settings;
+using wr::default_value_settings;
 
 // A scatter's settings hold its invariants: bounds, point styling, axes (at most four Y axes,
 // an X axis that is not logarithmic).

@@ -22,6 +22,7 @@
 #include "kelvanor-desk/lap_table/reset_offset_tooltip.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/screenshot.hpp"
+#include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
 #include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
@@ -371,6 +372,21 @@ TEST(FilesPanel, TheOutingMenuClosesTheOutingWithQtEvents) {
     PanelWindow w({420, 900}, /*platform_windows=*/true);
     QWindow* qwindow = QGuiApplication::topLevelWindows().last();
     auto outing = w.add(circuit_outing({60, 58}), "circuit");
+    // A math channel shown over the outing keeps its run for the file until it closes.
+    const std::string source = R"luau(
+return { name = "Doubled time", unit = "s",
+    on_sample = function(state, sample, emit) emit { timestamp = sample.time, value = sample.time * 2 } end }
+)luau";
+    auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+    ASSERT_TRUE(meta) << meta.error().fmt();
+    const telemetry::FileHandle file = w.app.read(outing).telemetry;
+    const std::size_t runs_before = telemetry::scripting::script_run_cache_size();
+    ASSERT_TRUE(telemetry::scripting::evaluate_channel(
+        telemetry::scripting::MathChannel::scripted(
+            telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source,
+                                                                        std::nullopt)),
+        telemetry::scripting::FileOutingView(*file)));
+    ASSERT_EQ(telemetry::scripting::script_run_cache_size(), runs_before + 1);
     const auto* box = w.node(kui::AccessRole::checkbox, "Enabled: " + w.app.read(outing).name);
     ASSERT_NE(box, nullptr);
     auto centre = [](const kui::Bounds& b) {
@@ -390,6 +406,8 @@ TEST(FilesPanel, TheOutingMenuClosesTheOutingWithQtEvents) {
     QTest::mouseClick(qwindow, Qt::LeftButton, {}, centre(close->bounds));
     w.settle();
     EXPECT_TRUE(w.state().outings.empty());
+    EXPECT_EQ(telemetry::scripting::script_run_cache_size(), runs_before)
+        << "closing the file lets go of its math channel runs";
 }
 
 }  // namespace

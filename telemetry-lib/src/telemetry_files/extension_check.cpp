@@ -54,8 +54,9 @@ const TelemetryChannel* first_missing(const TelemetryFileState& from,
 }
 
 // The first channel of `second` whose values cannot be appended to the same-named
-// channel of `first`: the value types differ, or the distance channel is not a
-// float column (its values are shifted by the first file's distance).
+// channel of `first`: floats onto integers (integers onto floats are appended as
+// floats), or a distance channel that is not a float column (its values are
+// shifted by the first file's distance).
 const TelemetryChannel* first_type_mismatch(const TelemetryFileState& first,
                                             const TelemetryFileState& second) {
     const ChannelName& distance = first.mandatory_channel_names.distance();
@@ -64,7 +65,7 @@ const TelemetryChannel* first_type_mismatch(const TelemetryFileState& first,
         if (!ours) {
             continue;
         }
-        if (ours->values.kind() != theirs.values.kind() ||
+        if ((ours->values.is_int() && theirs.values.is_float()) ||
             (theirs.name == distance && !theirs.values.is_float())) {
             return &theirs;
         }

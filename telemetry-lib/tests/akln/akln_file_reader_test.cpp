@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "telemetry-lib/util/compact_binary.hpp"
 #include "telemetry_files/akln/akln_payloads.hpp"
@@ -143,9 +144,86 @@ TEST(AklnFileReader, RefusesBrokenRecordings) {
          }) {
         EXPECT_EQ(error_of(write_file(c.name + ".akln", c.bytes)), c.text) << c.name;
     }
-    std::vector<std::uint8_t> damaged = recording({{stream_header(), 0}, {AklnWatermark{1}, 1}});
-    damaged.back() ^= 1;
-    EXPECT_EQ(error_of(write_file("crc.akln", damaged)), "IO error: AKLN v3 frame CRC mismatch");
+}
+
+std::vector<std::uint8_t> frame_bytes(const AklnMessage& message, std::uint64_t sequence) {
+    return recording({{message, sequence}});
+}
+
+void append(std::vector<std::uint8_t>& bytes, const std::vector<std::uint8_t>& more) {
+    bytes.insert(bytes.end(), more.begin(), more.end());
+}
+
+std::vector<std::uint64_t> sample_ids(const TelemetryFile& file) {
+    std::vector<std::uint64_t> ids;
+    for (std::size_t i = 0; i < file.sample_count(); ++i) {
+        ids.push_back(file.sample_id_at(i).value_or(0));
+    }
+    return ids;
+}
+
+// A damaged frame in the middle of a recording is passed over: reading resumes
+// at the next intact frame whose sequence is later than the last one read, and
+// the samples on both sides are kept.
+TEST(AklnFileReader, ResumesAfterADamagedFrame) {
+    struct Case {
+        std::string name;
+        std::function<void(std::vector<std::uint8_t>&)> damage;  // of the frame's bytes
+        std::size_t garbage = 0;                                 // bytes after the frame
+    };
+    const std::vector<Case> cases = {
+        {"crc", [](auto& frame) { frame.back() ^= 1; }},
+        {"magic", [](auto& frame) { frame[1] = 'X'; }},
+        {"length", [](auto& frame) { frame[7] = 0x7f; }},
+        {"cut", [](auto& frame) { frame.resize(frame.size() / 2); }},
+        // The next marker straddles the end of the first 64 KiB searched.
+        {"far", [](auto& frame) { frame.back() ^= 1; }, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> bytes = recording(
+            {{stream_header(), 0}, {AklnSamples{{row(10, 0.0, 0.0), row(11, 0.1, 1.0)}}, 1}});
+        const std::uint64_t damaged_at = bytes.size();
+        std::vector<std::uint8_t> damaged = frame_bytes(AklnSamples{{row(12, 0.2, 2.0)}}, 2);
+        c.damage(damaged);
+        append(bytes, damaged);
+        if (c.garbage > 0) {
+            bytes.resize(damaged_at + 65535, 0x41);
+        }
+        const std::uint64_t resumed_at = bytes.size();
+        // A replayed earlier frame does not qualify; the later one does.
+        append(bytes, frame_bytes(AklnSamples{{row(11, 0.1, 1.0)}}, 1));
+        append(bytes, frame_bytes(AklnSamples{{row(13, 0.3, 3.0)}}, 3));
+        append(bytes, frame_bytes(AklnWatermark{13}, 4));
+        const std::string path = write_file(c.name + "-resume.akln", bytes);
+
+        auto file = read_akln_file(path);
+        ASSERT_TRUE(file) << c.name << ": " << file.error().text();
+        EXPECT_EQ(sample_ids(*file), (std::vector<std::uint64_t>{10, 11, 13})) << c.name;
+
+        auto reader = RecordingReader::open(path);
+        ASSERT_TRUE(reader);
+        while (true) {
+            auto item = reader->next();
+            ASSERT_TRUE(item) << c.name << ": " << item.error().message;
+            if (std::holds_alternative<RecordingEnd>(*item)) {
+                break;
+            }
+        }
+        const std::uint64_t replayed_size = frame_bytes(AklnSamples{{row(11, 0.1, 1.0)}}, 1).size();
+        EXPECT_EQ(reader->skipped(),
+                  (std::vector<SkippedBytes>{{damaged_at, resumed_at + replayed_size}}))
+            << c.name;
+    }
+
+    // Damage in the last frame keeps everything before it.
+    std::vector<std::uint8_t> bytes =
+        recording({{stream_header(), 0}, {AklnSamples{{row(10, 0.0, 0.0)}}, 1}});
+    std::vector<std::uint8_t> last = frame_bytes(AklnWatermark{1}, 2);
+    last.back() ^= 1;
+    append(bytes, last);
+    auto file = read_akln_file(write_file("crc-last.akln", bytes));
+    ASSERT_TRUE(file) << file.error().text();
+    EXPECT_EQ(sample_ids(*file), (std::vector<std::uint64_t>{10}));
 }
 
 // A version-2 (with magic) or legacy (without) header followed by data lines.

@@ -130,6 +130,36 @@ TEST(ScriptedDefinitions, ReferenceNeedFollowsBindingsAndDefaults) {
     EXPECT_FALSE(reads_speed.requires_reference());
 }
 
+// When a script's declaration changes, a channel keeps the arguments of the
+// inputs it still declares with the same kind and drops the others.
+TEST(ScriptedDefinitions, ARefreshedDeclarationDropsArgumentsOfGoneOrChangedInputs) {
+    ScriptedMathChannel channel = definition_of(R"luau(
+return { name = "before", on_sample = function() end, inputs = {
+    { name = "kept", kind = "channel" }, { name = "level", kind = "number" },
+    { name = "now_number", kind = "channel" }, { name = "gone", kind = "number" } } }
+)luau");
+    const ScriptArgBinding speed{
+        *Channel::from_predefined_name("speed", MandatoryChannelNames::for_system("t"))};
+    channel = channel.with_argument("kept", speed)
+                  .with_argument("level", ScriptArgBinding{2.0})
+                  .with_argument("now_number", speed)
+                  .with_argument("gone", ScriptArgBinding{1.0});
+    ASSERT_EQ(channel.args->size(), 4u);
+    channel.source = std::make_shared<const std::string>(R"luau(
+return { name = "after", on_sample = function() end, inputs = {
+    { name = "kept", kind = "channel" }, { name = "level", kind = "number" },
+    { name = "now_number", kind = "number" } } }
+)luau");
+    const ScriptedMathChannel refreshed = channel.refresh_declaration();
+    EXPECT_EQ(refreshed.name, "after");
+    std::vector<std::string> names;
+    for (const auto& [name, binding] : *refreshed.args)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"kept", "level"}));
+    EXPECT_EQ(refreshed.args->at("kept"), speed);
+    EXPECT_EQ(*refreshed.args->at("level").number(), 2.0);
+}
+
 TEST(ScriptedDefinitions, EditingMakesNewValues) {
     ScriptedMathChannel base = definition_of(kReferenceInputs);
     auto with_number = base.with_argument("level", ScriptArgBinding{100.0000000000001});

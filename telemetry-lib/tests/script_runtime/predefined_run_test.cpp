@@ -16,6 +16,10 @@ return { name = "predefined yaw rate", kind = "math",
         local p = sample.predefined
         assert(p.speed == sample.channels.v, "speed reads alike both ways")
         assert(p.delta_t == nil and p.nonsense == nil, "no reference, no such name")
+        assert(p[1] == nil, "a number key reads as its text")
+        local ok, err = pcall(function() return p[true] end)
+        assert(not ok and string.find(tostring(err), "cannot convert boolean to string", 1, true),
+            "a key is text or a number")
         emit { timestamp = sample.time, value = p.computed_yaw_rate }
     end }
 )luau";

@@ -1,11 +1,13 @@
 // Scripts as users write them, run over the real logger files in testdata.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "telemetry-lib/laps/lap_detector.hpp"
 #include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
 #include "telemetry-lib/scripting/execution/script_outing_run.hpp"
+#include "telemetry-lib/scripting/kit/script_kit.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 
 namespace kelvanor::telemetry::scripting {
@@ -96,6 +98,37 @@ TEST(RealOutingScripts, EventScriptFindsFastStretchesOfTheIbtOuting) {
         EXPECT_LE(events[i].timestamp, *events[i].end_timestamp);
         EXPECT_GE(events[i].timestamp, view.times().front());
         EXPECT_LE(*events[i].end_timestamp, view.times().back());
+    }
+}
+
+// The installed threshold example, bound to the speed of a real outing with a
+// threshold it crosses: every completed excursion becomes one event carrying
+// its peak, and the run does not stop at the first one.
+TEST(RealOutingScripts, TheKitThresholdExampleEmitsEveryCompletedInterval) {
+    const auto entries = script_kit_entries();
+    const auto entry = std::ranges::find(
+        entries, std::string_view("examples/threshold-events.luau"), &ScriptKitEntry::path);
+    ASSERT_NE(entry, entries.end());
+    TelemetryFile file = open_testdata("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    FileOutingView view(file);
+    auto speed = Channel::from_predefined_name("speed", file.mandatory_channel_names());
+    ASSERT_TRUE(speed);
+    OutingRunRequest request;
+    request.source = std::string(entry->content);
+    request.name = "threshold";
+    request.args = std::make_shared<const ScriptArgs>(
+        ScriptArgs{{"signal", ScriptArgBinding{*speed}}, {"threshold", ScriptArgBinding{30.0}}});
+    auto output = execute_script_on_outing(request, view, std::make_shared<std::atomic<bool>>());
+    ASSERT_TRUE(output) << output.error().fmt();
+    const auto& events = (*output)->events;
+    ASSERT_GE(events.size(), 2u);
+    for (const TelemetryEvent& event : events) {
+        EXPECT_EQ(event.event_type, "analysis.threshold");
+        ASSERT_TRUE(event.value);
+        EXPECT_GT(event.value->value, 30.0);
+        EXPECT_EQ(event.value->unit, "");
+        ASSERT_TRUE(event.end_timestamp);
+        EXPECT_LT(event.timestamp, *event.end_timestamp);
     }
 }
 

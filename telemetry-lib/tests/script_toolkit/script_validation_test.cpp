@@ -114,6 +114,16 @@ TEST(ScriptValidation, AggregationRangesAndSplitTest) {
     EXPECT_EQ(render(nothing.warnings),
               "callbacks|result returned nil for every synthetic range\n");
 
+    // A number input read from a script setting validates with its declared
+    // default, whether or not the user has set the setting yet.
+    auto from_setting =
+        validate(R"(return { kind = "aggregation", name = "above", description = "d",
+        inputs = { { name = "limit", kind = "number", setting = "Shift rpm" },
+                   { name = "floor", kind = "number", setting = "Floor", default = 2 } },
+        on_sample = function(state, sample, args) state.sum = args.limit + args.floor end,
+        result = function(state) return state.sum end })");
+    EXPECT_TRUE(from_setting.valid) << render(from_setting.errors);
+
     auto failing = validate(R"(return { kind = "aggregation", name = "f", description = "d",
         on_sample = function(state, s) if s.time > 5 then error("late") end end,
         result = function() return 1 end })");

@@ -404,6 +404,52 @@ TEST(LuauVectorLibrary, ValuesArithmeticAndFunctions) {
     });
 }
 
+TEST(LuauIntegerLibrary, SixtyFourBitValuesAndTheirOperations) {
+    expect_cases({
+        {"local n = integer.create(42) return n, typeof(n), type(n), integer.create(1.5), "
+         "integer.create(2^63)",
+         "42, integer, integer, nil, nil"},
+        // Beyond 2^53, where numbers lose whole values, integers stay exact.
+        {"local big = integer.fromstring('9007199254740993') "
+         "return big, big + integer.create(1), integer.tonumber(big) == 2^53",
+         "9007199254740993, 9007199254740994, true"},
+        {"return integer.maxsigned + integer.create(1) == integer.minsigned, "
+         "-integer.minsigned == integer.minsigned, integer.mul(integer.maxsigned, "
+         "integer.create(2))",
+         "true, true, -2"},
+        {"local a, b = integer.create(-7), integer.create(2) "
+         "return a / b, a // b, a % b, integer.rem(a, b), integer.mod(a, b), a < b, b <= a",
+         "-3, -4, 1, -1, 1, true, false"},
+        {"local minus = integer.create(-1) return integer.udiv(minus, integer.create(2)) == "
+         "integer.maxsigned, integer.ult(integer.create(1), minus), integer.lt(integer.create(1), "
+         "minus)",
+         "true, true, false"},
+        {"local i = integer.create return integer.band(i(12), i(10)), integer.bor(i(12), i(10)), "
+         "integer.bxor(i(12), i(10)), integer.bnot(i(0)), integer.lshift(i(1), i(62)), "
+         "integer.rshift(i(-1), i(60)), integer.arshift(i(-16), i(2)), integer.lshift(i(1), i(64))",
+         "8, 14, 6, -1, 4611686018427387904, 15, -4, 0"},
+        {"local i = integer.create return integer.lrotate(i(1), i(65)), integer.extract(i(255), "
+         "i(4), i(4)), integer.replace(i(0), i(3), i(62), i(2)) == integer.minsigned + "
+         "integer.create(2^62), integer.countlz(i(1)), integer.countrz(i(0)), "
+         "integer.bswap(i(1)) == integer.lshift(i(1), i(56)), integer.btest(i(2), i(1))",
+         "2, 15, true, 63, 64, true, false"},
+        {"local i = integer.create return integer.clamp(i(9), i(0), i(5)), integer.max(i(1), i(7), "
+         "i(3)), integer.fromstring('-ff', 16), integer.fromstring('12x'), integer.fromstring("
+         "'18446744073709551615') == i(-1)",
+         "5, 7, -255, nil, true"},
+        {"return pcall(integer.div, integer.create(1), integer.create(0))",
+         "false, division by zero"},
+        {"return pcall(integer.div, integer.minsigned, integer.create(-1))",
+         "false, integer overflow"},
+        {"return pcall(integer.add, 1, integer.create(1))",
+         "false, bad argument #1 to '?' (integer expected, got number)"},
+        {"return pcall(function() integer.create(1).x = 2 end)",
+         "false, [string \"snippet\"]:1: attempt to modify an integer"},
+        {"return getmetatable(integer.create(1)), pcall(function() integer.extra = 1 end)",
+         "false, false, [string \"snippet\"]:1: attempt to modify a readonly table"},
+    });
+}
+
 TEST(LuauBufferLibrary, LittleEndianReadsAndBounds) {
     expect_cases({
         {"local b = buffer.create(8) buffer.writeu32(b, 0, 0x01020304) "

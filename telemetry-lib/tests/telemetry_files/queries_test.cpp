@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "telemetry-lib/telemetry_files/derived_files.hpp"
+
 #include "small_files.hpp"
 #include "telemetry-lib/telemetry_files/extension_check.hpp"
 
@@ -145,13 +147,22 @@ TEST(CanBeExtendedBy, ChecksStartTimesNamesChannelsAndVideo) {
               "Missing channel in file 1: t::x");
     EXPECT_TRUE(TelemetryFile::can_be_extended_by(first, timed_file(std::nullopt, {})));
 
-    // A channel whose value type differs cannot be appended, so the check refuses
-    // the pair up front instead of letting the join fail half-way.
-    const TelemetryFile as_float = build(samples_with({0.0}, {float_channel("gear", {1.0})}));
-    const TelemetryFile as_int = build(samples_with({0.0}, {int_channel("gear", {1})}));
-    EXPECT_FALSE(TelemetryFile::can_be_extended_by(as_float, as_int));
-    EXPECT_EQ(check_extension(as_float.state_copy(), as_int.state_copy()).error().text(),
+    // Floats cannot be appended to integers, so the check refuses the pair up
+    // front instead of letting the join fail half-way; integers appended to
+    // floats become floats.
+    const TelemetryFile as_float = build(samples_with({0.0}, {float_channel("gear", {1.5})}));
+    const TelemetryFile as_int = build(samples_with({1.0}, {int_channel("gear", {3})}));
+    EXPECT_FALSE(TelemetryFile::can_be_extended_by(as_int, as_float));
+    EXPECT_EQ(check_extension(as_int.state_copy(), as_float.state_copy()).error().text(),
               "Type missmatch in channel t::gear");
+    EXPECT_TRUE(TelemetryFile::can_be_extended_by(as_float, as_int));
+    auto joined = extended_by(as_float, as_int);
+    ASSERT_TRUE(joined) << joined.error().text();
+    const auto gear = joined->state_copy().find_channel(named("gear"));
+    ASSERT_NE(gear, nullptr);
+    ASSERT_TRUE(gear->values.is_float());
+    EXPECT_EQ(gear->values.value_at(0).float_value, 1.5);
+    EXPECT_EQ(gear->values.value_at(1).float_value, 3.0);
 }
 
 }  // namespace

@@ -31,8 +31,10 @@ std::expected<Controls, ApplicationError> apply_configure(const View& view,
             playback_busy_retry_ms));
     }
     if (change.playing.value_or(false) && (view.live_registered || !view.has_active_lap)) {
-        return std::unexpected(
-            refused("Select a completed lap for playback. Live following uses separate controls."));
+        // Nothing is wrong with the arguments: the program has nothing to play yet.
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::unavailable,
+            "Select a completed lap for playback. Live following uses separate controls."));
     }
     if (change.speed && !within(*change.speed, slowest_speed, fastest_speed)) {
         return std::unexpected(refused("Playback speed must be between 0.25 and 4."));

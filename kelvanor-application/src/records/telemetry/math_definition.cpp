@@ -26,7 +26,11 @@ const UntaggedEnumSpec<MathArgument::Alternatives>& MathArgument::spec() {
         .name = "MathArgument",
         .identity = "kelvanor_application::telemetry::math::MathArgument",
         .variants = {untagged_value<Alternatives, 0, kinds::F64>(),
-                     untagged_struct<Alternatives, 1>(), untagged_struct<Alternatives, 2>()}};
+                     untagged_struct<Alternatives, 1>(), untagged_struct<Alternatives, 2>()},
+        .description =
+            "A number in canonical units (m/s, bar, 0–1 for percentages), a predefined\n"
+            "channel such as `{\"predefined\":\"throttle\"}`, or a recorded channel\n"
+            "`{\"system\":\"Logger\",\"channel\":\"Brake Front\"}`."};
     return spec;
 }
 

@@ -65,6 +65,10 @@ TEST(PublishedDescriptions, MembersCarryTheirExactTexts) {
         {"MathDefinition", schema_of<Record<telemetry::math::MathDefinition>>(), "name",
          "Channel name in this request: select `{\"system\":\"math\",\"name\":<name>}`.\n"
          "Takes precedence over a library script of the same name."},
+        {"MathArgument", schema_of<UntaggedEnum<telemetry::math::MathArgument>>(), "",
+         "A number in canonical units (m/s, bar, 0–1 for percentages), a predefined\n"
+         "channel such as `{\"predefined\":\"throttle\"}`, or a recorded channel\n"
+         "`{\"system\":\"Logger\",\"channel\":\"Brake Front\"}`."},
         {"OptimalSamples", schema_of<Record<lap_queries::OptimalSamples>>(), "reference",
          "Optional sealed reference among the selected source laps."},
         {"ReferencedQuery", schema_of<Record<lap_queries::ReferencedQuery>>(), "math",

@@ -16,6 +16,7 @@ namespace kelvanor::telemetry {
 // Module targets this library writes under.
 inline constexpr std::string_view laps_log_target = "telemetry_lib::laps";
 inline constexpr std::string_view vbo_log_target = "telemetry_lib::importers::vbo";
+inline constexpr std::string_view akln_log_target = "telemetry_lib::importers::akln";
 
 // The logger of one module target. Created on first use and registered with
 // spdlog under the target name, so the program can look it up and set its

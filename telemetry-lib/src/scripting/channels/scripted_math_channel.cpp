@@ -1,8 +1,10 @@
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
+#include "telemetry-lib/scripting/aggregation/declared_input_lookups.hpp"
 #include "telemetry-lib/scripting/channels/script_support_values.hpp"
 #include "telemetry-lib/scripting/session/predefined_names.hpp"
 
@@ -115,6 +117,31 @@ ScriptedMathChannel ScriptedMathChannel::reset_arguments() const {
     return copy;
 }
 
+namespace {
+
+// The arguments that still fit the inputs a script declares now: a number for
+// an input whose first declaration is a number, a channel for one whose first
+// declaration is a channel. Others belong to inputs the script dropped or
+// changed.
+ScriptArgs arguments_for(const ScriptArgs& args, const std::vector<ScriptInputDecl>& inputs) {
+    ChannelBindings channels;
+    ScriptArgs kept;
+    for (const auto& [name, binding] : args) {
+        if (const Channel* channel = binding.channel()) {
+            channels.emplace(name, *channel);
+            continue;
+        }
+        const auto input = std::ranges::find(inputs, name, &ScriptInputDecl::name);
+        if (input != inputs.end() && !input->is_channel())
+            kept.emplace(name, binding);
+    }
+    for (auto& [name, channel] : retain_declared_channel_bindings(channels, inputs))
+        kept.emplace(name, ScriptArgBinding{std::move(channel)});
+    return kept;
+}
+
+}  // namespace
+
 ScriptedMathChannel ScriptedMathChannel::refresh_declaration() const {
     auto declaration = parse_script_meta_cached(*source, modules);
     if (!declaration)
@@ -122,7 +149,7 @@ ScriptedMathChannel ScriptedMathChannel::refresh_declaration() const {
     ScriptedMathChannel fresh = from_declaration(**declaration, std::string(), file_name);
     fresh.source = source;
     fresh.modules = modules;
-    fresh.args = args;
+    fresh.args = std::make_shared<const ScriptArgs>(arguments_for(*args, (*declaration)->inputs));
     fresh.explicit_numbers = explicit_numbers;
     fresh.settings = settings;
     fresh.scan_ = scan_;

@@ -66,50 +66,47 @@ return {
 )kit";
 
 const char* const kThresholdEvents =
-    R"kit(-- Threshold Intervals: one event per excursion of the signal above the
--- threshold, with the peak value. An interval cut by a gap or by the end of
--- the data is dropped.
+    R"kit(-- Threshold Intervals: one event per completed excursion of the signal
+-- above the threshold, with the peak value. Bind an oversteer metric or any
+-- other signal; the script owns the whole interval policy.
 return {
     kind = "events",
     name = "Threshold Intervals",
-    description = "Intervals where the signal stays above a threshold",
+    description = "Completed intervals above a threshold, with peak value",
     inputs = {
         { name = "signal", kind = "channel" },
         { name = "threshold", kind = "number", default = 1 },
     },
     init = function(params)
-        return { threshold = params.threshold, start = nil, peak = nil, last = nil }
+        return { threshold = params.threshold }
     end,
     on_sample = function(state, sample, emit)
         local value = sample.channels.signal
-        if value == nil then
-            state.start = nil
-            return
-        end
-        if value > state.threshold then
+        if value ~= nil and value > state.threshold then
             if state.start == nil then
                 state.start = sample.time
                 state.peak = value
             else
                 state.peak = math.max(state.peak, value)
             end
-            state.last = sample.time
         elseif state.start ~= nil then
             emit({
                 timestamp = state.start,
-                end_timestamp = state.last,
+                end_timestamp = sample.time,
                 type = "analysis.threshold",
-                value = { value = state.peak },
+                value = { value = state.peak, unit = "" },
             })
             state.start = nil
+            state.peak = nil
         end
     end,
-    on_gap = function(state)
+    -- An interval still open at a gap or at the end is discarded. Change these
+    -- two callbacks to emit unfinished intervals instead.
+    on_gap = function(state, gap, emit)
         state.start = nil
+        state.peak = nil
     end,
-    on_end = function(state)
-        state.start = nil
-    end,
+    on_end = function(state, context, emit) end,
 }
 )kit";
 

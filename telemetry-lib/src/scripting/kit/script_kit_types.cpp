@@ -106,7 +106,7 @@ declare calculus: {
         scope: ("lap" | "outing")?) -> StreamingCalculus,
 }
 
-export type EventValue = { value: number, unit: string? }
+export type EventValue = { value: number, unit: string }
 export type TelemetryEvent = {
     timestamp: number,
     end_timestamp: number?,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <lua.hpp>
 
 // Library functions written in C++ for the script runtime. They are installed
@@ -34,6 +36,11 @@ bool is_buffer(lua_State* L, int idx);
 // Registers the vector library as a table on the stack top.
 void push_vector_library(lua_State* L);
 bool is_vector(lua_State* L, int idx);
+
+// Registers the integer library as a table on the stack top.
+void push_integer_library(lua_State* L);
+bool is_integer(lua_State* L, int idx);
+void push_integer(lua_State* L, std::int64_t value);
 
 // math.round: half away from zero, as C's round().
 int luau_math_round(lua_State* L);

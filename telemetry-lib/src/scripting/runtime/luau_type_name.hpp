@@ -29,7 +29,11 @@ inline std::string luau_type_name(lua_State* L, int index) {
         case LUA_TTHREAD:
             return "thread";
         case LUA_TUSERDATA:
-            return is_buffer(L, index) ? "buffer" : is_vector(L, index) ? "vector" : "userdata";
+            if (is_buffer(L, index))
+                return "buffer";
+            if (is_vector(L, index))
+                return "vector";
+            return is_integer(L, index) ? "integer" : "userdata";
         default:
             return "other";
     }

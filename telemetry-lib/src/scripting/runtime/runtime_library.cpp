@@ -17,12 +17,14 @@ int number_text(lua_State* L) {
     return 1;
 }
 
-// The type name of a userdata: "buffer", "vector" or "userdata".
+// The type name of a userdata: "buffer", "vector", "integer" or "userdata".
 int userdata_type(lua_State* L) {
     if (is_buffer(L, 1)) {
         lua_pushliteral(L, "buffer");
     } else if (is_vector(L, 1)) {
         lua_pushliteral(L, "vector");
+    } else if (is_integer(L, 1)) {
+        lua_pushliteral(L, "integer");
     } else {
         lua_pushliteral(L, "userdata");
     }
@@ -109,6 +111,8 @@ void push_host_table(lua_State* L, const RuntimeHost& host) {
     lua_setfield(L, -2, "buffer");
     push_vector_library(L);
     lua_setfield(L, -2, "vector");
+    push_integer_library(L);
+    lua_setfield(L, -2, "integer");
     lua_createtable(L, 0, static_cast<int>(kInternalChunks.size()));
     for (const char* chunk : kInternalChunks) {
         lua_pushboolean(L, 1);

@@ -917,7 +917,8 @@ local G = {
   _VERSION = "Luau 0.728",
   bit32 = freeze(bit32), utf8 = freeze(utf8), table = freeze(luau_table), math = freeze(luau_math),
   os = freeze(luau_os), debug = freeze(luau_debug), coroutine = freeze(luau_coroutine),
-  buffer = freeze(host.buffer), vector = freeze(host.vector), string = freeze(luau_string),
+  buffer = freeze(host.buffer), vector = freeze(host.vector), integer = freeze(host.integer),
+  string = freeze(luau_string),
 }
 
 -- String methods look up the library's contents directly; the string

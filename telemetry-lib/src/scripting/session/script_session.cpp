@@ -454,6 +454,10 @@ std::expected<void, ScriptError> load_driver(SessionState& s) {
         return std::unexpected(loaded.error());
     s.engine->push_host_function([&s](lua_State* L) -> std::expected<int, std::string> {
         std::expected<std::optional<double>, std::string> value;
+        // A name is text; a number stands for its text, and any other key is
+        // refused as the library refuses converting it.
+        if (lua_type(L, 1) != LUA_TSTRING && lua_type(L, 1) != LUA_TNUMBER)
+            return std::unexpected(conversion_error(luau_type_name(L, 1), "string"));
         if (s.predefined && lua_type(L, 1) == LUA_TSTRING)
             value = s.predefined->lookup(session_detail::string_at(L, 1));
         else if (s.predefined && lua_type(L, 1) == LUA_TNUMBER)

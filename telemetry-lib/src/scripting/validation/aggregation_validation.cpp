@@ -100,6 +100,19 @@ const SyntheticRange* split_candidate(const std::vector<SyntheticRange>& ranges)
     return best;
 }
 
+// The settings a validation runs with: every named setting at its input's
+// declared default, as a library with nothing set yet would give it.
+ScriptSettings default_settings(const ScriptMeta& meta) {
+    ScriptSettings settings;
+    for (const ScriptInputDecl& input : meta.inputs) {
+        const auto* number = std::get_if<NumberInputDecl>(&input.kind);
+        if (number != nullptr && number->setting)
+            settings.insert_or_assign(*number->setting,
+                                      SettingValue::make(number->default_value, std::nullopt));
+    }
+    return settings;
+}
+
 }  // namespace
 
 void validate_aggregation(ValidationRun& run) {
@@ -109,7 +122,8 @@ void validate_aggregation(ValidationRun& run) {
         run.error(ScriptDiagnostic::from_error("callbacks", meta.error()));
         return;
     }
-    auto script = AggregationScript::load(run.source, options.modules, {}, options.limits);
+    auto script = AggregationScript::load(run.source, options.modules, {}, options.limits,
+                                          default_settings(**meta));
     if (!script) {
         run.error(ScriptDiagnostic::from_error("callbacks", script.error()));
         return;

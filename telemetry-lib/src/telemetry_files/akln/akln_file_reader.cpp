@@ -8,6 +8,7 @@
 #include "telemetry-lib/telemetry_files/date_time.hpp"
 #include "telemetry-lib/telemetry_files/shared_value.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file_state.hpp"
+#include "telemetry-lib/util/log.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::telemetry {
@@ -235,6 +236,10 @@ std::expected<TelemetryFile, AklnFileError> read_akln_file(const std::string& pa
         if (!applied) {
             return std::unexpected(AklnFileError::invalid_data(applied.error()));
         }
+    }
+    for (const SkippedBytes& skipped : reader->skipped()) {
+        module_logger(akln_log_target)
+            ->warn("{}: skipped damaged recording bytes {}..{}", path, skipped.start, skipped.end);
     }
     if (!file.display_name()) {
         file.set_display_name(

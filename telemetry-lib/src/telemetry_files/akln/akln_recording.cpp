@@ -46,6 +46,7 @@ class RecordingReader::Source {
         if (position_ > 0) {
             buffer_.erase(buffer_.begin(),
                           buffer_.begin() + static_cast<std::ptrdiff_t>(position_));
+            offset_ += position_;
             position_ = 0;
         }
         while (buffer_.size() < size && !ended_) {
@@ -88,11 +89,32 @@ class RecordingReader::Source {
     void consume(std::size_t size) { position_ += size; }
     bool ended() const { return ended_; }
 
+    // The file position of the next byte to be read.
+    std::uint64_t position() const { return offset_ + position_; }
+
+    // Moves to a file position: within the buffer when it holds it, else by
+    // seeking the file and starting a fresh buffer there.
+    std::expected<void, RecordingError> seek(std::uint64_t to) {
+        if (to >= offset_ && to <= offset_ + buffer_.size()) {
+            position_ = static_cast<std::size_t>(to - offset_);
+            return {};
+        }
+        if (::lseek(descriptor_, static_cast<off_t>(to), SEEK_SET) < 0) {
+            return std::unexpected(os_error(errno));
+        }
+        buffer_.clear();
+        offset_ = to;
+        position_ = 0;
+        ended_ = false;
+        return {};
+    }
+
   private:
     std::size_t available() const { return buffer_.size() - position_; }
 
     int descriptor_;
     std::vector<std::uint8_t> buffer_;
+    std::uint64_t offset_ = 0;  // file position of buffer_[0]
     std::size_t position_ = 0;
     bool ended_ = false;
 };
@@ -261,6 +283,45 @@ std::expected<AklnFrame, RecordingError> RecordingReader::read_frame() {
     return std::move(*decoded);
 }
 
+std::expected<std::optional<AklnFrame>, RecordingError> RecordingReader::resume_after(
+    std::uint64_t damaged) {
+    // Windows overlap by three bytes, so a marker across their boundary is
+    // found in the later one.
+    constexpr std::size_t window_size = 65536;
+    constexpr std::size_t window_step = window_size - 3;
+    std::uint64_t window_start = damaged + 1;
+    while (true) {
+        if (auto moved = source_->seek(window_start); !moved) {
+            return std::unexpected(moved.error());
+        }
+        auto got = source_->fill(window_size);
+        if (!got) {
+            return std::unexpected(got.error());
+        }
+        const std::size_t window_length = std::min(*got, window_size);
+        const std::vector<std::uint64_t> markers =
+            find_akln_frame_markers(source_->view().first(window_length), window_start);
+        for (std::uint64_t marker : markers) {
+            if (auto moved = source_->seek(marker); !moved) {
+                return std::unexpected(moved.error());
+            }
+            auto frame = read_frame();
+            if (!frame && frame.error().kind == RecordingError::Kind::Io) {
+                return std::unexpected(frame.error());
+            }
+            if (frame && frame->sequence > last_sequence_) {
+                skipped_.push_back({damaged, marker});
+                return std::optional<AklnFrame>(std::move(*frame));
+            }
+        }
+        if (window_length < window_size) {
+            skipped_.push_back({damaged, window_start + window_length});
+            return std::optional<AklnFrame>();
+        }
+        window_start += window_step;
+    }
+}
+
 std::expected<RecordingItem, RecordingError> RecordingReader::next() {
     while (true) {
         if (!queue_.empty()) {
@@ -285,15 +346,23 @@ std::expected<RecordingItem, RecordingError> RecordingReader::next() {
             }
             return RecordingItem(std::move(*line));
         }
+        const std::uint64_t frame_start = source_->position();
         auto frame = read_frame();
-        if (!frame) {
-            // A frame cut by the end of the file ends the recording.
-            if (frame.error().kind == RecordingError::Kind::UnexpectedEnd) {
-                return RecordingItem(RecordingEnd{});
-            }
+        if (!frame && frame.error().kind == RecordingError::Kind::Io) {
             return std::unexpected(frame.error());
         }
-        if (frame->sequence != last_sequence_ + 1) {
+        if (!frame) {
+            // A damaged frame, or one cut by the end of the file: resume at
+            // the next intact frame, or end the recording when none follows.
+            auto resumed = resume_after(frame_start);
+            if (!resumed) {
+                return std::unexpected(resumed.error());
+            }
+            if (!*resumed) {
+                return RecordingItem(RecordingEnd{});
+            }
+            frame = std::move(**resumed);
+        } else if (frame->sequence != last_sequence_ + 1) {
             return std::unexpected(invalid_recording_data("recording frame sequence gap"));
         }
         last_sequence_ = frame->sequence;

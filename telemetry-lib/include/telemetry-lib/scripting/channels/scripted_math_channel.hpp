@@ -66,8 +66,9 @@ class ScriptedMathChannel {
                                       std::optional<ScriptArgBinding> binding) const;
     ScriptedMathChannel reset_arguments() const;
     // The same script with its declaration (name, description, unit, inputs)
-    // read again from its source and modules; its arguments, settings and file
-    // name stay. A source whose declaration cannot be read keeps what it held.
+    // read again from its source and modules; its settings and file name stay,
+    // and so do the arguments of inputs it still declares with the same kind.
+    // A source whose declaration cannot be read keeps what it held.
     ScriptedMathChannel refresh_declaration() const;
     ScriptedMathChannel with_explicit_numbers(const ScriptMeta& declaration) const;
     ScriptedMathChannel with_settings(const ScriptMeta& declaration,

@@ -56,10 +56,20 @@ std::vector<std::uint64_t> find_akln_frame_markers(std::span<const std::uint8_t>
 
 struct RecordingEnd {};
 
+// Bytes of a v3 recording passed over because no intact frame began there:
+// from the start of a damaged frame to the next frame read, or to the end.
+struct SkippedBytes {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    friend bool operator==(const SkippedBytes&, const SkippedBytes&) = default;
+};
+
 // What the recording reader hands out next.
 using RecordingItem = std::variant<AklnSampleRow, TelemetryEvent, AklnDataLine, RecordingEnd>;
 
 // Reads an akln file of any layout (v3 frames, version 2, legacy) item by item.
+// A damaged frame of a v3 recording does not end it: reading resumes at the
+// next frame marker that starts an intact, later frame.
 class RecordingReader {
   public:
     static std::expected<RecordingReader, RecordingError> open(const std::string& path);
@@ -74,11 +84,15 @@ class RecordingReader {
 
     std::expected<RecordingItem, RecordingError> next();
 
+    // The byte ranges passed over so far, in file order.
+    const std::vector<SkippedBytes>& skipped() const { return skipped_; }
+
   private:
     class Source;
     RecordingReader();
 
     std::expected<AklnFrame, RecordingError> read_frame();
+    std::expected<std::optional<AklnFrame>, RecordingError> resume_after(std::uint64_t damaged);
     std::expected<AklnDataLine, RecordingError> read_line();
     std::expected<void, RecordingError> read_older_header();
 
@@ -89,6 +103,7 @@ class RecordingReader {
     std::deque<RecordingItem> queue_;
     std::uint64_t last_sequence_ = 0;
     bool have_header_ = false;
+    std::vector<SkippedBytes> skipped_;
 };
 
 }  // namespace kelvanor::telemetry
