@@ -22,7 +22,7 @@
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/scripting/kit/script_kit.hpp"
 #include "ui-framework/scene.hpp"
-#include "ui-framework/test_app.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 
