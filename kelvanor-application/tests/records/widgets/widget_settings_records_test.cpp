@@ -84,6 +84,12 @@ const std::vector<RecordCase>& events_cases() {
             single_filter_form),
         reads(R"({"scope":"VisibleRange","source":"all","filters":[]})",
               R"({"scope":"VisibleRange","source":"all","filters":[]})"),
+        reads(
+            R"({"scope":"All","source":"all","filters":[["Lap"],"pit",1,null,"km/h"]})",
+            R"({"scope":"All","source":"all","filters":[{"types":["Lap"],"text":"pit","min_value":1.0,"max_value":null,"unit":"km/h"}]})",
+            positional_form),
+        fails(R"({"scope":"All","source":"all","filters":[["Lap"],"pit",1,null,"km/h",7]})",
+              "data did not match any variant of untagged enum Saved"),
         fails(R"({"scope":"All","source":"all","filters":5})",
               "data did not match any variant of untagged enum Saved"),
         fails(R"({"scope":"all","source":"all","filters":[]})",
