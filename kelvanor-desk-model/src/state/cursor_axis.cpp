@@ -112,7 +112,9 @@ std::optional<double> lap_value_on(const telemetry::LapView& lap, CursorAxis axi
 const application::RecordSpec<Coordinates>& Coordinates::spec() {
     using C = Coordinates;
     static const auto spec = application::declare_record<C>(
-        {.name = "Coordinates", .identity = "kelvanor_desk::globals::cursor::Coordinates"},
+        {.name = "Coordinates",
+         .identity = "kelvanor_desk::globals::cursor::Coordinates",
+         .unknown_keys = application::UnknownKeys::skip},
         {field<&C::axis, application::UnitEnum<CursorAxis>>("axis"),
          field<&C::value, kinds::F64>("value"), field<&C::visible, RangeKind>("visible"),
          field<&C::zoom, RangeKind>("zoom"), field<&C::comparison, RangeKind>("comparison")});
