@@ -142,6 +142,38 @@ void paint_value_axes(kui::Window& window, kui::App& app, const std::vector<Stin
     }
 }
 
+// Each axis's reference lines across the plot, dashed in their colour, with their label at the
+// plot's right end; a line outside its axis's range is not drawn.
+void paint_reference_lines(kui::Window& window, kui::App& app, const StintFrame& frame,
+                           const std::vector<StintAxisScale>& scales, kui::Bounds plot,
+                           const Sizes& sizes) {
+    const std::size_t axes = std::min(scales.size(), frame.reference_lines.size());
+    for (std::size_t a = 0; a < axes; ++a) {
+        if (scales[a].logarithmic == 2)
+            continue;
+        for (const auto& mark : frame.reference_lines[a]) {
+            const float y = scales[a].place(mark.value);
+            if (!std::isfinite(y) || y < plot.top() || y > plot.bottom())
+                continue;
+            kui::Path path;
+            path.move_to({plot.left(), std::round(y) + 0.5F})
+                .line_to({plot.right(), std::round(y) + 0.5F});
+            window.paint_stroke(std::move(path), mark.color,
+                                kui::StrokeStyle{.width = std::max(1.0F, sizes.at(1)),
+                                                 .cap = kui::LineCap::butt,
+                                                 .join = kui::LineJoin::miter,
+                                                 .dashes = {sizes.at(4), sizes.at(3)},
+                                                 .dash_offset = 0});
+            if (mark.label.empty())
+                continue;
+            const Label label = shape(app, std::string(mark.label.view()), design::TypeRole::Axis,
+                                      mark.color, sizes);
+            paint_label(window, label,
+                        {plot.right() - label.line.width() - sizes.at(4), y - label.height});
+        }
+    }
+}
+
 // ---- hover read-out
 
 struct HoverCandidate {
@@ -364,6 +396,7 @@ void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
                           plot.bottom(), separator);
     }
     paint_value_axes(window, app, scales, plot, sizes);
+    paint_reference_lines(window, app, frame, scales, plot, sizes);
     window.push_content_mask(plot);
     paint_traces(window, app, frame, x, scales, std::max(1.0F, sizes.at(1)));
     window.pop_content_mask();
@@ -424,6 +457,7 @@ void paint_per_lap_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
     const auto scales =
         stint_axis_scales(frame.axes, frame.axis_ranges, plot.top(), plot.size.height);
     paint_value_axes(window, app, scales, plot, sizes);
+    paint_reference_lines(window, app, frame, scales, plot, sizes);
     std::optional<HoverCandidate> hover;
     for (const StintPerLapSeries& series : chart.series) {
         const StintAxisScale& scale = scales[series.axis];

@@ -15,6 +15,7 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/plot/axis_reference_line.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/script_aggregate_cache.hpp"
 #include "kelvanor-desk/widgets/stint_lap_rows.hpp"
@@ -527,8 +528,11 @@ std::shared_ptr<StintFrame> StintView::build_frame(
             });
         data = frame->chart.axis_data;
     }
-    for (std::size_t a = 0; a < saved_.axes.size(); ++a)
+    for (std::size_t a = 0; a < saved_.axes.size(); ++a) {
         frame->axis_ranges.push_back(resolve_stint_axis_range(saved_.axes[a].axis, data[a]));
+        frame->reference_lines.push_back(
+            resolve_reference_lines(saved_.axes[a].axis.reference_lines, axis_unit(a)));
+    }
     return frame;
 }
 

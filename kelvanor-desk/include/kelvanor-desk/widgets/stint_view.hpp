@@ -19,6 +19,7 @@
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/traces/axis_chart.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/widgets/stint_navigation.hpp"
@@ -68,6 +69,8 @@ struct StintFrame {
     double cursor = 0.0;
     // The displayed range of each axis, from the data of the whole stint.
     std::vector<std::optional<StintRange>> axis_ranges{};
+    // Each axis's reference lines that can be placed, in the axis's display unit and order.
+    std::vector<std::vector<axis::ReferenceLineMark>> reference_lines{};
     StintPerLapChart chart{};  // per-lap view only
     // The zoomed or panned window of the trace view; none for the whole stint.
     std::optional<StintRange> view_window{};
