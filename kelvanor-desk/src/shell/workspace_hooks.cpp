@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <set>
+#include <string>
+
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
@@ -13,6 +16,7 @@
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/root/document_files.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
+#include "kelvanor-desk/root/page_identities.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "telemetry-lib/util/log.hpp"
 
@@ -76,6 +80,11 @@ void restore_pages(kui::App& app, kui::WindowHandle main_window, const applicati
             ->error("The saved pages do not read and stay as they are: {}", layout.error());
         return;
     }
+    // The pages are gathered into one list: an identity met again in a later page, or a nil
+    // one, is given a fresh identity, so every object of the workspace can be named alone.
+    std::set<std::string> seen;
+    for (application::Json& page : layout->pages)
+        root::make_identities_unique(page, seen);
     (void)app.update_window(main_window, [&](kui::Window& window, kui::App& a) {
         if (auto view = root::root_of_window(window, a)) {
             a.update(*view, [&](root::Root& root_view, kui::Context<root::Root>& cx) {
