@@ -10,6 +10,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/units/unit_records.hpp"
 #include "kelvanor-application/records/worker/transfer_receipts.hpp"
+#include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
 #include "kelvanor-desk/files_panel/publication_wait.hpp"
 #include "telemetry-lib/native_import/configured_source_receiver.hpp"
@@ -151,6 +152,12 @@ application::Task<std::expected<telemetry::FileHandle, ApplicationError>> receiv
     const Json& reply, const TrackChangeInputs& inputs, fs::path path) {
     const SourceConfigurationChange& asked = *inputs.configuration;
     const Json change = member(reply, "configuration");
+    // Read by its record first, so a change of the wrong shape fails with the reader's message.
+    if (auto read = application::decode_operation_arguments<
+            application::Record<application::records::workspace_document::ConfigurationChange>>(
+            change);
+        !read)
+        co_return std::unexpected(track_change_failure(read.error().message));
     const auto source =
         std::find_if(inputs.sources.begin(), inputs.sources.end(), [&](const TrackChangeSource& s) {
             return member(change, "source") == s.source.to_string();
