@@ -42,14 +42,10 @@ void with_editing_listeners(kui::Div& r, Weak weak, bool multi_line) {
     listen<input::Backspace>(r, weak,
                              [](auto&, InputState& s, W& w, C& c) { s.on_backspace(w, c); });
     listen<input::Delete>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_delete(w, c); });
-    listen<input::DeleteToBeginningOfLine>(r, weak, [](auto&, InputState& s, W& w, C& c) {
-        s.select_to(s.line_range_at(s.cursor()).start, c);
-        (void)s.replace_text_in_range(std::nullopt, "", w, c);
-    });
-    listen<input::DeleteToEndOfLine>(r, weak, [](auto&, InputState& s, W& w, C& c) {
-        s.select_to(s.line_range_at(s.cursor()).end, c);
-        (void)s.replace_text_in_range(std::nullopt, "", w, c);
-    });
+    listen<input::DeleteToBeginningOfLine>(
+        r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_delete_to_beginning_of_line(w, c); });
+    listen<input::DeleteToEndOfLine>(
+        r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_delete_to_end_of_line(w, c); });
     listen<input::DeleteToPreviousWordStart>(r, weak, [](auto&, InputState& s, W& w, C& c) {
         s.on_delete_to_previous_word_start(w, c);
     });
@@ -92,12 +88,10 @@ void with_motion_listeners(kui::Div& r, Weak weak) {
     listen<input::MoveHome>(r, weak,
                             [](auto&, InputState& s, W& w, C& c) { s.on_move_home(w, c); });
     listen<input::MoveEnd>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_move_end(w, c); });
-    listen<input::MovePageUp>(r, weak, [](auto&, InputState& s, W& w, C& c) {
-        s.collapse_to(0, ScrollStep::backward, w, c);
-    });
-    listen<input::MovePageDown>(r, weak, [](auto&, InputState& s, W& w, C& c) {
-        s.collapse_to(s.text_len(), ScrollStep::forward, w, c);
-    });
+    listen<input::MovePageUp>(r, weak,
+                              [](auto&, InputState& s, W& w, C& c) { s.on_move_page_up(w, c); });
+    listen<input::MovePageDown>(
+        r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_move_page_down(w, c); });
     listen<input::MoveToStart>(r, weak, [](auto&, InputState& s, W& w, C& c) {
         s.collapse_to(0, ScrollStep::backward, w, c);
     });

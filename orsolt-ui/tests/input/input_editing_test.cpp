@@ -420,9 +420,12 @@ TEST(InputEditing, KitActionsReachTheFocusedInputAndPassItWhenUnfocused) {
     EXPECT_EQ(w.s().selected_range, (ByteRange{0, 4}));
     EXPECT_TRUE(w.key("shift-left"));
     EXPECT_EQ(w.s().selected_range, (ByteRange{0, 3}));
-    // A single-line input leaves tab, up, down and escape to the window.
+    // A single-line input leaves tab, up, down, the page keys and escape to the window.
     EXPECT_FALSE(w.key("tab"));
     EXPECT_FALSE(w.key("up"));
+    EXPECT_FALSE(w.key("pagedown"));
+    EXPECT_FALSE(w.key("pageup"));
+    EXPECT_EQ(w.s().selected_range, (ByteRange{0, 3})) << "the page keys move nothing";
     EXPECT_FALSE(w.key("escape"));
     w.window().blur();
     w.draw();

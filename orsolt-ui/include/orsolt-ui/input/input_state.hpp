@@ -179,6 +179,15 @@ class InputState {
     bool text_replaced = false;
     // The caret sits at the end of a wrapped row (after End) rather than the start of the next.
     bool at_line_end = false;
+    // Where a run of Up and Down presses aims: the x on the row (from the last layout) and the
+    // byte column for rows not laid out, taken at `offset`; a cursor placed anywhere else
+    // (a click, an edit) starts a new run.
+    struct PreferredPosition {
+        float x = 0;
+        std::size_t column = 0;
+        std::size_t offset = 0;
+    };
+    std::optional<PreferredPosition> preferred_position;
     bool context_menu_enabled = true;
     // Spaces and tabs are drawn with a mark over them.
     bool show_whitespace = false;
@@ -312,10 +321,15 @@ class InputState {
     void on_backspace(kui::Window& window, kui::Context<InputState>& cx);
     void on_delete_to_previous_word_start(kui::Window& window, kui::Context<InputState>& cx);
     void on_delete_to_next_word_end(kui::Window& window, kui::Context<InputState>& cx);
+    void on_delete_to_end_of_line(kui::Window& window, kui::Context<InputState>& cx);
+    void on_delete_to_beginning_of_line(kui::Window& window, kui::Context<InputState>& cx);
     void on_move_left(kui::Window& window, kui::Context<InputState>& cx);
     void on_move_right(kui::Window& window, kui::Context<InputState>& cx);
     void on_move_up(kui::Window& window, kui::Context<InputState>& cx);
     void on_move_down(kui::Window& window, kui::Context<InputState>& cx);
+    // Page Up and Page Down: as many rows as fit in the text area.
+    void on_move_page_up(kui::Window& window, kui::Context<InputState>& cx);
+    void on_move_page_down(kui::Window& window, kui::Context<InputState>& cx);
     void on_move_home(kui::Window& window, kui::Context<InputState>& cx);
     void on_move_end(kui::Window& window, kui::Context<InputState>& cx);
     void on_copy(kui::Window& window, kui::Context<InputState>& cx);
@@ -362,7 +376,9 @@ class InputState {
     std::string line_break_indentation() const;
     void show_context_menu(const kui::MouseDownEvent& event, std::size_t offset,
                            kui::Window& window, kui::Context<InputState>& cx);
-    void move_vertically(int lines, bool extend, kui::Window& window, kui::Context<InputState>& cx);
+    void move_vertically(std::ptrdiff_t rows, kui::Window& window, kui::Context<InputState>& cx);
+    std::size_t rows_per_page() const;
+    const LaidOutLine* laid_out_row(std::size_t display_row) const;
     void reindex_line_starts();
     void shift_line_starts(ByteRange replaced, std::size_t inserted_bytes);
     Rope text_;
