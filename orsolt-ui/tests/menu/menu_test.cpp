@@ -583,6 +583,30 @@ TEST(PopupMenuSubmenus, ThePointerOpensASubmenuAndAClickInItChooses) {
     EXPECT_FALSE(w.surface_at(100, 30));
 }
 
+// The pointer and the keys move one selection: "enter" runs the row under the pointer, and
+// nothing once the pointer has left the rows.
+TEST(PopupMenuSubmenus, EnterRunsTheRowThePointerRestsOn) {
+    MenuWithSubmenu w;
+    w.open_menu();
+    for (const char* key : {"down", "down"})  // the keyboard on "Channel"
+        w.t.simulate_keystroke(w.handle, key);
+    w.t.simulate_mouse_move(w.handle, {60, 30});  // "Show lap times"
+    w.t.draw(w.handle);
+    w.t.simulate_mouse_move(w.handle, {500, 250});  // off the menu
+    w.t.draw(w.handle);
+    w.t.simulate_keystroke(w.handle, "enter");
+    EXPECT_TRUE(w.chosen.empty()) << "leaving a row clears the selection";
+    w.t.draw(w.handle);
+    std::size_t entries = 0;
+    for (const auto& node : w.window().access_nodes())
+        entries += node.info.role == kui::AccessRole::menu_item;
+    EXPECT_EQ(entries, 2u) << "the menu stays open";
+    w.t.simulate_mouse_move(w.handle, {60, 30});
+    w.t.draw(w.handle);
+    w.t.simulate_keystroke(w.handle, "enter");
+    EXPECT_EQ(w.chosen, (std::vector<std::string>{"Show lap times"}));
+}
+
 // A menu opened in the window's bottom right corner opens its submenu to the left and upwards,
 // where every entry can be reached.
 TEST(PopupMenuSubmenus, ASubmenuAtTheWindowsCornerOpensInsideIt) {
