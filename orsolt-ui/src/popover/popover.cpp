@@ -99,10 +99,20 @@ kui::AnyElement Popover::render(kui::Window& window, kui::App& app) && {
     if (trigger_builder_)
         trigger_ = (*trigger_builder_)(app.read(state).open);
     if (trigger_) {
+        anchor.capture_any_mouse_down(
+            [state](const kui::MouseDownEvent&, kui::Window&, kui::App& a) {
+                a.update(state, [](PopoverState& s, kui::Context<PopoverState>&) {
+                    s.open_at_press = s.open;
+                });
+            });
         anchor.child(std::move(*trigger_))
-            .on_click([state](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+            .on_click([state](const kui::ClickEvent& e, kui::Window& w, kui::App& a) {
                 a.update(state, [&](PopoverState& s, kui::Context<PopoverState>& cx) {
-                    s.toggle_open(w, cx);
+                    const bool was_open = e.is_keyboard() ? s.open : s.open_at_press;
+                    if (was_open)
+                        s.dismiss(w, cx);
+                    else if (!s.open)
+                        s.toggle_open(w, cx);
                 });
             });
     }
@@ -122,6 +132,11 @@ kui::AnyElement Popover::render(kui::Window& window, kui::App& app) && {
             surface.refine_style(*style_);
         // Escape closes the popover; every other action goes on to the elements around it.
         surface.on_action<ui::Cancel>([state](const ui::Cancel&, kui::Window& w, kui::App& a) {
+            a.update(state,
+                     [&](PopoverState& st, kui::Context<PopoverState>& cx) { st.dismiss(w, cx); });
+        });
+        // A press anywhere else closes the popover and still reaches what it fell on.
+        surface.on_mouse_down_out([state](const kui::MouseDownEvent&, kui::Window& w, kui::App& a) {
             a.update(state,
                      [&](PopoverState& st, kui::Context<PopoverState>& cx) { st.dismiss(w, cx); });
         });
