@@ -9,6 +9,7 @@
 #include "orsolt-ui/input/input_mask.hpp"
 #include "orsolt-ui/input/rope.hpp"
 #include "orsolt-ui/input/text_wrapper.hpp"
+#include "orsolt-ui/scroll/auto_scroll.hpp"
 
 #include "ui-framework/context.hpp"
 #include "ui-framework/focus.hpp"
@@ -72,6 +73,24 @@ struct InputMode {
     bool line_numbers = false;
     std::string language;
     TabSize tab_size;
+};
+
+// The scrolling by itself of a drag selection and its ticking task. A task has one owner, so a
+// copy of an input's state starts idle.
+struct InputAutoScroll {
+    std::shared_ptr<AutoScrollState> state = std::make_shared<AutoScrollState>();
+    kui::Task<> task;
+
+    InputAutoScroll() = default;
+    InputAutoScroll(const InputAutoScroll&) {}
+    InputAutoScroll& operator=(const InputAutoScroll&) {
+        auto_scroll_stop(*state, task);
+        state = std::make_shared<AutoScrollState>();
+        return *this;
+    }
+    InputAutoScroll(InputAutoScroll&&) = default;
+    InputAutoScroll& operator=(InputAutoScroll&&) = default;
+    ~InputAutoScroll() = default;
 };
 
 // How a scroll towards an offset moves: pointer placement uses `wrapped`.
@@ -171,6 +190,10 @@ class InputState {
     std::optional<ByteRange> marked_range;
     std::optional<ByteRange> selected_word_range;
     bool selecting = false;
+    // A drag selection held near the top or bottom edge keeps the text scrolling, and the
+    // selection follows to the character under the pointer's last position.
+    InputAutoScroll auto_scroll;
+    std::optional<kui::Point> drag_position;
     bool disabled = false;
     bool loading = false;  // the field shows a spinner in place of its clear button and glyph
     // The text is drawn as bullets and never leaves through the clipboard.
@@ -342,8 +365,10 @@ class InputState {
     void on_blur(kui::Window& window, kui::Context<InputState>& cx);
     void on_mouse_down(const kui::MouseDownEvent& event, kui::Window& window,
                        kui::Context<InputState>& cx);
-    void on_drag_move(kui::Point position, kui::Context<InputState>& cx);
+    void on_drag_move(kui::Point position, kui::Window& window, kui::Context<InputState>& cx);
     void on_mouse_up(kui::Context<InputState>& cx);
+    // One step of the drag's scrolling by itself: `speed` pixels down (negative: up).
+    bool auto_scroll_tick(float speed, kui::Context<InputState>& cx);
 
     // Folds the foldable range starting on `line`, or unfolds the fold there.
     void toggle_fold(std::size_t line, kui::Context<InputState>& cx);
