@@ -367,7 +367,8 @@ void InputState::on_paste(kui::Window& window, kui::Context<InputState>& cx) {
 
 void InputState::on_enter(bool secondary, bool shift, kui::Window& window,
                           kui::Context<InputState>& cx) {
-    if (is_multi_line() && !secondary)
+    // Both enters break a line of a multi-line input; subscribers still tell them apart.
+    if (is_multi_line())
         replace_text_in_range(std::nullopt, "\n" + line_break_indentation(), window, cx);
     cx.emit(
         InputEvent{.kind = InputEvent::Kind::press_enter, .secondary = secondary, .shift = shift});
