@@ -5,6 +5,7 @@
 
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/input/open_popup_query.hpp"
+#include "orsolt-ui/input/rope_ext.hpp"
 #include "orsolt-ui/locale/localized_texts.hpp"
 #include "orsolt-ui/menu/native_context_menu.hpp"
 #include "ui-framework/window.hpp"
@@ -45,7 +46,8 @@ void InputState::on_mouse_down(const kui::MouseDownEvent& event, kui::Window& wi
     std::size_t offset = index_for_mouse_position(event.position);
     bool primary = event.button == kui::MouseButton::left;
     if (primary && event.click_count >= 3) {
-        selected_range = line_range_at(offset);
+        // The whole line of the text, a CR before its line feed included.
+        selected_range = orsolt::ui::line_range_at(text_, offset);
         selection_reversed = false;
         selected_word_range.reset();
     } else if (primary && event.click_count == 2) {

@@ -110,6 +110,22 @@ TEST(InputPointer, PressesPlaceTheCursorAndSelectWordsAndLines) {
     }
 }
 
+// A line that ends in CR LF is selected with its CR; the last line runs to the text's end.
+TEST(InputPointer, ATripleClickSelectsTheLineWithItsCarriageReturn) {
+    InputWindow w;
+    w.open([](InputState s) {
+        return std::move(s).multi_line(3, 3, 3).default_value("lap 1\r\nlap 2");
+    });
+    w.focus();
+    for (int count : {1, 2, 3}) {
+        kui::MouseDownEvent press;
+        press.position = w.point_at(2);
+        press.click_count = count;
+        w.press(press);
+    }
+    EXPECT_EQ(w.s().selected_range, (ByteRange{0, 6}));
+}
+
 TEST(InputPointer, ARightClickShowsTheDefaultMenuAtThePointer) {
     PointerInput w;
     w.open_text();
