@@ -235,11 +235,19 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
         w.stop_propagation();
     });
     row.on_scroll_wheel([weak](const kui::ScrollWheelEvent& e, kui::Window& w, kui::App& a) {
+        bool moved = false;
         (void)a.update(weak, [&](InputState& s, kui::Context<InputState>& cx) {
-            kui::Point d = e.delta.pixel_delta(w.line_height());
-            s.update_scroll_offset(kui::Point{s.scroll_offset.x + d.x, s.scroll_offset.y + d.y},
-                                   cx);
+            const kui::Pixels line = s.last_layout && s.last_layout->line_height > 0
+                                         ? s.last_layout->line_height
+                                         : w.line_height();
+            const kui::Point d = e.delta.pixel_delta(line);
+            const kui::Point old = s.scroll_offset;
+            s.update_scroll_offset(kui::Point{old.x + d.x, old.y + d.y}, cx);
+            moved = s.scroll_offset.x != old.x || s.scroll_offset.y != old.y;
         });
+        // Text at its scroll limit leaves the wheel to the scroll area around it.
+        if (moved)
+            w.stop_propagation();
     });
     with_editing_listeners(row, weak, state.is_multi_line());
     with_motion_listeners(row, weak);
