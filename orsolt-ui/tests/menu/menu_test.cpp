@@ -291,6 +291,57 @@ TEST(ContextMenu, ARightClickOpensTheMenuAndAnEntryRunsAndClosesIt) {
     EXPECT_FALSE(same_rgb(f.pixel(150, 24), design::design_color("app"))) << "menu closed";
 }
 
+// The entries are built once per right click; a builder that gives none opens nothing: no
+// surface, no layer over the window, and the focus stays where it was.
+TEST(ContextMenu, EntriesAreBuiltOncePerRightClickAndNoEntriesOpenNothing) {
+    MenuWindow w;
+    int builds = 0;
+    bool with_entries = false;
+    int wheel_turns = 0;
+    w.open([&](kui::Window&, kui::App&) {
+        auto target = kui::div();
+        target.id("target")
+            .size(kui::px(100))
+            .on_scroll_wheel(
+                [&](const kui::ScrollWheelEvent&, kui::Window&, kui::App&) { ++wheel_turns; });
+        return kui::into_any(context_menu(kui::into_any(std::move(target)),
+                                          [&](PopupMenu m, kui::Window&, kui::App&) {
+                                              ++builds;
+                                              if (with_entries)
+                                                  m = std::move(m).item("Hide", false, false);
+                                              return m;
+                                          }));
+    });
+    const auto right_press = [&] {
+        (void)w.app.update_window(w.handle, [](kui::Window& win, kui::App&) {
+            win.dispatch_mouse_down({kui::MouseButton::right, {20, 20}, {}, 1});
+        });
+        for (int i = 0; i < 3; ++i)
+            w.t.draw(w.handle);
+    };
+    const auto entries = [&] {
+        std::size_t n = 0;
+        for (const auto& node : w.window().access_nodes())
+            n += node.info.role == kui::AccessRole::menu_item;
+        return n;
+    };
+    right_press();
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(entries(), 0u);
+    (void)w.app.update_window(w.handle, [](kui::Window& win, kui::App&) {
+        kui::ScrollWheelEvent e;
+        e.position = {20, 20};
+        e.delta = kui::ScrollDelta::lines({0, 1});
+        win.dispatch_scroll_wheel(e);
+    });
+    EXPECT_EQ(wheel_turns, 1) << "no layer shields the wheel";
+
+    with_entries = true;
+    right_press();
+    EXPECT_EQ(builds, 2) << "built once for the click, not once per frame";
+    EXPECT_EQ(entries(), 1u);
+}
+
 // A context menu over a target that counts its own right presses and the wheel turned over it.
 struct MenuOverAWheelTarget : MenuWindow {
     int right_presses = 0;
