@@ -16,6 +16,8 @@ namespace {
 
 // The surface keeps this far from the trigger and from the window's edges.
 constexpr float surface_gap_rems = 4.f / 14;
+// The surface keeps this far inside the window's edges, in rems (8 px at the 14 px root size).
+constexpr float window_margin_rems = 8.f / 14;
 
 }  // namespace
 
@@ -120,14 +122,7 @@ kui::AnyElement Popover::render(kui::Window& window, kui::App& app) && {
     if (s.open && content_) {
         kui::AnyView view = content_view(state, *content_, window, app);
         auto surface = floating_surface(kui::div(), app);
-        surface.id("surface")
-            .key_context("Popover")
-            .track_focus(s.focus_handle)
-            .absolute()
-            .top(kui::relative(1))
-            .left(kui::px(0))
-            .mt(kui::rems(surface_gap_rems))
-            .block_mouse();
+        surface.id("surface").key_context("Popover").track_focus(s.focus_handle).block_mouse();
         if (style_)
             surface.refine_style(*style_);
         // Escape closes the popover; every other action goes on to the elements around it.
@@ -141,8 +136,20 @@ kui::AnyElement Popover::render(kui::Window& window, kui::App& app) && {
                      [&](PopoverState& st, kui::Context<PopoverState>& cx) { st.dismiss(w, cx); });
         });
         surface.child(view);
-        // Painted above the rest of the window.
-        anchor.child(kui::deferred(std::move(surface)).priority(1));
+        // Hung below the trigger's bottom-left corner, moved back inside the window where it
+        // would cross an edge, and painted above the rest of the window.
+        // The hanger is as wide as the window, so the surface takes its own width however
+        // narrow the trigger; it paints nothing and takes no presses.
+        auto hanger = kui::div();
+        hanger.absolute()
+            .top(kui::relative(1))
+            .left(kui::px(0))
+            .w(kui::px(window.viewport_size().width))
+            .mt(kui::rems(surface_gap_rems))
+            .child(kui::anchored()
+                       .margin(window.rem_size() * window_margin_rems)
+                       .child(std::move(surface)));
+        anchor.child(kui::deferred(std::move(hanger)).priority(1));
     }
     root.child(std::move(anchor));
     return kui::into_any(std::move(root));

@@ -147,6 +147,30 @@ TEST(PopoverElement, TheTriggerOpensTheSurfaceAndTheContentIsMadeOnce) {
     EXPECT_EQ(made, 1);
 }
 
+// A surface that would cross the window's right edge is moved back to end 8 px inside it; it
+// stays 4 px below the trigger.
+TEST(PopoverElement, ASurfaceNearTheWindowsEdgeIsMovedInsideIt) {
+    auto content = [](kui::Window&, kui::App& app) {
+        return PopoverContent{kui::to_any_view(app.new_entity_with(Content{})), std::nullopt};
+    };
+    ChromeWindow w{{400, 300}, [&](kui::Div& view, kui::Window&, kui::App&) {
+                       view.child(kui::div().w_full().flex().flex_row().justify_end().child(
+                           Popover("laps")
+                               .trigger(kui::into_any(kui::div().w(kui::px(30)).h(kui::px(24))))
+                               .content(content)));
+                   }};
+    w.click({385, 12});
+    kui::FrameImage frame = w.shoot("popover_at_the_edge.png");
+    const int y = 24 + 4 + 30;
+    int right = -1;
+    for (int x = 0; x < 400; ++x)
+        if (testing::pixel_is(frame, x, y, testing::token_rgba("border")))
+            right = x;
+    EXPECT_EQ(right, 400 - 8 - 1) << "the surface's right border, 8 px inside the window";
+    EXPECT_TRUE(testing::pixel_is(frame, 300, 24 + 4, testing::token_rgba("border")))
+        << "its top border 4 px below the trigger";
+}
+
 TEST(PopoverElement, ATriggerBuiltEachFrameIsDrawnPressedWhileOpen) {
     std::vector<bool> drawn_open;
     auto content = [](kui::Window&, kui::App& app) {
