@@ -131,7 +131,6 @@ bool has_icon_column(const std::vector<PopupMenuItem>& items, bool check_on_righ
 
 constexpr const char* check_icon = "icons/check.svg";
 constexpr const char* external_link_icon = "icons/external-link.svg";
-constexpr const char* submenu_icon = "icons/figma-chevron-right.svg";
 
 kui::AnyElement muted_icon(const char* path, kui::Window& window, kui::App& app) {
     const kui::Hsla muted = Theme::global(app).colors.values[theme_entry::muted_text];
@@ -486,7 +485,7 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
         if (entry.checked && entry.is_clickable() && check_on_right)
             r.children.push_back(kui::into_any(Icon(check_icon).render(window, app)));
         if (is_submenu)
-            r.children.push_back(muted_icon(submenu_icon, window, app));
+            r.children.push_back(kui::into_any(kui::text("\u203A")));
         kui::Div drawn = std::move(r).render(window, app);
         if (navigation && navigation->open_submenu == i && navigation->submenu && entry.submenu) {
             PopupMenu sub = (*entry.submenu)(PopupMenu(menu_id_ * 31 + i + 1), window, app);

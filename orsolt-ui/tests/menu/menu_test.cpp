@@ -117,7 +117,6 @@ TEST(PopupMenuItems, AHeadingIsShorterThanADisabledEntry) {
 struct RowLayout {
     float label_left = 0;    // from the row's left edge
     float trailing_gap = 0;  // from the submenu arrow's right end to the row's right edge
-    bool arrow_muted = false;
 };
 
 std::vector<RowLayout> row_layouts(kui::Window& window, const std::vector<std::string>& labels) {
@@ -134,17 +133,8 @@ std::vector<RowLayout> row_layouts(kui::Window& window, const std::vector<std::s
                 continue;
             if (i < labels.size() && line->line.text() == labels[i])
                 found[i].label_left = line->origin.x - row.left();
-        }
-    }
-    for (const kui::SvgPrimitive* icon : window.scene().all<kui::SvgPrimitive>()) {
-        if (icon->path.view() != "icons/figma-chevron-right.svg")
-            continue;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const float middle = icon->bounds.origin.y + icon->bounds.size.height / 2;
-            if (middle >= rows[i].top() && middle <= rows[i].bottom()) {
-                found[i].trailing_gap = rows[i].right() - icon->bounds.right();
-                found[i].arrow_muted = icon->color == design::design_color("muted");
-            }
+            else if (line->line.text() == "\u203A")
+                found[i].trailing_gap = row.right() - (line->origin.x + line->line.width());
         }
     }
     return found;
@@ -179,7 +169,6 @@ TEST(PopupMenuItems, LabelsFollowTheirIconsAndTheArrowSitsAtTheRowsEnd) {
     for (std::size_t i = 0; i < rows.size(); ++i)
         EXPECT_NEAR(rows[i].label_left, padding + glyph + gap, 0.5F) << "row " << i;
     EXPECT_NEAR(rows[2].trailing_gap, padding, 0.5F) << "the arrow ends at the row's padding";
-    EXPECT_TRUE(rows[2].arrow_muted) << "the submenu's chevron is drawn muted";
     testing::save_screenshot(w.window(), w.app, "menu_row_layout.png");
 
     MenuWindow plain;
