@@ -63,7 +63,10 @@ orsolt::ui::Notification cloud_operation_notification(std::uint64_t id,
     auto notification = orsolt::ui::Notification::make()
                             .with_key(typeid(CloudOperationNotificationKey), element_id)
                             .with_title(kui::SharedString(content.label()))
-                            .with_message(kui::SharedString(content.shown_message()));
+                            .with_message(kui::SharedString(content.shown_message()))
+                            // An operation's card stays until the person dismisses it, outcome
+                            // and all.
+                            .with_auto_hide(false);
     if (const auto* outcome = std::get_if<CloudOutcome>(&content.state)) {
         notification = std::move(notification).with_kind(outcome->kind);
         if (!outcome->open_url)
@@ -81,10 +84,8 @@ orsolt::ui::Notification cloud_operation_notification(std::uint64_t id,
             });
     }
 
-    // A running operation stays until it ends.
     notification =
         std::move(notification)
-            .with_auto_hide(false)
             .with_content([element_id, detail = std::get<CloudProgress>(content.state).detail,
                            percent = content.shown_progress()](const orsolt::ui::Notification&,
                                                                kui::Window&, kui::App&) {

@@ -28,12 +28,17 @@ bool OrsoltCloud::upload_ready() const {
            !account->upload_teams.empty();
 }
 
-std::pair<std::uint64_t, CancelFlag> OrsoltCloud::register_upload() {
+std::pair<std::uint64_t, CancelFlag> OrsoltCloud::register_operation() {
     std::uint64_t id = ++last_upload_id;
-    upload_queue.push_back(id);
     CancelFlag flag = std::make_shared<std::atomic<bool>>(false);
     running_uploads[id] = flag;
     return {id, flag};
+}
+
+std::pair<std::uint64_t, CancelFlag> OrsoltCloud::register_upload() {
+    auto registered = register_operation();
+    upload_queue.push_back(registered.first);
+    return registered;
 }
 
 void OrsoltCloud::start_file_upload(std::uint8_t kind, TrackUploadRequest request,

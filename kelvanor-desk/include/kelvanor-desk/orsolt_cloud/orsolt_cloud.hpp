@@ -416,6 +416,9 @@ class OrsoltCloud {
                                 kui::Context<OrsoltCloud>& cx);
     // A new upload id, queued, with a fresh cancel flag.
     std::pair<std::uint64_t, CancelFlag> register_upload();
+    // A new id for an operation that is not an upload (a download), with a fresh cancel flag. It
+    // stays out of the upload queue, whose head the runtime's upload reports refer to.
+    std::pair<std::uint64_t, CancelFlag> register_operation();
     void finish_local_export(std::uint64_t id, CancelFlag cancel, FilesUpload upload,
                              std::expected<std::filesystem::path, std::string> file,
                              kui::Context<OrsoltCloud>& cx);
