@@ -355,6 +355,43 @@ TEST_F(CloudRuntimeHostTest, ALapUploadOffersItsLapsAndThePickOrAWithdrawalEndsI
     }));
 }
 
+// Laps sent with a track file and no chosen definition are imported on that track: the import asks
+// for a new definition made from the file rather than refusing the laps.
+TEST_F(CloudRuntimeHostTest, LapsWithATrackFileAreImportedOnThatTrack) {
+    using namespace testing;
+    CloudTestServer storage({});
+    auto routes = this->routes(storage, {});
+    routes["POST /v1/lap-imports"] = {json_reply(500, R"({"detail":"stop here"})")};
+    CloudTestServer api(routes);
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    ASSERT_TRUE(host->post(
+        {.session = 0,
+         .command = StartFilesUpload{
+             .upload_id = 1,
+             .upload = {.kind = upload_kind_laps,
+                        .request =
+                            FileUploadRequest{.data_file = file_with("laps", "run.ibt"),
+                                              .further_files = {file_with("track", "ring.ktrck")},
+                                              .video_choice = {}},
+                        .team = {.id = "org-1", .name = "Team", .logo_url = {}},
+                        .choices = {}},
+             .cancel = std::make_shared<std::atomic<bool>>(false)}}));
+    ASSERT_TRUE(reports.wait_for(is_job<JobFailed>));
+    EXPECT_NE(reports.jobs<JobFailed>().at(0).text, lap_needs_track_message);
+    const auto requests = api.requests();
+    const auto created = std::find_if(requests.begin(), requests.end(), [](const auto& r) {
+        return r.method == "POST" && r.target == "/v1/lap-imports";
+    });
+    ASSERT_NE(created, requests.end());
+    const auto body = nlohmann::json::parse(created->body);
+    const auto& definition = body.at("trackDefinition");
+    EXPECT_EQ(definition.at("definitionName"), "ring");
+    EXPECT_EQ(definition.at("track").at("name"), "ring");
+    EXPECT_EQ(definition.at("useEmbeddedName"), false);
+    EXPECT_EQ(definition.at("file").at("fileName"), "ring.ktrck");
+}
+
 // Transfers belong to the sign-in they were posted under. An upload running when the person
 // signs out and in again fails with its own session's end without ending the new one; a download
 // still queued then never runs and ends as cancelled.
