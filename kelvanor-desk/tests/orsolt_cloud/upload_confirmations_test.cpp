@@ -457,6 +457,39 @@ TEST_F(CancelTest, TheUploadsCardShowsItsProgressAndItsCancelButtonCancelsIt) {
     EXPECT_NE(w.button("Open"), nullptr);
 }
 
+// A failed operation's card tells the failure in the user's words, not the runtime's raw text;
+// a text no rule knows is shown as it is, ending in one full stop.
+TEST_F(CancelTest, AFailedOperationsCardTellsTheFailureInTheUsersWords) {
+    const struct {
+        const char* raw;
+        const char* shown;
+    } cases[] = {
+        {"transfer request failed: error sending request for url (https://storage/x)",
+         "The connection was interrupted. Check your connection and try again."},
+        {"Upload rejected: storage_quota_exceeded",
+         "This upload does not fit in your team's available Orsolt Cloud storage. Delete stored "
+         "files or cancel uploads in progress to free space, then try again."},
+        {"The lap import is failed", "The lap import is failed."},
+    };
+    for (const auto& c : cases) {
+        const std::uint64_t id = start_upload();
+        run([&](OrsoltCloud& cloud, kui::Context<OrsoltCloud>& cx) {
+            cloud.show_operation_status(
+                id,
+                CloudNotificationContent{CloudOutcome{
+                    .kind = orsolt::ui::NotificationKind::Error, .label = "Lap", .message = c.raw}},
+                cx);
+        });
+        w.settle();
+        std::vector<std::string> told;
+        for (const auto& note : w.app.read(w.root().notification_list()).notifications())
+            if (const auto& message = note.read(w.app).message)
+                told.emplace_back(message->view());
+        EXPECT_NE(std::find(told.begin(), told.end(), c.shown), told.end()) << c.raw;
+        EXPECT_EQ(std::find(told.begin(), told.end(), c.raw), told.end()) << c.raw;
+    }
+}
+
 TEST_F(CancelTest, CancellingWithoutARuntimeStillSetsTheFlagAndStatus) {
     std::uint64_t id = start_upload();
     change([](OrsoltCloud& c) {
