@@ -231,29 +231,6 @@ TEST_F(BrowserActionsTest, MoreCurrentEventsAsksForThePageShownWhenTheButtonWasD
     EXPECT_FALSE(render_more_current_events_button(cloud, w.app));
 }
 
-TEST_F(BrowserActionsTest, LapImportProgressUsesTheFrontUploadOrOneOfItsOwn) {
-    change([](OrsoltCloud& c) {
-        c.last_upload_id = 4;
-        c.notification_window = std::nullopt;
-    });
-    run([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
-        c.show_lap_import_progress("Choose which detected laps to import.", cx);
-    });
-    EXPECT_EQ(state().upload_queue, (std::deque<std::uint64_t>{5}));
-    EXPECT_FALSE(state().running_uploads.at(5)->load());
-    run([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
-        c.show_lap_import_progress("Importing selected laps...", cx);
-    });
-    EXPECT_EQ(state().upload_queue.size(), 1u);
-    EXPECT_EQ(state().operation_notifications.size(), 1u);
-    const auto& progress =
-        std::get<CloudProgress>(state().operation_notifications.at(5).content.state);
-    EXPECT_EQ(progress.label, "selected laps");
-    EXPECT_EQ(progress.message, "Importing selected laps...");
-    EXPECT_FLOAT_EQ(progress.progress, 97);
-    EXPECT_FALSE(progress.detail || progress.cancel_requested);
-}
-
 TEST_F(BrowserActionsTest, FilesFromTheUploadMenuOpenTheirKindsConfirmation) {
     struct Case {
         std::uint8_t kind;

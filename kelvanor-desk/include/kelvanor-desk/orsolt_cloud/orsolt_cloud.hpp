@@ -274,7 +274,6 @@ class OrsoltCloud {
     // switch and the end of a session drop them, and the options they were chosen from.
     void forget_tag_and_driver_choices();
     void reload_team_resources(kui::Context<OrsoltCloud>& cx);
-    void show_lap_import_progress(std::string message, kui::Context<OrsoltCloud>& cx);
     void confirm_file_upload(std::uint8_t kind, std::filesystem::path data_file,
                              std::vector<std::filesystem::path> further_files,
                              std::optional<std::string> video_choice, kui::Window& window,
