@@ -264,6 +264,38 @@ TEST(SatelliteTiles, TilesAreAskedForOnceTheViewHasBeenStillAndShowThroughAZoomU
     EXPECT_LT(zoomed[0].rect.size.width, settled[0].rect.size.width) << "a finer zoom, shrunk";
 }
 
+// A held tile stands in for another zoom's only while its reply allows it to be shown: one the
+// proxy gave no freshness is drawn at its own zoom but never through a zoom.
+TEST(SatelliteTiles, AnExpiredTileDoesNotShowThroughAZoom) {
+    testing::TemporaryFolder folder;
+    const std::string tile = png_tile(QColor(0, 200, 0));
+    LoopbackProxy proxy([&](const std::string& request) {
+        if (request.find("/viewport?") != std::string::npos)
+            return LoopbackProxy::Reply{
+                .status = 200, .headers = {}, .body = R"({"copyright":null})"};
+        return LoopbackProxy::Reply{.status = 200, .headers = {}, .body = tile};
+    });
+    kui::TestApp test_app;
+    auto layer =
+        std::make_shared<SatelliteLayer>(SatelliteSettings{.proxy_url = proxy.url(),
+                                                           .cache_size_bytes = 0,
+                                                           .tile_requests_per_minute = 1000,
+                                                           .metadata_requests_per_minute = 100,
+                                                           .install_id = "id",
+                                                           .cache_folder = folder.path()});
+    const auto prepare = [&](double metres_per_px) {
+        return layer->prepare(north_up_view(metres_per_px), test_app.app(), [] {});
+    };
+    (void)prepare(2.0);
+    test_app.advance_clock(settle_delay);
+    for (int i = 0; i < 20; ++i) {
+        (void)prepare(2.0);
+        test_app.run_until_parked();
+    }
+    ASSERT_FALSE(prepare(2.0).empty()) << "its own zoom's tiles are drawn";
+    EXPECT_TRUE(prepare(8.0).empty()) << "but none stands in for another zoom's";
+}
+
 // A map's layer as the program makes it from the user's maps settings, over a proxy on loopback
 // that serves green tiles and names the imagery while `healthy`, and answers 503 otherwise.
 struct LayerOverProxy {
