@@ -235,10 +235,11 @@ TEST_F(BrowserActionsTest, FilesFromTheUploadMenuOpenTheirKindsConfirmation) {
     struct Case {
         std::uint8_t kind;
         const char* title;
+        float width_px;  // a file's upload has room for its event, session and car choices
     };
-    for (const Case& c : std::vector<Case>{{0, "Upload Track to Cloud"},
-                                           {1, "Upload Lap to Cloud"},
-                                           {2, "Upload Outing to Cloud"}}) {
+    for (const Case& c : std::vector<Case>{{0, "Upload Track to Cloud", 420},
+                                           {1, "Upload Lap to Cloud", 520},
+                                           {2, "Upload Outing to Cloud", 520}}) {
         SCOPED_TRACE(c.title);
         run([&](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
             s.confirm_file_upload(c.kind, "/data/run.kln", {"/data/run.mp4"}, "front", w.window,
@@ -246,6 +247,8 @@ TEST_F(BrowserActionsTest, FilesFromTheUploadMenuOpenTheirKindsConfirmation) {
         });
         ASSERT_EQ(w.dialog_count(), 1u);
         EXPECT_EQ(w.dialog_title(), c.title);
+        ASSERT_NE(w.dialog_panel(), nullptr);
+        EXPECT_FLOAT_EQ(w.dialog_panel()->bounds.size.width, c.width_px);
         orsolt::ui::close_top_dialog(w.window, w.app);
     }
 
