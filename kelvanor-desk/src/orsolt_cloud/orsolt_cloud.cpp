@@ -1,6 +1,8 @@
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 
+#include "kelvanor-desk/orsolt_cloud/cloud_select.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "telemetry-lib/track/track_file.hpp"
 
 namespace kelvanor::desk {
 
@@ -11,6 +13,17 @@ constexpr const char* preparing = "Preparing...";
 std::string upload_name(const std::filesystem::path& file) {
     std::string name = file.filename().string();
     return name.empty() ? "selected file" : name;
+}
+
+// A track definition is shown under the name of the track its file holds; a file that does not
+// read as a track, or a track without a name, under the file's name.
+std::string track_upload_name(const std::filesystem::path& file) {
+    if (const auto track = telemetry::load_track_file(file)) {
+        const std::string_view name = trim_white_space(track->name());
+        if (!name.empty())
+            return std::string(name);
+    }
+    return upload_name(file);
 }
 
 CloudNotificationContent preparing_content(std::string label) {
@@ -45,7 +58,8 @@ void OrsoltCloud::start_file_upload(std::uint8_t kind, TrackUploadRequest reques
                                     OrganizationRef team, kui::Context<OrsoltCloud>& cx) {
     if (!runtime)
         return;
-    std::string name = upload_name(request.file);
+    std::string name = kind == upload_kind_track_definition ? track_upload_name(request.file)
+                                                            : upload_name(request.file);
     auto [id, flag] = register_upload();
     status_text = preparing;
     show_operation_status(id, preparing_content(std::move(name)), cx);

@@ -2,8 +2,11 @@
 
 #include "cloud_fixture.hpp"
 
+#include "support/temporary_folder.hpp"
+
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "telemetry-lib/track/track.hpp"
+#include "telemetry-lib/track/track_file.hpp"
 
 #include "telemetry-lib/util/log.hpp"
 
@@ -659,6 +662,35 @@ TEST_F(UploadConfirmationTest, AnUploadOfLoadedDataIsNamedByItsSubjectElseByItsK
     }
     // Two uploads started one after the other are queued in that order.
     EXPECT_EQ(state().upload_queue, (std::deque<std::uint64_t>{1, 2, 3, 4}));
+}
+
+// A track definition's upload is shown under the name of the track its file holds; a track
+// without a name, or a file that is no track, under the file's name.
+TEST_F(UploadConfirmationTest, ATrackUploadIsNamedByTheTrackItsFileHolds) {
+    sign_in(teams(1), "team-1");
+    testing::TemporaryFolder tracks;
+    const auto saved = [&](std::string file, std::string name) {
+        const telemetry::Track track(
+            47.2, 14.76, {{47.2, 14.76}, {47.201, 14.76}},
+            {telemetry::Sector{.name = std::nullopt, .start_point = {47.2, 14.76}}},
+            std::move(name));
+        const auto path = tracks.path() / file;
+        EXPECT_TRUE(telemetry::save_track_file(track, path));
+        return path;
+    };
+    std::ofstream(tracks.path() / "notes.ktrck") << "not a track";
+    const struct {
+        std::filesystem::path file;
+        std::string shown;
+    } cases[] = {{saved("ring.ktrck", " Ring West\u00a0"), "Ring West"},
+                 {saved("blank.ktrck", " "), "blank.ktrck"},
+                 {tracks.path() / "notes.ktrck", "notes.ktrck"}};
+    for (const auto& c : cases) {
+        run([&](OrsoltCloud& cloud, kui::Context<OrsoltCloud>& cx) {
+            cloud.confirm_track_upload({c.file, {}}, w.window, cx);
+        });
+        EXPECT_EQ(state().operation_label(state().last_upload_id, ""), c.shown) << c.file;
+    }
 }
 
 TEST_F(UploadConfirmationTest, AFileTheRuntimeNoLongerTakesIsRemoved) {
