@@ -203,10 +203,19 @@ TEST(PlotSettingsPanel, AxesAreAddedUpToFourAndTheLastOneStays) {
     EXPECT_FALSE(w.texts("Axis 4").empty()) << "an unnamed axis is labelled by its place";
     EXPECT_EQ(w.edited().axes[1].name, "Axis 2") << "a new axis is named for its place";
     EXPECT_EQ(w.edited().axes[3].name, "Axis 4");
-    for (int k = 0; k < 4; ++k)
+    // Removing a middle axis shows the one before it.
+    w.click(w.texts("Axis 3").back());
+    ASSERT_EQ(w.panel->read(w.app).selected_axis(), 2U);
+    w.click(w.buttons("Remove axis").at(0).center());
+    ASSERT_EQ(w.edited().axes.size(), 3U);
+    EXPECT_EQ(w.edited().axes[2].name, "Axis 4") << "the third axis went";
+    EXPECT_EQ(w.panel->read(w.app).selected_axis(), 1U) << "the axis before it is shown";
+    // Each removal takes the axis shown: the second, then the first; the last one stays.
+    for (int k = 0; k < 3; ++k)
         w.click(w.buttons("Remove axis").at(0).center());
     ASSERT_EQ(w.edited().axes.size(), 1U);
-    EXPECT_EQ(w.edited().axes[0].name, "Pedals");
+    EXPECT_EQ(w.edited().axes[0].name, "Axis 4");
+    EXPECT_EQ(w.panel->read(w.app).selected_axis(), 0U);
 }
 
 }  // namespace
