@@ -128,7 +128,7 @@ GlobalBests compute_global_bests(const std::vector<telemetry::LapPtr>& laps,
 }
 
 kui::Entity<FilesPanel> create_files_panel(kui::App& app) {
-    auto optimal = app.new_entity_with(OptimalLapEntity{});
+    auto optimal = create_optimal_lap_entity(app);
     auto panel = app.new_entity<FilesPanel>([&](kui::Context<FilesPanel>& cx) {
         app.set_global(FilesPanelEntity{.entity = cx.weak_entity()});
         app.set_global(SelectionCatalogCheck{.check = [](const kui::App& a) {
