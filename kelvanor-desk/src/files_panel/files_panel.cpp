@@ -107,7 +107,7 @@ void run_settle_pass(kui::WeakEntity<FilesPanel> weak, kui::App& app) {
 }  // namespace
 
 kui::Entity<FilesPanel> create_files_panel(kui::App& app) {
-    auto optimal = app.new_entity_with(OptimalLapEntity{});
+    auto optimal = create_optimal_lap_entity(app);
     auto panel = app.new_entity<FilesPanel>([&](kui::Context<FilesPanel>& cx) {
         app.set_global(FilesPanelEntity{.entity = cx.weak_entity()});
         app.set_global(SelectionCatalogCheck{.check = [](const kui::App& a) {

@@ -184,7 +184,7 @@ bool build_one(TrackChangeStage& stage, kui::App& app) {
     }
     replacement.has_optimal = detected.optimal.has_value();
     replacement.far_from_track = detected.far_from_track;
-    auto optimal = app.new_entity_with(OptimalLapEntity{});
+    auto optimal = create_optimal_lap_entity(app);
     store_optimal_lap(app, optimal, std::move(detected.optimal));
     replacement.optimal = optimal;
     ++stage.rebuilt;

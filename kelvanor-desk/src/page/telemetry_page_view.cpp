@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk/capture/capture_target_marks.hpp"
 #include "kelvanor-desk/components/fractional_stack/fractional_stack.hpp"
 #include "kelvanor-desk/events/detector_refresh.hpp"
@@ -334,7 +335,16 @@ void prepare_page_events(TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
             cx.observe(registry->entity,
                        [](TelemetryPage& self, const kui::Entity<MathChannelRegistry>&,
                           kui::Context<TelemetryPage>& pcx) { follow_script_library(self, pcx); });
-    sync_page_event_config(*page.events_state, page.events, page.settings, app);
+    // The detectors read the global values with the page's own over them; a page drawn without
+    // the store has only its own.
+    const auto* store = app.try_global<ScriptSettingsEntity>();
+    if (store != nullptr && !page.script_settings_changed)
+        page.script_settings_changed =
+            cx.observe(store->entity, [](TelemetryPage&, const kui::Entity<ScriptSettingsStore>&,
+                                         kui::Context<TelemetryPage>& pcx) { pcx.notify(); });
+    sync_page_event_config(
+        *page.events_state, page.events,
+        store != nullptr ? effective_script_settings(app, cx.entity_id()) : page.settings, app);
     start_preparation_if_due(*page.events_state, app);
     for (const auto* rows : {&page.rows, &page.column_rows}) {
         for (const PageRow& row : *rows) {

@@ -125,6 +125,15 @@ std::string TelemetryWidget::display_name() const {
 
 namespace {
 
+// The page a widget lies on now, for its view's reads of the page's script settings.
+std::function<std::optional<kui::EntityId>(const kui::App&)> page_finder(
+    const kui::WeakEntity<TelemetryWidget>& weak) {
+    return [weak](const kui::App& a) -> std::optional<kui::EntityId> {
+        const auto widget = weak.upgrade();
+        return widget ? widget_page_id(widget->read(a), a) : std::nullopt;
+    };
+}
+
 // The view of a kind that draws itself, kept in step with the saved form; none for the others.
 std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<TelemetryWidget>& cx) {
     kui::App& app = cx.app();
@@ -149,6 +158,7 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
             view = widgets::ValueWidgetView::create(app, *value);
             // A library script edit the view took is the widget's own saved form.
             app.update(*view, [weak = cx.weak_entity()](widgets::ValueWidgetView& v, auto&) {
+                v.set_page_of(page_finder(weak));
                 v.set_on_saved_change([weak](const auto& changed, kui::App& a) {
                     (void)a.update(weak, [&](TelemetryWidget& w, auto& wcx) {
                         w.saved.value = changed;
@@ -214,6 +224,7 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
             view = widgets::TableView::create(app, *table);
             // A sort chosen in the table is the widget's own saved sort.
             app.update(*view, [weak = cx.weak_entity()](widgets::TableView& v, auto&) {
+                v.set_page_of(page_finder(weak));
                 v.set_on_saved_change([weak](const auto& changed, kui::App& a) {
                     (void)a.update(weak, [&](TelemetryWidget& w, auto& wcx) {
                         w.saved.value = changed;

@@ -118,6 +118,37 @@ std::optional<std::filesystem::path> managed_copy(
     return find_managed_download_path(state.managed_downloads->read(app), reference, *scope);
 }
 
+// The cloud resource of the recorded managed download whose file is this one; none while the
+// cloud state or its downloads are not there.
+std::optional<application::records::workspace_document::CloudRef> managed_download_cloud_ref(
+    const kui::App& app, const std::filesystem::path& path) {
+    const auto* cloud = app.try_global<OrsoltCloudGlobal>();
+    if (cloud == nullptr)
+        return std::nullopt;
+    const OrsoltCloud& state = cloud->entity.read(app);
+    if (!state.managed_downloads)
+        return std::nullopt;
+    const ManagedDownloads& store = state.managed_downloads->read(app);
+    const std::filesystem::path wanted = path.lexically_normal();
+    for (const ManagedDownload& download : store.downloads) {
+        const auto local = store.local_path(download);
+        std::error_code error;
+        const auto absolute =
+            local ? std::filesystem::absolute(*local, error) : std::filesystem::path();
+        if (!local || error || absolute.lexically_normal() != wanted)
+            continue;
+        // Both kinds declare track definition, lap and outing in this order.
+        return application::records::workspace_document::CloudRef{
+            .environment = download.key.environment,
+            .team_id = download.key.team_id,
+            .kind = static_cast<application::records::workspace_document::ManagedResourceKind>(
+                download.key.kind),
+            .resource_id = download.key.resource_id,
+            .name = download.name};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 WorkspaceHooks files_panel_workspace_hooks() {
@@ -165,6 +196,7 @@ void install_workspace_hooks(kui::App& app, kui::WindowHandle main_window) {
         root::show_error_notification(main_window, a, std::move(text));
     };
     hooks.find_cloud_copy = managed_copy;
+    hooks.cloud_ref_of_copy = managed_download_cloud_ref;
     app.set_global(std::move(hooks));
 }
 

@@ -7,6 +7,7 @@
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
+#include "kelvanor-desk-model/state/video_panel_state.hpp"
 #include "kelvanor-desk/video/video_overlay_bar.hpp"
 #include "kelvanor-desk/video/video_popout.hpp"
 #include "kelvanor-desk/video/video_selection_part.hpp"
@@ -207,6 +208,7 @@ void VideoPanel::swap_membership(ClipMembership& other, kui::Context<VideoPanel>
 
 void VideoPanel::make_sliders(kui::Context<VideoPanel>& cx) {
     kui::App& app = cx.app();
+    take_saved_audio(app);
     const PlaybackControls& controls = app.global<PlaybackControlsEntity>().entity.read(app);
     volume_slider_ =
         app.new_entity_with(kit::SliderState{}
@@ -230,6 +232,8 @@ void VideoPanel::make_sliders(kui::Context<VideoPanel>& cx) {
             next.volume = event.value.end;
             next.muted = false;
             set_playback_controls(c.app(), next);
+            if (auto audio = audio_state(c.app()))
+                desk::set_volume(*audio, next.volume, c.app());
         }));
     subscriptions_.push_back(cx.template subscribe<kit::SliderEvent>(
         *speed_slider_, [](VideoPanel&, const auto&, const kit::SliderEvent& event, auto& c) {
@@ -240,6 +244,20 @@ void VideoPanel::make_sliders(kui::Context<VideoPanel>& cx) {
             next.speed = event.value.end;
             set_playback_controls(c.app(), next);
         }));
+}
+
+// The volume and mute of the last run, kept in the audio state, start the playback controls.
+void VideoPanel::take_saved_audio(kui::App& app) {
+    const auto audio = audio_state(app);
+    if (!audio)
+        return;
+    const AudioState& saved = audio->read(app);
+    PlaybackControls controls = app.global<PlaybackControlsEntity>().entity.read(app);
+    if (controls.volume == saved.volume && controls.muted == saved.muted)
+        return;
+    controls.volume = saved.volume;
+    controls.muted = saved.muted;
+    set_playback_controls(app, controls);
 }
 
 void VideoPanel::follow_controls_in_sliders(kui::App& app) {
@@ -556,6 +574,8 @@ void VideoPanel::toggle_mute(kui::App& app) {
     PlaybackControls controls = app.global<PlaybackControlsEntity>().entity.read(app);
     controls.muted = !controls.muted;
     set_playback_controls(app, controls);
+    if (auto audio = audio_state(app); audio && audio->read(app).muted != controls.muted)
+        desk::toggle_mute(*audio, app);
 }
 
 void VideoPanel::click_tile(int count, const LapHandle& lap, kui::Context<VideoPanel>& cx) {

@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
+#include "kelvanor-desk-model/state/video_panel_state.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk/video/video_actions.hpp"
@@ -403,6 +405,36 @@ TEST(VideoPanel, ThePoppedOutPanelAnswersTheVideoShortcuts) {
         << "with no tile there is nothing to expand, but the key is the panel's";
     r.w.app.close_window(*window);
     r.w.settle();
+}
+
+// The mute and the volume are kept for the next run, saved a second after the last change.
+TEST(VideoPanel, TheMuteIsKeptForTheNextRun) {
+    media::testing::TempFolder folder;
+    const std::filesystem::path persistence = folder.path() / "persistence";
+    for (const bool muted_before : {false, true}) {
+        PreferencesWriter writer([persistence] { return persistence; });
+        PanelWindow w{
+            kui::Size{900, 700}, PanelWindow::BesideView([&](kui::App& app) {
+                app.set_global(PersistentStorage::load_from({.own = persistence}, writer));
+                install_playback_controls(app);
+                install_video_panel(app);
+                return kui::to_any_view(app.global<VideoPanelEntity>().entity);
+            })};
+        w.settle();
+        const auto& controls = w.app.global<PlaybackControlsEntity>().entity;
+        EXPECT_EQ(w.app.read(controls).muted, muted_before);
+        EXPECT_EQ(w.app.read(controls).volume, 1.0F);
+        if (muted_before)
+            break;
+        // What the mute button and the mute shortcut run.
+        w.app.update(
+            w.app.global<VideoPanelEntity>().entity,
+            [](VideoPanel& panel, kui::Context<VideoPanel>& cx) { panel.toggle_mute(cx.app()); });
+        EXPECT_TRUE(w.app.read(controls).muted);
+        w.test_app.advance_clock(audio_save_delay);
+        w.settle();
+        EXPECT_TRUE(writer.flush_with_deadline(std::chrono::seconds(10)));
+    }
 }
 
 // A window taken away for a while comes back on resuming; resuming without one opens nothing.

@@ -111,6 +111,7 @@ class VideoPanel {
     void follow_cursor(kui::Context<VideoPanel>& cx);
     void follow_speed(const kui::App& app);
     void make_sliders(kui::Context<VideoPanel>& cx);
+    void take_saved_audio(kui::App& app);
     void follow_controls_in_sliders(kui::App& app);
     void read_open_sliders();
     void schedule_poll(kui::Context<VideoPanel>& cx);
