@@ -23,6 +23,7 @@
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
@@ -449,8 +450,15 @@ std::shared_ptr<StintFrame> StintView::build_frame(
     const std::vector<std::vector<desk::LapHandle>>& groups, kui::App& app) {
     auto frame = std::make_shared<StintFrame>();
     frame->show = saved_.show;
+    // Reference lines take the colours of the first lap colours.
+    const auto& lap_colors = design::visualization_tokens().lap_colors;
+    const std::span<const kui::Hsla> line_colors(lap_colors.data(),
+                                                 std::min<std::size_t>(lap_colors.size(), 9));
+    const kui::Hsla support = design::design_color("support");
     for (const auto& axis : saved_.axes) {
         frame->axes.push_back(axis.axis);
+        frame->axis_charts.push_back(scatter_chart_settings(
+            axis.axis, axis_unit(frame->axes.size() - 1), line_colors, support));
         for (std::size_t c = 0; c < axis.channels.size(); ++c)
             frame->pairs.push_back({frame->axes.size() - 1, c});
     }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
@@ -310,6 +312,37 @@ TEST_P(StintOnRealLaps, DistancesAreInThePersonsUnitSystem) {
         EXPECT_TRUE(hover_line) << "the hover read-out's lap and distance";
         test_app.simulate_mouse_move(handle, {2, 2});
     }
+}
+
+// An axis with the full grid, its values and a reference line draws them in both views: the
+// line's tag and the axis's value labels.
+TEST_P(StintOnRealLaps, TheAxisDrawsItsValuesAndReferenceLines) {
+    auto stint = speed_stint(GetParam());
+    auto& axis = stint.axes[0].axis;
+    axis.show_grid = application::records::plot::ShowAxisGrid::ShowGrid;
+    axis.axis_values = true;
+    // Limits that hold the line in both views: the per-lap means lie below the top speed.
+    axis.min_auto = axis.max_auto = false;
+    axis.min = 0.0;
+    axis.max = 300.0;
+    axis.reference_lines.push_back({.value = 150.0, .unit = std::nullopt, .label = "Vmax"});
+    open(stint);
+    ASSERT_TRUE(ready());
+    test_app.draw(handle);
+    bool tag = false;
+    int numbers = 0;
+    for (const kui::TextPrimitive* text :
+         test_app.window(handle).scene().all<kui::TextPrimitive>()) {
+        const std::string line(text->line.text());
+        tag = tag || line.find("Vmax") != std::string::npos;
+        numbers += !line.empty() && std::isdigit(static_cast<unsigned char>(line.front())) ? 1 : 0;
+    }
+    EXPECT_TRUE(tag) << "the reference line's tag";
+    EXPECT_GE(numbers, 3) << "the axis's values";
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app,
+                                         GetParam() == wr::StintShow::trace
+                                             ? "stint_reference_line_trace.png"
+                                             : "stint_reference_line_per_lap.png"));
 }
 
 TEST_P(StintOnRealLaps, AWidgetWithoutAChannelSaysSo) {
