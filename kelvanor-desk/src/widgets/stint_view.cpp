@@ -8,6 +8,7 @@
 
 #include <tuple>
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
 #include "kelvanor-desk-model/traces/display_unit.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
@@ -103,6 +104,12 @@ kui::MouseHandler<kui::MouseUpEvent> end_pan(kui::WeakEntity<StintView> weak) {
     };
 }
 
+// The person's plot wheel setting: "Scroll" moves the trace view sideways, as it does a plot.
+bool wheel_scrolls(const kui::App& app) {
+    return app.has_global<AppSettingsEntity>() &&
+           read_app_settings(app).plot_wheel == PlotWheel::Scroll;
+}
+
 // The wheel, pinch, right-drag pan and middle-button reset of the trace view.
 kui::Div with_navigation(kui::Div graph, kui::WeakEntity<StintView> weak) {
     graph
@@ -114,7 +121,7 @@ kui::Div with_navigation(kui::Div graph, kui::WeakEntity<StintView> weak) {
                                        .line_height_px = window.line_height(),
                                        .command = event.modifiers.control,
                                        .shift = event.modifiers.shift,
-                                       .wheel_pans = false,
+                                       .wheel_pans = wheel_scrolls(app),
                                        .pointer_x = event.position.x};
                 navigate(weak, app, [&](StintView& view) { return view.scroll(wheel); });
             })

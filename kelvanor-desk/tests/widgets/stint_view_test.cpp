@@ -231,6 +231,51 @@ TEST_P(StintOnRealLaps, ARightDragPansPastTheGraphAndEndsWhereverItIsReleased) {
     EXPECT_EQ(view()->read(app).view_window(), panned);
 }
 
+// A mouse wheel turned over the zoomed trace view zooms it again under "Zoom" and moves it
+// sideways, keeping its span, under "Scroll".
+TEST_P(StintOnRealLaps, TheWheelOverTheGraphFollowsThePlotWheelSetting) {
+    if (GetParam() == wr::StintShow::per_lap)
+        GTEST_SKIP() << "the per-lap chart does not move";
+    open(speed_stint(GetParam()));
+    ASSERT_TRUE(ready());
+    for (const PlotWheel setting : {PlotWheel::Zoom, PlotWheel::Scroll}) {
+        SCOPED_TRACE(setting == PlotWheel::Zoom ? "Zoom" : "Scroll");
+        app.update(
+            app.global<AppSettingsEntity>().entity,
+            [&](AppSettings& s, kui::Context<AppSettings>& cx) { set_plot_wheel(s, cx, setting); });
+        const StintWheel zoom_in{.dx = 0,
+                                 .dy = 5,
+                                 .lines = true,
+                                 .line_height_px = 10,
+                                 .command = true,
+                                 .shift = false,
+                                 .wheel_pans = false,
+                                 .pointer_x = 700};
+        app.update(*view(), [&](widgets::StintView& v, auto&) {
+            (void)v.reset_zoom();
+            (void)v.scroll(zoom_in);
+        });
+        test_app.draw(handle);
+        const auto before = view()->read(app).view_window();
+        ASSERT_TRUE(before);
+        const float graph_y = 900.0F - 60.0F;  // inside the widget row at the bottom
+        test_app.window(handle).dispatch_scroll_wheel({.position = {700, graph_y},
+                                                       .delta = kui::ScrollDelta::lines({0, 3}),
+                                                       .modifiers = {}});
+        test_app.run_until_parked();
+        const auto after = view()->read(app).view_window();
+        ASSERT_TRUE(after);
+        const double span_before = before->second - before->first;
+        const double span_after = after->second - after->first;
+        if (setting == PlotWheel::Zoom) {
+            EXPECT_NE(span_after, span_before) << "the wheel zooms";
+        } else {
+            EXPECT_NEAR(span_after, span_before, span_before * 1e-9) << "the span is kept";
+            EXPECT_NE(after->first, before->first) << "the view moved sideways";
+        }
+    }
+}
+
 TEST_P(StintOnRealLaps, AClickShowsTheHoveredLap) {
     if (GetParam() == wr::StintShow::per_lap)
         GTEST_SKIP() << "the trace view always has a lap under a pointer inside a lap";
