@@ -152,7 +152,7 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
                 v.set_on_saved_change([weak](const auto& changed, kui::App& a) {
                     (void)a.update(weak, [&](TelemetryWidget& w, auto& wcx) {
                         w.saved.value = changed;
-                        wcx.notify();
+                        w.report_change(wcx);
                     });
                 });
             });
@@ -198,7 +198,7 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
                 v.set_on_saved_change([weak](const auto& changed, kui::App& a) {
                     (void)a.update(weak, [&](TelemetryWidget& w, auto& wcx) {
                         w.saved.value = changed;
-                        wcx.notify();
+                        w.report_change(wcx);
                     });
                 });
             });
@@ -217,7 +217,7 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
                 v.set_on_saved_change([weak](const auto& changed, kui::App& a) {
                     (void)a.update(weak, [&](TelemetryWidget& w, auto& wcx) {
                         w.saved.value = changed;
-                        wcx.notify();
+                        w.report_change(wcx);
                     });
                 });
             });

@@ -165,10 +165,15 @@ TEST_F(TableOnRealLaps, ASortHeaderClickSortsTheWidgetAndCyclesItsDirection) {
     const auto sort = [&] {
         return std::get<wr::PersistedTableWidget>(widget().read(app).saved.value).sort;
     };
+    // Each sort is a change of the workspace, saved like any other change of the page.
+    std::size_t page_changes = 0;
+    const auto heard = app.subscribe<PageChanged>(
+        *page, [&](const auto&, const PageChanged&, kui::App&) { ++page_changes; });
     const std::uint64_t preparations = view()->read(app).preparations();
     for (const auto direction : {wr::SortDirection::descending, wr::SortDirection::ascending}) {
         const auto at = centre_of("table-sort-time");
         ASSERT_TRUE(at);
+        const std::size_t changes_before = page_changes;
         test_app.simulate_mouse_down(handle, *at);
         test_app.simulate_mouse_up(handle, *at);
         test_app.run_until_parked();
@@ -176,12 +181,15 @@ TEST_F(TableOnRealLaps, ASortHeaderClickSortsTheWidgetAndCyclesItsDirection) {
         ASSERT_TRUE(sort());
         EXPECT_EQ(sort()->column.value.index(), 1U);
         EXPECT_EQ(sort()->direction, direction);
+        EXPECT_GT(page_changes, changes_before) << "the page heard of the new sort";
     }
     const auto at = centre_of("table-sort-time");
+    const std::size_t changes_before = page_changes;
     test_app.simulate_mouse_down(handle, *at);
     test_app.simulate_mouse_up(handle, *at);
     test_app.run_until_parked();
     EXPECT_FALSE(sort());
+    EXPECT_GT(page_changes, changes_before) << "the page heard the sort go";
     test_app.draw(handle);
     EXPECT_EQ(view()->read(app).preparations(), preparations) << "a sort only orders the rows";
 }
