@@ -260,10 +260,10 @@ std::vector<HeaderAction> header_actions(const TelemetryWidget& widget,
         actions.push_back(
             {.label = "Settings",
              .icon = kui::SharedString("icons/figma-settings.svg"),
-             .on_click = [self = cx.weak_entity()](const kui::ClickEvent&, kui::Window& window,
-                                                   kui::App& app) {
-                 open_widget_settings(self, window, app);
-             }});
+             .on_click = [self = cx.weak_entity()](
+                             const kui::ClickEvent&, kui::Window& window,
+                             kui::App& app) { open_widget_settings(self, window, app); },
+             .toggled = widget_settings_shown(widget, cx.app())});
     else if (widget.kind() == WidgetKind::Events)
         actions.push_back(
             {.label = "Settings",
@@ -308,13 +308,17 @@ kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<Teleme
         .text_color(design::design_color("muted"))
         .group(kui::SharedString("telemetry-widget"))
         .aria_label(kui::SharedString(title));
-    auto header = ResponsiveWidgetHeader{.id = kui::ElementId(kui::SharedString("widget-header"),
-                                                              cx.entity_id()),
-                                         .title = kui::SharedString(title),
-                                         .leading = drag_handle(*this, window, cx.entity_id()),
-                                         .actions = header_actions(*this, cx),
-                                         .floating = floating_header}
-                      .render(window, cx.app());
+    auto header =
+        ResponsiveWidgetHeader{
+            .id = kui::ElementId(kui::SharedString("widget-header"), cx.entity_id()),
+            .title = kui::SharedString(title),
+            .leading = drag_handle(*this, window, cx.entity_id()),
+            .actions = header_actions(*this, cx),
+            .floating = floating_header,
+            // The actions stay in sight while the widget's own
+            // settings are open, their Settings shown on.
+            .always_show_actions = widget_settings_shown(*this, cx.app())}
+            .render(window, cx.app());
     if (!floating_header)
         card.child(std::move(header));
     // A kind that draws itself fills the card under the header, or under its floating header.

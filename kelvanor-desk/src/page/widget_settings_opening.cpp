@@ -248,6 +248,11 @@ bool has_widget_settings(const TelemetryWidget& widget) {
                widget.saved.value);
 }
 
+bool widget_settings_shown(const TelemetryWidget& widget, const kui::App& app) {
+    const auto* open = app.try_global<OpenSettings>();
+    return open != nullptr && open->view == widget.id().bytes;
+}
+
 void open_widget_settings(const kui::WeakEntity<TelemetryWidget>& widget, kui::Window& window,
                           kui::App& app) {
     const auto held = widget.upgrade();
