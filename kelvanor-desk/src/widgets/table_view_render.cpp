@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/components/lap_markers/lap_markers.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/widgets/table_labels.hpp"
 #include "kelvanor-desk/widgets/table_row_order.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
@@ -293,10 +295,14 @@ kui::Div label_cell(const Frame& f, const RowPlace& p) {
     const bool partial = !p.row.sector && p.ref.lap && !p.ref.optimal &&
                          (p.ref.lap->lap_type().kind == telemetry::LapKind::InLap ||
                           p.ref.lap->lap_type().kind == telemetry::LapKind::OutLap);
-    if (partial)
-        label.id(kui::ElementId(kui::SharedString("partial-lap"), p.ref.lap_key))
-            .aria_label("Partial lap");
-    cell.child(std::move(label));
+    if (!partial) {
+        cell.child(std::move(label));
+        return cell;
+    }
+    // An in- or out-lap's label says so under the pointer.
+    label.aria_label(partial_lap_text);
+    cell.child(partial_lap_marker(kui::ElementId(kui::SharedString("partial-lap"), p.ref.lap_key),
+                                  kui::into_any(std::move(label))));
     return cell;
 }
 

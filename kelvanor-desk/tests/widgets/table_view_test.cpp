@@ -622,5 +622,26 @@ TEST_F(LongAllLapsTable, DraggingTheRowsScrollbarScrollsTheRows) {
     EXPECT_EQ(view()->read(app).scroll_x_px(), 0.0F) << "the columns stay put";
 }
 
+// An in- or out-lap's label tells, under a resting pointer, that the lap is partial.
+TEST_F(LongAllLapsTable, APartialLapsLabelSaysSoUnderThePointer) {
+    const auto rows = partial_lap_rows();
+    ASSERT_FALSE(rows.empty());
+    const auto hint_shown = [&] {
+        for (const kui::TextPrimitive* text :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            if (text->line.text() == "Partial lap")
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(hint_shown());
+    const kui::Bounds label = rows.front();
+    test_app.simulate_mouse_move(
+        handle, {label.left() + label.size.width / 2, label.top() + label.size.height / 2});
+    test_app.advance_clock(std::chrono::milliseconds(700));
+    test_app.run_until_parked();
+    test_app.draw(handle);
+    EXPECT_TRUE(hint_shown());
+}
+
 }  // namespace
 }  // namespace kelvanor::desk
