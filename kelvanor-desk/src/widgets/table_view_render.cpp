@@ -70,8 +70,21 @@ struct Frame {
     const SelectedLaps& selection;
     // Each column's unit label, read once for the frame's two header rows.
     const std::vector<std::string>& units;
+    // The loaded outings that came from the cloud: their groups carry the cloud icon.
+    const std::vector<kui::EntityId>& cloud_outings;
     Weak weak;
 };
+
+// An outing is from the cloud when it was imported from a completed download; a closed outing
+// is in no list.
+std::vector<kui::EntityId> outings_from_cloud(const kui::App& app) {
+    std::vector<kui::EntityId> ids;
+    if (const auto panel = files_panel(app))
+        for (const kui::Entity<LoadedOuting>& outing : panel->read(app).outings)
+            if (outing.read(app).download)
+                ids.push_back(outing.id());
+    return ids;
+}
 
 kui::Div text_cell(const std::string& text, std::string_view colour, float width, bool mono,
                    int weight = 400) {
@@ -399,8 +412,15 @@ kui::Div group_header(const Frame& f, const TableLapGroup& group, bool expanded)
             update(weak, a, [key](TableView& t) { t.toggle_group(key); });
         })
         .child(chevron(expanded, 18))
-        .child(std::move(label))
-        .child(std::move(count));
+        .child(std::move(label));
+    const auto& first = group.laps.empty() ? std::nullopt : group.laps.front().outing_key;
+    if (first && std::ranges::find(f.cloud_outings, *first) != f.cloud_outings.end())
+        row.child(kui::svg()
+                      .path("icons/figma-cloud.svg")
+                      .size(dp(14))
+                      .flex_none()
+                      .text_color(design::design_color("primary")));
+    row.child(std::move(count));
     return row;
 }
 
@@ -552,6 +572,7 @@ kui::AnyElement TableView::render(kui::Window& window, kui::Context<TableView>& 
     std::vector<std::string> units;
     for (std::size_t c = 0; c < columns.size(); ++c)
         units.push_back(unit_label(c));
+    const std::vector<kui::EntityId> cloud_outings = outings_from_cloud(app);
     const Frame f{.view = *this,
                   .table = *table,
                   .columns = columns,
@@ -559,6 +580,7 @@ kui::AnyElement TableView::render(kui::Window& window, kui::Context<TableView>& 
                   .best = best,
                   .selection = app.global<SelectedLapsEntity>().entity.read(app),
                   .units = units,
+                  .cloud_outings = cloud_outings,
                   .weak = cx.weak_entity()};
     auto rows = kui::div();
     rows.id(kui::ElementId(kui::SharedString("table-rows"), cx.entity_id()))

@@ -533,6 +533,23 @@ TEST_F(AllLapsTable, GroupsTheOutingsLapsAndFoldsTheirGroups) {
     EXPECT_TRUE(view()->read(app).group_expanded(key));
 }
 
+// A group of an outing imported from a cloud download carries the cloud icon; others do not.
+TEST_F(AllLapsTable, AnOutingFromTheCloudIsMarkedInItsGroupHeader) {
+    const auto cloud_icons = [&] {
+        test_app.draw(handle);
+        return std::ranges::count_if(test_app.window(handle).scene().all<kui::SvgPrimitive>(),
+                                     [](const kui::SvgPrimitive* icon) {
+                                         return icon->path.view() == "icons/figma-cloud.svg";
+                                     });
+    };
+    EXPECT_EQ(cloud_icons(), 0);
+    app.update(*outing, [](LoadedOuting& o, auto& cx) {
+        o.download = application::Json::object();
+        cx.notify();
+    });
+    EXPECT_EQ(cloud_icons(), 1);
+}
+
 // The header's fold toggles say what a click does: a new outing's group is open, its laps
 // closed; with one lap open the laps are not all open yet, and a click opens every one.
 TEST_F(AllLapsTable, TheFoldTogglesSayWhatAClickDoes) {
