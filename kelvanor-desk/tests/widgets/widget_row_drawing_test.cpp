@@ -384,6 +384,34 @@ TEST_F(FollowingMap, TheMapKeepsTheReferenceLapsCarInTheMiddle) {
     }
 }
 
+// The lap the live car drives is followed while it is shown, before the reference lap; once it
+// is no longer the live lap, the reference lap is followed again.
+TEST_F(FollowingMap, TheLiveLapsCarIsFollowedBeforeTheReferenceLaps) {
+    const auto maps = widget_views<widgets::TrackMapView>(page->read(app), app);
+    ASSERT_FALSE(maps.empty());
+    const auto& map = maps.front();
+    const widgets::TrackMapFrame& drawn = map.read(app).frame();
+    ASSERT_GE(drawn.laps.size(), 2U);
+    const std::uint64_t reference = drawn.laps.at(1).lap.identity;
+    const std::uint64_t live = drawn.laps.at(0).lap.identity;
+    const SelectedLaps& laps = app.global<SelectedLapsEntity>().entity.read(app);
+    const LapHandle second = laps.find(reference)->lap;
+    app.update(app.global<SelectedLapsEntity>().entity,
+               [&](SelectedLaps& s, SelectionContext& cx) { set_reference(s, cx, second, 0); });
+    const auto followed_identity = [&]() -> std::optional<std::uint64_t> {
+        test_app.draw(handle);
+        const auto followed = map.read(app).followed_lap(app);
+        if (!followed)
+            return std::nullopt;
+        return map.read(app).frame().laps.at(*followed).lap.identity;
+    };
+    EXPECT_EQ(followed_identity(), reference);
+    app.global_mut<LiveLapRoles>().followed_lap = live;
+    EXPECT_EQ(followed_identity(), live) << "the live car";
+    app.global_mut<LiveLapRoles>().followed_lap.reset();
+    EXPECT_EQ(followed_identity(), reference);
+}
+
 constexpr std::string_view speed_histogram_json = R"({
   "width": 0.3, "name": "Speed histogram",
   "channel": {"channel": {"Base": "Speed"}, "display_unit_override": null, "fill_opacity": 0.0,
