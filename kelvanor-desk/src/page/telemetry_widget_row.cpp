@@ -21,6 +21,7 @@
 #include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/responsive_widget_header.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
+#include "kelvanor-desk/widgets/stint_axis_repair.hpp"
 #include "kelvanor-desk/widgets/stint_view.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
 #include "kelvanor-desk/widgets/track_map_creation.hpp"
@@ -338,6 +339,8 @@ TelemetryWidget TelemetryWidget::restored(const saved::PersistedTelemetryWidget&
         *table = widgets::restored_table(std::move(*table));
     if (auto* map = std::get_if<saved::PersistedTrackMapWidget>(&widget.saved.value))
         *map = widgets::restored_track_map(std::move(*map));
+    if (auto* stint = std::get_if<saved::PersistedStintWidget>(&widget.saved.value))
+        *stint = restored_stint(std::move(*stint));
     return widget;
 }
 
