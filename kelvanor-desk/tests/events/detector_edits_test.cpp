@@ -57,7 +57,8 @@ TEST(DetectorEdits, UnbindingAnUnboundArgumentLeavesTheMapAlone) {
     EXPECT_TRUE(detectors[0].arguments.empty());
 }
 
-TEST(DetectorEdits, AnEditOfAPageInvalidatesItsResultsAndChangesTheWorkspaceEvenWhenNothingChanged) {
+TEST(DetectorEdits,
+     AnEditOfAPageInvalidatesItsResultsAndChangesTheWorkspaceEvenWhenNothingChanged) {
     kui::TestApp test;
     kui::App& app = test.app();
     auto page = app.new_entity_with(TelemetryPage::with_rows("Events", {}));

@@ -134,17 +134,16 @@ TEST_F(ScatterSettingsOnRealLaps, TheWidgetsHeaderShowsItsSettingsOnWhileTheyAre
     ASSERT_TRUE(widget);
     const auto settings_shown_on = [&] {
         drawn("");
-        return std::ranges::count_if(
-            test_app.window(handle).access_nodes(), [](const kui::Window::AccessNode& node) {
-                return node.info.role == kui::AccessRole::button &&
-                       node.info.label.view() == "Settings" &&
-                       node.info.state.toggled == kui::Toggled::on;
-            });
+        return std::ranges::count_if(test_app.window(handle).access_nodes(),
+                                     [](const kui::Window::AccessNode& node) {
+                                         return node.info.role == kui::AccessRole::button &&
+                                                node.info.label.view() == "Settings" &&
+                                                node.info.state.toggled == kui::Toggled::on;
+                                     });
     };
     EXPECT_EQ(settings_shown_on(), 0);
     open_widget_settings(widget->downgrade(), test_app.window(handle), app);
     EXPECT_EQ(settings_shown_on(), 1);
-
 }
 
 }  // namespace
