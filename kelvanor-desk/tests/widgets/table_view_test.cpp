@@ -194,6 +194,27 @@ TEST_F(TableOnRealLaps, ASortHeaderClickSortsTheWidgetAndCyclesItsDirection) {
     EXPECT_EQ(view()->read(app).preparations(), preparations) << "a sort only orders the rows";
 }
 
+// Renaming the table or resizing it in its row keeps its prepared rows; another column does not.
+TEST_F(TableOnRealLaps, ARenameOrAResizeKeepsThePreparedRows) {
+    test_app.draw(handle);
+    const std::uint64_t preparations = view()->read(app).preparations();
+    const auto edit = [&](auto change) {
+        app.update(widget(), [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
+            change(std::get<wr::PersistedTableWidget>(w.saved.value));
+            cx.notify();
+        });
+        for (int i = 0; i < 3; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    };
+    edit([](wr::PersistedTableWidget& table) { table.name = "Renamed"; });
+    edit([](wr::PersistedTableWidget& table) { table.width *= 2.0F; });
+    EXPECT_EQ(view()->read(app).preparations(), preparations);
+    edit([](wr::PersistedTableWidget& table) { table.metrics.push_back(table.metrics.front()); });
+    EXPECT_GT(view()->read(app).preparations(), preparations) << "a new column is new cells";
+}
+
 // A library script that keeps the largest value of the lap, declaring its result's unit.
 application::records::script_settings::SavedAggregation peak_script(
     telemetry::scripting::AggregationResultUnit unit =
