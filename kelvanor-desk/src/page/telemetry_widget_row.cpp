@@ -21,6 +21,7 @@
 #include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/responsive_widget_header.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
+#include "kelvanor-desk/widgets/stint_axis_repair.hpp"
 #include "kelvanor-desk/widgets/stint_view.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
 #include "kelvanor-desk/widgets/track_map_creation.hpp"
@@ -162,7 +163,7 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
                 v.set_on_saved_change([weak](const auto& changed, kui::App& a) {
                     (void)a.update(weak, [&](TelemetryWidget& w, auto& wcx) {
                         w.saved.value = changed;
-                        wcx.notify();
+                        w.report_change(wcx);
                     });
                 });
             });
@@ -208,7 +209,7 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
                 v.set_on_saved_change([weak](const auto& changed, kui::App& a) {
                     (void)a.update(weak, [&](TelemetryWidget& w, auto& wcx) {
                         w.saved.value = changed;
-                        wcx.notify();
+                        w.report_change(wcx);
                     });
                 });
             });
@@ -228,7 +229,7 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
                 v.set_on_saved_change([weak](const auto& changed, kui::App& a) {
                     (void)a.update(weak, [&](TelemetryWidget& w, auto& wcx) {
                         w.saved.value = changed;
-                        wcx.notify();
+                        w.report_change(wcx);
                     });
                 });
             });
@@ -271,10 +272,10 @@ std::vector<HeaderAction> header_actions(const TelemetryWidget& widget,
         actions.push_back(
             {.label = "Settings",
              .icon = kui::SharedString("icons/figma-settings.svg"),
-             .on_click = [self = cx.weak_entity()](const kui::ClickEvent&, kui::Window& window,
-                                                   kui::App& app) {
-                 open_widget_settings(self, window, app);
-             }});
+             .on_click = [self = cx.weak_entity()](
+                             const kui::ClickEvent&, kui::Window& window,
+                             kui::App& app) { open_widget_settings(self, window, app); },
+             .toggled = widget_settings_shown(widget, cx.app())});
     else if (widget.kind() == WidgetKind::Events)
         actions.push_back(
             {.label = "Settings",
@@ -319,13 +320,17 @@ kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<Teleme
         .text_color(design::design_color("muted"))
         .group(kui::SharedString("telemetry-widget"))
         .aria_label(kui::SharedString(title));
-    auto header = ResponsiveWidgetHeader{.id = kui::ElementId(kui::SharedString("widget-header"),
-                                                              cx.entity_id()),
-                                         .title = kui::SharedString(title),
-                                         .leading = drag_handle(*this, window, cx.entity_id()),
-                                         .actions = header_actions(*this, cx),
-                                         .floating = floating_header}
-                      .render(window, cx.app());
+    auto header =
+        ResponsiveWidgetHeader{
+            .id = kui::ElementId(kui::SharedString("widget-header"), cx.entity_id()),
+            .title = kui::SharedString(title),
+            .leading = drag_handle(*this, window, cx.entity_id()),
+            .actions = header_actions(*this, cx),
+            .floating = floating_header,
+            // The actions stay in sight while the widget's own
+            // settings are open, their Settings shown on.
+            .always_show_actions = widget_settings_shown(*this, cx.app())}
+            .render(window, cx.app());
     if (!floating_header)
         card.child(std::move(header));
     // A kind that draws itself fills the card under the header, or under its floating header.
@@ -345,6 +350,8 @@ TelemetryWidget TelemetryWidget::restored(const saved::PersistedTelemetryWidget&
         *table = widgets::restored_table(std::move(*table));
     if (auto* map = std::get_if<saved::PersistedTrackMapWidget>(&widget.saved.value))
         *map = widgets::restored_track_map(std::move(*map));
+    if (auto* stint = std::get_if<saved::PersistedStintWidget>(&widget.saved.value))
+        *stint = restored_stint(std::move(*stint));
     return widget;
 }
 

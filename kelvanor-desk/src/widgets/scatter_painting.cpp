@@ -342,6 +342,8 @@ kui::Canvas scatter_canvas(std::shared_ptr<const ScatterFrame> frame,
             axis::paint_reference_lines(chart, area, window);
         axis::paint_axis_chart(charts, area, area, names, window, app);
         window.pop_content_mask();
+        if (snapshot->after_paint)
+            app.defer(snapshot->after_paint);
     });
 }
 

@@ -214,10 +214,13 @@ void TableView::set_saved(const PersistedTableWidget& saved) {
                            now.display_unit_override != before.display_unit_override ||
                            now.smoothness != before.smoothness;
     }
-    // The sort only orders the rows; anything else may change their cells or widths.
+    // The sort only orders the rows, and the name and the widget's width in its row are drawn
+    // around them; anything else may change their cells or column widths.
     const auto unsorted = [](PersistedTableWidget widget) {
         widget.sort.reset();
         widget.scope = wr::TableLapScope::selected;
+        widget.name.clear();
+        widget.width = 0.0F;
         return application::write_value<application::Record<PersistedTableWidget>>(widget);
     };
     application::Json compared = unsorted(saved);

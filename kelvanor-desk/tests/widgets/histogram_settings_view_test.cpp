@@ -180,6 +180,7 @@ TEST(HistogramSettingsPanel, ShowsDisplayThenHistogramWithTheBoundsInTheChannels
     EXPECT_LT(histogram[0], weight[0]);
     EXPECT_LT(weight[0], count_axis[0]);
     EXPECT_EQ(panel.rows_of("km/h").size(), 2U) << "Min and Max name the channel's unit";
+    EXPECT_EQ(panel.rows_of("Selected Laps").size(), 1U) << "the lap scope's choice";
 
     HistogramPanel unitless(form);
     EXPECT_TRUE(unitless.rows_of("km/h").empty());

@@ -122,5 +122,29 @@ TEST_F(ScatterSettingsOnRealLaps, TheXAxisAndTheSelectedYAxisEachShowTheirChanne
     EXPECT_EQ(drawn("Display unit"), 2);
 }
 
+// While the scatter's settings are open, its header's Settings is shown on, and only its.
+TEST_F(ScatterSettingsOnRealLaps, TheWidgetsHeaderShowsItsSettingsOnWhileTheyAreOpen) {
+    const auto scatter = testing::widget_views<ScatterView>(page->read(app), app).front();
+    std::optional<kui::Entity<TelemetryWidget>> widget;
+    for (const PageRow& row : page->read(app).rows)
+        if (row.widgets)
+            for (const auto& w : row.widgets->read(app).widgets)
+                if (w.read(app).content && w.read(app).content->entity_id() == scatter.id())
+                    widget = w;
+    ASSERT_TRUE(widget);
+    const auto settings_shown_on = [&] {
+        drawn("");
+        return std::ranges::count_if(test_app.window(handle).access_nodes(),
+                                     [](const kui::Window::AccessNode& node) {
+                                         return node.info.role == kui::AccessRole::button &&
+                                                node.info.label.view() == "Settings" &&
+                                                node.info.state.toggled == kui::Toggled::on;
+                                     });
+    };
+    EXPECT_EQ(settings_shown_on(), 0);
+    open_widget_settings(widget->downgrade(), test_app.window(handle), app);
+    EXPECT_EQ(settings_shown_on(), 1);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk::widgets
