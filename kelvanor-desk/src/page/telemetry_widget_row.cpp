@@ -20,6 +20,7 @@
 #include "kelvanor-desk/page/widget_targets.hpp"
 #include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/responsive_widget_header.hpp"
+#include "kelvanor-desk/widgets/scatter_point_styling.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "kelvanor-desk/widgets/stint_view.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
@@ -334,6 +335,10 @@ TelemetryWidget TelemetryWidget::restored(const saved::PersistedTelemetryWidget&
         *table = widgets::restored_table(std::move(*table));
     if (auto* map = std::get_if<saved::PersistedTrackMapWidget>(&widget.saved.value))
         *map = widgets::restored_track_map(std::move(*map));
+    // Styling a file carries out of range is held as it is drawn, so the settings and the
+    // assistant read what the widget shows and later edits pass their checks.
+    if (auto* scatter = std::get_if<saved::SavedScatterWidget>(&widget.saved.value))
+        *scatter = widgets::with_point_styling_in_range(std::move(*scatter));
     return widget;
 }
 
