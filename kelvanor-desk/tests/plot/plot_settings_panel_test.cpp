@@ -190,6 +190,27 @@ TEST(PlotSettingsPanel, AFillOpacityDragAppliesEachValueItPassesBeforeTheRelease
     EXPECT_EQ(w.edited().axes[0].channels[1].fill_opacity, 0.0) << "only its own trace";
 }
 
+TEST(PlotSettingsPanel, TheAxisGridIsChosenAndClearedBackToNoGrid) {
+    PanelWindow w;
+    const auto grid = [&] {
+        return w.panel->read(w.app).axes().at(0).read(w.app).settings().show_grid;
+    };
+    ASSERT_FALSE(grid());
+    ASSERT_EQ(w.texts("Don't show").size(), 1U);
+    w.click(w.texts("Don't show").front());
+    ASSERT_FALSE(w.texts("Full Grid").empty());
+    w.click(w.texts("Full Grid").back());
+    EXPECT_EQ(grid(), std::optional(plot_records::ShowAxisGrid::ShowGrid));
+    std::optional<kui::Point> clear;
+    for (const kui::SvgPrimitive* icon : w.window().scene().all<kui::SvgPrimitive>())
+        if (icon->path.view() == "icons/circle-x.svg")
+            clear = icon->bounds.center();
+    ASSERT_TRUE(clear) << "a chosen grid offers the clear button";
+    w.click(*clear);
+    EXPECT_EQ(grid(), std::nullopt);
+    EXPECT_EQ(w.texts("Don't show").size(), 1U);
+}
+
 PersistedTelemetryPlot math_channel_plot() {
     const std::string source =
         "return { name = 'boosted', inputs = { { name = 'v', kind = 'channel' } }, "
