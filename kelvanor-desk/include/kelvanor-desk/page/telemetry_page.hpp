@@ -100,6 +100,8 @@ struct TelemetryPage {
     kui::Subscription events_state_changed;
     // Brings the detectors' embedded scripts in step with the script library when it changes.
     std::optional<kui::Subscription> script_library_changed;
+    // Draws the page again when the script settings change, so its detectors read the new ones.
+    std::optional<kui::Subscription> script_settings_changed;
     // The lane of event markers above the plots, made with the events state.
     std::optional<kui::Entity<EventLane>> event_lane;
     ScriptSettingsSnapshot settings = std::make_shared<const ScriptSettings>();
