@@ -220,12 +220,16 @@ void install_outings(const TrackChangeStage& stage, kui::App& app) {
         });
 }
 
+// The carried laps with their roles: the reference, the fullscreen lap and the highlight each
+// on the new lap of the lap that held it.
 void install_selection(CarriedSelection carried, ChangeOrigin origin, kui::App& app) {
-    app.update(app.global<SelectedLapsEntity>().entity,
-               [&](SelectedLaps& laps, SelectionContext& cx) {
-                   replace_selection(laps, cx, std::move(carried.entries),
-                                     std::move(carried.reference), 0, std::nullopt, origin);
-               });
+    app.update(
+        app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps, SelectionContext& cx) {
+            replace_selection(laps, cx, std::move(carried.entries), std::move(carried.reference), 0,
+                              std::move(carried.fullscreen), origin);
+            if (carried.highlighted)
+                highlight_lap(laps, cx, carried.highlighted->id());
+        });
 }
 
 // Once the track is installed: the new laps are marked as timed against it, and the panel's

@@ -319,6 +319,15 @@ void follow_script_library(TelemetryPage& page, kui::Context<TelemetryPage>& cx)
     cx.notify();
 }
 
+// What the page's detectors read: the page's own values over the global script settings; the
+// page's own alone where no store holds the global ones.
+ScriptSettingsSnapshot page_script_settings(const TelemetryPage& page,
+                                            kui::Context<TelemetryPage>& cx) {
+    if (cx.app().try_global<ScriptSettingsEntity>() == nullptr)
+        return page.settings;
+    return effective_script_settings(cx.app(), cx.entity_id());
+}
+
 // The page's events state, brought up to date with the page's configuration, its preparation
 // started when due, and handed to the page's events widgets.
 void prepare_page_events(TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
@@ -342,9 +351,7 @@ void prepare_page_events(TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
         page.script_settings_changed =
             cx.observe(store->entity, [](TelemetryPage&, const kui::Entity<ScriptSettingsStore>&,
                                          kui::Context<TelemetryPage>& pcx) { pcx.notify(); });
-    sync_page_event_config(
-        *page.events_state, page.events,
-        store != nullptr ? effective_script_settings(app, cx.entity_id()) : page.settings, app);
+    sync_page_event_config(*page.events_state, page.events, page_script_settings(page, cx), app);
     start_preparation_if_due(*page.events_state, app);
     for (const auto* rows : {&page.rows, &page.column_rows}) {
         for (const PageRow& row : *rows) {

@@ -20,6 +20,7 @@
 #include "kelvanor-desk/page/widget_targets.hpp"
 #include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/responsive_widget_header.hpp"
+#include "kelvanor-desk/widgets/scatter_point_styling.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "kelvanor-desk/widgets/stint_axis_repair.hpp"
 #include "kelvanor-desk/widgets/stint_view.hpp"
@@ -352,6 +353,10 @@ TelemetryWidget TelemetryWidget::restored(const saved::PersistedTelemetryWidget&
         *map = widgets::restored_track_map(std::move(*map));
     if (auto* stint = std::get_if<saved::PersistedStintWidget>(&widget.saved.value))
         *stint = restored_stint(std::move(*stint));
+    // Styling a file carries out of range is held as it is drawn, so the settings and the
+    // assistant read what the widget shows and later edits pass their checks.
+    if (auto* scatter = std::get_if<saved::SavedScatterWidget>(&widget.saved.value))
+        *scatter = widgets::with_point_styling_in_range(std::move(*scatter));
     return widget;
 }
 

@@ -133,8 +133,10 @@ kui::Entity<VideoPanel> VideoPanel::create(kui::App& app) {
             }));
         if (const auto* updates = app.try_global<LapDataUpdatesEntity>())
             panel.subscriptions_.push_back(cx.template subscribe<LapDataUpdate>(
-                updates->entity, [](VideoPanel& p, const auto&, const LapDataUpdate&, auto& c) {
+                updates->entity,
+                [](VideoPanel& p, const auto&, const LapDataUpdate& update, auto& c) {
                     p.rebuild_clips(c);
+                    p.follow_lap_data(update.lap, c);
                 }));
         app.defer([weak = cx.weak_entity()](kui::App& a) {
             (void)a.update(weak,
@@ -276,6 +278,16 @@ void VideoPanel::follow_speed(const kui::App& app) {
     for (auto& clip : clips_)
         if (clip->speed() != speed)
             clip->set_speed(speed);
+}
+
+void VideoPanel::follow_lap_data(kui::EntityId lap, kui::Context<VideoPanel>& cx) {
+    // While playing, playback moves the clips itself; a stopped clip asks for nothing.
+    if (!playing(cx.app()))
+        for (auto& clip : clips_)
+            if (clip->lap().id() == lap && !clip->stopped())
+                clip->follow_cursor(cx.app());
+    schedule_poll(cx);
+    cx.notify();
 }
 
 void VideoPanel::follow_cursor(kui::Context<VideoPanel>& cx) {

@@ -10,6 +10,7 @@
 
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
+#include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk-model/state/video_panel_state.hpp"
@@ -644,6 +645,24 @@ TEST(VideoPanel, RestsOnceTheClipShowsWhatItCanForTheCursor) {
         r.run_for(1s, [&] { return !r.panel().busy(r.w.app); });
         EXPECT_FALSE(r.panel().busy(r.w.app)) << "at " << c.cursor << " s";
     }
+}
+
+// A change of the clip's lap data asks for the frame at the cursor again, as a cursor move does.
+TEST(VideoPanel, AnUpdateOfTheClipsLapLooksItsFrameUpAgain) {
+    VideoRun r;
+    const auto video = r.onboard_video(30.0);
+    const auto outing = r.filmed_outing(video);
+    const LapHandle lap = r.select(outing, 1);
+    ASSERT_EQ(r.panel().clips().size(), 1u);
+    r.move_cursor(10.0);
+    r.run_for(5s, [&] { return r.shown_frame(0) >= 0 && !r.panel().busy(r.w.app); });
+    ASSERT_FALSE(r.panel().busy(r.w.app)) << "the clip rests on its frame";
+    const auto entity = lap.recorded.upgrade();
+    ASSERT_TRUE(entity);
+    replace_lap(r.w.app, *entity, lap_snapshot(r.w.app, *entity), {});
+    EXPECT_TRUE(r.panel().busy(r.w.app)) << "the clip asks for its frame again";
+    r.run_for(5s, [&] { return !r.panel().busy(r.w.app); });
+    EXPECT_FALSE(r.panel().busy(r.w.app));
 }
 
 TEST(VideoPanel, AClipThatCannotBeOpenedSaysWhyAndThePanelStaysUsable) {
