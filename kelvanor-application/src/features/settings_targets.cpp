@@ -8,6 +8,7 @@
 #include "kelvanor-application/records/widgets/widget_setting_defaults.hpp"
 #include "kelvanor-application/records/widgets/widget_settings_records.hpp"
 #include "kelvanor-application/settings/axis_settings.hpp"
+#include "kelvanor-application/settings/track_map_settings.hpp"
 
 namespace kelvanor::application {
 namespace {
@@ -69,6 +70,11 @@ std::expected<void, ApplicationError> validate_widget_name(const Json& settings)
     return {};
 }
 
+// A track map is checked by the rules its widget applies, its title rule first.
+std::expected<void, ApplicationError> validate_track_map(const Json& settings) {
+    return validate_track_map_settings(*read_value<Record<widgets::TrackMapSettings>>(settings));
+}
+
 template <typename R, R (*Default)() = nullptr>
 SettingsTarget target(std::string_view id, std::string_view description, bool capture,
                       std::expected<void, ApplicationError> (*validate)(const Json&)) {
@@ -102,7 +108,7 @@ const std::vector<SettingsTarget>& settings_targets() {
             validate_widget_name),
         target<widgets::TrackMapSettings, widgets::default_track_map_settings>(
             "widget_track_map", "Track map display, coloring, bounds, imagery and following", true,
-            validate_widget_name),
+            validate_track_map),
         target<widgets::StintSettings, widgets::default_stint_settings>(
             "widget_stint", "Stint display, colors, axes and per-lap values of a whole-outing view",
             true, validate_widget_name),
