@@ -282,6 +282,12 @@ float TelemetryPlot::vertical_padding(std::optional<float> height, float rem) {
     return std::min(room, design::design_geometry("plot_padding") * rem);
 }
 
+void TelemetryPlot::bind_page_gate(const traces::PageGateMark& gate) {
+    for (PlotAxisTraces& axis : axes_)
+        for (ChannelTrace& trace : axis.traces)
+            trace.set_page_gate(gate);
+}
+
 void TelemetryPlot::refresh_traces() {
     for (PlotAxisTraces& axis : axes_) {
         for (ChannelTrace& trace : axis.traces) {

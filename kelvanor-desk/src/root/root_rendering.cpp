@@ -10,6 +10,8 @@
 #include "kelvanor-desk/components/settings_opener.hpp"
 #include "kelvanor-desk/components/window_chrome/window_brand.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
+#include "kelvanor-desk/page/page_gate.hpp"
+#include "kelvanor-desk/page/page_gate_marking.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/add_page_menu.hpp"
 #include "kelvanor-desk/root/cloud_browser_sheet.hpp"
@@ -262,6 +264,18 @@ void follow_video_overlay(const Root& root, kui::App& app) {
         return;
     const bool suppressed = video_overlay_suppressed(root, panel->entity.read(app), app);
     if (panel->entity.read(app).overlay_suppressed() == suppressed)
+// The page gate learns which page is shown, so that the traces of the others skip their
+// refreshes; a page shown anew catches up after this update.
+void report_shown_page(const Root& root, kui::App& app) {
+    std::optional<kui::EntityId> shown;
+    if (root.has_active_page() && !root.pages()[root.active_page()].view.empty())
+        shown = root.pages()[root.active_page()].view.entity_id();
+    const PageGateActivation activation = page_gate_set_active(shown);
+    if (!activation.switched_on)
+        return;
+    app.defer([page = *activation.switched_on](kui::App& a) { refresh_shown_page(a, page); });
+}
+
         return;
     app.defer([weak = panel->entity.downgrade(), suppressed](kui::App& a) {
         (void)a.update(weak, [&](VideoPanel& p, kui::Context<VideoPanel>& cx) {
@@ -369,6 +383,7 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
         .flex_col()
         .flex_grow()
         .min_h(kui::px(0))
+    report_shown_page(*this, cx.app());
         .px(kui::px(body_padding_px))
         .pb(kui::px(body_padding_px))
         .pt(kui::rems(design::design_geometry("content_top_gap")))
