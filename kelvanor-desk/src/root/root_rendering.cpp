@@ -103,15 +103,21 @@ orsolt::ui::PopupMenu page_actions_menu(orsolt::ui::PopupMenu menu, kui::WeakEnt
     return menu;
 }
 
-// The tab's "Page actions" button: the same menu as a right click on the tab.
-kui::AnyElement page_menu_button(std::size_t index, std::uint64_t sequence, bool can_remove,
+// The tab's "Page actions" button: the same menu as a right click on the tab. Keyed by the
+// page's sequence number like the tab; shown only while the tab is highlighted (the pointer over
+// it, or its focus), keeping its place otherwise.
+kui::AnyElement page_menu_button(std::uint64_t sequence, bool highlighted, bool can_remove,
                                  kui::WeakEntity<Root> root) {
-    auto button = orsolt::ui::Button(fmt::format("page-menu-{}", index))
-                      .icon(kui::SharedString("icons/figma-chevron-down.svg"))
+    auto button = orsolt::ui::Button(fmt::format("page-menu-{}", sequence))
+                      .icon(kui::SharedString("icons/figma-ellipsis.svg"))
+                      .tooltip("Page actions")
                       .accessible_label("Page actions")
                       .variant({design::ButtonKind::transparent_icon, {}});
     // At the tab's right edge, so the tab's name stays centred and a press on it selects the page.
     auto corner = kui::div();
+    if (!highlighted)
+        corner.opacity(0.0F).group_hover(
+            "page-tab", [](kui::StyleRefinement s) { return std::move(s.opacity(1.0F)); });
     corner.absolute()
         .right(kui::px(2))
         .top(kui::px(0))
@@ -169,9 +175,10 @@ const kui::FocusHandle& page_tab_focus(const PageEntry& entry, kui::Window& wind
         [] { return kui::FocusHandle(); });
 }
 
-kui::AnyElement page_tab(const PageEntry& entry, std::size_t index, const std::string& name,
-                         kui::AnyElement label, bool active, bool can_remove,
-                         kui::WeakEntity<Root> root, kui::Window& window) {
+kui::AnyElement page_tab(const PageEntry& entry, const std::string& name, kui::AnyElement label,
+                         bool active, bool can_remove, kui::WeakEntity<Root> root,
+                         kui::Window& window) {
+    const bool focused = page_tab_focus(entry, window).contains_focused(window);
     auto tab = kui::div();
     tab.id(kui::SharedString(fmt::format("page-tab-{}", entry.sequence)))
         .track_focus(page_tab_focus(entry, window))
@@ -192,7 +199,7 @@ kui::AnyElement page_tab(const PageEntry& entry, std::size_t index, const std::s
         .relative_position()
         .group("page-tab")
         .child(std::move(label))
-        .child(page_menu_button(index, entry.sequence, can_remove, root));
+        .child(page_menu_button(entry.sequence, focused, can_remove, root));
     if (active) {
         tab.bg(design::design_color("selected"));
     } else {
@@ -257,13 +264,6 @@ bool video_overlay_suppressed(const Root& root, const VideoPanel& video, const k
     return page && page->read(app).column_foot_over_videos();
 }
 
-// The panel takes a changed flag after this update: it is not updated from inside the draw.
-void follow_video_overlay(const Root& root, kui::App& app) {
-    const auto* panel = app.try_global<VideoPanelEntity>();
-    if (!panel)
-        return;
-    const bool suppressed = video_overlay_suppressed(root, panel->entity.read(app), app);
-    if (panel->entity.read(app).overlay_suppressed() == suppressed)
 // The page gate learns which page is shown, so that the traces of the others skip their
 // refreshes; a page shown anew catches up after this update.
 void report_shown_page(const Root& root, kui::App& app) {
@@ -276,6 +276,13 @@ void report_shown_page(const Root& root, kui::App& app) {
     app.defer([page = *activation.switched_on](kui::App& a) { refresh_shown_page(a, page); });
 }
 
+// The panel takes a changed flag after this update: it is not updated from inside the draw.
+void follow_video_overlay(const Root& root, kui::App& app) {
+    const auto* panel = app.try_global<VideoPanelEntity>();
+    if (!panel)
+        return;
+    const bool suppressed = video_overlay_suppressed(root, panel->entity.read(app), app);
+    if (panel->entity.read(app).overlay_suppressed() == suppressed)
         return;
     app.defer([weak = panel->entity.downgrade(), suppressed](kui::App& a) {
         (void)a.update(weak, [&](VideoPanel& p, kui::Context<VideoPanel>& cx) {
@@ -336,7 +343,7 @@ kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& 
                      static_cast<float>(pages_.size())));
     for (std::size_t index = 0; index < pages_.size(); ++index) {
         const bool active = index == active_page_;
-        tabs.child(page_tab(pages_[index], index, page_name(pages_[index], cx.app()),
+        tabs.child(page_tab(pages_[index], page_name(pages_[index], cx.app()),
                             tab_label(pages_[index], active, window, cx), active,
                             pages_.size() >= 2, cx.weak_entity(), window));
     }
@@ -344,7 +351,11 @@ kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& 
     add_page.px(kui::px(8)).flex().items_center().child(add_page_button(cx.weak_entity()));
     // Of a fixed width, so a new readout repaints only its own box.
     auto fps = kui::div();
-    fps.relative_position()
+    // The readout is painted in the style it inherits from here.
+    design::apply_type_spec(std::move(fps), design::TypeRole::L2);
+    fps.font_family("Noto Sans Mono")
+        .font_weight(400)
+        .relative_position()
         .h_full()
         .w(kui::rems(readout_width_rems))
         .child(kui::canvas([text = readout_text(frames_per_second_), shown = shown_readout_](
@@ -372,6 +383,7 @@ kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& 
 }
 
 kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
+    report_shown_page(*this, cx.app());
     record_frame(cx.app().clock().now());
     if (!window.focused()) {
         telemetry::module_logger("kelvanor_desk::root")->info("Focusing window");
@@ -383,7 +395,6 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
         .flex_col()
         .flex_grow()
         .min_h(kui::px(0))
-    report_shown_page(*this, cx.app());
         .px(kui::px(body_padding_px))
         .pb(kui::px(body_padding_px))
         .pt(kui::rems(design::design_geometry("content_top_gap")))
