@@ -3,6 +3,7 @@
 // cursor.
 
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
+#include "kelvanor-desk/page/page_gate.hpp"
 
 #include "kelvanor-desk/page/page_actions.hpp"
 #include "kelvanor-desk/page/page_row.hpp"
@@ -500,6 +501,8 @@ TEST_F(PlotOnRealLaps, DeltaTIsDrawnAgainstTheReferenceLapOnceOneIsChosen) {
 struct PageHost {
     kui::Entity<TelemetryPage> page;
     kui::AnyElement render(kui::Window& window, kui::Context<PageHost>& cx) {
+        // The host shows its page as the root view does, so the page's traces refresh.
+        (void)page_gate_set_active(page.id());
         auto view = kui::div();
         view.relative_position()
             .size_full()
