@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/video_fullscreen.hpp"
 #include "kelvanor-desk-model/util/program_texts.hpp"
 #include "kelvanor-desk/components/pointer_held.hpp"
@@ -389,6 +390,13 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
         telemetry::module_logger("kelvanor_desk::root")->info("Focusing window");
         window.focus(focus_);
     }
+    // The escape key that leaves fullscreen video is bound in the root's key context: as
+    // fullscreen video starts the root takes the focus, once, not every frame.
+    const auto* selection = cx.app().try_global<SelectedLapsEntity>();
+    const bool fullscreen = selection && selection->entity.read(cx.app()).fullscreen.has_value();
+    if (fullscreen && !fullscreen_focus_)
+        window.focus(focus_);
+    fullscreen_focus_ = fullscreen;
     auto body = kui::div();
     body.id("window-body")
         .flex()
