@@ -11,7 +11,8 @@
 // construction built is released one item per follow-up step, newest first, the page itself last;
 // the page list never sees any of it. A widget the edit inserts is built over several steps of
 // its own (page/structural/widget_construction_steps), so its traces are ready when the page
-// lands.
+// lands. A widget change alone is the exception: it lands in the live page, which keeps the views
+// of everything else, so only the inserted widget is built.
 
 #include <cstdint>
 #include <expected>
