@@ -35,6 +35,18 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// The library's search field takes the toolbar's free room, so its placeholder lies inside it.
+TEST(ScriptLibraryWindow, TheSearchFieldSpansTheToolbar) {
+    LibraryWindow w;
+    w.draw();
+    const kui::Window::AccessNode* field = nullptr;
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.role == kui::AccessRole::text_input && !field)
+            field = &node;
+    ASSERT_NE(field, nullptr);
+    EXPECT_GT(field->bounds.size.width, w.window().viewport_size().width / 3);
+}
+
 TEST(ScriptLibraryWindow, ASaveOverAFileChangedOnDiskIsRefused) {
     LibraryWindow w;
     ASSERT_TRUE(w.click("speed.luau")) << "the row opens the script";
