@@ -366,6 +366,24 @@ TEST(ScriptLibraryWindow, DeleteAsksFirstAndRemovesTheFile) {
     EXPECT_TRUE(w.run_until([&] { return w.listed().size() == 1; }));
 }
 
+// A script changed on disk after the question is not deleted; the notification gives the reason
+// in its own words.
+TEST(ScriptLibraryWindow, AFailedDeleteTellsWhyAndKeepsTheFile) {
+    LibraryWindow w;
+    ASSERT_TRUE(w.click("Script actions"));
+    ASSERT_TRUE(w.click_text("Delete\u2026"));
+    ASSERT_TRUE(w.run_until([&] { return w.shown("Delete script?"); }));
+    const std::string first = w.listed().front();
+    std::ofstream(w.library / first) << "-- changed meanwhile\n";
+    ASSERT_TRUE(w.click_text("Delete"));
+    ASSERT_TRUE(w.run_until([&] { return !w.notes().empty(); }));
+    for (const std::string& note : w.notes()) {
+        EXPECT_FALSE(note.empty());
+        EXPECT_FALSE(note.starts_with("Cannot delete script")) << note;
+    }
+    EXPECT_TRUE(fs::exists(w.library / first));
+}
+
 TEST(ScriptLibraryWindow, TheSearchNarrowsTheList) {
     LibraryWindow w;
     EXPECT_TRUE(w.shown("speed.luau"));
