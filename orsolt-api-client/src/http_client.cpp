@@ -25,11 +25,29 @@ CURLcode initialise_curl_once() {
 struct Body {
     std::string text;
     std::size_t limit = 0;
+    CURL* handle = nullptr;
+    const std::function<bool(std::string_view)>* sink = nullptr;
+    bool sink_refused = false;
 };
+
+bool is_error_status(long status) {
+    return status >= 400 && status <= 599;
+}
 
 std::size_t append_body(char* data, std::size_t size, std::size_t count, void* target) {
     auto* body = static_cast<Body*>(target);
     const std::size_t bytes = size * count;
+    if (body->sink && *body->sink) {
+        long status = 0;
+        curl_easy_getinfo(body->handle, CURLINFO_RESPONSE_CODE, &status);
+        if (!is_error_status(status)) {
+            if ((*body->sink)(std::string_view(data, bytes))) {
+                return bytes;
+            }
+            body->sink_refused = true;
+            return 0;  // ends the transfer
+        }
+    }
     if (body->text.size() + bytes > body->limit) {
         return 0;  // ends the transfer: larger than any answer we accept
     }
@@ -409,7 +427,11 @@ std::expected<HttpResponse, TransportError> HttpClient::send(const HttpRequest& 
         }
     }
     headers.reset(without_default_content_type(headers.release(), request));
-    Body body{.text = {}, .limit = settings_.response_limit};
+    Body body{.text = {},
+              .limit = settings_.response_limit,
+              .handle = curl.get(),
+              .sink = &request.body_sink,
+              .sink_refused = false};
     ReplyHead head;
     ReadClock clock{.limit = settings_.read_timeout};
     char details[CURL_ERROR_SIZE] = {};
@@ -435,11 +457,13 @@ std::expected<HttpResponse, TransportError> HttpClient::send(const HttpRequest& 
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
     bool abandoned = false;
     if (const CURLcode done = perform(handle, request.abandon, abandoned); done != CURLE_OK) {
-        if (abandoned) {
-            return std::unexpected(TransportError{.kind = TransportError::Kind::send,
-                                                  .cause = TransportError::Cause::none,
-                                                  .url = request.url,
-                                                  .cause_details = "the request was abandoned"});
+        if (abandoned || body.sink_refused) {
+            return std::unexpected(TransportError{
+                .kind = TransportError::Kind::send,
+                .cause = TransportError::Cause::none,
+                .url = request.url,
+                .cause_details = abandoned ? "the request was abandoned"
+                                           : "the reply's receiver stopped the transfer"});
         }
         TransportError error = transport_error(done, request.url, details, clock.expired);
         long status = 0;

@@ -8,6 +8,7 @@
 #include "kelvanor-desk-model/state/workspaces.hpp"
 #include "kelvanor-desk/components/application_actions.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
+#include "kelvanor-desk/files_panel/track_editing_lap.hpp"
 #include "kelvanor-desk/files_panel/workspace_manager.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/orsolt_cloud/local_upload.hpp"
@@ -165,7 +166,10 @@ std::vector<PanelSection> files_toolbar_sections(std::string_view prefix, Toolba
     groups[2].children.push_back(kui::into_any(controls::icon_button(
         kui::SharedString(toolbar_id(prefix, "edit-track")), "icons/figma-pencil.svg",
         state.edit_label, state.edit_enabled,
-        [](kui::Window& w, kui::App& a) { (void)open_current_track_editor(w, a); }, app)));
+        [](kui::Window& w, kui::App& a) {
+            (void)open_current_track_editor(w, a, track_editing_lap(a).get());
+        },
+        app)));
     groups[2].children.push_back(button("load-track", "Load Track",
                                         "icons/figma-import-diagonal.svg",
                                         dispatch<root::LoadTrack>()));

@@ -17,12 +17,6 @@ namespace kelvanor::desk {
 
 namespace design = orsolt::ui::design;
 
-namespace {
-
-constexpr float lap_import_progress_percent = 97;
-
-}  // namespace
-
 std::optional<std::string> OrsoltCloud::team_in_view() const {
     if (switching_team_id)
         return switching_team_id;
@@ -73,21 +67,6 @@ void OrsoltCloud::reload_team_resources(kui::Context<OrsoltCloud>& cx) {
             team = scope->team_id;
     }
     runtime->send_command(LoadTeamResources{std::move(team)});
-}
-
-void OrsoltCloud::show_lap_import_progress(std::string message, kui::Context<OrsoltCloud>& cx) {
-    std::uint64_t id = 0;
-    if (!upload_queue.empty())
-        id = upload_queue.front();
-    else
-        id = register_upload().first;
-    show_operation_status(id,
-                          {CloudProgress{.label = operation_label(id, "selected laps"),
-                                         .message = std::move(message),
-                                         .detail = std::nullopt,
-                                         .progress = lap_import_progress_percent,
-                                         .cancel_requested = false}},
-                          cx);
 }
 
 void OrsoltCloud::confirm_file_upload(std::uint8_t kind, std::filesystem::path data_file,

@@ -92,10 +92,23 @@ std::pair<std::uint16_t, std::uint16_t> import_file_slice(std::uint16_t upload_s
             static_cast<std::uint16_t>(lo + (hi - lo) * (at + 1) / count)};
 }
 
+ImportMilestones import_milestones(std::uint16_t base) {
+    const std::uint32_t start = std::min<std::uint16_t>(base, 1000);
+    const std::uint32_t span = 1000 - start;
+    const auto at = [&](std::uint32_t percent) {
+        return static_cast<std::uint16_t>(start + span * percent / 100);
+    };
+    return {.start = static_cast<std::uint16_t>(start),
+            .described = at(10),
+            .files_start = at(15),
+            .files_end = at(70),
+            .processed = at(95)};
+}
+
 std::expected<std::vector<UploadItem>, std::string> describe_import_videos(
     const std::filesystem::path& data_file, const std::vector<std::filesystem::path>& videos,
-    std::size_t file_count, std::uint16_t range_end, const CancelFlag& cancel,
-    const std::function<void(ByteProgress)>& bytes) {
+    std::size_t file_count, std::uint16_t range_start, std::uint16_t range_end,
+    const CancelFlag& cancel, const std::function<void(ByteProgress)>& bytes) {
     if (!videos.empty() && !path_extension_is(data_file, "vbo")) {
         return std::unexpected(std::string(videos_need_vbo_message));
     }
@@ -104,7 +117,7 @@ std::expected<std::vector<UploadItem>, std::string> describe_import_videos(
         if (!path_extension_is(videos[i], "mp4")) {
             return std::unexpected(std::string(video_needs_mp4_message));
         }
-        const auto range = import_file_slice(0, range_end, i + 1, file_count);
+        const auto range = import_file_slice(range_start, range_end, i + 1, file_count);
         auto described = describe_upload_file("Checking " + file_label(videos[i]), videos[i],
                                               cancel, range.first, range.second, bytes);
         if (!described) {

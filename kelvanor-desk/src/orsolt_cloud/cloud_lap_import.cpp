@@ -11,12 +11,7 @@ namespace {
 namespace transfers = application::records::cloud_transfers;
 using Failure = std::unexpected<std::string>;
 
-// Milestones of a job that starts at 0: described by 100, files from 150 to 700, processed by
-// 950; the laps are offered at 970 and imported by 1000.
-constexpr std::uint16_t described_end = 100;
-constexpr std::uint16_t files_start = 150;
-constexpr std::uint16_t files_end = 700;
-constexpr std::uint16_t processed_end = 950;
+// After the job's own milestones, the laps are offered at 970 and imported by 1000.
 constexpr std::uint16_t laps_offered = 970;
 constexpr const char* preparing_import_text = "Preparing cloud import";
 constexpr const char* not_ready_in_time_message =
@@ -121,11 +116,12 @@ std::expected<DetectedLaps, std::string> run_lap_import(
     if (auto fits = check_import_extension(upload_kind_laps, upload.data_file); !fits) {
         return Failure(fits.error());
     }
+    const ImportMilestones steps = import_milestones(upload.progress_start);
     const std::size_t file_count = upload.videos.size() + 1 + (upload.track_file ? 1 : 0);
     std::vector<UploadItem> items;
     const auto describe = [&](const std::string& label, const std::filesystem::path& path,
                               std::size_t index) {
-        const auto range = import_file_slice(0, described_end, index, file_count);
+        const auto range = import_file_slice(steps.start, steps.described, index, file_count);
         return describe_upload_file(label, path, cancel, range.first, range.second,
                                     sinks.transfer.bytes);
     };
@@ -143,8 +139,8 @@ std::expected<DetectedLaps, std::string> run_lap_import(
                      .descriptor = std::move(*described),
                      .completion_key = random_uuid_v4(),
                      .display_name = upload.display_name});
-    auto videos = describe_import_videos(upload.data_file, upload.videos, file_count, described_end,
-                                         cancel, sinks.transfer.bytes);
+    auto videos = describe_import_videos(upload.data_file, upload.videos, file_count, steps.start,
+                                         steps.described, cancel, sinks.transfer.bytes);
     if (!videos) {
         return Failure(videos.error());
     }
@@ -204,10 +200,10 @@ std::expected<DetectedLaps, std::string> run_lap_import(
     if (cancelled(cancel)) {
         return cancel_failure();
     }
-    tell(sinks, preparing_import_text, files_start);
-    const ImportUploadPlan plan{.upload_start = files_start,
-                                .upload_end = files_end,
-                                .finish_end = processed_end,
+    tell(sinks, preparing_import_text, steps.files_start);
+    const ImportUploadPlan plan{.upload_start = steps.files_start,
+                                .upload_end = steps.files_end,
+                                .finish_end = steps.processed,
                                 .label = "Processing " + upload_item_label(items.front()),
                                 .outing = false,
                                 .temporary_files = {}};
@@ -219,7 +215,7 @@ std::expected<DetectedLaps, std::string> run_lap_import(
     if (cancelled(cancel)) {
         return cancel_failure();
     }
-    tell(sinks, preparing_detected_laps_text, processed_end);
+    tell(sinks, preparing_detected_laps_text, steps.processed);
     if (auto offered = wait_until_laps_offered(session, created->id, cancel, readiness); !offered) {
         return Failure(offered.error());
     }

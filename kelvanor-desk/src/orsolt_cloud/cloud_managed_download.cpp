@@ -281,9 +281,11 @@ std::expected<ManagedDownload, std::string> run_managed_download(
         return std::unexpected(error.message());
     }
     const fs::path staging = path->absolute.parent_path() / ("." + random_uuid_v4() + ".partial");
+    DownloadReportPacing pacing;
     auto transferred = download_ticket_to_file(
         transfer_client, *ticket, staging, cancel, [&](std::uint64_t done, std::uint64_t total) {
-            report({"Downloading\u2026", download_per_mille(done, total), done, total});
+            if (pacing.due(done, total, std::chrono::steady_clock::now()))
+                report({"Downloading\u2026", download_per_mille(done, total), done, total});
         });
     if (!transferred) {
         fs::remove(staging, error);

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_notifications.hpp"
 
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/shell/operation_notification.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/progress/progress.hpp"
@@ -38,6 +39,15 @@ kui::AnyElement progress_content(const std::string& element_id,
     return kui::into_any(std::move(column));
 }
 
+// A failure is told in the user's words: the runtime's raw text becomes the sentence the
+// failure rules give for it (a full quota, no network, a time-out, a missing file).
+std::string shown_text(const CloudNotificationContent& content) {
+    const auto* outcome = std::get_if<CloudOutcome>(&content.state);
+    if (outcome && outcome->kind == orsolt::ui::NotificationKind::Error)
+        return describe_operation_failure(outcome->message);
+    return content.shown_message();
+}
+
 }  // namespace
 
 const std::string& CloudNotificationContent::label() const {
@@ -63,7 +73,10 @@ orsolt::ui::Notification cloud_operation_notification(std::uint64_t id,
     auto notification = orsolt::ui::Notification::make()
                             .with_key(typeid(CloudOperationNotificationKey), element_id)
                             .with_title(kui::SharedString(content.label()))
-                            .with_message(kui::SharedString(content.shown_message()));
+                            .with_message(kui::SharedString(shown_text(content)))
+                            // An operation's card stays until the person dismisses it, outcome
+                            // and all.
+                            .with_auto_hide(false);
     if (const auto* outcome = std::get_if<CloudOutcome>(&content.state)) {
         notification = std::move(notification).with_kind(outcome->kind);
         if (!outcome->open_url)
@@ -81,10 +94,8 @@ orsolt::ui::Notification cloud_operation_notification(std::uint64_t id,
             });
     }
 
-    // A running operation stays until it ends.
     notification =
         std::move(notification)
-            .with_auto_hide(false)
             .with_content([element_id, detail = std::get<CloudProgress>(content.state).detail,
                            percent = content.shown_progress()](const orsolt::ui::Notification&,
                                                                kui::Window&, kui::App&) {

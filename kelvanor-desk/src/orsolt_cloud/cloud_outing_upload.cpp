@@ -12,11 +12,6 @@ namespace {
 using Failure = std::unexpected<std::string>;
 namespace transfers = application::records::cloud_transfers;
 
-// Milestones of a job that starts at 0: described by 100, files from 150 to 700, processed by 950.
-constexpr std::uint16_t described_end = 100;
-constexpr std::uint16_t files_start = 150;
-constexpr std::uint16_t files_end = 700;
-constexpr std::uint16_t processed_end = 950;
 constexpr std::uint16_t resource_known = 995;
 // With a local track file the outing is known at 970, and the track definition attached to it
 // takes the rest: created by 972, its file sent by 987 and checked by 993.
@@ -101,8 +96,9 @@ std::expected<UploadedOuting, std::string> run_outing_upload(
                     .display_name = upload.display_name};
     const std::string file_label =
         upload.display_name ? *upload.display_name : upload.data_file.filename().string();
+    const ImportMilestones steps = import_milestones(upload.progress_start);
     const std::size_t file_count = upload.videos.size() + 1 + (upload.track_file ? 1 : 0);
-    const auto data_range = import_file_slice(0, described_end, 0, file_count);
+    const auto data_range = import_file_slice(steps.start, steps.described, 0, file_count);
     auto described =
         describe_upload_file("Checking " + file_label, upload.data_file, cancel, data_range.first,
                              data_range.second, sinks.transfer.bytes);
@@ -110,15 +106,15 @@ std::expected<UploadedOuting, std::string> run_outing_upload(
         return Failure(described.error());
     }
     item.descriptor = std::move(*described);
-    auto videos = describe_import_videos(upload.data_file, upload.videos, file_count, described_end,
-                                         cancel, sinks.transfer.bytes);
+    auto videos = describe_import_videos(upload.data_file, upload.videos, file_count, steps.start,
+                                         steps.described, cancel, sinks.transfer.bytes);
     if (!videos) {
         return Failure(videos.error());
     }
     std::optional<FileDescriptor> track_descriptor;
     if (upload.track_file) {
         const auto track_range =
-            import_file_slice(0, described_end, upload.videos.size() + 1, file_count);
+            import_file_slice(steps.start, steps.described, upload.videos.size() + 1, file_count);
         auto track = describe_upload_file("Checking " + upload.track_file->name,
                                           upload.track_file->path, cancel, track_range.first,
                                           track_range.second, sinks.transfer.bytes);
@@ -155,9 +151,9 @@ std::expected<UploadedOuting, std::string> run_outing_upload(
     if (!created) {
         return Failure(created.error());
     }
-    const ImportUploadPlan plan{.upload_start = files_start,
-                                .upload_end = files_end,
-                                .finish_end = processed_end,
+    const ImportUploadPlan plan{.upload_start = steps.files_start,
+                                .upload_end = steps.files_end,
+                                .finish_end = steps.processed,
                                 .label = "Processing " + upload_item_label(item),
                                 .outing = true,
                                 .temporary_files = {}};
@@ -169,7 +165,7 @@ std::expected<UploadedOuting, std::string> run_outing_upload(
         return Failure(uploaded.error());
     }
     auto outing =
-        wait_for_import_resource(session, created->id, cancel, processed_end,
+        wait_for_import_resource(session, created->id, cancel, steps.processed,
                                  upload.track_file ? outing_known_before_track : resource_known,
                                  sinks.transfer.jobs, pace.waits);
     if (!outing) {

@@ -448,6 +448,28 @@ void note_download_progress(OrsoltCloud& cloud, const JobProgress& progress) {
     }
 }
 
+// A running operation's card: the stage, the bytes of a download as they are counted ("1.5 KiB /
+// 10.0 MiB"), the bar; a cancel asked for stays shown until the operation ends.
+CloudNotificationContent progress_card(OrsoltCloud& cloud, const JobProgress& progress) {
+    CloudProgress shown{.label = cloud.operation_label(progress.operation, "Orsolt Cloud"),
+                        .message = progress.text,
+                        .detail = std::nullopt,
+                        .progress = static_cast<float>(progress.per_mille) / 10.0F,
+                        .cancel_requested = false};
+    if (progress.total_bytes)
+        shown.detail =
+            format_transfer_progress(progress.done_bytes.value_or(0), *progress.total_bytes);
+    const auto card = cloud.operation_notifications.find(progress.operation);
+    if (card != cloud.operation_notifications.end()) {
+        const auto* before = std::get_if<CloudProgress>(&card->second.content.state);
+        if (before && before->cancel_requested) {
+            shown.message = before->message;
+            shown.cancel_requested = true;
+        }
+    }
+    return {shown};
+}
+
 void apply_job_report(OrsoltCloud& cloud, const CloudJobEvent& event,
                       kui::Context<OrsoltCloud>& cx) {
     std::visit(
@@ -455,13 +477,7 @@ void apply_job_report(OrsoltCloud& cloud, const CloudJobEvent& event,
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, JobProgress>) {
                 note_download_progress(cloud, e);
-                const std::string label = cloud.operation_label(e.operation, "Orsolt Cloud");
-                cloud.show_operation_status(
-                    e.operation,
-                    {CloudProgress{.label = label,
-                                   .message = e.text,
-                                   .progress = static_cast<float>(e.per_mille) / 10.0F}},
-                    cx);
+                cloud.show_operation_status(e.operation, progress_card(cloud, e), cx);
             } else if constexpr (std::is_same_v<E, DownloadFinished>) {
                 apply_download(cloud, e, cx);
             } else if constexpr (std::is_same_v<E, LapsOffered>) {

@@ -77,6 +77,12 @@ std::vector<std::filesystem::path> videos_among(const std::vector<std::filesyste
     return videos;
 }
 
+// A file the program exported for the upload has filled the bar's first fifth already: the job
+// goes on from there rather than dropping the bar back.
+std::uint16_t progress_start_of(const FileUploadRequest& file) {
+    return file.temporary ? exported_upload_start_per_mille : 0;
+}
+
 ImportUploadPace upload_pace(const CloudJobPace& pace) {
     return {.parts = {.retry_pause = pace.part_retry_pause},
             .waits = {.job_interval = pace.job_poll_interval,
@@ -308,7 +314,8 @@ void CloudRuntimeHost::report_upload_failure(std::uint64_t operation, std::strin
         {.operation = operation, .text = std::move(text), .cancelled = cancelled, .upload = true});
 }
 
-CloudImportSinks CloudRuntimeHost::import_sinks(std::uint64_t operation) {
+CloudImportSinks CloudRuntimeHost::import_sinks(std::uint64_t operation,
+                                                std::uint16_t status_per_mille) {
     const auto report = [this, operation](std::string text, std::uint16_t per_mille) {
         post_(CloudJobEvent(
             JobProgress{.operation = operation, .text = std::move(text), .per_mille = per_mille}));
@@ -316,7 +323,9 @@ CloudImportSinks CloudRuntimeHost::import_sinks(std::uint64_t operation) {
     return {.transfer = {
                 .bytes = [report](ByteProgress p) { report(std::move(p.label), p.per_mille); },
                 .jobs = [report](CloudJobProgress p) { report(std::move(p.text), p.per_mille); }},
-            .status = [report](std::string text) { report(std::move(text), 100); }};
+            .status = [report, status_per_mille](std::string text) {
+                report(std::move(text), status_per_mille);
+            }};
 }
 
 void CloudRuntimeHost::run(const StartFileUpload& job) {
@@ -377,9 +386,12 @@ void CloudRuntimeHost::run_files_upload(const StartFilesUpload& job) {
                               .car_id = choice(job.upload.choices, 2),
                               .display_name = std::nullopt,
                               .track_file = track_file_among(file->further_files),
-                              .videos = videos_among(file->further_files)};
-    auto uploaded = run_outing_upload(*session, *transfer_client_, upload, job.cancel,
-                                      import_sinks(id), upload_pace(settings_.pace));
+                              .videos = videos_among(file->further_files),
+                              .progress_start = progress_start_of(*file)};
+    auto uploaded =
+        run_outing_upload(*session, *transfer_client_, upload, job.cancel,
+                          import_sinks(id, import_milestones(upload.progress_start).described),
+                          upload_pace(settings_.pace));
     if (!uploaded) {
         fail(uploaded.error());
         return;
@@ -396,13 +408,31 @@ void CloudRuntimeHost::run_lap_upload(const StartFilesUpload& job, const FileUpl
                                  .track_definition_id = choice(job.upload.choices, 0),
                                  .display_name = std::nullopt,
                                  .videos = videos_among(file.further_files),
-                                 .track_file = track_file_among(file.further_files)};
+                                 .track_file = track_file_among(file.further_files),
+                                 .progress_start = progress_start_of(file)};
     const LapReadinessPace readiness{.interval = settings_.pace.import_poll_interval,
                                      .limit = settings_.pace.wait_limit};
+    const auto sinks = import_sinks(id, import_milestones(upload.progress_start).described);
     auto offered = run_lap_import(session, *transfer_client_, upload, pending_laps_, job.cancel,
-                                  import_sinks(id), upload_pace(settings_.pace), readiness);
+                                  sinks, upload_pace(settings_.pace), readiness);
     if (!offered) {
         report_upload_failure(id, offered.error());
+        return;
+    }
+    // A lap exported from the program for this upload is the lap the person chose already: every
+    // lap the cloud detects in it is imported, without asking again.
+    if (file.temporary) {
+        std::vector<std::uint32_t> every_lap;
+        for (const auto& candidate : offered->candidates)
+            every_lap.push_back(candidate.lap_index);
+        auto uploaded =
+            import_selected_laps(session, pending_laps_, offered->import_id, every_lap, job.cancel,
+                                 lap_selection_start, sinks, upload_pace(settings_.pace).waits);
+        if (!uploaded) {
+            report_upload_failure(id, uploaded.error());
+            return;
+        }
+        post_(CloudJobEvent(LapsUploaded{.operation = id, .laps = std::move(*uploaded)}));
         return;
     }
     lap_operations_[offered->import_id] = {.operation = id, .session = loop_->current_session()};

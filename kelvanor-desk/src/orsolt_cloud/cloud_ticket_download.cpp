@@ -8,13 +8,13 @@
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace kelvanor::desk {
 namespace {
 
 using orsolt::api::TransferError;
-
-constexpr std::size_t piece_size = std::size_t{1} << 20;
 
 TransferError cancelled() {
     return {.kind = TransferError::Kind::cancelled};
@@ -56,7 +56,90 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// The part file the body is written into as it arrives, hashed on the way. It is opened with the
+// first piece, so that a refused reply leaves none.
+struct PartFile {
+    explicit PartFile(std::filesystem::path path) : path(std::move(path)) {
+        EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr);
+    }
+
+    std::filesystem::path path;
+    std::unique_ptr<std::FILE, FileCloser> file;
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest{EVP_MD_CTX_new(),
+                                                                   &EVP_MD_CTX_free};
+    std::uint64_t written = 0;
+    // Why a piece was refused; the transfer then ends with it.
+    std::optional<TransferError> failure;
+
+    std::expected<void, TransferError> open() {
+        if (file) {
+            return {};
+        }
+        file.reset(std::fopen(path.c_str(), "wb"));
+        if (!file) {
+            return std::unexpected(file_failure({errno, std::generic_category()}));
+        }
+        return {};
+    }
+
+    bool take(std::string_view piece, const orsolt::api::CancelFlag& cancel, std::uint64_t total,
+              const DownloadProgress& progress) {
+        if (orsolt::api::cancel_flag_is_set(cancel)) {
+            failure = cancelled();
+            return false;
+        }
+        if (auto opened = open(); !opened) {
+            failure = opened.error();
+            return false;
+        }
+        if (std::fwrite(piece.data(), 1, piece.size(), file.get()) != piece.size()) {
+            failure = file_failure({errno, std::generic_category()});
+            return false;
+        }
+        EVP_DigestUpdate(digest.get(), piece.data(), piece.size());
+        written += piece.size();
+        if (progress) {
+            progress(written, total);
+        }
+        return true;
+    }
+
+    // Flushes, checks the size and the digest, and moves the part file to the destination.
+    std::expected<void, TransferError> finish(const orsolt::api::DownloadTicket& ticket,
+                                              const std::filesystem::path& destination) {
+        if (std::fflush(file.get()) != 0) {
+            return std::unexpected(file_failure({errno, std::generic_category()}));
+        }
+        if (written != ticket.size_bytes) {
+            return std::unexpected(TransferError::size_mismatch(written, ticket.size_bytes));
+        }
+        unsigned char bytes[EVP_MAX_MD_SIZE];
+        unsigned length = 0;
+        EVP_DigestFinal_ex(digest.get(), bytes, &length);
+        const std::string computed = hex_of(bytes, length);
+        if (ticket.sha256 && !same_digest(computed, *ticket.sha256)) {
+            return std::unexpected(TransferError::checksum_mismatch(computed, *ticket.sha256));
+        }
+        file.reset();
+        std::error_code renamed;
+        std::filesystem::rename(path, destination, renamed);
+        if (renamed) {
+            return std::unexpected(file_failure(renamed));
+        }
+        return {};
+    }
+};
+
 }  // namespace
+
+bool DownloadReportPacing::due(std::uint64_t done, std::uint64_t total,
+                               std::chrono::steady_clock::time_point now) {
+    if (last_ && done < total && now - *last_ < interval) {
+        return false;
+    }
+    last_ = now;
+    return true;
+}
 
 std::uint32_t download_per_mille(std::uint64_t done, std::uint64_t total) {
     if (total == 0) {
@@ -74,7 +157,6 @@ std::expected<void, TransferError> download_ticket_to_file(
     if (orsolt::api::cancel_flag_is_set(cancel)) {
         return std::unexpected(cancelled());
     }
-    const auto part = orsolt::api::transfer_part_path(destination);
     auto request = orsolt::api::apply_transfer_headers({.url = ticket.url}, ticket.headers);
     if (!request) {
         return std::unexpected(request.error());
@@ -82,7 +164,16 @@ std::expected<void, TransferError> download_ticket_to_file(
     // The transfer races the cancel flag: it is read every 50 ms while bytes are awaited, so a
     // stopped download ends then rather than once the whole artifact has arrived.
     request->abandon = [cancel] { return orsolt::api::cancel_flag_is_set(cancel); };
+    // The body goes to the part file piece by piece as it arrives: a download is never held in
+    // memory, whatever its size.
+    PartFile part(orsolt::api::transfer_part_path(destination));
+    request->body_sink = [&](std::string_view piece) {
+        return part.take(piece, cancel, ticket.size_bytes, progress);
+    };
     auto response = client.send(*request);
+    if (part.failure) {
+        return std::unexpected(std::move(*part.failure));
+    }
     if (!response && orsolt::api::cancel_flag_is_set(cancel)) {
         return std::unexpected(cancelled());
     }
@@ -96,49 +187,11 @@ std::expected<void, TransferError> download_ticket_to_file(
     if (orsolt::api::cancel_flag_is_set(cancel)) {
         return std::unexpected(cancelled());
     }
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(part.c_str(), "wb"));
-    if (!file) {
-        return std::unexpected(file_failure({errno, std::generic_category()}));
+    // An empty body gave no piece: its part file is made now.
+    if (auto opened = part.open(); !opened) {
+        return std::unexpected(opened.error());
     }
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest(EVP_MD_CTX_new(),
-                                                                   &EVP_MD_CTX_free);
-    EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr);
-    const std::string& body = response->body;
-    std::uint64_t written = 0;
-    for (std::size_t at = 0; at < body.size(); at += piece_size) {
-        if (orsolt::api::cancel_flag_is_set(cancel)) {
-            return std::unexpected(cancelled());
-        }
-        const std::size_t length = std::min(piece_size, body.size() - at);
-        if (std::fwrite(body.data() + at, 1, length, file.get()) != length) {
-            return std::unexpected(file_failure({errno, std::generic_category()}));
-        }
-        EVP_DigestUpdate(digest.get(), body.data() + at, length);
-        written += length;
-        if (progress) {
-            progress(written, ticket.size_bytes);
-        }
-    }
-    if (std::fflush(file.get()) != 0) {
-        return std::unexpected(file_failure({errno, std::generic_category()}));
-    }
-    if (written != ticket.size_bytes) {
-        return std::unexpected(TransferError::size_mismatch(written, ticket.size_bytes));
-    }
-    unsigned char bytes[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    EVP_DigestFinal_ex(digest.get(), bytes, &length);
-    const std::string computed = hex_of(bytes, length);
-    if (ticket.sha256 && !same_digest(computed, *ticket.sha256)) {
-        return std::unexpected(TransferError::checksum_mismatch(computed, *ticket.sha256));
-    }
-    file.reset();
-    std::error_code renamed;
-    std::filesystem::rename(part, destination, renamed);
-    if (renamed) {
-        return std::unexpected(file_failure(renamed));
-    }
-    return {};
+    return part.finish(ticket, destination);
 }
 
 }  // namespace kelvanor::desk

@@ -120,7 +120,8 @@ void OrsoltCloud::start_managed_download(ManagedDownloadRequest request,
     kui::Entity<ManagedDownloads> store = *managed_downloads;
     if (const ManagedDownload* local = store.read(cx.app()).find(request.key)) {
         if (file_exists(store.read(cx.app()).local_path(*local))) {
-            std::uint64_t id = register_upload().first;
+            // Nothing runs for it: the card is its outcome, with nothing to cancel or await.
+            const std::uint64_t id = ++last_upload_id;
             show_operation_status(
                 id,
                 {CloudOutcome{.kind = orsolt::ui::NotificationKind::Success,
@@ -141,7 +142,7 @@ void OrsoltCloud::start_managed_download(ManagedDownloadRequest request,
         s.mark_in_progress(request.key, "Preparing download\u2026");
         mcx.notify();
     });
-    auto [id, flag] = register_upload();
+    auto [id, flag] = register_operation();
     show_operation_status(id, {CloudProgress{.label = request.name, .message = "Preparing..."}},
                           cx);
     if (runtime)

@@ -59,9 +59,14 @@ void upload_loaded_lap(LocalUploadSubject subject, kui::Window& window, kui::App
 
 void OrsoltCloud::start_lap_upload(LapUploadRequest request, OrganizationRef team,
                                    kui::Context<OrsoltCloud>& cx) {
+    std::vector<std::filesystem::path> further_files;
+    if (request.track_file)
+        further_files.push_back(std::move(*request.track_file));
     start_local_upload(std::move(request.subject),
                        FilesUpload{.kind = upload_kind_laps,
-                                   .request = FileUploadRequest{},
+                                   .request = FileUploadRequest{.data_file = {},
+                                                                .further_files = further_files,
+                                                                .video_choice = std::nullopt},
                                    .team = std::move(team),
                                    .choices = {}},
                        cx);
@@ -153,8 +158,14 @@ void OrsoltCloud::finish_local_export(std::uint64_t id, CancelFlag cancel, Files
         return;
     }
     // A cancel asked for meanwhile is the runtime's to honour: it ends the upload as cancelled.
-    upload.request = FileUploadRequest{
-        .data_file = *file, .further_files = {}, .video_choice = std::nullopt, .temporary = true};
+    // The files that go with the data (the track of a lap) stay as they were asked for.
+    std::vector<std::filesystem::path> further_files;
+    if (auto* asked = std::get_if<FileUploadRequest>(&upload.request))
+        further_files = std::move(asked->further_files);
+    upload.request = FileUploadRequest{.data_file = *file,
+                                       .further_files = std::move(further_files),
+                                       .video_choice = std::nullopt,
+                                       .temporary = true};
     if (!runtime || !runtime->send_command(StartFilesUpload{
                         .upload_id = id, .upload = std::move(upload), .cancel = cancel})) {
         remove_unaccepted_upload_file(*file);

@@ -224,4 +224,8 @@ std::string format_byte_size(std::uint64_t bytes) {
     return text;
 }
 
+std::string format_transfer_progress(std::uint64_t done, std::uint64_t total) {
+    return format_byte_size(done) + " / " + format_byte_size(total);
+}
+
 }  // namespace kelvanor::desk

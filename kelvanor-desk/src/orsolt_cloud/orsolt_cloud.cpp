@@ -1,6 +1,8 @@
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 
+#include "kelvanor-desk/orsolt_cloud/cloud_select.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "telemetry-lib/track/track_file.hpp"
 
 namespace kelvanor::desk {
 
@@ -11,6 +13,17 @@ constexpr const char* preparing = "Preparing...";
 std::string upload_name(const std::filesystem::path& file) {
     std::string name = file.filename().string();
     return name.empty() ? "selected file" : name;
+}
+
+// A track definition is shown under the name of the track its file holds; a file that does not
+// read as a track, or a track without a name, under the file's name.
+std::string track_upload_name(const std::filesystem::path& file) {
+    if (const auto track = telemetry::load_track_file(file)) {
+        const std::string_view name = trim_white_space(track->name());
+        if (!name.empty())
+            return std::string(name);
+    }
+    return upload_name(file);
 }
 
 CloudNotificationContent preparing_content(std::string label) {
@@ -28,19 +41,25 @@ bool OrsoltCloud::upload_ready() const {
            !account->upload_teams.empty();
 }
 
-std::pair<std::uint64_t, CancelFlag> OrsoltCloud::register_upload() {
+std::pair<std::uint64_t, CancelFlag> OrsoltCloud::register_operation() {
     std::uint64_t id = ++last_upload_id;
-    upload_queue.push_back(id);
     CancelFlag flag = std::make_shared<std::atomic<bool>>(false);
     running_uploads[id] = flag;
     return {id, flag};
+}
+
+std::pair<std::uint64_t, CancelFlag> OrsoltCloud::register_upload() {
+    auto registered = register_operation();
+    upload_queue.push_back(registered.first);
+    return registered;
 }
 
 void OrsoltCloud::start_file_upload(std::uint8_t kind, TrackUploadRequest request,
                                     OrganizationRef team, kui::Context<OrsoltCloud>& cx) {
     if (!runtime)
         return;
-    std::string name = upload_name(request.file);
+    std::string name = kind == upload_kind_track_definition ? track_upload_name(request.file)
+                                                            : upload_name(request.file);
     auto [id, flag] = register_upload();
     status_text = preparing;
     show_operation_status(id, preparing_content(std::move(name)), cx);

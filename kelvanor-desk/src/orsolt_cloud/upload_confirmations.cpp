@@ -4,6 +4,7 @@
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_dialogs.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_event_choices.hpp"
+#include "kelvanor-desk/orsolt_cloud/upload_file_pick.hpp"
 
 namespace kelvanor::desk {
 
@@ -12,7 +13,7 @@ void OrsoltCloud::confirm_lap_upload(LocalUploadSubject lap, kui::Window& window
     if (!upload_ready())
         return;
     notification_window = window.handle();
-    LapUploadRequest request{std::move(lap)};
+    LapUploadRequest request{.subject = std::move(lap), .track_file = upload_track_file(cx.app())};
     if (account->upload_teams.size() == 1) {
         start_lap_upload(std::move(request), account->upload_teams.front(), cx);
         return;

@@ -30,9 +30,9 @@ std::optional<OrganizationRef> chosen_team(const CloudSelect& select,
 }
 
 // The frame every upload confirmation shares: its title, width and "Upload" button.
-DialogForm upload_form(const std::string& title, const std::string& confirm_id) {
+DialogForm upload_form(const std::string& title, const std::string& confirm_id, float width_px) {
     DialogForm form;
-    form.width = kui::px(team_upload_dialog_width_px);
+    form.width = kui::px(width_px);
     form.title = title;
     form.confirm_id = confirm_id;
     form.buttons.confirm_label = "Upload";
@@ -128,7 +128,7 @@ kui::Entity<CloudSelectField> team_select_field(const kui::Entity<CloudSelect>& 
 }
 
 DialogForm render_team_upload_dialog(const TeamUploadDialogData& data, kui::Window&, kui::App&) {
-    DialogForm form = upload_form(data.title, data.element_id);
+    DialogForm form = upload_form(data.title, data.element_id, team_upload_dialog_width_px);
     form.children.push_back(kui::into_any(kui::to_any_view(data.team_field)));
     form.on_confirm([data](const kui::ClickEvent&, kui::Window&, kui::App& a) {
         return data.is_lap ? confirm_lap_upload_dialog(data, a)
@@ -234,7 +234,7 @@ std::expected<FilesUpload, std::string> build_laps_upload(const UploadView& view
 }
 
 DialogForm render_files_upload_dialog(const FilesUploadDialogData& data, kui::Window&, kui::App&) {
-    DialogForm form = upload_form(data.title, data.element_id);
+    DialogForm form = upload_form(data.title, data.element_id, files_upload_dialog_width_px);
     form.children.push_back(kui::into_any(kui::to_any_view(data.view)));
     form.on_confirm([data](const kui::ClickEvent&, kui::Window&, kui::App& a) {
         return confirm_files_upload_dialog(data, a);

@@ -20,6 +20,7 @@
 #include "kelvanor-desk/page/widget_targets.hpp"
 #include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/responsive_widget_header.hpp"
+#include "kelvanor-desk/widgets/scatter_point_styling.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "kelvanor-desk/widgets/stint_axis_repair.hpp"
 #include "kelvanor-desk/widgets/stint_view.hpp"
@@ -126,6 +127,15 @@ std::string TelemetryWidget::display_name() const {
 
 namespace {
 
+// The page a widget lies on now, for its view's reads of the page's script settings.
+std::function<std::optional<kui::EntityId>(const kui::App&)> page_finder(
+    const kui::WeakEntity<TelemetryWidget>& weak) {
+    return [weak](const kui::App& a) -> std::optional<kui::EntityId> {
+        const auto widget = weak.upgrade();
+        return widget ? widget_page_id(widget->read(a), a) : std::nullopt;
+    };
+}
+
 // The view of a kind that draws itself, kept in step with the saved form; none for the others.
 std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<TelemetryWidget>& cx) {
     kui::App& app = cx.app();
@@ -150,6 +160,7 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
             view = widgets::ValueWidgetView::create(app, *value);
             // A library script edit the view took is the widget's own saved form.
             app.update(*view, [weak = cx.weak_entity()](widgets::ValueWidgetView& v, auto&) {
+                v.set_page_of(page_finder(weak));
                 v.set_on_saved_change([weak](const auto& changed, kui::App& a) {
                     (void)a.update(weak, [&](TelemetryWidget& w, auto& wcx) {
                         w.saved.value = changed;
@@ -215,6 +226,7 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
             view = widgets::TableView::create(app, *table);
             // A sort chosen in the table is the widget's own saved sort.
             app.update(*view, [weak = cx.weak_entity()](widgets::TableView& v, auto&) {
+                v.set_page_of(page_finder(weak));
                 v.set_on_saved_change([weak](const auto& changed, kui::App& a) {
                     (void)a.update(weak, [&](TelemetryWidget& w, auto& wcx) {
                         w.saved.value = changed;
@@ -341,6 +353,10 @@ TelemetryWidget TelemetryWidget::restored(const saved::PersistedTelemetryWidget&
         *map = widgets::restored_track_map(std::move(*map));
     if (auto* stint = std::get_if<saved::PersistedStintWidget>(&widget.saved.value))
         *stint = restored_stint(std::move(*stint));
+    // Styling a file carries out of range is held as it is drawn, so the settings and the
+    // assistant read what the widget shows and later edits pass their checks.
+    if (auto* scatter = std::get_if<saved::SavedScatterWidget>(&widget.saved.value))
+        *scatter = widgets::with_point_styling_in_range(std::move(*scatter));
     return widget;
 }
 

@@ -208,7 +208,11 @@ void TelemetryPlotSettings::add_axis(kui::Context<TelemetryPlotSettings>& cx) {
 void TelemetryPlotSettings::remove_selected_axis(kui::Context<TelemetryPlotSettings>& cx) {
     if (record_.axes.size() <= 1)
         return;
-    record_.axes.erase(record_.axes.begin() + static_cast<std::ptrdiff_t>(selected_axis()));
+    const std::size_t removed = selected_axis();
+    record_.axes.erase(record_.axes.begin() + static_cast<std::ptrdiff_t>(removed));
+    // The axis before the removed one is shown next (the first stays the first).
+    if (selected_ >= removed && selected_ > 0)
+        --selected_;
     rebuild(cx);
 }
 

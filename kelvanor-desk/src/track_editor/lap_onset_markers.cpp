@@ -1,5 +1,6 @@
 #include "kelvanor-desk/track_editor/lap_onset_markers.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kelvanor-desk/track_editor/sector_rows.hpp"
@@ -32,10 +33,9 @@ std::optional<std::vector<std::optional<double>>> speed_change_series(
     return values;
 }
 
-std::vector<TrackCuePoint> lap_onset_markers(const telemetry::Lap& lap,
-                                             std::span<const double> outline_distances) {
-    if (outline_distances.empty())
-        return {};
+namespace {
+
+std::vector<telemetry::Onset> lap_onsets(const telemetry::Lap& lap) {
     using telemetry::OptionalRole;
     telemetry::OnsetChannels channels;
     channels.longitudinal_acceleration = speed_change_series;
@@ -43,7 +43,21 @@ std::vector<TrackCuePoint> lap_onset_markers(const telemetry::Lap& lap,
         channels.throttle = telemetry::standard_channel_series(OptionalRole::Throttle);
     if (lap.has_labeled_channel(OptionalRole::Brake))
         channels.brake = telemetry::standard_channel_series(OptionalRole::Brake);
-    const auto onsets = telemetry::track_onsets(lap, channels, {}, {});
+    return telemetry::track_onsets(lap, channels, {}, {});
+}
+
+// A cue point's kind: 0 braking, 1 lift.
+std::uint8_t cue_kind(telemetry::OnsetKind kind) {
+    return kind == telemetry::OnsetKind::Braking ? 0 : 1;
+}
+
+}  // namespace
+
+std::vector<TrackCuePoint> lap_onset_markers(const telemetry::Lap& lap,
+                                             std::span<const double> outline_distances) {
+    if (outline_distances.empty())
+        return {};
+    const auto onsets = lap_onsets(lap);
     std::vector<FractionalOnset> items;
     items.reserve(onsets.size());
     for (const telemetry::Onset& onset : onsets)
@@ -51,6 +65,16 @@ std::vector<TrackCuePoint> lap_onset_markers(const telemetry::Lap& lap,
                                           ? OnsetKind::braking
                                           : OnsetKind::lift});
     return distances_at_fractional_indices(items, outline_distances);
+}
+
+std::vector<TrackCuePoint> lap_markers_on_track(const telemetry::Lap& lap) {
+    std::vector<TrackCuePoint> markers;
+    for (const telemetry::Onset& onset : lap_onsets(lap))
+        if (const auto distance = lap.track_distance_at(onset.lap_position))
+            markers.push_back({.distance_m = *distance, .kind = cue_kind(onset.kind)});
+    std::stable_sort(markers.begin(), markers.end(),
+                     [](const auto& a, const auto& b) { return a.distance_m < b.distance_m; });
+    return markers;
 }
 
 }  // namespace kelvanor::desk

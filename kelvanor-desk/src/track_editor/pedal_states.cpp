@@ -25,8 +25,22 @@ std::optional<double> value_at(const telemetry::TelemetryFile& file, telemetry::
     return std::nullopt;
 }
 
-// The lap's whole samples that have a GPS position, as the outline built from it has them.
-std::vector<std::uint64_t> positioned_samples(const telemetry::Lap& lap) {
+// The index of the distance nearest to d in ascending distances (the earlier on a tie; the
+// first below them, the last above them).
+std::size_t nearest_distance(std::span<const double> distances, double d) {
+    const auto after = std::lower_bound(distances.begin(), distances.end(), d);
+    if (after == distances.begin())
+        return 0;
+    if (after == distances.end())
+        return distances.size() - 1;
+    const auto before = after - 1;
+    return static_cast<std::size_t>((*after - d < d - *before ? after : before) -
+                                    distances.begin());
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> positioned_lap_samples(const telemetry::Lap& lap) {
     std::vector<std::uint64_t> samples;
     if (!lap.file || !(lap.end >= lap.start) || !(lap.start >= 0.0))
         return samples;
@@ -41,8 +55,6 @@ std::vector<std::uint64_t> positioned_samples(const telemetry::Lap& lap) {
             samples.push_back(i);
     return samples;
 }
-
-}  // namespace
 
 PedalState pedal_state_of(std::optional<double> throttle, std::optional<double> brake) {
     const double a = usable(throttle);
@@ -78,7 +90,7 @@ std::vector<PedalState> signed_pedal_states(std::span<const std::optional<double
 
 std::optional<std::vector<PedalState>> lap_pedal_states(const telemetry::Lap& lap) {
     using telemetry::OptionalRole;
-    const auto samples = positioned_samples(lap);
+    const auto samples = positioned_lap_samples(lap);
     if (!lap.file)
         return std::nullopt;
     const telemetry::TelemetryFile& file = *lap.file;
@@ -99,6 +111,32 @@ std::optional<std::vector<PedalState>> lap_pedal_states(const telemetry::Lap& la
         return signed_pedal_states(values);
     }
     return std::nullopt;
+}
+
+std::vector<PedalState> pedal_states_along(const telemetry::Lap* lap,
+                                           std::span<const double> outline_distances) {
+    const std::vector<PedalState> neither(outline_distances.size(),
+                                          PedalState{PedalKind::neither, 0.0});
+    if (!lap)
+        return neither;
+    const auto states = lap_pedal_states(*lap);
+    const auto samples = positioned_lap_samples(*lap);
+    if (!states || states->size() != samples.size() || samples.empty())
+        return neither;
+    std::vector<double> distances;
+    distances.reserve(samples.size());
+    for (const std::uint64_t sample : samples) {
+        const auto distance = lap->distance_at(static_cast<double>(sample) - lap->start);
+        if (!distance)
+            return neither;
+        // A distance channel's jitter never runs backwards here, so the search stays ordered.
+        distances.push_back(distances.empty() ? *distance : std::max(*distance, distances.back()));
+    }
+    std::vector<PedalState> along;
+    along.reserve(outline_distances.size());
+    for (const double d : outline_distances)
+        along.push_back((*states)[nearest_distance(distances, d)]);
+    return along;
 }
 
 float pedal_alpha(double intensity) {

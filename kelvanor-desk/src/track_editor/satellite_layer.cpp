@@ -234,6 +234,7 @@ void SatelliteLayer::limit_memory(std::size_t view_tiles, std::int64_t now) {
         tiles_.erase(key);
         last_used_.erase(key);
         ids_.erase(key);
+        usable_until_.erase(key);
     }
 }
 
@@ -268,6 +269,10 @@ void SatelliteLayer::add_fallbacks(const View& view, std::uint8_t zoom,
     for (const auto& [key, image] : tiles_) {
         const auto [z, x, y] = key;
         if (z == zoom)
+            continue;
+        // An expired copy stands in for nothing.
+        if (const auto until = usable_until_.find(key);
+            until == usable_until_.end() || until->second <= now)
             continue;
         const kui::Bounds r = screen_rect(view, z, x, y);
         const float w = std::min(r.right(), b.right()) - std::max(r.left(), b.left());
@@ -344,11 +349,14 @@ void SatelliteLayer::request(const Key& key, bool revalidate, kui::App& app,
             TileResult result;
             if (auto* loaded = std::get_if<TileLoaded>(&outcome)) {
                 result.image = image_of(loaded->tile);
+                result.usable_until = loaded->tile.stale_until;
                 result.revalidate = loaded->revalidate;
             } else if (auto* limited = std::get_if<TileRateLimited>(&outcome)) {
                 result.retry_at = limited->retry_at;
-                if (limited->tile)
+                if (limited->tile) {
                     result.image = image_of(*limited->tile);
+                    result.usable_until = limited->tile->stale_until;
+                }
             } else {
                 result.error = std::get<TileFailed>(outcome).error;
             }
@@ -375,6 +383,7 @@ void SatelliteLayer::take_tile_result(const Key& key, TileResult result, kui::Ap
         tiles_[key] = std::move(result.image);
         last_used_[key] = unix_now();
         ids_[key] = next_image_id();
+        usable_until_[key] = result.usable_until;
     }
     // A stale copy is shown while the proxy is asked whether it still holds.
     if (result.revalidate)

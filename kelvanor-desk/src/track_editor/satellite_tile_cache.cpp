@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk-model/util/write_file_atomically.hpp"
 
 namespace kelvanor::desk {
 
@@ -128,12 +129,8 @@ std::expected<void, std::string> write_tile_metadata(const std::filesystem::path
     std::filesystem::create_directories(path.parent_path(), error);
     if (error)
         return std::unexpected(error.message());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << encode_tile_metadata(metadata);
-    out.flush();
-    if (!out)
-        return std::unexpected("cannot write " + path.string());
-    return {};
+    // A crash while writing must leave the old metadata or none, never half of it.
+    return write_file_atomically(path, encode_tile_metadata(metadata));
 }
 
 TilePaths tile_paths(const std::filesystem::path& folder, TileAddress tile) {

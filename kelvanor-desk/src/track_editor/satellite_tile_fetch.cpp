@@ -7,6 +7,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "kelvanor-desk-model/util/write_file_atomically.hpp"
+
 namespace kelvanor::desk {
 
 namespace {
@@ -24,13 +26,6 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
     if (!in)
         return std::nullopt;
     return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-bool write_file(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    return static_cast<bool>(out);
 }
 
 // The stored copy when its metadata is readable and storable and its body is there, sized as
@@ -60,7 +55,8 @@ TileFetchOutcome loaded(const CachedTile& cached, bool stale, bool revalidate, s
 void store(const TilePaths& paths, const DiskTileMetadata& metadata, std::string_view body) {
     std::error_code error;
     std::filesystem::create_directories(paths.tile.parent_path(), error);
-    if (error || !write_file(paths.tile, body))
+    // Each file is replaced whole, so a crash never leaves a truncated tile for a later read.
+    if (error || !write_file_atomically(paths.tile, body))
         return;
     (void)write_tile_metadata(paths.metadata, metadata);
 }

@@ -42,23 +42,18 @@ kui::Entity<orsolt::ui::InputState> text_input(std::string text, std::string pla
     });
 }
 
-// Rows of the opened sectors: each at the first outline point (from the previous row's on) that
-// is its start point exactly, else where the search started; unnamed ones "S{n}".
+// Rows of the opened sectors, each at the outline point nearest to its start point (a track's
+// sectors rarely start exactly on a point of its outline); unnamed ones "S{n}". An outline
+// without points, or a track without sectors, opens with one row "S1" at point 0.
 std::vector<EditorSectorEntry> rows_of_sectors(std::span<const telemetry::Sector> sectors,
-                                               std::span<const telemetry::Point> points,
-                                               kui::Window& window, kui::App& app) {
-    std::vector<EditorSectorEntry> rows;
-    std::size_t from = 0;
-    for (const telemetry::Sector& sector : sectors) {
-        const auto found = std::find(points.begin() + static_cast<std::ptrdiff_t>(from),
-                                     points.end(), sector.start_point);
-        if (found != points.end())
-            from = static_cast<std::size_t>(found - points.begin());
-        rows.push_back({text_input(sector_label(sector.name, rows.size()), "", window, app), from});
-    }
-    if (rows.empty())
+                                               const EditorOutline& outline, kui::Window& window,
+                                               kui::App& app) {
+    if (sectors.empty() || outline.projected.empty() || !outline.origin) {
+        std::vector<EditorSectorEntry> rows;
         rows.push_back({text_input("S1", "", window, app), 0});
-    return rows;
+        return rows;
+    }
+    return track_editor_sector_entries(sectors, *outline.origin, outline.projected, window, app);
 }
 
 }  // namespace
@@ -100,9 +95,8 @@ kui::Entity<TrackEditor> TrackEditor::create(PreparedTrackEditor prepared, kui::
     const TrackEditor& self = app.read(editor);
     const std::string opened_name = self.track_name_;
     const std::vector<telemetry::Sector> sectors = self.opened_sectors_;
-    const SharedPoints points = self.outline_.points;
     auto name = text_input(opened_name, "Track name", window, app);
-    auto rows = rows_of_sectors(sectors, *points, window, app);
+    auto rows = rows_of_sectors(sectors, self.outline_, window, app);
     auto slider = app.new_entity_with(
         orsolt::ui::SliderState{}.min(0.0F).max(360.0F).step(1.0F).default_value(
             orsolt::ui::SliderValue::single(rotation_slider_value(self.rotation_degrees_))));
@@ -307,12 +301,13 @@ void TrackEditor::finish_save(const kui::WeakEntity<TrackEditor>& editor,
             self.message_ = result.error();
         cx.notify();
     });
-    if (!updated)
-        return;
+    // A failed save is told once, in the window, even when its editor has closed meanwhile.
     if (!result) {
-        root::show_error_notification(window, app, "Could not save track: " + result.error());
+        root::show_error_notification(window, app, could_not_save_track + result.error());
         return;
     }
+    if (!updated)
+        return;
     if (keep_open) {
         root::show_success_notification(window, app, track_saved_changes_kept);
         return;

@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/track_editor/track_file_save.hpp"
+#include "kelvanor-desk/track_editor/track_from_lap.hpp"
 #include "ui-framework/into_element.hpp"
 
 namespace kelvanor::desk {
@@ -53,7 +54,8 @@ kui::Entity<TrackEditor> open_track_editor_dialog(PreparedTrackEditor prepared, 
 }
 
 std::optional<kui::Entity<TrackEditor>> open_current_track_editor(kui::Window& window,
-                                                                  kui::App& app) {
+                                                                  kui::App& app,
+                                                                  const telemetry::Lap* lap) {
     const auto* global = app.try_global<GlobalTrack>();
     if (!global || !global->track || !global->track->track ||
         global->track->track->points().size() < 2)
@@ -63,6 +65,7 @@ std::optional<kui::Entity<TrackEditor>> open_current_track_editor(kui::Window& w
     // own.
     PreparedTrackEditor prepared = prepare_track_editor(
         *current.track, global->from_cloud ? std::nullopt : current.source_path, true);
+    lay_lap_over_track(prepared, lap);
     prepared.start_save = track_file_save_starter();
     return open_track_editor_dialog(std::move(prepared), window, app);
 }

@@ -3,7 +3,6 @@
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
-#include "kelvanor-desk/root/error_notification.hpp"
 
 #include "kelvanor-application/features/library_folders.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -51,9 +50,8 @@ void end_unwritten(const SharedRun& run, kui::App& app) {
 void apply(const SharedRun& run, std::expected<telemetry::TrackHandle, std::string> written,
            std::filesystem::path target, kui::App& app) {
     if (!written) {
-        const std::string text = could_not_save_track + written.error();
-        root::show_error_notification(run->window, app, text);
-        TrackEditor::finish_save(run->editor, std::unexpected(text), run->window, app);
+        TrackEditor::finish_save(run->editor, std::unexpected(std::move(written.error())),
+                                 run->window, app);
         return;
     }
     const auto editor = run->editor.upgrade();

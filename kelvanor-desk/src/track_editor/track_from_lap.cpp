@@ -35,6 +35,11 @@ PreparedTrackEditor prepare_track_editor_from_lap(const telemetry::Lap& lap) {
     return prepared;
 }
 
+void lay_lap_over_track(PreparedTrackEditor& prepared, const telemetry::Lap* lap) {
+    prepared.pedal_states = pedal_states_along(lap, prepared.outline.cumulative_distances);
+    prepared.markers = lap ? lap_markers_on_track(*lap) : std::vector<TrackCuePoint>{};
+}
+
 kui::Entity<TrackEditor> open_track_editor_on_lap(const telemetry::Lap& lap, kui::Window& window,
                                                   kui::App& app) {
     PreparedTrackEditor prepared = prepare_track_editor_from_lap(lap);

@@ -42,8 +42,8 @@ SectorLap sector_lap(const kui::App& app, const SelectedLaps& selection, const L
             .sector_times = sector_times(view.get(), count)};
 }
 
-// The laps of the enabled outings as handles, in panel and lap order; only complete laps take
-// part in the bests.
+// The laps of the enabled outings as handles, in panel and lap order; only complete regular laps
+// take part in the bests (an in- or out-lap's sectors are no lap's pace).
 std::vector<std::pair<kui::Entity<LoadedOuting>, std::vector<LapHandle>>> outing_laps(
     const kui::App& app) {
     std::vector<std::pair<kui::Entity<LoadedOuting>, std::vector<LapHandle>>> outings;
@@ -55,9 +55,11 @@ std::vector<std::pair<kui::Entity<LoadedOuting>, std::vector<LapHandle>>> outing
         if (!loaded.enabled || loaded.closing)
             continue;
         std::vector<LapHandle> laps;
-        for (const kui::Entity<RevisionedLap>& lap : loaded.laps)
-            if (lap.read(app).complete)
+        for (const kui::Entity<RevisionedLap>& lap : loaded.laps) {
+            const RevisionedLap& held = lap.read(app);
+            if (held.complete && held.lap && *held.lap && (*held.lap)->lap_type().is_regular())
                 laps.push_back(LapHandle::of_lap(lap, outing));
+        }
         outings.emplace_back(outing, std::move(laps));
     }
     return outings;

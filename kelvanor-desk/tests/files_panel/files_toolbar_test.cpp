@@ -8,6 +8,7 @@
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/files_panel/track_editing_lap.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/track_editor/track_editor.hpp"
@@ -69,6 +70,54 @@ TEST(FilesToolbar, EditTrackOpensTheEditorOnTheCurrentTrack) {
     const auto local = open_current_track_editor(w.window, w.app);
     ASSERT_TRUE(local);
     EXPECT_EQ(local->read(w.app).track_file(), std::filesystem::path("/tracks/circuit.ktrck"));
+}
+
+// An outing of flying laps of the given times around the synthetic circuit.
+telemetry::FileHandle circuit_outing(std::vector<double> lap_seconds) {
+    telemetry::testing::OutingBuilder builder(telemetry::testing::CircuitSpec{}, 10.0);
+    builder.drive(lap_seconds.front() * 30.0 / 360.0, lap_seconds.front());  // to the line
+    for (double seconds : lap_seconds)
+        builder.drive(seconds, seconds);
+    builder.drive(5, lap_seconds.back());
+    return builder.build();
+}
+
+// The current track's editor takes a lap driven on it: the selection's reference, else the first
+// complete lap of the enabled outings in panel order, else none.
+TEST(FilesToolbar, EditTrackTakesTheReferenceElseTheFirstCompleteLapOfTheEnabledOutings) {
+    PanelWindow w;
+    track_state::set_track(CurrentTrack{.track = telemetry::testing::make_circuit_track({})}, false,
+                           false, w.app);
+    EXPECT_EQ(track_editing_lap(w.app), nullptr) << "no outing";
+    auto first = w.add(circuit_outing({60, 58}), "first");
+    auto second = w.add(circuit_outing({61, 59}), "second");
+    const auto regular_of = [&](const kui::Entity<LoadedOuting>& outing, std::size_t n) {
+        std::vector<telemetry::LapPtr> regular;
+        for (const auto& lap : w.app.read(outing).laps)
+            if (const auto& data = w.app.read(lap).lap;
+                data && (*data)->kind.kind == telemetry::LapKind::RegularLap)
+                regular.push_back(*data);
+        return n < regular.size() ? regular[n] : nullptr;
+    };
+    ASSERT_NE(regular_of(first, 1), nullptr);
+    ASSERT_NE(regular_of(second, 0), nullptr);
+    EXPECT_EQ(track_editing_lap(w.app), regular_of(first, 0)) << "not the lap to the line";
+
+    set_outing_enabled(w.app, first, false);
+    w.settle();
+    EXPECT_EQ(track_editing_lap(w.app), regular_of(second, 0));
+    set_outing_enabled(w.app, first, true);
+    w.settle();
+
+    // The reference wins, wherever it is.
+    const auto& laps = w.app.read(second).laps;
+    const auto reference = std::find_if(laps.begin(), laps.end(), [&](const auto& lap) {
+        return *w.app.read(lap).lap == regular_of(second, 1);
+    });
+    ASSERT_NE(reference, laps.end());
+    w.click(*w.lap_row(reference->id()));
+    ASSERT_TRUE(w.selection().reference);
+    EXPECT_EQ(track_editing_lap(w.app), regular_of(second, 1));
 }
 
 TEST(FilesToolbar, ThePanelDrawsTheToolsAndACursorButtonMovesTheAxis) {

@@ -231,37 +231,15 @@ TEST_F(BrowserActionsTest, MoreCurrentEventsAsksForThePageShownWhenTheButtonWasD
     EXPECT_FALSE(render_more_current_events_button(cloud, w.app));
 }
 
-TEST_F(BrowserActionsTest, LapImportProgressUsesTheFrontUploadOrOneOfItsOwn) {
-    change([](OrsoltCloud& c) {
-        c.last_upload_id = 4;
-        c.notification_window = std::nullopt;
-    });
-    run([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
-        c.show_lap_import_progress("Choose which detected laps to import.", cx);
-    });
-    EXPECT_EQ(state().upload_queue, (std::deque<std::uint64_t>{5}));
-    EXPECT_FALSE(state().running_uploads.at(5)->load());
-    run([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
-        c.show_lap_import_progress("Importing selected laps...", cx);
-    });
-    EXPECT_EQ(state().upload_queue.size(), 1u);
-    EXPECT_EQ(state().operation_notifications.size(), 1u);
-    const auto& progress =
-        std::get<CloudProgress>(state().operation_notifications.at(5).content.state);
-    EXPECT_EQ(progress.label, "selected laps");
-    EXPECT_EQ(progress.message, "Importing selected laps...");
-    EXPECT_FLOAT_EQ(progress.progress, 97);
-    EXPECT_FALSE(progress.detail || progress.cancel_requested);
-}
-
 TEST_F(BrowserActionsTest, FilesFromTheUploadMenuOpenTheirKindsConfirmation) {
     struct Case {
         std::uint8_t kind;
         const char* title;
+        float width_px;  // a file's upload has room for its event, session and car choices
     };
-    for (const Case& c : std::vector<Case>{{0, "Upload Track to Cloud"},
-                                           {1, "Upload Lap to Cloud"},
-                                           {2, "Upload Outing to Cloud"}}) {
+    for (const Case& c : std::vector<Case>{{0, "Upload Track to Cloud", 420},
+                                           {1, "Upload Lap to Cloud", 520},
+                                           {2, "Upload Outing to Cloud", 520}}) {
         SCOPED_TRACE(c.title);
         run([&](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
             s.confirm_file_upload(c.kind, "/data/run.kln", {"/data/run.mp4"}, "front", w.window,
@@ -269,6 +247,8 @@ TEST_F(BrowserActionsTest, FilesFromTheUploadMenuOpenTheirKindsConfirmation) {
         });
         ASSERT_EQ(w.dialog_count(), 1u);
         EXPECT_EQ(w.dialog_title(), c.title);
+        ASSERT_NE(w.dialog_panel(), nullptr);
+        EXPECT_FLOAT_EQ(w.dialog_panel()->bounds.size.width, c.width_px);
         orsolt::ui::close_top_dialog(w.window, w.app);
     }
 

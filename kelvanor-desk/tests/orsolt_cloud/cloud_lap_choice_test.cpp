@@ -73,6 +73,12 @@ TEST_F(LapChoice, TheDetectedLapsAreToggledAndTheChosenOnesSentInTheCloudsOrder)
     EXPECT_EQ(sent[0]->cancel, cancel);
     EXPECT_FALSE(state().pending_lap_choice) << "a choice is made once";
     EXPECT_EQ(w.button("Import selected laps"), nullptr);
+    // The upload's own card tells the import of the chosen laps.
+    const auto& progress =
+        std::get<CloudProgress>(state().operation_notifications.at(5).content.state);
+    EXPECT_EQ(progress.message, "Importing selected laps...");
+    EXPECT_FLOAT_EQ(progress.progress, 97);
+    EXPECT_FALSE(progress.cancel_requested);
 }
 
 TEST_F(LapChoice, CancellingTheUploadWithdrawsTheOfferedLaps) {

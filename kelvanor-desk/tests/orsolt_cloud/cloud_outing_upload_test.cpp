@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include "kelvanor-desk/orsolt_cloud/cloud_outing_upload.hpp"
 #include "orsolt_cloud/upload_server.hpp"
@@ -254,6 +255,25 @@ TEST(ImportFileSlice, FilesShareTheUploadRangeEvenly) {
                           {900, 2000, 0, 0, {900, 1000}}};
     for (const Case& c : cases)
         EXPECT_EQ(import_file_slice(c.start, c.end, c.k, c.n), c.slice) << c.k << " of " << c.n;
+}
+
+// A job's milestones follow from where its bar starts: 0 for files uploaded as they are, 200 for
+// a file the program exported first; a start past the end is the end.
+TEST(ImportMilestones, FollowFromWhereTheJobsProgressStarts) {
+    const struct {
+        std::uint16_t base;
+        std::array<std::uint16_t, 5> steps;
+    } cases[] = {{0, {0, 100, 150, 700, 950}},
+                 {200, {200, 280, 320, 760, 960}},
+                 {1000, {1000, 1000, 1000, 1000, 1000}},
+                 {1200, {1000, 1000, 1000, 1000, 1000}}};
+    for (const auto& c : cases) {
+        const ImportMilestones m = import_milestones(c.base);
+        EXPECT_EQ((std::array<std::uint16_t, 5>{m.start, m.described, m.files_start, m.files_end,
+                                                m.processed}),
+                  c.steps)
+            << c.base;
+    }
 }
 
 TEST(OutingUploadedMessage, NamesTheOutingWhenItHasAName) {

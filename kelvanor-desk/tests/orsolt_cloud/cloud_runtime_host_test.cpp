@@ -355,6 +355,105 @@ TEST_F(CloudRuntimeHostTest, ALapUploadOffersItsLapsAndThePickOrAWithdrawalEndsI
     }));
 }
 
+// A lap the program exported for the upload is the person's choice already: every lap the cloud
+// detects in it is imported at once, in the cloud's order, and nothing is offered to pick.
+TEST_F(CloudRuntimeHostTest, AnExportedLapImportsEveryDetectedLapWithoutAsking) {
+    using namespace testing;
+    CloudTestServer storage({{"PUT /p1", {etag_reply("\"e1\"")}}});
+    auto routes = this->routes(storage, {});
+    routes["POST /v1/lap-imports"] = {json_reply(201, lap_import_json("created"))};
+    routes["POST /v1/upload-sessions"] = {json_reply(201, session_json(1 << 20, 1))};
+    routes["POST /v1/upload-sessions/us-1/parts/1/ticket"] = {
+        json_reply(200, part_ticket_json(storage.url("p1")))};
+    routes["POST /v1/upload-sessions/us-1/complete"] = {
+        json_reply(200, completion_json("succeeded"))};
+    routes["POST /v1/imports/li-1/complete"] = {
+        json_reply(200, R"({"import":)" + lap_import_json("processing") + R"(,"job":)" +
+                            job_json("j-i", "succeeded") + "}")};
+    routes["GET /v1/imports/li-1"] = {json_reply(200, lap_import_json("awaitingSelection"))};
+    routes["GET /v1/lap-imports/li-1/candidates"] = {
+        json_reply(200, R"({"items":[{"lapIndex":4,"lapTimeMs":1,"recordedAt":"","sectors":[]},)"
+                        R"({"lapIndex":1,"lapTimeMs":2,"recordedAt":"","sectors":[]}]})")};
+    routes["POST /v1/lap-imports/li-1/materialize"] = {
+        json_reply(200, R"({"job":{"id":"j-m","kind":"materialize","state":"succeeded",)"
+                        R"("progressPermille":1000,"result":{"lapIds":["lap-7","lap-8"]},)"
+                        R"("createdAt":"","updatedAt":""}})")};
+    CloudTestServer api(routes);
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    ASSERT_TRUE(host->post(
+        {.session = 0,
+         .command = StartFilesUpload{
+             .upload_id = 1,
+             .upload = {.kind = upload_kind_laps,
+                        .request = FileUploadRequest{.data_file = file_with("laps", "lap.kln"),
+                                                     .further_files = {},
+                                                     .video_choice = {},
+                                                     .temporary = true},
+                        .team = {.id = "org-1", .name = "Team", .logo_url = {}},
+                        .choices = {std::string("td-1")}},
+             .cancel = std::make_shared<std::atomic<bool>>(false)}}));
+    ASSERT_TRUE(reports.wait_for([](const CloudRuntimeReport& r) {
+        const auto* job = std::get_if<CloudJobEvent>(&r);
+        return job && (std::holds_alternative<LapsUploaded>(*job) ||
+                       std::holds_alternative<JobFailed>(*job));
+    }));
+    ASSERT_TRUE(reports.jobs<JobFailed>().empty()) << reports.jobs<JobFailed>().at(0).text;
+    EXPECT_TRUE(reports.jobs<LapsOffered>().empty());
+    const auto uploaded = reports.jobs<LapsUploaded>().at(0);
+    EXPECT_EQ(uploaded.operation, 1U);
+    EXPECT_EQ(uploaded.laps.first_lap, "lap-7");
+    // The export filled the bar's first fifth: the job goes on from there.
+    const auto progress = reports.jobs<JobProgress>();
+    ASSERT_FALSE(progress.empty());
+    for (const JobProgress& p : progress)
+        EXPECT_GE(p.per_mille, exported_upload_start_per_mille) << p.text;
+    const auto requests = api.requests();
+    const auto picked = std::find_if(requests.begin(), requests.end(), [](const auto& r) {
+        return r.target == "/v1/lap-imports/li-1/materialize";
+    });
+    ASSERT_NE(picked, requests.end());
+    EXPECT_EQ(nlohmann::json::parse(picked->body).at("selectedLapIndices"),
+              nlohmann::json::array({4, 1}));
+}
+
+// Laps sent with a track file and no chosen definition are imported on that track: the import asks
+// for a new definition made from the file rather than refusing the laps.
+TEST_F(CloudRuntimeHostTest, LapsWithATrackFileAreImportedOnThatTrack) {
+    using namespace testing;
+    CloudTestServer storage({});
+    auto routes = this->routes(storage, {});
+    routes["POST /v1/lap-imports"] = {json_reply(500, R"({"detail":"stop here"})")};
+    CloudTestServer api(routes);
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    ASSERT_TRUE(host->post(
+        {.session = 0,
+         .command = StartFilesUpload{
+             .upload_id = 1,
+             .upload = {.kind = upload_kind_laps,
+                        .request =
+                            FileUploadRequest{.data_file = file_with("laps", "run.ibt"),
+                                              .further_files = {file_with("track", "ring.ktrck")},
+                                              .video_choice = {}},
+                        .team = {.id = "org-1", .name = "Team", .logo_url = {}},
+                        .choices = {}},
+             .cancel = std::make_shared<std::atomic<bool>>(false)}}));
+    ASSERT_TRUE(reports.wait_for(is_job<JobFailed>));
+    EXPECT_NE(reports.jobs<JobFailed>().at(0).text, lap_needs_track_message);
+    const auto requests = api.requests();
+    const auto created = std::find_if(requests.begin(), requests.end(), [](const auto& r) {
+        return r.method == "POST" && r.target == "/v1/lap-imports";
+    });
+    ASSERT_NE(created, requests.end());
+    const auto body = nlohmann::json::parse(created->body);
+    const auto& definition = body.at("trackDefinition");
+    EXPECT_EQ(definition.at("definitionName"), "ring");
+    EXPECT_EQ(definition.at("track").at("name"), "ring");
+    EXPECT_EQ(definition.at("useEmbeddedName"), false);
+    EXPECT_EQ(definition.at("file").at("fileName"), "ring.ktrck");
+}
+
 // Transfers belong to the sign-in they were posted under. An upload running when the person
 // signs out and in again fails with its own session's end without ending the new one; a download
 // still queued then never runs and ends as cancelled.

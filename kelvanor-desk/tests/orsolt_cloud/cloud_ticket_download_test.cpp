@@ -7,6 +7,7 @@
 
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <future>
@@ -87,6 +88,67 @@ TEST(CloudTicketDownload, AVerifiedFileTakesTheDestinationsNameWithProgress) {
     EXPECT_EQ(download_per_mille(~0ull, ~0ull), 980u);
 }
 
+// The body goes to the file as it arrives: a download far larger than any reply the client keeps
+// in memory arrives whole, and its progress is told piece by piece on the way.
+TEST(CloudTicketDownload, ADownloadLargerThanAnyReplyHeldInMemoryArrivesWhole) {
+    std::string body(5 << 20, '\0');
+    std::mt19937 random(11);
+    for (char& byte : body) {
+        byte = static_cast<char>(random());
+    }
+    CloudTestServer server({{"GET /files/lap.kln?sig=abc", {file_reply(body)}}});
+    auto settings = orsolt::api::cloud_http_client_builder();
+    settings.ca_file = orsolt::api::testing::test_certificates().authority;
+    settings.response_limit = 1 << 20;
+    const auto client = *orsolt::api::build_http_client(settings);
+    testing::TemporaryFolder folder;
+    const fs::path destination = folder.path() / "outing.xkln";
+    std::vector<std::uint64_t> reported;
+    auto done = download_ticket_to_file(
+        *client, ticket_for(server, body), destination, orsolt::api::new_cancel_flag(),
+        [&](std::uint64_t d, std::uint64_t) { reported.push_back(d); });
+    ASSERT_TRUE(done.has_value()) << done.error().text();
+    EXPECT_EQ(read_file(destination), body);
+    ASSERT_GT(reported.size(), 1u);
+    EXPECT_LT(reported.front(), body.size()) << "the first piece is told before the rest came";
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    EXPECT_EQ(reported.back(), body.size());
+
+    // An empty file announced empty is an empty file, told without any byte progress.
+    CloudTestServer empty({{"GET /files/lap.kln?sig=abc", {file_reply("")}}});
+    reported.clear();
+    done = download_ticket_to_file(*client, ticket_for(empty, ""), destination,
+                                   orsolt::api::new_cancel_flag(),
+                                   [&](std::uint64_t d, std::uint64_t) { reported.push_back(d); });
+    ASSERT_TRUE(done.has_value()) << done.error().text();
+    EXPECT_TRUE(fs::exists(destination));
+    EXPECT_EQ(fs::file_size(destination), 0u);
+    EXPECT_TRUE(reported.empty());
+}
+
+// Byte progress is shown first, then at most every 50 ms, and always when all bytes are in.
+TEST(CloudTicketDownload, ByteProgressIsPacedToOneReportEvery50Milliseconds) {
+    using std::chrono::milliseconds;
+    const auto t0 = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    const struct {
+        int at_ms;
+        std::uint64_t done;
+        bool due;
+    } steps[] = {
+        {0, 10, true},    // the first report
+        {20, 20, false},  // 20 ms after it
+        {49, 30, false},  // still within 50 ms
+        {50, 40, true},   // 50 ms after the first
+        {60, 100, true},  // the total, whenever it comes
+        {61, 100, true},  // and again
+        {70, 90, false},
+    };
+    DownloadReportPacing pacing;
+    for (const auto& step : steps)
+        EXPECT_EQ(pacing.due(step.done, 100, t0 + milliseconds(step.at_ms)), step.due)
+            << step.at_ms << " ms";
+}
+
 TEST(CloudTicketDownload, ACutRefusedOrChangedFileNeverReachesTheDestination) {
     const std::string body(100'000, 'x');
     std::string changed = body;
@@ -101,7 +163,8 @@ TEST(CloudTicketDownload, ACutRefusedOrChangedFileNeverReachesTheDestination) {
         bool part_left;
     };
     const Case cases[] = {
-        {"cut", cut, body.size(), "transfer request failed: ", false},
+        // The half that came is left in the part file, for the caller to remove.
+        {"cut", cut, body.size(), "transfer request failed: ", true},
         {"forbidden",
          {.status = 403, .body = "no"},
          body.size(),

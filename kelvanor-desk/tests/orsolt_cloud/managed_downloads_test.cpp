@@ -29,6 +29,8 @@ TEST(FormatByteSize, SwitchesUnitAtEachPowerOf1024) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(format_byte_size(c.bytes), c.text) << c.bytes;
+    EXPECT_EQ(format_transfer_progress(1536, 10485760), "1.5 KiB / 10.0 MiB");
+    EXPECT_EQ(format_transfer_progress(0, 0), "0 B / 0 B");
 }
 
 // Every minute the cached events that ended meanwhile go and the store is kept and drawn anew;

@@ -2,6 +2,12 @@
 
 #include "cloud_fixture.hpp"
 
+#include "support/temporary_folder.hpp"
+
+#include "kelvanor-desk-model/state/track_state.hpp"
+#include "telemetry-lib/track/track.hpp"
+#include "telemetry-lib/track/track_file.hpp"
+
 #include "telemetry-lib/util/log.hpp"
 
 #include <spdlog/sinks/ringbuffer_sink.h>
@@ -358,6 +364,54 @@ TEST_F(CancelTest, CancellingTheFrontUploadWithdrawsItsPendingLapChoiceOnce) {
     EXPECT_EQ(channel->posted.size(), 1u);
 }
 
+// Downloads are operations of their own: one started, or one whose copy is already on disk, while
+// an upload waits for its lap choice leaves that upload at the head of the queue, so its choice
+// and its cancel stay its own.
+TEST_F(CancelTest, DownloadsStayOutOfTheUploadQueue) {
+    const std::uint64_t upload = start_upload();
+    change([](OrsoltCloud& c) {
+        c.pending_lap_choice = PendingLapChoice{"token-1", {"lap 1"}};
+        c.lap_choice_selection = {0};
+    });
+    ManagedDownloads downloads;
+    downloads.folder = folder / "downloads";
+    downloads.data_root = folder;
+    const ManagedResourceKey present{.environment = "production",
+                                     .user_id = "u-1",
+                                     .team_id = "team-1",
+                                     .kind = ManagedResourceKind::TrackDefinition,
+                                     .resource_id = "td-1"};
+    ManagedDownload recorded;
+    recorded.key = present;
+    recorded.name = "Ring";
+    recorded.relative_path = "ring.ktrck";
+    downloads.downloads.push_back(recorded);
+    const auto copy = downloads.local_path(downloads.downloads.front());
+    ASSERT_TRUE(copy);
+    std::filesystem::create_directories(copy->parent_path());
+    std::ofstream(*copy) << "track";
+    auto store = w.app.new_entity_with(std::move(downloads));
+    ManagedResourceKey absent = present;
+    absent.resource_id = "td-2";
+    run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        c.managed_downloads = store;
+        c.start_managed_download({.key = present, .user_name = "", .team_name = "", .name = "Ring"},
+                                 cx);
+        c.start_managed_download({.key = absent, .user_name = "", .team_name = "", .name = "Spa"},
+                                 cx);
+    });
+    ASSERT_EQ(channel->of<StartManagedDownload>().size(), 1u);
+    const std::uint64_t download = channel->of<StartManagedDownload>()[0]->operation_id;
+    EXPECT_NE(download, upload);
+    EXPECT_EQ(state().upload_queue, (std::deque<std::uint64_t>{upload}));
+    EXPECT_EQ(state().running_uploads.size(), 2u) << "the running download can be cancelled";
+
+    cancel(upload);
+    EXPECT_FALSE(state().pending_lap_choice) << "the waiting upload's choice is withdrawn";
+    ASSERT_EQ(channel->of<WithdrawLapChoice>().size(), 1u);
+    EXPECT_FALSE(state().running_uploads.at(download)->load());
+}
+
 TEST_F(CancelTest, TheUploadsCardShowsItsProgressAndItsCancelButtonCancelsIt) {
     std::uint64_t id = start_upload();
     change([&](OrsoltCloud& c) {
@@ -389,6 +443,10 @@ TEST_F(CancelTest, TheUploadsCardShowsItsProgressAndItsCancelButtonCancelsIt) {
     EXPECT_EQ(w.button("Cancel"), nullptr);
     EXPECT_EQ(w.node(kui::AccessRole::progress_bar, "Progress"), nullptr);
     EXPECT_EQ(w.button("Open"), nullptr) << "nothing the web app could show";
+    w.test_app.advance_clock(std::chrono::seconds(30));
+    w.settle();
+    EXPECT_EQ(w.app.read(w.root().notification_list()).notifications().size(), 1u)
+        << "the outcome stays until it is dismissed";
 
     // An outcome that names what the upload made opens its page.
     run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
@@ -400,6 +458,39 @@ TEST_F(CancelTest, TheUploadsCardShowsItsProgressAndItsCancelButtonCancelsIt) {
                                 cx);
     });
     EXPECT_NE(w.button("Open"), nullptr);
+}
+
+// A failed operation's card tells the failure in the user's words, not the runtime's raw text;
+// a text no rule knows is shown as it is, ending in one full stop.
+TEST_F(CancelTest, AFailedOperationsCardTellsTheFailureInTheUsersWords) {
+    const struct {
+        const char* raw;
+        const char* shown;
+    } cases[] = {
+        {"transfer request failed: error sending request for url (https://storage/x)",
+         "The connection was interrupted. Check your connection and try again."},
+        {"Upload rejected: storage_quota_exceeded",
+         "This upload does not fit in your team's available Orsolt Cloud storage. Delete stored "
+         "files or cancel uploads in progress to free space, then try again."},
+        {"The lap import is failed", "The lap import is failed."},
+    };
+    for (const auto& c : cases) {
+        const std::uint64_t id = start_upload();
+        run([&](OrsoltCloud& cloud, kui::Context<OrsoltCloud>& cx) {
+            cloud.show_operation_status(
+                id,
+                CloudNotificationContent{CloudOutcome{
+                    .kind = orsolt::ui::NotificationKind::Error, .label = "Lap", .message = c.raw}},
+                cx);
+        });
+        w.settle();
+        std::vector<std::string> told;
+        for (const auto& note : w.app.read(w.root().notification_list()).notifications())
+            if (const auto& message = note.read(w.app).message)
+                told.emplace_back(message->view());
+        EXPECT_NE(std::find(told.begin(), told.end(), c.shown), told.end()) << c.raw;
+        EXPECT_EQ(std::find(told.begin(), told.end(), c.raw), told.end()) << c.raw;
+    }
 }
 
 TEST_F(CancelTest, CancellingWithoutARuntimeStillSetsTheFlagAndStatus) {
@@ -502,6 +593,26 @@ TEST_F(UploadConfirmationTest, LoadedDataIsExportedThenUploadedAsTheFileItsExpor
     EXPECT_EQ(state().upload_queue, (std::deque<std::uint64_t>{1})) << "the runtime ends it";
 }
 
+// A loaded lap is measured against the current track: its file goes with the exported laps, so
+// the cloud gets a track for them; without a current track nothing goes beside them.
+TEST_F(UploadConfirmationTest, ALoadedLapTakesTheCurrentTracksFileAlong) {
+    sign_in(teams(1), "team-1");
+    const auto track = std::make_shared<const telemetry::Track>(telemetry::Track(
+        47.2, 14.76, {{47.2, 14.76}, {47.201, 14.76}},
+        {telemetry::Sector{.name = std::nullopt, .start_point = {47.2, 14.76}}}, "Ring West"));
+    w.app.set_global(
+        GlobalTrack{.track = CurrentTrack{.track = track, .source_path = "/tracks/ring.ktrck"}});
+    confirm_lap();
+    w.app.set_global(GlobalTrack{});
+    confirm_lap();
+    const auto uploads = uploads_of_kind(upload_kind_laps);
+    ASSERT_EQ(uploads.size(), 2u);
+    const auto& with_track = std::get<FileUploadRequest>(uploads[0]->upload.request);
+    EXPECT_EQ(with_track.further_files, std::vector<std::filesystem::path>{"/tracks/ring.ktrck"});
+    EXPECT_TRUE(with_track.temporary);
+    EXPECT_TRUE(std::get<FileUploadRequest>(uploads[1]->upload.request).further_files.empty());
+}
+
 TEST_F(UploadConfirmationTest, AnExportThatEndsWithoutAFileEndsItsUploadWithItsMessage) {
     sign_in(teams(1), "team-1");
     hold_exports = true;
@@ -551,6 +662,35 @@ TEST_F(UploadConfirmationTest, AnUploadOfLoadedDataIsNamedByItsSubjectElseByItsK
     }
     // Two uploads started one after the other are queued in that order.
     EXPECT_EQ(state().upload_queue, (std::deque<std::uint64_t>{1, 2, 3, 4}));
+}
+
+// A track definition's upload is shown under the name of the track its file holds; a track
+// without a name, or a file that is no track, under the file's name.
+TEST_F(UploadConfirmationTest, ATrackUploadIsNamedByTheTrackItsFileHolds) {
+    sign_in(teams(1), "team-1");
+    testing::TemporaryFolder tracks;
+    const auto saved = [&](std::string file, std::string name) {
+        const telemetry::Track track(
+            47.2, 14.76, {{47.2, 14.76}, {47.201, 14.76}},
+            {telemetry::Sector{.name = std::nullopt, .start_point = {47.2, 14.76}}},
+            std::move(name));
+        const auto path = tracks.path() / file;
+        EXPECT_TRUE(telemetry::save_track_file(track, path));
+        return path;
+    };
+    std::ofstream(tracks.path() / "notes.ktrck") << "not a track";
+    const struct {
+        std::filesystem::path file;
+        std::string shown;
+    } cases[] = {{saved("ring.ktrck", " Ring West\u00a0"), "Ring West"},
+                 {saved("blank.ktrck", " "), "blank.ktrck"},
+                 {tracks.path() / "notes.ktrck", "notes.ktrck"}};
+    for (const auto& c : cases) {
+        run([&](OrsoltCloud& cloud, kui::Context<OrsoltCloud>& cx) {
+            cloud.confirm_track_upload({c.file, {}}, w.window, cx);
+        });
+        EXPECT_EQ(state().operation_label(state().last_upload_id, ""), c.shown) << c.file;
+    }
 }
 
 TEST_F(UploadConfirmationTest, AFileTheRuntimeNoLongerTakesIsRemoved) {

@@ -165,6 +165,52 @@ TEST(PlotSettingsPanel, ASliderReleasedOnItsTrackSetsItsTracesValue) {
     EXPECT_EQ(w.edited().axes[0].channels[1].smoothness, 0.0) << "only its own trace";
 }
 
+TEST(PlotSettingsPanel, AFillOpacityDragAppliesEachValueItPassesBeforeTheRelease) {
+    PanelWindow w;
+    std::vector<kui::Bounds> sliders;
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.role == kui::AccessRole::slider)
+            sliders.push_back(node.bounds);
+    std::ranges::sort(sliders, {}, [](const kui::Bounds& b) { return b.top(); });
+    ASSERT_EQ(sliders.size(), 6U);
+    // The first trace's fill opacity, its thumb at the track's start.
+    const kui::Point start = sliders[0].center();
+    w.test_app.simulate_mouse_down(w.handle, start);
+    w.test_app.simulate_mouse_move(w.handle, {start.x + 60, start.y});
+    w.settle();
+    const double dragged = w.edited().axes[0].channels[0].fill_opacity;
+    EXPECT_GT(dragged, 0.05) << "taken while the drag goes on";
+    w.test_app.simulate_mouse_move(w.handle, {start.x + 120, start.y});
+    w.settle();
+    const double further = w.edited().axes[0].channels[0].fill_opacity;
+    EXPECT_GT(further, dragged);
+    w.test_app.simulate_mouse_up(w.handle, {start.x + 120, start.y});
+    w.settle();
+    EXPECT_EQ(w.edited().axes[0].channels[0].fill_opacity, further);
+    EXPECT_EQ(w.edited().axes[0].channels[1].fill_opacity, 0.0) << "only its own trace";
+}
+
+TEST(PlotSettingsPanel, TheAxisGridIsChosenAndClearedBackToNoGrid) {
+    PanelWindow w;
+    const auto grid = [&] {
+        return w.panel->read(w.app).axes().at(0).read(w.app).settings().show_grid;
+    };
+    ASSERT_FALSE(grid());
+    ASSERT_EQ(w.texts("Don't show").size(), 1U);
+    w.click(w.texts("Don't show").front());
+    ASSERT_FALSE(w.texts("Full Grid").empty());
+    w.click(w.texts("Full Grid").back());
+    EXPECT_EQ(grid(), std::optional(plot_records::ShowAxisGrid::ShowGrid));
+    std::optional<kui::Point> clear;
+    for (const kui::SvgPrimitive* icon : w.window().scene().all<kui::SvgPrimitive>())
+        if (icon->path.view() == "icons/circle-x.svg")
+            clear = icon->bounds.center();
+    ASSERT_TRUE(clear) << "a chosen grid offers the clear button";
+    w.click(*clear);
+    EXPECT_EQ(grid(), std::nullopt);
+    EXPECT_EQ(w.texts("Don't show").size(), 1U);
+}
+
 PersistedTelemetryPlot math_channel_plot() {
     const std::string source =
         "return { name = 'boosted', inputs = { { name = 'v', kind = 'channel' } }, "
@@ -203,10 +249,19 @@ TEST(PlotSettingsPanel, AxesAreAddedUpToFourAndTheLastOneStays) {
     EXPECT_FALSE(w.texts("Axis 4").empty()) << "an unnamed axis is labelled by its place";
     EXPECT_EQ(w.edited().axes[1].name, "Axis 2") << "a new axis is named for its place";
     EXPECT_EQ(w.edited().axes[3].name, "Axis 4");
-    for (int k = 0; k < 4; ++k)
+    // Removing a middle axis shows the one before it.
+    w.click(w.texts("Axis 3").back());
+    ASSERT_EQ(w.panel->read(w.app).selected_axis(), 2U);
+    w.click(w.buttons("Remove axis").at(0).center());
+    ASSERT_EQ(w.edited().axes.size(), 3U);
+    EXPECT_EQ(w.edited().axes[2].name, "Axis 4") << "the third axis went";
+    EXPECT_EQ(w.panel->read(w.app).selected_axis(), 1U) << "the axis before it is shown";
+    // Each removal takes the axis shown: the second, then the first; the last one stays.
+    for (int k = 0; k < 3; ++k)
         w.click(w.buttons("Remove axis").at(0).center());
     ASSERT_EQ(w.edited().axes.size(), 1U);
-    EXPECT_EQ(w.edited().axes[0].name, "Pedals");
+    EXPECT_EQ(w.edited().axes[0].name, "Axis 4");
+    EXPECT_EQ(w.panel->read(w.app).selected_axis(), 0U);
 }
 
 }  // namespace

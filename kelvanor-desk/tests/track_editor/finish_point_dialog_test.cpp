@@ -10,6 +10,7 @@
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "telemetry-lib/laps/geo_math.hpp"
+#include "telemetry-lib/laps/lap_detector.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "ui-framework/window.hpp"
 
@@ -357,6 +358,74 @@ TEST(TrackFromLap, TheEditorStartsAtTheLapsFirstPositionWithOneSector) {
             EXPECT_GE(prepared.markers[i].distance_m, prepared.markers[i - 1].distance_m);
         }
     }
+}
+
+// An existing track opened with a lap driven on it: the lap's braking and lift onsets become
+// markers along the track, in distance order; without a lap there are none and every point of
+// the outline is drawn as "neither pedal".
+TEST(TrackFromLap, AnExistingTrackTakesTheMarkersOfALapDrivenOnIt) {
+    const auto file = road_america();
+    ASSERT_TRUE(file);
+    // The track: the outline of the outing's fastest lap, its finish where that lap began.
+    const telemetry::Point finish = on_track(*file);
+    const auto drawn = fastest_regular_lap(laps_with_finish(file, finish));
+    ASSERT_TRUE(drawn);
+    const auto trace = lap_gps_trace(*drawn);
+    const auto track = std::make_shared<const telemetry::Track>(
+        finish.lat, finish.lon, trace,
+        std::vector<telemetry::Sector>{{.name = std::string("S1"), .start_point = trace.front()}},
+        "Road America");
+    const auto lap =
+        fastest_regular_lap(telemetry::LapDetector::from_track(file, track).detect_all_laps());
+    ASSERT_TRUE(lap);
+
+    PreparedTrackEditor with_lap = prepare_track_editor(*track, std::nullopt, true);
+    lay_lap_over_track(with_lap, &*lap);
+    ASSERT_EQ(with_lap.pedal_states.size(), with_lap.outline.size());
+    ASSERT_GE(with_lap.markers.size(), 4u) << "Road America's heavy braking zones";
+    const double length = with_lap.outline.cumulative_distances.back();
+    for (std::size_t i = 0; i < with_lap.markers.size(); ++i) {
+        EXPECT_GE(with_lap.markers[i].distance_m, 0.0);
+        EXPECT_LE(with_lap.markers[i].distance_m, length * 1.05);
+        if (i > 0) {
+            EXPECT_GE(with_lap.markers[i].distance_m, with_lap.markers[i - 1].distance_m);
+        }
+    }
+
+    PreparedTrackEditor without = prepare_track_editor(*track, std::nullopt, true);
+    lay_lap_over_track(without, nullptr);
+    EXPECT_TRUE(without.markers.empty());
+    ASSERT_EQ(without.pedal_states.size(), without.outline.size());
+    for (const PedalState& state : without.pedal_states)
+        EXPECT_EQ(state, (PedalState{PedalKind::neither, 0.0}));
+}
+
+// Each outline point of an existing track takes the pedals of the lap's sample nearest to it
+// along the way: a lap that brakes somewhere colours the track there.
+TEST(TrackFromLap, ALapsPedalsColourAnExistingTracksOutlineByDistance) {
+    auto opened = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                                 "ibt/amg.ibt");
+    ASSERT_TRUE(opened) << opened.error().text();
+    telemetry::Lap lap;
+    lap.file = std::make_shared<const telemetry::TelemetryFile>(std::move(*opened));
+    lap.start = 0.0;
+    lap.end = static_cast<double>(lap.file->sample_count() - 1);
+    const auto track = track_from_outing(*lap.file, "AMG");
+    ASSERT_TRUE(track);
+    PreparedTrackEditor prepared = prepare_track_editor(*track, std::nullopt, true);
+    lay_lap_over_track(prepared, &lap);
+    ASSERT_GT(prepared.outline.size(), 10u);
+    ASSERT_EQ(prepared.pedal_states.size(), prepared.outline.size());
+    std::size_t throttle = 0, brake = 0;
+    for (const PedalState& state : prepared.pedal_states) {
+        throttle += state.kind == PedalKind::throttle ? 1 : 0;
+        brake += state.kind == PedalKind::brake ? 1 : 0;
+    }
+    EXPECT_GT(throttle, 0u);
+    EXPECT_GT(brake, 0u);
+    const auto own = lap_pedal_states(lap);
+    ASSERT_TRUE(own && !own->empty());
+    EXPECT_EQ(prepared.pedal_states.front(), own->front()) << "point 0 is the lap's first sample";
 }
 
 TEST(TrackFromLap, ARecordedLapsPedalsColourItsOutlinePointByPoint) {

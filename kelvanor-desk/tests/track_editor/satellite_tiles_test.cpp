@@ -264,6 +264,38 @@ TEST(SatelliteTiles, TilesAreAskedForOnceTheViewHasBeenStillAndShowThroughAZoomU
     EXPECT_LT(zoomed[0].rect.size.width, settled[0].rect.size.width) << "a finer zoom, shrunk";
 }
 
+// A held tile stands in for another zoom's only while its reply allows it to be shown: one the
+// proxy gave no freshness is drawn at its own zoom but never through a zoom.
+TEST(SatelliteTiles, AnExpiredTileDoesNotShowThroughAZoom) {
+    testing::TemporaryFolder folder;
+    const std::string tile = png_tile(QColor(0, 200, 0));
+    LoopbackProxy proxy([&](const std::string& request) {
+        if (request.find("/viewport?") != std::string::npos)
+            return LoopbackProxy::Reply{
+                .status = 200, .headers = {}, .body = R"({"copyright":null})"};
+        return LoopbackProxy::Reply{.status = 200, .headers = {}, .body = tile};
+    });
+    kui::TestApp test_app;
+    auto layer =
+        std::make_shared<SatelliteLayer>(SatelliteSettings{.proxy_url = proxy.url(),
+                                                           .cache_size_bytes = 0,
+                                                           .tile_requests_per_minute = 1000,
+                                                           .metadata_requests_per_minute = 100,
+                                                           .install_id = "id",
+                                                           .cache_folder = folder.path()});
+    const auto prepare = [&](double metres_per_px) {
+        return layer->prepare(north_up_view(metres_per_px), test_app.app(), [] {});
+    };
+    (void)prepare(2.0);
+    test_app.advance_clock(settle_delay);
+    for (int i = 0; i < 20; ++i) {
+        (void)prepare(2.0);
+        test_app.run_until_parked();
+    }
+    ASSERT_FALSE(prepare(2.0).empty()) << "its own zoom's tiles are drawn";
+    EXPECT_TRUE(prepare(8.0).empty()) << "but none stands in for another zoom's";
+}
+
 // A map's layer as the program makes it from the user's maps settings, over a proxy on loopback
 // that serves green tiles and names the imagery while `healthy`, and answers 503 otherwise.
 struct LayerOverProxy {
@@ -397,6 +429,55 @@ TEST(SatelliteTiles, AFetchedTileIsKeptServedFromDiskRevalidatedAndRefetchedWhen
     ASSERT_TRUE(std::holds_alternative<TileLoaded>(refetched));
     EXPECT_EQ(proxy.requests().size(), 3u);
     EXPECT_EQ(std::filesystem::file_size(tile_paths(folder.path(), address).tile), tile.size());
+}
+
+// A stored tile and its metadata replace the old files whole, never writing into them: a reader
+// that opened the old copy still reads all of it, and no temporary file is left beside them.
+TEST(SatelliteTiles, AStoredTileReplacesItsOldFilesWhole) {
+    testing::TemporaryFolder folder;
+    const std::string tile = png_tile(QColor(40, 50, 60));
+    LoopbackProxy proxy([&](const std::string&) {
+        return LoopbackProxy::Reply{
+            .status = 200, .headers = {"Cache-Control: max-age=100", "ETag: \"v2\""}, .body = tile};
+    });
+    const TileFetchSettings settings{.proxy_url = proxy.url(),
+                                     .cache_size_bytes = 1 << 20,
+                                     .install_id = "0123456789abcdef0123456789abcdef",
+                                     .cache_folder = folder.path()};
+    MapsRateLimiter limiter(10, 10);
+    const TileAddress address{12, 3768, 2457};
+    const TilePaths paths = tile_paths(folder.path(), address);
+    const auto read_all = [](std::ifstream& in) {
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+
+    // A damaged copy on disk, held open by a reader while the fetch stores the new one.
+    std::filesystem::create_directories(paths.tile.parent_path());
+    const std::string damaged(4096, 'x');
+    std::ofstream(paths.tile, std::ios::binary) << damaged;
+    std::ifstream held_tile(paths.tile, std::ios::binary);
+    ASSERT_TRUE(std::holds_alternative<TileLoaded>(
+        fetch_satellite_tile(address, false, settings, limiter, 1000)));
+    EXPECT_EQ(read_all(held_tile), damaged) << "the old file was written into";
+    EXPECT_EQ(std::filesystem::file_size(paths.tile), tile.size());
+
+    // A fresh copy read from the disk rewrites its metadata (its last use) the same way.
+    std::ifstream held_metadata(paths.metadata, std::ios::binary);
+    const std::string stored_metadata = read_all(held_metadata);
+    held_metadata.seekg(0);
+    ASSERT_TRUE(std::holds_alternative<TileLoaded>(
+        fetch_satellite_tile(address, false, settings, limiter, 1050)));
+    EXPECT_EQ(read_all(held_metadata), stored_metadata);
+    std::ifstream now_stored(paths.metadata, std::ios::binary);
+    const auto metadata = read_tile_metadata(read_all(now_stored));
+    ASSERT_TRUE(metadata);
+    EXPECT_EQ(metadata->last_used_unix, 1050);
+
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(paths.tile.parent_path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"2457.json", "2457.tile"}));
 }
 
 TEST(SatelliteTiles, AFailingOrUnreachableProxyIsReportedWithoutATile) {

@@ -114,9 +114,10 @@ TEST_F(PositionFormTest, TypedCoordinatesSnapTheStartFinishRowAndTheOtherRowsFol
         w.app.read(inputs().input(PositionInput::latitude)).focus_handle.is_focused(w.window))
         << "the start/finish row is placed by coordinates";
     // A typed lap distance never moves the start/finish row.
+    const std::uint64_t finish = e().sectors()[0].start_sample;
     type(PositionInput::lap_distance, "500");
     event(PositionInput::lap_distance, orsolt::ui::InputEvent::Kind::press_enter);
-    EXPECT_EQ(e().sectors()[0].start_sample, 0u);
+    EXPECT_EQ(e().sectors()[0].start_sample, finish);
     EXPECT_FALSE(inputs().is_invalid(PositionInput::lap_distance));
 
     const auto& points = *e().outline().points;

@@ -3,8 +3,10 @@
 #include "support/root_window.hpp"
 
 #include <cstdlib>
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/main/global_maps_config.hpp"
 #include "kelvanor-desk/track_editor/long_axis_angle.hpp"
+#include "kelvanor-desk/track_editor/track_file_save.hpp"
 #include "kelvanor-desk/track_editor/track_from_outing.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
@@ -232,6 +234,28 @@ TEST_F(TrackEditorDialogTest, AFailedOrRefusedSaveKeepsTheDialogOpen) {
     EXPECT_EQ(editor.read(w.app).message(), "Track name is required");
     EXPECT_FALSE(editor.read(w.app).save_in_progress());
     EXPECT_EQ(w.dialog_count(), 1u);
+}
+
+// The program's own save writes in the background; a track it cannot write is told once, with the
+// reason after one "Could not save track: ".
+TEST_F(TrackEditorDialogTest, ATrackTheSaveCannotWriteIsToldOnce) {
+    w.app.set_global(GlobalTrack{});
+    PreparedTrackEditor p = prepared(true);
+    p.start_save = track_file_save_starter();
+    open(std::move(p));
+    ASSERT_TRUE(w.click("Save"));
+    w.test_app.run_until_parked();
+    w.settle();
+    std::vector<std::string> told;
+    const auto& notes = w.root().notification_list();
+    for (const auto& note : notes.read(w.app).notifications())
+        if (const auto& message = note.read(w.app).message)
+            told.emplace_back(message->view());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind(could_not_save_track, 0), 0u) << told[0];
+    EXPECT_EQ(told[0].find(could_not_save_track, 1), std::string::npos) << told[0];
+    EXPECT_EQ(w.dialog_count(), 1u);
+    EXPECT_FALSE(w.button("Save")->info.state.disabled);
 }
 
 TEST_F(TrackEditorDialogTest, OnlyCancelAndTheCloseButtonCloseTheDialog) {

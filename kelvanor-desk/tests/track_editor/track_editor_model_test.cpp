@@ -59,6 +59,22 @@ TEST_F(TrackEditorModelTest, OpensWithARowPerSectorAtItsOutlinePoint) {
     EXPECT_FALSE(self.outline().closed);
 }
 
+// A sector line drawn beside the outline (as saved by another tool, or after the outline was
+// redrawn) opens at the outline point nearest to it, not at the row before it.
+TEST_F(TrackEditorModelTest, ASectorOffTheOutlineOpensAtItsNearestPoint) {
+    const telemetry::Track on = straight(80, false);
+    std::vector<telemetry::Sector> sectors = on.sectors();
+    sectors[1].start_point.lat += 3.0 * metre;  // 3 m beside point 20
+    sectors[2].start_point.lon += 4.0 * metre;  // 4 m along, nearer 40 than 41
+    sectors[3].start_point.lon += 6.0 * metre;  // 6 m along, nearer 61 than 60
+    const telemetry::Track beside(0.0, 0.0, on.points(), std::move(sectors), "Straight");
+    auto e = editor(beside);
+    std::vector<std::uint64_t> points;
+    for (const auto& row : e.read(w.app).sectors())
+        points.push_back(row.start_sample);
+    EXPECT_EQ(points, (std::vector<std::uint64_t>{0, 20, 40, 61}));
+}
+
 TEST_F(TrackEditorModelTest, TheCanvasIsTheCentredSquareOfTheMapArea) {
     auto e = editor(straight(80, false));
     change(e, [](TrackEditor& self) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "kelvanor-desk/page/widget_settings_opening.hpp"
 #include "kelvanor-desk/widgets/scatter_settings_view.hpp"
@@ -15,6 +16,8 @@
 
 namespace kelvanor::desk::widgets {
 namespace {
+
+namespace saved_docs = application::records::workspace_document;
 
 TEST(ScatterYAxisLabel, UsesTheTrimmedNameOrTheAxisNumber) {
     EXPECT_EQ(scatter_y_axis_label("", 0), "Y axis 1");
@@ -144,6 +147,39 @@ TEST_F(ScatterSettingsOnRealLaps, TheWidgetsHeaderShowsItsSettingsOnWhileTheyAre
     EXPECT_EQ(settings_shown_on(), 0);
     open_widget_settings(widget->downgrade(), test_app.window(handle), app);
     EXPECT_EQ(settings_shown_on(), 1);
+}
+
+// The page's scatter saved with its styling out of the ranges the settings accept.
+struct ScatterSavedOutOfRange : testing::WidgetRowOnRealLaps {
+    PersistedTelemetryPage page_record() override {
+        PersistedTelemetryPage record = basic_telemetry_page_record();
+        for (auto& row : record.rows)
+            if (auto* widgets = std::get_if<saved_docs::PersistedTelemetryWidgetRow>(&row.value))
+                for (auto& widget : widgets->widgets)
+                    if (auto* scatter = std::get_if<SavedScatterWidget>(&widget.value)) {
+                        scatter->point_opacity = 5.0F;
+                        scatter->point_radius = std::numeric_limits<float>::quiet_NaN();
+                        scatter->current_radius = 0.5F;
+                    }
+        return record;
+    }
+};
+
+TEST_F(ScatterSavedOutOfRange, OpensWithItsStylingHeldAsDrawnSoLaterEditsAreTaken) {
+    std::optional<SavedScatterWidget> held;
+    for (const PageRow& row : page->read(app).rows)
+        if (row.widgets)
+            for (const auto& w : row.widgets->read(app).widgets)
+                if (const auto* scatter = std::get_if<SavedScatterWidget>(&w.read(app).saved.value))
+                    held = *scatter;
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->point_opacity, 1.0F);
+    EXPECT_EQ(held->point_radius, 1.5F) << "no number: the default";
+    EXPECT_EQ(held->current_radius, 1.5F);
+    // The settings' check of an edit (here, of the name) passes, where the saved 5 refused it.
+    SavedScatterWidget renamed = *held;
+    renamed.name = "Grip";
+    EXPECT_TRUE(check_scatter_form(renamed));
 }
 
 }  // namespace

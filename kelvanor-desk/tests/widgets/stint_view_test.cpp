@@ -163,6 +163,33 @@ TEST_P(StintOnRealLaps, LapsAndAxesFollowTheLapsOwnSamples) {
         GetParam() == wr::StintShow::trace ? "stint_trace.png" : "stint_per_lap.png"));
 }
 
+// Reference lines of an axis are drawn in the axis's display unit (km/h for speed here); a line
+// in a unit of another quantity cannot be placed and is left out.
+TEST_P(StintOnRealLaps, AnAxissReferenceLinesAreDrawnInItsDisplayUnit) {
+    auto stint = speed_stint(GetParam());
+    stint.axes[0].axis.reference_lines = {
+        {.value = 100, .unit = "km/h", .label = "100", .color_index = std::nullopt},
+        {.value = 10, .unit = "m/s", .label = "ten", .color_index = 8},
+        {.value = 3, .unit = "bar", .label = "pressure", .color_index = std::nullopt},
+        {.value = 50, .unit = std::nullopt, .label = "fifty", .color_index = 2},
+    };
+    open(stint);
+    ASSERT_TRUE(ready());
+    ASSERT_EQ(frame().reference_lines.size(), 1U);
+    const auto& lines = frame().reference_lines[0];
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_EQ(std::string(lines[0].label.view()), "100");
+    EXPECT_NEAR(lines[0].value, 100.0, 1e-9);
+    EXPECT_EQ(std::string(lines[1].label.view()), "ten");
+    EXPECT_NEAR(lines[1].value, 36.0, 1e-9);
+    EXPECT_EQ(std::string(lines[2].label.view()), "fifty");
+    EXPECT_NEAR(lines[2].value, 50.0, 1e-9);
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app,
+                                         GetParam() == wr::StintShow::trace
+                                             ? "stint_trace_reference_lines.png"
+                                             : "stint_per_lap_reference_lines.png"));
+}
+
 TEST_P(StintOnRealLaps, TheWheelZoomsTheTraceViewAndTheMiddleButtonResetsIt) {
     open(speed_stint(GetParam()));
     ASSERT_TRUE(ready());

@@ -153,6 +153,27 @@ TEST_F(BestSectorsMap, TheTrackIsDrawnBySectorInTheComparisonsColours) {
     EXPECT_TRUE(shows(handle, made->title)) << "the header reads its title";
 }
 
+// The outing's bests come from its regular laps alone: an in- or out-lap sets no best sector.
+TEST_F(BestSectorsMap, OnlyRegularLapsOfTheOutingsSetTheBests) {
+    const widgets::BestSectorInputs inputs = widgets::best_sector_inputs(app);
+    ASSERT_EQ(inputs.outings.size(), 1u);
+    std::vector<std::uint64_t> regular;
+    std::size_t complete = 0;
+    for (const auto& lap : outing->read(app).laps) {
+        const RevisionedLap& held = lap.read(app);
+        if (!held.complete)
+            continue;
+        ++complete;
+        if ((*held.lap)->lap_type().is_regular())
+            regular.push_back(lap.id());
+    }
+    ASSERT_LT(regular.size(), complete) << "the recording has complete laps that are not regular";
+    std::vector<std::uint64_t> listed;
+    for (const widgets::SectorLap& lap : inputs.outings.front().laps)
+        listed.push_back(lap.id);
+    EXPECT_EQ(listed, regular) << complete << " complete laps";
+}
+
 TEST(SectorPickReach, IsHalfTheDrawnLineAndSixDesignPixels) {
     struct Case {
         float line_width;

@@ -62,6 +62,10 @@ struct HttpRequest {
     std::optional<HttpBodySource> body_source{};
     // Asked every 50 ms while the request is in flight; true abandons it.
     std::function<bool()> abandon{};
+    // Takes the reply body piece by piece as it arrives, in place of collecting it, so that its
+    // size is not bounded by memory (nor by `response_limit`); answering false aborts the
+    // request. The body of a 4xx or 5xx reply is still collected, as the error's own.
+    std::function<bool(std::string_view piece)> body_sink{};
 };
 
 struct HttpResponse {
@@ -70,7 +74,7 @@ struct HttpResponse {
     std::optional<std::string> content_type{};
     std::optional<std::string> retry_after{};
     std::optional<std::string> etag{};  // what storage names an uploaded part by
-    std::string body{};
+    std::string body{};                 // empty when a body sink took it
 };
 
 using FormFields = std::vector<std::pair<std::string, std::string>>;

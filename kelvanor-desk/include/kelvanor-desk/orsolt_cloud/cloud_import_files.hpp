@@ -41,6 +41,24 @@ struct ImportUploadPace {
     CloudWaitPace waits;
 };
 
+// Where an import job's bar stands at its steps, fixed from where its progress starts: the files
+// are described from `start` to `described`, uploaded from `files_start` to `files_end`, and
+// processed by `processed` (10, 15, 70 and 95 % of the way from the start to the end).
+struct ImportMilestones {
+    std::uint16_t start = 0;
+    std::uint16_t described = 100;
+    std::uint16_t files_start = 150;
+    std::uint16_t files_end = 700;
+    std::uint16_t processed = 950;
+};
+
+// A job of files uploaded as they are starts at 0; one whose file the program exported for it
+// starts where the export left the bar.
+inline constexpr std::uint16_t exported_upload_start_per_mille = 200;
+
+// The milestones of a job starting at `base` (per mille, at most 1000).
+ImportMilestones import_milestones(std::uint16_t base);
+
 // File k of n owns [lo + span*k/n, lo + span*(k+1)/n] of the upload share.
 std::pair<std::uint16_t, std::uint16_t> import_file_slice(std::uint16_t upload_start,
                                                           std::uint16_t upload_end, std::size_t k,
@@ -56,8 +74,8 @@ inline constexpr const char* video_needs_mp4_message =
 // file, and each must be an MP4 file.
 std::expected<std::vector<UploadItem>, std::string> describe_import_videos(
     const std::filesystem::path& data_file, const std::vector<std::filesystem::path>& videos,
-    std::size_t file_count, std::uint16_t range_end, const CancelFlag& cancel,
-    const std::function<void(ByteProgress)>& bytes);
+    std::size_t file_count, std::uint16_t range_start, std::uint16_t range_end,
+    const CancelFlag& cancel, const std::function<void(ByteProgress)>& bytes);
 
 // The temporary files that could not be removed, or why the import did not complete.
 std::expected<std::vector<std::filesystem::path>, std::string> upload_import_files(

@@ -40,6 +40,7 @@ struct LapImportUpload {
     std::optional<std::string> display_name;
     std::vector<std::filesystem::path> videos{};
     std::optional<OutingTrackFile> track_file{};
+    std::uint16_t progress_start = 0;  // per mille: where the job's bar starts
 };
 
 // A lap import waiting for the person's choice of laps.

@@ -37,6 +37,7 @@ struct OutingUpload {
     std::optional<std::string> display_name;
     std::optional<OutingTrackFile> track_file = std::nullopt;
     std::vector<std::filesystem::path> videos{};  // a VBO file's MP4s, uploaded with it
+    std::uint16_t progress_start = 0;             // per mille: where the job's bar starts
 };
 
 struct UploadedOuting {

@@ -118,7 +118,9 @@ class CloudRuntimeHost final : public CloudCommandChannel {
     void report_failure(JobFailed failed);
     void report_upload_failure(std::uint64_t operation, std::string text);
     // The sinks of an import job: every report goes out as the operation's progress.
-    CloudImportSinks import_sinks(std::uint64_t operation);
+    // A job's status lines show at the milestone after its files are described.
+    CloudImportSinks import_sinks(std::uint64_t operation,
+                                  std::uint16_t status_per_mille = import_milestones(0).described);
 
     CloudRuntimeSettings settings_;
     std::function<void(CloudRuntimeReport)> post_;

@@ -199,5 +199,7 @@ std::string format_rfc3339(std::chrono::system_clock::time_point instant);
 
 // "{n} B", then KiB, MiB and GiB with one digit after the point.
 std::string format_byte_size(std::uint64_t bytes);
+// "{done} / {total}", each as format_byte_size writes it.
+std::string format_transfer_progress(std::uint64_t done, std::uint64_t total);
 
 }  // namespace kelvanor::desk

@@ -274,7 +274,6 @@ class OrsoltCloud {
     // switch and the end of a session drop them, and the options they were chosen from.
     void forget_tag_and_driver_choices();
     void reload_team_resources(kui::Context<OrsoltCloud>& cx);
-    void show_lap_import_progress(std::string message, kui::Context<OrsoltCloud>& cx);
     void confirm_file_upload(std::uint8_t kind, std::filesystem::path data_file,
                              std::vector<std::filesystem::path> further_files,
                              std::optional<std::string> video_choice, kui::Window& window,
@@ -416,6 +415,9 @@ class OrsoltCloud {
                                 kui::Context<OrsoltCloud>& cx);
     // A new upload id, queued, with a fresh cancel flag.
     std::pair<std::uint64_t, CancelFlag> register_upload();
+    // A new id for an operation that is not an upload (a download), with a fresh cancel flag. It
+    // stays out of the upload queue, whose head the runtime's upload reports refer to.
+    std::pair<std::uint64_t, CancelFlag> register_operation();
     void finish_local_export(std::uint64_t id, CancelFlag cancel, FilesUpload upload,
                              std::expected<std::filesystem::path, std::string> file,
                              kui::Context<OrsoltCloud>& cx);

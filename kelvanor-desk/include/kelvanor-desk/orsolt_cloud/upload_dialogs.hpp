@@ -22,7 +22,10 @@ namespace kelvanor::desk {
 class CloudRuntimeHost;
 struct UploadChoiceLoad;
 
+// The team choice of a track or a loaded lap, and the wider dialog of a file's upload with its
+// event, session, car and track choices.
 inline constexpr float team_upload_dialog_width_px = 420;
+inline constexpr float files_upload_dialog_width_px = 520;
 
 // Why a confirmed outing or laps upload sends nothing (the dialog then stays open saying so);
 // a changed cloud session says `session_expired_message`.

@@ -17,9 +17,11 @@ namespace kelvanor::desk {
 
 using UploadExtras = std::array<std::any, 2>;
 
-// A lap loaded in the program, written into a file of its own before it is uploaded.
+// A lap loaded in the program, written into a file of its own before it is uploaded. The laps are
+// measured against the current track, whose file goes with them when there is one.
 struct LapUploadRequest {
     LocalUploadSubject subject;
+    std::optional<std::filesystem::path> track_file{};
 };
 
 struct TrackUploadRequest {

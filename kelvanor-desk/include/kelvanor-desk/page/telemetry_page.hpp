@@ -100,6 +100,8 @@ struct TelemetryPage {
     kui::Subscription events_state_changed;
     // Brings the detectors' embedded scripts in step with the script library when it changes.
     std::optional<kui::Subscription> script_library_changed;
+    // A change of the script settings (global, or this page's) reaches the page events.
+    std::optional<kui::Subscription> script_settings_changed;
     // The lane of event markers above the plots, made with the events state.
     std::optional<kui::Entity<EventLane>> event_lane;
     ScriptSettingsSnapshot settings = std::make_shared<const ScriptSettings>();

@@ -22,4 +22,9 @@ std::optional<std::vector<std::optional<double>>> speed_change_series(
 std::vector<TrackCuePoint> lap_onset_markers(const telemetry::Lap& lap,
                                              std::span<const double> outline_distances);
 
+// The same onsets as distances along the track the lap was measured on (onsets the lap cannot
+// place on it are left out), sorted by distance: the markers of an existing track opened with one
+// of its laps.
+std::vector<TrackCuePoint> lap_markers_on_track(const telemetry::Lap& lap);
+
 }  // namespace kelvanor::desk

@@ -29,9 +29,20 @@ PedalState pedal_state_of(std::optional<double> throttle, std::optional<double> 
 // brake, zero and non-finite ones neither (with the value as intensity).
 std::vector<PedalState> signed_pedal_states(std::span<const std::optional<double>> values);
 
+// The lap's whole samples that have a GPS position, in order: the points of an outline built from
+// it.
+std::vector<std::uint64_t> positioned_lap_samples(const telemetry::Lap& lap);
+
 // One state per whole sample of the lap that has a GPS position, in order; none when the lap
 // records neither pedals nor a longitudinal acceleration.
 std::optional<std::vector<PedalState>> lap_pedal_states(const telemetry::Lap& lap);
+
+// One state per outline point of an existing track, from a lap driven on it: each point takes the
+// state of the lap's sample whose distance into the lap is nearest to the point's distance along
+// the outline (the earlier sample on a tie). Every point is "neither" without a lap, without its
+// pedal states, or without a distance at each of its samples.
+std::vector<PedalState> pedal_states_along(const telemetry::Lap* lap,
+                                           std::span<const double> outline_distances);
 
 // How strongly a pedal colour shows: sqrt(min(intensity, 1)) * 0.55 + 0.45, and 0 for an
 // intensity that is zero, negative or not a finite number.

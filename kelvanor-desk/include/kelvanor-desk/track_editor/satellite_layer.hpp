@@ -104,7 +104,8 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
         std::shared_ptr<const kui::ImageData> image;  // a stale copy may come with a refusal
         std::optional<std::int64_t> retry_at;         // refused by the request windows
         std::optional<std::string> error;
-        bool revalidate = false;  // a stale copy from the disk: ask the proxy at once
+        bool revalidate = false;        // a stale copy from the disk: ask the proxy at once
+        std::int64_t usable_until = 0;  // the Unix second from which the image is too old
     };
     // A finished fetch: the tile kept, its refusal's retry time noted, or its failure reported.
     void take_tile_result(const Key& key, TileResult result, kui::App& app,
@@ -114,7 +115,8 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
     // Whether requests wait this frame: until the range has stayed the same for 250 ms, after
     // which the map is drawn once more.
     bool hold_requests(const TileRange& range, kui::App& app, const std::function<void()>& arrived);
-    // Held tiles of other zooms under the view, coarsest first, while the view's own are missing.
+    // Held tiles of other zooms under the view that are not too old, coarsest first, while the
+    // view's own are missing.
     void add_fallbacks(const View& view, std::uint8_t zoom, std::vector<DrawItem>& items,
                        std::int64_t now);
     // Drops the tiles not drawn in this second, least recently drawn first, while more are held
@@ -127,6 +129,8 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
     // When each held tile was last drawn (Unix seconds), and its image's id.
     std::map<Key, std::int64_t> last_used_;
     std::map<Key, std::uint64_t> ids_;
+    // Until when each held tile may stand in for another zoom's (its reply's stale limit).
+    std::map<Key, std::int64_t> usable_until_;
     std::set<Key> running_;
     // Tiles the request windows refused, with the Unix second from which they may be asked again.
     std::map<Key, std::int64_t> retry_at_;

@@ -5,6 +5,7 @@
 
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/track_editor/track_editor.hpp"
+#include "telemetry-lib/laps/lap.hpp"
 
 #include "orsolt-ui/root/root.hpp"
 
@@ -24,9 +25,10 @@ kui::Entity<TrackEditor> open_track_editor_dialog(PreparedTrackEditor prepared, 
                                                   kui::App& app);
 
 // The editor over the track in use ("Edit Track"): its outline, sectors and rotation, saving to
-// the file it came from. Nothing opens without a current track or one without an outline.
-std::optional<kui::Entity<TrackEditor>> open_current_track_editor(kui::Window& window,
-                                                                  kui::App& app);
+// the file it came from, with the markers and pedal colours of a lap driven on it when one is
+// given. Nothing opens without a current track or one without an outline.
+std::optional<kui::Entity<TrackEditor>> open_current_track_editor(
+    kui::Window& window, kui::App& app, const telemetry::Lap* lap = nullptr);
 
 // Run at every render, so the buttons follow the editor's save state.
 DialogForm track_editor_dialog_form(const TrackEditorDialogCapture& capture, kui::Window& window,

@@ -15,6 +15,11 @@ std::vector<telemetry::Point> lap_gps_trace(const telemetry::Lap& lap);
 // one row at point 0, and cannot be saved.
 PreparedTrackEditor prepare_track_editor_from_lap(const telemetry::Lap& lap);
 
+// An existing track's editor given a lap driven on it (or none): the outline's pedal colours
+// from the lap's samples nearest along it (none without a lap: every point "neither") and the
+// lap's braking and lift onsets as distances along the track.
+void lay_lap_over_track(PreparedTrackEditor& prepared, const telemetry::Lap* lap);
+
 // The editor over the lap, as a dialog of the window, saving to a track file.
 kui::Entity<TrackEditor> open_track_editor_on_lap(const telemetry::Lap& lap, kui::Window& window,
                                                   kui::App& app);
