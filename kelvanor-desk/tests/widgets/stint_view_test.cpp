@@ -303,6 +303,30 @@ TEST_P(StintOnRealLaps, TheWheelOverTheGraphFollowsThePlotWheelSetting) {
     }
 }
 
+// The hovered value is written in its channel's precision and display unit.
+TEST_P(StintOnRealLaps, TheHoveredValueIsWrittenWithItsUnit) {
+    if (GetParam() == wr::StintShow::per_lap)
+        GTEST_SKIP() << "the per-lap chart hovers only near a lap's point";
+    open(speed_stint(GetParam()));
+    ASSERT_TRUE(ready());
+    const auto speed_shown = [&] {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        for (const kui::TextPrimitive* text :
+             test_app.window(handle).scene().all<kui::TextPrimitive>()) {
+            const std::string line(text->line.text());
+            if (line.size() > 5 && line.ends_with(" km/h") &&
+                std::isdigit(static_cast<unsigned char>(line.front())))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(speed_shown()) << "nothing hovered yet";
+    const float graph_y = 900.0F - 60.0F;  // inside the widget row at the bottom
+    test_app.simulate_mouse_move(handle, {700, graph_y});
+    EXPECT_TRUE(speed_shown()) << "a speed and its unit";
+}
+
 TEST_P(StintOnRealLaps, AClickShowsTheHoveredLap) {
     if (GetParam() == wr::StintShow::per_lap)
         GTEST_SKIP() << "the trace view always has a lap under a pointer inside a lap";
