@@ -104,15 +104,6 @@ std::expected<Uuid, ApplicationError> RecoveryHistory::reserve_assistant_change(
     return *pending_;
 }
 
-std::expected<void, ApplicationError> RecoveryHistory::refuse_while_assistant_change_pending()
-    const {
-    std::lock_guard lock(mutex_);
-    if (pending_) {
-        return std::unexpected(pending_error());
-    }
-    return {};
-}
-
 void RecoveryHistory::release_assistant_change(const Uuid& reservation) {
     std::lock_guard lock(mutex_);
     if (pending_ == reservation) {

@@ -8,6 +8,8 @@
 #include "kelvanor-application/records/widgets/widget_setting_defaults.hpp"
 #include "kelvanor-application/records/widgets/widget_settings_records.hpp"
 #include "kelvanor-application/settings/axis_settings.hpp"
+#include "kelvanor-application/settings/histogram_settings.hpp"
+#include "kelvanor-application/settings/track_map_settings.hpp"
 
 namespace kelvanor::application {
 namespace {
@@ -69,6 +71,16 @@ std::expected<void, ApplicationError> validate_widget_name(const Json& settings)
     return {};
 }
 
+// A histogram or track map keeps the limits its panel and its construction keep: a change
+// past them would be stored and then clamped or refused by the widget.
+std::expected<void, ApplicationError> validate_histogram(const Json& settings) {
+    return check_histogram_settings(*read_value<Record<widgets::HistogramSettings>>(settings));
+}
+
+std::expected<void, ApplicationError> validate_track_map(const Json& settings) {
+    return validate_track_map_settings(*read_value<Record<widgets::TrackMapSettings>>(settings));
+}
+
 template <typename R, R (*Default)() = nullptr>
 SettingsTarget target(std::string_view id, std::string_view description, bool capture,
                       std::expected<void, ApplicationError> (*validate)(const Json&)) {
@@ -92,7 +104,7 @@ const std::vector<SettingsTarget>& settings_targets() {
             accept_all),
         target<widgets::HistogramSettings, widgets::default_histogram_settings>(
             "widget_histogram", "Histogram display, weighting, buckets and bounds", true,
-            validate_widget_name),
+            validate_histogram),
         target<widgets::ScatterSettings, widgets::default_scatter_settings>(
             "widget_scatter", "Scatter display, X axis, Y axes, grid and point styling", true,
             validate_widget_name),
@@ -102,7 +114,7 @@ const std::vector<SettingsTarget>& settings_targets() {
             validate_widget_name),
         target<widgets::TrackMapSettings, widgets::default_track_map_settings>(
             "widget_track_map", "Track map display, coloring, bounds, imagery and following", true,
-            validate_widget_name),
+            validate_track_map),
         target<widgets::StintSettings, widgets::default_stint_settings>(
             "widget_stint", "Stint display, colors, axes and per-lap values of a whole-outing view",
             true, validate_widget_name),

@@ -128,6 +128,18 @@ Outcome read_resolved(const ResolvedCall& call, Request& request) {
                                         std::move(arguments));
 }
 
+// A place among the native prompts waiting for the user, given back when the last holder lets
+// go of it; none while the queue's capacity of prompts waits already.
+std::shared_ptr<const void> native_prompt_place(ApplicationServiceContext& context) {
+    std::shared_ptr<std::atomic<std::size_t>> waiting = context.native_prompts_waiting;
+    if (waiting->fetch_add(1) >= native_prompt_queue_capacity) {
+        waiting->fetch_sub(1);
+        return nullptr;
+    }
+    const void* counter = waiting.get();
+    return std::shared_ptr<const void>(counter, [waiting](const void*) { waiting->fetch_sub(1); });
+}
+
 }  // namespace
 
 Outcome answer_published_read(ApplicationServiceContext& context, Request request) {
@@ -223,7 +235,13 @@ Task<Outcome> handle_application_request(ApplicationServiceContext& context, Req
     }
     if (native) {
         auto answer = std::make_shared<NativeAnswer>();
-        NativeConfirmationPrompt prompt{pending->prompt, NativeAnswerSender(answer)};
+        auto place = native_prompt_place(context);
+        if (!place) {
+            co_return std::unexpected(ApplicationError::retry_later(
+                ErrorCode::busy, "Too many native confirmation prompts.", ipc_retry_after_ms));
+        }
+        NativeConfirmationPrompt prompt{pending->prompt,
+                                        NativeAnswerSender(answer, std::move(place))};
         if (context.native_prompts.try_push(prompt) != PushResult::pushed) {
             co_return std::unexpected(ApplicationError::retry_later(
                 ErrorCode::busy, "Too many native confirmation prompts.", ipc_retry_after_ms));

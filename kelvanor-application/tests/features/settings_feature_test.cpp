@@ -174,6 +174,60 @@ TEST(SettingsFeatureTest, ConfigureRefusesInItsOrder) {
     }
 }
 
+// A histogram's or track map's change keeps the limits its panel keeps; a change within them is
+// staged.
+TEST(SettingsFeatureTest, AWidgetChangeKeepsTheLimitsOfItsKind) {
+    struct Case {
+        const char* feature;
+        Json settings;
+        const char* message;  // none: the change is staged
+    };
+    const std::vector<Case> cases = {
+        {"widget_histogram", {{"buckets", 0}}, "Histogram buckets must be between 1 and 512."},
+        {"widget_histogram", {{"buckets", 513}}, "Histogram buckets must be between 1 and 512."},
+        {"widget_histogram", {{"buckets", 512}}, nullptr},
+        {"widget_histogram",
+         {{"value_min", 5.0},
+          {"value_max", 1.0},
+          {"value_min_auto", false},
+          {"value_max_auto", false}},
+         "Manual bounds must be finite and increasing."},
+        {"widget_track_map",
+         {{"value_min", 5.0},
+          {"value_max", 1.0},
+          {"value_min_auto", false},
+          {"value_max_auto", false}},
+         "Manual bounds must be finite and increasing."},
+        {"widget_track_map",
+         {{"channel_line_width", 30.0}},
+         "Channel line width must be between 0.2 and 16."},
+        {"widget_track_map", {{"channel_line_width", 8.0}}, nullptr},
+    };
+    for (const auto& c : cases) {
+        const SettingsTarget& target = target_named(c.feature);
+        Json configuration = {
+            {"id", trace_id.to_string()}, {"feature", c.feature}, {"settings", target.defaults()}};
+        const Json published = {
+            {"revision", 3},
+            {"pages", {{{"configurations", {configuration}}}}},
+            {"configuration_index", {{c.feature, {{trace_id.to_string(), {0, 0}}}}}}};
+        SettingsFeature feature(target);
+        const auto staged =
+            feature.mutate_publication(published, MutationRequest{c.feature,
+                                                                  "configure",
+                                                                  {{"expected_revision", 3},
+                                                                   {"target", trace_id.to_string()},
+                                                                   {"settings", c.settings}}});
+        if (!c.message) {
+            EXPECT_TRUE(staged.has_value()) << c.feature << " " << c.settings.dump();
+            continue;
+        }
+        ASSERT_FALSE(staged.has_value()) << c.feature << " " << c.settings.dump();
+        EXPECT_EQ(staged.error().code, ErrorCode::invalid_arguments);
+        EXPECT_EQ(staged.error().message, c.message);
+    }
+}
+
 TEST(SettingsFeatureTest, ARenewedCallRevisionWithAnOldArgumentRevisionIsInconsistent) {
     SettingsFeature feature(target_named("plot_trace"));
     MutationRequest request{"plot_trace",

@@ -181,7 +181,8 @@ TEST(OperationSchemaRootsTest, WorkspaceSettingsComeFromThePageSettingsPropertie
     EXPECT_EQ(settings[0].id, "column_widths_rems");
     EXPECT_EQ(settings[0].description, "Files, analysis and video column widths");
     EXPECT_EQ(settings[0].unit, std::optional<std::string>("rem"));
-    EXPECT_EQ(write_json(settings[0].default_value), "[21.928572,42.857143,21.428572]");
+    EXPECT_EQ(write_json(settings[0].default_value),
+              "[21.928571701049805,42.85714340209961,21.428571701049805]");
     EXPECT_EQ(
         write_json(settings[0].schema),
         R"({"type":"array","items":{"type":"number","format":"float"},"minItems":3,"maxItems":3,)"

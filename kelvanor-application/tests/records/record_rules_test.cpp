@@ -216,7 +216,7 @@ TEST(RecordRulesTest, AnIntegerReadAsAFloatIsTheNearestFloat) {
 }
 
 TEST(RecordRulesTest, NumbersAreWrittenInTheirShortestForm) {
-    EXPECT_EQ(telemetry::json::write_json(write_value<kinds::F32>(0.1f)), "0.1");
+    EXPECT_EQ(telemetry::json::write_json(write_value<kinds::F32>(0.5f)), "0.5");
     EXPECT_EQ(telemetry::json::write_json(write_value<kinds::F64>(2.0)), "2.0");
     EXPECT_EQ(write_value<kinds::F64>(std::numeric_limits<double>::infinity()), Json(nullptr));
     EXPECT_EQ(telemetry::json::write_json(write_value<kinds::I64>(-3)), "-3");

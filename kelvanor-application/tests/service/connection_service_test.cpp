@@ -506,6 +506,49 @@ TEST(ConnectionServiceTest, NativeConfirmationWaitsForTheUserAndRefusesANinthPro
     }
 }
 
+// The UI side takes each prompt off the queue as it comes and shows them one after another: the
+// prompts it holds unanswered still wait for the user and count against the eight.
+TEST(ConnectionServiceTest, PromptsTheUiSideTookButDidNotAnswerStillCountAgainstTheEight) {
+    TestService service;
+    auto confirmation_id = [&] {
+        return service.call("feature.execute", execute("delete"))
+            .error()
+            .details.at("confirmation_id");
+    };
+    std::vector<NativeConfirmationPrompt> held;
+    std::vector<std::thread> waiting;
+    auto take = [&](std::size_t count) {
+        while (held.size() < count) {
+            if (auto prompt = service.context->native_prompts.try_pop())
+                held.push_back(std::move(*prompt));
+            else
+                std::this_thread::sleep_for(1ms);
+        }
+    };
+    for (int i = 0; i < 8; ++i) {
+        waiting.emplace_back([&service, id = confirmation_id()] {
+            (void)service.call("confirmation.native", Json{{"id", id}});
+        });
+    }
+    take(8);
+    EXPECT_EQ(service.context->native_prompts.size(), 0u);
+    auto ninth = service.call("confirmation.native", Json{{"id", confirmation_id()}});
+    ASSERT_FALSE(ninth.has_value());
+    EXPECT_EQ(ninth.error().code, ErrorCode::busy);
+    EXPECT_EQ(ninth.error().message, "Too many native confirmation prompts.");
+    // Answering one gives its place to the next prompt.
+    held.front().answer.send(false);
+    waiting.emplace_back([&service, id = confirmation_id()] {
+        (void)service.call("confirmation.native", Json{{"id", id}});
+    });
+    take(9);
+    held.clear();  // declining closes every other answer
+    for (auto& thread : waiting) {
+        thread.join();
+    }
+    EXPECT_EQ(service.context->native_prompts_waiting->load(), 0u);
+}
+
 TEST(ConnectionServiceTest, GlobalRateLimitRefusesTheSixtyFifthBurstRequest) {
     TestService service;
     ApplicationServiceContext& context = *service.context;

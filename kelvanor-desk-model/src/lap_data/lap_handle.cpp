@@ -1,5 +1,6 @@
 #include "kelvanor-desk-model/lap_data/lap_handle.hpp"
 
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "ui-framework/fatal.hpp"
 
 #include <utility>
@@ -29,6 +30,14 @@ ReadLap read_live(const kui::App& app, const kui::WeakEntity<LiveLapEntity>& wea
 }
 
 }  // namespace
+
+kui::Entity<OptimalLapEntity> create_optimal_lap_entity(kui::App& app) {
+    return app.new_entity<OptimalLapEntity>([](kui::Context<OptimalLapEntity>& cx) {
+        release_caches_in_background(
+            cx, [](OptimalLapEntity& held) { return std::exchange(held.lap, std::nullopt); });
+        return OptimalLapEntity{};
+    });
+}
 
 void store_optimal_lap(kui::App& app, const kui::Entity<OptimalLapEntity>& entity,
                        std::optional<std::shared_ptr<const telemetry::OptimalLap>> lap) {

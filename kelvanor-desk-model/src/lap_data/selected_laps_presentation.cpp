@@ -4,6 +4,7 @@
 
 #include "kelvanor-application/records/lap_presentation/patch_application.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 
 namespace kelvanor::desk {
@@ -90,6 +91,15 @@ kui::Hsla trace_color(const SelectedLaps& laps, const LapHandle& lap, bool color
     if (*candidate >= lap_color_count())
         return fallback_trace_color;
     return lap_color(*candidate);
+}
+
+kui::Hsla unshown_lap_color(const SelectedLaps& laps, std::optional<std::uint64_t> outing,
+                            bool color_by_lap) {
+    if (!color_by_lap && outing && *outing != 0)
+        for (const auto& [id, index] : laps.outing_colors)
+            if (static_cast<std::uint32_t>(id) == *outing && index < lap_color_count())
+                return lap_color(index);
+    return orsolt::ui::design::design_color("muted");
 }
 
 std::expected<bool, application::ApplicationError> apply_presentation(

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <limits>
 
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/script_library/script_meta_records.hpp"
+
 namespace kelvanor::desk {
 namespace {
 
@@ -47,16 +50,18 @@ bool starts_character(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0U) != 0x80U;
 }
 
+// Each control is read by its record and kept in its written form, so the preview meets only
+// complete controls with their kind named; one control that does not read empties the list.
 std::vector<InputControl> input_controls_of(const Json& value) {
+    using application::records::script_library::InputControlKind;
     std::vector<InputControl> controls;
     if (!value.is_array())
         return controls;
     for (const Json& item : value) {
-        const Json& kind = member(item, "kind");
-        if (!member(item, "name").is_string() || !kind.is_string() ||
-            (kind != "number" && kind != "channel"))
-            return {};  // one unreadable declaration empties the list
-        controls.push_back(item);
+        auto read = application::read_value<InputControlKind>(item);
+        if (!read)
+            return {};
+        controls.push_back(InputControlKind::write(*read));
     }
     return controls;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kelvanor-application/records/command_edits/command_edit_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/context_change.hpp"
@@ -79,6 +80,14 @@ std::optional<AxisRange> ordered(std::optional<AxisRange> range) {
     if (range && range->second < range->first)
         return std::nullopt;
     return range;
+}
+
+Coordinates coordinates_of(const application::records::command_edits::Coordinates& recorded) {
+    return {.axis = recorded.axis,
+            .value = recorded.value,
+            .visible = recorded.visible,
+            .zoom = recorded.zoom,
+            .comparison = recorded.comparison};
 }
 
 Json edit_json(const Coordinates& before, const Coordinates& after, const Json& context) {
@@ -222,19 +231,12 @@ std::expected<AxisPreparation, ApplicationError> replay_axis(
     auto selection = read_axis_selection(snapshot);
     if (!selection)
         return std::unexpected(std::move(selection.error()));
-    if (!record.is_object() || !record.contains("before") || !record.contains("after"))
-        return std::unexpected(
-            ApplicationError::make(ErrorCode::invalid_arguments, "missing field `before`"));
-    auto before =
-        application::decode_operation_arguments<application::Record<Coordinates>>(record["before"]);
-    if (!before)
-        return std::unexpected(std::move(before.error()));
-    auto after =
-        application::decode_operation_arguments<application::Record<Coordinates>>(record["after"]);
-    if (!after)
-        return std::unexpected(std::move(after.error()));
-    const Json context = record.contains("context") ? record["context"] : Json(nullptr);
-    return check_plan(snapshot, selection->revision, *before, *after, context, true);
+    auto edit = application::decode_operation_arguments<
+        application::Record<application::records::command_edits::CursorAxisEdit>>(record);
+    if (!edit)
+        return std::unexpected(std::move(edit.error()));
+    return check_plan(snapshot, selection->revision, coordinates_of(edit->before),
+                      coordinates_of(edit->after), edit->context, true);
 }
 
 std::expected<void, ApplicationError> validate_axis_change(const AxisPreparation& preparation,

@@ -3,9 +3,12 @@
 // subscriptions that keep it inside the extent.
 #include <cmath>
 
+#include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "telemetry-lib/track/track.hpp"
 
 namespace kelvanor::desk {
@@ -112,7 +115,9 @@ std::optional<double> lap_value_on(const telemetry::LapView& lap, CursorAxis axi
 const application::RecordSpec<Coordinates>& Coordinates::spec() {
     using C = Coordinates;
     static const auto spec = application::declare_record<C>(
-        {.name = "Coordinates", .identity = "kelvanor_desk::globals::cursor::Coordinates"},
+        {.name = "Coordinates",
+         .identity = "kelvanor_desk::globals::cursor::Coordinates",
+         .unknown_keys = application::UnknownKeys::skip},
         {field<&C::axis, application::UnitEnum<CursorAxis>>("axis"),
          field<&C::value, kinds::F64>("value"), field<&C::visible, RangeKind>("visible"),
          field<&C::zoom, RangeKind>("zoom"), field<&C::comparison, RangeKind>("comparison")});
@@ -161,6 +166,26 @@ std::optional<double> convert_position(const kui::App& app, double x, CursorAxis
         return std::nullopt;
     const double converted = *value + offset_on(*entry, to);
     return std::isfinite(converted) ? std::optional(converted) : std::nullopt;
+}
+
+std::optional<double> live_follow_position(const kui::App& app, const LoadedOuting& outing,
+                                           CursorAxis axis) {
+    const auto* selection = app.try_global<SelectedLapsEntity>();
+    if (outing.laps.empty() || selection == nullptr)
+        return std::nullopt;
+    const auto& newest = outing.laps.back();
+    const telemetry::LapPtr& lap = lap_snapshot(app, newest);
+    // The last whole sample inside the lap: the data a live lap surely holds.
+    const double last_sample = std::floor(lap->end);
+    if (axis == CursorAxis::track_distance &&
+        (!lap->file || last_sample < 0 ||
+         !lap->file->position_at_sample(static_cast<std::uint64_t>(last_sample))))
+        return std::nullopt;
+    const auto value = lap_value_on(*lap, axis, last_sample - lap->start);
+    const auto* entry = selection->entity.read(app).find(newest.id());
+    if (!value || entry == nullptr)
+        return std::nullopt;
+    return *value + offset_on(*entry, axis);
 }
 
 void set_axis(CursorState& cursor, CursorContext& cx, CursorAxis axis) {

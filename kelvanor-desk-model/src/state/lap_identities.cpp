@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include "kelvanor-analysis-core/identity_digest.hpp"
+#include "kelvanor-analysis-core/laps/optimal_lap_description.hpp"
 
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "telemetry-lib/laps/lap_positions.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "telemetry-lib/track/track_json.hpp"
@@ -46,6 +48,32 @@ std::optional<std::uint64_t> first_sample_id(const telemetry::FileHandle& file,
     return file->sample_id_at(static_cast<std::uint64_t>(start));
 }
 
+// The identity of one lap of the outing's file.
+std::optional<Uuid> lap_of_outing_identity(const kui::App& app, const LoadedOuting& outing,
+                                           const telemetry::Lap& lap) {
+    return analysis::lap_identity_key(outing.source, track_identity(app, outing.source),
+                                      first_sample_id(outing.telemetry, lap),
+                                      telemetry::lap_start_time(lap));
+}
+
+// The outing whose file holds the lap, among the given ones.
+const LoadedOuting* outing_holding(const kui::App& app,
+                                   const std::vector<kui::Entity<LoadedOuting>>& outings,
+                                   const telemetry::Lap& lap) {
+    for (const auto& outing : outings) {
+        const LoadedOuting& loaded = outing.read(app);
+        if (loaded.telemetry && lap.file && loaded.telemetry->storage() == lap.file->storage())
+            return &loaded;
+    }
+    return nullptr;
+}
+
+std::vector<kui::Entity<LoadedOuting>> loaded_outings(const kui::App& app) {
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    return hooks && hooks->loaded_outings ? hooks->loaded_outings(app)
+                                          : std::vector<kui::Entity<LoadedOuting>>{};
+}
+
 }  // namespace
 
 std::optional<Uuid> recorded_identity(const kui::App& app, const LoadedOuting& outing,
@@ -53,13 +81,24 @@ std::optional<Uuid> recorded_identity(const kui::App& app, const LoadedOuting& o
     const auto& data = lap.read(app).lap;
     if (!data || !*data)
         return std::nullopt;
-    return analysis::lap_identity_key(outing.source, track_identity(app, outing.source),
-                                      first_sample_id(outing.telemetry, **data),
-                                      telemetry::lap_start_time(**data));
+    return lap_of_outing_identity(app, outing, **data);
 }
 
-Uuid optimal_identity(const std::optional<Uuid>& source) {
-    return analysis::identity_digest(source.value_or(Uuid{}), "optimal_lap", "[]");
+std::optional<Uuid> optimal_identity(const kui::App& app, const OptimalLapEntity& optimal,
+                                     const std::vector<kui::Entity<LoadedOuting>>& outings) {
+    std::vector<std::pair<Uuid, Uuid>> pairs;
+    if (optimal.lap && *optimal.lap) {
+        for (const telemetry::LapPtr& piece : (**optimal.lap).pieces) {
+            const LoadedOuting* outing = piece ? outing_holding(app, outings, *piece) : nullptr;
+            if (outing == nullptr)
+                return std::nullopt;
+            const auto lap = lap_of_outing_identity(app, *outing, *piece);
+            if (!lap)
+                return std::nullopt;
+            pairs.emplace_back(outing->source, *lap);
+        }
+    }
+    return analysis::optimal_lap_identity(pairs);
 }
 
 PublicIdentity lap_identity(const kui::App& app, const LapHandle& lap) {
@@ -72,7 +111,9 @@ PublicIdentity lap_identity(const kui::App& app, const LapHandle& lap) {
     if (outing)
         identity.source = outing->read(app).source;
     if (identity.optimal) {
-        identity.id = optimal_identity(identity.source);
+        if (auto entity = lap.optimal.upgrade())
+            identity.id = optimal_identity(app, entity->read(app),
+                                           outing ? std::vector{*outing} : loaded_outings(app));
         return identity;
     }
     auto recorded = lap.recorded.upgrade();

@@ -92,7 +92,7 @@ Json edit_json(const ScriptSettings& before, const ScriptSettings& after) {
 }
 
 std::expected<ScriptSettings, std::string> read_map(const Json& map) {
-    return parse_script_settings_document(map.is_object() ? map : Json(Json::object()));
+    return parse_script_settings_map(map.is_object() ? map : Json(Json::object()));
 }
 
 std::expected<ScriptSettingsChange, ApplicationError> build_change(std::uint64_t revision,
@@ -165,7 +165,8 @@ read_published_script_settings(const Json& published) {
         return std::unexpected(ApplicationError::retry_later(
             ErrorCode::busy, script_settings_unpublished_message, 250));
     const Json settings = published.contains("settings") ? published["settings"] : Json(nullptr);
-    auto read = parse_script_settings_document(settings.is_null() ? Json::object() : settings);
+    // The published form is the plain map: a setting may be named "format".
+    auto read = parse_script_settings_map(settings.is_null() ? Json::object() : settings);
     if (!read)
         return std::unexpected(ApplicationError::make(ErrorCode::internal, read.error()));
     return std::pair{published["revision"].get<std::uint64_t>(), std::move(*read)};

@@ -188,6 +188,15 @@ Json script_settings_document(const ScriptSettings& settings) {
     return document;
 }
 
+std::expected<ScriptSettings, std::string> parse_script_settings_map(const Json& map) {
+    auto read = read_settings_map(map);
+    if (!read)
+        return read;
+    if (auto refused = validate_script_settings(*read))
+        return std::unexpected(std::move(*refused));
+    return read;
+}
+
 std::expected<ScriptSettings, std::string> parse_script_settings_document(const Json& document) {
     const Json* settings = &document;
     const Json missing = nullptr;
@@ -199,12 +208,7 @@ std::expected<ScriptSettings, std::string> parse_script_settings_document(const 
             return std::unexpected(newer_file_message);
         settings = document.contains("settings") ? &document["settings"] : &missing;
     }
-    auto read = read_settings_map(*settings);
-    if (!read)
-        return read;
-    if (auto refused = validate_script_settings(*read))
-        return std::unexpected(std::move(*refused));
-    return read;
+    return parse_script_settings_map(*settings);
 }
 
 }  // namespace kelvanor::desk

@@ -45,10 +45,13 @@ struct Inspect {
     }
 };
 
+}  // namespace
+
 std::string hex_color(const kui::Hsla& color) {
     const auto rgba = kui::to_rgba(color);
+    // Truncated towards zero, not rounded: half alpha is 7F.
     auto byte = [](float channel) {
-        return static_cast<unsigned>(std::lround(std::clamp(channel, 0.0F, 1.0F) * 255.0F));
+        return static_cast<unsigned>(std::clamp(channel, 0.0F, 1.0F) * 255.0F);
     };
     char text[10];
     if (rgba.a < 1.0F)
@@ -58,6 +61,8 @@ std::string hex_color(const kui::Hsla& color) {
         std::snprintf(text, sizeof text, "#%02X%02X%02X", byte(rgba.r), byte(rgba.g), byte(rgba.b));
     return text;
 }
+
+namespace {
 
 PublicIdentity identity_of(const kui::App& app, const LapHandle& lap) {
     if (const auto* resolver = app.try_global<LapIdentityResolver>(); resolver && resolver->resolve)

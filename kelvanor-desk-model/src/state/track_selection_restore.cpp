@@ -1,47 +1,50 @@
 #include "kelvanor-desk-model/state/track_selection_restore.hpp"
 
-#include <array>
-
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 #include "telemetry-lib/track/track.hpp"
 #include "telemetry-lib/track/track_file.hpp"
-#include "telemetry-lib/track/track_json.hpp"
-#include "telemetry-lib/util/unit_variant_json.hpp"
+#include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
 namespace {
 
-constexpr std::array<std::string_view, 2> origin_names{"local", "orsoltCloud"};
+namespace doc = application::records::workspace_document;
+
+spdlog::logger& log() {
+    static const auto logger = telemetry::module_logger("kelvanor_desk::workspaces::restore");
+    return *logger;
+}
 
 struct StoredSelection {
     std::optional<std::string> path;
-    std::optional<Json> definition;
+    std::optional<application::records::tracks::TrackDefinition> definition;
     TrackOrigin origin = TrackOrigin::local;
 };
 
+// The kept selection read by its record: every member may be left out, and a value that does
+// not read is logged and restores nothing.
 std::optional<StoredSelection> read_stored(const Json& value) {
-    if (!value.is_object() || !value.contains("origin"))
+    auto read = application::read_value<application::Record<doc::PersistedTrackSelection>>(value);
+    if (!read) {
+        log().warn("The kept track selection does not read: {}", read.error());
         return std::nullopt;
-    auto origin = telemetry::json::read_unit_variant(value["origin"], origin_names);
-    if (!origin)
-        return std::nullopt;
-    StoredSelection stored{.path = std::nullopt,
-                           .definition = std::nullopt,
-                           .origin = static_cast<TrackOrigin>(*origin)};
-    if (value.contains("path") && !value["path"].is_null()) {
-        if (!value["path"].is_string())
-            return std::nullopt;
-        stored.path = value["path"].get<std::string>();
     }
-    if (value.contains("definition") && !value["definition"].is_null())
-        stored.definition = value["definition"];
-    return stored;
+    return StoredSelection{.path = std::move(read->path),
+                           .definition = std::move(read->definition),
+                           .origin = read->origin == doc::TrackOrigin::orsoltCloud
+                                         ? TrackOrigin::orsoltCloud
+                                         : TrackOrigin::local};
 }
 
-telemetry::TrackHandle track_from_definition(const Json& definition) {
-    auto track = telemetry::track_from_json_value(definition);
-    if (!track || !track->validate_for_analysis())
+telemetry::TrackHandle track_from_definition(
+    const application::records::tracks::TrackDefinition& definition) {
+    auto track = std::make_shared<const telemetry::Track>(
+        definition.finish_point.lat, definition.finish_point.lon, definition.points,
+        definition.sectors, definition.name);
+    if (!track->validate_for_analysis())
         return nullptr;
-    return std::make_shared<const telemetry::Track>(std::move(*track));
+    return track;
 }
 
 telemetry::TrackHandle track_from_file(const std::filesystem::path& path) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 
 namespace kelvanor::desk {
@@ -28,6 +29,17 @@ void schedule_audio_save(const kui::Entity<AudioState>& audio, kui::App& app) {
 }
 
 }  // namespace
+
+std::optional<kui::Entity<AudioState>> audio_state(kui::App& app) {
+    if (const auto* held = app.try_global<AudioStateEntity>())
+        return held->entity;
+    if (!app.has_global<PersistentStorage>())
+        return std::nullopt;
+    auto entity =
+        app.global_mut<PersistentStorage>().register_entity<AudioState>(audio_state_key, app);
+    app.set_global(AudioStateEntity{entity});
+    return entity;
+}
 
 bool set_volume(const kui::Entity<AudioState>& audio, float volume, kui::App& app) {
     const AudioState& now = audio.read(app);

@@ -69,12 +69,26 @@ WorkspaceSettings settings_of(const kui::App& app) {
     return settings;
 }
 
+// The record a restore read the current track from, while the restore's track is still the
+// current one: a file moved since, or a cloud copy, is saved as the workspace named it.
+std::optional<doc::WorkspaceTrack> restored_track_record(const kui::App& app,
+                                                         const telemetry::TrackHandle& current) {
+    const auto* state = app.try_global<WorkspaceRestoreState>();
+    if (state == nullptr || !state->current || !state->current->track ||
+        state->current->track->track != current)
+        return std::nullopt;
+    return state->current->track->saved;
+}
+
 // The current track with its definition, so that a track never saved to a file (one made from
-// an outing) comes back with the workspace too.
+// an outing) comes back with the workspace too. A track picked from a list whose file is a cloud
+// download keeps its cloud resource, so that it comes back from that resource's copy.
 std::optional<doc::WorkspaceTrack> track_of(const kui::App& app) {
     const auto* global = app.try_global<GlobalTrack>();
     if (global == nullptr || !global->track || !global->track->track)
         return std::nullopt;
+    if (auto restored = restored_track_record(app, global->track->track))
+        return restored;
     const telemetry::Track& track = *global->track->track;
     doc::WorkspaceTrack saved{.edited = track_state::is_prepared(app),
                               .definition = {.name = track.name(),
@@ -83,6 +97,9 @@ std::optional<doc::WorkspaceTrack> track_of(const kui::App& app) {
                                              .sectors = track.sectors()}};
     if (global->track->source_path)
         saved.path = absolute_path(*global->track->source_path).string();
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    if (global->picked_from_list && saved.path && hooks && hooks->cloud_ref_of_copy)
+        saved.cloud = hooks->cloud_ref_of_copy(app, std::filesystem::path(*saved.path));
     return saved;
 }
 
@@ -98,8 +115,12 @@ std::optional<std::uint64_t> position_of(const OutingPositions& positions, kui::
 
 std::optional<doc::LapRef> lap_reference(const kui::App& app, const LapHandle& lap,
                                          const OutingPositions& positions) {
-    if (!lap.outing)
-        return std::nullopt;  // the global optimal lap is computed again, not kept
+    if (!lap.outing) {
+        // The global optimal lap is the one lap of no outing.
+        if (lap.kind != SelectedLapKind::optimal_lap)
+            return std::nullopt;
+        return doc::LapRef{.outing = std::nullopt, .lap = {application::NoData{}}};
+    }
     const auto position = position_of(positions, lap.outing->id());
     const auto outing = lap.outing->upgrade();
     if (!position || !outing)
@@ -162,27 +183,36 @@ std::optional<CurrentTrack> track_from_file(const std::filesystem::path& path) {
                         .source_path = path};
 }
 
+// A track as the restore sets it: with the caller flag of where it came from (a cloud copy or a
+// track of the cloud counts as picked from a list).
+struct SavedTrack {
+    CurrentTrack current;
+    bool picked_from_list = false;
+};
+
 // The saved track's file, when one still reads: the downloaded copy of its cloud resource, else
 // the file it names. A file carries what the document's definition cannot, the display rotation
 // and the sections of later versions.
-std::optional<CurrentTrack> saved_track_file(const kui::App& app, const doc::WorkspaceTrack& read) {
+std::optional<SavedTrack> saved_track_file(const kui::App& app, const doc::WorkspaceTrack& read) {
     if (read.edited)
         return std::nullopt;
     const auto* hooks = app.try_global<WorkspaceHooks>();
     if (read.cloud && hooks && hooks->find_cloud_copy)
         if (auto copy = hooks->find_cloud_copy(app, *read.cloud))
             if (auto track = track_from_file(*copy))
-                return track;
+                return SavedTrack{.current = std::move(*track), .picked_from_list = true};
     if (!read.path)
         return std::nullopt;
-    return track_from_file(std::filesystem::path(*read.path));
+    if (auto track = track_from_file(std::filesystem::path(*read.path)))
+        return SavedTrack{.current = std::move(*track), .picked_from_list = false};
+    return std::nullopt;
 }
 
 // The saved track, or nothing when the document has none or it has no sector (logged). A track
 // edited since it was read comes from its definition; any other from its file while that reads,
 // else from the definition, which then names no file.
-std::optional<CurrentTrack> saved_track(const kui::App& app,
-                                        const std::optional<doc::WorkspaceTrack>& read) {
+std::optional<SavedTrack> saved_track(const kui::App& app,
+                                      const std::optional<doc::WorkspaceTrack>& read) {
     if (!read)
         return std::nullopt;
     if (auto from_file = saved_track_file(app, *read))
@@ -192,12 +222,13 @@ std::optional<CurrentTrack> saved_track(const kui::App& app,
         return std::nullopt;
     }
     const auto& definition = read->definition;
-    CurrentTrack current{.track = std::make_shared<const telemetry::Track>(
-                             definition.finish_point.lat, definition.finish_point.lon,
-                             definition.points, definition.sectors, definition.name)};
+    SavedTrack saved{.current = {.track = std::make_shared<const telemetry::Track>(
+                                     definition.finish_point.lat, definition.finish_point.lon,
+                                     definition.points, definition.sectors, definition.name)},
+                     .picked_from_list = read->cloud.has_value()};
     if (read->path && read->edited)
-        current.source_path = std::filesystem::path(*read->path);
-    return current;
+        saved.current.source_path = std::filesystem::path(*read->path);
+    return saved;
 }
 
 // The parts of a document, read before anything is applied.
@@ -208,7 +239,8 @@ struct ReadDocument {
     ArgumentUnits argument_units;
     SavedLapDetailsPreferences lap_details;
     CursorAxis axis = CursorAxis::track_distance;
-    std::optional<CurrentTrack> track;
+    std::optional<SavedTrack> track;
+    std::optional<doc::WorkspaceTrack> saved_track;
     std::shared_ptr<WorkspaceRestore> restore = std::make_shared<WorkspaceRestore>();
 };
 
@@ -237,6 +269,7 @@ std::expected<ReadDocument, std::string> read_document(const kui::App& app, cons
         read.restore->outings.push_back({.saved = std::move(outing)});
     read.restore->laps = std::move(saved->laps);
     read.track = saved_track(app, saved->track);
+    read.saved_track = std::move(saved->track);
     return read;
 }
 
@@ -332,8 +365,14 @@ std::expected<void, std::string> restore_checked_workspace_document(kui::App& ap
     }
     // Before the outings, whose laps are detected against it. A document without a (usable)
     // track clears the current one: the track of the workspace left must not follow.
-    if (read->track || app.global<GlobalTrack>().track)
-        track_state::set_track(std::move(read->track), true, false, app);
+    if (read->track) {
+        read->restore->track =
+            RestoredTrack{.track = read->track->current.track, .saved = *read->saved_track};
+        track_state::set_track(std::move(read->track->current), read->track->picked_from_list,
+                               false, app);
+    } else if (app.global<GlobalTrack>().track) {
+        track_state::set_track(std::nullopt, false, false, app);
+    }
     start_outing_restore(app, read->restore);
     return {};
 }

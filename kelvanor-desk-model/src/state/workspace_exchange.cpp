@@ -9,6 +9,7 @@
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk-model/state/workspace_file_check.hpp"
 #include "kelvanor-desk-model/state/workspaces.hpp"
+#include "kelvanor-desk-model/util/write_file_atomically.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 
@@ -108,15 +109,10 @@ std::expected<void, std::string> write_workspace_export(const std::string& name,
                                                         const Json& document) {
     Json named = document;
     named["name"] = name;
-    const std::string bytes = telemetry::json::write_json(named, {.indent = export_indent});
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return std::unexpected(std::error_code(errno, std::generic_category()).message());
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out)
-        return std::unexpected(std::string("the file could not be written"));
-    return {};
+    // Written beside the target and renamed over it: a failed write leaves the file that was
+    // there before as it was.
+    return write_file_atomically(path,
+                                 telemetry::json::write_json(named, {.indent = export_indent}));
 }
 
 std::expected<Json, std::string> read_workspace_import(const fs::path& path) {

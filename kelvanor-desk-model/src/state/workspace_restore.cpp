@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/selection_lap_resolution.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "telemetry-lib/util/log.hpp"
 
@@ -34,7 +35,7 @@ std::optional<kui::Entity<LoadedOuting>> arrived_outing(const WorkspaceRestore& 
                                                         const doc::LapRef& lap, bool& failed) {
     failed = false;
     if (!lap.outing || *lap.outing >= restore.outings.size()) {
-        failed = true;  // the global optimal lap is computed again, not restored
+        failed = true;
         return std::nullopt;
     }
     const PendingOuting& outing = restore.outings[*lap.outing];
@@ -45,6 +46,30 @@ std::optional<kui::Entity<LoadedOuting>> arrived_outing(const WorkspaceRestore& 
     if (!entity)
         failed = true;  // closed since
     return entity;
+}
+
+bool still_loading(const PendingOuting& outing) {
+    return !outing.failed && !outing.arrived;
+}
+
+// What a saved lap binds to now: a lap, nothing yet (`waiting`), or nothing ever.
+struct SavedLapBinding {
+    std::optional<LapHandle> lap{};
+    bool waiting = false;
+};
+
+// The global optimal lap is the files panel's own, computed over every loaded outing: a saved
+// one binds once every outing of the restore is in and the lap has been computed for them.
+SavedLapBinding bind_global_optimal(const kui::App& app, const WorkspaceRestore& restore,
+                                    const doc::LapKey& key) {
+    const auto* source = app.try_global<GlobalOptimalLapSource>();
+    auto entity = source != nullptr && source->entity ? source->entity(app) : std::nullopt;
+    if (std::holds_alternative<doc::RegularLap>(key.value) || !entity)
+        return {};  // a recorded lap is never without its outing
+    const auto& computed = entity->read(app).lap;
+    if (std::ranges::any_of(restore.outings, still_loading) || !computed || !*computed)
+        return {.waiting = true};
+    return {.lap = LapHandle::of_optimal(*entity, std::nullopt)};
 }
 
 // The loaded lap a saved key names: the optimal lap of the outing, or the lap that starts where
@@ -73,6 +98,17 @@ std::optional<LapHandle> resolve_lap(const kui::App& app, const kui::Entity<Load
     return std::nullopt;
 }
 
+SavedLapBinding bind_saved_lap(const kui::App& app, const WorkspaceRestore& restore,
+                               const doc::LapRef& saved) {
+    if (!saved.outing)
+        return bind_global_optimal(app, restore, saved.lap);
+    bool failed = false;
+    auto outing = arrived_outing(restore, saved, failed);
+    if (!outing)
+        return {.waiting = !failed};
+    return {.lap = resolve_lap(app, *outing, saved.lap)};
+}
+
 // Binds a saved single lap (reference or highlighted): true once it is done with (bound or
 // given up).
 template <class Apply>
@@ -80,13 +116,11 @@ bool bind_single(kui::App& app, WorkspaceRestore& restore, std::optional<doc::La
                  Apply apply) {
     if (!saved)
         return true;
-    bool failed = false;
-    auto outing = arrived_outing(restore, *saved, failed);
-    if (!outing && !failed)
+    const SavedLapBinding binding = bind_saved_lap(app, restore, *saved);
+    if (binding.waiting)
         return false;
-    if (outing)
-        if (auto lap = resolve_lap(app, *outing, saved->lap))
-            apply(*lap);
+    if (binding.lap)
+        apply(*binding.lap);
     saved.reset();
     return true;
 }
@@ -95,15 +129,11 @@ void bind_laps(kui::App& app, WorkspaceRestore& restore) {
     std::vector<doc::WorkspaceSelectedLap> waiting;
     std::vector<std::pair<LapHandle, doc::WorkspaceSelectedLap>> bound;
     for (const auto& saved : restore.laps.selected) {
-        bool failed = false;
-        auto outing = arrived_outing(restore, saved.lap, failed);
-        if (!outing) {
-            if (!failed)
-                waiting.push_back(saved);
-            continue;
-        }
-        if (auto lap = resolve_lap(app, *outing, saved.lap.lap))
-            bound.emplace_back(*lap, saved);
+        const SavedLapBinding binding = bind_saved_lap(app, restore, saved.lap);
+        if (binding.waiting)
+            waiting.push_back(saved);
+        else if (binding.lap)
+            bound.emplace_back(*binding.lap, saved);
     }
     restore.laps.selected = std::move(waiting);
     auto selection = app.global<SelectedLapsEntity>().entity;
@@ -120,6 +150,14 @@ void bind_laps(kui::App& app, WorkspaceRestore& restore) {
     });
 }
 
+// A single lap of no outing (the global optimal lap) is given up with the selected laps; one
+// whose outing has not arrived yet still waits for it.
+void drop_unless_awaited(const WorkspaceRestore& restore, std::optional<doc::LapRef>& saved) {
+    bool failed = false;
+    if (saved && (!saved->outing || arrived_outing(restore, *saved, failed) || failed))
+        saved.reset();
+}
+
 void give_up_after_deadline(kui::App& app, const std::shared_ptr<WorkspaceRestore>& restore) {
     const std::uint64_t added = restore->added;
     std::weak_ptr<WorkspaceRestore> weak = restore;
@@ -130,6 +168,8 @@ void give_up_after_deadline(kui::App& app, const std::shared_ptr<WorkspaceRestor
             return;
         bind_laps(app, *still);
         still->laps.selected.clear();
+        drop_unless_awaited(*still, still->laps.reference);
+        drop_unless_awaited(*still, still->laps.highlighted);
     });
 }
 
@@ -140,6 +180,28 @@ std::shared_ptr<WorkspaceRestore> current_restore(const kui::App& app,
     if (!restore || state == nullptr || state->current != restore)
         return nullptr;  // a later restore replaced this one
     return restore;
+}
+
+bool awaits_global_optimal(const doc::WorkspaceLaps& laps) {
+    const auto of_no_outing = [](const std::optional<doc::LapRef>& lap) {
+        return lap && !lap->outing;
+    };
+    return of_no_outing(laps.reference) || of_no_outing(laps.highlighted) ||
+           std::ranges::any_of(laps.selected, [](const auto& saved) { return !saved.lap.outing; });
+}
+
+// The global optimal lap is computed once its outings are in, after their arrival: a saved one
+// is bound when that computation is stored.
+void watch_global_optimal(kui::App& app, const std::shared_ptr<WorkspaceRestore>& restore) {
+    const auto* source = app.try_global<GlobalOptimalLapSource>();
+    auto entity = source != nullptr && source->entity ? source->entity(app) : std::nullopt;
+    if (!entity || !awaits_global_optimal(restore->laps))
+        return;
+    std::weak_ptr<WorkspaceRestore> weak = restore;
+    restore->optimal_watch = app.observe(*entity, [weak](const auto&, kui::App& a) {
+        if (auto still = current_restore(a, weak))
+            bind_laps(a, *still);
+    });
 }
 
 // An outing that arrived for a restore that another replaced belongs to the workspace left:
@@ -298,6 +360,7 @@ void start_outing_restore(kui::App& app, std::shared_ptr<WorkspaceRestore> resto
     if (waiting)
         give_up_waiting_after_deadline(app, restore);
     bind_laps(app, *restore);
+    watch_global_optimal(app, restore);
 }
 
 void resume_waiting_cloud_outings(kui::App& app) {
@@ -346,7 +409,9 @@ void keep_pending_restore(const kui::App& app, std::vector<doc::WorkspaceOuting>
         }
     }
     auto remap = [&](doc::LapRef lap) -> std::optional<doc::LapRef> {
-        if (!lap.outing || *lap.outing >= moved.size() || !moved[*lap.outing])
+        if (!lap.outing)
+            return lap;  // the global optimal lap, of no outing
+        if (*lap.outing >= moved.size() || !moved[*lap.outing])
             return std::nullopt;
         lap.outing = moved[*lap.outing];
         return lap;

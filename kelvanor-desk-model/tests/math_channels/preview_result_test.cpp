@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace kelvanor::desk {
 namespace {
 
@@ -18,6 +21,35 @@ TEST(PreviewResult, AMissingResultIsAnEmptyUnavailableCurve) {
         EXPECT_TRUE(r.messages.empty());
         EXPECT_FALSE(r.curve);
         EXPECT_TRUE(r.events.empty());
+    }
+}
+
+// The worker's input controls are read by their record: a control read by its kind's index is
+// kept with its kind named, and one incomplete control leaves the preview no controls at all.
+TEST(PreviewResult, InputControlsAreKeptOnlyWhenEveryOneReads) {
+    struct Case {
+        const char* controls;
+        std::vector<std::string> kinds;
+    };
+    const Case cases[] = {
+        {R"([{"name":"gain","kind":"number","default":1,"step":2},)"
+         R"({"name":"speed","kind":"channel","optional":false,"choices":[],)"
+         R"("choices_truncated":false}])",
+         {"number", "channel"}},
+        {R"([{"name":"gain","kind":0,"default":1}])", {"number"}},
+        {R"([{"name":"gain","kind":"number","default":1},{"name":"gain","kind":"number"}])", {}},
+        {R"([{"name":"speed","kind":"channel","choices":[],"choices_truncated":false}])", {}},
+        {R"([{"kind":"number","default":1}])", {}},
+        {R"([{"name":"gain","kind":2,"default":1}])", {}},
+        {R"([["gain",null,"number"]])", {}},
+    };
+    for (const Case& c : cases) {
+        const PreviewResult r =
+            decode_preview_result(Json{{"input_controls", Json::parse(c.controls)}});
+        std::vector<std::string> kinds;
+        for (const Json& control : *r.input_controls)
+            kinds.push_back(control["kind"].get<std::string>());
+        EXPECT_EQ(kinds, c.kinds) << c.controls;
     }
 }
 

@@ -113,6 +113,36 @@ TEST_F(AxisCommandTest, AnAxisChangeConvertsTheCoordinatesAndUndoRestoresThem) {
     EXPECT_EQ(again.error().message, axis_context_changed_message);
 }
 
+TEST_F(AxisCommandTest, AReplayedEditIsReadByItsRecord) {
+    auto plan = plan_axis_change(set_axis_to("distance"), published());
+    ASSERT_TRUE(plan) << plan.error().message;
+    // Members the record does not know are passed over, in the edit and in its coordinates,
+    // and the edit reads in its positional form too.
+    Json extra = plan->edit;
+    extra["note"] = 1;
+    extra["after"]["note"] = true;
+    const Json positional = {plan->edit["before"], plan->edit["after"], plan->edit["context"]};
+    for (const Json& edit : {extra, positional}) {
+        auto replayed = replay_axis(edit, published());
+        ASSERT_TRUE(replayed) << edit.dump() << ": " << replayed.error().message;
+        EXPECT_EQ(replayed->after, plan->after) << edit.dump();
+    }
+    struct Case {
+        const char* missing;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{"before", "missing field `before`"}, Case{"after", "missing field `after`"},
+          Case{"context", "missing field `context`"}}) {
+        Json edit = plan->edit;
+        edit.erase(c.missing);
+        auto replayed = replay_axis(edit, published());
+        ASSERT_FALSE(replayed) << c.missing;
+        EXPECT_EQ(replayed.error().code, application::ErrorCode::invalid_arguments);
+        EXPECT_EQ(replayed.error().message, c.message);
+    }
+}
+
 TEST_F(AxisCommandTest, TheCurrentAxisPlansAnEditThatChangesNothing) {
     auto plan = plan_axis_change(set_axis_to("time"), published());
     ASSERT_TRUE(plan);

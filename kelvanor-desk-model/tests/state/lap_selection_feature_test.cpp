@@ -550,8 +550,8 @@ TEST(LapSelectionCommit, ALapThatCannotBeSelectedSaysWhatMoved) {
          nullptr, ErrorCode::conflict,
          "The lap is no longer present in this outing. Refresh its lap list."},
         {"the global optimal lap while an enabled outing is closing",
-         [](CommitFixture&) {
-             return Json{{"id", optimal_identity(std::nullopt).to_string()},
+         [](CommitFixture& f) {
+             return Json{{"id", optimal_identity(f.app, OptimalLapEntity{}, {})->to_string()},
                          {"kind", "optimal_lap"}};
          },
          [](CommitFixture& f) {
@@ -584,7 +584,8 @@ TEST(LapSelectionCommit, TheGlobalOptimalLapIsSelectedWithoutASource) {
     // A disabled outing takes no part in the global optimal lap.
     f.app.update(f.outings[1], [](LoadedOuting& o, auto&) { o.enabled = false; });
     Json published = f.published_now();
-    const Json choice{{"id", optimal_identity(std::nullopt).to_string()}, {"kind", "optimal_lap"}};
+    const Json choice{{"id", optimal_identity(f.app, OptimalLapEntity{}, {})->to_string()},
+                      {"kind", "optimal_lap"}};
     auto plan = plan_lap_selection(
         published, Json{{"expected_revision", published["revision"]}, {"laps", {choice}}}, 9);
     auto step = f.commit(plan);

@@ -31,7 +31,7 @@ TEST(PersistedEntities, EveryRecordReadsBackAsWritten) {
     const LayoutState popped{.video_panel_popped_out = true};
     EXPECT_EQ(decode<LayoutState>(encode(popped)), popped);
     const AudioState quiet{.muted = true, .volume = 0.3F};
-    EXPECT_EQ(encode(quiet), R"({"muted":true,"volume":0.3})");
+    EXPECT_EQ(encode(quiet), R"({"muted":true,"volume":0.30000001192092896})");
     EXPECT_EQ(decode<AudioState>(encode(quiet)), quiet);
 }
 

@@ -42,6 +42,18 @@ TEST_F(ScriptSettingsFeatureTest, SetRemoveAndImportChangeTheGlobalSet) {
     EXPECT_TRUE(settings().empty());
 }
 
+// "format" is a setting name like any other: the published map holding it still reads, and the
+// commands go on working with it there.
+TEST_F(ScriptSettingsFeatureTest, ASettingNamedFormatIsASettingLikeAnyOther) {
+    EXPECT_EQ(run("set", {{"name", "format"}, {"value", 2.0}}),
+              (std::pair<std::uint64_t, bool>{1, true}));
+    EXPECT_EQ(run("set", {{"name", "wing"}, {"value", 3.0}}),
+              (std::pair<std::uint64_t, bool>{2, true}));
+    EXPECT_EQ(settings().at("format").value, 2.0);
+    EXPECT_TRUE(run("remove", {{"name", "format"}}));
+    EXPECT_FALSE(settings().contains("format"));
+}
+
 TEST_F(ScriptSettingsFeatureTest, RefusalsLeaveTheSettingsAsTheyWere) {
     ScriptSettings many;
     for (int i = 0; i < 256; ++i)

@@ -62,6 +62,22 @@ TEST_F(PublicationTest, AnEmptySelectionPublishesNullsAndNoRanges) {
         EXPECT_EQ(color.get<std::string>().front(), '#');
 }
 
+TEST(SelectionColorText, EachChannelIsTruncatedAndTheAlphaIsWrittenOnlyBelowOne) {
+    struct Case {
+        kui::Hsla color;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{.h = 0, .s = 0, .l = 0.5F, .a = 0.5F}, "#7F7F7F7F"},
+        {{.h = 0, .s = 0, .l = 0.5F, .a = 1}, "#7F7F7F"},
+        {{.h = 0, .s = 1, .l = 0.5F, .a = 1}, "#FF0000"},
+        {{.h = 0, .s = 0, .l = 1, .a = 0}, "#FFFFFF00"},
+        {{.h = 0, .s = 0, .l = 0.999F, .a = 2}, "#FEFEFE"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hex_color(c.color), c.text) << c.text;
+}
+
 TEST_F(PublicationTest, MoreThanSixteenLapsArePublishedInPart) {
     auto outing = make_outing(app, "Spa", std::vector<std::size_t>(17, 5));
     for (std::size_t i = 0; i < 17; ++i)

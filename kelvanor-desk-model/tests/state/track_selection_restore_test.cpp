@@ -52,6 +52,20 @@ TEST_F(TrackRestoreTest, ADefinitionWinsOverThePathAndAPathAloneIsLoaded) {
     EXPECT_EQ(from_definition->path, std::filesystem::path("/gone.track"));
 }
 
+TEST_F(TrackRestoreTest, EveryMemberOfTheKeptSelectionMayBeLeftOutAndItsArrayFormReads) {
+    const auto file = saved_ring();
+    const std::string path = Json(file.string()).dump();
+    for (const std::string& stored : {R"({"path":)" + path + "}", "[" + path + "]",
+                                      R"({"path":)" + path + R"(,"preview":[1,2]})"}) {
+        testing::write_text(root / "track_selection.json", stored);
+        auto restored = restore();
+        ASSERT_TRUE(restored) << stored;
+        EXPECT_EQ(restored->origin, TrackOrigin::local) << stored;
+        EXPECT_EQ(restored->path, file) << stored;
+        EXPECT_FALSE(restored->from_definition) << stored;
+    }
+}
+
 TEST_F(TrackRestoreTest, NothingUsableRestoresNothing) {
     const char* stored[] = {
         R"({"origin":"orsoltCloud"})",
@@ -60,6 +74,9 @@ TEST_F(TrackRestoreTest, NothingUsableRestoresNothing) {
         R"({"lat":45.0,"lon":7.0}}],"name":"One point"}})",
         R"({"origin":"elsewhere","path":"/x.track"})",
         R"({"origin":"local","path":"/no/such/file.track"})",
+        R"({"origin":"Local","path":"/x.track"})",
+        R"({"path":5})",
+        "{}",
     };
     for (const char* value : stored) {
         testing::write_text(root / "track_selection.json", value);

@@ -12,6 +12,7 @@
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/state/selection_lap_resolution.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk-model/state/workspace_file_check.hpp"
@@ -37,8 +38,13 @@ struct StandInPanel {
     std::vector<std::pair<std::string, std::vector<fs::path>>> extended;
     // The managed downloads folder: a cloud outing's copy is the file named by its resource id.
     fs::path cloud_folder;
+    // The optimal lap over every outing, as the files panel keeps it.
+    std::optional<kui::Entity<OptimalLapEntity>> global_optimal;
 
     void install(kui::App& app) {
+        global_optimal = app.new_entity_with(OptimalLapEntity{});
+        app.set_global(
+            GlobalOptimalLapSource{.entity = [this](const kui::App&) { return global_optimal; }});
         app.set_global(WorkspaceHooks{
             .loaded_outings = [this](const kui::App&) { return outings; },
             .load_outing =
@@ -66,6 +72,16 @@ struct StandInPanel {
                                       const auto& cloud) -> std::optional<fs::path> {
                 const fs::path copy = cloud_folder / cloud.resource_id;
                 return fs::exists(copy) ? std::optional(copy) : std::nullopt;
+            },
+            .cloud_ref_of_copy = [this](const kui::App&, const fs::path& file)
+                -> std::optional<application::records::workspace_document::CloudRef> {
+                if (file.parent_path() != cloud_folder)
+                    return std::nullopt;
+                return application::records::workspace_document::CloudRef{
+                    .environment = "prod",
+                    .team_id = "team-1",
+                    .resource_id = file.filename().string(),
+                    .name = "Circuit"};
             },
         });
     }
@@ -286,6 +302,110 @@ TEST(WorkspaceStore, ATrackFromTheCloudComesBackFromItsDownloadedCopy) {
     ASSERT_TRUE(restored.has_value() && restored->track);
     EXPECT_EQ(restored->track->rotation(), -89.0);  // only the file keeps it
     EXPECT_EQ(restored->source_path, cloud / "circuit");
+}
+
+// A track picked from a list whose file is a cloud download is saved with its cloud resource and
+// comes back from that resource's copy, its record kept while it stays the current track; the
+// same file opened through a file dialog is saved by its path only.
+TEST(WorkspaceStore, ATrackPickedFromTheCloudDownloadsKeepsItsCloudResource) {
+    for (const bool picked : {true, false}) {
+        testing::TemporaryFolder folder;
+        const fs::path persistence = folder.path() / "persistence";
+        fs::create_directories(persistence);
+        const fs::path cloud = folder.path() / "cloud";
+        fs::create_directories(cloud);
+        telemetry::Track track(50.0, 8.0, {{50.0, 8.0}, {50.001, 8.0}, {50.001, 8.001}},
+                               {{std::string("S1"), {50.0, 8.0}}}, "Circuit");
+        ASSERT_TRUE(telemetry::save_track_file(track, cloud / "circuit").has_value());
+        application::Json document;
+        {
+            StateRun run(persistence);
+            track_state::set_track(
+                CurrentTrack{.track = std::make_shared<const telemetry::Track>(track),
+                             .source_path = cloud / "circuit"},
+                picked, false, run.app);
+            run.quit();
+            document = stored_workspace(run, persistence);
+        }
+        const application::Json saved = document["track"];
+        EXPECT_EQ(saved["path"], (cloud / "circuit").string()) << picked;
+        if (!picked) {
+            EXPECT_FALSE(saved.contains("cloud"));
+            continue;
+        }
+        ASSERT_TRUE(saved.contains("cloud"));
+        EXPECT_EQ(saved["cloud"]["resource_id"], "circuit");
+        EXPECT_EQ(saved["cloud"]["environment"], "prod");
+        // The copy moves within the downloads: the resource still finds it.
+        fs::rename(cloud / "circuit", cloud / "moved");
+        document["track"]["cloud"]["resource_id"] = "moved";
+        put_stored_workspace(persistence, document.dump());
+        StateRun again(persistence);
+        const auto& restored = again.app.global<GlobalTrack>().track;
+        ASSERT_TRUE(restored.has_value() && restored->track);
+        EXPECT_EQ(restored->source_path, cloud / "moved");
+        EXPECT_TRUE(again.app.global<GlobalTrack>().picked_from_list);
+        // Saved again while it is the restored track: the record as the workspace had it.
+        EXPECT_EQ(capture_workspace_document(again.app)["track"], document["track"]);
+    }
+}
+
+// The global optimal lap is saved as the one lap of no outing; restored, it waits until it has
+// been computed for the restored outings (a save meanwhile keeps it), and is selected then.
+TEST(WorkspaceStore, TheGlobalOptimalLapIsKeptAndSelectedAgainOnceComputed) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    const fs::path file = touch(folder.path() / "amg.ibt");
+    {
+        StateRun run(persistence);
+        auto outing = run.panel.add(run.app, file);
+        store_optimal_lap(run.app, *run.panel.global_optimal,
+                          std::make_shared<const telemetry::OptimalLap>());
+        run.app.update(run.app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps,
+                                                                        SelectionContext& cx) {
+            select_lap(laps, cx, LapHandle::of_lap(outing.read(run.app).laps[0], outing), 0);
+            select_lap(laps, cx, LapHandle::of_optimal(*run.panel.global_optimal, std::nullopt), 0);
+        });
+        run.test_app.run_until_parked();
+        run.quit();
+        const auto selected = stored_workspace(run, persistence)["laps"]["selected"];
+        ASSERT_EQ(selected.size(), 2u);
+        EXPECT_EQ(selected[0]["outing"], 0);
+        EXPECT_FALSE(selected[1].contains("outing"));
+        EXPECT_EQ(selected[1]["lap"], "optimal");
+    }
+    StateRun again(persistence);
+    ASSERT_EQ(again.panel.outings.size(), 1u);
+    EXPECT_EQ(again.laps().entries.size(), 1u) << "not computed yet";
+    EXPECT_EQ(capture_workspace_document(again.app)["laps"]["selected"].size(), 2u);
+    store_optimal_lap(again.app, *again.panel.global_optimal,
+                      std::make_shared<const telemetry::OptimalLap>());
+    again.test_app.run_until_parked();
+    EXPECT_EQ(again.laps().entries.size(), 2u);
+    EXPECT_TRUE(again.laps().contains(again.panel.global_optimal->id()));
+    EXPECT_FALSE(workspace_restore_pending(again.app));
+}
+
+// Not computed within a minute of the last outing's arrival, it is given up.
+TEST(WorkspaceStore, ASavedGlobalOptimalLapNeverComputedIsGivenUpWithTheOtherSavedLaps) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    const fs::path file = touch(folder.path() / "amg.ibt");
+    put_stored_workspace(persistence,
+                         R"({"format":"kelvanor_workspace","version":1,"name":"Laps",)"
+                         R"("outings":[{"source":{"local":{"path":")" +
+                             file.string() +
+                             R"("}}}],"laps":{"selected":[{"lap":"optimal","color_index":0,)"
+                             R"("time_offset":0,"distance_offset":0}],)"
+                             R"("reference":{"lap":"optimal"}}})");
+    StateRun run(persistence);
+    EXPECT_TRUE(workspace_restore_pending(run.app));
+    run.test_app.advance_clock(restore_lap_deadline);
+    EXPECT_FALSE(workspace_restore_pending(run.app));
+    EXPECT_TRUE(run.laps().entries.empty());
+    EXPECT_FALSE(run.laps().reference.has_value());
 }
 
 // An outing extended by other files is saved with them and, restored, extended by them again,

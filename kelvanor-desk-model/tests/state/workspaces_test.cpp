@@ -4,7 +4,9 @@
 #include "kelvanor-desk-model/state/workspaces.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <fstream>
 
 #include "kelvanor-desk-model/state/app_globals.hpp"
@@ -248,6 +250,53 @@ TEST(WorkspaceExchange, TheExportFileIsNamedSafelyFromTheWorkspacesName) {
     EXPECT_EQ(workspace_export_file_name("   "), "Default.kws");
     EXPECT_EQ(workspace_export_file_name("  \t "), "_.kws");  // a tab is a control character
     EXPECT_EQ(workspace_export_file_name("a\x01<b>|c*\"d\\"), "a__b__c__d_.kws");
+}
+
+std::string written_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// While it lives, no file of the process may grow past `bytes`: a write beyond fails as on a
+// full disk (the signal such a write raises is ignored, so the write reports the failure).
+struct FileSizeLimit {
+    rlimit before{};
+    void (*signal_before)(int) = nullptr;
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &before);
+        signal_before = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limited{.rlim_cur = bytes, .rlim_max = before.rlim_max};
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, signal_before);
+    }
+};
+
+TEST(WorkspaceExchange, AnExportThatFailsPartWayLeavesTheFileThatWasThere) {
+    testing::TemporaryFolder folder;
+    const fs::path file = folder.path() / "laps.kws";
+    const std::string good = R"({"format":"kelvanor_workspace","version":1})";
+    std::ofstream(file, std::ios::binary) << good;
+    Json document = Json::object();
+    document["format"] = "kelvanor_workspace";
+    document["notes"] = std::string(4096, 'x');
+    {
+        const FileSizeLimit limit(512);
+        const auto written = write_workspace_export("Laps", file, document);
+        ASSERT_FALSE(written);
+        EXPECT_FALSE(written.error().empty());
+    }
+    EXPECT_EQ(written_text(file), good);
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<fs::path>{"laps.kws"}) << "no temporary file stays behind";
+    // Without the limit the same export replaces the file whole.
+    ASSERT_TRUE(write_workspace_export("Laps", file, document));
+    EXPECT_EQ(Json::parse(written_text(file))["notes"], document["notes"]);
+    EXPECT_EQ(Json::parse(written_text(file))["name"], "Laps");
 }
 
 // The dialogs answer with the path the test chose (none: cancelled).

@@ -163,20 +163,25 @@ kui::SharedString grid_text(std::optional<ShowAxisGrid> grid) {
 
 kui::AnyElement grid_control(const AxisEntity& axis, const AxisSettings& now, kui::Window& window,
                              kui::App& app) {
-    auto choose = [weak = axis.downgrade()](kui::SharedString text, kui::App& a) {
-        const ShowAxisGrid grid =
-            text.view() == full_grid_text ? ShowAxisGrid::ShowGrid : ShowAxisGrid::ShowZeroline;
+    const auto set_grid = [weak = axis.downgrade()](std::optional<ShowAxisGrid> grid, kui::App& a) {
         apply_change(weak, a, [&](AxisSettings settings) {
             settings.show_grid = grid;
             return std::optional(std::move(settings));
         });
     };
+    auto choose = [set_grid](kui::SharedString text, kui::App& a) {
+        set_grid(
+            text.view() == full_grid_text ? ShowAxisGrid::ShowGrid : ShowAxisGrid::ShowZeroline, a);
+    };
+    // Clearing the select is how the axis goes back to no grid.
+    auto clear = [set_grid](kui::App& a) { set_grid(std::nullopt, a); };
     return ChoiceField{
         .choices = {kui::SharedString(zero_line_text), kui::SharedString(full_grid_text)},
         .id = kui::ElementId("axis-grid", axis.id()),
         .value = grid_text(now.show_grid),
         .on_change = std::move(choose),
         .placeholder = kui::SharedString(no_grid_text),
+        .on_clear = std::move(clear),
     }
         .render(window, app);
 }

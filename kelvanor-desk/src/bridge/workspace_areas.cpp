@@ -168,8 +168,16 @@ std::expected<std::string, application::ApplicationError> script_delete_confirma
         unused.publish(std::make_shared<const application::ScriptUsageIndex>());
         return application::script_delete_confirmation_text(0, unused, script_path, file_revision);
     }
-    return application::script_delete_confirmation_text(
-        workspace_revision_now(app), *published->script_usages, script_path, file_revision);
+    const Json document = current_workspace(app);
+    const auto revision = document["revision"].get<std::uint64_t>();
+    // The walk that follows each publication runs only while the assistant may read the
+    // workspace: the program's own prompt walks the workspace it shows when no walk of this
+    // revision is there, so deleting a script never waits on the assistant's access.
+    if (!application::current_script_usage_index(revision, *published->script_usages))
+        published->script_usages->publish(std::make_shared<const application::ScriptUsageIndex>(
+            application::walk_script_usages(document)));
+    return application::script_delete_confirmation_text(revision, *published->script_usages,
+                                                        script_path, file_revision);
 }
 
 Json workspace_document_now(const kui::App& app) {

@@ -29,7 +29,8 @@ kui::AnyElement cluster_body(std::shared_ptr<const std::vector<EventRow>> rows, 
         [rows](std::size_t start, std::size_t end, kui::Window& w, kui::App& a) {
             std::vector<kui::AnyElement> items;
             for (std::size_t index = start; index < end && index < rows->size(); ++index)
-                items.push_back(render_event_row((*rows)[index], index, std::nullopt,
+                // A row that jumps to its event closes the chooser, its choice made.
+                items.push_back(render_event_row((*rows)[index], index, true, std::nullopt,
                                                  event_in_telemetry, go_to_event, w, a));
             return items;
         });

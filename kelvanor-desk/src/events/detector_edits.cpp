@@ -56,7 +56,7 @@ void edit_page_detectors(const kui::WeakEntity<TelemetryPage>& page,
                         held.events),
                     true, ecx);
             });
-        cx.notify();
+        held.record_layout_change(cx);  // a change of the workspace, saved and undoable
     });
 }
 

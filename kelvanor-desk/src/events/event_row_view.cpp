@@ -5,6 +5,7 @@
 #include "kelvanor-desk-model/state/event_navigation.hpp"
 #include "kelvanor-desk/events/event_sources.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/root/root.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
@@ -224,7 +225,7 @@ kui::AnyElement render_event_table_header(kui::Window&, kui::App&) {
     return kui::into_any(std::move(header));
 }
 
-kui::AnyElement render_event_row(const EventRow& row, std::size_t index,
+kui::AnyElement render_event_row(const EventRow& row, std::size_t index, bool dismiss,
                                  std::optional<double> lap_offset, const EventLocated& located,
                                  const EventJump& jump, kui::Window&, kui::App& app) {
     const bool in_telemetry = located && located(row, app);
@@ -272,9 +273,11 @@ kui::AnyElement render_event_row(const EventRow& row, std::size_t index,
         });
     if (in_telemetry) {
         line.cursor_pointer().on_click(
-            [row, jump](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+            [row, jump, dismiss](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
                 if (jump)
                     jump(row, w, a);
+                if (dismiss)
+                    orsolt::ui::close_top_dialog(w, a);
             });
     }
     return kui::into_any(std::move(line));

@@ -188,8 +188,8 @@ kui::AnyElement EventsWidget::render(kui::Window& window, kui::Context<EventsWid
             std::vector<kui::AnyElement> items;
             for (std::size_t index = start; index < end; ++index) {
                 EventRowBuilder build = [&](std::size_t event, std::optional<double> lap_start) {
-                    return render_event_row((*rows)[event], index, lap_start, event_in_telemetry,
-                                            go_to_event, w, app);
+                    return render_event_row((*rows)[event], index, false, lap_start,
+                                            event_in_telemetry, go_to_event, w, app);
                 };
                 // A uniform list measures its first item: every item takes an event row's height.
                 auto item = kui::div();

@@ -5,6 +5,7 @@
 
 #include "kelvanor-desk-model/state/labeled_channel_history.hpp"
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
+#include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk/components/form_fields/widest_label_width.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/files_panel/configure_channels.hpp"
@@ -325,6 +326,8 @@ void install_on_outing(const kui::WeakEntity<LoadedOuting>& weak, telemetry::Fil
         cx.notify();
     });
     refresh_outing_laps(app, *outing);
+    // The workspace keeps the outing's channel configuration: it is saved with this change.
+    record_workspace_change(app);
 }
 
 // The window's dialogs and sheet as a save found them: a save applies only to the same stack,

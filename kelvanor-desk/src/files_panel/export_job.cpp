@@ -39,6 +39,9 @@ std::filesystem::path temporary_beside(const std::filesystem::path& destination)
 
 using Written = std::expected<void, std::string>;
 
+// Per mille of a data-only export that the bar shows while the file is written.
+constexpr std::uint64_t data_export_progress = 100;
+
 // Runs on the pool: the file written to a temporary name, then moved over the destination
 // unless the job was cancelled meanwhile.
 Written write_data_only(const telemetry::FileHandle& file, const std::filesystem::path& destination,
@@ -61,18 +64,36 @@ Written write_data_only(const telemetry::FileHandle& file, const std::filesystem
     return {};
 }
 
-// The telemetry an export writes: the outing's file, or the lap cut out into a file of its own.
-std::expected<telemetry::FileHandle, std::string> export_source(
-    const kui::App& app, const ExportTarget& target, const std::optional<std::string>& name) {
+// What an export writes from, read on the UI thread: the outing's file, or the lap (an immutable
+// snapshot) that the background cuts out into a file of its own.
+struct ExportSource {
+    telemetry::FileHandle file;
+    std::shared_ptr<const telemetry::LapView> lap;
+};
+
+std::expected<ExportSource, std::string> export_source(const kui::App& app,
+                                                       const ExportTarget& target) {
     if (const auto* outing = std::get_if<kui::Entity<LoadedOuting>>(&target)) {
         if (auto file = app.read(*outing).telemetry)
-            return file;
+            return ExportSource{.file = std::move(file), .lap = nullptr};
         return std::unexpected(std::string(export_failed_message));
     }
     auto data = lap_data(app, std::get<LapHandle>(target));
     if (!data)
         return std::unexpected(std::string(export_failed_message));
-    return telemetry::clip_to_file(*data, name.value_or(""), data->attached_names(), std::nullopt);
+    return ExportSource{.file = nullptr, .lap = std::move(data)};
+}
+
+// Runs on the pool: the lap is cut out under the export's name, then written.
+Written write_source(const ExportSource& source, const std::optional<std::string>& name,
+                     const std::filesystem::path& destination, const std::atomic<bool>& cancelled) {
+    if (source.file)
+        return write_data_only(source.file, destination, cancelled);
+    auto clipped = telemetry::clip_to_file(*source.lap, name.value_or(""),
+                                           source.lap->attached_names(), std::nullopt);
+    if (!clipped)
+        return std::unexpected(std::move(clipped.error()));
+    return write_data_only(*clipped, destination, cancelled);
 }
 
 void finish_job(kui::App& app, const kui::WeakEntity<ExportJob>& job, Written written,
@@ -203,16 +224,17 @@ std::optional<std::string> default_export_file_name(const kui::App& app,
 void write_data_export(kui::App& app, const ExportTarget& target, std::filesystem::path path,
                        std::optional<std::string> clip_name,
                        std::shared_ptr<const std::atomic<bool>> cancelled, DataWritten done) {
-    auto source = export_source(app, target, clip_name);
+    auto source = export_source(app, target);
     if (!source)
         return done(std::unexpected(source.error()), app);
-    app.background().run(
-        [&app, file = std::move(*source), path, cancelled, done = std::move(done)]() mutable {
-            auto written = std::make_shared<Written>(write_data_only(file, path, *cancelled));
-            file.reset();  // a clipped lap is freed here, not on the UI thread
-            app.foreground().post(
-                [&app, written, done = std::move(done)] { done(std::move(*written), app); });
-        });
+    // Clipping and writing never run on the UI thread.
+    app.background().run([&app, source = std::move(*source), clip_name, path, cancelled,
+                          done = std::move(done)]() mutable {
+        auto written = std::make_shared<Written>(write_source(source, clip_name, path, *cancelled));
+        source = {};  // a clipped lap is freed here, not on the UI thread
+        app.foreground().post(
+            [&app, written, done = std::move(done)] { done(std::move(*written), app); });
+    });
 }
 
 void start_export(kui::App& app, ExportTarget target, ExportOptions option,
@@ -232,6 +254,11 @@ void start_export(kui::App& app, ExportTarget target, ExportOptions option,
     if (option == ExportOptions::DataAndVideo)
         return write_xkln_export(app, target, path, path.stem().string(), weak, finish);
     const auto cancel_flag = app.read(job).cancel_flag;
+    app.update(job, [](ExportJob& state, kui::Context<ExportJob>& cx) {
+        state.set_status(writing_telemetry_status);
+        state.set_progress(data_export_progress);
+        cx.notify();
+    });
     write_data_export(
         app, target, path, path.stem().string(), cancel_flag,
         [weak, path, cancel_flag, done = std::move(done)](Written written, kui::App& app) {

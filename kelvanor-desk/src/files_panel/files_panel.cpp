@@ -12,6 +12,7 @@
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
+#include "telemetry-lib/laps/lap_summary.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
 
@@ -45,12 +46,12 @@ std::vector<telemetry::LapPtr> enabled_laps(const FilesPanel& panel, const kui::
 }
 
 struct SettleResult {
-    GlobalBests bests;
+    telemetry::BestTimes bests;
     std::optional<std::shared_ptr<const telemetry::OptimalLap>> optimal;
 };
 
 SettleResult settle(const std::vector<telemetry::LapPtr>& laps, std::size_t sector_count) {
-    SettleResult result{.bests = compute_global_bests(laps, sector_count), .optimal = {}};
+    SettleResult result{.bests = telemetry::best_times(laps, sector_count), .optimal = {}};
     std::vector<telemetry::LapPtr> regular;
     for (const auto& lap : laps)
         if (lap->kind.is_regular())
@@ -75,8 +76,8 @@ void apply_settle(kui::WeakEntity<FilesPanel> weak, std::uint64_t revision, Sett
             again = true;  // the outings moved while the pass ran
             return;
         }
-        state.best_lap_time = result.bests.lap;
-        state.best_sector_times = std::move(result.bests.sectors);
+        state.best_lap_time = result.bests.best_lap;
+        state.best_sector_times = std::move(result.bests.best_sectors);
         state.settling = false;
         store_optimal_lap(cx, state.global_optimal_lap, std::move(result.optimal));
         cx.notify();
@@ -105,30 +106,8 @@ void run_settle_pass(kui::WeakEntity<FilesPanel> weak, kui::App& app) {
 
 }  // namespace
 
-GlobalBests compute_global_bests(const std::vector<telemetry::LapPtr>& laps,
-                                 std::size_t sector_count) {
-    GlobalBests bests{.lap = {}, .sectors = std::vector<std::optional<double>>(sector_count)};
-    for (const auto& lap : laps) {
-        if (!lap->kind.is_regular())
-            continue;
-        const double time = lap->duration();
-        if (std::isfinite(time) && (!bests.lap || time < *bests.lap))
-            bests.lap = time;
-        for (std::size_t j = 0; j < sector_count; ++j) {
-            auto span = lap->sector(j);
-            if (!span || span->status != telemetry::SectorStatus::Complete)
-                continue;
-            auto duration = telemetry::sector_duration(*span);
-            if (duration && std::isfinite(*duration) &&
-                (!bests.sectors[j] || *duration < *bests.sectors[j]))
-                bests.sectors[j] = *duration;
-        }
-    }
-    return bests;
-}
-
 kui::Entity<FilesPanel> create_files_panel(kui::App& app) {
-    auto optimal = app.new_entity_with(OptimalLapEntity{});
+    auto optimal = create_optimal_lap_entity(app);
     auto panel = app.new_entity<FilesPanel>([&](kui::Context<FilesPanel>& cx) {
         app.set_global(FilesPanelEntity{.entity = cx.weak_entity()});
         app.set_global(SelectionCatalogCheck{.check = [](const kui::App& a) {

@@ -33,7 +33,7 @@ void store_for_outing(const kui::Entity<LoadedOuting>& outing,
                       kui::App& app) {
     std::optional<kui::Entity<OptimalLapEntity>> entity = outing.read(app).optimal;
     if (!entity) {
-        entity = app.new_entity_with(OptimalLapEntity{});
+        entity = create_optimal_lap_entity(app);
         app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
             state.optimal = entity;
             cx.notify();

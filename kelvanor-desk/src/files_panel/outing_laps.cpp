@@ -81,7 +81,7 @@ void install_outing_laps(kui::App& app, const kui::Entity<LoadedOuting>& outing,
         mark_complete(app, entity);  // a recorded file's laps never grow
         laps.push_back(std::move(entity));
     }
-    auto optimal = app.new_entity_with(OptimalLapEntity{});
+    auto optimal = create_optimal_lap_entity(app);
     store_optimal_lap(app, optimal, std::move(detected.optimal));
     app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
         state.laps = std::move(laps);

@@ -10,13 +10,13 @@
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
+#include "orsolt-ui/animation/transition.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/menu/context_menu.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
-#include "ui-framework/animation.hpp"
 #include "ui-framework/svg.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
@@ -242,14 +242,17 @@ kui::AnyElement outing_content(const kui::Entity<LoadedOuting>& outing, const Lo
     content.child(render_lap_table(outing_lap_table(outing, panel, app), window, app));
     if (!animating)
         return kui::into_any(std::move(content));
-    const float full = outing_content_height_rems(state.laps.size(), shows_optimal_row(state, app));
-    const bool expanding = state.expanded;
-    return kui::into_any(kui::with_animation(
+    const float full =
+        outing_content_height_rems(state.laps.size(), shows_optimal_row(state, app)) *
+        window.rem_size();
+    const float from = state.expanded ? 0.f : 1.f;
+    const float to = 1.f - from;
+    kit::Transition toggle = kit::transition_height(
+        kit::transition_opacity(kit::transition_new(outing_toggle_duration), from, to), full * from,
+        full * to);
+    return kui::into_any(kit::with_transition(
         std::move(content), kui::ElementId("file-content-animation", state.animation_key),
-        kui::Animation(outing_toggle_duration), [full, expanding](kui::Div div, float t) {
-            const float shown = expanding ? t : 1 - t;
-            return std::move(div).h(kui::rems(full * shown)).opacity(shown);
-        }));
+        std::move(toggle)));
 }
 
 }  // namespace

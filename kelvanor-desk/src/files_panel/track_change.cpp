@@ -184,7 +184,7 @@ bool build_one(TrackChangeStage& stage, kui::App& app) {
     }
     replacement.has_optimal = detected.optimal.has_value();
     replacement.far_from_track = detected.far_from_track;
-    auto optimal = app.new_entity_with(OptimalLapEntity{});
+    auto optimal = create_optimal_lap_entity(app);
     store_optimal_lap(app, optimal, std::move(detected.optimal));
     replacement.optimal = optimal;
     ++stage.rebuilt;
@@ -220,12 +220,16 @@ void install_outings(const TrackChangeStage& stage, kui::App& app) {
         });
 }
 
+// The carried laps with their roles: the reference, the fullscreen lap and the highlight each
+// on the new lap of the lap that held it.
 void install_selection(CarriedSelection carried, ChangeOrigin origin, kui::App& app) {
-    app.update(app.global<SelectedLapsEntity>().entity,
-               [&](SelectedLaps& laps, SelectionContext& cx) {
-                   replace_selection(laps, cx, std::move(carried.entries),
-                                     std::move(carried.reference), 0, std::nullopt, origin);
-               });
+    app.update(
+        app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps, SelectionContext& cx) {
+            replace_selection(laps, cx, std::move(carried.entries), std::move(carried.reference), 0,
+                              std::move(carried.fullscreen), origin);
+            if (carried.highlighted)
+                highlight_lap(laps, cx, carried.highlighted->id());
+        });
 }
 
 // Once the track is installed: the new laps are marked as timed against it, and the panel's

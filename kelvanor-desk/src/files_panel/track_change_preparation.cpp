@@ -9,6 +9,8 @@
 #include "kelvanor-application/records/channels/import_mapping_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/units/unit_records.hpp"
+#include "kelvanor-application/records/worker/transfer_receipts.hpp"
+#include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
 #include "kelvanor-desk/files_panel/publication_wait.hpp"
 #include "telemetry-lib/native_import/configured_source_receiver.hpp"
@@ -58,20 +60,16 @@ std::optional<std::uint64_t> read_unsigned(const Json& value) {
     return std::nullopt;
 }
 
+// The receipt is read by its record: a fault of its shape is the reader's message, and its
+// values are checked against the archive by the receiver.
 std::expected<telemetry::DerivedTrackReceipt, ApplicationError> read_receipt(const Json& value) {
-    const auto bytes = read_unsigned(member(value, "bytes"));
-    const Json sha256 = member(value, "sha256");
-    const Json counts = member(value, "lap_counts");
-    if (!bytes || !sha256.is_string() || !counts.is_array())
-        return std::unexpected(track_change_failure("Invalid derived track receipt."));
-    telemetry::DerivedTrackReceipt receipt{*bytes, sha256.get<std::string>(), {}};
-    for (const Json& count : counts) {
-        const auto laps = read_unsigned(count);
-        if (!laps)
-            return std::unexpected(track_change_failure("Invalid derived track receipt."));
-        receipt.lap_counts.push_back(*laps);
-    }
-    return receipt;
+    auto receipt = application::decode_operation_arguments<
+        application::Record<application::records::worker::LapCountsReceipt>>(value);
+    if (!receipt)
+        return std::unexpected(track_change_failure(receipt.error().message));
+    return telemetry::DerivedTrackReceipt{.bytes = receipt->bytes,
+                                          .sha256 = std::move(receipt->sha256),
+                                          .lap_counts = std::move(receipt->lap_counts)};
 }
 
 std::expected<telemetry::TrackHandle, ApplicationError> read_track(const Json& value) {
@@ -154,6 +152,12 @@ application::Task<std::expected<telemetry::FileHandle, ApplicationError>> receiv
     const Json& reply, const TrackChangeInputs& inputs, fs::path path) {
     const SourceConfigurationChange& asked = *inputs.configuration;
     const Json change = member(reply, "configuration");
+    // Read by its record first, so a change of the wrong shape fails with the reader's message.
+    if (auto read = application::decode_operation_arguments<
+            application::Record<application::records::workspace_document::ConfigurationChange>>(
+            change);
+        !read)
+        co_return std::unexpected(track_change_failure(read.error().message));
     const auto source =
         std::find_if(inputs.sources.begin(), inputs.sources.end(), [&](const TrackChangeSource& s) {
             return member(change, "source") == s.source.to_string();
@@ -173,22 +177,22 @@ application::Task<std::expected<telemetry::FileHandle, ApplicationError>> receiv
     if (!same_json(*after, member(change, "after")))
         co_return std::unexpected(
             track_change_failure("worker returned different channel choices"));
-    const Json receipt = member(change, "receipt");
-    const auto bytes = read_unsigned(member(receipt, "bytes"));
-    if (!bytes || !member(receipt, "sha256").is_string())
-        co_return std::unexpected(track_change_failure("Invalid prepared import receipt."));
+    auto receipt = application::decode_operation_arguments<
+        application::Record<application::records::worker::InputReceipt>>(member(change, "receipt"));
+    if (!receipt)
+        co_return std::unexpected(track_change_failure(receipt.error().message));
     std::error_code error;
     const std::uintmax_t length = fs::file_size(path, error);
     if (error)
         co_return std::unexpected(track_change_failure(error.message()));
-    if (length != *bytes)
+    if (length != receipt->bytes)
         co_return std::unexpected(track_change_failure("configured source archive length changed"));
     auto reader = telemetry::NativeArchiveReader::open(path);
     if (!reader)
         co_return std::unexpected(track_change_failure(reader.error()));
     auto receiver = telemetry::open_configured_source(
         std::move(*reader), source->source.bytes, *source->file,
-        {.bytes = *bytes, .sha256 = member(receipt, "sha256").get<std::string>()});
+        {.bytes = receipt->bytes, .sha256 = std::move(receipt->sha256)});
     if (!receiver)
         co_return std::unexpected(track_change_failure(receiver.error()));
     const PublicationWait wait = transfer_wait(inputs);

@@ -85,16 +85,25 @@ bool same_plan_lap(const PlanLap& a, const PlanLap& b) {
 }  // namespace
 
 bool same_selection_plan(const SelectionPlan& a, const SelectionPlan& b) {
-    return a.reference == b.reference && a.laps.size() == b.laps.size() &&
+    return a.reference == b.reference && a.index == b.index && a.secondary == b.secondary &&
+           a.laps.size() == b.laps.size() &&
            std::equal(a.laps.begin(), a.laps.end(), b.laps.begin(), same_plan_lap);
 }
 
 std::expected<SelectionPlan, ApplicationError> capture_selection_plan(const kui::App& app) {
     SelectionPlan plan;
     const SelectedLaps& laps = app.read(app.global<SelectedLapsEntity>().entity);
+    const std::optional<LapHandle> highlighted = highlighted_lap(laps);
+    const auto holds = [](const std::optional<LapHandle>& role, const SelectedLapEntry& entry) {
+        return role && role->same_lap(entry.lap);
+    };
     for (const SelectedLapEntry& entry : laps.entries) {
-        if (laps.reference && laps.reference->same_lap(entry.lap))
+        if (holds(laps.reference, entry))
             plan.reference = plan.laps.size();
+        if (holds(highlighted, entry))
+            plan.index = plan.laps.size();
+        if (holds(laps.fullscreen, entry))
+            plan.secondary = plan.laps.size();
         plan.laps.push_back(
             {.lap = boundaries_of(app, entry.lap),
              .color = entry.color_index,
@@ -102,7 +111,8 @@ std::expected<SelectionPlan, ApplicationError> capture_selection_plan(const kui:
              .distance_offset_meters = entry.distance_offset_meters,
              .outing = entry.lap.outing ? std::optional(entry.lap.outing->id()) : std::nullopt});
     }
-    if (laps.reference && !plan.reference)
+    if ((laps.reference && !plan.reference) || (highlighted && !plan.index) ||
+        (laps.fullscreen && !plan.secondary))
         return std::unexpected(
             ApplicationError::make(ErrorCode::unavailable, unselected_role_message));
     return plan;
@@ -123,12 +133,17 @@ std::expected<CarriedSelection, ApplicationError> carry_selection(
                 continue;
             return std::unexpected(handle.error());
         }
+        // A role goes with its row's new lap, also to one that another row selected already.
+        if (plan.reference == i)
+            carried.reference = *handle;
+        if (plan.index == i)
+            carried.highlighted = *handle;
+        if (plan.secondary == i)
+            carried.fullscreen = *handle;
         const bool twice = std::any_of(carried.entries.begin(), carried.entries.end(),
                                        [&](const auto& e) { return e.lap.same_lap(*handle); });
         if (twice)
             continue;  // two old laps inside one new lap select it once
-        if (plan.reference == i)
-            carried.reference = *handle;
         carried.entries.push_back({.lap = *handle,
                                    .color_index = row.color,
                                    .time_offset_seconds = row.time_offset_seconds,

@@ -92,6 +92,32 @@ void follow_newest_lap(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
     });
 }
 
+// The cursor follows the owner's newest live lap: a new owner (or following enabled again)
+// starts it following, and while it follows, every publication moves it to the lap's newest
+// sample. A move the user makes ends the cursor's following until then, so that a lap can be
+// looked back on while it is still recorded.
+void drive_cursor(kui::App& app, const std::optional<kui::Entity<LoadedOuting>>& owner) {
+    const auto* cursor = app.try_global<CursorEntity>();
+    const auto* coordinator = live_coordinator(app);
+    if (cursor == nullptr || coordinator == nullptr)
+        return;
+    std::optional<CursorDrive> drive;
+    if (owner)
+        drive = CursorDrive{.connection = owner->id(),
+                            .stamp = coordinator->follow.at(owner->id()).stamp};
+    const bool new_drive = coordinator->cursor_drive != drive;
+    if (new_drive)
+        update_coordinator(app, [&](LiveCoordinator& state) { state.cursor_drive = drive; });
+    const CursorState& state = cursor->entity.read(app);
+    if (!new_drive && !(drive && state.following_live))
+        return;
+    const auto position =
+        owner ? live_follow_position(app, owner->read(app), state.axis) : std::nullopt;
+    app.update(cursor->entity, [&](CursorState& cursor_state, CursorContext& cx) {
+        follow(cursor_state, cx, drive.has_value(), position);
+    });
+}
+
 // The playback area tells whether a live outing is attached: once that changes, its published
 // copy is out of date.
 void republish_live_registration(kui::App& app, bool was_registered) {
@@ -290,17 +316,21 @@ void publish_follow(kui::App& app) {
         return;
     const auto owner = cursor_owner(*coordinator);
     std::optional<kui::EntityId> cursor_lap;
+    std::optional<kui::Entity<LoadedOuting>> owner_outing;
     for (const auto& outing : connections) {
         const bool owns = owner && *owner == outing.id();
-        if (owns)
+        if (owns) {
+            owner_outing = outing;
             if (auto lap = newest_live_lap(app, outing))
                 cursor_lap = lap->id();
+        }
         if (const auto* link = live_link(app, outing); link && link->owns_cursor != owns)
             app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
                 state.live->owns_cursor = owns;
             });
     }
     app.global_mut<LiveLapRoles>().followed_lap = cursor_lap;
+    drive_cursor(app, owner_outing);
 }
 
 void add_live_connection(kui::App& app, const kui::Entity<LoadedOuting>& outing, bool following) {

@@ -149,7 +149,8 @@ kui::Task<void> fill_upload_choices(kui::WeakEntity<UploadSearchSelect> select,
         }
     } else {
         telemetry::module_logger("kelvanor_desk::orsolt_cloud")
-            ->warn("the upload dialog's {} choices did not load", page.load.selection);
+            ->warn("the upload dialog's {} choices did not load: {}", page.load.selection,
+                   result.error().message);
     }
     (void)app.update(pages, [&](PagedChoiceList& list, kui::Context<PagedChoiceList>& cx) {
         list.loading = false;

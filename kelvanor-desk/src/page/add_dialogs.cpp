@@ -297,6 +297,10 @@ std::optional<wd::PersistedTelemetryWidget> scatter_widget_from_dialog(
     wr::SavedScatterWidget scatter;
     scatter.name = chosen_widget_name(state.name.input.read(app), state.default_name(app));
     scatter.x_channel = trace_of(*state.horizontal);
+    // A new scatter's X axis has the default axis's grid, like its Y axis, and its cursor marker
+    // the size of every new scatter's.
+    scatter.x_axis = wr::default_scatter_axis();
+    scatter.current_radius = 5.0F;
     wr::PersistedScatterAxis axis;
     axis.channel = trace_of(*state.vertical);
     scatter.y_axes.push_back(std::move(axis));

@@ -40,7 +40,7 @@ void keep_rules(const WidgetHandle& widget, FilterHost& host, kui::App& app) {
     (void)app.update(widget, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
         if (auto* events = std::get_if<SavedEventsWidget>(&w.saved.value)) {
             events->filter.event = std::move(rules);
-            cx.notify();
+            w.report_change(cx);
         }
     });
     app.refresh_windows();
@@ -92,7 +92,7 @@ void choose(const WidgetHandle& widget, Choose with_choice, const std::vector<st
             changed.filter.source == events->filter.source)
             return;
         *events = std::move(changed);
-        cx.notify();
+        w.report_change(cx);
     });
     app.refresh_windows();
 }

@@ -1,5 +1,5 @@
 // A page's tab: its name, renamed in place by a double click or the pencil button, with enter
-// committing a valid name and CancelEdit keeping the old one.
+// or leaving the name field committing a valid name and CancelEdit keeping the old one.
 
 #include "kelvanor-application/records/workspace/page_edit_history.hpp"
 #include "kelvanor-desk/page/page_update.hpp"
@@ -63,7 +63,10 @@ void TelemetryPage::start_rename(kui::Window& window, kui::Context<TelemetryPage
             *rename_input, [handle = window.handle()](TelemetryPage& page, const auto& input,
                                                       const orsolt::ui::InputEvent& event,
                                                       kui::Context<TelemetryPage>& pcx) {
-                if (event.kind == orsolt::ui::InputEvent::Kind::press_enter)
+                // Leaving the field takes the name as Enter does; a cancelled rename has ended
+                // before its field loses the focus, so nothing is taken then.
+                using Kind = orsolt::ui::InputEvent::Kind;
+                if (event.kind == Kind::press_enter || event.kind == Kind::blur)
                     page.confirm_rename(input.read(pcx.app()).text(), handle, pcx);
             });
     }

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk/capture/capture_target_marks.hpp"
 #include "kelvanor-desk/components/fractional_stack/fractional_stack.hpp"
 #include "kelvanor-desk/events/detector_refresh.hpp"
@@ -318,6 +319,15 @@ void follow_script_library(TelemetryPage& page, kui::Context<TelemetryPage>& cx)
     cx.notify();
 }
 
+// What the page's detectors read: the page's own values over the global script settings; the
+// page's own alone where no store holds the global ones.
+ScriptSettingsSnapshot page_script_settings(const TelemetryPage& page,
+                                            kui::Context<TelemetryPage>& cx) {
+    if (cx.app().try_global<ScriptSettingsEntity>() == nullptr)
+        return page.settings;
+    return effective_script_settings(cx.app(), cx.entity_id());
+}
+
 // The page's events state, brought up to date with the page's configuration, its preparation
 // started when due, and handed to the page's events widgets.
 void prepare_page_events(TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
@@ -334,7 +344,14 @@ void prepare_page_events(TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
             cx.observe(registry->entity,
                        [](TelemetryPage& self, const kui::Entity<MathChannelRegistry>&,
                           kui::Context<TelemetryPage>& pcx) { follow_script_library(self, pcx); });
-    sync_page_event_config(*page.events_state, page.events, page.settings, app);
+    // The detectors read the global values with the page's own over them; a page drawn without
+    // the store has only its own.
+    const auto* store = app.try_global<ScriptSettingsEntity>();
+    if (store != nullptr && !page.script_settings_changed)
+        page.script_settings_changed =
+            cx.observe(store->entity, [](TelemetryPage&, const kui::Entity<ScriptSettingsStore>&,
+                                         kui::Context<TelemetryPage>& pcx) { pcx.notify(); });
+    sync_page_event_config(*page.events_state, page.events, page_script_settings(page, cx), app);
     start_preparation_if_due(*page.events_state, app);
     for (const auto* rows : {&page.rows, &page.column_rows}) {
         for (const PageRow& row : *rows) {

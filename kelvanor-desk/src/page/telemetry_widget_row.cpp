@@ -20,7 +20,9 @@
 #include "kelvanor-desk/page/widget_targets.hpp"
 #include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/responsive_widget_header.hpp"
+#include "kelvanor-desk/widgets/scatter_point_styling.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
+#include "kelvanor-desk/widgets/stint_axis_repair.hpp"
 #include "kelvanor-desk/widgets/stint_view.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
 #include "kelvanor-desk/widgets/track_map_creation.hpp"
@@ -125,6 +127,15 @@ std::string TelemetryWidget::display_name() const {
 
 namespace {
 
+// The page a widget lies on now, for its view's reads of the page's script settings.
+std::function<std::optional<kui::EntityId>(const kui::App&)> page_finder(
+    const kui::WeakEntity<TelemetryWidget>& weak) {
+    return [weak](const kui::App& a) -> std::optional<kui::EntityId> {
+        const auto widget = weak.upgrade();
+        return widget ? widget_page_id(widget->read(a), a) : std::nullopt;
+    };
+}
+
 // The view of a kind that draws itself, kept in step with the saved form; none for the others.
 std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<TelemetryWidget>& cx) {
     kui::App& app = cx.app();
@@ -149,10 +160,11 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
             view = widgets::ValueWidgetView::create(app, *value);
             // A library script edit the view took is the widget's own saved form.
             app.update(*view, [weak = cx.weak_entity()](widgets::ValueWidgetView& v, auto&) {
+                v.set_page_of(page_finder(weak));
                 v.set_on_saved_change([weak](const auto& changed, kui::App& a) {
                     (void)a.update(weak, [&](TelemetryWidget& w, auto& wcx) {
                         w.saved.value = changed;
-                        wcx.notify();
+                        w.report_change(wcx);
                     });
                 });
             });
@@ -198,7 +210,7 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
                 v.set_on_saved_change([weak](const auto& changed, kui::App& a) {
                     (void)a.update(weak, [&](TelemetryWidget& w, auto& wcx) {
                         w.saved.value = changed;
-                        wcx.notify();
+                        w.report_change(wcx);
                     });
                 });
             });
@@ -214,10 +226,11 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
             view = widgets::TableView::create(app, *table);
             // A sort chosen in the table is the widget's own saved sort.
             app.update(*view, [weak = cx.weak_entity()](widgets::TableView& v, auto&) {
+                v.set_page_of(page_finder(weak));
                 v.set_on_saved_change([weak](const auto& changed, kui::App& a) {
                     (void)a.update(weak, [&](TelemetryWidget& w, auto& wcx) {
                         w.saved.value = changed;
-                        wcx.notify();
+                        w.report_change(wcx);
                     });
                 });
             });
@@ -260,10 +273,10 @@ std::vector<HeaderAction> header_actions(const TelemetryWidget& widget,
         actions.push_back(
             {.label = "Settings",
              .icon = kui::SharedString("icons/figma-settings.svg"),
-             .on_click = [self = cx.weak_entity()](const kui::ClickEvent&, kui::Window& window,
-                                                   kui::App& app) {
-                 open_widget_settings(self, window, app);
-             }});
+             .on_click = [self = cx.weak_entity()](
+                             const kui::ClickEvent&, kui::Window& window,
+                             kui::App& app) { open_widget_settings(self, window, app); },
+             .toggled = widget_settings_shown(widget, cx.app())});
     else if (widget.kind() == WidgetKind::Events)
         actions.push_back(
             {.label = "Settings",
@@ -308,13 +321,17 @@ kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<Teleme
         .text_color(design::design_color("muted"))
         .group(kui::SharedString("telemetry-widget"))
         .aria_label(kui::SharedString(title));
-    auto header = ResponsiveWidgetHeader{.id = kui::ElementId(kui::SharedString("widget-header"),
-                                                              cx.entity_id()),
-                                         .title = kui::SharedString(title),
-                                         .leading = drag_handle(*this, window, cx.entity_id()),
-                                         .actions = header_actions(*this, cx),
-                                         .floating = floating_header}
-                      .render(window, cx.app());
+    auto header =
+        ResponsiveWidgetHeader{
+            .id = kui::ElementId(kui::SharedString("widget-header"), cx.entity_id()),
+            .title = kui::SharedString(title),
+            .leading = drag_handle(*this, window, cx.entity_id()),
+            .actions = header_actions(*this, cx),
+            .floating = floating_header,
+            // The actions stay in sight while the widget's own
+            // settings are open, their Settings shown on.
+            .always_show_actions = widget_settings_shown(*this, cx.app())}
+            .render(window, cx.app());
     if (!floating_header)
         card.child(std::move(header));
     // A kind that draws itself fills the card under the header, or under its floating header.
@@ -334,6 +351,12 @@ TelemetryWidget TelemetryWidget::restored(const saved::PersistedTelemetryWidget&
         *table = widgets::restored_table(std::move(*table));
     if (auto* map = std::get_if<saved::PersistedTrackMapWidget>(&widget.saved.value))
         *map = widgets::restored_track_map(std::move(*map));
+    if (auto* stint = std::get_if<saved::PersistedStintWidget>(&widget.saved.value))
+        *stint = restored_stint(std::move(*stint));
+    // Styling a file carries out of range is held as it is drawn, so the settings and the
+    // assistant read what the widget shows and later edits pass their checks.
+    if (auto* scatter = std::get_if<saved::SavedScatterWidget>(&widget.saved.value))
+        *scatter = widgets::with_point_styling_in_range(std::move(*scatter));
     return widget;
 }
 

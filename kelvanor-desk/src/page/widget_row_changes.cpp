@@ -268,4 +268,17 @@ void TelemetryWidgetRow::report_layout_change(kui::Context<TelemetryWidgetRow>& 
     });
 }
 
+void TelemetryWidget::report_change(kui::Context<TelemetryWidget>& cx) const {
+    cx.notify();
+    cx.app().defer([row = this->row](kui::App& app) {
+        const auto held = row.upgrade();
+        if (!held)
+            return;
+        update_page(held->read(app).page, app,
+                    [](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
+                        p.record_layout_change(pcx);
+                    });
+    });
+}
+
 }  // namespace kelvanor::desk

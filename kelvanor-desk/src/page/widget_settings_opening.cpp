@@ -64,7 +64,7 @@ auto saved_form_writer(const kui::WeakEntity<TelemetryWidget>& weak) {
     return [weak](Form form, kui::App& app) {
         (void)app.update(weak, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
             w.saved.value = std::move(form);
-            cx.notify();
+            w.report_change(cx);
         });
     };
 }
@@ -226,7 +226,7 @@ void open_chart_settings(const kui::Entity<TelemetryWidget>& widget, kui::AnyVie
             return;
         (void)a.update(weak, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
             w.saved = opened->saved;
-            cx.notify();
+            w.report_change(cx);  // the edits made while the panel was open are undone
         });
     };
     ViewIdentity identity{};
@@ -246,6 +246,11 @@ bool has_widget_settings(const TelemetryWidget& widget) {
            std::holds_alternative<SavedScatterWidget>(widget.saved.value) ||
            std::holds_alternative<application::records::widgets::PersistedHistogramWidget>(
                widget.saved.value);
+}
+
+bool widget_settings_shown(const TelemetryWidget& widget, const kui::App& app) {
+    const auto* open = app.try_global<OpenSettings>();
+    return open != nullptr && open->view == widget.id().bytes;
 }
 
 void open_widget_settings(const kui::WeakEntity<TelemetryWidget>& widget, kui::Window& window,

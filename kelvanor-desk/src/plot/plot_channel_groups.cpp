@@ -69,23 +69,24 @@ kui::Div field(const char* label, kui::AnyElement control) {
     return row;
 }
 
-// A slider kept under its id; a released drag hands its value to `commit`.
+// A slider kept under its id; each value a drag passes is handed to `apply` (the end of the
+// drag, or of a key step, carries the value its last move handed over already).
 struct SliderField {
     kui::Entity<kit::SliderState> state;
-    kui::Subscription released;
+    kui::Subscription moved;
 };
 
 kui::AnyElement slider_field(const std::string& id, kit::SliderState made,
-                             std::function<void(float, kui::App&)> commit, kui::Window& window,
+                             std::function<void(float, kui::App&)> apply, kui::Window& window,
                              kui::App& app) {
     auto& kept = window.element_state<std::shared_ptr<SliderField>>(
         kui::ElementId(kui::SharedString(id)), [&] {
             auto field = std::make_shared<SliderField>(
-                SliderField{.state = app.new_entity_with(std::move(made)), .released = {}});
-            field->released = app.subscribe<kit::SliderEvent>(
-                field->state, [commit](const auto&, const kit::SliderEvent& event, kui::App& a) {
-                    if (event.kind == kit::SliderEvent::Kind::Commit)
-                        commit(event.value.end, a);
+                SliderField{.state = app.new_entity_with(std::move(made)), .moved = {}});
+            field->moved = app.subscribe<kit::SliderEvent>(
+                field->state, [apply](const auto&, const kit::SliderEvent& event, kui::App& a) {
+                    if (event.kind == kit::SliderEvent::Kind::Change)
+                        apply(event.value.end, a);
                 });
             return field;
         });

@@ -150,7 +150,8 @@ kui::Entity<MathChannelEditor> MathChannelEditor::for_text(
     std::string path, std::string text, kui::Window& window, kui::App& app,
     std::optional<orsolt::ui::SyntaxHighlighter> parsed) {
     auto input = app.new_entity<kit::InputState>([&](kui::Context<kit::InputState>& cx) {
-        auto editor = kit::InputState::make(window, cx).code_editor("lua");
+        // Find and replace (the toolbar's Find and its shortcut) works on the script.
+        auto editor = kit::InputState::make(window, cx).code_editor("lua").searchable(true);
         if (parsed)
             return std::move(editor).prepared_value(
                 {.text = text, .highlighter = std::move(*parsed)});

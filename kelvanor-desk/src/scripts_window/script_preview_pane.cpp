@@ -63,12 +63,13 @@ kui::Div line(std::string text, const char* color = "foreground") {
     return out;
 }
 
-// The entity's own notice: busy is a warning, no outings at all information, else a danger.
+// The entity's own notice: with no outings at all it is information (whatever kept the list
+// empty), else busy is a warning and anything else a danger.
 PreviewNoticeKind notice_kind(const ScriptPreview& preview) {
+    if (preview.outings->empty())
+        return PreviewNoticeKind::information;
     if (preview.failed_busy)
         return PreviewNoticeKind::warning;
-    if (preview.outings->empty() && preview.message == preview_no_outings_message)
-        return PreviewNoticeKind::information;
     return PreviewNoticeKind::danger;
 }
 

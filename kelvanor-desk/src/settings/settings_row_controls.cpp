@@ -405,7 +405,7 @@ RowControl show_events_control(kui::Entity<TelemetryPage> page, kui::Window& win
                         if (p.events.show_markers == *shown)
                             return;
                         p.events.show_markers = *shown;
-                        cx.notify();
+                        p.record_layout_change(cx);  // saved with the workspace
                     });
                 },
                 window, app),

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <set>
+#include <string>
+
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
@@ -13,6 +16,7 @@
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/root/document_files.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
+#include "kelvanor-desk/root/page_identities.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "telemetry-lib/util/log.hpp"
 
@@ -76,6 +80,11 @@ void restore_pages(kui::App& app, kui::WindowHandle main_window, const applicati
             ->error("The saved pages do not read and stay as they are: {}", layout.error());
         return;
     }
+    // The pages are gathered into one list: an identity met again in a later page, or a nil
+    // one, is given a fresh identity, so every object of the workspace can be named alone.
+    std::set<std::string> seen;
+    for (application::Json& page : layout->pages)
+        root::make_identities_unique(page, seen);
     (void)app.update_window(main_window, [&](kui::Window& window, kui::App& a) {
         if (auto view = root::root_of_window(window, a)) {
             a.update(*view, [&](root::Root& root_view, kui::Context<root::Root>& cx) {
@@ -107,6 +116,37 @@ std::optional<std::filesystem::path> managed_copy(
                                    .resource_id = saved.resource_id,
                                    .name = saved.name};
     return find_managed_download_path(state.managed_downloads->read(app), reference, *scope);
+}
+
+// The cloud resource of the recorded managed download whose file is this one; none while the
+// cloud state or its downloads are not there.
+std::optional<application::records::workspace_document::CloudRef> managed_download_cloud_ref(
+    const kui::App& app, const std::filesystem::path& path) {
+    const auto* cloud = app.try_global<OrsoltCloudGlobal>();
+    if (cloud == nullptr)
+        return std::nullopt;
+    const OrsoltCloud& state = cloud->entity.read(app);
+    if (!state.managed_downloads)
+        return std::nullopt;
+    const ManagedDownloads& store = state.managed_downloads->read(app);
+    const std::filesystem::path wanted = path.lexically_normal();
+    for (const ManagedDownload& download : store.downloads) {
+        const auto local = store.local_path(download);
+        std::error_code error;
+        const auto absolute =
+            local ? std::filesystem::absolute(*local, error) : std::filesystem::path();
+        if (!local || error || absolute.lexically_normal() != wanted)
+            continue;
+        // Both kinds declare track definition, lap and outing in this order.
+        return application::records::workspace_document::CloudRef{
+            .environment = download.key.environment,
+            .team_id = download.key.team_id,
+            .kind = static_cast<application::records::workspace_document::ManagedResourceKind>(
+                download.key.kind),
+            .resource_id = download.key.resource_id,
+            .name = download.name};
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -156,6 +196,7 @@ void install_workspace_hooks(kui::App& app, kui::WindowHandle main_window) {
         root::show_error_notification(main_window, a, std::move(text));
     };
     hooks.find_cloud_copy = managed_copy;
+    hooks.cloud_ref_of_copy = managed_download_cloud_ref;
     app.set_global(std::move(hooks));
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelvanor-application/records/record_codec.hpp"
+
 namespace kelvanor::desk {
 namespace {
 
@@ -40,15 +42,6 @@ bool fits_beside(float page_width, float aspect_ratio) {
            page_width - default_settings_width - divider - preview_padding >= least_preview_width;
 }
 
-std::expected<std::optional<float>, std::string> read_size(const Json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end() || found->is_null())
-        return std::nullopt;
-    if (!found->is_number())
-        return std::unexpected(std::string("\"") + key + "\" is not a number.");
-    return std::optional(found->get<float>());
-}
-
 }  // namespace
 
 Json serialize_split_sizes(const SplitSizes& sizes) {
@@ -59,15 +52,7 @@ Json serialize_split_sizes(const SplitSizes& sizes) {
 }
 
 std::expected<SplitSizes, std::string> PersistedForm<SplitSizes>::decode(const Json& value) {
-    if (!value.is_object())
-        return std::unexpected("The split sizes are not an object.");
-    auto beside = read_size(value, "beside");
-    if (!beside)
-        return std::unexpected(beside.error());
-    auto below = read_size(value, "below");
-    if (!below)
-        return std::unexpected(below.error());
-    return SplitSizes{.beside = *beside, .below = *below};
+    return application::read_value<application::Record<SplitSizes>>(value);
 }
 
 ViewSettingsGeometry view_settings_geometry(kui::Size viewport, float unit, float aspect_ratio,

@@ -7,6 +7,7 @@
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
+#include "kelvanor-desk-model/state/video_panel_state.hpp"
 #include "kelvanor-desk/video/video_overlay_bar.hpp"
 #include "kelvanor-desk/video/video_popout.hpp"
 #include "kelvanor-desk/video/video_selection_part.hpp"
@@ -132,8 +133,10 @@ kui::Entity<VideoPanel> VideoPanel::create(kui::App& app) {
             }));
         if (const auto* updates = app.try_global<LapDataUpdatesEntity>())
             panel.subscriptions_.push_back(cx.template subscribe<LapDataUpdate>(
-                updates->entity, [](VideoPanel& p, const auto&, const LapDataUpdate&, auto& c) {
+                updates->entity,
+                [](VideoPanel& p, const auto&, const LapDataUpdate& update, auto& c) {
                     p.rebuild_clips(c);
+                    p.follow_lap_data(update.lap, c);
                 }));
         app.defer([weak = cx.weak_entity()](kui::App& a) {
             (void)a.update(weak,
@@ -207,6 +210,7 @@ void VideoPanel::swap_membership(ClipMembership& other, kui::Context<VideoPanel>
 
 void VideoPanel::make_sliders(kui::Context<VideoPanel>& cx) {
     kui::App& app = cx.app();
+    take_saved_audio(app);
     const PlaybackControls& controls = app.global<PlaybackControlsEntity>().entity.read(app);
     volume_slider_ =
         app.new_entity_with(kit::SliderState{}
@@ -230,6 +234,8 @@ void VideoPanel::make_sliders(kui::Context<VideoPanel>& cx) {
             next.volume = event.value.end;
             next.muted = false;
             set_playback_controls(c.app(), next);
+            if (auto audio = audio_state(c.app()))
+                desk::set_volume(*audio, next.volume, c.app());
         }));
     subscriptions_.push_back(cx.template subscribe<kit::SliderEvent>(
         *speed_slider_, [](VideoPanel&, const auto&, const kit::SliderEvent& event, auto& c) {
@@ -240,6 +246,20 @@ void VideoPanel::make_sliders(kui::Context<VideoPanel>& cx) {
             next.speed = event.value.end;
             set_playback_controls(c.app(), next);
         }));
+}
+
+// The volume and mute of the last run, kept in the audio state, start the playback controls.
+void VideoPanel::take_saved_audio(kui::App& app) {
+    const auto audio = audio_state(app);
+    if (!audio)
+        return;
+    const AudioState& saved = audio->read(app);
+    PlaybackControls controls = app.global<PlaybackControlsEntity>().entity.read(app);
+    if (controls.volume == saved.volume && controls.muted == saved.muted)
+        return;
+    controls.volume = saved.volume;
+    controls.muted = saved.muted;
+    set_playback_controls(app, controls);
 }
 
 void VideoPanel::follow_controls_in_sliders(kui::App& app) {
@@ -258,6 +278,16 @@ void VideoPanel::follow_speed(const kui::App& app) {
     for (auto& clip : clips_)
         if (clip->speed() != speed)
             clip->set_speed(speed);
+}
+
+void VideoPanel::follow_lap_data(kui::EntityId lap, kui::Context<VideoPanel>& cx) {
+    // While playing, playback moves the clips itself; a stopped clip asks for nothing.
+    if (!playing(cx.app()))
+        for (auto& clip : clips_)
+            if (clip->lap().id() == lap && !clip->stopped())
+                clip->follow_cursor(cx.app());
+    schedule_poll(cx);
+    cx.notify();
 }
 
 void VideoPanel::follow_cursor(kui::Context<VideoPanel>& cx) {
@@ -556,6 +586,8 @@ void VideoPanel::toggle_mute(kui::App& app) {
     PlaybackControls controls = app.global<PlaybackControlsEntity>().entity.read(app);
     controls.muted = !controls.muted;
     set_playback_controls(app, controls);
+    if (auto audio = audio_state(app); audio && audio->read(app).muted != controls.muted)
+        desk::toggle_mute(*audio, app);
 }
 
 void VideoPanel::click_tile(int count, const LapHandle& lap, kui::Context<VideoPanel>& cx) {

@@ -29,12 +29,12 @@ using application::records::plot::PersistedTelemetryPlotChannel;
 constexpr float max_smoothness = 1.0F;
 constexpr float smoothness_step = 0.01F;
 
-// A slider kept under its id; a released drag hands its value to the latest frame's setter.
+// A slider kept under its id; each move hands its value to the latest frame's setter.
 struct SmoothnessSlider {
     kui::Entity<kit::SliderState> state;
     std::shared_ptr<std::function<void(double, kui::App&)>> set =
         std::make_shared<std::function<void(double, kui::App&)>>();
-    kui::Subscription released;
+    kui::Subscription moved;
 };
 
 std::vector<telemetry::ConcreteUnit> units_of(std::optional<telemetry::CanonicalUnit> quantity) {
@@ -95,12 +95,13 @@ kui::AnyElement smoothness_slider(const PersistedTelemetryPlotChannel& record,
                                             .step(smoothness_step)
                                             .default_value(kit::SliderValue::single(smoothness))),
                 .set = std::make_shared<std::function<void(double, kui::App&)>>(),
-                .released = {}});
-            // Only the end of a drag carries a value to take; the other events are ignored.
-            slider->released = app.subscribe<kit::SliderEvent>(
+                .moved = {}});
+            // Every value a drag passes is taken; the end of the drag (or of a key step) carries
+            // the value its last move took already.
+            slider->moved = app.subscribe<kit::SliderEvent>(
                 slider->state,
                 [set = slider->set](const auto&, const kit::SliderEvent& event, kui::App& a) {
-                    if (event.kind == kit::SliderEvent::Kind::Commit && *set)
+                    if (event.kind == kit::SliderEvent::Kind::Change && *set)
                         (*set)(static_cast<double>(event.value.end), a);
                 });
             return slider;

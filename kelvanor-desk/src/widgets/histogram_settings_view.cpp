@@ -67,22 +67,32 @@ void edit_view(const kui::WeakEntity<View>& view,
     });
 }
 
-// A select of an enum's values in `order`, titled as every select of the program titles them.
+// The panel titles its choices as every select of the program does, except the lap scope, which
+// reads "All Laps" and "Selected Laps" here.
+template <class E>
+std::string_view panel_title(E value) {
+    return select_title(value);
+}
+std::string_view panel_title(wr::DrawnLaps value) {
+    return value == wr::DrawnLaps::all ? "All Laps" : "Selected Laps";
+}
+
+// A select of an enum's values in `order`, titled by `panel_title`.
 template <class E>
 kui::AnyElement enum_select(const char* name, std::uint64_t identity, std::vector<E> order, E value,
                             void (*apply)(PersistedHistogramWidget&, E),
                             const kui::WeakEntity<View>& view, kui::Window& window, kui::App& app) {
     std::vector<kui::SharedString> texts;
     for (E each : order)
-        texts.emplace_back(std::string(select_title(each)));
+        texts.emplace_back(std::string(panel_title(each)));
     ChoiceField field{
         .choices = std::move(texts),
         .id = kui::ElementId(kui::SharedString(name), identity),
-        .value = kui::SharedString(std::string(select_title(value))),
+        .value = kui::SharedString(std::string(panel_title(value))),
         .on_change =
             [order, apply, view](kui::SharedString text, kui::App& a) {
                 for (E each : order)
-                    if (select_title(each) == text.view())
+                    if (panel_title(each) == text.view())
                         edit_view(
                             view, [&](PersistedHistogramWidget& f) { apply(f, each); }, a);
             },

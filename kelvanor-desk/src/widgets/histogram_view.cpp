@@ -202,16 +202,6 @@ BucketArray HistogramView::bucket_values(std::map<CacheKey, CacheEntry>& cache, 
 
 namespace {
 
-// A lap that is not shown takes its outing's colour when the laps are coloured by outing and the
-// outing has one; else the grey of laps not shown.
-kui::Hsla other_lap_colour(const SelectedLaps& selection, std::uint64_t outing, bool color_by_lap) {
-    if (!color_by_lap && outing != 0)
-        for (const auto& [id, index] : selection.outing_colors)
-            if (static_cast<std::uint32_t>(id) == outing && index < lap_color_count())
-                return lap_color(index);
-    return design::design_color("muted");
-}
-
 std::vector<std::vector<HistogramView::Lap>> lap_groups(const std::vector<HistogramView::Lap>& laps,
                                                         bool by_outing) {
     std::vector<std::uint64_t> outings;
@@ -273,7 +263,7 @@ std::shared_ptr<HistogramData> HistogramView::prepare(const kui::App& app) {
         for (const traces::TraceLap& lap : trace_->extra_laps())
             if (!selected.contains(lap.identity)) {
                 const std::uint64_t outing = environment_->outing_of(lap).value_or(0);
-                others.push_back({lap, other_lap_colour(selection, outing, color_by_lap), outing});
+                others.push_back({lap, unshown_lap_color(selection, outing, color_by_lap), outing});
             }
     const std::vector<std::vector<Lap>> groups = lap_groups(others, !color_by_lap);
     std::erase_if(lap_cache_, [&](const auto& e) { return !selected.contains(e.first.first); });

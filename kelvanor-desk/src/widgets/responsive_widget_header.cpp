@@ -125,6 +125,9 @@ kui::AnyElement render_header_item_button(const HeaderAction& action, std::size_
                       .style(kui::StyleRefinement{}.w_full().h_full());
     if (action.on_click)
         button = std::move(button).on_click(action.on_click);
+    kui::Div drawn = std::move(button).render(window, app);
+    if (action.toggled)
+        drawn.aria_toggled(kui::Toggled::on);  // a switch that is on says so, as it looks
     auto tile = kui::div();
     tile.id(kui::ElementId("widget-action-hover", static_cast<std::uint64_t>(index)))
         .flex()
@@ -135,7 +138,7 @@ kui::AnyElement render_header_item_button(const HeaderAction& action, std::size_
         .hover([](kui::StyleRefinement style) {
             return std::move(style).bg(design::design_color("hover"));
         })
-        .child(kui::into_any(std::move(button).render(window, app)));
+        .child(kui::into_any(std::move(drawn)));
     return kui::into_any(std::move(tile));
 }
 

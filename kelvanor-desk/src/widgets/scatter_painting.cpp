@@ -1,4 +1,5 @@
 #include "kelvanor-desk/widgets/scatter_painting.hpp"
+#include "kelvanor-desk/widgets/scatter_point_styling.hpp"
 
 #include "kelvanor-desk/axis/axis_chart_painting.hpp"
 
@@ -290,10 +291,10 @@ ScatterPaintStyle scatter_paint_style(const SavedScatterWidget& saved, float rem
     ScatterPaintStyle style;
     style.aspect = saved.aspect_ratio;
     style.rem = rem;
-    const auto finite_or = [](float v, float fallback) { return std::isfinite(v) ? v : fallback; };
-    style.point_radius = std::clamp(finite_or(saved.point_radius, 1.5F), 0.5F, 3.25F);
-    style.point_opacity = std::clamp(finite_or(saved.point_opacity, 1.0F), 0.02F, 1.0F);
-    style.current_radius = std::clamp(finite_or(saved.current_radius, 3.0F), 1.5F, 6.5F);
+    const SavedScatterWidget in_range = with_point_styling_in_range(saved);
+    style.point_radius = in_range.point_radius;
+    style.point_opacity = in_range.point_opacity;
+    style.current_radius = in_range.current_radius;
     return style;
 }
 
@@ -342,6 +343,8 @@ kui::Canvas scatter_canvas(std::shared_ptr<const ScatterFrame> frame,
             axis::paint_reference_lines(chart, area, window);
         axis::paint_axis_chart(charts, area, area, names, window, app);
         window.pop_content_mask();
+        if (snapshot->after_paint)
+            app.defer(snapshot->after_paint);
     });
 }
 

@@ -408,15 +408,18 @@ std::shared_ptr<ScatterFrame> ScatterView::build_frame(const kui::App& app) {
         };
         std::vector<Record> records;
         std::unordered_set<std::uint64_t> selected;
+        const bool color_by_lap = saved_.color_by == application::records::widgets::ColorBy::lap;
         for (const traces::TraceLap& lap : environment_->selected_laps()) {
             selected.insert(lap.identity);
             if (const SelectedLapEntry* entry = laps.find(lap.identity))
-                records.push_back({lap, trace_color(laps, entry->lap, true), false});
+                records.push_back({lap, trace_color(laps, entry->lap, color_by_lap), false});
         }
         if (saved_.laps == DrawnLaps::all)
             for (const traces::TraceLap& lap : x_trace_->extra_laps())
                 if (!selected.contains(lap.identity))
-                    records.push_back({lap, design::design_color("muted"), true});
+                    records.push_back(
+                        {lap, unshown_lap_color(laps, environment_->outing_of(lap), color_by_lap),
+                         true});
         for (std::size_t a = 0; a < y_axes_.size() && a < y_settings.size(); ++a) {
             YAxis& axis = y_axes_[a];
             if (!axis.trace)
@@ -548,6 +551,10 @@ bool ScatterView::set_pointer_position(std::optional<kui::Point> position, float
     if (position == pointer_)
         return false;
     pointer_ = position;
+    return retest_hover(rem);
+}
+
+bool ScatterView::retest_hover(float rem) {
     auto hovered = hover_test(rem);
     if (hovered == hover_)
         return false;
@@ -638,6 +645,15 @@ kui::AnyElement ScatterView::render(kui::Window& window, kui::Context<ScatterVie
     auto snapshot = std::make_shared<ScatterPaintSnapshot>(*snapshot_);
     snapshot_ = snapshot;
     const kui::WeakEntity<ScatterView> weak = cx.weak_entity();
+    // Points that move under a resting pointer (new data, other ranges) change what it hovers.
+    snapshot->after_paint = nullptr;
+    if (pointer_)
+        snapshot->after_paint = [weak, rem = window.rem_size()](kui::App& a) {
+            (void)a.update(weak, [&](ScatterView& view, kui::Context<ScatterView>& c) {
+                if (view.retest_hover(rem))
+                    c.notify();
+            });
+        };
     ScatterPaintStyle style = scatter_paint_style(saved_, window.rem_size());
     style.layer_slot = scatter_layer_tag ^ cx.entity_id();
     auto graph = kui::div();

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/axis/axis_chart_painting.hpp"
 #include "kelvanor-desk/widgets/scatter_painting.hpp"
 #include "kelvanor-desk/widgets/stint_layout.hpp"
 #include "kelvanor-desk/widgets/stint_trace_caches.hpp"
@@ -112,34 +113,54 @@ void stroke_runs(kui::Window& window, const std::vector<kui::Point>& vertices, k
 }
 
 // Horizontal grid lines and their values for every axis with a range, at the left edge.
-void paint_value_axes(kui::Window& window, kui::App& app, const std::vector<StintAxisScale>& scales,
-                      kui::Bounds plot, const Sizes& sizes) {
-    const kui::Hsla grid = design::design_color("border").opacity(0.6F);
-    float label_x = plot.left() + sizes.at(4);
-    for (std::size_t a = 0; a < scales.size(); ++a) {
+// The value axes' charts over the plot: every axis with a range, in axis order, taking its grid,
+// step, grid colour, reference lines and value labels from its settings; the first axis's values
+// at the left edge, every further axis's in its own column at the right.
+std::vector<axis::AxisChart> value_axis_charts(const StintFrame& frame,
+                                               const std::vector<StintAxisScale>& scales) {
+    std::vector<axis::AxisChart> charts;
+    std::size_t labelled = 0;
+    for (std::size_t a = 0; a < scales.size() && a < frame.axis_charts.size(); ++a) {
         const StintAxisScale& scale = scales[a];
         if (scale.logarithmic == 2)
             continue;
-        // No more lines than labels fit over the plot's height.
-        const double span = scale.max - scale.min;
-        double step = grid_step(span);
-        const double most_lines = std::max(1.0, plot.size.height / (2.0 * sizes.at(12)));
-        while (span / step > most_lines)
-            step *= 2.0;
-        float widest = 0.0F;
-        for (double v = std::ceil(scale.min / step) * step; v <= scale.max; v += step) {
-            const float y = scale.place(v);
-            if (!std::isfinite(y))
-                continue;
-            if (a == 0)
-                window.fill({{plot.left(), std::round(y)}, {plot.size.width, 1.0F}}, grid);
-            const Label text = shape(app, fmt::format("{:g}", std::abs(v) < step * 1e-9 ? 0.0 : v),
-                                     design::TypeRole::Axis, design::design_color("muted"), sizes);
-            widest = std::max(widest, text.line.width());
-            paint_label(window, text, {label_x, y - text.height});
+        const ScatterChartSettings& settings = frame.axis_charts[a];
+        axis::AxisChart chart;
+        chart.step = settings.step;
+        chart.reference_lines = settings.reference_lines;
+        chart.color = settings.grid_color;
+        chart.show_grid = settings.show_grid;
+        chart.logarithmic_ticks = scale.logarithmic == 1;
+        chart.scale = traces::AxisScale{.domain_start = scale.min,
+                                        .domain_end = scale.max,
+                                        .range_start = scale.pixel_start,
+                                        .range_end = scale.pixel_end,
+                                        .inverted = scale.inverted,
+                                        .logarithmic = scale.logarithmic == 1};
+        if (settings.values_on) {
+            if (labelled == 0)
+                chart.label_placement = axis::LeadingLabels{};
+            else
+                chart.label_placement = axis::StackedLabels{.index = labelled - 1};
+            ++labelled;
         }
-        label_x += widest + sizes.at(8);
+        charts.push_back(std::move(chart));
     }
+    return charts;
+}
+
+void paint_axis_grids(const std::vector<axis::AxisChart>& charts, kui::Bounds plot,
+                      kui::Window& window) {
+    for (const axis::AxisChart& chart : charts)
+        axis::paint_axis_grid(chart, plot, window);
+}
+
+// Reference lines with their tags and the value labels lie over the traces.
+void paint_axis_labels(const std::vector<axis::AxisChart>& charts, kui::Bounds plot,
+                       kui::Bounds bounds, kui::Window& window, kui::App& app) {
+    for (const axis::AxisChart& chart : charts)
+        axis::paint_reference_lines(chart, plot, window);
+    axis::paint_axis_chart(charts, plot, bounds, {}, window, app);
 }
 
 // ---- hover read-out
@@ -363,7 +384,8 @@ void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
             vertical_line(window, std::round(x.place(*last_end)) - 1.0F, bounds.top(),
                           plot.bottom(), separator);
     }
-    paint_value_axes(window, app, scales, plot, sizes);
+    const std::vector<axis::AxisChart> charts = value_axis_charts(frame, scales);
+    paint_axis_grids(charts, plot, window);
     window.push_content_mask(plot);
     paint_traces(window, app, frame, x, scales, std::max(1.0F, sizes.at(1)));
     window.pop_content_mask();
@@ -390,6 +412,7 @@ void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
                             {(x0 + x1 - label.line.width()) / 2.0F, bounds.top() + sizes.r / 7.0F});
         }
     }
+    paint_axis_labels(charts, plot, bounds, window, app);
     paint_trace_hover(window, app, frame, x, scales, plot, bounds, sizes);
     // The x axis's values along the bottom.
     const double step = grid_step(x.end - x.start);
@@ -423,7 +446,8 @@ void paint_per_lap_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
         .start = range.first, .end = range.second, .left = plot.left(), .width = plot.size.width};
     const auto scales =
         stint_axis_scales(frame.axes, frame.axis_ranges, plot.top(), plot.size.height);
-    paint_value_axes(window, app, scales, plot, sizes);
+    const std::vector<axis::AxisChart> charts = value_axis_charts(frame, scales);
+    paint_axis_grids(charts, plot, window);
     std::optional<HoverCandidate> hover;
     for (const StintPerLapSeries& series : chart.series) {
         const StintAxisScale& scale = scales[series.axis];
@@ -469,6 +493,7 @@ void paint_per_lap_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
                 .border_widths = kui::Edges<kui::Pixels>::all(0.0F)});
         }
     }
+    paint_axis_labels(charts, plot, bounds, window, app);
     if (hover && frame.pointer) {
         paint_hover(window, app, *hover, *frame.pointer, bounds, lap_name(*hover->lap, app), sizes);
         if (frame.hovered)

@@ -8,6 +8,7 @@
 
 #include <tuple>
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
 #include "kelvanor-desk-model/traces/display_unit.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
@@ -23,6 +24,7 @@
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
@@ -102,6 +104,12 @@ kui::MouseHandler<kui::MouseUpEvent> end_pan(kui::WeakEntity<StintView> weak) {
     };
 }
 
+// The person's plot wheel setting: "Scroll" moves the trace view sideways, as it does a plot.
+bool wheel_scrolls(const kui::App& app) {
+    return app.has_global<AppSettingsEntity>() &&
+           read_app_settings(app).plot_wheel == PlotWheel::Scroll;
+}
+
 // The wheel, pinch, right-drag pan and middle-button reset of the trace view.
 kui::Div with_navigation(kui::Div graph, kui::WeakEntity<StintView> weak) {
     graph
@@ -113,7 +121,7 @@ kui::Div with_navigation(kui::Div graph, kui::WeakEntity<StintView> weak) {
                                        .line_height_px = window.line_height(),
                                        .command = event.modifiers.control,
                                        .shift = event.modifiers.shift,
-                                       .wheel_pans = false,
+                                       .wheel_pans = wheel_scrolls(app),
                                        .pointer_x = event.position.x};
                 navigate(weak, app, [&](StintView& view) { return view.scroll(wheel); });
             })
@@ -449,8 +457,15 @@ std::shared_ptr<StintFrame> StintView::build_frame(
     const std::vector<std::vector<desk::LapHandle>>& groups, kui::App& app) {
     auto frame = std::make_shared<StintFrame>();
     frame->show = saved_.show;
+    // Reference lines take the colours of the first lap colours.
+    const auto& lap_colors = design::visualization_tokens().lap_colors;
+    const std::span<const kui::Hsla> line_colors(lap_colors.data(),
+                                                 std::min<std::size_t>(lap_colors.size(), 9));
+    const kui::Hsla support = design::design_color("support");
     for (const auto& axis : saved_.axes) {
         frame->axes.push_back(axis.axis);
+        frame->axis_charts.push_back(scatter_chart_settings(
+            axis.axis, axis_unit(frame->axes.size() - 1), line_colors, support));
         for (std::size_t c = 0; c < axis.channels.size(); ++c)
             frame->pairs.push_back({frame->axes.size() - 1, c});
     }

@@ -36,13 +36,17 @@ std::string script_value_text(double value, const std::optional<ts::Channel>& ch
 
 }  // namespace
 
-std::vector<TableScriptCell> table_script_cells(const std::vector<TableColumnSource>& columns) {
+std::vector<TableScriptCell> table_script_cells(const std::vector<TableColumnSource>& columns,
+                                                const ts::ScriptSettings* in_force) {
     std::vector<TableScriptCell> cells;
     std::size_t cell = 0;
     for (std::size_t c = 0; c < columns.size(); ++c) {
         for (const TableMetricAggregation& aggregation : columns[c].aggregations) {
             if (const auto* script = std::get_if<ss::ScriptedAggregation>(&aggregation.value))
-                cells.push_back({.cell = cell, .column = c, .script = runnable_script(*script)});
+                cells.push_back({.cell = cell,
+                                 .column = c,
+                                 .script = in_force ? runnable_script(*script, *in_force)
+                                                    : runnable_script(*script)});
             ++cell;
         }
     }
@@ -64,6 +68,11 @@ std::shared_ptr<const ts::ScriptedAggregation> runnable_script(
     script.modules = saved.modules;
     script.settings = shared(saved.settings);
     return shared(std::move(script));
+}
+
+std::shared_ptr<const ts::ScriptedAggregation> runnable_script(const ss::ScriptedAggregation& saved,
+                                                               const ts::ScriptSettings& in_force) {
+    return shared(runnable_script(saved)->with_settings_snapshot(in_force));
 }
 
 ShownScriptCell shown_script_cell(const AggregateCell& cell,

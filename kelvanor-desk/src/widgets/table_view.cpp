@@ -11,6 +11,7 @@
 #include <tuple>
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk-model/util/log_error.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
@@ -171,8 +172,37 @@ kui::Entity<TableView> TableView::create(kui::App& app, const PersistedTableWidg
                     if (v.refresh_script_aggregations(vcx.app()))
                         vcx.notify();
                 }));
+        // So do the script settings its script aggregations read.
+        if (const auto* store = app.try_global<ScriptSettingsEntity>())
+            view.subscriptions_.push_back(cx.observe(
+                store->entity, [](TableView& v, const auto&, kui::Context<TableView>& vcx) {
+                    if (v.has_script_aggregation())
+                        vcx.notify();
+                }));
         return view;
     });
+}
+
+bool TableView::has_script_aggregation() const {
+    namespace ss = application::records::script_settings;
+    for (const auto& metric : saved_.metrics)
+        for (const auto& aggregation : metric.aggregations)
+            if (std::holds_alternative<ss::ScriptedAggregation>(aggregation.value))
+                return true;
+    return false;
+}
+
+// Settings other than those the script cells ran with drop the prepared rows and their script
+// results, which are then prepared again with these.
+void TableView::follow_script_settings(kui::App& app) {
+    std::shared_ptr<const telemetry::scripting::ScriptSettings> settings;
+    if (app.try_global<ScriptSettingsEntity>() != nullptr)
+        settings = effective_script_settings(app, page_of_ ? page_of_(app) : std::nullopt);
+    if (settings == script_settings_)
+        return;
+    script_settings_ = std::move(settings);
+    app.background().run([old = std::move(prepared_)]() mutable { old.reset(); });
+    prepared_.reset();
 }
 
 void TableView::set_saved(const PersistedTableWidget& saved) {
@@ -184,10 +214,13 @@ void TableView::set_saved(const PersistedTableWidget& saved) {
                            now.display_unit_override != before.display_unit_override ||
                            now.smoothness != before.smoothness;
     }
-    // The sort only orders the rows; anything else may change their cells or widths.
+    // The sort only orders the rows, and the name and the widget's width in its row are drawn
+    // around them; anything else may change their cells or column widths.
     const auto unsorted = [](PersistedTableWidget widget) {
         widget.sort.reset();
         widget.scope = wr::TableLapScope::selected;
+        widget.name.clear();
+        widget.width = 0.0F;
         return application::write_value<application::Record<PersistedTableWidget>>(widget);
     };
     application::Json compared = unsorted(saved);
@@ -332,6 +365,8 @@ void TableView::prepare(kui::Window& window, kui::App& app) {
             trace->refresh_unless_gated();
         }
     }
+    if (has_script_aggregation())
+        follow_script_settings(app);
     auto groups = lap_groups(app);
     const float rem = window.rem_size();
     if (!prepared_fresh(groups, rem)) {
@@ -348,7 +383,7 @@ void TableView::prepare(kui::Window& window, kui::App& app) {
         table->rem_size = rem;
         prepared_ = std::move(table);
         cursor_hints_.clear();
-        script_cells_ = table_script_cells(columns);
+        script_cells_ = table_script_cells(columns, script_settings_.get());
         ++preparations_;
         update_script_cells(app);
         measure(window, app);

@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/components/lap_markers/lap_markers.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/widgets/table_labels.hpp"
 #include "kelvanor-desk/widgets/table_row_order.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
@@ -68,8 +70,21 @@ struct Frame {
     const SelectedLaps& selection;
     // Each column's unit label, read once for the frame's two header rows.
     const std::vector<std::string>& units;
+    // The loaded outings that came from the cloud: their groups carry the cloud icon.
+    const std::vector<kui::EntityId>& cloud_outings;
     Weak weak;
 };
+
+// An outing is from the cloud when it was imported from a completed download; a closed outing
+// is in no list.
+std::vector<kui::EntityId> outings_from_cloud(const kui::App& app) {
+    std::vector<kui::EntityId> ids;
+    if (const auto panel = files_panel(app))
+        for (const kui::Entity<LoadedOuting>& outing : panel->read(app).outings)
+            if (outing.read(app).download)
+                ids.push_back(outing.id());
+    return ids;
+}
 
 kui::Div text_cell(const std::string& text, std::string_view colour, float width, bool mono,
                    int weight = 400) {
@@ -293,10 +308,14 @@ kui::Div label_cell(const Frame& f, const RowPlace& p) {
     const bool partial = !p.row.sector && p.ref.lap && !p.ref.optimal &&
                          (p.ref.lap->lap_type().kind == telemetry::LapKind::InLap ||
                           p.ref.lap->lap_type().kind == telemetry::LapKind::OutLap);
-    if (partial)
-        label.id(kui::ElementId(kui::SharedString("partial-lap"), p.ref.lap_key))
-            .aria_label("Partial lap");
-    cell.child(std::move(label));
+    if (!partial) {
+        cell.child(std::move(label));
+        return cell;
+    }
+    // An in- or out-lap's label says so under the pointer.
+    label.aria_label(partial_lap_text);
+    cell.child(partial_lap_marker(kui::ElementId(kui::SharedString("partial-lap"), p.ref.lap_key),
+                                  kui::into_any(std::move(label))));
     return cell;
 }
 
@@ -393,8 +412,15 @@ kui::Div group_header(const Frame& f, const TableLapGroup& group, bool expanded)
             update(weak, a, [key](TableView& t) { t.toggle_group(key); });
         })
         .child(chevron(expanded, 18))
-        .child(std::move(label))
-        .child(std::move(count));
+        .child(std::move(label));
+    const auto& first = group.laps.empty() ? std::nullopt : group.laps.front().outing_key;
+    if (first && std::ranges::find(f.cloud_outings, *first) != f.cloud_outings.end())
+        row.child(kui::svg()
+                      .path("icons/figma-cloud.svg")
+                      .size(dp(14))
+                      .flex_none()
+                      .text_color(design::design_color("primary")));
+    row.child(std::move(count));
     return row;
 }
 
@@ -546,6 +572,7 @@ kui::AnyElement TableView::render(kui::Window& window, kui::Context<TableView>& 
     std::vector<std::string> units;
     for (std::size_t c = 0; c < columns.size(); ++c)
         units.push_back(unit_label(c));
+    const std::vector<kui::EntityId> cloud_outings = outings_from_cloud(app);
     const Frame f{.view = *this,
                   .table = *table,
                   .columns = columns,
@@ -553,6 +580,7 @@ kui::AnyElement TableView::render(kui::Window& window, kui::Context<TableView>& 
                   .best = best,
                   .selection = app.global<SelectedLapsEntity>().entity.read(app),
                   .units = units,
+                  .cloud_outings = cloud_outings,
                   .weak = cx.weak_entity()};
     auto rows = kui::div();
     rows.id(kui::ElementId(kui::SharedString("table-rows"), cx.entity_id()))

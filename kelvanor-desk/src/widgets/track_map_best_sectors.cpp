@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "kelvanor-desk/widgets/sector_outline_segments.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
@@ -40,8 +42,8 @@ SectorLap sector_lap(const kui::App& app, const SelectedLaps& selection, const L
             .sector_times = sector_times(view.get(), count)};
 }
 
-// The laps of the enabled outings as handles, in panel and lap order; only complete laps take
-// part in the bests.
+// The laps of the enabled outings as handles, in panel and lap order; only complete regular laps
+// take part in the bests (an in- or out-lap's sectors are no lap's pace).
 std::vector<std::pair<kui::Entity<LoadedOuting>, std::vector<LapHandle>>> outing_laps(
     const kui::App& app) {
     std::vector<std::pair<kui::Entity<LoadedOuting>, std::vector<LapHandle>>> outings;
@@ -53,9 +55,11 @@ std::vector<std::pair<kui::Entity<LoadedOuting>, std::vector<LapHandle>>> outing
         if (!loaded.enabled || loaded.closing)
             continue;
         std::vector<LapHandle> laps;
-        for (const kui::Entity<RevisionedLap>& lap : loaded.laps)
-            if (lap.read(app).complete)
+        for (const kui::Entity<RevisionedLap>& lap : loaded.laps) {
+            const RevisionedLap& held = lap.read(app);
+            if (held.complete && held.lap && *held.lap && (*held.lap)->lap_type().is_regular())
                 laps.push_back(LapHandle::of_lap(lap, outing));
+        }
         outings.emplace_back(outing, std::move(laps));
     }
     return outings;
@@ -127,6 +131,22 @@ std::vector<std::vector<Vec2>> track_sector_pieces(const telemetry::Track& track
     return pieces;
 }
 
+namespace {
+
+// The cursor goes to where the sector starts on its axis, in the laps just shown; nothing moves
+// without such a place.
+void move_cursor_to_sector(std::size_t sector, kui::App& app) {
+    const auto span = sector_span(app, sector);
+    const auto* cursor = app.try_global<CursorEntity>();
+    if (!span || !cursor)
+        return;
+    app.update(cursor->entity, [&](CursorState& state, CursorContext& cx) {
+        set_value(state, cx, span->first, 0);
+    });
+}
+
+}  // namespace
+
 bool swap_in_sector(const BestSectorComparison& comparison, std::size_t sector, kui::App& app) {
     if (sector >= comparison.sectors.size())
         return false;
@@ -168,6 +188,8 @@ bool swap_in_sector(const BestSectorComparison& comparison, std::size_t sector, 
             }
         }
     });
+    move_cursor_to_sector(sector, app);
+    app.refresh_windows();
     return true;
 }
 

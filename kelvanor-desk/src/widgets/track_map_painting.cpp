@@ -119,7 +119,8 @@ std::vector<std::optional<kui::Point>> piece_points(const std::vector<Vec2>& pie
     return points;
 }
 
-// The loaded track once, each sector's piece over a faint outline in its comparison colour.
+// The loaded track once, each sector's piece in its comparison colour, over a faint outline
+// while imagery lies under the map.
 void paint_best_sectors(kui::Window& window, const TrackMapFrame& frame,
                         const MapTransform& transform, const MapPaintStyle& style) {
     if (!frame.sector_pieces)
@@ -129,7 +130,8 @@ void paint_best_sectors(kui::Window& window, const TrackMapFrame& frame,
     for (std::size_t s = 0; s < pieces.size() && s < frame.sector_colours.size(); ++s) {
         const auto points = piece_points(pieces[s], transform);
         stroke_runs(window, points, outline, style.sector_outline_px);
-        stroke_runs(window, points, frame.sector_colours[s], style.sector_px);
+        stroke_runs(window, shortened_run(points, style.sector_gap_px / 2.0F),
+                    frame.sector_colours[s], style.sector_px);
     }
     if (frame.hovered_sector && *frame.hovered_sector < pieces.size()) {
         const auto points = shortened_run(piece_points(pieces[*frame.hovered_sector], transform),
@@ -269,7 +271,9 @@ MapPaintStyle map_paint_style(const PersistedTrackMapWidget& saved, float rem,
     style.nested_step_px = (nested_w + 5.0F) * unit;
     style.best_sectors = saved.color_mode == TrackMapColorMode::best_sectors;
     style.sector_px = outlined_width(w) * unit;
-    style.sector_outline_px = style.sector_px + 3.0F * unit;
+    // The outline sets the sectors off the imagery; over the plain map it is not drawn.
+    style.sector_outline_px = saved.satellite_visible ? style.sector_px + 3.0F * unit : 0.0F;
+    style.sector_gap_px = std::max(0.4F * style.sector_px, 3.0F * unit);
     style.hovered_inner_px = 1.5F * style.sector_px;
     style.hovered_outer_px = style.hovered_inner_px + 3.0F * unit;
     style.marker_radius_px = 5.0F * unit;

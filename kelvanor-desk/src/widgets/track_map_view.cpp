@@ -643,6 +643,11 @@ std::optional<std::size_t> TrackMapView::followed_lap(const kui::App& app) const
     if (channel && (saved_.channel_layout == TrackMapChannelLayout::nested ||
                     saved_.channel_layout == TrackMapChannelLayout::multiple))
         return laps.empty() ? std::nullopt : std::optional<std::size_t>(0);
+    // The live car first while its lap is shown, then the reference lap's.
+    if (const auto* roles = app.try_global<LiveLapRoles>(); roles && roles->followed_lap)
+        if (selection(app).find(*roles->followed_lap))
+            if (const auto live = index_of(*roles->followed_lap))
+                return live;
     const auto reference = environment_->reference_lap();
     return reference ? index_of(reference->identity) : std::nullopt;
 }

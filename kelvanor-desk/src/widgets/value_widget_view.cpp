@@ -5,6 +5,7 @@
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/lap_identities.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/script_aggregate_cache.hpp"
@@ -99,6 +100,14 @@ kui::Entity<ValueWidgetView> ValueWidgetView::create(kui::App& app,
                                if (v.refresh_library_script(vcx.app()))
                                    vcx.notify();
                            }));
+        // So do the script settings its script aggregation reads.
+        if (const auto* store = app.try_global<ScriptSettingsEntity>())
+            view.subscriptions_.push_back(cx.observe(
+                store->entity,
+                [](ValueWidgetView& v, const auto&, kui::Context<ValueWidgetView>& vcx) {
+                    if (std::holds_alternative<ss::ScriptedAggregation>(v.saved_.aggregation.value))
+                        vcx.notify();
+                }));
         return view;
     });
 }
@@ -184,8 +193,15 @@ void ValueWidgetView::refresh_script_values(kui::App& app) {
         return;
     }
     const ss::SavedAggregation saved{*script};
-    if (!script_ || !same_saved_aggregation(script_->saved, saved))
-        script_ = ScriptRun{.saved = saved, .runnable = runnable_script(*script)};
+    // The settings in force on the widget's page; without the store, those saved with it.
+    std::shared_ptr<const telemetry::scripting::ScriptSettings> settings;
+    if (app.try_global<ScriptSettingsEntity>() != nullptr)
+        settings = effective_script_settings(app, page_of_ ? page_of_(app) : std::nullopt);
+    if (!script_ || !same_saved_aggregation(script_->saved, saved) || script_->settings != settings)
+        script_ = ScriptRun{
+            .saved = saved,
+            .runnable = settings ? runnable_script(*script, *settings) : runnable_script(*script),
+            .settings = settings};
     std::unordered_map<std::uint64_t, ScriptLapValue> values;
     for (const traces::TraceLap& lap : trace_->drawn_laps())
         values.emplace(lap.identity, script_lap_value(lap, app));

@@ -422,5 +422,60 @@ TEST(PageCommands, EditInverseExchangesOrdersAndSwapsAReplacement) {
     EXPECT_EQ(back.inverse(), replaced);
 }
 
+// A recorded page edit is read by its record: the reader names a missing or mistyped member, a
+// null replacement is none and the array form reads.
+TEST(PageCommands, ARecordedPageEditIsReadByItsRecord) {
+    const application::Uuid a = application::Uuid::random_v4();
+    const structural::Edit added{.page = {{"id", a.to_string()}},
+                                 .view = {{"id", a.to_string()}},
+                                 .insert = true,
+                                 .before_order = {},
+                                 .after_order = {a},
+                                 .before_active = std::nullopt,
+                                 .after_active = a};
+    const Json written = structural::edit_to_json(added);
+    Json with_null = written;
+    with_null["replacement"] = nullptr;
+    EXPECT_EQ(structural::decode_edit(with_null), added);
+    Json positional = Json::array();
+    for (const auto& [key, value] : written.items())
+        positional.push_back(value);
+    EXPECT_EQ(structural::decode_edit(positional), added);
+    struct Case {
+        const char* name;
+        Json edit;
+        std::string message;
+    };
+    const auto without = [&](const char* key) {
+        Json edit = written;
+        edit.erase(key);
+        return edit;
+    };
+    const std::vector<Case> cases = {
+        {"without after_order", without("after_order"), "missing field `after_order`"},
+        {"without view", without("view"), "missing field `view`"},
+        {"a text insert",
+         [&] {
+             Json edit = written;
+             edit["insert"] = "yes";
+             return edit;
+         }(),
+         R"(invalid type: string "yes", expected a boolean)"},
+        {"a replacement without view",
+         [&] {
+             Json edit = written;
+             edit["replacement"] = {{"page", 1}};
+             return edit;
+         }(),
+         "missing field `view`"},
+    };
+    for (const Case& c : cases) {
+        const auto read = structural::decode_edit(c.edit);
+        ASSERT_FALSE(read.has_value()) << c.name;
+        EXPECT_EQ(read.error().code, application::ErrorCode::invalid_arguments) << c.name;
+        EXPECT_EQ(read.error().message, c.message) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -102,6 +102,23 @@ TEST(PageEvents, MarkersAndDetectorsChangeAndUndoRestoresThePage) {
     EXPECT_EQ((*inspected)["scripts"][0]["script"], "shifts.lua");
 }
 
+// A recorded change of the page's events is read by its record: a missing member is named.
+TEST(PageEvents, ARecordedChangeIsReadByItsRecord) {
+    EventsWindow w;
+    const Json before = w.record();
+    const auto markers =
+        w.run(w.events, "configure_markers", w.with_page({{"show_markers", true}}));
+    ASSERT_TRUE(markers.ok()) << markers.message();
+    Json missing = markers.summary["inverse"];
+    missing.erase("invalidate_detectors");
+    const auto refused = w.replay(w.events, "configure_markers", missing);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.result.error().code, application::ErrorCode::invalid_arguments);
+    EXPECT_EQ(refused.message(), "missing field `invalidate_detectors`");
+    ASSERT_TRUE(w.replay(w.events, "configure_markers", markers.summary["inverse"]).ok());
+    EXPECT_EQ(w.record(), before);
+}
+
 // Each detector's script as `inspect` reports it: the library file named by exactly that path
 // while the library has it, else the embedded copy.
 TEST(PageEvents, EachDetectorsScriptIsReportedByItsLibraryFileOrItsEmbeddedCopy) {

@@ -109,6 +109,30 @@ TEST(PlotChannels, AddConfigureReorderAndRemoveAreUndoneExactly) {
     EXPECT_EQ(w.trace_ids().size(), 1U);
 }
 
+// A recorded trace change is read by its record: a trace it leaves out is none, so the undo of
+// an added trace replays without `previous`; a missing member is named by the reader.
+TEST(PlotChannels, ARecordedTraceChangeIsReadByItsRecord) {
+    ChannelsWindow w;
+    const Json before = w.record();
+    const auto done =
+        w.run(w.feature, "add", Json{{"target", w.axis_id()}, {"channel", speed}, {"index", 0}});
+    ASSERT_TRUE(done.ok()) << done.message();
+    const Json after = w.record();
+    Json missing = done.summary["inverse"];
+    missing.erase("order_after");
+    const auto refused = w.replay(w.feature, "add", missing);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.result.error().code, ErrorCode::invalid_arguments);
+    EXPECT_EQ(refused.message(), "missing field `order_after`");
+    EXPECT_EQ(w.record(), after);
+    Json inverse = done.summary["inverse"];
+    ASSERT_TRUE(inverse["next"].is_null());
+    inverse.erase("next");
+    const auto undone = w.replay(w.feature, "add", inverse);
+    ASSERT_TRUE(undone.ok()) << undone.message();
+    EXPECT_EQ(w.record(), before);
+}
+
 TEST(PlotChannels, RefusesWhatTheChecksDoNotAdmit) {
     ChannelsWindow w;
     const Json before = w.record();

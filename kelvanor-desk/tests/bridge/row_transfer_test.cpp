@@ -4,6 +4,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/page/structural/page_commands.hpp"
+#include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/page/structural/row_transfer.hpp"
 
 namespace kelvanor::desk {
@@ -71,6 +72,52 @@ TEST(RowTransfer, MovesARowBetweenPagesAndUndoRestoresBoth) {
     const auto redone = w.replay(w.transfer, "move_row", done.summary["forward"]);
     ASSERT_TRUE(redone.ok()) << redone.message();
     EXPECT_EQ(w.row(1, 1), moved);
+}
+
+// A recorded move is read by its record: its array form replays, a missing member is named,
+// and a record of other than two pages no longer fits and changes nothing.
+TEST(RowTransfer, ARecordedMoveIsReadByItsRecord) {
+    TwoPages w;
+    const auto done = w.run(w.transfer, "move_row", w.move(0, 1, 1));
+    ASSERT_TRUE(done.ok()) << done.message();
+    const Json moved_source = w.record(0);
+    const Json inverse = done.summary["inverse"];
+    Json missing = inverse;
+    missing.erase("to");
+    Json one_page = inverse;
+    one_page["before"].erase(1);
+    struct Case {
+        const char* name;
+        Json record;
+        application::ErrorCode code;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"without to", missing, application::ErrorCode::invalid_arguments, "missing field `to`"},
+        {"a text index",
+         [&] {
+             Json text = inverse;
+             text["source_index"] = "1";
+             return text;
+         }(),
+         application::ErrorCode::invalid_arguments, R"(invalid type: string "1", expected usize)"},
+        {"one page", one_page, application::ErrorCode::conflict,
+         std::string(structural::page_changed_text)},
+    };
+    for (const Case& c : cases) {
+        const auto refused = w.replay(w.transfer, "move_row", c.record);
+        ASSERT_FALSE(refused.ok()) << c.name;
+        EXPECT_EQ(refused.result.error().code, c.code) << c.name;
+        EXPECT_EQ(refused.message(), c.message) << c.name;
+        EXPECT_EQ(w.record(0), moved_source) << c.name;
+    }
+    Json positional = Json::array();
+    for (const char* key :
+         {"row", "from", "to", "source_index", "destination_index", "before", "after"})
+        positional.push_back(inverse[key]);
+    const auto undone = w.replay(w.transfer, "move_row", positional);
+    ASSERT_TRUE(undone.ok()) << undone.message();
+    EXPECT_EQ(w.record(0)["rows"].size(), moved_source["rows"].size() + 1);
 }
 
 // The pages take their new forms in place: the pages and the rows they keep keep their views,

@@ -57,6 +57,28 @@ TEST(SettingOverrides, SetShowsInTheInspectionAndUndoAndRemoveTakeItAway) {
     EXPECT_EQ(w.record(), before);
 }
 
+// A recorded override change is read by its record: a missing half is named, and the array
+// form replays as the object does.
+TEST(SettingOverrides, ARecordedChangeIsReadByItsRecord) {
+    OverridesWindow w;
+    const Json before = w.record();
+    const auto done = w.run(w.overrides, "set", w.set("mass", 1500, "kg"));
+    ASSERT_TRUE(done.ok()) << done.message();
+    const Json inverse = done.summary["inverse"];
+    for (const char* half : {"before", "after"}) {
+        Json missing = inverse;
+        missing.erase(half);
+        const auto refused = w.replay(w.overrides, "set", missing);
+        ASSERT_FALSE(refused.ok()) << half;
+        EXPECT_EQ(refused.result.error().code, application::ErrorCode::invalid_arguments);
+        EXPECT_EQ(refused.message(), std::string("missing field `") + half + "`");
+    }
+    const auto undone =
+        w.replay(w.overrides, "set", Json::array({inverse["before"], inverse["after"]}));
+    ASSERT_TRUE(undone.ok()) << undone.message();
+    EXPECT_EQ(w.record(), before);
+}
+
 // The user renaming the page does not hold an override back: it lands at once, and the rename
 // goes on with the text typed so far.
 TEST(SettingOverrides, AnOverrideLandsWhileThePageIsBeingRenamed) {

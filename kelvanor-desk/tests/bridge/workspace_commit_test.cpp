@@ -67,6 +67,25 @@ TEST(WorkspacePublication, EachWrittenPublicationPublishesItsScriptUsages) {
     EXPECT_EQ((*answer)["count"], 0);
 }
 
+// With the assistant's access off no publication walks the pages, yet the program's own delete
+// prompt is answered for the workspace as it is now, its usages counted.
+TEST(WorkspacePublication, TheDeletePromptCountsUsagesWithoutTheAssistantsPublications) {
+    ThreePages w;
+    w.tracker->set_assistant_access(false);
+    w.app.update(w.page(1), [](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.renaming = true;
+        p.commit_rename("Renamed", cx);
+    });
+    w.settle();
+    const auto prompt = script_delete_confirmation_now(w.app, "math/missing.luau", "abc");
+    ASSERT_TRUE(prompt) << prompt.error().message;
+    EXPECT_NE(prompt->find("No usages in the open workspace."), std::string::npos) << *prompt;
+    EXPECT_NE(
+        prompt->find("Open-workspace revision: " + std::to_string(workspace_revision_now(w.app))),
+        std::string::npos)
+        << *prompt;
+}
+
 // A page that notifies without a change of anything the workspace publication holds (a pointer
 // over it, a gutter measured again) asks for no publication; a change it holds does.
 TEST(WorkspacePublication, APageRedrawnUnchangedAsksForNoPublication) {

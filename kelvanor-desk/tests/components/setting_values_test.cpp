@@ -262,6 +262,36 @@ TEST(SettingValuesEditor, ANameIsAddedWithoutTheSpaceAroundIt) {
     EXPECT_EQ(editor.store->written[0], (ScriptSettings{{"drag", in(0)}}));
 }
 
+TEST(SettingValuesEditor, AValueIsReportedAtEachEditThatReadsAsANewNumber) {
+    EditorWindow editor({{"mass", in(800, "kg")}});
+    // The row's value input: the highest text input right of the names.
+    std::optional<kui::Bounds> value;
+    for (const auto& node : editor.window().access_nodes())
+        if (node.info.role == kui::AccessRole::text_input && node.bounds.left() > 20 &&
+            (!value || node.bounds.top() < value->top()))
+            value = node.bounds;
+    ASSERT_TRUE(value);
+    editor.click(*value);
+    editor.test_app.simulate_keystroke(editor.handle, "end");
+    const auto values = [&] {
+        std::vector<double> out;
+        for (const ScriptSettings& written : editor.store->written)
+            out.push_back(written.at("mass").value);
+        return out;
+    };
+    // "80", "8", then an empty text and a lone minus, which are no numbers.
+    for (const char* key : {"backspace", "backspace", "backspace", "-", "5"})
+        editor.test_app.simulate_keystroke(editor.handle, key);
+    editor.settle();
+    EXPECT_EQ(values(), (std::vector<double>{80, 8, -5}));
+    EXPECT_EQ(editor.store->values.at("mass"), in(-5, "kg")) << "the unit stays";
+    // Typing the number last reported again reports nothing.
+    for (const char* key : {"backspace", "5"})
+        editor.test_app.simulate_keystroke(editor.handle, key);
+    editor.settle();
+    EXPECT_EQ(values().size(), 3u);
+}
+
 TEST(SettingValuesEditor, RemoveTakesItsOwnRowOut) {
     EditorWindow editor({{"a", in(1)}, {"b", in(2)}});
     const auto removes = editor.buttons("Remove");

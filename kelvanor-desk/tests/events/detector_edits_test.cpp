@@ -57,7 +57,8 @@ TEST(DetectorEdits, UnbindingAnUnboundArgumentLeavesTheMapAlone) {
     EXPECT_TRUE(detectors[0].arguments.empty());
 }
 
-TEST(DetectorEdits, AnEditOfAPageInvalidatesItsResultsEvenWhenNothingChanged) {
+TEST(DetectorEdits,
+     AnEditOfAPageInvalidatesItsResultsAndChangesTheWorkspaceEvenWhenNothingChanged) {
     kui::TestApp test;
     kui::App& app = test.app();
     auto page = app.new_entity_with(TelemetryPage::with_rows("Events", {}));
@@ -65,6 +66,9 @@ TEST(DetectorEdits, AnEditOfAPageInvalidatesItsResultsEvenWhenNothingChanged) {
     app.update(page,
                [&](TelemetryPage& p, kui::Context<TelemetryPage>&) { p.events_state = state; });
     const std::uint64_t before = state.read(app).generation;
+    std::size_t changes = 0;
+    const auto heard = app.subscribe<PageChanged>(
+        page, [&](const auto&, const PageChanged&, kui::App&) { ++changes; });
     edit_page_detectors(
         page.downgrade(), [](Detectors& d) { add_detector(d); }, app);
     EXPECT_EQ(page.read(app).events.detectors.size(), 1u);
@@ -72,6 +76,7 @@ TEST(DetectorEdits, AnEditOfAPageInvalidatesItsResultsEvenWhenNothingChanged) {
     edit_page_detectors(
         page.downgrade(), [](Detectors& d) { remove_detector(d, 7); }, app);
     EXPECT_EQ(state.read(app).generation, before + 2);
+    EXPECT_EQ(changes, 2u) << "each edit is a change of the workspace, saved with it";
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "support/root_window.hpp"
+#include "ui-framework/scene.hpp"
+
 namespace kelvanor::desk {
 namespace {
 
@@ -52,6 +56,38 @@ TEST(EventRowView, DetailLinesLabelOnlyCategoryAndSource) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(event_message_lines(c.text), c.lines) << c.text;
+}
+
+// A click on a row whose event lies in the telemetry jumps to it; a row with the dismiss flag
+// also closes the dialog it lies in, one without leaves it open.
+TEST(EventRowView, AClickJumpsToTheEventAndADismissingRowClosesItsDialog) {
+    for (const bool dismiss : {false, true}) {
+        SCOPED_TRACE(dismiss ? "dismissing" : "kept");
+        testing::RootWindow w;
+        int jumps = 0;
+        open_form_dialog(
+            [&](kui::Window& window, kui::App& app) {
+                DialogForm form;
+                form.title = "Events";
+                form.children.push_back(render_event_row(
+                    row_of("Oil pressure low"), 0, dismiss, std::nullopt,
+                    [](const EventRow&, const kui::App&) { return true; },
+                    [&](const EventRow&, kui::Window&, kui::App&) { ++jumps; }, window, app));
+                return form;
+            },
+            w.window, w.app);
+        w.settle();
+        ASSERT_EQ(w.dialog_count(), 1u);
+        std::optional<kui::Point> at;
+        for (const kui::TextPrimitive* line : w.window.scene().all<kui::TextPrimitive>())
+            if (line->line.text() == "Oil pressure low")
+                at = kui::Point{line->origin.x + 4, line->origin.y + line->line_height / 2};
+        ASSERT_TRUE(at);
+        w.click_at(*at);
+        w.settle();
+        EXPECT_EQ(jumps, 1);
+        EXPECT_EQ(w.dialog_count(), dismiss ? 0u : 1u);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk-model/state/workspace_changes.hpp"
+
 #include <QGuiApplication>
 #include <QTest>
 #include <QWindow>
@@ -293,6 +295,22 @@ TEST(ConfigureChannels, ADialogOpenedOnTopDuringASaveDropsItsResult) {
     EXPECT_FALSE(d.completed.has_value());
     EXPECT_FALSE(d.state().error.has_value());
     EXPECT_FALSE(d.state().configured_file.has_value());
+}
+
+// A loaded outing configured from its menu takes the new file, and the workspace, which keeps the
+// outing's channel configuration, records the change.
+TEST(ConfigureChannels, ASavedConfigurationOfALoadedOutingIsRecordedInTheWorkspace) {
+    DialogWindow d({}, /*as_outing=*/true);
+    ASSERT_TRUE(d.outing.has_value());
+    d.choose_every_channel();
+    int recorded = 0;
+    d.w.app.set_global(WorkspaceChangeRecorder{[&](kui::App&) { ++recorded; }});
+    save_channel_configuration(d.dialog, d.w.window, d.w.app);
+    for (int i = 0; i < 200 && d.state().saving; ++i)
+        d.w.settle();
+    ASSERT_FALSE(d.state().error.has_value()) << *d.state().error;
+    EXPECT_NE(d.w.app.read(*d.outing).telemetry, d.file) << "the outing has the configured file";
+    EXPECT_GE(recorded, 1);
 }
 
 // An outing closed while its configuration is being saved keeps the dialog open with the reason,

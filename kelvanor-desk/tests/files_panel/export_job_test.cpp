@@ -103,6 +103,26 @@ TEST(ExportJob, AnExportedLapReadsBackEqualAndTheOutingToo) {
     expect_same_samples(*r.w.app.read(r.outing).telemetry, *outing_read);
 }
 
+// The lap is cut out and written in the background; meanwhile the job says what it does.
+TEST(ExportJob, ADataExportSaysItWritesTelemetryUntilTheBackgroundHasWrittenIt) {
+    ExportRun r;
+    const auto path = r.folder.path() / "lap.kln";
+    auto job = r.w.app.new_entity_with(ExportJob::make(path));
+    start_export(r.w.app, r.lap(1), ExportOptions::DataOnly, path, job);
+    EXPECT_EQ(r.w.app.read(job).status, writing_telemetry_status);
+    EXPECT_EQ(r.w.app.read(job).progress, 100u);
+    EXPECT_FALSE(r.w.app.read(job).finished);
+    r.w.settle();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!r.w.app.read(job).finished && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        r.w.settle();
+    }
+    ASSERT_TRUE(r.w.app.read(job).finished);
+    EXPECT_EQ(r.w.app.read(job).status, export_saved_status);
+    EXPECT_TRUE(telemetry::read_native_file(path).has_value());
+}
+
 TEST(ExportJob, ACancelledOrFailedExportLeavesNothingAndKeepsAnExistingFile) {
     ExportRun r;
     const auto existing = r.folder.path() / "kept.kln";

@@ -294,6 +294,26 @@ TEST(FilesPanel, BestsFollowEnabledOutingsAndTheGlobalOptimalLapAppears) {
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "files_panel_bests.png"));
 }
 
+TEST(FilesPanel, AFastSectorOfAnInLapIsTheBestSectorWhileOnlyRegularLapsGiveTheBestLap) {
+    PanelWindow w;
+    set_circuit_track(w.app);
+    // Three 60 s laps, then two thirds of a lap at a 30 s pace that never reaches the line:
+    // the in-lap completes its first sector in 10 s against 20 s on the flying laps.
+    OutingBuilder builder(CircuitSpec{}, 10.0);
+    builder.drive(5, 60);
+    for (int lap = 0; lap < 3; ++lap)
+        builder.drive(60, 60);
+    builder.drive(22, 30);
+    w.add(builder.build(), "in-lap");
+    ASSERT_TRUE(w.state().best_lap_time.has_value());
+    EXPECT_NEAR(*w.state().best_lap_time, 60.0, 0.5);
+    ASSERT_EQ(w.state().best_sector_times.size(), 3u);
+    ASSERT_TRUE(w.state().best_sector_times[0].has_value());
+    EXPECT_NEAR(*w.state().best_sector_times[0], 10.0, 0.5);
+    ASSERT_TRUE(w.state().best_sector_times[2].has_value());
+    EXPECT_NEAR(*w.state().best_sector_times[2], 20.0, 0.5);
+}
+
 TEST(FilesPanel, EnablingOrDisablingAnOutingIsRecordedInTheWorkspaceOnlyWhenItChanges) {
     PanelWindow w;
     int recorded = 0;

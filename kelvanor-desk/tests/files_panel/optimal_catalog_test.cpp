@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "files_panel/panel_fixture.hpp"
+#include "kelvanor-analysis-core/laps/optimal_lap_description.hpp"
 #include "kelvanor-application/publication/publication.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/lap_identities.hpp"
@@ -76,6 +77,25 @@ TEST(OptimalCatalog, ListsEachOutingsOptimalLapWithItsSectorSourcesThenTheGlobal
     }
     const Json& global = document["optimal_laps"][1];
     EXPECT_TRUE(global["source"].is_null());
+}
+
+// An optimal lap is named as the analysis worker names it: by the pairs of outing and lap its
+// sectors come from, in their order.
+TEST(OptimalCatalog, AnOptimalLapsIdentityIsTheDigestOfItsSectorSources) {
+    PanelWindow w;
+    set_circuit_track(w.app);
+    auto outing = w.add(circuit_outing(), "circuit");
+    const LoadedOuting& loaded = w.app.read(outing);
+    ASSERT_TRUE(loaded.optimal && w.app.read(*loaded.optimal).lap);
+    const Json own =
+        publish_optimal_lap_catalog(capture_optimal_catalog_snapshot(w.app))["optimal_laps"][0];
+    std::vector<std::pair<application::Uuid, application::Uuid>> pairs;
+    for (const Json& source : own["sector_sources"])
+        pairs.emplace_back(*application::parse_uuid(source["source_outing"].get<std::string>()),
+                           *application::parse_uuid(source["source_lap"].get<std::string>()));
+    ASSERT_FALSE(pairs.empty());
+    EXPECT_EQ(own["id"], analysis::optimal_lap_identity(pairs).to_string());
+    EXPECT_NE(own["id"], analysis::optimal_lap_identity({}).to_string());
 }
 
 // A selected optimal lap is published with the laps its sectors come from, as the catalog names

@@ -201,6 +201,29 @@ TEST(TrackChangePreparation, AReplyThatDoesNotDescribeTheRequestIsRefused) {
         ASSERT_FALSE(checked) << c.key;
         EXPECT_EQ(checked.error().message, "Cannot prepare the track change: " + c.reason) << c.key;
     }
+    // The receipt is read by its record: a member it does not know is passed over, and a
+    // fault of its shape fails the change with the reader's message.
+    Json extra = good;
+    extra["receipt"]["laps"] = 7;
+    EXPECT_TRUE(check_track_reply(extra, inputs));
+    const Json digest = std::string(64, 'a');
+    const std::vector<std::pair<Json, std::string>> receipts = {
+        {{{"bytes", 100}, {"sha256", digest}}, "missing field `lap_counts`"},
+        {Json::object(), "missing field `bytes`"},
+        {{{"bytes", -1}, {"sha256", digest}, {"lap_counts", {3}}},
+         "invalid value: integer `-1`, expected usize"},
+        {{{"bytes", 100}, {"sha256", digest}, {"lap_counts", {1.0}}},
+         "invalid type: floating point `1.0`, expected usize"},
+        {{{"bytes", 100}, {"sha256", 5}, {"lap_counts", {3}}},
+         "invalid type: integer `5`, expected a string"},
+    };
+    for (const auto& [receipt, message] : receipts) {
+        Json reply = good;
+        reply["receipt"] = receipt;
+        const auto checked = check_track_reply(reply, inputs);
+        ASSERT_FALSE(checked) << receipt.dump();
+        EXPECT_EQ(checked.error().message, "Cannot prepare the track change: " + message);
+    }
     // A reply that keeps a track where none was asked for.
     TrackChangeInputs clear = inputs;
     clear.selection = {{"kind", "none"}};

@@ -133,6 +133,35 @@ TEST(TrackChange, SelectionPoliciesDecideWhatIsCarriedOrRefused) {
     }
 }
 
+// The highlighted lap and the fullscreen lap keep their roles on the laps that replace them.
+TEST(TrackChange, TheHighlightAndTheFullscreenLapFollowTheirLaps) {
+    PanelWindow w;
+    const CurrentTrack track = circuit_track();
+    ASSERT_TRUE(change(w, {.track = track}).result->has_value());
+    auto outing = w.add(circuit_outing(3), "outing");
+    const auto before = w.app.read(outing).laps;
+    ASSERT_GE(before.size(), 3u);
+    w.click(*w.lap_row(before[1].id()));
+    w.click(*w.lap_row(before[2].id()));
+    w.app.update(w.app.global<SelectedLapsEntity>().entity,
+                 [&](SelectedLaps& selection, SelectionContext& cx) {
+                     highlight_lap(selection, cx, before[2].id());
+                     set_fullscreen_lap(selection, cx, LapHandle::of_lap(before[1], outing));
+                 });
+    ASSERT_EQ(highlighted_lap(w.selection())->id(), before[2].id());
+    ASSERT_EQ(w.selection().fullscreen->id(), before[1].id());
+    auto outcome = change(w, {.track = track, .selection = TrackSelectionPolicy::preserve_exact});
+    ASSERT_TRUE(outcome.result.has_value());
+    ASSERT_TRUE(outcome.result->has_value()) << outcome.result->error().message;
+    const auto after = w.app.read(outing).laps;
+    ASSERT_EQ(after.size(), before.size());
+    ASSERT_NE(after[2].id(), before[2].id()) << "the laps are new entities";
+    ASSERT_TRUE(highlighted_lap(w.selection()));
+    EXPECT_EQ(highlighted_lap(w.selection())->id(), after[2].id());
+    ASSERT_TRUE(w.selection().fullscreen);
+    EXPECT_EQ(w.selection().fullscreen->id(), after[1].id());
+}
+
 TEST(TrackChange, AReferenceOutsideTheSelectedLapsRefusesTheChangeWithoutChanges) {
     PanelWindow w;
     ASSERT_TRUE(change(w, {.track = circuit_track()}).result->has_value());

@@ -9,8 +9,11 @@
 #include <thread>
 
 #include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
+#include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
+#include "kelvanor-desk-model/state/video_panel_state.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk/video/video_actions.hpp"
@@ -405,6 +408,36 @@ TEST(VideoPanel, ThePoppedOutPanelAnswersTheVideoShortcuts) {
     r.w.settle();
 }
 
+// The mute and the volume are kept for the next run, saved a second after the last change.
+TEST(VideoPanel, TheMuteIsKeptForTheNextRun) {
+    media::testing::TempFolder folder;
+    const std::filesystem::path persistence = folder.path() / "persistence";
+    for (const bool muted_before : {false, true}) {
+        PreferencesWriter writer([persistence] { return persistence; });
+        PanelWindow w{
+            kui::Size{900, 700}, PanelWindow::BesideView([&](kui::App& app) {
+                app.set_global(PersistentStorage::load_from({.own = persistence}, writer));
+                install_playback_controls(app);
+                install_video_panel(app);
+                return kui::to_any_view(app.global<VideoPanelEntity>().entity);
+            })};
+        w.settle();
+        const auto& controls = w.app.global<PlaybackControlsEntity>().entity;
+        EXPECT_EQ(w.app.read(controls).muted, muted_before);
+        EXPECT_EQ(w.app.read(controls).volume, 1.0F);
+        if (muted_before)
+            break;
+        // What the mute button and the mute shortcut run.
+        w.app.update(
+            w.app.global<VideoPanelEntity>().entity,
+            [](VideoPanel& panel, kui::Context<VideoPanel>& cx) { panel.toggle_mute(cx.app()); });
+        EXPECT_TRUE(w.app.read(controls).muted);
+        w.test_app.advance_clock(audio_save_delay);
+        w.settle();
+        EXPECT_TRUE(writer.flush_with_deadline(std::chrono::seconds(10)));
+    }
+}
+
 // A window taken away for a while comes back on resuming; resuming without one opens nothing.
 TEST(VideoPanel, ASuspendedWindowComesBackOnResumingAndNothingElseOpensOne) {
     VideoRun r;
@@ -612,6 +645,24 @@ TEST(VideoPanel, RestsOnceTheClipShowsWhatItCanForTheCursor) {
         r.run_for(1s, [&] { return !r.panel().busy(r.w.app); });
         EXPECT_FALSE(r.panel().busy(r.w.app)) << "at " << c.cursor << " s";
     }
+}
+
+// A change of the clip's lap data asks for the frame at the cursor again, as a cursor move does.
+TEST(VideoPanel, AnUpdateOfTheClipsLapLooksItsFrameUpAgain) {
+    VideoRun r;
+    const auto video = r.onboard_video(30.0);
+    const auto outing = r.filmed_outing(video);
+    const LapHandle lap = r.select(outing, 1);
+    ASSERT_EQ(r.panel().clips().size(), 1u);
+    r.move_cursor(10.0);
+    r.run_for(5s, [&] { return r.shown_frame(0) >= 0 && !r.panel().busy(r.w.app); });
+    ASSERT_FALSE(r.panel().busy(r.w.app)) << "the clip rests on its frame";
+    const auto entity = lap.recorded.upgrade();
+    ASSERT_TRUE(entity);
+    replace_lap(r.w.app, *entity, lap_snapshot(r.w.app, *entity), {});
+    EXPECT_TRUE(r.panel().busy(r.w.app)) << "the clip asks for its frame again";
+    r.run_for(5s, [&] { return !r.panel().busy(r.w.app); });
+    EXPECT_FALSE(r.panel().busy(r.w.app));
 }
 
 TEST(VideoPanel, AClipThatCannotBeOpenedSaysWhyAndThePanelStaysUsable) {

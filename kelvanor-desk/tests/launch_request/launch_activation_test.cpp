@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
 
 // Last, and without Qt's keywords, which would clash with the program's names (here and in the

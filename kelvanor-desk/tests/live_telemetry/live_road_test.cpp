@@ -3,8 +3,10 @@
 // pipeline on its own thread and applied by the coordinator's turns into a live outing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "live_telemetry/live_road_fixture.hpp"
@@ -200,6 +202,72 @@ TEST(LiveRoad, FollowingPutsTheNewestLiveLapIntoTheSelection) {
     EXPECT_EQ(link->follow_target->lap, newest->id());
     EXPECT_TRUE(link->follow_target->owned);
     EXPECT_TRUE(link->following);
+}
+
+// The cursor follows the newest live lap on its axis (with the lap's comparison offset) while
+// following owns it; a move the user makes ends that, and enabling following again resumes it.
+TEST(LiveRoad, TheCursorFollowsTheNewestLiveLapUntilTheUserMovesIt) {
+    LiveRoad road;
+    install_cursor(road.app);
+    const auto& cursor = road.app.global<CursorEntity>().entity;
+    road.app.update(cursor, [](CursorState& state, CursorContext& cx) {
+        set_axis(state, cx, CursorAxis::time);
+    });
+    road.attach(true);
+    const auto& frames = amg_stream().frames;
+    // The recording in four parts, as they arrive.
+    ASSERT_GE(frames.size(), 8u);
+    const auto part = [&](std::size_t n) {
+        return frames.begin() + static_cast<std::ptrdiff_t>(frames.size() * n / 4);
+    };
+    ASSERT_TRUE(road.stream({frames.begin(), part(1)}));
+    const auto newest = newest_live_lap(road.app, *road.outing);
+    ASSERT_TRUE(newest);
+    road.app.update(road.app.global<SelectedLapsEntity>().entity,
+                    [&](SelectedLaps& laps, SelectionContext& cx) {
+                        set_presentation(laps, cx, newest->id(), 0, 5.0, 0.0);
+                    });
+    ASSERT_TRUE(road.stream({part(1), part(2)}));
+    // The last whole sample of the live lap, in lap time, shifted by the lap's offset.
+    const auto followed = [&] {
+        const telemetry::LapPtr& lap = lap_snapshot(road.app, *newest);
+        return *lap->time_at(std::floor(lap->end) - lap->start) + 5.0;
+    };
+    EXPECT_TRUE(cursor.read(road.app).following_live);
+    const double first = cursor.read(road.app).value;
+    EXPECT_DOUBLE_EQ(first, followed());
+    EXPECT_GT(first, 5.0);
+
+    ASSERT_TRUE(road.stream({part(2), part(3)}));
+    EXPECT_GT(cursor.read(road.app).value, first) << "the cursor moves on with the lap";
+    EXPECT_DOUBLE_EQ(cursor.read(road.app).value, followed());
+
+    const double chosen = lap_snapshot(road.app, *newest)->duration() / 2;
+    road.app.update(
+        cursor, [&](CursorState& state, CursorContext& cx) { set_value(state, cx, chosen, 0); });
+    road.test_app.run_until_parked();
+    ASSERT_TRUE(road.stream({part(3), frames.end()}));
+    EXPECT_FALSE(cursor.read(road.app).following_live);
+    EXPECT_DOUBLE_EQ(cursor.read(road.app).value, chosen) << "the user's position stays";
+
+    EXPECT_TRUE(set_live_following(road.app, road.outing->id(), false));
+    EXPECT_TRUE(set_live_following(road.app, road.outing->id(), true));
+    EXPECT_TRUE(cursor.read(road.app).following_live);
+    EXPECT_DOUBLE_EQ(cursor.read(road.app).value, followed());
+}
+
+TEST(LiveRoad, WithoutFollowingTheCursorStaysWhereItIs) {
+    LiveRoad road;
+    install_cursor(road.app);
+    const auto& cursor = road.app.global<CursorEntity>().entity;
+    road.app.update(cursor, [](CursorState& state, CursorContext& cx) {
+        set_axis(state, cx, CursorAxis::time);
+    });
+    road.attach(false);
+    const auto& frames = amg_stream().frames;
+    ASSERT_TRUE(road.stream({frames.begin(), frames.begin() + frames.size() / 2}));
+    EXPECT_FALSE(cursor.read(road.app).following_live);
+    EXPECT_EQ(cursor.read(road.app).value, 0.0);
 }
 
 TEST(LiveRoad, TheRegistryRefusesASecondAttachmentOfTheSameSession) {

@@ -15,7 +15,10 @@
 #include "ui-framework/scene.hpp"
 
 #include <chrono>
+#include <future>
+#include <mutex>
 #include <thread>
+#include <variant>
 
 namespace kelvanor::desk {
 namespace {
@@ -66,12 +69,24 @@ class UploadChoicePages : public testing::UploadTest {
         SignInControls controls;
         controls.open_url = [](const std::string&) {};
         controls.wait = [](std::chrono::seconds) {};
-        auto host =
-            std::make_shared<CloudRuntimeHost>(settings, controls, [](CloudRuntimeReport) {});
+        // The session exists from the start of the sign-in; its requests can go out once the
+        // sign-in has ended with the tokens in place.
+        struct SignedIn {
+            std::once_flag once;
+            std::promise<void> promise;
+        };
+        auto signed_in = std::make_shared<SignedIn>();
+        auto host = std::make_shared<CloudRuntimeHost>(
+            settings, controls, [signed_in](CloudRuntimeReport report) {
+                const auto* session = std::get_if<SessionReport>(&report);
+                const auto* event =
+                    session ? std::get_if<CloudSessionEvent>(&session->event) : nullptr;
+                if (event && std::holds_alternative<SessionSignedIn>(*event))
+                    std::call_once(signed_in->once, [&] { signed_in->promise.set_value(); });
+            });
+        const auto done = signed_in->promise.get_future();
         host->session_loop().post(SignIn{});
-        for (int i = 0; i < 1000 && !host->session_loop().current_session(); ++i)
-            std::this_thread::sleep_for(10ms);
-        EXPECT_TRUE(host->session_loop().current_session());
+        EXPECT_EQ(done.wait_for(60s), std::future_status::ready);
         return host;
     }
     // Runs the window until `done` holds; false after ten seconds.

@@ -141,6 +141,13 @@ TEST(AddWidgetDialogs, EveryKindRefusesUntilReadyThenAddsItsWidget) {
              EXPECT_EQ(
                  *scatter.y_axes[0].channel.channel,
                  telemetry::scripting::Channel(telemetry::scripting::MandatoryChannel::Throttle));
+             // Both axes draw the default grid; the cursor marker has the new scatter's size.
+             ASSERT_TRUE(scatter.x_axis);
+             EXPECT_EQ(scatter.x_axis->show_grid,
+                       application::records::plot::ShowAxisGrid::ShowGrid);
+             EXPECT_EQ(scatter.y_axes[0].axis.show_grid,
+                       application::records::plot::ShowAxisGrid::ShowGrid);
+             EXPECT_FLOAT_EQ(scatter.current_radius, 5.0F);
          }},
         {"Histogram",
          "Add Histogram",

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "page/page_window.hpp"
 
 namespace kelvanor::desk {
@@ -66,6 +67,35 @@ TEST(PageDetectorRefresh, TheLibrarysChangesReachThePagesDetectorsAndTheirEvents
         page.apply_persisted_page(page_with_lift_detector(), cx, {});
     });
     EXPECT_EQ(*window.read().events.detectors.at(0).script->source, lift_source("edited"));
+}
+
+TEST(PageDetectorRefresh, TheDetectorsReadThePagesValuesOverTheGlobalScriptSettings) {
+    testing::PageWindow window(page_with_lift_detector());
+    using telemetry::scripting::SettingValue;
+    install_script_settings(window.app,
+                            {{"mass", {720, std::nullopt}}, {"wing", {3, std::nullopt}}});
+    window.update([](TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
+        page.set_setting_overrides(
+            std::make_shared<const ScriptSettings>(ScriptSettings{{"wing", {5, std::nullopt}}}),
+            false, cx);
+    });
+    window.draw();
+    const auto read = [&] { return window.read().events_state->read(window.app).settings; };
+    ASSERT_TRUE(window.read().events_state);
+    ASSERT_TRUE(read());
+    EXPECT_EQ(read()->at("mass"), (SettingValue{720, std::nullopt})) << "the global value";
+    EXPECT_EQ(read()->at("wing"), (SettingValue{5, std::nullopt})) << "the page's own value";
+
+    // A change of the global values reaches the detectors at the page's next drawing.
+    const auto store = window.app.global<ScriptSettingsEntity>().entity;
+    window.app.update(store, [](ScriptSettingsStore& values, auto& cx) {
+        ASSERT_TRUE(values.replace_values(
+            {{"mass", {800, std::nullopt}}, {"wing", {3, std::nullopt}}}, cx));
+    });
+    window.test_app.run_until_parked();
+    window.draw();
+    EXPECT_EQ(read()->at("mass"), (SettingValue{800, std::nullopt}));
+    EXPECT_EQ(read()->at("wing"), (SettingValue{5, std::nullopt}));
 }
 
 }  // namespace

@@ -78,6 +78,35 @@ TEST(PageTab, EnterCommitsAValidNameAndCancelKeepsTheOldOne) {
     EXPECT_FALSE(tab.page.read(tab.app).renaming);
 }
 
+TEST(PageTab, LeavingTheNameFieldCommitsLikeEnterAndCancelStillKeepsTheOldName) {
+    TabWindow tab;
+    const auto leave_field = [&] {
+        (void)tab.app.update_window(tab.handle, [](kui::Window& w, kui::App&) { w.blur(); });
+        tab.test_app.draw(tab.handle);
+        tab.test_app.run_until_parked();
+    };
+    tab.start_rename();
+    tab.type("Qualifying");
+    leave_field();
+    EXPECT_EQ(tab.page.read(tab.app).name, "Qualifying");
+    EXPECT_FALSE(tab.page.read(tab.app).renaming);
+
+    tab.start_rename();
+    tab.type("Other");
+    // The cancel action ends renaming, then takes the focus from the field.
+    tab.app.update(tab.page, [](TelemetryPage& p, auto& cx) { p.cancel_rename(cx); });
+    leave_field();
+    EXPECT_EQ(tab.page.read(tab.app).name, "Qualifying") << "a cancelled rename takes nothing";
+    EXPECT_FALSE(tab.page.read(tab.app).renaming);
+
+    // A blank name keeps the tab renaming when the field is left, as with Enter.
+    tab.start_rename();
+    tab.test_app.simulate_keystroke(tab.handle, "backspace");
+    leave_field();
+    EXPECT_EQ(tab.page.read(tab.app).name, "Qualifying");
+    EXPECT_TRUE(tab.page.read(tab.app).renaming);
+}
+
 TEST(PageTab, ABlankNameKeepsTheTabRenamingWithTheTypedText) {
     TabWindow tab;
     tab.start_rename();

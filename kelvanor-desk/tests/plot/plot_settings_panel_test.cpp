@@ -165,6 +165,52 @@ TEST(PlotSettingsPanel, ASliderReleasedOnItsTrackSetsItsTracesValue) {
     EXPECT_EQ(w.edited().axes[0].channels[1].smoothness, 0.0) << "only its own trace";
 }
 
+TEST(PlotSettingsPanel, AFillOpacityDragAppliesEachValueItPassesBeforeTheRelease) {
+    PanelWindow w;
+    std::vector<kui::Bounds> sliders;
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.role == kui::AccessRole::slider)
+            sliders.push_back(node.bounds);
+    std::ranges::sort(sliders, {}, [](const kui::Bounds& b) { return b.top(); });
+    ASSERT_EQ(sliders.size(), 6U);
+    // The first trace's fill opacity, its thumb at the track's start.
+    const kui::Point start = sliders[0].center();
+    w.test_app.simulate_mouse_down(w.handle, start);
+    w.test_app.simulate_mouse_move(w.handle, {start.x + 60, start.y});
+    w.settle();
+    const double dragged = w.edited().axes[0].channels[0].fill_opacity;
+    EXPECT_GT(dragged, 0.05) << "taken while the drag goes on";
+    w.test_app.simulate_mouse_move(w.handle, {start.x + 120, start.y});
+    w.settle();
+    const double further = w.edited().axes[0].channels[0].fill_opacity;
+    EXPECT_GT(further, dragged);
+    w.test_app.simulate_mouse_up(w.handle, {start.x + 120, start.y});
+    w.settle();
+    EXPECT_EQ(w.edited().axes[0].channels[0].fill_opacity, further);
+    EXPECT_EQ(w.edited().axes[0].channels[1].fill_opacity, 0.0) << "only its own trace";
+}
+
+TEST(PlotSettingsPanel, TheAxisGridIsChosenAndClearedBackToNoGrid) {
+    PanelWindow w;
+    const auto grid = [&] {
+        return w.panel->read(w.app).axes().at(0).read(w.app).settings().show_grid;
+    };
+    ASSERT_FALSE(grid());
+    ASSERT_EQ(w.texts("Don't show").size(), 1U);
+    w.click(w.texts("Don't show").front());
+    ASSERT_FALSE(w.texts("Full Grid").empty());
+    w.click(w.texts("Full Grid").back());
+    EXPECT_EQ(grid(), std::optional(plot_records::ShowAxisGrid::ShowGrid));
+    std::optional<kui::Point> clear;
+    for (const kui::SvgPrimitive* icon : w.window().scene().all<kui::SvgPrimitive>())
+        if (icon->path.view() == "icons/circle-x.svg")
+            clear = icon->bounds.center();
+    ASSERT_TRUE(clear) << "a chosen grid offers the clear button";
+    w.click(*clear);
+    EXPECT_EQ(grid(), std::nullopt);
+    EXPECT_EQ(w.texts("Don't show").size(), 1U);
+}
+
 PersistedTelemetryPlot math_channel_plot() {
     const std::string source =
         "return { name = 'boosted', inputs = { { name = 'v', kind = 'channel' } }, "

@@ -19,6 +19,7 @@
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
+#include "orsolt-ui/input/search_panel.hpp"
 #include "orsolt-ui/notification/notification.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "scripts_window/library_window.hpp"
@@ -231,6 +232,33 @@ TEST(ScriptLibraryWindow, TypingBackToTheSavedTextReadsAsSavedAgain) {
     int rounds = 0;  // well past the comparison's delay
     (void)w.run_until([&] { return ++rounds > 25; });
     EXPECT_TRUE(w.app.read(editor).dirty) << "a text that differs stays unsaved";
+}
+
+// Find opens the find-and-replace bar over the script, from the toolbar and from its shortcut
+// in the focused editor.
+TEST(ScriptLibraryWindow, FindOpensTheSearchBarOverTheScript) {
+    LibraryWindow w;
+    ASSERT_TRUE(w.click("speed.luau"));
+    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
+    const auto input = w.app.read(*w.editor()).input;
+    const auto panel_open = [&] {
+        const auto& panel = w.app.read(input).search_panel;
+        return panel && w.app.read(*panel).open;
+    };
+    ASSERT_TRUE(w.click("Find"));
+    EXPECT_TRUE(panel_open()) << "the toolbar's Find";
+    EXPECT_TRUE(w.shown("0/0")) << "the bar's match counter is drawn";
+
+    w.app.update(*w.app.read(input).search_panel,
+                 [&](orsolt::ui::SearchPanel& p, kui::Context<orsolt::ui::SearchPanel>& cx) {
+                     p.close(w.window(), cx);
+                 });
+    ASSERT_FALSE(panel_open());
+    w.app.read(input).focus_handle.focus(w.window());
+    w.draw();
+    EXPECT_TRUE(w.test_app.simulate_keystroke(w.handle, "ctrl-f"));
+    w.draw();
+    EXPECT_TRUE(panel_open()) << "the shortcut in the editor";
 }
 
 TEST(ScriptLibraryWindow, AScriptRemovedFromTheLibraryReadsAsChangedOnDisk) {

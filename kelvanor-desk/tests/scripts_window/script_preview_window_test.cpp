@@ -663,6 +663,42 @@ TEST(ScriptPreviewWindow, TheCloseButtonHidesTheShownPaneAndEndsItsRun) {
 
 // A worker that cannot start fails the run, the lap list and the channel list alike; the pane
 // says each failure's text once, wherever it came from.
+// With no outing listed the notice informs, whatever emptied the list; a busy answer over
+// listed outings warns.
+TEST(ScriptPreviewWindow, TheNoticeInformsWhileNoOutingIsListedEvenWhenTheListWasBusy) {
+    PreviewWindow w;
+    w.open("speed.luau", speed_script);
+    const auto notice_icon = [&](bool no_outings) {
+        w.app.update(w.app.read(w.editor()).preview,
+                     [&](ScriptPreview& p, kui::Context<ScriptPreview>& cx) {
+                         if (no_outings)
+                             p.outings = std::make_shared<const std::vector<PreviewOuting>>();
+                         p.outings_loading = false;
+                         p.running = false;
+                         p.result.reset();
+                         p.message = "The source catalog is busy.";
+                         p.failed_busy = true;
+                         cx.notify();
+                     });
+        w.test_app.draw(w.handle);
+        std::string icon;
+        for (const kui::SvgPrimitive* svg :
+             w.test_app.window(w.handle).scene().all<kui::SvgPrimitive>())
+            if (svg->path.view() == "icons/info.svg" ||
+                svg->path.view() == "icons/triangle-alert.svg" ||
+                svg->path.view() == "icons/circle-x.svg")
+                icon = std::string(svg->path.view());
+        return icon;
+    };
+    ASSERT_TRUE(w.click("Preview"));
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline && w.preview().outings_loading)
+        w.draw();
+    ASSERT_FALSE(w.preview().outings->empty()) << w.preview().message;
+    EXPECT_EQ(notice_icon(false), "icons/triangle-alert.svg");
+    EXPECT_EQ(notice_icon(true), "icons/info.svg");
+}
+
 TEST(ScriptPreviewWindow, AWorkerThatCannotStartIsSaidOnce) {
     // A folder nothing makes, so the program in it is never there.
     const auto worker =

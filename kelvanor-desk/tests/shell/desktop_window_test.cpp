@@ -727,6 +727,39 @@ TEST(DesktopWindow, ALayoutKeyOfALaterVersionIsPassedOverAndThePagesComeBack) {
     EXPECT_EQ(second.root().active_page(), 1U);
 }
 
+// A workspace whose saved pages share an identity (edited by hand, or written by a faulty
+// version) opens with the first page keeping it and the later one given a fresh identity.
+TEST(DesktopWindow, PagesSavedWithTheSameIdentityOpenWithIdentitiesOfTheirOwn) {
+    testing::TempFolder folder;
+    std::string id;
+    application::Uuid first_page;
+    {
+        DesktopWindow first(folder.path());
+        EXPECT_TRUE(first.test_app.simulate_keystroke(first.handle, "secondary-t"));
+        first.settle();
+        ASSERT_EQ(first.root().pages().size(), 2U);
+        first_page = first.root().pages()[0].id;
+        save_workspace_now(first.app);
+        id = *first.app.global<WorkspacesEntity>().entity.read(first.app).active;
+    }
+    const auto stored = workspace_file(folder.path() / "workspaces", id);
+    std::ifstream in(stored);
+    application::Json document = application::Json::parse(in);
+    in.close();
+    application::Json& pages = document["layout"]["pages"];
+    ASSERT_EQ(pages.size(), 2U);
+    ASSERT_EQ(pages[0]["id"], first_page.to_string());
+    pages[1]["id"] = pages[0]["id"];
+    std::ofstream(stored) << document.dump();
+
+    DesktopWindow second(folder.path());
+    ASSERT_EQ(second.root().pages().size(), 2U);
+    EXPECT_EQ(second.root().pages()[0].id, first_page);
+    EXPECT_NE(second.root().pages()[1].id, first_page);
+    EXPECT_FALSE(second.root().pages()[1].id.is_nil());
+    EXPECT_EQ(second.root().page_name(second.root().pages()[1], second.app), "New Page");
+}
+
 TEST(DesktopWindow, KeysReachThePagesAgainAfterSettingsOpenedFromATabsMenuIsClosed) {
     testing::TempFolder folder;
     DesktopWindow w(folder.path());

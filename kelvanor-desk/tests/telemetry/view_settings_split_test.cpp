@@ -5,8 +5,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <expected>
 #include <fstream>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/persistence/preferences_writer.hpp"
@@ -164,8 +167,24 @@ TEST(SplitSizesJson, WritesBothKeysAndReadsMissingOnesAsNone) {
     const auto read = PersistedForm<SplitSizes>::decode(Json::parse(R"({"below": 300})"));
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, (SplitSizes{.beside = {}, .below = 300}));
-    EXPECT_FALSE(PersistedForm<SplitSizes>::decode(Json::parse(R"({"beside": "wide"})")));
-    EXPECT_FALSE(PersistedForm<SplitSizes>::decode(Json::parse("[1, 2]")));
+}
+
+TEST(SplitSizesJson, TheStoredSplitIsReadByItsRecordInEitherForm) {
+    struct Case {
+        const char* text;
+        std::expected<SplitSizes, std::string> read;
+    };
+    const std::vector<Case> cases = {
+        {R"({"beside": 320, "below": null})", SplitSizes{.beside = 320, .below = {}}},
+        {R"({"beside": 1.0, "other": true})", SplitSizes{.beside = 1, .below = {}}},
+        {"{}", SplitSizes{}},
+        {"[]", SplitSizes{}},
+        {"[320, null]", SplitSizes{.beside = 320, .below = {}}},
+        {"[null, 300]", SplitSizes{.beside = {}, .below = 300}},
+        {R"({"beside": "320"})", std::unexpected(R"(invalid type: string "320", expected f32)")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PersistedForm<SplitSizes>::decode(Json::parse(c.text)), c.read) << c.text;
 }
 
 struct FakeTarget : DynamicSettingsView {

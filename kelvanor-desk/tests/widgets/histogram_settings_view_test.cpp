@@ -180,9 +180,41 @@ TEST(HistogramSettingsPanel, ShowsDisplayThenHistogramWithTheBoundsInTheChannels
     EXPECT_LT(histogram[0], weight[0]);
     EXPECT_LT(weight[0], count_axis[0]);
     EXPECT_EQ(panel.rows_of("km/h").size(), 2U) << "Min and Max name the channel's unit";
+    EXPECT_EQ(panel.rows_of("Selected Laps").size(), 1U) << "the lap scope's choice";
 
     HistogramPanel unitless(form);
     EXPECT_TRUE(unitless.rows_of("km/h").empty());
+}
+
+TEST(HistogramSettingsPanel, TheSmoothnessSliderAppliesEveryValueADragPassesAndEachKeyStep) {
+    PersistedHistogramWidget form;
+    form.buckets = 20;
+    HistogramPanel panel(form);
+    std::optional<kui::Bounds> slider;
+    for (const auto& node : panel.test_app.window(panel.handle).access_nodes())
+        if (node.info.role == kui::AccessRole::slider)
+            slider = node.bounds;
+    ASSERT_TRUE(slider) << "the channel section's smoothness slider (its thumb, at the start)";
+    // Along the track (the settings' field width) from the thumb.
+    const auto at = [&](float pixels) {
+        return kui::Point{slider->center().x + pixels, slider->center().y};
+    };
+    panel.test_app.simulate_mouse_down(panel.handle, at(0.0F));
+    panel.test_app.simulate_mouse_move(panel.handle, at(60.0F));
+    panel.test_app.run_until_parked();
+    const double dragged = panel.saved->channel.smoothness;
+    EXPECT_GT(dragged, 0.1) << "taken while the drag goes on";
+    panel.test_app.simulate_mouse_move(panel.handle, at(120.0F));
+    panel.test_app.run_until_parked();
+    const double further = panel.saved->channel.smoothness;
+    EXPECT_GT(further, dragged);
+    panel.test_app.simulate_mouse_up(panel.handle, at(120.0F));
+    panel.test_app.run_until_parked();
+    EXPECT_EQ(panel.saved->channel.smoothness, further) << "the release changes nothing further";
+    // The thumb keeps the focus the press gave it: a key step applies its value once.
+    ASSERT_TRUE(panel.test_app.simulate_keystroke(panel.handle, "right"));
+    panel.test_app.run_until_parked();
+    EXPECT_NEAR(panel.saved->channel.smoothness, further + 0.01, 1e-6);
 }
 
 }  // namespace

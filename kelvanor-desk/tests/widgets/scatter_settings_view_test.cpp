@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "kelvanor-desk/page/widget_settings_opening.hpp"
 #include "kelvanor-desk/widgets/scatter_settings_view.hpp"
@@ -15,6 +16,8 @@
 
 namespace kelvanor::desk::widgets {
 namespace {
+
+namespace saved_docs = application::records::workspace_document;
 
 TEST(ScatterYAxisLabel, UsesTheTrimmedNameOrTheAxisNumber) {
     EXPECT_EQ(scatter_y_axis_label("", 0), "Y axis 1");
@@ -120,6 +123,63 @@ TEST_F(ScatterSettingsOnRealLaps, TheXAxisAndTheSelectedYAxisEachShowTheirChanne
     // One channel block under "X axis", one in the page of the selected Y axis.
     EXPECT_EQ(drawn("Smoothness"), 2);
     EXPECT_EQ(drawn("Display unit"), 2);
+}
+
+// While the scatter's settings are open, its header's Settings is shown on, and only its.
+TEST_F(ScatterSettingsOnRealLaps, TheWidgetsHeaderShowsItsSettingsOnWhileTheyAreOpen) {
+    const auto scatter = testing::widget_views<ScatterView>(page->read(app), app).front();
+    std::optional<kui::Entity<TelemetryWidget>> widget;
+    for (const PageRow& row : page->read(app).rows)
+        if (row.widgets)
+            for (const auto& w : row.widgets->read(app).widgets)
+                if (w.read(app).content && w.read(app).content->entity_id() == scatter.id())
+                    widget = w;
+    ASSERT_TRUE(widget);
+    const auto settings_shown_on = [&] {
+        drawn("");
+        return std::ranges::count_if(test_app.window(handle).access_nodes(),
+                                     [](const kui::Window::AccessNode& node) {
+                                         return node.info.role == kui::AccessRole::button &&
+                                                node.info.label.view() == "Settings" &&
+                                                node.info.state.toggled == kui::Toggled::on;
+                                     });
+    };
+    EXPECT_EQ(settings_shown_on(), 0);
+    open_widget_settings(widget->downgrade(), test_app.window(handle), app);
+    EXPECT_EQ(settings_shown_on(), 1);
+}
+
+// The page's scatter saved with its styling out of the ranges the settings accept.
+struct ScatterSavedOutOfRange : testing::WidgetRowOnRealLaps {
+    PersistedTelemetryPage page_record() override {
+        PersistedTelemetryPage record = basic_telemetry_page_record();
+        for (auto& row : record.rows)
+            if (auto* widgets = std::get_if<saved_docs::PersistedTelemetryWidgetRow>(&row.value))
+                for (auto& widget : widgets->widgets)
+                    if (auto* scatter = std::get_if<SavedScatterWidget>(&widget.value)) {
+                        scatter->point_opacity = 5.0F;
+                        scatter->point_radius = std::numeric_limits<float>::quiet_NaN();
+                        scatter->current_radius = 0.5F;
+                    }
+        return record;
+    }
+};
+
+TEST_F(ScatterSavedOutOfRange, OpensWithItsStylingHeldAsDrawnSoLaterEditsAreTaken) {
+    std::optional<SavedScatterWidget> held;
+    for (const PageRow& row : page->read(app).rows)
+        if (row.widgets)
+            for (const auto& w : row.widgets->read(app).widgets)
+                if (const auto* scatter = std::get_if<SavedScatterWidget>(&w.read(app).saved.value))
+                    held = *scatter;
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->point_opacity, 1.0F);
+    EXPECT_EQ(held->point_radius, 1.5F) << "no number: the default";
+    EXPECT_EQ(held->current_radius, 1.5F);
+    // The settings' check of an edit (here, of the name) passes, where the saved 5 refused it.
+    SavedScatterWidget renamed = *held;
+    renamed.name = "Grip";
+    EXPECT_TRUE(check_scatter_form(renamed));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
@@ -161,6 +163,33 @@ TEST_P(StintOnRealLaps, LapsAndAxesFollowTheLapsOwnSamples) {
         GetParam() == wr::StintShow::trace ? "stint_trace.png" : "stint_per_lap.png"));
 }
 
+// Reference lines of an axis are drawn in the axis's display unit (km/h for speed here); a line
+// in a unit of another quantity cannot be placed and is left out.
+TEST_P(StintOnRealLaps, AnAxissReferenceLinesAreDrawnInItsDisplayUnit) {
+    auto stint = speed_stint(GetParam());
+    stint.axes[0].axis.reference_lines = {
+        {.value = 100, .unit = "km/h", .label = "100", .color_index = std::nullopt},
+        {.value = 10, .unit = "m/s", .label = "ten", .color_index = 8},
+        {.value = 3, .unit = "bar", .label = "pressure", .color_index = std::nullopt},
+        {.value = 50, .unit = std::nullopt, .label = "fifty", .color_index = 2},
+    };
+    open(stint);
+    ASSERT_TRUE(ready());
+    ASSERT_EQ(frame().reference_lines.size(), 1U);
+    const auto& lines = frame().reference_lines[0];
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_EQ(std::string(lines[0].label.view()), "100");
+    EXPECT_NEAR(lines[0].value, 100.0, 1e-9);
+    EXPECT_EQ(std::string(lines[1].label.view()), "ten");
+    EXPECT_NEAR(lines[1].value, 36.0, 1e-9);
+    EXPECT_EQ(std::string(lines[2].label.view()), "fifty");
+    EXPECT_NEAR(lines[2].value, 50.0, 1e-9);
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app,
+                                         GetParam() == wr::StintShow::trace
+                                             ? "stint_trace_reference_lines.png"
+                                             : "stint_per_lap_reference_lines.png"));
+}
+
 TEST_P(StintOnRealLaps, TheWheelZoomsTheTraceViewAndTheMiddleButtonResetsIt) {
     open(speed_stint(GetParam()));
     ASSERT_TRUE(ready());
@@ -227,6 +256,51 @@ TEST_P(StintOnRealLaps, ARightDragPansPastTheGraphAndEndsWhereverItIsReleased) {
     window.dispatch_mouse_move(kui::MouseMoveEvent{{400, graph_y}, kui::MouseButton::right, {}});
     test_app.run_until_parked();
     EXPECT_EQ(view()->read(app).view_window(), panned);
+}
+
+// A mouse wheel turned over the zoomed trace view zooms it again under "Zoom" and moves it
+// sideways, keeping its span, under "Scroll".
+TEST_P(StintOnRealLaps, TheWheelOverTheGraphFollowsThePlotWheelSetting) {
+    if (GetParam() == wr::StintShow::per_lap)
+        GTEST_SKIP() << "the per-lap chart does not move";
+    open(speed_stint(GetParam()));
+    ASSERT_TRUE(ready());
+    for (const PlotWheel setting : {PlotWheel::Zoom, PlotWheel::Scroll}) {
+        SCOPED_TRACE(setting == PlotWheel::Zoom ? "Zoom" : "Scroll");
+        app.update(
+            app.global<AppSettingsEntity>().entity,
+            [&](AppSettings& s, kui::Context<AppSettings>& cx) { set_plot_wheel(s, cx, setting); });
+        const StintWheel zoom_in{.dx = 0,
+                                 .dy = 5,
+                                 .lines = true,
+                                 .line_height_px = 10,
+                                 .command = true,
+                                 .shift = false,
+                                 .wheel_pans = false,
+                                 .pointer_x = 700};
+        app.update(*view(), [&](widgets::StintView& v, auto&) {
+            (void)v.reset_zoom();
+            (void)v.scroll(zoom_in);
+        });
+        test_app.draw(handle);
+        const auto before = view()->read(app).view_window();
+        ASSERT_TRUE(before);
+        const float graph_y = 900.0F - 60.0F;  // inside the widget row at the bottom
+        test_app.window(handle).dispatch_scroll_wheel({.position = {700, graph_y},
+                                                       .delta = kui::ScrollDelta::lines({0, 3}),
+                                                       .modifiers = {}});
+        test_app.run_until_parked();
+        const auto after = view()->read(app).view_window();
+        ASSERT_TRUE(after);
+        const double span_before = before->second - before->first;
+        const double span_after = after->second - after->first;
+        if (setting == PlotWheel::Zoom) {
+            EXPECT_NE(span_after, span_before) << "the wheel zooms";
+        } else {
+            EXPECT_NEAR(span_after, span_before, span_before * 1e-9) << "the span is kept";
+            EXPECT_NE(after->first, before->first) << "the view moved sideways";
+        }
+    }
 }
 
 TEST_P(StintOnRealLaps, AClickShowsTheHoveredLap) {
@@ -310,6 +384,37 @@ TEST_P(StintOnRealLaps, DistancesAreInThePersonsUnitSystem) {
         EXPECT_TRUE(hover_line) << "the hover read-out's lap and distance";
         test_app.simulate_mouse_move(handle, {2, 2});
     }
+}
+
+// An axis with the full grid, its values and a reference line draws them in both views: the
+// line's tag and the axis's value labels.
+TEST_P(StintOnRealLaps, TheAxisDrawsItsValuesAndReferenceLines) {
+    auto stint = speed_stint(GetParam());
+    auto& axis = stint.axes[0].axis;
+    axis.show_grid = application::records::plot::ShowAxisGrid::ShowGrid;
+    axis.axis_values = true;
+    // Limits that hold the line in both views: the per-lap means lie below the top speed.
+    axis.min_auto = axis.max_auto = false;
+    axis.min = 0.0;
+    axis.max = 300.0;
+    axis.reference_lines.push_back({.value = 150.0, .unit = std::nullopt, .label = "Vmax"});
+    open(stint);
+    ASSERT_TRUE(ready());
+    test_app.draw(handle);
+    bool tag = false;
+    int numbers = 0;
+    for (const kui::TextPrimitive* text :
+         test_app.window(handle).scene().all<kui::TextPrimitive>()) {
+        const std::string line(text->line.text());
+        tag = tag || line.find("Vmax") != std::string::npos;
+        numbers += !line.empty() && std::isdigit(static_cast<unsigned char>(line.front())) ? 1 : 0;
+    }
+    EXPECT_TRUE(tag) << "the reference line's tag";
+    EXPECT_GE(numbers, 3) << "the axis's values";
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app,
+                                         GetParam() == wr::StintShow::trace
+                                             ? "stint_reference_line_trace.png"
+                                             : "stint_reference_line_per_lap.png"));
 }
 
 TEST_P(StintOnRealLaps, AWidgetWithoutAChannelSaysSo) {

@@ -165,10 +165,15 @@ TEST_F(TableOnRealLaps, ASortHeaderClickSortsTheWidgetAndCyclesItsDirection) {
     const auto sort = [&] {
         return std::get<wr::PersistedTableWidget>(widget().read(app).saved.value).sort;
     };
+    // Each sort is a change of the workspace, saved like any other change of the page.
+    std::size_t page_changes = 0;
+    const auto heard = app.subscribe<PageChanged>(
+        *page, [&](const auto&, const PageChanged&, kui::App&) { ++page_changes; });
     const std::uint64_t preparations = view()->read(app).preparations();
     for (const auto direction : {wr::SortDirection::descending, wr::SortDirection::ascending}) {
         const auto at = centre_of("table-sort-time");
         ASSERT_TRUE(at);
+        const std::size_t changes_before = page_changes;
         test_app.simulate_mouse_down(handle, *at);
         test_app.simulate_mouse_up(handle, *at);
         test_app.run_until_parked();
@@ -176,14 +181,38 @@ TEST_F(TableOnRealLaps, ASortHeaderClickSortsTheWidgetAndCyclesItsDirection) {
         ASSERT_TRUE(sort());
         EXPECT_EQ(sort()->column.value.index(), 1U);
         EXPECT_EQ(sort()->direction, direction);
+        EXPECT_GT(page_changes, changes_before) << "the page heard of the new sort";
     }
     const auto at = centre_of("table-sort-time");
+    const std::size_t changes_before = page_changes;
     test_app.simulate_mouse_down(handle, *at);
     test_app.simulate_mouse_up(handle, *at);
     test_app.run_until_parked();
     EXPECT_FALSE(sort());
+    EXPECT_GT(page_changes, changes_before) << "the page heard the sort go";
     test_app.draw(handle);
     EXPECT_EQ(view()->read(app).preparations(), preparations) << "a sort only orders the rows";
+}
+
+// Renaming the table or resizing it in its row keeps its prepared rows; another column does not.
+TEST_F(TableOnRealLaps, ARenameOrAResizeKeepsThePreparedRows) {
+    test_app.draw(handle);
+    const std::uint64_t preparations = view()->read(app).preparations();
+    const auto edit = [&](auto change) {
+        app.update(widget(), [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
+            change(std::get<wr::PersistedTableWidget>(w.saved.value));
+            cx.notify();
+        });
+        for (int i = 0; i < 3; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    };
+    edit([](wr::PersistedTableWidget& table) { table.name = "Renamed"; });
+    edit([](wr::PersistedTableWidget& table) { table.width *= 2.0F; });
+    EXPECT_EQ(view()->read(app).preparations(), preparations);
+    edit([](wr::PersistedTableWidget& table) { table.metrics.push_back(table.metrics.front()); });
+    EXPECT_GT(view()->read(app).preparations(), preparations) << "a new column is new cells";
 }
 
 // A library script that keeps the largest value of the lap, declaring its result's unit.
@@ -525,6 +554,23 @@ TEST_F(AllLapsTable, GroupsTheOutingsLapsAndFoldsTheirGroups) {
     EXPECT_TRUE(view()->read(app).group_expanded(key));
 }
 
+// A group of an outing imported from a cloud download carries the cloud icon; others do not.
+TEST_F(AllLapsTable, AnOutingFromTheCloudIsMarkedInItsGroupHeader) {
+    const auto cloud_icons = [&] {
+        test_app.draw(handle);
+        return std::ranges::count_if(test_app.window(handle).scene().all<kui::SvgPrimitive>(),
+                                     [](const kui::SvgPrimitive* icon) {
+                                         return icon->path.view() == "icons/figma-cloud.svg";
+                                     });
+    };
+    EXPECT_EQ(cloud_icons(), 0);
+    app.update(*outing, [](LoadedOuting& o, auto& cx) {
+        o.download = application::Json::object();
+        cx.notify();
+    });
+    EXPECT_EQ(cloud_icons(), 1);
+}
+
 // The header's fold toggles say what a click does: a new outing's group is open, its laps
 // closed; with one lap open the laps are not all open yet, and a click opens every one.
 TEST_F(AllLapsTable, TheFoldTogglesSayWhatAClickDoes) {
@@ -612,6 +658,27 @@ TEST_F(LongAllLapsTable, DraggingTheRowsScrollbarScrollsTheRows) {
     test_app.draw(handle);
     EXPECT_LT(scroll.offset().y, -100.0F) << "the rows move further than the thumb";
     EXPECT_EQ(view()->read(app).scroll_x_px(), 0.0F) << "the columns stay put";
+}
+
+// An in- or out-lap's label tells, under a resting pointer, that the lap is partial.
+TEST_F(LongAllLapsTable, APartialLapsLabelSaysSoUnderThePointer) {
+    const auto rows = partial_lap_rows();
+    ASSERT_FALSE(rows.empty());
+    const auto hint_shown = [&] {
+        for (const kui::TextPrimitive* text :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            if (text->line.text() == "Partial lap")
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(hint_shown());
+    const kui::Bounds label = rows.front();
+    test_app.simulate_mouse_move(
+        handle, {label.left() + label.size.width / 2, label.top() + label.size.height / 2});
+    test_app.advance_clock(std::chrono::milliseconds(700));
+    test_app.run_until_parked();
+    test_app.draw(handle);
+    EXPECT_TRUE(hint_shown());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "kelvanor-desk/widgets/map_strokes.hpp"
 #include "kelvanor-desk/widgets/track_map_best_sectors.hpp"
 #include "kelvanor-desk/widgets/track_map_painting.hpp"
@@ -152,6 +153,27 @@ TEST_F(BestSectorsMap, TheTrackIsDrawnBySectorInTheComparisonsColours) {
     EXPECT_TRUE(shows(handle, made->title)) << "the header reads its title";
 }
 
+// The outing's bests come from its regular laps alone: an in- or out-lap sets no best sector.
+TEST_F(BestSectorsMap, OnlyRegularLapsOfTheOutingsSetTheBests) {
+    const widgets::BestSectorInputs inputs = widgets::best_sector_inputs(app);
+    ASSERT_EQ(inputs.outings.size(), 1u);
+    std::vector<std::uint64_t> regular;
+    std::size_t complete = 0;
+    for (const auto& lap : outing->read(app).laps) {
+        const RevisionedLap& held = lap.read(app);
+        if (!held.complete)
+            continue;
+        ++complete;
+        if ((*held.lap)->lap_type().is_regular())
+            regular.push_back(lap.id());
+    }
+    ASSERT_LT(regular.size(), complete) << "the recording has complete laps that are not regular";
+    std::vector<std::uint64_t> listed;
+    for (const widgets::SectorLap& lap : inputs.outings.front().laps)
+        listed.push_back(lap.id);
+    EXPECT_EQ(listed, regular) << complete << " complete laps";
+}
+
 TEST(SectorPickReach, IsHalfTheDrawnLineAndSixDesignPixels) {
     struct Case {
         float line_width;
@@ -216,10 +238,16 @@ TEST_F(BestSectorsMap, ASectorSwapMakesSideBsLapTheReferenceAndSideAsTheHighligh
     };
     widgets::BestSectorComparison comparison;
     comparison.sectors = {{side(0), side(1)}};
+    app.update(app.global<CursorEntity>().entity,
+               [](CursorState& c, CursorContext& cx) { set_value(c, cx, 12345.0, 0); });
     ASSERT_TRUE(widgets::swap_in_sector(comparison, 0, app));
     draw();
     EXPECT_EQ(selection().reference->id(), lap(1).id());
     EXPECT_EQ(highlighted_lap(selection())->id(), lap(0).id());
+    // The cursor went to where the sector starts in the new reference lap.
+    const auto span = sector_span(app, 0);
+    ASSERT_TRUE(span);
+    EXPECT_DOUBLE_EQ(cursor().value, span->first);
     EXPECT_EQ(selection().entries.size(), 2U) << "both laps were listed already";
     // A sector outside the comparison, or one without a lap on a side, changes nothing.
     EXPECT_FALSE(widgets::swap_in_sector(comparison, 1, app));

@@ -406,6 +406,22 @@ TEST(TrackMapLineWidths, ACarWidthBandGrowsWithTheCarOnScreenAboveItsFloor) {
     EXPECT_FLOAT_EQ(widgets::lap_band_px(style, at_scale(10.0)), 6.0F);
 }
 
+// The sectors of the best-sectors colouring are outlined only over satellite imagery, the
+// outline 3 design pixels wider than the band, and neighbouring bands leave a gap.
+TEST(TrackMapLineWidths, BestSectorsAreOutlinedOnlyOverImageryAndTheirBandsLeaveAGap) {
+    wr::PersistedTrackMapWidget map;
+    map.color_mode = wr::TrackMapColorMode::best_sectors;
+    map.channel_line_width = 6.0F;
+    EXPECT_FLOAT_EQ(widgets::map_paint_style(map, 14.0F).sector_outline_px, 0.0F);
+    map.satellite_visible = true;
+    const widgets::MapPaintStyle style = widgets::map_paint_style(map, 14.0F);
+    EXPECT_FLOAT_EQ(style.sector_px, 10.0F);
+    EXPECT_FLOAT_EQ(style.sector_outline_px, 13.0F);
+    EXPECT_FLOAT_EQ(style.sector_gap_px, 4.0F) << "neighbouring bands are 4 px apart";
+    map.channel_line_width = 0.2F;  // a 1 px band: the gap's floor of 3 design pixels
+    EXPECT_FLOAT_EQ(widgets::map_paint_style(map, 14.0F).sector_gap_px, 3.0F);
+}
+
 TEST(TrackMapNesting, APointMovesAlongTheNormalOfItsRunsDirectionAndGapsStay) {
     using Points = widgets::ScreenPoints;
     // Heading right on screen, then down after the gap: the normal (-dy, dx) points down,

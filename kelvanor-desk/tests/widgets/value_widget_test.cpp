@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk/page/widget_settings_opening.hpp"
 #include "kelvanor-desk/widgets/value_settings_view.hpp"
 #include "kelvanor-desk/widgets/value_widget_view.hpp"
@@ -158,6 +159,77 @@ TEST_F(ScriptValueWidgetOnRealLaps, AFailingScriptShowsAnErrorAndNoValue) {
         EXPECT_EQ(entry.text, "error");
         EXPECT_FALSE(entry.value.has_value());
     }
+}
+
+constexpr std::string_view scaled_peak_script = R"(return { kind = "aggregation", name = "peak",
+  inputs = { { name = "gain", kind = "number", setting = "Gain", default = 1 } },
+  init = function(inputs) return { peak = -math.huge } end,
+  on_sample = function(state, s, inputs)
+    if s.value ~= nil and s.value > state.peak then state.peak = s.value end
+  end,
+  result = function(state, inputs) return state.peak * inputs.gain end })";
+
+// The script runs with the global script settings, the page's own values over them, and runs
+// again when either changes.
+TEST_F(ScriptValueWidgetOnRealLaps, AScriptAggregationReadsTheGlobalSettingsUnderThePagesOwn) {
+    install_script_settings(app, {});
+    open_with(std::string(scaled_peak_script));
+    const auto views = values();
+    ASSERT_EQ(views.size(), 2U);
+    const auto top = settled(views[1]).entries.at(0).value;
+    ASSERT_TRUE(top.has_value());
+    const auto peak = [&] {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        return settled(views[0]).entries.at(0).value.value_or(0.0);
+    };
+    EXPECT_NEAR(peak(), *top, 1e-6) << "the declared default";
+
+    app.update(
+        app.global<ScriptSettingsEntity>().entity,
+        [](ScriptSettingsStore& store, kui::Context<ScriptSettingsStore>& cx) {
+            ASSERT_TRUE(store.replace_values({{"Gain", {.value = 2.0, .unit = std::nullopt}}}, cx)
+                            .has_value());
+        });
+    EXPECT_NEAR(peak(), 2 * *top, 1e-6) << "the global value";
+
+    app.update(*page, [](TelemetryPage& shown, kui::Context<TelemetryPage>& cx) {
+        shown.set_setting_overrides(std::make_shared<const ScriptSettings>(ScriptSettings{
+                                        {"Gain", {.value = 3.0, .unit = std::nullopt}}}),
+                                    false, cx);
+    });
+    EXPECT_NEAR(peak(), 3 * *top, 1e-6) << "the page's own value";
+}
+
+// The page's event detectors read the same settings: the global ones, the page's own over them.
+TEST_F(ScriptValueWidgetOnRealLaps, ThePagesDetectorsReadTheGlobalSettingsUnderThePagesOwn) {
+    install_script_settings(app, {});
+    open_with(std::string(scaled_peak_script));
+    const auto detectors_read = [&]() -> std::optional<double> {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        const auto& events = page->read(app).events_state;
+        if (!events)
+            return std::nullopt;
+        const auto& settings = events->read(app).settings;
+        if (!settings || !settings->contains("Gain"))
+            return std::nullopt;
+        return settings->at("Gain").value;
+    };
+    EXPECT_EQ(detectors_read(), std::nullopt);
+    app.update(
+        app.global<ScriptSettingsEntity>().entity,
+        [](ScriptSettingsStore& store, kui::Context<ScriptSettingsStore>& cx) {
+            ASSERT_TRUE(store.replace_values({{"Gain", {.value = 2.0, .unit = std::nullopt}}}, cx)
+                            .has_value());
+        });
+    EXPECT_EQ(detectors_read(), 2.0) << "a global value";
+    app.update(*page, [](TelemetryPage& shown, kui::Context<TelemetryPage>& cx) {
+        shown.set_setting_overrides(std::make_shared<const ScriptSettings>(ScriptSettings{
+                                        {"Gain", {.value = 3.0, .unit = std::nullopt}}}),
+                                    false, cx);
+    });
+    EXPECT_EQ(detectors_read(), 3.0) << "the page's own value";
 }
 
 // The page's widget whose view is `view`.

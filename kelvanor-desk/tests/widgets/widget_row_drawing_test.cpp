@@ -82,6 +82,25 @@ TEST_F(WidgetRowOnRealLaps, ThePointerOverAPathHoversThereAndGivesItUpAwayFromTh
     EXPECT_FALSE(cursor().hover.has_value());
 }
 
+// Changes the saved form of the page's scatter whose view is `view`, as its settings do; false
+// when no widget of the page draws that view.
+template <class F>
+bool edit_scatter(const kui::Entity<TelemetryPage>& page, kui::EntityId view, kui::App& app,
+                  F&& edit) {
+    for (const PageRow& row : page.read(app).rows)
+        if (row.widgets)
+            for (const auto& w : row.widgets->read(app).widgets)
+                if (w.read(app).content && w.read(app).content->entity_id() == view) {
+                    app.update(w, [&](TelemetryWidget& widget, kui::Context<TelemetryWidget>& cx) {
+                        edit(std::get<application::records::widgets::SavedScatterWidget>(
+                            widget.saved.value));
+                        cx.notify();
+                    });
+                    return true;
+                }
+    return false;
+}
+
 TEST_F(WidgetRowOnRealLaps, TheGForcesScatterPairsBothChannelsOfEveryLap) {
     const auto scatters = widget_views<widgets::ScatterView>(page->read(app), app);
     ASSERT_EQ(scatters.size(), 1U);
@@ -96,6 +115,39 @@ TEST_F(WidgetRowOnRealLaps, TheGForcesScatterPairsBothChannelsOfEveryLap) {
     for (const auto& s : samples)
         inside += std::abs(s.x) <= 2.5 && s.y >= -2.5 && s.y <= 1.5 ? 1 : 0;
     EXPECT_GT(inside, samples.size() * 9 / 10) << "values are in g";
+}
+
+// Coloured by lap, each lap has its own colour; coloured by outing, both laps of the one outing
+// take the outing's colour.
+TEST_F(WidgetRowOnRealLaps, TheScatterColoursItsLapsByLapOrByOuting) {
+    const auto scatters = widget_views<widgets::ScatterView>(page->read(app), app);
+    ASSERT_EQ(scatters.size(), 1U);
+    const auto colours = [&] {
+        std::vector<kui::Hsla> out;
+        for (const widgets::ScatterLap& lap : scatters.front().read(app).frame().laps)
+            out.push_back(lap.colour);
+        return out;
+    };
+    const auto by_lap = colours();
+    ASSERT_EQ(by_lap.size(), 2U);
+    EXPECT_NE(by_lap[0], by_lap[1]);
+
+    app.update(app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& s, SelectionContext& cx) {
+        (void)outing_color_index(s, outing->id());  // as loading the outing gives it one
+        set_outing_color(s, cx, outing->id(), 3);
+    });
+    ASSERT_TRUE(edit_scatter(*page, scatters.front().id(), app,
+                             [](application::records::widgets::SavedScatterWidget& scatter) {
+                                 scatter.color_by = application::records::widgets::ColorBy::outing;
+                             }));
+    for (int i = 0; i < 3; ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    const auto by_outing = colours();
+    ASSERT_EQ(by_outing.size(), 2U);
+    EXPECT_EQ(by_outing[0], lap_color(3));
+    EXPECT_EQ(by_outing[1], lap_color(3));
 }
 
 TEST_F(WidgetRowOnRealLaps, ThePointerOverAScatterPointHoversItsLapAndValues) {
@@ -137,6 +189,40 @@ TEST_F(WidgetRowOnRealLaps, ThePointerOverAScatterPointHoversItsLapAndValues) {
     // Outside the plot, nothing is hovered.
     test_app.simulate_mouse_move(handle, {area.right() + 1.0F, area.top() + 1.0F});
     EXPECT_FALSE(view.read(app).hover().has_value());
+}
+
+// The hover follows the points drawn under a resting pointer: when the X range moves every
+// point out of the plot, the next paint leaves nothing hovered without a pointer move.
+TEST_F(WidgetRowOnRealLaps, AScatterHoverFollowsThePointsDrawnUnderARestingPointer) {
+    const auto scatters = widget_views<widgets::ScatterView>(page->read(app), app);
+    ASSERT_EQ(scatters.size(), 1U);
+    const auto& view = scatters.front();
+    test_app.draw(handle);
+    const widgets::ScatterFrame frame = view.read(app).frame();
+    ASSERT_FALSE(frame.laps.empty());
+    const widgets::ScatterLap lap = frame.laps.back();
+    const ScatterSample point = (*lap.samples)[lap.samples->size() / 2];
+    const kui::Bounds area = view.read(app).plot_area();
+    const auto at = widgets::scatter_pixel(frame, lap.axis, area, point.x, point.y);
+    ASSERT_TRUE(at && area.contains(*at));
+    test_app.simulate_mouse_move(handle, *at);
+    ASSERT_TRUE(view.read(app).hover().has_value());
+
+    ASSERT_TRUE(edit_scatter(
+        *page, view.id(), app, [](application::records::widgets::SavedScatterWidget& scatter) {
+            auto axis = application::records::widgets::upgrade_saved_scatter(scatter).x_axis;
+            axis.min = 100.0;
+            axis.max = 200.0;
+            axis.min_auto = false;
+            axis.max_auto = false;
+            scatter.x_axis = axis;
+        }));
+    for (int i = 0; i < 3; ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    EXPECT_DOUBLE_EQ(view.read(app).frame().x_range.first, 100.0);
+    EXPECT_FALSE(view.read(app).hover().has_value()) << "no point lies under the pointer now";
 }
 
 }  // namespace
@@ -296,6 +382,34 @@ TEST_F(FollowingMap, TheMapKeepsTheReferenceLapsCarInTheMiddle) {
         EXPECT_NEAR(car.x, panel.bounds.center().x, 1.0) << x;
         EXPECT_NEAR(car.y, panel.bounds.center().y, 1.0) << x;
     }
+}
+
+// The lap the live car drives is followed while it is shown, before the reference lap; once it
+// is no longer the live lap, the reference lap is followed again.
+TEST_F(FollowingMap, TheLiveLapsCarIsFollowedBeforeTheReferenceLaps) {
+    const auto maps = widget_views<widgets::TrackMapView>(page->read(app), app);
+    ASSERT_FALSE(maps.empty());
+    const auto& map = maps.front();
+    const widgets::TrackMapFrame& drawn = map.read(app).frame();
+    ASSERT_GE(drawn.laps.size(), 2U);
+    const std::uint64_t reference = drawn.laps.at(1).lap.identity;
+    const std::uint64_t live = drawn.laps.at(0).lap.identity;
+    const SelectedLaps& laps = app.global<SelectedLapsEntity>().entity.read(app);
+    const LapHandle second = laps.find(reference)->lap;
+    app.update(app.global<SelectedLapsEntity>().entity,
+               [&](SelectedLaps& s, SelectionContext& cx) { set_reference(s, cx, second, 0); });
+    const auto followed_identity = [&]() -> std::optional<std::uint64_t> {
+        test_app.draw(handle);
+        const auto followed = map.read(app).followed_lap(app);
+        if (!followed)
+            return std::nullopt;
+        return map.read(app).frame().laps.at(*followed).lap.identity;
+    };
+    EXPECT_EQ(followed_identity(), reference);
+    app.global_mut<LiveLapRoles>().followed_lap = live;
+    EXPECT_EQ(followed_identity(), live) << "the live car";
+    app.global_mut<LiveLapRoles>().followed_lap.reset();
+    EXPECT_EQ(followed_identity(), reference);
 }
 
 constexpr std::string_view speed_histogram_json = R"({

@@ -2,6 +2,7 @@
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "orsolt-ui/theme/theme.hpp"
 
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window_options.hpp"
@@ -71,7 +72,8 @@ GalleryInputs make_gallery_inputs(kui::Window& window, kui::App& app) {
     auto name = gallery_text_input("Orsolt Telemetry", "Enter a name", window, app);
     auto unavailable = gallery_text_input("Unavailable", "", window, app);
     auto notes = app.new_entity<InputState>([&](kui::Context<InputState>& c) {
-        InputState state = InputState::make(window, c).multi_line(3, 3, 6);
+        // Ctrl+F opens the search in the field, as its label says.
+        InputState state = InputState::make(window, c).multi_line(3, 3, 6).searchable(true);
         // Long notes wrap at the field's width rather than scroll sideways.
         state.mode.soft_wrap = true;
         return std::move(state).default_value(std::string(gallery_notes_sample));
@@ -204,10 +206,24 @@ kui::AnyElement Gallery::render(kui::Window& window, kui::Context<Gallery>& cx) 
     return kui::into_any(std::move(window_view));
 }
 
-std::expected<kui::WindowHandle, kui::UiError> open_design_gallery(kui::App& app) {
+kui::WindowOptions design_gallery_window_options(
+    float root_size_px, const std::optional<kui::Bounds>& primary_display) {
     kui::WindowOptions options;
     options.title = kui::SharedString(gallery_window_title);
-    options.size = {1280, 900};
+    options.size = {root_size_px * gallery_width_rems, root_size_px * gallery_height_rems};
+    options.position = kui::Point{0, 0};
+    if (primary_display) {
+        const kui::Point centre = primary_display->center();
+        options.position =
+            kui::Point{centre.x - options.size.width / 2, centre.y - options.size.height / 2};
+    }
+    return options;
+}
+
+std::expected<kui::WindowHandle, kui::UiError> open_design_gallery(kui::App& app) {
+    const auto primary = app.primary_display();
+    const kui::WindowOptions options = design_gallery_window_options(
+        Theme::global(app).font_size, primary ? std::optional(primary->bounds) : std::nullopt);
     return app.open_window(options, [](kui::Window& window, kui::App& a) {
         auto gallery = a.new_entity<Gallery>(
             [&](kui::Context<Gallery>& cx) { return Gallery::make(window, cx); });

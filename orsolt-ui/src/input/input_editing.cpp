@@ -316,6 +316,32 @@ void InputState::on_delete_to_next_word_end(kui::Window& window, kui::Context<In
     cx.notify();
 }
 
+// With nothing selected, deletes to the edge of the cursor's line; at that edge already, the line
+// break beyond it goes, joining the two lines. A selection is deleted as it stands.
+void InputState::on_delete_to_end_of_line(kui::Window& window, kui::Context<InputState>& cx) {
+    std::optional<kui::Utf16Range> range;
+    if (selected_range.empty()) {
+        std::size_t end = end_of_line();
+        if (end == cursor())
+            end = std::min(end + 1, text_.len());
+        range = utf16_range_of(text_, ByteRange{cursor(), end});
+    }
+    replace_text_in_range(range, "", window, cx);
+    blink_cursor.pause(cx);
+}
+
+void InputState::on_delete_to_beginning_of_line(kui::Window& window, kui::Context<InputState>& cx) {
+    std::optional<kui::Utf16Range> range;
+    if (selected_range.empty()) {
+        std::size_t start = start_of_line();
+        if (start == cursor())
+            start = start > 0 ? start - 1 : 0;
+        range = utf16_range_of(text_, ByteRange{start, cursor()});
+    }
+    replace_text_in_range(range, "", window, cx);
+    blink_cursor.pause(cx);
+}
+
 void InputState::on_copy(kui::Window&, kui::Context<InputState>& cx) {
     if (!selected_range.empty() && !is_masked)
         cx.app().write_to_clipboard(kui::ClipboardItem{selected_text()});
@@ -341,7 +367,8 @@ void InputState::on_paste(kui::Window& window, kui::Context<InputState>& cx) {
 
 void InputState::on_enter(bool secondary, bool shift, kui::Window& window,
                           kui::Context<InputState>& cx) {
-    if (is_multi_line() && !secondary)
+    // Both enters break a line of a multi-line input; subscribers still tell them apart.
+    if (is_multi_line())
         replace_text_in_range(std::nullopt, "\n" + line_break_indentation(), window, cx);
     cx.emit(
         InputEvent{.kind = InputEvent::Kind::press_enter, .secondary = secondary, .shift = shift});

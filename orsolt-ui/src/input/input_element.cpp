@@ -8,6 +8,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/search_panel.hpp"
 #include "orsolt-ui/input/text_input_element.hpp"
+#include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/menu/native_context_menu.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 
@@ -42,14 +43,10 @@ void with_editing_listeners(kui::Div& r, Weak weak, bool multi_line) {
     listen<input::Backspace>(r, weak,
                              [](auto&, InputState& s, W& w, C& c) { s.on_backspace(w, c); });
     listen<input::Delete>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_delete(w, c); });
-    listen<input::DeleteToBeginningOfLine>(r, weak, [](auto&, InputState& s, W& w, C& c) {
-        s.select_to(s.line_range_at(s.cursor()).start, c);
-        (void)s.replace_text_in_range(std::nullopt, "", w, c);
-    });
-    listen<input::DeleteToEndOfLine>(r, weak, [](auto&, InputState& s, W& w, C& c) {
-        s.select_to(s.line_range_at(s.cursor()).end, c);
-        (void)s.replace_text_in_range(std::nullopt, "", w, c);
-    });
+    listen<input::DeleteToBeginningOfLine>(
+        r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_delete_to_beginning_of_line(w, c); });
+    listen<input::DeleteToEndOfLine>(
+        r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_delete_to_end_of_line(w, c); });
     listen<input::DeleteToPreviousWordStart>(r, weak, [](auto&, InputState& s, W& w, C& c) {
         s.on_delete_to_previous_word_start(w, c);
     });
@@ -92,12 +89,10 @@ void with_motion_listeners(kui::Div& r, Weak weak) {
     listen<input::MoveHome>(r, weak,
                             [](auto&, InputState& s, W& w, C& c) { s.on_move_home(w, c); });
     listen<input::MoveEnd>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_move_end(w, c); });
-    listen<input::MovePageUp>(r, weak, [](auto&, InputState& s, W& w, C& c) {
-        s.collapse_to(0, ScrollStep::backward, w, c);
-    });
-    listen<input::MovePageDown>(r, weak, [](auto&, InputState& s, W& w, C& c) {
-        s.collapse_to(s.text_len(), ScrollStep::forward, w, c);
-    });
+    listen<input::MovePageUp>(r, weak,
+                              [](auto&, InputState& s, W& w, C& c) { s.on_move_page_up(w, c); });
+    listen<input::MovePageDown>(
+        r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_move_page_down(w, c); });
     listen<input::MoveToStart>(r, weak, [](auto&, InputState& s, W& w, C& c) {
         s.collapse_to(0, ScrollStep::backward, w, c);
     });
@@ -154,6 +149,20 @@ void with_clipboard_listeners(kui::Div& r, Weak weak) {
     swallow<input::ShowCharacterPalette>(r);
 }
 
+// A code editor sits on the editor background of the highlight theme, else on "selected", so
+// that it reads as a page of code rather than a field.
+std::optional<kui::Hsla> code_editor_fill(const InputState& state, const kui::App& app) {
+    if (state.mode.kind != InputModeKind::code_editor || state.disabled)
+        return std::nullopt;
+    const Theme& theme = Theme::global(app);
+    if (theme.highlight_theme) {
+        constexpr std::size_t editor_background = 0;
+        if (const auto& fill = theme.highlight_theme->style.editor[editor_background])
+            return *fill;
+    }
+    return design::design_color("selected");
+}
+
 float field_height_rems(SizeStep size) {
     return size.kind == SizeStep::Kind::xsmall ? design::design_geometry("compact_tile")
                                                : design::design_geometry("control");
@@ -181,12 +190,16 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
         .items_center()
         .key_context("Input")
         .track_focus(focus)
-        .cursor(kui::CursorStyle::ibeam)
         .role(kui::AccessRole::text_input)
         .aria_text_value(kui::SharedString(state.shown_text()))
         .aria_disabled(state.disabled)
-        .px(kui::rems(design::design_geometry("field_gap")))
         .gap(gap_.value_or(kui::DefiniteLength(kui::rems(4.f / 14))));
+    // A disabled field takes no typing, so it shows no I-beam.
+    if (!state.disabled)
+        row.cursor(kui::CursorStyle::ibeam);
+    // The border is drawn inside the padding, so the text starts where it does without one.
+    const float border_rems = appearance_ && bordered_ ? design::design_geometry("border") : 0.f;
+    row.px(kui::rems(design::design_geometry("input_padding") - border_rems));
     if (!state.is_multi_line()) {
         if (size_.kind == SizeStep::Kind::pixels)
             row.h(kui::px(size_.pixels));
@@ -201,12 +214,16 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
     design::ControlColors colors =
         design::design_control_colors("input", state.disabled ? "disabled" : "normal");
     if (appearance_) {
-        row.bg(colors.background)
+        row.bg(code_editor_fill(state, app).value_or(colors.background))
             .text_color(colors.foreground)
             .rounded(kui::px(Theme::global(app).radius));
     }
     if (bordered_)
         row.border(kui::rems(design::design_geometry("border"))).border_color(colors.border);
+    // The pointer over an enabled field darkens its border, unless the owner gave it a border
+    // colour of its own (an error's red) or the focus border already shows.
+    if (bordered_ && !state.disabled && !(focused && focus_bordered_) && !style_.border_color_value)
+        row = field_hover(std::move(row));
     // Code lines up in columns only in the monospaced face of the Code role.
     if (state.mode.kind == InputModeKind::code_editor)
         row.font_family(design::design_type_spec(design::TypeRole::Code).font_family);
@@ -218,11 +235,19 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
         w.stop_propagation();
     });
     row.on_scroll_wheel([weak](const kui::ScrollWheelEvent& e, kui::Window& w, kui::App& a) {
+        bool moved = false;
         (void)a.update(weak, [&](InputState& s, kui::Context<InputState>& cx) {
-            kui::Point d = e.delta.pixel_delta(w.line_height());
-            s.update_scroll_offset(kui::Point{s.scroll_offset.x + d.x, s.scroll_offset.y + d.y},
-                                   cx);
+            const kui::Pixels line = s.last_layout && s.last_layout->line_height > 0
+                                         ? s.last_layout->line_height
+                                         : w.line_height();
+            const kui::Point d = e.delta.pixel_delta(line);
+            const kui::Point old = s.scroll_offset;
+            s.update_scroll_offset(kui::Point{old.x + d.x, old.y + d.y}, cx);
+            moved = s.scroll_offset.x != old.x || s.scroll_offset.y != old.y;
         });
+        // Text at its scroll limit leaves the wheel to the scroll area around it.
+        if (moved)
+            w.stop_propagation();
     });
     with_editing_listeners(row, weak, state.is_multi_line());
     with_motion_listeners(row, weak);

@@ -5,6 +5,7 @@
 
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/input/open_popup_query.hpp"
+#include "orsolt-ui/input/rope_ext.hpp"
 #include "orsolt-ui/locale/localized_texts.hpp"
 #include "orsolt-ui/menu/native_context_menu.hpp"
 #include "ui-framework/window.hpp"
@@ -45,7 +46,8 @@ void InputState::on_mouse_down(const kui::MouseDownEvent& event, kui::Window& wi
     std::size_t offset = index_for_mouse_position(event.position);
     bool primary = event.button == kui::MouseButton::left;
     if (primary && event.click_count >= 3) {
-        selected_range = line_range_at(offset);
+        // The whole line of the text, a CR before its line feed included.
+        selected_range = orsolt::ui::line_range_at(text_, offset);
         selection_reversed = false;
         selected_word_range.reset();
     } else if (primary && event.click_count == 2) {
@@ -91,14 +93,31 @@ void InputState::show_context_menu(const kui::MouseDownEvent& event, std::size_t
     }
 }
 
-void InputState::on_drag_move(kui::Point position, kui::Context<InputState>& cx) {
+void InputState::on_drag_move(kui::Point position, kui::Window& window,
+                              kui::Context<InputState>& cx) {
     if (!selecting)
         return;
+    drag_position = position;
     select_to(index_for_mouse_position(position), cx);
     scroll_to(cursor(), ScrollStep::wrapped, cx);
+    // Only text that scrolls vertically scrolls by itself; the zones are the text area's edges.
+    if (is_multi_line() && last_layout)
+        auto_scroll_update(auto_scroll.state, auto_scroll.task, cx, position.y,
+                           last_layout->bounds.origin.y, last_layout->bounds.size.height,
+                           window.rem_size());
+}
+
+bool InputState::auto_scroll_tick(float speed, kui::Context<InputState>& cx) {
+    update_scroll_offset(kui::Point{scroll_offset.x, scroll_offset.y + speed}, cx);
+    if (drag_position)
+        select_to(index_for_mouse_position(*drag_position), cx);
+    cx.notify();
+    return true;
 }
 
 void InputState::on_mouse_up(kui::Context<InputState>& cx) {
+    auto_scroll_stop(*auto_scroll.state, auto_scroll.task);
+    drag_position.reset();
     if (!selecting)
         return;
     selecting = false;

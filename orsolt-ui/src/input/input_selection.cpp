@@ -12,6 +12,7 @@
 #include "ui-framework/window.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace orsolt::ui {
@@ -55,8 +56,27 @@ void InputState::select_all(kui::Context<InputState>& cx) {
     cx.notify();
 }
 
+const LaidOutLine* InputState::laid_out_row(std::size_t display_row) const {
+    if (!last_layout || display_row < last_layout->first_row ||
+        display_row - last_layout->first_row >= last_layout->lines.size())
+        return nullptr;
+    return &last_layout->lines[display_row - last_layout->first_row];
+}
+
 void InputState::update_cursor_context() {
-    // Nothing depends on the cursor's place yet beyond what the next paint reads.
+    preferred_position.reset();
+    const std::size_t at = cursor();
+    const std::size_t row = display_row_of_offset(at);
+    const LaidOutLine* laid = laid_out_row(row);
+    // A caret drawn at the end of a wrapped row aims from there, not from the next row's start.
+    if (at_line_end && laid != nullptr && laid->start == at && row > 0)
+        if (const LaidOutLine* above = laid_out_row(row - 1); above && !above->last_row)
+            laid = above;
+    if (laid == nullptr || at < laid->start)
+        return;
+    const std::size_t column = std::min(shown_column(laid->start, at), laid->shape.len());
+    preferred_position = PreferredPosition{
+        .x = laid->shape.x_for_index(column), .column = at - laid->start, .offset = at};
 }
 
 void InputState::scroll_to(std::size_t offset, ScrollStep, kui::Context<InputState>& cx) {
@@ -114,8 +134,8 @@ void InputState::on_select_up(kui::Window&, kui::Context<InputState>& cx) {
 void InputState::on_select_down(kui::Window&, kui::Context<InputState>& cx) {
     if (!is_multi_line())
         return;
-    std::size_t line = line_of(cursor());
-    select_to(line + 1 < line_count() ? line_end(line + 1) : text_.len(), cx);
+    // Across the line break and one character into the next row; the column is not kept.
+    select_to(next_boundary(std::min(end_of_line() + 1, text_.len())), cx);
 }
 
 void InputState::on_move_left(kui::Window& window, kui::Context<InputState>& cx) {
@@ -130,8 +150,12 @@ void InputState::on_move_right(kui::Window& window, kui::Context<InputState>& cx
     collapse_to(to, ScrollStep::forward, window, cx);
 }
 
-void InputState::move_vertically(int lines, bool, kui::Window& window,
+void InputState::move_vertically(std::ptrdiff_t rows, kui::Window& window,
                                  kui::Context<InputState>& cx) {
+    // A run of vertical moves keeps aiming at the x where it began, through short rows too.
+    if (!preferred_position || preferred_position->offset != cursor())
+        update_cursor_context();
+    const std::optional<PreferredPosition> aim = preferred_position;
     // By display rows: a wrapped line is walked row by row, a fold is stepped over whole.
     DisplayPoint point = wrapper.offset_to_display_point(lined_text(), cursor());
     // A caret drawn at the end of a wrapped row moves from that row, not from the next.
@@ -140,22 +164,28 @@ void InputState::move_vertically(int lines, bool, kui::Window& window,
         point.column = wrapper.row(point.row).length();
     }
     const std::size_t row = display_row_of_wrapped_row(point.row);
-    if (lines < 0 && row == 0) {
-        collapse_to(0, ScrollStep::backward, window, cx);
-        return;
-    }
-    if (lines > 0 && row + 1 >= display_row_count()) {
-        collapse_to(text_.len(), ScrollStep::forward, window, cx);
-        return;
-    }
-    const std::size_t target = wrapped_row_of_display(lines < 0 ? row - 1 : row + 1);
+    const std::size_t last_row = display_row_count() > 0 ? display_row_count() - 1 : 0;
+    // Past the first or the last row the cursor stays on it, at the aimed x.
+    const std::size_t steps = static_cast<std::size_t>(rows < 0 ? -rows : rows);
+    const std::size_t to_row = rows < 0 ? (row > steps ? row - steps : 0)
+                                        : std::min(row + std::min(steps, last_row), last_row);
+    const std::size_t target = wrapped_row_of_display(to_row);
     const std::size_t line = wrapper.line_of_row(target);
-    const std::size_t offset =
-        snap_offset(text_,
-                    std::min(wrapper.display_point_to_offset(lined_text(), target, point.column),
-                             line_end(line)),
-                    SnapSide::before);
-    collapse_to(offset, lines < 0 ? ScrollStep::backward : ScrollStep::forward, window, cx);
+    std::size_t offset = 0;
+    const LaidOutLine* laid = laid_out_row(to_row);
+    if (aim && laid != nullptr) {
+        offset = std::min(offset_of_shown_column(laid->start, laid->shape.index_for_x(aim->x)),
+                          line_end(line));
+    } else {
+        const std::size_t column = aim ? aim->column : point.column;
+        offset =
+            std::min(wrapper.display_point_to_offset(lined_text(), target, column), line_end(line));
+    }
+    offset = snap_offset(text_, offset, SnapSide::before);
+    collapse_to(offset, rows < 0 ? ScrollStep::backward : ScrollStep::forward, window, cx);
+    if (aim)
+        preferred_position =
+            PreferredPosition{.x = aim->x, .column = aim->column, .offset = offset};
     // Landing on the end of a row its line goes on after: the caret stays on that row.
     const ByteRange target_row = wrapper.row(target);
     const bool row_goes_on =
@@ -169,7 +199,10 @@ void InputState::on_move_up(kui::Window& window, kui::Context<InputState>& cx) {
         window.propagate();
         return;
     }
-    move_vertically(-1, false, window, cx);
+    // A selection first collapses onto its start, and the move goes on from there.
+    if (!selected_range.empty())
+        collapse_to(selected_range.start, ScrollStep::backward, window, cx);
+    move_vertically(-1, window, cx);
 }
 
 void InputState::on_move_down(kui::Window& window, kui::Context<InputState>& cx) {
@@ -177,7 +210,38 @@ void InputState::on_move_down(kui::Window& window, kui::Context<InputState>& cx)
         window.propagate();
         return;
     }
-    move_vertically(1, false, window, cx);
+    if (!selected_range.empty())
+        collapse_to(selected_range.end, ScrollStep::forward, window, cx);
+    move_vertically(1, window, cx);
+}
+
+std::size_t InputState::rows_per_page() const {
+    if (!last_layout || !(last_layout->line_height > 0))
+        return 0;
+    const float rows = last_layout->bounds.size.height / last_layout->line_height;
+    if (!(rows >= 1))
+        return 0;
+    return rows >= static_cast<float>(PTRDIFF_MAX / 2) ? PTRDIFF_MAX / 2
+                                                       : static_cast<std::size_t>(rows);
+}
+
+void InputState::on_move_page_up(kui::Window& window, kui::Context<InputState>& cx) {
+    // A single-line input leaves the page keys to the view around it, as it does up and down.
+    if (!is_multi_line()) {
+        window.propagate();
+        return;
+    }
+    if (const std::size_t rows = rows_per_page(); rows > 0)
+        move_vertically(-static_cast<std::ptrdiff_t>(rows), window, cx);
+}
+
+void InputState::on_move_page_down(kui::Window& window, kui::Context<InputState>& cx) {
+    if (!is_multi_line()) {
+        window.propagate();
+        return;
+    }
+    if (const std::size_t rows = rows_per_page(); rows > 0)
+        move_vertically(static_cast<std::ptrdiff_t>(rows), window, cx);
 }
 
 std::optional<ByteRange> InputState::wrapped_row_at_cursor() const {
@@ -220,6 +284,7 @@ void InputState::on_move_end(kui::Window& window, kui::Context<InputState>& cx) 
     collapse_to(end_of_line(), ScrollStep::forward, window, cx);
     // At the end of a wrapped row the caret is drawn there, not at the start of the next.
     at_line_end = true;
+    update_cursor_context();
 }
 
 void InputState::on_focus(kui::Context<InputState>& cx) {

@@ -127,13 +127,24 @@ std::string_view masked_text(std::string_view text, std::string& out) {
     return out;
 }
 
-std::size_t digit_count(std::size_t n) {
-    std::size_t digits = 1;
-    while (n >= 10) {
-        n /= 10;
-        ++digits;
-    }
-    return digits;
+// The characters of the line number field: five for texts under 10 000 lines, one more for
+// each further digit, and at most eight.
+std::size_t line_number_field(std::size_t lines) {
+    if (lines < 10'000)
+        return 5;
+    if (lines < 100'000)
+        return 6;
+    if (lines < 1'000'000)
+        return 7;
+    return 8;
+}
+
+// The line's number right-aligned in the field, padded with spaces.
+std::string line_number_text(std::size_t line, std::size_t field) {
+    std::string number = std::to_string(line + 1);
+    if (number.size() < field)
+        number.insert(0, field - number.size(), ' ');
+    return number;
 }
 
 // The rectangles of `range` over the visible lines, moved right by the lines' alignment shift.
@@ -338,10 +349,13 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
     layout.text_align = state.text_align;
 
     bool numbered = state.mode.kind == InputModeKind::code_editor && state.mode.line_numbers;
+    const std::size_t number_field = line_number_field(state.line_count());
     if (numbered) {
-        kui::Pixels em = app.text_system().em_advance(text_style_.font,
-                                                      text_style_.font_size_px(window.rem_size()));
-        layout.gutter_width = em * static_cast<float>(digit_count(state.line_count()) + 1) +
+        // As wide as the widest number could be, so the text does not move as lines are added.
+        const std::string widest(number_field, '+');
+        layout.gutter_width = shape_text(widest, theme.colors.values[theme_entry::muted_text],
+                                         text_style_, window, app)
+                                  .width() +
                               gutter_gap_rems * window.rem_size();
     }
     layout.text_origin = {bounds.origin.x + state.scroll_offset.x, bounds.origin.y};
@@ -462,7 +476,7 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
                 numbers.emplace_back();
                 continue;
             }
-            numbers.push_back({shape_text(std::to_string(line.row + 1),
+            numbers.push_back({shape_text(line_number_text(line.row, number_field),
                                           line.row == *layout.cursor_row ? active : plain,
                                           text_style_, window, app)});
         }

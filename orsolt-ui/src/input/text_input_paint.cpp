@@ -230,7 +230,7 @@ void TextInputElement::paint_layout(kui::Bounds bounds, TextInputLayout& layout,
         if (phase != kui::DispatchPhase::bubble || !e.dragging() || !focus.is_focused(w))
             return;
         (void)a.update(weak, [&](InputState& s, kui::Context<InputState>& cx) {
-            s.on_drag_move(e.position, cx);
+            s.on_drag_move(e.position, w, cx);
         });
     });
     window.on_mouse_up(

@@ -17,6 +17,9 @@ namespace {
 struct OpenMenu {
     std::optional<kui::Point> at;
     std::shared_ptr<PopupMenuNavigation> navigation;
+    // The entries, built once per right click, in the first frame after it (so that they see
+    // what the same press changed, a row it selected).
+    std::optional<PopupMenu> menu;
 };
 
 struct OpenAt {
@@ -31,6 +34,7 @@ void open_menu_at(const std::shared_ptr<OpenMenu>& open, kui::Point at, kui::Win
         if (auto o = weak.lock()) {
             o->at.reset();
             o->navigation.reset();
+            o->menu.reset();
         }
     });
 }
@@ -126,8 +130,16 @@ kui::Div ContextMenu::render(kui::Window& window, kui::App& app) && {
     if (!open->at || !open->navigation || !builder_)
         return wrapper;
     std::shared_ptr<PopupMenuNavigation> nav = open->navigation;
-    auto surface =
-        closing_menu_surface((*builder_)(PopupMenu(id_.hash()), window, app), nav, window, app);
+    if (!open->menu)
+        open->menu = (*builder_)(PopupMenu(id_.hash()), window, app);
+    if (open->menu->items().empty()) {
+        // Nothing to choose: no menu and no layer, and the focus goes back after this frame.
+        app.defer([nav, handle = window.handle()](kui::App& a) {
+            (void)a.update_window(handle, [&](kui::Window& w, kui::App& in) { nav->close(w, in); });
+        });
+        return wrapper;
+    }
+    auto surface = closing_menu_surface(*open->menu, nav, window, app);
     if (surface) {
         wrapper.child(wheel_shield(window));
         const kui::Pixels margin = window.rem_size() * window_margin_rems;

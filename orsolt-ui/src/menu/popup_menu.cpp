@@ -317,8 +317,11 @@ void listen_for_keys(kui::Div& surface, std::shared_ptr<PopupMenuNavigation> nav
             PopupMenuNavigation& level = deepest_level(*nav);
             if (!level.selected || !level.items)
                 return;
+            if (*level.selected >= level.items->size())
+                return;
+            // A disabled entry reached by the pointer or the wrap to row 0 runs nothing.
             const PopupMenuItem& item = (*level.items)[*level.selected];
-            if (item.handler)
+            if (item.handler && !item.disabled)
                 (*item.handler)(kui::ClickEvent{}, w, a);
         });
     surface.on_action<ui::Cancel>([nav](const ui::Cancel&, kui::Window& w, kui::App& a) {
@@ -349,14 +352,23 @@ void close_after_choosing(PopupMenu& menu, const std::shared_ptr<PopupMenuNaviga
     }
 }
 
-// Opens a submenu row's submenu when the pointer comes to rest on it, and closes any open one
-// when it comes to another row.
-kui::HoverHandler hover_opens_submenu(std::weak_ptr<PopupMenuNavigation> weak, std::size_t index,
-                                      bool is_submenu) {
+// The pointer and the keyboard share one selection: the row under the pointer is the one that
+// "enter" runs, and leaving it clears the selection. A submenu row stays selected when the
+// pointer leaves it (on its way into the submenu) and opens its submenu; coming to another row
+// closes any open one.
+kui::HoverHandler hover_selects_row(std::weak_ptr<PopupMenuNavigation> weak, std::size_t index,
+                                    bool is_submenu) {
     return [weak, index, is_submenu](bool over, kui::Window& w, kui::App& a) {
         auto level = weak.lock();
-        if (!over || !level)
+        if (!level)
             return;
+        if (!over) {
+            if (!is_submenu && level->selected == index)
+                level->selected.reset();
+            w.refresh();
+            return;
+        }
+        level->selected = index;
         if (is_submenu)
             open_submenu(*level, index, false, w, a);
         else if (level->submenu)
@@ -437,9 +449,10 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
                 (*handler)(e, w, a);
             };
         }
+        if (navigation)
+            r.on_hover = hover_selects_row(navigation, i, is_submenu && !r.disabled);
         if (navigation && !r.disabled) {
             std::weak_ptr<PopupMenuNavigation> weak = navigation;
-            r.on_hover = hover_opens_submenu(weak, i, is_submenu);
             if (is_submenu)
                 r.on_click = [weak, i](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
                     if (auto level = weak.lock())

@@ -16,6 +16,8 @@ namespace {
 
 // The surface keeps this far from the trigger and from the window's edges.
 constexpr float surface_gap_rems = 4.f / 14;
+// The surface keeps this far inside the window's edges, in rems (8 px at the 14 px root size).
+constexpr float window_margin_rems = 8.f / 14;
 
 }  // namespace
 
@@ -99,10 +101,20 @@ kui::AnyElement Popover::render(kui::Window& window, kui::App& app) && {
     if (trigger_builder_)
         trigger_ = (*trigger_builder_)(app.read(state).open);
     if (trigger_) {
+        anchor.capture_any_mouse_down(
+            [state](const kui::MouseDownEvent&, kui::Window&, kui::App& a) {
+                a.update(state, [](PopoverState& s, kui::Context<PopoverState>&) {
+                    s.open_at_press = s.open;
+                });
+            });
         anchor.child(std::move(*trigger_))
-            .on_click([state](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+            .on_click([state](const kui::ClickEvent& e, kui::Window& w, kui::App& a) {
                 a.update(state, [&](PopoverState& s, kui::Context<PopoverState>& cx) {
-                    s.toggle_open(w, cx);
+                    const bool was_open = e.is_keyboard() ? s.open : s.open_at_press;
+                    if (was_open)
+                        s.dismiss(w, cx);
+                    else if (!s.open)
+                        s.toggle_open(w, cx);
                 });
             });
     }
@@ -110,14 +122,7 @@ kui::AnyElement Popover::render(kui::Window& window, kui::App& app) && {
     if (s.open && content_) {
         kui::AnyView view = content_view(state, *content_, window, app);
         auto surface = floating_surface(kui::div(), app);
-        surface.id("surface")
-            .key_context("Popover")
-            .track_focus(s.focus_handle)
-            .absolute()
-            .top(kui::relative(1))
-            .left(kui::px(0))
-            .mt(kui::rems(surface_gap_rems))
-            .block_mouse();
+        surface.id("surface").key_context("Popover").track_focus(s.focus_handle).block_mouse();
         if (style_)
             surface.refine_style(*style_);
         // Escape closes the popover; every other action goes on to the elements around it.
@@ -125,9 +130,26 @@ kui::AnyElement Popover::render(kui::Window& window, kui::App& app) && {
             a.update(state,
                      [&](PopoverState& st, kui::Context<PopoverState>& cx) { st.dismiss(w, cx); });
         });
+        // A press anywhere else closes the popover and still reaches what it fell on.
+        surface.on_mouse_down_out([state](const kui::MouseDownEvent&, kui::Window& w, kui::App& a) {
+            a.update(state,
+                     [&](PopoverState& st, kui::Context<PopoverState>& cx) { st.dismiss(w, cx); });
+        });
         surface.child(view);
-        // Painted above the rest of the window.
-        anchor.child(kui::deferred(std::move(surface)).priority(1));
+        // Hung below the trigger's bottom-left corner, moved back inside the window where it
+        // would cross an edge, and painted above the rest of the window.
+        // The hanger is as wide as the window, so the surface takes its own width however
+        // narrow the trigger; it paints nothing and takes no presses.
+        auto hanger = kui::div();
+        hanger.absolute()
+            .top(kui::relative(1))
+            .left(kui::px(0))
+            .w(kui::px(window.viewport_size().width))
+            .mt(kui::rems(surface_gap_rems))
+            .child(kui::anchored()
+                       .margin(window.rem_size() * window_margin_rems)
+                       .child(std::move(surface)));
+        anchor.child(kui::deferred(std::move(hanger)).priority(1));
     }
     root.child(std::move(anchor));
     return kui::into_any(std::move(root));

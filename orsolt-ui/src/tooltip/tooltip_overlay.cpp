@@ -2,6 +2,7 @@
 // next to its element once the tooltip's size is known.
 
 #include "orsolt-ui/tooltip/tooltip_overlay.hpp"
+#include "orsolt-ui/animation/transition.hpp"
 
 #include "ui-framework/animation.hpp"
 #include "ui-framework/div.hpp"
@@ -54,11 +55,6 @@ constexpr auto enter_duration = std::chrono::milliseconds(150);
 constexpr float slide_row_rems = 10.f / 14;
 // How far below its place an entering tooltip starts.
 constexpr float enter_rise_rems = 4.f / 14;
-
-float ease_out_cubic(float t) {
-    t = std::clamp(t, 0.f, 1.f);
-    return 1 - std::pow(1 - t, 3.f);
-}
 
 float ease_in_out_cubic(float t) {
     t = std::clamp(t, 0.f, 1.f);
@@ -190,23 +186,23 @@ kui::AnyElement TooltipOverlay::render(kui::Window& window, kui::Context<Tooltip
                                                            anchor.origin.y) < slide_row_rems * rem;
         if (same_row) {
             const float from = previous_anchor_->center().x - anchor.center().x;
-            animated = kui::into_any(kui::with_animation(
-                std::move(content), kui::ElementId("tooltip-slide", generation_),
-                kui::Animation(slide_duration).with_easing(ease_in_out_cubic),
-                [from](kui::Div d, float t) {
-                    return std::move(d).left(kui::px(from * (1 - t)));
-                }));
+            // From the old tooltip's place to the new one's, easing in and out.
+            Transition slide = transition_new(slide_duration);
+            slide.easing = std::make_shared<const kui::Easing>(ease_in_out_cubic);
+            slide.steps.push_back({TransitionProperty::left, from, 0});
+            animated = kui::into_any(with_transition(std::move(content),
+                                                     kui::ElementId("tooltip-slide", generation_),
+                                                     std::move(slide)));
         } else {
             animated = kui::into_any(std::move(content));
         }
     } else {
         const float rise = enter_rise_rems * rem;
-        animated = kui::into_any(
-            kui::with_animation(std::move(content), kui::ElementId("tooltip-enter", generation_),
-                                kui::Animation(enter_duration).with_easing(ease_out_cubic),
-                                [rise](kui::Div d, float t) {
-                                    return std::move(d).top(kui::px(rise * (1 - t))).opacity(t);
-                                }));
+        // Rising into place while it fades in.
+        Transition enter = transition_opacity(transition_new(enter_duration), 0, 1);
+        enter.steps.insert(enter.steps.begin(), {TransitionProperty::top, rise, 0});
+        animated = kui::into_any(with_transition(
+            std::move(content), kui::ElementId("tooltip-enter", generation_), std::move(enter)));
     }
     layer.child(kui::deferred(TooltipLayer(std::move(animated), anchor)).priority(2));
     return kui::into_any(std::move(layer));

@@ -125,13 +125,19 @@ TEST(ButtonIcon, DrawsTheGlyphAtTheChosenSizeInTheTextColour) {
     EXPECT_FLOAT_EQ(glyphs[0]->color.l, 1);
     EXPECT_EQ(glyphs[1]->path, kui::SharedString(spinner_default_icon));
     EXPECT_FLOAT_EQ(glyphs[1]->bounds.size.width, design::design_geometry("icon_glyph") * 14);
-    // The loader turns: a quarter of its period later it stands a quarter turn on.
+    // The loader turns, eased: slow at first (an eighth of a turn after a quarter of its period),
+    // half a turn at half its period.
     float before = glyphs[1]->rotation_radians;
     t.advance_clock(spinner_turn / 4);
     t.draw(handle);
     glyphs = t.window(handle).scene().all<kui::SvgPrimitive>();
     ASSERT_EQ(glyphs.size(), 2u);
-    EXPECT_NEAR(glyphs[1]->rotation_radians - before, 3.14159265f / 2, 1e-3);
+    EXPECT_NEAR(glyphs[1]->rotation_radians - before, 3.14159265f / 4, 1e-3);
+    t.advance_clock(spinner_turn / 4);
+    t.draw(handle);
+    glyphs = t.window(handle).scene().all<kui::SvgPrimitive>();
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_NEAR(glyphs[1]->rotation_radians - before, 3.14159265f, 1e-3);
 }
 
 }  // namespace

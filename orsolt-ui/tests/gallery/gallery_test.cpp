@@ -14,6 +14,31 @@ namespace {
 
 struct GalleryTest : testing::GalleryFixture {};
 
+// 1180 x 900 px at the 14 px root size, following the root size, centred on the primary display
+// or at the origin without one.
+TEST(GalleryWindow, IsSizedByTheRootSizeAndCentredOnThePrimaryDisplay) {
+    const struct {
+        float root_px;
+        std::optional<kui::Bounds> display;
+        kui::Size size;
+        kui::Point position;
+    } cases[] = {
+        {14, kui::Bounds{{0, 0}, {1920, 1080}}, {1180, 900}, {370, 90}},
+        {14, kui::Bounds{{1920, 0}, {1280, 1024}}, {1180, 900}, {1970, 62}},
+        {14, std::nullopt, {1180, 900}, {0, 0}},
+        {7, std::nullopt, {590, 450}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        const kui::WindowOptions options = design_gallery_window_options(c.root_px, c.display);
+        EXPECT_FLOAT_EQ(options.size.width, c.size.width) << c.root_px;
+        EXPECT_FLOAT_EQ(options.size.height, c.size.height) << c.root_px;
+        ASSERT_TRUE(options.position.has_value());
+        EXPECT_FLOAT_EQ(options.position->x, c.position.x);
+        EXPECT_FLOAT_EQ(options.position->y, c.position.y);
+        EXPECT_EQ(options.title, kui::SharedString(gallery_window_title));
+    }
+}
+
 TEST_F(GalleryTest, OpensTitledWithItsSamplesInTheirFirstStates) {
     kui::WindowHandle window = open_gallery();
     EXPECT_EQ(test_app.window(window).title(), kui::SharedString(gallery_window_title));
@@ -27,6 +52,7 @@ TEST_F(GalleryTest, OpensTitledWithItsSamplesInTheirFirstStates) {
     EXPECT_EQ(app.read(gallery.select).selected_texts(), std::vector<kui::SharedString>{"Speed"});
     EXPECT_TRUE(app.read(gallery.searchable_select).selected_values.empty());
     EXPECT_TRUE(app.read(gallery.searchable_select).searchable);
+    EXPECT_TRUE(app.read(gallery.notes_input).is_searchable) << "Notes, Ctrl+F opens search";
     EXPECT_EQ(app.read(app.read(gallery.searchable_select).list).delegate.items.size(), 6u);
 }
 

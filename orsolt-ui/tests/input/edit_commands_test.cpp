@@ -88,6 +88,7 @@ TEST(EditCommands, EnterInACodeEditorRepeatsTheLinesIndentation) {
         const char* text;
         std::size_t cursor;
         const char* expected;
+        const char* key = "enter";
     };
     const Case cases[] = {
         {"four spaces at the line's end", Kind::code, "    x = 1", 9, "    x = 1\n    "},
@@ -95,6 +96,9 @@ TEST(EditCommands, EnterInACodeEditorRepeatsTheLinesIndentation) {
         {"a line of the middle", Kind::code, "a\n  b\nc", 5, "a\n  b\n  \nc"},
         {"no indentation", Kind::code, "x", 1, "x\n"},
         {"a plain input breaks only the line", Kind::plain, "    x", 5, "    x\n"},
+        {"the secondary enter breaks the line too", Kind::plain, "ab", 1, "a\nb",
+         "secondary-enter"},
+        {"and indents in a code editor", Kind::code, "  ab", 3, "  a\n  b", "secondary-enter"},
     };
     for (const Case& c : cases) {
         InputWindow w;
@@ -106,7 +110,7 @@ TEST(EditCommands, EnterInACodeEditorRepeatsTheLinesIndentation) {
             return s;
         });
         w.focus();
-        EXPECT_TRUE(w.key("enter")) << c.what;
+        EXPECT_TRUE(w.key(c.key)) << c.what;
         EXPECT_EQ(w.s().text(), c.expected) << c.what;
     }
 }

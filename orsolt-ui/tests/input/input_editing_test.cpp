@@ -360,12 +360,24 @@ TEST(InputEditing, TheScrollOffsetIsClampedByModeAndAlignment) {
     }
 }
 
+// The wheel that moves the text stops there; at the text's limit it reaches the scroll area
+// around the input.
 TEST(InputEditing, TheWheelScrollsAMultiLineInputWithinItsText) {
     InputWindow w;
     std::string text;
     for (int i = 0; i < 100; ++i)
         text += "line " + std::to_string(i) + "\n";
-    w.open([&](InputState s) { return std::move(s).multi_line(4, 4, 4).default_value(text); });
+    int outer_wheels = 0;
+    w.open([&](InputState s) { return std::move(s).multi_line(4, 4, 4).default_value(text); },
+           [&](kui::Entity<InputState> s) {
+               return kui::into_any(
+                   kui::div()
+                       .p(kui::px(10))
+                       .on_scroll_wheel([&](const kui::ScrollWheelEvent&, kui::Window&, kui::App&) {
+                           ++outer_wheels;
+                       })
+                       .child(Input(std::move(s)).style(kui::StyleRefinement().w(kui::px(300)))));
+           });
     w.update([](InputState& s, kui::Window& win, Ctx& c) {
         s.collapse_to(0, ScrollStep::wrapped, win, c);
     });
@@ -382,11 +394,16 @@ TEST(InputEditing, TheWheelScrollsAMultiLineInputWithinItsText) {
     w.draw();
     EXPECT_LT(w.s().scroll_offset.y, 0);
     EXPECT_GT(w.s().last_layout->first_line, 5u);
+    EXPECT_EQ(outer_wheels, 0) << "a wheel that moved the text stops at the input";
     e.delta = kui::ScrollDelta::lines({0, 1000});
     (void)w.app.update_window(w.handle,
                               [&](kui::Window& win, kui::App&) { win.dispatch_scroll_wheel(e); });
     w.draw();
     EXPECT_EQ(w.s().scroll_offset.y, 0) << "never above the first line";
+    EXPECT_EQ(outer_wheels, 0);
+    (void)w.app.update_window(w.handle,
+                              [&](kui::Window& win, kui::App&) { win.dispatch_scroll_wheel(e); });
+    EXPECT_EQ(outer_wheels, 1) << "at the first line the wheel goes on outwards";
 }
 
 TEST(InputEditing, CollapseClampsAndClearsTheLineEndFlag) {
@@ -420,9 +437,12 @@ TEST(InputEditing, KitActionsReachTheFocusedInputAndPassItWhenUnfocused) {
     EXPECT_EQ(w.s().selected_range, (ByteRange{0, 4}));
     EXPECT_TRUE(w.key("shift-left"));
     EXPECT_EQ(w.s().selected_range, (ByteRange{0, 3}));
-    // A single-line input leaves tab, up, down and escape to the window.
+    // A single-line input leaves tab, up, down, the page keys and escape to the window.
     EXPECT_FALSE(w.key("tab"));
     EXPECT_FALSE(w.key("up"));
+    EXPECT_FALSE(w.key("pagedown"));
+    EXPECT_FALSE(w.key("pageup"));
+    EXPECT_EQ(w.s().selected_range, (ByteRange{0, 3})) << "the page keys move nothing";
     EXPECT_FALSE(w.key("escape"));
     w.window().blur();
     w.draw();

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <string>
 
 namespace orsolt::ui {
 namespace {
@@ -106,6 +108,22 @@ TEST(InputPointer, PressesPlaceTheCursorAndSelectWordsAndLines) {
         EXPECT_EQ(w.s().selected_word_range.has_value(), c.word_anchor) << c.name;
         EXPECT_TRUE(w.shown.empty()) << c.name;
     }
+}
+
+// A line that ends in CR LF is selected with its CR; the last line runs to the text's end.
+TEST(InputPointer, ATripleClickSelectsTheLineWithItsCarriageReturn) {
+    InputWindow w;
+    w.open([](InputState s) {
+        return std::move(s).multi_line(3, 3, 3).default_value("lap 1\r\nlap 2");
+    });
+    w.focus();
+    for (int count : {1, 2, 3}) {
+        kui::MouseDownEvent press;
+        press.position = w.point_at(2);
+        press.click_count = count;
+        w.press(press);
+    }
+    EXPECT_EQ(w.s().selected_range, (ByteRange{0, 6}));
 }
 
 TEST(InputPointer, ARightClickShowsTheDefaultMenuAtThePointer) {
@@ -273,6 +291,69 @@ TEST(InputPointer, ADragWithTheButtonHeldExtendsTheSelection) {
     });
     w.draw();
     EXPECT_EQ(w.s().selected_range, (ByteRange{1, 6}));
+    EXPECT_FALSE(w.s().selecting);
+}
+
+// A drag held below or above a text area keeps it scrolling every 16 ms, the selection following
+// the text that comes into view; between the edge zones and after the release it stops.
+TEST(InputPointer, ADragHeldPastAnEdgeKeepsScrollingUntilItComesBackOrEnds) {
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += "sector " + std::to_string(i) + "\n";
+    InputWindow w;
+    w.open([&](InputState s) { return std::move(s).multi_line(5, 5, 5).default_value(text); });
+    w.focus();
+    const kui::Bounds box = w.s().last_layout->bounds;
+    const float x = box.origin.x + 20;
+    const auto drag_to = [&](float y) {
+        (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App&) {
+            kui::MouseMoveEvent move;
+            move.position = {x, y};
+            move.pressed_button = MouseButton::left;
+            win.dispatch_mouse_move(move);
+        });
+        w.draw();
+    };
+    const auto tick = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            w.t.advance_clock(std::chrono::milliseconds(16));
+            w.draw();
+        }
+    };
+    (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App&) {
+        kui::MouseDownEvent down;
+        down.position = {x, box.origin.y + 4};
+        win.dispatch_mouse_down(down);
+    });
+    w.draw();
+    const std::size_t anchor = w.s().cursor();
+    drag_to(box.origin.y + box.size.height + 200);  // far below: the fastest speed
+    const float at_start = w.s().scroll_offset.y;
+    tick(3);
+    const float after_three = w.s().scroll_offset.y;
+    // 64 px a tick at full depth; the caret kept in view at the bottom may add a little.
+    EXPECT_LE(after_three, at_start - 3 * 64 + 0.5f);
+    EXPECT_GT(after_three, at_start - 4 * 64);
+    EXPECT_GT(w.s().line_of(w.s().selected_range.end), 5u) << "the selection follows";
+    EXPECT_EQ(w.s().selected_range.start, anchor);
+
+    drag_to(box.origin.y + box.size.height / 2);  // between the zones
+    const float held = w.s().scroll_offset.y;
+    tick(5);
+    EXPECT_EQ(w.s().scroll_offset.y, held) << "it stops between the zones";
+
+    drag_to(box.origin.y - 1);  // just above the top: scrolls back towards the start
+    tick(2);
+    EXPECT_GT(w.s().scroll_offset.y, held);
+    (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App&) {
+        kui::MouseUpEvent up;
+        up.position = {x, box.origin.y - 1};
+        win.dispatch_mouse_up(up);
+    });
+    w.draw();
+    const float released = w.s().scroll_offset.y;
+    tick(5);
+    EXPECT_EQ(w.s().scroll_offset.y, released) << "the release stops it";
     EXPECT_FALSE(w.s().selecting);
 }
 

@@ -291,6 +291,57 @@ TEST(ContextMenu, ARightClickOpensTheMenuAndAnEntryRunsAndClosesIt) {
     EXPECT_FALSE(same_rgb(f.pixel(150, 24), design::design_color("app"))) << "menu closed";
 }
 
+// The entries are built once per right click; a builder that gives none opens nothing: no
+// surface, no layer over the window, and the focus stays where it was.
+TEST(ContextMenu, EntriesAreBuiltOncePerRightClickAndNoEntriesOpenNothing) {
+    MenuWindow w;
+    int builds = 0;
+    bool with_entries = false;
+    int wheel_turns = 0;
+    w.open([&](kui::Window&, kui::App&) {
+        auto target = kui::div();
+        target.id("target")
+            .size(kui::px(100))
+            .on_scroll_wheel(
+                [&](const kui::ScrollWheelEvent&, kui::Window&, kui::App&) { ++wheel_turns; });
+        return kui::into_any(context_menu(kui::into_any(std::move(target)),
+                                          [&](PopupMenu m, kui::Window&, kui::App&) {
+                                              ++builds;
+                                              if (with_entries)
+                                                  m = std::move(m).item("Hide", false, false);
+                                              return m;
+                                          }));
+    });
+    const auto right_press = [&] {
+        (void)w.app.update_window(w.handle, [](kui::Window& win, kui::App&) {
+            win.dispatch_mouse_down({kui::MouseButton::right, {20, 20}, {}, 1});
+        });
+        for (int i = 0; i < 3; ++i)
+            w.t.draw(w.handle);
+    };
+    const auto entries = [&] {
+        std::size_t n = 0;
+        for (const auto& node : w.window().access_nodes())
+            n += node.info.role == kui::AccessRole::menu_item;
+        return n;
+    };
+    right_press();
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(entries(), 0u);
+    (void)w.app.update_window(w.handle, [](kui::Window& win, kui::App&) {
+        kui::ScrollWheelEvent e;
+        e.position = {20, 20};
+        e.delta = kui::ScrollDelta::lines({0, 1});
+        win.dispatch_scroll_wheel(e);
+    });
+    EXPECT_EQ(wheel_turns, 1) << "no layer shields the wheel";
+
+    with_entries = true;
+    right_press();
+    EXPECT_EQ(builds, 2) << "built once for the click, not once per frame";
+    EXPECT_EQ(entries(), 1u);
+}
+
 // A context menu over a target that counts its own right presses and the wheel turned over it.
 struct MenuOverAWheelTarget : MenuWindow {
     int right_presses = 0;
@@ -581,6 +632,30 @@ TEST(PopupMenuSubmenus, ThePointerOpensASubmenuAndAClickInItChooses) {
     w.t.simulate_mouse_up(w.handle, {260, 60});
     EXPECT_EQ(w.chosen, (std::vector<std::string>{"Speed"}));
     EXPECT_FALSE(w.surface_at(100, 30));
+}
+
+// The pointer and the keys move one selection: "enter" runs the row under the pointer, and
+// nothing once the pointer has left the rows.
+TEST(PopupMenuSubmenus, EnterRunsTheRowThePointerRestsOn) {
+    MenuWithSubmenu w;
+    w.open_menu();
+    for (const char* key : {"down", "down"})  // the keyboard on "Channel"
+        w.t.simulate_keystroke(w.handle, key);
+    w.t.simulate_mouse_move(w.handle, {60, 30});  // "Show lap times"
+    w.t.draw(w.handle);
+    w.t.simulate_mouse_move(w.handle, {500, 250});  // off the menu
+    w.t.draw(w.handle);
+    w.t.simulate_keystroke(w.handle, "enter");
+    EXPECT_TRUE(w.chosen.empty()) << "leaving a row clears the selection";
+    w.t.draw(w.handle);
+    std::size_t entries = 0;
+    for (const auto& node : w.window().access_nodes())
+        entries += node.info.role == kui::AccessRole::menu_item;
+    EXPECT_EQ(entries, 2u) << "the menu stays open";
+    w.t.simulate_mouse_move(w.handle, {60, 30});
+    w.t.draw(w.handle);
+    w.t.simulate_keystroke(w.handle, "enter");
+    EXPECT_EQ(w.chosen, (std::vector<std::string>{"Show lap times"}));
 }
 
 // A menu opened in the window's bottom right corner opens its submenu to the left and upwards,

@@ -147,6 +147,30 @@ TEST(PopoverElement, TheTriggerOpensTheSurfaceAndTheContentIsMadeOnce) {
     EXPECT_EQ(made, 1);
 }
 
+// A surface that would cross the window's right edge is moved back to end 8 px inside it; it
+// stays 4 px below the trigger.
+TEST(PopoverElement, ASurfaceNearTheWindowsEdgeIsMovedInsideIt) {
+    auto content = [](kui::Window&, kui::App& app) {
+        return PopoverContent{kui::to_any_view(app.new_entity_with(Content{})), std::nullopt};
+    };
+    ChromeWindow w{{400, 300}, [&](kui::Div& view, kui::Window&, kui::App&) {
+                       view.child(kui::div().w_full().flex().flex_row().justify_end().child(
+                           Popover("laps")
+                               .trigger(kui::into_any(kui::div().w(kui::px(30)).h(kui::px(24))))
+                               .content(content)));
+                   }};
+    w.click({385, 12});
+    kui::FrameImage frame = w.shoot("popover_at_the_edge.png");
+    const int y = 24 + 4 + 30;
+    int right = -1;
+    for (int x = 0; x < 400; ++x)
+        if (testing::pixel_is(frame, x, y, testing::token_rgba("border")))
+            right = x;
+    EXPECT_EQ(right, 400 - 8 - 1) << "the surface's right border, 8 px inside the window";
+    EXPECT_TRUE(testing::pixel_is(frame, 300, 24 + 4, testing::token_rgba("border")))
+        << "its top border 4 px below the trigger";
+}
+
 TEST(PopoverElement, ATriggerBuiltEachFrameIsDrawnPressedWhileOpen) {
     std::vector<bool> drawn_open;
     auto content = [](kui::Window&, kui::App& app) {
@@ -206,6 +230,59 @@ TEST(PopoverElement, EscapeClosesItAndNoOtherActionIsTaken) {
     EXPECT_TRUE(w.key("escape"));
     EXPECT_FALSE(open);
     EXPECT_EQ(w.window().focused(), outside) << "focus went back where it was";
+}
+
+TEST(PopoverElement, APressOutsideTheSurfaceClosesItAndStillReachesWhatItFellOn) {
+    bool open = false;
+    int presses_below = 0;
+    auto content = [](kui::Window&, kui::App& app) {
+        return PopoverContent{kui::to_any_view(app.new_entity_with(Content{})), std::nullopt};
+    };
+    ChromeWindow w{
+        {400, 300}, [&](kui::Div& view, kui::Window&, kui::App&) {
+            view.child(
+                    kui::div()
+                        .p(kui::px(20))
+                        .child(Popover("laps")
+                                   .trigger(kui::into_any(kui::div().w(kui::px(60)).h(kui::px(24))))
+                                   .content(content)
+                                   .on_open_change(
+                                       [&](bool now, kui::Window&, kui::App&) { open = now; })))
+                .child(kui::div()
+                           .id("below")
+                           .absolute()
+                           .top(kui::px(0))
+                           .right(kui::px(0))
+                           .w(kui::px(100))
+                           .h(kui::px(40))
+                           .on_mouse_down(kui::MouseButton::left,
+                                          [&](const kui::MouseDownEvent&, kui::Window&, kui::App&) {
+                                              ++presses_below;
+                                          }));
+        }};
+    w.click({40, 30});
+    ASSERT_TRUE(open);
+    w.settle();
+    w.click({40, 20 + 24 + 4 + 30});
+    EXPECT_TRUE(open) << "a press on the surface leaves it open";
+    w.click({300, 250});
+    EXPECT_FALSE(open) << "a press elsewhere in the window closes it";
+    w.click({40, 30});
+    ASSERT_TRUE(open);
+    w.settle();
+    w.click({40, 30});
+    EXPECT_FALSE(open) << "the trigger's press closes it and its click does not open it again";
+    w.settle();
+    EXPECT_FALSE(open);
+
+    // The element under the press still receives it.
+    w.click({40, 30});
+    ASSERT_TRUE(open);
+    w.settle();
+    const int before = presses_below;
+    w.click({350, 20});
+    EXPECT_FALSE(open);
+    EXPECT_EQ(presses_below, before + 1);
 }
 
 TEST(FloatingSurface, HasTheFloatingLook) {

@@ -101,8 +101,6 @@ class RecoveryHistory {
 
     // One assistant change in flight: the reservation's id, or `busy`.
     std::expected<Uuid, ApplicationError> reserve_assistant_change();
-    // busy "An assistant change is awaiting its commit." while one is reserved.
-    std::expected<void, ApplicationError> refuse_while_assistant_change_pending() const;
     // Clears the reservation when it is this one.
     void release_assistant_change(const Uuid& reservation);
     // Under one lock: clears the reservation when it is this one, then records

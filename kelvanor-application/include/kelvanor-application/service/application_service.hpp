@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -47,6 +48,10 @@ struct ApplicationServiceContext : std::enable_shared_from_this<ApplicationServi
     // Hand-overs to the UI thread (it pops without waiting).
     AsyncQueue<std::function<void()>> ui_queue{ui_queue_capacity};
     AsyncQueue<NativeConfirmationPrompt> native_prompts{native_prompt_queue_capacity};
+    // Native prompts not answered yet, queued or taken by the UI side: at most the queue's
+    // capacity, so a UI side that takes every prompt at once still has no more waiting.
+    std::shared_ptr<std::atomic<std::size_t>> native_prompts_waiting =
+        std::make_shared<std::atomic<std::size_t>>(0);
     // Bounded commits for the UI thread's foreground loop; pushed without waiting.
     AsyncQueue<UiCommitRequest> ui_commits{ui_commit_queue_capacity};
 

@@ -62,8 +62,11 @@ class NativeAnswer {
 
 class NativeAnswerSender {
   public:
-    explicit NativeAnswerSender(std::shared_ptr<NativeAnswer> answer)
-        : answer_(std::move(answer)) {}
+    // `place` is the prompt's place among those waiting for the user: let go once the prompt is
+    // answered or dropped, wherever it is then.
+    explicit NativeAnswerSender(std::shared_ptr<NativeAnswer> answer,
+                                std::shared_ptr<const void> place = nullptr)
+        : answer_(std::move(answer)), place_(std::move(place)) {}
     NativeAnswerSender(NativeAnswerSender&&) = default;
     NativeAnswerSender& operator=(NativeAnswerSender&&) = default;
     ~NativeAnswerSender() {
@@ -74,6 +77,7 @@ class NativeAnswerSender {
     void send(bool confirmed) {
         answer_->send(confirmed);
         answer_.reset();
+        place_.reset();
     }
     // True once the requester stopped waiting (it gave up, or is gone): nobody reads an answer.
     // Only this sender holds the answer then, and nobody can take it up again.
@@ -81,6 +85,7 @@ class NativeAnswerSender {
 
   private:
     std::shared_ptr<NativeAnswer> answer_;
+    std::shared_ptr<const void> place_;
 };
 
 // What the UI side takes from the native prompt queue.

@@ -9,7 +9,7 @@ namespace {
 constexpr std::string_view saved_aggregation_expected =
     R"(an aggregation name or {"script": {...}})";
 constexpr std::string_view aggregation_setting_expected =
-    "an aggregation name or a library aggregation script";
+    R"(an aggregation name or {"script": "<library path>", "arguments": {...}})";
 constexpr std::string_view aggregation_arguments_text =
     "Inputs by name; omitted inputs use their declared defaults (channel inputs their default "
     "channel for each outing). Number inputs are canonical (m/s, bar, seconds, degrees, 0-1 "

@@ -48,9 +48,11 @@ const RecordSpec<TrackDefinition>& saved_track_spec() {
     return spec;
 }
 
+// A point passes over members beside `lat` and `lon` here too; the definition holding it
+// refuses the keys it does not know.
 const RecordSpec<tl::Point>& command_point_spec() {
     static const auto spec = [] {
-        auto point = point_spec(UnknownKeys::refuse);
+        auto point = point_spec(UnknownKeys::skip);
         point.head.identity = "kelvanor_application::track_commands::Point";
         return point;
     }();

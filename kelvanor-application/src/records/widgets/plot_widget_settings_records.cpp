@@ -131,6 +131,7 @@ SchemaType ScatterAxis::schema_type() {
 plot::AxisSettings default_scatter_x_axis() {
     plot::AxisSettings axis;
     axis.name = "";
+    axis.show_grid = plot::ShowAxisGrid::ShowGrid;
     return axis;
 }
 

@@ -285,14 +285,15 @@ const RecordSpec<EventFilter>& EventFilter::spec() {
     return spec;
 }
 
-// Both forms are read from the held value.
+// Both forms are read from the held value: a list of rules first, else one rule in either of
+// its forms, so a rule given by position is a list of that one rule too.
 ReadResult EventFilters::read(const Json& value, Value& out, const ReadContext&) {
     const ReadContext buffered{.buffered = true};
     if (kinds::List<Record<EventFilter>>::read(value, out, buffered)) {
         return {};
     }
     EventFilter single;
-    if (value.is_object() && Record<EventFilter>::read(value, single, buffered)) {
+    if (Record<EventFilter>::read(value, single, buffered)) {
         out = {std::move(single)};
         return {};
     }

@@ -10,7 +10,7 @@ using namespace kelvanor::application::testing;
 
 const std::string no_events = R"({"detectors":[],"show_markers":false,"marker_filter":[]})";
 const std::string default_layout =
-    R"({"column_widths_rems":[21.928572,42.857143,21.428572],"files_collapsed":false,"video_collapsed":false})";
+    R"({"column_widths_rems":[21.928571701049805,42.85714340209961,21.428571701049805],"files_collapsed":false,"video_collapsed":false})";
 const std::string plot_row = R"({"type":"plot","row":{"id":$2,"height":0.5,"axes":[]}})";
 const std::string widget_row = R"({"id":$3,"height":0.5,"widgets":[]})";
 

@@ -79,7 +79,7 @@ const std::vector<RecordCase>& persisted_axis_cases() {
             R"({"id":$1,"name":"Speed","color_index":0,"show_grid":null,"logarithmic":false,"min":5.0,"min_auto":true,"max":1.0,"max_auto":true,"channels":[]})"),
         reads(
             R"({"id":$U,"name":"S","color_index":0,"min":0,"min_auto":true,"max":1,"max_auto":true,"axis_values":true,"step":50,"reference_lines":[{"value":1},[2,"km/h","x",3]],"channels":[{"id":$2,"channel":{"Base":"Speed"},"display_unit_override":null,"fill_opacity":0,"smoothness":0.5,"line_style":"Dashed","point_radius":1.49,"show_value":true}]})",
-            R"({"id":$1,"name":"S","color_index":0,"show_grid":null,"logarithmic":false,"min":0.0,"min_auto":true,"max":1.0,"max_auto":true,"axis_values":true,"step":50.0,"reference_lines":[{"value":1.0,"unit":null,"label":"","color_index":null},{"value":2.0,"unit":"km/h","label":"x","color_index":3}],"channels":[{"id":$2,"channel":{"Base":"Speed"},"display_unit_override":null,"fill_opacity":0.0,"smoothness":0.5,"line_style":"Dashed","point_radius":1.49,"show_value":true}]})",
+            R"({"id":$1,"name":"S","color_index":0,"show_grid":null,"logarithmic":false,"min":0.0,"min_auto":true,"max":1.0,"max_auto":true,"axis_values":true,"step":50.0,"reference_lines":[{"value":1.0,"unit":null,"label":"","color_index":null},{"value":2.0,"unit":"km/h","label":"x","color_index":3}],"channels":[{"id":$2,"channel":{"Base":"Speed"},"display_unit_override":null,"fill_opacity":0.0,"smoothness":0.5,"line_style":"Dashed","point_radius":1.4900000095367432,"show_value":true}]})",
             positional_form),
         reads(
             R"([$1,"A",0,null,false,0,true,1,true,false,null,[],[]])",

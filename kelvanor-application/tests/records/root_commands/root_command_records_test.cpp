@@ -51,7 +51,7 @@ const std::vector<RecordCase>& create_plot_cases() {
         reads(R"({"expected_revision":1,"page":$1,"axes":[{"name":"Speed","channels":[)" + speed +
                   "]}]}",
               R"({"expected_revision":1,"page":$1,"axes":[{"name":"Speed","channels":[)" + speed +
-                  R"(]}],"height":0.2,"index":null})"),
+                  R"(]}],"height":0.20000000298023224,"index":null})"),
         reads(R"([1,$1,[],0.5,0])",
               R"({"expected_revision":1,"page":$1,"axes":[],"height":0.5,"index":0})"),
         fails(R"({"expected_revision":1,"page":$1,"axes":[{"name":"S","channels":[],"unit":1}]})",

@@ -131,6 +131,7 @@ TEST(ScriptChoiceRecords, ALibraryAggregationReadsOnlyItsFourMembers) {
 // A detector as older pages saved it: its script inline, no library script named.
 constexpr const char* braking_source = R"luau(
 return { name = "Late braking", kind = "events", description = "brakes after the marker",
+    inputs = { { name = "threshold", kind = "number", default = 1 } },
     on_sample = function(state, sample, emit) end }
 )luau";
 

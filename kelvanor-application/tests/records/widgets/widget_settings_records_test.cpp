@@ -69,7 +69,7 @@ const std::vector<RecordCase>& scatter_cases() {
     static const std::vector<RecordCase> cases = {
         reads(
             scatter_array,
-            R"({"name":"S","x_min":0.0,"x_max":1.0,"x_min_auto":true,"x_max_auto":true,"y_min":0.0,"y_max":1.0,"y_min_auto":true,"y_max_auto":true,"aspect_ratio":"square","show_grid":null,"point_opacity":0.5,"point_radius":1.5,"current_radius":3.0,"axis_values":false,"laps":"all","color_by":"outing","x_axis":{"name":"","color_index":0,"show_grid":null,"logarithmic":false,"min":0.0,"min_auto":true,"max":1.0,"max_auto":true,"axis_values":false,"step":null,"reference_lines":[]},"y_axes":[]})"),
+            R"({"name":"S","x_min":0.0,"x_max":1.0,"x_min_auto":true,"x_max_auto":true,"y_min":0.0,"y_max":1.0,"y_min_auto":true,"y_max_auto":true,"aspect_ratio":"square","show_grid":null,"point_opacity":0.5,"point_radius":1.5,"current_radius":3.0,"axis_values":false,"laps":"all","color_by":"outing","x_axis":{"name":"","color_index":0,"show_grid":"ShowGrid","logarithmic":false,"min":0.0,"min_auto":true,"max":1.0,"max_auto":true,"axis_values":false,"step":null,"reference_lines":[]},"y_axes":[]})"),
         fails(R"(["S",0,1,true,true,0,1,true,true,"square"])",
               "invalid length 10, expected struct ScatterSettings with 19 elements"),
     };
@@ -84,6 +84,12 @@ const std::vector<RecordCase>& events_cases() {
             single_filter_form),
         reads(R"({"scope":"VisibleRange","source":"all","filters":[]})",
               R"({"scope":"VisibleRange","source":"all","filters":[]})"),
+        reads(
+            R"({"scope":"All","source":"all","filters":[["Lap"],"pit",1,null,"km/h"]})",
+            R"({"scope":"All","source":"all","filters":[{"types":["Lap"],"text":"pit","min_value":1.0,"max_value":null,"unit":"km/h"}]})",
+            positional_form),
+        fails(R"({"scope":"All","source":"all","filters":[["Lap"],"pit",1,null,"km/h",7]})",
+              "data did not match any variant of untagged enum Saved"),
         fails(R"({"scope":"All","source":"all","filters":5})",
               "data did not match any variant of untagged enum Saved"),
         fails(R"({"scope":"all","source":"all","filters":[]})",
@@ -109,8 +115,9 @@ const std::vector<RecordCase>& table_cases() {
               "invalid type: unit variant, expected struct variant"),
         fails(R"({"name":"L","columns":[{"aggregations":"mean"}]})",
               R"(invalid type: string "mean", expected a sequence)"),
-        fails(R"({"name":"L","columns":[{"aggregations":[null]}]})",
-              "invalid type: null, expected an aggregation name or a library aggregation script"),
+        fails(
+            R"({"name":"L","columns":[{"aggregations":[null]}]})",
+            R"(invalid type: null, expected an aggregation name or {"script": "<library path>", "arguments": {...}})"),
         fails(R"({"name":"L","columns":[{"aggregations":[{"script":"a","revision":"r"}]}]})",
               "unknown field `revision`, expected one of `script`, `script_revision`, "
               "`arguments`, `name`"),

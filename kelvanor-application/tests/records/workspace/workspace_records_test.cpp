@@ -291,7 +291,7 @@ const std::vector<RecordCase>& geometry_change_cases() {
     static const std::vector<RecordCase> cases = {
         reads(
             R"([$1, true, false, [[$2, 0.25]], [{"id": $2, "fraction": 0.1}]])",
-            R"({"container":$1,"widgets":true,"reorder":false,"before":[{"id":$2,"fraction":0.25}],"after":[{"id":$2,"fraction":0.1}]})"),
+            R"({"container":$1,"widgets":true,"reorder":false,"before":[{"id":$2,"fraction":0.25}],"after":[{"id":$2,"fraction":0.10000000149011612}]})"),
         fails(R"([$1, true, false, []])",
               "invalid length 4, expected struct GeometryChange with 5 elements"),
         reads(

@@ -22,10 +22,10 @@ TEST(PageLayoutRecords, OlderPixelWidthsReadAsRemAndAreWrittenInRemOnly) {
             R"({"column_widths_rems":[1.0,2.0,3.0],"files_collapsed":false,"video_collapsed":false})"),
         reads(
             "{}",
-            R"({"column_widths_rems":[21.928572,42.857143,21.428572],"files_collapsed":false,"video_collapsed":false})"),
+            R"({"column_widths_rems":[21.928571701049805,42.85714340209961,21.428571701049805],"files_collapsed":false,"video_collapsed":false})"),
         reads(
             R"({"column_widths_rems":null,"column_widths":null})",
-            R"({"column_widths_rems":[21.928572,42.857143,21.428572],"files_collapsed":false,"video_collapsed":false})"),
+            R"({"column_widths_rems":[21.928571701049805,42.85714340209961,21.428571701049805],"files_collapsed":false,"video_collapsed":false})"),
         fails(R"({"column_widths":[1,2]})", "invalid length 2, expected an array of length 3"),
         fails(R"({"files_collapsed":null})", "invalid type: null, expected a boolean"),
         // Either width list may be null but keeps its place in the positional form;

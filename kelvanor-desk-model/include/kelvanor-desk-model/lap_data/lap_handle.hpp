@@ -26,6 +26,11 @@ struct OptimalLapEntity {
     std::uint64_t version = 0;
 };
 
+// A new entity for an optimal lap, none computed yet. An optimal lap holds its source laps: the
+// one the entity holds when it is released is freed on a background thread, never on the UI
+// thread.
+kui::Entity<OptimalLapEntity> create_optimal_lap_entity(kui::App& app);
+
 // Stores a newly computed optimal lap (or none) and notifies.
 void store_optimal_lap(kui::App& app, const kui::Entity<OptimalLapEntity>& entity,
                        std::optional<std::shared_ptr<const telemetry::OptimalLap>> lap);

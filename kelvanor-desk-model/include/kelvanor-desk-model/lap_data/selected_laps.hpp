@@ -139,6 +139,10 @@ std::uint64_t outing_color_index(SelectedLaps& laps, kui::EntityId outing);
 void set_outing_color(SelectedLaps& laps, SelectionContext& cx, kui::EntityId outing,
                       std::uint64_t index);
 kui::Hsla trace_color(const SelectedLaps& laps, const LapHandle& lap, bool color_by_lap);
+// A lap drawn only because every lap is drawn: its outing's colour when laps are coloured by
+// outing and the outing has one, else the grey of laps not shown.
+kui::Hsla unshown_lap_color(const SelectedLaps& laps, std::optional<std::uint64_t> outing,
+                            bool color_by_lap);
 
 // ---- live laps
 struct PreviousFollowedLap {

@@ -21,6 +21,8 @@
 
 namespace kelvanor::desk {
 
+struct LoadedOuting;
+
 using CursorAxis = application::records::cursor::Axis;
 using AxisRange = std::pair<double, double>;
 
@@ -113,6 +115,12 @@ void set_hover(CursorState& cursor, CursorContext& cx, kui::EntityId lap,
                std::optional<double> value);
 void clear_hover(CursorState& cursor, CursorContext& cx, kui::EntityId lap);
 void follow(CursorState& cursor, CursorContext& cx, bool following, std::optional<double> position);
+// The position live follow gives the cursor for an outing: the last whole sample of its newest
+// lap, read on the axis, plus that lap's offset in the selection. None when the outing has no
+// lap, its newest lap is not selected, or the lap gives no value there (on track distance, also
+// when the outing has no position at that sample).
+std::optional<double> live_follow_position(const kui::App& app, const LoadedOuting& outing,
+                                           CursorAxis axis);
 void jump_to_lap_point(CursorState& cursor, CursorContext& cx, double x, kui::EntityId lap,
                        double lap_time);
 void schedule_clamp(CursorState& cursor, CursorContext& cx);

@@ -1,11 +1,12 @@
 #pragma once
 // The published identities of the laps the program holds. A recorded or live lap is known by
 // the digest of its outing's source identity, the current track's identity for that outing
-// and where the lap starts; an optimal lap by the digest of its outing (or, for the global optimal
-// lap, of none). The same identities name laps in the assistant's selection and reference commands,
-// which find them again among the loaded outings.
+// and where the lap starts; an optimal lap by the digest of the laps its sectors come from, as the
+// analysis worker names it. The same identities name laps in the assistant's selection and
+// reference commands, which find them again among the loaded outings.
 
 #include <optional>
+#include <vector>
 
 #include "kelvanor-application/uuid.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
@@ -19,8 +20,12 @@ PublicIdentity lap_identity(const kui::App& app, const LapHandle& lap);
 // The identity of one recorded lap of the outing; none while its data is not ready.
 std::optional<application::Uuid> recorded_identity(const kui::App& app, const LoadedOuting& outing,
                                                    const kui::Entity<RevisionedLap>& lap);
-// The identity of an outing's optimal lap, or with no source of the global optimal lap.
-application::Uuid optimal_identity(const std::optional<application::Uuid>& source);
+// The identity of an optimal lap: the digest of the pairs (source, lap identity) of the laps its
+// sectors come from, in their order, each lap found among `outings` by its file; none when one of
+// them is not there or has no identity. An optimal lap not worked out yet has no pieces.
+std::optional<application::Uuid> optimal_identity(
+    const kui::App& app, const OptimalLapEntity& optimal,
+    const std::vector<kui::Entity<LoadedOuting>>& outings);
 
 // Installs lap_identity as the selection's identity resolver.
 void install_lap_identities(kui::App& app);

@@ -95,6 +95,9 @@ std::optional<std::string> validate_script_settings(const ScriptSettings& settin
 application::Json script_settings_document(const ScriptSettings& settings);
 // The settings as a map of names to {value, unit?}, in name order.
 application::Json script_settings_json(const ScriptSettings& settings);
+// A plain map of names to numbers or {value, unit} (the published and the stored form) as a
+// valid set; a setting named "format" is a setting there like any other.
+std::expected<ScriptSettings, std::string> parse_script_settings_map(const application::Json& map);
 // An import document (or a bare map of names to numbers or {value, unit}) as a valid set.
 std::expected<ScriptSettings, std::string> parse_script_settings_document(
     const application::Json& document);

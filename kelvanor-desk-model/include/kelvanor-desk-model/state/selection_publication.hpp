@@ -21,6 +21,7 @@
 #include "kelvanor-application/registry/feature_handler.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "ui-framework/app.hpp"
+#include "ui-framework/color.hpp"
 
 namespace kelvanor::desk {
 
@@ -98,6 +99,10 @@ struct LapIdentityResolver {
 
 SelectionSnapshot capture_selection_snapshot(const kui::App& app);
 application::Json write_selection_snapshot(const SelectionSnapshot& snapshot);
+
+// The published text of a lap colour: "#RRGGBB", or "#RRGGBBAA" when the alpha is below 1,
+// upper-case hex of each channel times 255 truncated towards zero.
+std::string hex_color(const kui::Hsla& color);
 
 // The update the bridge publishes for the area: the snapshot as JSON, with the navigation capture
 // of the comparison-axis command beside it when there is one.

@@ -6,6 +6,7 @@
 // overlay) is the video panel's.
 
 #include <chrono>
+#include <optional>
 
 #include "kelvanor-desk-model/state/persisted_entities.hpp"
 #include "ui-framework/app.hpp"
@@ -14,6 +15,15 @@ namespace kelvanor::desk {
 
 inline constexpr std::chrono::seconds audio_save_delay{1};
 inline constexpr double progress_extent_epsilon = 1e-6;
+
+struct AudioStateEntity {
+    kui::Entity<AudioState> entity;
+};
+
+// The audio state kept across runs ("audio_state"), bound at its first use (the video panel's
+// build) and kept app-wide from then on; none without the persistent storage. A missing or
+// damaged stored value gives volume 1, not muted.
+std::optional<kui::Entity<AudioState>> audio_state(kui::App& app);
 
 // The slider's value: taken (and mute cleared) when it differs, when either side is not a
 // number, or while muted; otherwise nothing changes and no save starts. True when it changed.

@@ -93,6 +93,11 @@ struct WorkspaceHooks {
     std::function<std::optional<std::filesystem::path>(
         const kui::App&, const application::records::workspace_document::CloudRef&)>
         find_cloud_copy{};
+    // The cloud resource whose downloaded copy in the managed downloads folder is this file,
+    // when it is one of the recorded downloads.
+    std::function<std::optional<application::records::workspace_document::CloudRef>(
+        const kui::App&, const std::filesystem::path&)>
+        cloud_ref_of_copy{};
 };
 
 // The document of the state as it is now.

@@ -31,7 +31,8 @@ FileDialogRequest workspace_import_dialog();
 // blanks trimmed), "Default" when nothing is left, with ".kws" added.
 std::string workspace_export_file_name(std::string_view name);
 
-// The document under the name, indented by two spaces, created or replaced at the path.
+// The document under the name, indented by two spaces, created or replaced at the path; on
+// failure the file at the path is left as it was.
 std::expected<void, std::string> write_workspace_export(const std::string& name,
                                                         const std::filesystem::path& path,
                                                         const application::Json& document);

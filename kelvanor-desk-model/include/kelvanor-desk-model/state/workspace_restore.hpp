@@ -14,6 +14,7 @@
 
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 #include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
+#include "telemetry-lib/track/track.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
@@ -29,10 +30,20 @@ struct PendingOuting {
     std::optional<std::filesystem::path> file{};  // what it loads from, once that is known
 };
 
+// The track a restore set, with the document's record it came from: while that track is still
+// the current one, a capture saves the record again as it was read.
+struct RestoredTrack {
+    telemetry::TrackHandle track{};
+    application::records::workspace_document::WorkspaceTrack saved{};
+};
+
 struct WorkspaceRestore {
     std::vector<PendingOuting> outings{};                            // in document order
     application::records::workspace_document::WorkspaceLaps laps{};  // what is still unbound
     std::uint64_t added = 0;
+    std::optional<RestoredTrack> track{};
+    // Binds again each time the global optimal lap is computed anew, while a saved one waits.
+    kui::Subscription optimal_watch{};
 };
 
 struct WorkspaceRestoreState {

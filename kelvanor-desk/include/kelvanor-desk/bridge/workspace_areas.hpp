@@ -34,8 +34,9 @@ void request_workspace_areas(kui::App& app);
 std::uint64_t workspace_revision_now(const kui::App& app);
 
 // The text that confirms deleting a library script: the script with its file revision and its
-// usages in the open workspace, as the publications' walks found them. Busy while the walk of
-// the current workspace has not landed; without a workspace publication nothing uses it.
+// usages in the open workspace, as the publications' walks found them; when none of the current
+// workspace has landed (none runs while the assistant has no access), the workspace is walked
+// here. Without a workspace publication nothing uses the script.
 std::expected<std::string, application::ApplicationError> script_delete_confirmation_now(
     const kui::App& app, const std::string& script_path, const std::string& file_revision);
 

@@ -49,7 +49,8 @@ using EventJump = std::function<void(const EventRow&, kui::Window&, kui::App&)>;
 using EventLocated = std::function<bool(const EventRow&, const kui::App&)>;
 
 kui::AnyElement render_event_table_header(kui::Window& window, kui::App& app);
-kui::AnyElement render_event_row(const EventRow& row, std::size_t index,
+// With `dismiss`, a click that jumps to the event also closes the dialog the row lies in.
+kui::AnyElement render_event_row(const EventRow& row, std::size_t index, bool dismiss,
                                  std::optional<double> lap_offset, const EventLocated& located,
                                  const EventJump& jump, kui::Window& window, kui::App& app);
 kui::AnyElement render_event_details(const EventRow& row, std::optional<double> lap_offset,

@@ -68,12 +68,4 @@ void set_outing_enabled(kui::App& app, const kui::Entity<LoadedOuting>& outing, 
 // catalog_revision + 1 and a settle pass scheduled unless one is.
 void mark_changed(FilesPanel& panel, kui::Context<FilesPanel>& cx);
 
-// The best lap time and sector times over a set of laps (regular laps only).
-struct GlobalBests {
-    std::optional<double> lap{};
-    std::vector<std::optional<double>> sectors{};
-};
-GlobalBests compute_global_bests(const std::vector<telemetry::LapPtr>& laps,
-                                 std::size_t sector_count);
-
 }  // namespace kelvanor::desk

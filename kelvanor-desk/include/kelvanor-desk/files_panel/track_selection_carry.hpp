@@ -49,14 +49,17 @@ struct PlanLap {
 
 struct SelectionPlan {
     std::optional<std::size_t> reference{};  // position in `laps`
+    std::optional<std::size_t> index{};      // the highlighted lap's position in `laps`
+    std::optional<std::size_t> secondary{};  // the fullscreen lap's position in `laps`
     std::vector<PlanLap> laps{};
 };
 
-// Refused (unavailable) when the reference is not one of the selected laps: a plan without it
-// would silently drop the reference across the change.
+// Refused (unavailable) when the reference, the highlighted lap or the fullscreen lap is not one
+// of the selected laps: a plan without it would silently drop that role across the change.
 std::expected<SelectionPlan, application::ApplicationError> capture_selection_plan(
     const kui::App& app);
-// Two plans are equal lap by lap, with offsets compared as numbers (NaN equals nothing).
+// Two plans are equal lap by lap and role by role, with offsets compared as numbers (NaN equals
+// nothing).
 bool same_selection_plan(const SelectionPlan& a, const SelectionPlan& b);
 
 // One outing after the change: its entity, and the new laps (boundaries and entities, in lap
@@ -73,6 +76,8 @@ struct ReplacementOuting {
 struct CarriedSelection {
     std::vector<SelectedLapEntry> entries{};
     std::optional<LapHandle> reference{};
+    std::optional<LapHandle> highlighted{};
+    std::optional<LapHandle> fullscreen{};
 };
 
 // The selection the change leaves behind, or the conflict that refuses the change. The global

@@ -42,10 +42,19 @@ struct WakeCloser {
     ~WakeCloser() { wake->close(); }
 };
 
+// The cursor owner the cursor was last told to follow, with the stamp its following was
+// enabled at: a new owner, or following enabled again, starts the cursor following anew.
+struct CursorDrive {
+    kui::EntityId connection = 0;
+    std::uint64_t stamp = 0;
+    friend bool operator==(const CursorDrive&, const CursorDrive&) = default;
+};
+
 struct LiveCoordinator {
     std::vector<kui::WeakEntity<LoadedOuting>> connections{};
     std::map<kui::EntityId, FollowEntry> follow{};
     std::uint64_t follow_stamp = 0;
+    std::optional<CursorDrive> cursor_drive{};
     std::shared_ptr<WakeSignal> wake{};
     std::uint64_t turn_cursor = 0;
     std::shared_ptr<WakeCloser> closer{};

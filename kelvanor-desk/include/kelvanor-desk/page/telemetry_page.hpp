@@ -100,6 +100,8 @@ struct TelemetryPage {
     kui::Subscription events_state_changed;
     // Brings the detectors' embedded scripts in step with the script library when it changes.
     std::optional<kui::Subscription> script_library_changed;
+    // A change of the script settings (global, or this page's) reaches the page events.
+    std::optional<kui::Subscription> script_settings_changed;
     // The lane of event markers above the plots, made with the events state.
     std::optional<kui::Entity<EventLane>> event_lane;
     ScriptSettingsSnapshot settings = std::make_shared<const ScriptSettings>();
@@ -149,8 +151,9 @@ struct TelemetryPage {
     void confirm_rename(std::string new_name, kui::WindowHandle window,
                         kui::Context<TelemetryPage>& cx);
     void set_row_fractions(const std::vector<float>& fractions, kui::Context<TelemetryPage>& cx);
-    // A widget row's report that the user changed its layout: the page is marked changed and
-    // draws again.
+    // A report that the user changed the page from outside its own edits (a widget row's layout,
+    // a widget's settings, the page's detectors or markers): the page is marked changed, so the
+    // workspace records the change, and draws again.
     void record_layout_change(kui::Context<TelemetryPage>& cx);
     // The shares of width of the widgets of row `row` (a widget row), kept with the page.
     void set_widget_widths(std::size_t row, const std::vector<float>& widths,

@@ -81,6 +81,10 @@ struct TelemetryWidget {
     // The title, or the kind's name for a widget without one.
     std::string display_name() const;
 
+    // Redraws the widget and, once this update is over, tells its page that the workspace
+    // changed, so a change of the widget's own settings (its panel, a table's sort) is saved.
+    void report_change(kui::Context<TelemetryWidget>& cx) const;
+
     kui::AnyElement render(kui::Window& window, kui::Context<TelemetryWidget>& cx);
 };
 

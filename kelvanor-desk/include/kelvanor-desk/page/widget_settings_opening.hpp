@@ -14,6 +14,8 @@ struct TelemetryWidget;
 
 // True when the widget's kind has a settings view.
 bool has_widget_settings(const TelemetryWidget& widget);
+// True while the open settings panel is this widget's: its header's Settings is then shown on.
+bool widget_settings_shown(const TelemetryWidget& widget, const kui::App& app);
 
 void open_widget_settings(const kui::WeakEntity<TelemetryWidget>& widget, kui::Window& window,
                           kui::App& app);

@@ -10,16 +10,15 @@
 #include <optional>
 #include <string_view>
 
+#include "kelvanor-application/records/layout/split_sizes.hpp"
 #include "kelvanor-desk-model/persistence/persisted_form.hpp"
 #include "ui-framework/geometry.hpp"
 
 namespace kelvanor::desk {
 
-struct SplitSizes {
-    std::optional<float> beside;  // width of the settings column beside the preview
-    std::optional<float> below;   // height of the preview area under the settings
-    friend bool operator==(const SplitSizes&, const SplitSizes&) = default;
-};
+// `beside`: width of the settings column beside the preview; `below`: height of the preview
+// area under the settings.
+using SplitSizes = application::records::layout::SplitSizes;
 
 inline constexpr std::string_view view_settings_split_key = "view-settings-split";
 
@@ -28,7 +27,8 @@ Json serialize_split_sizes(const SplitSizes& sizes);
 
 template <>
 struct PersistedForm<SplitSizes> {
-    // A missing key is none; anything but an object of numbers and nulls is refused.
+    // Read by its record: a missing key or null is none, other keys are passed over, and the
+    // two sizes may come as an array in their order.
     static std::expected<SplitSizes, std::string> decode(const Json& value);
     static Json encode(const SplitSizes& value) { return serialize_split_sizes(value); }
 };

@@ -29,7 +29,7 @@ std::optional<std::string> update_feed_address(const char* environment_value,
 
 struct ReleaseSourceLimits {
     std::chrono::milliseconds small_file_time = std::chrono::seconds(30);
-    std::chrono::milliseconds connect_time = std::chrono::seconds(30);
+    std::chrono::milliseconds connect_time = std::chrono::seconds(15);
     // A download that moves no byte for this long has stalled.
     std::chrono::milliseconds stall_time = std::chrono::seconds(30);
 };

@@ -109,8 +109,12 @@ class VideoPanel {
 
     void rebuild_clips(kui::Context<VideoPanel>& cx);
     void follow_cursor(kui::Context<VideoPanel>& cx);
+    // The data of `lap` changed: its clips look the cursor's clip time up again (not while
+    // playing), and the panel is drawn again.
+    void follow_lap_data(kui::EntityId lap, kui::Context<VideoPanel>& cx);
     void follow_speed(const kui::App& app);
     void make_sliders(kui::Context<VideoPanel>& cx);
+    void take_saved_audio(kui::App& app);
     void follow_controls_in_sliders(kui::App& app);
     void read_open_sliders();
     void schedule_poll(kui::Context<VideoPanel>& cx);

@@ -3,10 +3,10 @@
 // hold: the channel select (`<prefix>-channel`), the display unit select
 // (`<prefix>-display-unit-<channel text>`: "Use global", then every unit of the channel's
 // quantity in the unit order; only "Use global" while no drawn lap knows the quantity), the
-// smoothness slider (`<prefix>-smoothness-<channel text>`, 0 to 1 in steps of 0.01, handing its
-// value over when the drag ends) and, for a scripted math channel with channel inputs, the
-// arguments editor (`<prefix>-args`). The channel text is "none" without a channel and else
-// names the channel, so choosing another channel gives the unit select and the slider fresh
+// smoothness slider (`<prefix>-smoothness-<channel text>`, 0 to 1 in steps of 0.01, handing over
+// every value a drag passes, a key step's value once) and, for a scripted math channel with channel
+// inputs, the arguments editor (`<prefix>-args`). The channel text is "none" without a channel and
+// else names the channel, so choosing another channel gives the unit select and the slider fresh
 // states read from the new channel.
 //
 // Each control calls the panel's setter for the row's channel; the panel binds the setters to

@@ -22,8 +22,7 @@ struct ScatterPaintStyle {
     std::uint64_t layer_slot = 0;
 };
 
-// The saved styling with point opacity clamped to [0.02, 1], point radius to [0.5, 3.25] and
-// the cursor marker's radius to [1.5, 6.5].
+// The saved styling, held in its ranges (with_point_styling_in_range).
 ScatterPaintStyle scatter_paint_style(const SavedScatterWidget& saved, float rem);
 
 // A grid step of 1, 2 or 5 times a power of ten giving about four to ten lines over the span.

@@ -9,6 +9,7 @@
 // changed; the markers are rasterised off the UI thread (the last image stays on screen until
 // the new one is ready), and a pointer move costs a look-up in a grid of the painted points.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -97,6 +98,9 @@ struct ScatterPaintSnapshot {
     kui::Bounds area{};
     std::shared_ptr<const ScatterFrame> frame;
     std::shared_ptr<ScatterLapImages> lap_images = std::make_shared<ScatterLapImages>();
+    // Run once the paint is over, so that a resting pointer's hover follows the points as they
+    // were just drawn; none while no pointer rests over the plot.
+    std::function<void(kui::App&)> after_paint{};
 };
 
 // The samples at which both series have a finite value, paired by sample number.
@@ -161,6 +165,8 @@ class ScatterView {
     // The pointer over the plot (none when it left or a button is held); true when the point
     // under it changed.
     bool set_pointer_position(std::optional<kui::Point> position, float rem);
+    // Tests the resting pointer again against the last paint; true when the hover changed.
+    bool retest_hover(float rem);
     kui::AnyElement render(kui::Window& window, kui::Context<ScatterView>& cx);
 
   private:

@@ -21,6 +21,7 @@
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
+#include "kelvanor-desk/widgets/scatter_axis_charts.hpp"
 #include "kelvanor-desk/widgets/stint_navigation.hpp"
 #include "kelvanor-desk/widgets/stint_per_lap.hpp"
 #include "kelvanor-desk/widgets/stint_scales.hpp"
@@ -68,6 +69,9 @@ struct StintFrame {
     double cursor = 0.0;
     // The displayed range of each axis, from the data of the whole stint.
     std::vector<std::optional<StintRange>> axis_ranges{};
+    // Each axis's grid, step, grid colour, reference lines (in the unit its channel is shown in)
+    // and whether its values are written, read from its settings.
+    std::vector<ScatterChartSettings> axis_charts{};
     StintPerLapChart chart{};  // per-lap view only
     // The zoomed or panned window of the trace view; none for the whole stint.
     std::optional<StintRange> view_window{};

@@ -28,12 +28,20 @@ struct TableScriptCell {
     std::shared_ptr<const telemetry::scripting::ScriptedAggregation> script;
 };
 
-// The script aggregation cells of the columns, in cell order.
-std::vector<TableScriptCell> table_script_cells(const std::vector<TableColumnSource>& columns);
+// The script aggregation cells of the columns, in cell order; run with `in_force` (the page's
+// script settings) when given, else with the values saved with each script.
+std::vector<TableScriptCell> table_script_cells(
+    const std::vector<TableColumnSource>& columns,
+    const telemetry::scripting::ScriptSettings* in_force = nullptr);
 
 // The saved script as the aggregation workers run it.
 std::shared_ptr<const telemetry::scripting::ScriptedAggregation> runnable_script(
     const application::records::script_settings::ScriptedAggregation& saved);
+// The same run with the script settings in force where it is shown (the page's effective set)
+// in place of the values saved with it.
+std::shared_ptr<const telemetry::scripting::ScriptedAggregation> runnable_script(
+    const application::records::script_settings::ScriptedAggregation& saved,
+    const telemetry::scripting::ScriptSettings& in_force);
 
 struct ShownScriptCell {
     std::string text;

@@ -71,6 +71,11 @@ class TableView {
     void set_on_saved_change(std::function<void(const PersistedTableWidget&, kui::App&)> f) {
         on_saved_change_ = std::move(f);
     }
+    // Finds the page that shows the table: its script aggregations read that page's script
+    // settings (the global ones without a page).
+    void set_page_of(std::function<std::optional<kui::EntityId>(const kui::App&)> f) {
+        page_of_ = std::move(f);
+    }
 
     // The lap scope the table draws: a changed scope is drawn once the traces of the new scope
     // have their laps; until then the rows are those of the old one.
@@ -223,6 +228,12 @@ class TableView {
     void apply_pending_scroll();
     std::function<void(const PersistedTableWidget&, kui::App&)> on_saved_change_;
     kui::EntityId self_ = 0;
+    std::function<std::optional<kui::EntityId>(const kui::App&)> page_of_;
+    // The script settings the script cells run with; none without the store (each script's
+    // saved values then). Other settings drop the prepared rows.
+    std::shared_ptr<const telemetry::scripting::ScriptSettings> script_settings_;
+    bool has_script_aggregation() const;
+    void follow_script_settings(kui::App& app);
     std::vector<TableScriptCell> script_cells_;
     // The samples handed to the scripts, per lap and column, kept while the series is unchanged.
     struct ScriptSamples {

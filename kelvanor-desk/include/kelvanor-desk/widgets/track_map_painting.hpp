@@ -19,7 +19,9 @@ struct MapPaintStyle {
     // The track's sectors in their comparison colours instead of the laps.
     bool best_sectors = false;
     float sector_px = 6.0F;
-    float sector_outline_px = 9.0F;
+    float sector_outline_px = 9.0F;  // none (0) without imagery under the map
+    // The room left between the bands of neighbouring sectors, half of it at each band's end.
+    float sector_gap_px = 3.0F;
     float hovered_outer_px = 12.0F;  // the hovered sector's halo, then its line
     float hovered_inner_px = 9.0F;
     float band_px = 3.0F;

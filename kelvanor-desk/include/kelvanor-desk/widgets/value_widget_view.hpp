@@ -79,6 +79,11 @@ class ValueWidgetView {
         on_saved_change_ = std::move(f);
     }
     const std::optional<traces::ChannelTrace>& trace() const { return trace_; }
+    // Finds the page that shows the widget: its script aggregation reads that page's script
+    // settings (the global ones without a page).
+    void set_page_of(std::function<std::optional<kui::EntityId>(const kui::App&)> f) {
+        page_of_ = std::move(f);
+    }
 
     // The entries as the next frame shows them.
     ValueDisplay display(const kui::App& app) const;
@@ -111,6 +116,8 @@ class ValueWidgetView {
     struct ScriptRun {
         application::records::script_settings::SavedAggregation saved;
         std::shared_ptr<const telemetry::scripting::ScriptedAggregation> runnable;
+        // The script settings it runs with; none without the store (the saved values then).
+        std::shared_ptr<const telemetry::scripting::ScriptSettings> settings;
     };
     struct LapSamples {
         std::uint64_t change_count = 0;
@@ -128,6 +135,7 @@ class ValueWidgetView {
     std::unordered_map<std::uint64_t, LapSamples> lap_samples_;        // by lap identity
     std::unordered_map<std::uint64_t, ScriptLapValue> script_values_;  // by lap identity
     std::function<void(const PersistedValueWidget&, kui::App&)> on_saved_change_;
+    std::function<std::optional<kui::EntityId>(const kui::App&)> page_of_;
     std::vector<kui::Subscription> subscriptions_;
 };
 

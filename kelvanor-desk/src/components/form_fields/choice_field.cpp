@@ -15,8 +15,8 @@ namespace {
 constexpr float field_width_rems = 200.f / 14;
 
 std::shared_ptr<ChoiceFieldState> make_state(const std::vector<kui::SharedString>& choices,
-                                             ChoiceChange on_change, kui::Window& window,
-                                             kui::App& app) {
+                                             ChoiceChange on_change, ChoiceClear on_clear,
+                                             kui::Window& window, kui::App& app) {
     auto state = std::make_shared<ChoiceFieldState>(ChoiceFieldState{
         choices,
         app.new_entity<orsolt::ui::SelectState>([&](kui::Context<orsolt::ui::SelectState>& cx) {
@@ -24,11 +24,18 @@ std::shared_ptr<ChoiceFieldState> make_state(const std::vector<kui::SharedString
         }),
         {}});
     auto handler = std::make_shared<const ChoiceChange>(std::move(on_change));
+    auto cleared = std::make_shared<const ChoiceClear>(std::move(on_clear));
     state->confirmed = app.subscribe<orsolt::ui::SelectEvent>(
-        state->select, [handler](const kui::Entity<orsolt::ui::SelectState>&,
-                                 const orsolt::ui::SelectEvent& event, kui::App& a) {
-            if (event.kind != orsolt::ui::SelectEvent::Kind::confirm || event.values.empty())
+        state->select, [handler, cleared](const kui::Entity<orsolt::ui::SelectState>&,
+                                          const orsolt::ui::SelectEvent& event, kui::App& a) {
+            if (event.kind != orsolt::ui::SelectEvent::Kind::confirm)
                 return;
+            // A confirm of nothing is the clear button's; a field without one never sends it.
+            if (event.values.empty()) {
+                if (*cleared)
+                    (*cleared)(a);
+                return;
+            }
             if (*handler)
                 (*handler)(event.values.front(), a);
         });
@@ -39,7 +46,7 @@ std::shared_ptr<ChoiceFieldState> make_state(const std::vector<kui::SharedString
 
 kui::AnyElement ChoiceField::render(kui::Window& window, kui::App& app) && {
     auto& kept = window.element_state<std::shared_ptr<ChoiceFieldState>>(
-        id, [&] { return make_state(choices, on_change, window, app); });
+        id, [&] { return make_state(choices, on_change, on_clear, window, app); });
     ChoiceFieldState& state = *kept;
     app.update(state.select,
                [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& cx) {
@@ -62,6 +69,7 @@ kui::AnyElement ChoiceField::render(kui::Window& window, kui::App& app) && {
         state.select, kui::ElementId(kui::SharedString("select"), state.select.id())};
     if (placeholder)
         select.placeholder = *placeholder;
+    select.cleanable = static_cast<bool>(on_clear);
     if (full_width)
         select.style.w_full();
     else

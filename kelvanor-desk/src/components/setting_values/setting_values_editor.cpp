@@ -36,10 +36,12 @@ constexpr const char* log_target = "kelvanor_desk::components::setting_values";
 
 using NumberReport = std::function<void(double, kui::App&)>;
 
-// A number field's input, kept under its id; its report is the one of the latest frame.
+// A number field's input, kept under its id; its report is the one of the latest frame, and
+// `value` the number last reported (or shown), so that a text naming it again reports nothing.
 struct NumberFieldState {
     kui::Entity<kit::InputState> input;
     std::shared_ptr<NumberReport> report;
+    std::shared_ptr<double> value;
     kui::Subscription changes{};
 };
 
@@ -72,8 +74,9 @@ kui::AnyElement small_text(std::string text, float size_px, const char* color) {
     return kui::into_any(std::move(line));
 }
 
-// A number entry over any finite number; a typed number reaches `report` on Enter or when the
-// field loses focus. The shown number follows `value` unless the user is typing.
+// A number entry over any finite number; each edit whose whole text reads as a finite number
+// other than the last one reports it (the field's range is every finite number, so no number
+// typed is ever put back in range). The shown number follows `value` unless the user is typing.
 kui::AnyElement number_field(const std::string& id, double value, NumberReport report,
                              kui::Window& window, kui::App& app) {
     auto& field = window.element_state<std::shared_ptr<NumberFieldState>>(
@@ -82,21 +85,31 @@ kui::AnyElement number_field(const std::string& id, double value, NumberReport r
                 return kit::InputState::make(window, cx).default_value(number_text(value));
             });
             auto made = std::make_shared<NumberFieldState>(
-                NumberFieldState{.input = input, .report = std::make_shared<NumberReport>()});
+                NumberFieldState{.input = input,
+                                 .report = std::make_shared<NumberReport>(),
+                                 .value = std::make_shared<double>(value)});
             made->changes = app.subscribe<kit::InputEvent>(
-                input, [report = made->report](const kui::Entity<kit::InputState>& from,
-                                               const kit::InputEvent& event, kui::App& a) {
-                    if (event.kind != kit::InputEvent::Kind::press_enter &&
-                        event.kind != kit::InputEvent::Kind::blur)
+                input, [report = made->report, last = made->value](
+                           const kui::Entity<kit::InputState>& from, const kit::InputEvent& event,
+                           kui::App& a) {
+                    if (event.kind != kit::InputEvent::Kind::change)
                         return;
-                    if (const auto typed = parse_number(a.read(from).text()); typed && *report)
+                    const auto typed = parse_number(a.read(from).text());
+                    if (!typed || *typed == *last)
+                        return;
+                    *last = *typed;
+                    if (*report)
                         (*report)(*typed, a);
                 });
             return made;
         });
     *field->report = std::move(report);
     app.update(field->input, [&](kit::InputState& input, kui::Context<kit::InputState>& cx) {
-        if (!input.focus_handle.is_focused(window) && parse_number(input.text()) != value)
+        if (input.focus_handle.is_focused(window))
+            return;
+        // A value changed elsewhere (an undo, an import) is the one shown and compared with.
+        *field->value = value;
+        if (parse_number(input.text()) != value)
             input.set_value(number_text(value), window, cx);
     });
     auto cell = kui::div();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "kelvanor-application/records/command_edits/command_edit_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/records/root_commands/page_content_commands.hpp"
@@ -331,18 +332,16 @@ Json page_events_edit_to_json(const PageEventsEdit& edit) {
             {"invalidate_detectors", edit.invalidate_detectors}};
 }
 
+// The edit is read by its record: a fault of its shape is the reader's message.
 std::expected<PageEventsEdit, ApplicationError> decode_page_events_edit(const Json& value) {
-    Json pair = Json::array();
-    for (const char* key : {"before", "after"}) {
-        if (const Json* version = member(value, key))
-            pair.push_back(*version);
-    }
-    const Json* invalidate = member(value, "invalidate_detectors");
-    auto read = decode_versions(&pair);
-    if (!read || read->size() != 2 || invalidate == nullptr || !invalidate->is_boolean())
-        return std::unexpected(page_configuration_changed_error());
+    auto read = application::decode_operation_arguments<
+        application::Record<application::records::command_edits::PageEventsEdit>>(value);
+    if (!read)
+        return std::unexpected(std::move(read.error()));
     return PageEventsEdit{
-        .before = (*read)[0], .after = (*read)[1], .invalidate_detectors = invalidate->get<bool>()};
+        .before = {.model = std::move(read->before.model), .view = std::move(read->before.view)},
+        .after = {.model = std::move(read->after.model), .view = std::move(read->after.view)},
+        .invalidate_detectors = read->invalidate_detectors};
 }
 
 application::FeatureDescriptor PageEventsFeature::descriptor() const {

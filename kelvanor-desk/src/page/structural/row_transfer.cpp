@@ -1,5 +1,6 @@
 #include "kelvanor-desk/page/structural/row_transfer.hpp"
 
+#include "kelvanor-application/records/command_edits/command_edit_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/root_commands/page_content_commands.hpp"
 #include "kelvanor-application/records/schema_generator.hpp"
@@ -16,6 +17,7 @@ using application::ChangeOutcome;
 using application::ErrorCode;
 using application::MutationRequest;
 namespace rc = application::records::root_commands;
+namespace ce = application::records::command_edits;
 
 // The page whose own rows (items whose parent is the page) include the target.
 std::expected<Uuid, ApplicationError> find_row_source_page(const Json& workspace,
@@ -162,32 +164,26 @@ Json row_transfer_to_json(const RowTransfer& transfer) {
     return value;
 }
 
+// The edit is read by its record, so a fault of its shape is the reader's message; an edit of
+// other than the two pages it moves between no longer fits the layout.
 std::expected<RowTransfer, ApplicationError> decode_row_transfer(const Json& value) {
-    RowTransfer transfer;
-    for (auto [key, id] : {std::pair{"row", &transfer.row}, std::pair{"from", &transfer.from},
-                           std::pair{"to", &transfer.to}}) {
-        const Json* text = member(value, key);
-        auto decoded = decode_uuid(text ? *text : Json());
-        if (!decoded)
-            return std::unexpected(decoded.error());
-        *id = *decoded;
-    }
-    for (auto [key, index] : {std::pair{"source_index", &transfer.source_index},
-                              std::pair{"destination_index", &transfer.destination_index}}) {
-        const Json* number = member(value, key);
-        auto decoded = number ? application::read_u64(*number) : std::unexpected(std::string());
-        if (!decoded)
-            return page_configuration_changed();
-        *index = *decoded;
-    }
-    auto before = decode_versions(member(value, "before"));
-    if (!before)
-        return std::unexpected(before.error());
-    auto after = decode_versions(member(value, "after"));
-    if (!after)
-        return std::unexpected(after.error());
-    transfer.before = std::move(*before);
-    transfer.after = std::move(*after);
+    auto read =
+        application::decode_operation_arguments<application::Record<ce::RowTransferEdit>>(value);
+    if (!read)
+        return std::unexpected(std::move(read.error()));
+    RowTransfer transfer{.row = read->row,
+                         .from = read->from,
+                         .to = read->to,
+                         .source_index = read->source_index,
+                         .destination_index = read->destination_index};
+    for (ce::Version& version : read->before)
+        transfer.before.push_back(
+            {.model = std::move(version.model), .view = std::move(version.view)});
+    for (ce::Version& version : read->after)
+        transfer.after.push_back(
+            {.model = std::move(version.model), .view = std::move(version.view)});
+    if (transfer.before.size() != 2 || transfer.after.size() != 2)
+        return page_configuration_changed();
     return transfer;
 }
 

@@ -1,5 +1,6 @@
 #include "kelvanor-desk/page/structural/setting_overrides.hpp"
 
+#include "kelvanor-application/records/command_edits/command_edit_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/records/schema_generator.hpp"
@@ -171,19 +172,16 @@ Json setting_overrides_edit_to_json(const SettingOverridesEdit& edit) {
             {"after", versions_to_json({edit.after})[0]}};
 }
 
+// The edit is read by its record: a fault of its shape is the reader's message.
 std::expected<SettingOverridesEdit, ApplicationError> decode_setting_overrides_edit(
     const Json& value) {
-    const Json* before = member(value, "before");
-    const Json* after = member(value, "after");
-    Json pair = Json::array();
-    if (before)
-        pair.push_back(*before);
-    if (after)
-        pair.push_back(*after);
-    auto read = decode_versions(&pair);
-    if (!read || read->size() != 2)
-        return std::unexpected(page_configuration_changed_error());
-    return SettingOverridesEdit{.before = (*read)[0], .after = (*read)[1]};
+    auto read = application::decode_operation_arguments<
+        application::Record<application::records::command_edits::PageSettingsEdit>>(value);
+    if (!read)
+        return std::unexpected(std::move(read.error()));
+    return SettingOverridesEdit{
+        .before = {.model = std::move(read->before.model), .view = std::move(read->before.view)},
+        .after = {.model = std::move(read->after.model), .view = std::move(read->after.view)}};
 }
 
 application::FeatureDescriptor SettingOverridesFeature::descriptor() const {

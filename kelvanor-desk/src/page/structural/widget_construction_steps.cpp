@@ -119,7 +119,7 @@ std::expected<bool, ApplicationError> WidgetConstruction::step(kui::App& app) {
     if (complete_)
         return true;
     if (!plan_.needs_channel_work() || !draws_views(app)) {
-        finished_ = app.new_entity_with(TelemetryWidget{plan_.widget});
+        finished_ = app.new_entity_with(TelemetryWidget::restored(plan_.widget));
         complete_ = true;
         return true;
     }
@@ -146,7 +146,7 @@ std::expected<void, ApplicationError> WidgetConstruction::check(kui::App& app) {
 }
 
 void WidgetConstruction::make_target(kui::App& app) {
-    target_ = app.new_entity_with(TelemetryWidget{plan_.widget});
+    target_ = app.new_entity_with(TelemetryWidget::restored(plan_.widget));
     environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
 }
 

@@ -19,6 +19,7 @@
 #include "ui-framework/focus.hpp"
 #include "ui-framework/shared_string.hpp"
 #include "ui-framework/subscription.hpp"
+#include "ui-framework/window_options.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -168,7 +169,17 @@ kui::Div gallery_field(kui::SharedString label, float width_px, kui::AnyElement 
 // A row of samples, 8 px apart.
 kui::Div gallery_row();
 
-// Opens a window titled "Orsolt Design Gallery" whose root shows a Gallery.
+// The gallery window's size in root sizes: 1180 x 900 px at the 14 px root size.
+inline constexpr float gallery_width_rems = 590.0F / 7.0F;
+inline constexpr float gallery_height_rems = 450.0F / 7.0F;
+
+// A normal window of the gallery's size at the root size, centred on the primary display, or at
+// the origin when no display is known.
+kui::WindowOptions design_gallery_window_options(float root_size_px,
+                                                 const std::optional<kui::Bounds>& primary_display);
+
+// Opens a window titled "Orsolt Design Gallery" whose root shows a Gallery, sized and placed by
+// design_gallery_window_options at the theme's root size.
 std::expected<kui::WindowHandle, kui::UiError> open_design_gallery(kui::App& app);
 
 }  // namespace orsolt::ui

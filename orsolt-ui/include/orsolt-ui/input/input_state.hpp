@@ -9,6 +9,7 @@
 #include "orsolt-ui/input/input_mask.hpp"
 #include "orsolt-ui/input/rope.hpp"
 #include "orsolt-ui/input/text_wrapper.hpp"
+#include "orsolt-ui/scroll/auto_scroll.hpp"
 
 #include "ui-framework/context.hpp"
 #include "ui-framework/focus.hpp"
@@ -72,6 +73,24 @@ struct InputMode {
     bool line_numbers = false;
     std::string language;
     TabSize tab_size;
+};
+
+// The scrolling by itself of a drag selection and its ticking task. A task has one owner, so a
+// copy of an input's state starts idle.
+struct InputAutoScroll {
+    std::shared_ptr<AutoScrollState> state = std::make_shared<AutoScrollState>();
+    kui::Task<> task;
+
+    InputAutoScroll() = default;
+    InputAutoScroll(const InputAutoScroll&) {}
+    InputAutoScroll& operator=(const InputAutoScroll&) {
+        auto_scroll_stop(*state, task);
+        state = std::make_shared<AutoScrollState>();
+        return *this;
+    }
+    InputAutoScroll(InputAutoScroll&&) = default;
+    InputAutoScroll& operator=(InputAutoScroll&&) = default;
+    ~InputAutoScroll() = default;
 };
 
 // How a scroll towards an offset moves: pointer placement uses `wrapped`.
@@ -171,6 +190,10 @@ class InputState {
     std::optional<ByteRange> marked_range;
     std::optional<ByteRange> selected_word_range;
     bool selecting = false;
+    // A drag selection held near the top or bottom edge keeps the text scrolling, and the
+    // selection follows to the character under the pointer's last position.
+    InputAutoScroll auto_scroll;
+    std::optional<kui::Point> drag_position;
     bool disabled = false;
     bool loading = false;  // the field shows a spinner in place of its clear button and glyph
     // The text is drawn as bullets and never leaves through the clipboard.
@@ -179,6 +202,15 @@ class InputState {
     bool text_replaced = false;
     // The caret sits at the end of a wrapped row (after End) rather than the start of the next.
     bool at_line_end = false;
+    // Where a run of Up and Down presses aims: the x on the row (from the last layout) and the
+    // byte column for rows not laid out, taken at `offset`; a cursor placed anywhere else
+    // (a click, an edit) starts a new run.
+    struct PreferredPosition {
+        float x = 0;
+        std::size_t column = 0;
+        std::size_t offset = 0;
+    };
+    std::optional<PreferredPosition> preferred_position;
     bool context_menu_enabled = true;
     // Spaces and tabs are drawn with a mark over them.
     bool show_whitespace = false;
@@ -312,10 +344,15 @@ class InputState {
     void on_backspace(kui::Window& window, kui::Context<InputState>& cx);
     void on_delete_to_previous_word_start(kui::Window& window, kui::Context<InputState>& cx);
     void on_delete_to_next_word_end(kui::Window& window, kui::Context<InputState>& cx);
+    void on_delete_to_end_of_line(kui::Window& window, kui::Context<InputState>& cx);
+    void on_delete_to_beginning_of_line(kui::Window& window, kui::Context<InputState>& cx);
     void on_move_left(kui::Window& window, kui::Context<InputState>& cx);
     void on_move_right(kui::Window& window, kui::Context<InputState>& cx);
     void on_move_up(kui::Window& window, kui::Context<InputState>& cx);
     void on_move_down(kui::Window& window, kui::Context<InputState>& cx);
+    // Page Up and Page Down: as many rows as fit in the text area.
+    void on_move_page_up(kui::Window& window, kui::Context<InputState>& cx);
+    void on_move_page_down(kui::Window& window, kui::Context<InputState>& cx);
     void on_move_home(kui::Window& window, kui::Context<InputState>& cx);
     void on_move_end(kui::Window& window, kui::Context<InputState>& cx);
     void on_copy(kui::Window& window, kui::Context<InputState>& cx);
@@ -328,8 +365,10 @@ class InputState {
     void on_blur(kui::Window& window, kui::Context<InputState>& cx);
     void on_mouse_down(const kui::MouseDownEvent& event, kui::Window& window,
                        kui::Context<InputState>& cx);
-    void on_drag_move(kui::Point position, kui::Context<InputState>& cx);
+    void on_drag_move(kui::Point position, kui::Window& window, kui::Context<InputState>& cx);
     void on_mouse_up(kui::Context<InputState>& cx);
+    // One step of the drag's scrolling by itself: `speed` pixels down (negative: up).
+    bool auto_scroll_tick(float speed, kui::Context<InputState>& cx);
 
     // Folds the foldable range starting on `line`, or unfolds the fold there.
     void toggle_fold(std::size_t line, kui::Context<InputState>& cx);
@@ -362,7 +401,9 @@ class InputState {
     std::string line_break_indentation() const;
     void show_context_menu(const kui::MouseDownEvent& event, std::size_t offset,
                            kui::Window& window, kui::Context<InputState>& cx);
-    void move_vertically(int lines, bool extend, kui::Window& window, kui::Context<InputState>& cx);
+    void move_vertically(std::ptrdiff_t rows, kui::Window& window, kui::Context<InputState>& cx);
+    std::size_t rows_per_page() const;
+    const LaidOutLine* laid_out_row(std::size_t display_row) const;
     void reindex_line_starts();
     void shift_line_starts(ByteRange replaced, std::size_t inserted_bytes);
     Rope text_;

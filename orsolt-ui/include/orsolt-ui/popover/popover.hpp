@@ -45,6 +45,9 @@ class PopoverState {
     std::optional<kui::Subscription> open_subscription;
     std::shared_ptr<const PopoverOpenChange> on_open_change;
     std::optional<kui::AnyView> content_view;
+    // Whether the popover was open when the press on its trigger began: that press closes it as
+    // any press outside the surface does, and its click must not open it again.
+    bool open_at_press = false;
 
     // Opens a closed popover and closes an open one.
     void toggle_open(kui::Window& window, kui::Context<PopoverState>& cx);

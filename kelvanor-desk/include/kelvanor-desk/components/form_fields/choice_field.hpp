@@ -18,6 +18,7 @@
 namespace kelvanor::desk {
 
 using ChoiceChange = std::function<void(kui::SharedString text, kui::App& app)>;
+using ChoiceClear = std::function<void(kui::App& app)>;
 
 // What the window keeps for one field.
 struct ChoiceFieldState {
@@ -36,6 +37,9 @@ struct ChoiceField {
     std::optional<kui::SharedString> placeholder = std::nullopt;
     // Fills the box it is put in, instead of the settings forms' one field width.
     bool full_width = false;
+    // Given: the field offers a clear button, which chooses none of the choices and calls this
+    // (the handler of the frame that made the field's state, as for `on_change`).
+    ChoiceClear on_clear = nullptr;
 
     kui::AnyElement render(kui::Window& window, kui::App& app) &&;
 };

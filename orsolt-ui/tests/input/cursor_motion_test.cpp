@@ -1,0 +1,131 @@
+// The cursor's vertical moves and the line deletions of a text area, driven by keys and actions
+// through the window: Up and Down keep aiming at one x, pages move by the rows in view, and the
+// line deletions join lines at a line's edge.
+
+#include "input/input_fixture.hpp"
+
+#include "orsolt-ui/actions/kit_actions.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace orsolt::ui {
+namespace {
+
+using testing::InputWindow;
+using Ctx = kui::Context<InputState>;
+
+void open_area(InputWindow& w, std::string text, ByteRange selection, std::size_t rows = 6) {
+    w.open([&](InputState s) {
+        s = std::move(s).multi_line(rows, rows, rows).default_value(text);
+        s.selected_range = selection;
+        return s;
+    });
+    w.focus();
+}
+
+bool dispatch(InputWindow& w, const kui::Action& action) {
+    bool handled = false;
+    (void)w.app.update_window(
+        w.handle, [&](kui::Window& win, kui::App&) { handled = win.dispatch_action(action); });
+    w.draw();
+    return handled;
+}
+
+TEST(CursorMotion, UpAndDownKeepAimingAtTheXWhereTheRunBegan) {
+    struct Step {
+        const char* key;
+        std::size_t cursor;
+    };
+    struct Case {
+        const char* what;
+        ByteRange selection;
+        std::vector<Step> steps;
+    };
+    // Rows start at 0, 12 and 15; the first and last rows hold the same text.
+    const std::string text = "speed trace\nab\nspeed trace";
+    const Case cases[] = {
+        {"through a short row and back to the first x", {8, 8}, {{"down", 14}, {"down", 23}}},
+        {"and up again", {23, 23}, {{"up", 14}, {"up", 8}}},
+        {"up on the first row stays on it", {13, 13}, {{"up", 1}, {"up", 1}, {"down", 13}}},
+        {"down on the last row stays on it", {13, 13}, {{"down", 16}, {"down", 16}}},
+        {"up collapses a selection onto its start first", {19, 22}, {{"up", 14}, {"up", 4}}},
+        {"down collapses a selection onto its end first", {1, 4}, {{"down", 14}, {"down", 19}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InputWindow w;
+        open_area(w, text, c.selection);
+        for (const Step& step : c.steps) {
+            EXPECT_TRUE(w.key(step.key));
+            w.draw();
+            EXPECT_EQ(w.s().selected_range, (ByteRange{step.cursor, step.cursor})) << step.key;
+        }
+    }
+}
+
+TEST(CursorMotion, PageDownAndPageUpMoveByTheRowsInView) {
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "lap " + std::to_string(10 + i) + "\n";
+    InputWindow w;
+    open_area(w, text, {2, 2}, 5);
+    const InputLayoutSummary& l = *w.s().last_layout;
+    const auto page = static_cast<std::size_t>(l.bounds.size.height / l.line_height);
+    ASSERT_GE(page, 4u);
+    EXPECT_TRUE(w.key("pagedown"));
+    EXPECT_EQ(w.s().line_of(w.s().cursor()), page);
+    EXPECT_EQ(w.s().cursor() - w.s().line_start(page), 2u) << "the column is kept";
+    EXPECT_TRUE(w.key("pagedown"));
+    EXPECT_EQ(w.s().line_of(w.s().cursor()), 2 * page);
+    EXPECT_TRUE(w.key("pageup"));
+    EXPECT_EQ(w.s().line_of(w.s().cursor()), page);
+    EXPECT_EQ(w.s().cursor() - w.s().line_start(page), 2u);
+    for (int i = 0; i < 20; ++i)
+        (void)w.key("pagedown");
+    EXPECT_EQ(w.s().line_of(w.s().cursor()), w.s().line_count() - 1) << "stops on the last row";
+}
+
+TEST(CursorMotion, ShiftDownSelectsAcrossTheLineBreakIntoTheNextRow) {
+    InputWindow w;
+    open_area(w, "abcd\nefgh\nij", {2, 2});
+    EXPECT_TRUE(w.key("shift-down"));
+    EXPECT_EQ(w.s().selected_range, (ByteRange{2, 6}));
+}
+
+TEST(CursorMotion, LineDeletionsTakeTheRestOfTheLineOrJoinLinesAtItsEdge) {
+    struct Case {
+        const char* what;
+        bool to_end;
+        ByteRange selection;
+        const char* expected;
+        std::size_t cursor;
+    };
+    // Rows start at 0 and 8.
+    const std::string text = "brake 1\nbrake 2";
+    const Case cases[] = {
+        {"the rest of the line", true, {2, 2}, "br\nbrake 2", 2},
+        {"at the line's end the lines join", true, {7, 7}, "brake 1brake 2", 7},
+        {"at the text's end nothing goes", true, {15, 15}, "brake 1\nbrake 2", 15},
+        {"a selection goes as it stands", true, {1, 3}, "bke 1\nbrake 2", 1},
+        {"back to the line's start", false, {11, 11}, "brake 1\nke 2", 8},
+        {"at the line's start the lines join", false, {8, 8}, "brake 1brake 2", 7},
+        {"at the text's start nothing goes", false, {0, 0}, "brake 1\nbrake 2", 0},
+        {"a selection goes as it stands, backward too", false, {9, 12}, "brake 1\nbe 2", 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InputWindow w;
+        open_area(w, text, c.selection);
+        if (c.to_end)
+            EXPECT_TRUE(dispatch(w, input::DeleteToEndOfLine{}));
+        else
+            EXPECT_TRUE(dispatch(w, input::DeleteToBeginningOfLine{}));
+        EXPECT_EQ(w.s().text(), c.expected);
+        EXPECT_EQ(w.s().cursor(), c.cursor);
+    }
+}
+
+}  // namespace
+}  // namespace orsolt::ui

@@ -1,0 +1,64 @@
+// A code editor numbers its lines right-aligned in a field of at least five characters, so the
+// gutter keeps its width as lines are added and a short number sits next to the text.
+
+#include "input/input_fixture.hpp"
+
+#include "ui-framework/window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace orsolt::ui {
+namespace {
+
+using testing::InputWindow;
+
+void open_numbered(InputWindow& w, std::size_t lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines; ++i)
+        text += i + 1 < lines ? "x\n" : "x";
+    w.open([&](InputState s) { return std::move(s).code_editor("lua").default_value(text); },
+           [](kui::Entity<InputState> state) {
+               return kui::into_any(
+                   kui::div()
+                       .p(kui::px(10))
+                       .child(Input(std::move(state))
+                                  .style(kui::StyleRefinement().w(kui::px(300)).h(kui::px(150)))));
+           });
+}
+
+// Whether any pixel of the first row's gutter between x0 and x1 differs from its left edge.
+bool drawn_between(InputWindow& w, float x0, float x1) {
+    const InputLayoutSummary& l = *w.s().last_layout;
+    kui::FrameImage f = w.window().capture_frame(w.app);
+    const int top = static_cast<int>(l.text_origin.y);
+    const kui::Rgba ground = f.pixel(static_cast<int>(l.bounds.origin.x), top + 1);
+    for (int y = top; y < static_cast<int>(l.text_origin.y + l.line_height); ++y)
+        for (int x = static_cast<int>(x0); x < static_cast<int>(x1); ++x) {
+            const kui::Rgba p = f.pixel(x, y);
+            if (p.r != ground.r || p.g != ground.g || p.b != ground.b)
+                return true;
+        }
+    return false;
+}
+
+TEST(LineNumbers, TheFieldIsFiveCharactersWideAndTheNumbersAreRightAligned) {
+    InputWindow three;
+    open_numbered(three, 3);
+    InputWindow twelve;
+    open_numbered(twelve, 12);
+    const float gutter = three.s().last_layout->gutter_width;
+    EXPECT_FLOAT_EQ(twelve.s().last_layout->gutter_width, gutter)
+        << "one and two digits share the five-character field";
+    EXPECT_GT(gutter, 0);
+
+    // "    1": the first four characters of the field are blank, the last one holds the digit.
+    const float origin = three.s().last_layout->bounds.origin.x;
+    const float character = (gutter - 10.f / 14 * three.window().rem_size()) / 5;
+    EXPECT_FALSE(drawn_between(three, origin, origin + 3.5f * character)) << "padded on the left";
+    EXPECT_TRUE(drawn_between(three, origin + 4 * character, origin + 5 * character));
+}
+
+}  // namespace
+}  // namespace orsolt::ui
