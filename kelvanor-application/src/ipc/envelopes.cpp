@@ -137,20 +137,22 @@ struct ResponseEnvelope {
 
 // ---- the request envelope, as a declared record ----
 
+// The keys in their declaration order: the missing keys are told in this order, the unknown-key
+// error lists them so, and the array form is [version, client, id, method, arguments?].
 struct RequestEnvelope {
-    std::string method{};
-    bool arguments = false;  // given: taken from the document after the read
+    std::uint32_t version = 0;
     Uuid client{};
     Uuid id{};
-    std::uint32_t version = 0;
+    std::string method{};
+    bool arguments = false;  // given: taken from the document after the read
     static const RecordSpec<RequestEnvelope>& spec() {
         static const auto spec = declare_record<RequestEnvelope>(
             {.name = "Request", .identity = "kelvanor_application::ipc::Request"},
-            {field<&RequestEnvelope::method, kinds::Text>("method"),
-             field<&RequestEnvelope::arguments, TakenLater>("arguments", {.defaulted = true}),
+            {field<&RequestEnvelope::version, kinds::U32>("version"),
              field<&RequestEnvelope::client, kinds::UuidText>("client"),
              field<&RequestEnvelope::id, kinds::UuidText>("id"),
-             field<&RequestEnvelope::version, kinds::U32>("version")});
+             field<&RequestEnvelope::method, kinds::Text>("method"),
+             field<&RequestEnvelope::arguments, TakenLater>("arguments", {.defaulted = true})});
         return spec;
     }
 };
@@ -216,7 +218,7 @@ std::expected<Request, std::string> decode_request(std::string_view body) {
                     .version = envelope->version,
                     .arguments_error = std::nullopt};
     if (envelope->arguments) {
-        Json& arguments = value->is_array() ? (*value)[1] : (*value)["arguments"];
+        Json& arguments = value->is_array() ? (*value)[4] : (*value)["arguments"];
         if (auto key = first_repeated_key(arguments)) {
             // The argument record would refuse it in these words; the value
             // itself goes no further.

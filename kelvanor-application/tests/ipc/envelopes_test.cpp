@@ -62,21 +62,32 @@ TEST(EnvelopeTest, RequestReadsItsFiveKeysOnly) {
     EXPECT_EQ(request->client.to_string(), client_text);
 
     EXPECT_EQ(decode_request(base + R"(,"extra":1})").error(),
-              "unknown field `extra`, expected one of `method`, `arguments`, `client`, `id`, "
-              "`version`");
+              "unknown field `extra`, expected one of `version`, `client`, `id`, `method`, "
+              "`arguments`");
     EXPECT_FALSE(decode_request(base + R"(,"id":")" + id_text + "\"}").has_value());
     // A wrong value is reported before the missing keys, which come in declaration order.
     EXPECT_EQ(decode_request(R"({"client":"x"})").error(),
               "UUID parsing failed: invalid length: found 1");
-    EXPECT_EQ(decode_request("{}").error(), "missing field `method`");
-    EXPECT_EQ(decode_request(std::string(R"({"method":"m","client":")") + client_text +
+    EXPECT_EQ(decode_request("{}").error(), "missing field `version`");
+    EXPECT_EQ(decode_request(std::string(R"({"version":1,"client":")") + client_text +
                              R"(","id":")" + id_text + "\"}")
                   .error(),
-              "missing field `version`");
-    auto positional = decode_request(std::string(R"(["m",{"a":1},")") + client_text + R"(",")" +
-                                     id_text + R"(",1])");
+              "missing field `method`");
+    // The array form is [version, client, id, method, arguments]; the arguments may be left out.
+    const std::string head = std::string(R"([1,")") + client_text + R"(",")" + id_text + "\"";
+    auto positional = decode_request(head + R"(,"m",{"a":1}])");
     ASSERT_TRUE(positional.has_value()) << positional.error();
+    EXPECT_EQ(positional->method, "m");
     EXPECT_EQ(positional->arguments, (Json{{"a", 1}}));
+    auto four = decode_request(head + R"(,"m"])");
+    ASSERT_TRUE(four.has_value()) << four.error();
+    EXPECT_TRUE(four->arguments.is_null());
+    EXPECT_EQ(four->version, 1u);
+    const auto three = decode_request(head + "]");
+    ASSERT_FALSE(three.has_value());
+    EXPECT_NE(three.error().find("struct Request with 5 elements"), std::string::npos)
+        << three.error();
+    EXPECT_FALSE(decode_request(head + R"(,"m",null,2])").has_value()) << "six elements";
     EXPECT_EQ(decode_request(R"({"version":4294967296})").error(),
               "invalid value: integer `4294967296`, expected u32");
     // Any 32-bit version decodes; admission refuses it later with an answer.
@@ -101,7 +112,7 @@ TEST(EnvelopeTest, KeysGivenTwiceAreRefusedInTheRecordReadersWords) {
         {head + "," + id + "}", "duplicate field `id`", ""},
         {"{\"version\":1,\"version\":1}", "duplicate field `version`", ""},
         {head + R"(,"x":1,"x":2})",
-         "unknown field `x`, expected one of `method`, `arguments`, `client`, `id`, `version`", ""},
+         "unknown field `x`, expected one of `version`, `client`, `id`, `method`, `arguments`", ""},
         {head + R"(,"arguments":{"a":1,"a":2}})", "", "duplicate field `a`"},
         {head + R"(,"arguments":{"a":[{"b":1},{"c":1,"d":2,"c":3}]}})", "", "duplicate field `c`"},
         {head + R"(,"arguments":{"a":{"b":1},"c":{"b":1}}})", "", ""},

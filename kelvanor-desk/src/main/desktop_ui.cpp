@@ -45,9 +45,9 @@ namespace {
 // `LivePeerSettings` when it holds them, as the cloud's address comes from its settings; the
 // built-in public STUN server and every interface otherwise.
 void offer_live_device_attach(kui::App& app) {
-    app.set_global(
-        LiveAttachHook{.begin_live_attach = [](const LiveDevice& device, const std::string& team,
-                                               kui::App& a) -> std::optional<std::string> {
+    app.set_global(LiveAttachHook{
+        .begin_live_attach = [](const LiveDevice& device, const std::string& team,
+                                kui::App& a) -> std::optional<std::string> {
             const auto session = current_cloud_session(a);
             if (!session)
                 return std::string(live_telemetry::cloud_unavailable_message);
@@ -61,7 +61,11 @@ void offer_live_device_attach(kui::App& app) {
             if (!added)
                 return added.error();
             return std::nullopt;
-        }});
+        },
+        .is_live_device_added =
+            [](const std::string& session, const kui::App& a) {
+                return live_telemetry::is_live_device_added(a, session);
+            }});
 }
 
 // The cloud runtime starts with the main window and stops when it closes; what the browser

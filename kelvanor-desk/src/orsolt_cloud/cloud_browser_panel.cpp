@@ -25,6 +25,7 @@
 #include "kelvanor-desk/root/error_notification.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/looks/state_looks.hpp"
 
 #include "ui-framework/accessibility.hpp"
 #include "ui-framework/div.hpp"
@@ -208,15 +209,6 @@ kui::AnyElement render_tabs(const OrsoltCloudEntity& cloud, const OrsoltCloud& s
 }
 
 // ---- the collection tables ----
-
-kui::AnyElement cell(std::string text, float width_px) {
-    return kui::into_any(kui::div()
-                             .w(kui::px(width_px))
-                             .flex_none()
-                             .px(kui::px(8))
-                             .overflow_hidden()
-                             .child(label_text(std::move(text), design::TypeRole::L2)));
-}
 
 kui::AnyElement render_header_cell(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
                                    CollectionKind kind, const CollectionColumn& column) {
@@ -512,13 +504,36 @@ kui::ClickHandler add_live_device(const OrsoltCloudEntity& cloud, LiveDevice dev
         if (!hook || !hook->begin_live_attach)
             return;
         auto refused = hook->begin_live_attach(device, team, a);
-        if (!refused)
-            return;
+        // Redrawn either way: an added device's button now reads "Added".
         (void)a.update(cloud, [&](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
-            s.live_devices_error = std::move(*refused);
+            if (refused)
+                s.live_devices_error = std::move(*refused);
             cx.notify();
         });
     };
+}
+
+// The device's name on one line, cut at 400 px; the tooltip holds it whole.
+kui::AnyElement render_live_device_name(const LiveDevice& device) {
+    return kui::into_any(
+        kui::div()
+            .id(kui::ElementId(kui::SharedString("live-device-name-" + device.telemetry_stream_id)))
+            .max_w(kui::px(400))
+            .overflow_hidden()
+            .tooltip(orsolt::ui::text_tooltip(kui::SharedString(device.device_name)))
+            .child(label_text(device.device_name, design::TypeRole::T1)));
+}
+
+// A device already added reads "Added" and takes no second click; the live view answers which
+// sessions it holds, and without it no device counts as added.
+kui::AnyElement render_add_live_button(const OrsoltCloudEntity& cloud, const LiveDevice& device,
+                                       const std::string& team, const LiveAttachHook* hook,
+                                       const kui::App& app) {
+    const bool added = hook && hook->is_live_device_added &&
+                       hook->is_live_device_added(device.logical_session_id, app);
+    return button("add-live-" + device.telemetry_stream_id, added ? "Added" : "Add",
+                  ButtonKind::secondary, added || !hook || !hook->begin_live_attach,
+                  add_live_device(cloud, device, team));
 }
 
 kui::AnyElement render_live_devices(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
@@ -552,14 +567,13 @@ kui::AnyElement render_live_devices(const OrsoltCloudEntity& cloud, const Orsolt
                        .flex_row()
                        .items_center()
                        .gap(kui::px(8))
-                       .child(cell(device.device_name, 300))
+                       .child(render_live_device_name(device))
                        .child(render_external_link_button(
                            "live-device-" + device.telemetry_stream_id + "-external",
                            live_device_web_url(device.device_id, signed_in_team),
                            "Open livestream in Orsolt Cloud"))
-                       .child(button("add-live-" + device.telemetry_stream_id, "Add",
-                                     ButtonKind::secondary, !hook || !hook->begin_live_attach,
-                                     add_live_device(cloud, device, team))));
+                       .child(label_text("Live", design::TypeRole::L2))
+                       .child(render_add_live_button(cloud, device, team, hook, app)));
     }
     return kui::into_any(std::move(list));
 }

@@ -427,6 +427,9 @@ void apply_job_failure(OrsoltCloud& cloud, const JobFailed& failed, kui::Context
     }
     const std::string label = cloud.operation_label(failed.operation, "Orsolt Cloud");
     end_operation(cloud, failed.operation);
+    // The panel's status line told of the transfer ("Preparing...", "Cancelling upload..."): its
+    // card tells the outcome now.
+    cloud.status_text.reset();
     cloud.show_operation_status(
         failed.operation,
         {CloudOutcome{.kind = failed.cancelled ? orsolt::ui::NotificationKind::Info

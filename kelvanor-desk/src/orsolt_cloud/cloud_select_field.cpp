@@ -12,6 +12,17 @@ namespace kelvanor::desk {
 
 namespace design = orsolt::ui::design;
 
+CloudSelectField::CloudSelectField(std::string label, const CloudSelect& select,
+                                   kui::Entity<orsolt::ui::SelectState> state)
+    : label_(std::move(label)),
+      filter_placeholder_(select.filter_placeholder),
+      options_(select.options),
+      chosen_(select.selected),
+      select_(std::move(state)) {
+    for (std::size_t i = 0; i < options_.size(); ++i)
+        shown_.push_back(i);
+}
+
 kui::Entity<CloudSelectField> CloudSelectField::make(std::string label, const CloudSelect& select,
                                                      CloudSelectChange on_change,
                                                      kui::Window& window, kui::App& app) {
@@ -26,19 +37,34 @@ kui::Entity<CloudSelectField> CloudSelectField::make(std::string label, const Cl
             return orsolt::ui::SelectState::make(std::move(rows), chosen, window, cx);
         });
     return app.new_entity<CloudSelectField>([&](kui::Context<CloudSelectField>& cx) {
-        CloudSelectField field(std::move(label), select.filter_placeholder, state);
+        CloudSelectField field(std::move(label), select, state);
+        if (field.filter_placeholder_) {
+            auto weak = cx.weak_entity();
+            app.update(
+                state, [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& scx) {
+                    s.set_owner_search(
+                        [weak](const std::string& query, kui::App& a) {
+                            (void)a.update(
+                                weak, [&](CloudSelectField& f, kui::Context<CloudSelectField>& c) {
+                                    f.narrow(query, c);
+                                });
+                        },
+                        scx);
+                });
+        }
         // The committed row, not its text, names the option: two teams may share a name.
         field.changed_ = cx.subscribe<orsolt::ui::SelectEvent>(
             state, [on_change = std::move(on_change)](
-                       CloudSelectField&, const kui::Entity<orsolt::ui::SelectState>& from,
+                       CloudSelectField& f, const kui::Entity<orsolt::ui::SelectState>& from,
                        const orsolt::ui::SelectEvent& event, kui::Context<CloudSelectField>& c) {
                 if (event.kind != orsolt::ui::SelectEvent::Kind::change)
                     return;
                 const auto& committed = c.app().read(from).selected_values;
-                std::optional<std::size_t> row;
+                f.chosen_.reset();
                 if (!committed.empty())
-                    row = static_cast<std::size_t>(committed.front().position.row);
-                on_change(row, c.app());
+                    f.chosen_ =
+                        f.option_at(static_cast<std::size_t>(committed.front().position.row));
+                on_change(f.chosen_, c.app());
                 c.notify();
             });
         // The kit's select draws inside this view: its changes and its popup list's redraw it.
@@ -51,25 +77,53 @@ kui::Entity<CloudSelectField> CloudSelectField::make(std::string label, const Cl
     });
 }
 
+std::optional<std::size_t> CloudSelectField::option_at(std::size_t row) const {
+    if (row >= shown_.size())
+        return std::nullopt;
+    return shown_[row];
+}
+
+void CloudSelectField::narrow(const std::string& query, kui::Context<CloudSelectField>& cx) {
+    shown_.clear();
+    std::vector<kui::SharedString> rows;
+    std::optional<std::size_t> chosen_row;
+    for (std::size_t i = 0; i < options_.size(); ++i) {
+        if (!options_[i].matches(query))
+            continue;
+        if (chosen_ == i)
+            chosen_row = shown_.size();
+        shown_.push_back(i);
+        rows.emplace_back(options_[i].label);
+    }
+    cx.app().update(select_,
+                    [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& scx) {
+                        s.set_items(std::move(rows), scx);
+                        s.show_value(chosen_row, scx);
+                    });
+    cx.notify();
+}
+
 kui::AnyElement CloudSelectField::render(kui::Window&, kui::Context<CloudSelectField>& cx) {
     std::vector<kui::SharedString> chosen = cx.app().read(select_).selected_texts();
     kui::SharedString shown = chosen.empty() ? kui::SharedString("") : chosen.front();
     auto field = kui::div();
     field.flex().flex_col().gap(kui::rems(design::design_geometry("field_gap")));
-    field.child(kui::text(kui::SharedString(label_)));
+    field.child(design::apply_type_spec(kui::div(), design::TypeRole::T1)
+                    .font_weight(500)
+                    .child(kui::text(kui::SharedString(label_))));
+    orsolt::ui::SelectElement select{
+        .state = select_,
+        .id = kui::ElementId(kui::SharedString("cloud-select-" + label_)),
+        .placeholder = ""};
+    if (filter_placeholder_) {
+        select.search_placeholder = kui::SharedString(*filter_placeholder_);
+        select.menu_width = kui::Length(kui::px(360));
+    }
     field.child(kui::div()
                     .role(kui::AccessRole::combo_box)
                     .aria_label(kui::SharedString(label_))
                     .aria_text_value(shown)
-                    .child(orsolt::ui::SelectElement{
-                        .state = select_,
-                        .id = kui::ElementId(kui::SharedString("cloud-select-" + label_)),
-                        .placeholder = ""}));
-    // The kit has no text field yet: the filter shows its placeholder only.
-    if (filter_placeholder_)
-        field.child(kui::div()
-                        .text_color(design::design_color("muted"))
-                        .child(kui::text(kui::SharedString(*filter_placeholder_))));
+                    .child(std::move(select)));
     return kui::into_any(std::move(field));
 }
 

@@ -2,16 +2,22 @@
 
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
 
+#include "kelvanor-application/records/cloud_transfers/legacy_transfer_journal.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
 #include "telemetry-lib/util/log.hpp"
 
-#include <nlohmann/json.hpp>
-
+#include <cerrno>
+#include <expected>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 namespace kelvanor::desk {
 namespace {
+
+using application::records::cloud_transfers::LegacyTransferJournal;
 
 constexpr std::string_view upload_file_prefix = "kelvanor-cloud-upload-";
 
@@ -25,45 +31,55 @@ void warn(const std::string& text) {
 
 constexpr const char* journal_name = "cloud-transfers.json";
 
-// A record may be written as an object or as the array of its field values.
-const nlohmann::json* field(const nlohmann::json& record, const char* key) {
-    if (record.is_object()) {
-        const auto found = record.find(key);
-        return found == record.end() ? nullptr : &*found;
-    }
-    if (record.is_array() && record.size() == 1) {
-        return &record[0];
-    }
-    return nullptr;
+// The whole journal; none when it is absent, the reason when it cannot be read.
+std::expected<std::optional<std::string>, std::string> read_journal(
+    const std::filesystem::path& journal) {
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(journal, error)))
+        return std::nullopt;  // no journal: an install that never had one
+    // A folder opens as a stream and reads as nothing: say what it is instead.
+    if (std::filesystem::is_directory(journal, error))
+        return std::unexpected(std::make_error_code(std::errc::is_a_directory).message());
+    std::ifstream in(journal, std::ios::binary);
+    if (!in)
+        return std::unexpected(std::error_code(errno, std::generic_category()).message());
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        return std::unexpected(std::string("the file could not be read to its end"));
+    return text;
 }
 
-// The files the journal lists; nothing when it is absent or does not read.
+// The files the journal lists, read by the journal's record rules: a key given twice, a null
+// list or a path that is not text fails the whole journal, which then lists nothing.
 std::vector<std::filesystem::path> journal_files(const std::filesystem::path& journal) {
-    std::ifstream in(journal, std::ios::binary);
-    if (!in) {
-        return {};  // no journal: an install that never had one
+    const auto text = read_journal(journal);
+    if (!text) {
+        warn("could not read the obsolete cloud transfer journal: " + text.error());
+        return {};
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const auto parsed = nlohmann::json::parse(text, nullptr, false);
-    const nlohmann::json* entries = parsed.is_discarded() ? nullptr : field(parsed, "entries");
-    if (parsed.is_discarded() || (entries && !entries->is_array())) {
-        warn("could not parse the obsolete cloud transfer journal: not a transfer journal");
+    if (!*text)
+        return {};
+    const auto read =
+        application::read_text_value<application::Record<LegacyTransferJournal>>(**text);
+    if (!read) {
+        warn("could not parse the obsolete cloud transfer journal: " + read.error());
         return {};
     }
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : entries ? *entries : nlohmann::json::array()) {
-        const nlohmann::json* paths = field(entry, "cleanupPaths");
-        for (const auto& path : paths && paths->is_array() ? *paths : nlohmann::json::array()) {
-            if (path.is_string()) {
-                files.emplace_back(path.get<std::string>());
-            }
-        }
-    }
+    for (const auto& entry : read->entries)
+        for (const auto& path : entry.cleanup_paths)
+            files.emplace_back(std::filesystem::u8path(path));
     return files;
 }
 
+// Removes one file; a folder of the same name is not a file and stays, as its removal is told.
 void remove_file(const std::filesystem::path& file, const char* what) {
     std::error_code removed;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(file, removed))) {
+        warn(std::string("could not remove ") + what + " " + file.string() + ": " +
+             std::make_error_code(std::errc::is_a_directory).message());
+        return;
+    }
     if (!std::filesystem::remove(file, removed) && removed &&
         removed != std::errc::no_such_file_or_directory) {
         warn(std::string("could not remove ") + what + " " + file.string() + ": " +
@@ -103,11 +119,15 @@ void clean_obsolete_transfer_state(const std::filesystem::path& data_folder,
         }
         return;
     }
-    for (const auto& entry : entries) {
-        if (!is_abandoned_upload_file(entry.path(), temp_folder)) {
+    // A listing that fails midway is told, and the entries after it are still looked at.
+    for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        if (error) {
+            warn("could not inspect a temporary cloud upload file: " + error.message());
+            error.clear();
             continue;
         }
-        remove_file(entry.path(), "abandoned cloud upload file");
+        if (is_abandoned_upload_file(entries->path(), temp_folder))
+            remove_file(entries->path(), "abandoned cloud upload file");
     }
 }
 

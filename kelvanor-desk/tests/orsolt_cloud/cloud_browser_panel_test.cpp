@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelvanor::desk {
@@ -170,6 +171,40 @@ TEST_F(LiveDevicesTab, ARefusalIsOneErrorColouredLineAboveTheDevicesOrTheEmptyMe
         EXPECT_LE(at.bottom(), below->bounds.top());
         EXPECT_GT(pixels_of(at, orsolt::ui::design::design_color("danger")), 3);
     }
+}
+
+// Each device row says "Live"; a device whose session the live view already holds reads
+// "Added" and takes no second click, while one it does not hold can be added.
+TEST_F(LiveDevicesTab, ADeviceAlreadyAddedReadsAddedAndTakesNoSecondClick) {
+    std::vector<std::string> added;
+    int asked = 0;
+    w.app.set_global(
+        LiveAttachHook{.begin_live_attach = [&](const LiveDevice& device, const std::string&,
+                                                kui::App&) -> std::optional<std::string> {
+                           ++asked;
+                           added.push_back(device.logical_session_id);
+                           return std::nullopt;
+                       },
+                       .is_live_device_added =
+                           [&](const std::string& session, const kui::App&) {
+                               return std::find(added.begin(), added.end(), session) != added.end();
+                           }});
+    w.settle();
+    EXPECT_NE(w.node(kui::AccessRole::label, "Live"), nullptr);
+    const auto* add = w.button("Add");
+    ASSERT_NE(add, nullptr);
+    EXPECT_FALSE(add->info.state.disabled);
+
+    ASSERT_TRUE(w.click("Add"));
+    w.settle();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(w.button("Add"), nullptr);
+    const auto* done = w.button("Added");
+    ASSERT_NE(done, nullptr) << "the row is drawn anew after the Add";
+    EXPECT_TRUE(done->info.state.disabled);
+    w.click("Added");
+    w.settle();
+    EXPECT_EQ(asked, 1) << "no second attach of the same session";
 }
 
 }  // namespace

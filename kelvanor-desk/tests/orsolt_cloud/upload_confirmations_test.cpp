@@ -261,6 +261,27 @@ TEST_F(UploadConfirmationTest, DialogTextsAndFilterFieldFollowTheKindOfUpload) {
     EXPECT_EQ(w.dialog_title(), "Upload Lap to Cloud");
 }
 
+// The track dialog's team list has a search: typing narrows the rows, and the row chosen among
+// those shown is the team uploaded for, not the team at that row of the whole list.
+TEST_F(UploadConfirmationTest, TheTrackDialogsTeamSearchNarrowsTheTeamsChosenFrom) {
+    sign_in(teams(3), "team-1");
+    confirm_track();
+    ASSERT_EQ(shown_team(), "Team 1");
+    const kui::Window::AccessNode* field = w.node(kui::AccessRole::combo_box, "Team");
+    ASSERT_NE(field, nullptr);
+    w.click_at(
+        {field->bounds.origin.x + 8, field->bounds.origin.y + field->bounds.size.height / 2});
+    w.key("3");
+    w.key("down");
+    w.key("enter");
+    EXPECT_EQ(shown_team(), "Team 3");
+
+    ASSERT_TRUE(w.click("Upload"));
+    ASSERT_EQ(channel->of<StartFileUpload>().size(), 1u);
+    EXPECT_EQ(channel->of<StartFileUpload>()[0]->kind, upload_kind_track_definition);
+    EXPECT_EQ(channel->of<StartFileUpload>()[0]->team.id, "team-3");
+}
+
 TEST_F(UploadConfirmationTest, ATeamMissingFromTheDialogsListKeepsItOpen) {
     auto select = w.app.new_entity_with(team_select_for(teams(2), "team-1"));
     TeamUploadDialogData data{

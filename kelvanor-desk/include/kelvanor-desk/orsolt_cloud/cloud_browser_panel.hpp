@@ -22,11 +22,14 @@ inline constexpr const char* cloud_panel_title = "Orsolt Cloud";
 
 // The live link's entry point, installed by the live view as an app global: the browser's "Add"
 // on a live device calls it with the device and the team in view, and shows a refusal it answers
-// above the device list. Without it the button is off.
+// above the device list. Without it the button is off. `is_live_device_added` tells whether a
+// device's logical session is already added, so that its button reads "Added".
 struct LiveAttachHook {
     std::function<std::optional<std::string>(const LiveDevice& device, const std::string& team_id,
                                              kui::App& app)>
         begin_live_attach;
+    std::function<bool(const std::string& logical_session_id, const kui::App& app)>
+        is_live_device_added = nullptr;
 };
 
 kui::AnyElement render_cloud_panel(const kui::Entity<OrsoltCloud>& cloud, kui::Window& window,

@@ -1,0 +1,62 @@
+// The program's cloud state over a runtime of its own: what the runtime's reports change in the
+// panel.
+
+#include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
+
+#include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
+#include "support/private_keyring.hpp"
+#include "support/root_window.hpp"
+#include "support/temporary_folder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace kelvanor::desk {
+namespace {
+
+// A transfer that fails ends the panel's status line with it: its card tells the outcome, and
+// "Preparing..." does not stay on show.
+TEST(CloudProgramStart, AFailedUploadClearsThePanelsStatusLine) {
+    std::string why;
+    if (!platform::testing::use_private_keyring(why))
+        GTEST_SKIP() << "no keyring daemon: " << why;
+    testing::TemporaryFolder root;
+    testing::RootWindow w{{400, 300}};
+    CloudProgramSettings settings;
+    settings.runtime.session = {.api_base_url = "https://127.0.0.1:9/",
+                                .sign_in_base_url = "https://127.0.0.1:9/auth/",
+                                .client_id = "kelvanor-desktop",
+                                .ca_file = std::nullopt};
+    settings.runtime.downloads_folder = root.path() / "downloaded-content";
+    settings.open_url = [](const std::string&) {};
+    w.app.set_global(std::move(settings));
+    install_orsolt_cloud(w.app, w.handle, {});
+    const auto cloud = orsolt_cloud_entity(w.app);
+    ASSERT_TRUE(cloud);
+    // The stored session is looked for first: nobody has signed in here.
+    const auto settled = [&] { return !cloud->read(w.app).status_text; };
+    for (int i = 0; i < 500 && !settled(); ++i) {
+        w.test_app.run_until_parked();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(settled());
+    // Nobody is signed in: the runtime refuses the upload.
+    w.app.update(*cloud, [&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        c.start_file_upload(upload_kind_track_definition,
+                            {.file = root.path() / "ring.ktrck", .extras = {}},
+                            {.id = "org-1", .name = "Team", .logo_url = {}}, cx);
+    });
+    EXPECT_EQ(cloud->read(w.app).status_text, "Preparing...");
+    for (int i = 0; i < 500 && !cloud->read(w.app).upload_queue.empty(); ++i) {
+        w.test_app.run_until_parked();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(cloud->read(w.app).upload_queue.empty()) << "the upload ended";
+    EXPECT_FALSE(cloud->read(w.app).status_text);
+    stop_orsolt_cloud(w.app);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
