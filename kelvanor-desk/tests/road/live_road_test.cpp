@@ -241,14 +241,16 @@ TEST(ALiveRoad, ASessionAddedFromTheCloudBrowserStreamsItsLapsIntoThePlots) {
         }));
         program.screenshot("live_0_devices");
 
-        // The Add lists the live outing at once; a second Add of the session is refused.
+        // The Add lists the live outing at once; the device then reads Added and takes no
+        // second Add.
         ASSERT_TRUE(click_button(program, "Add"));
         ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 1; }));
         const kui::Entity<LoadedOuting> live = outings(program)[0];
         EXPECT_EQ(live.read(program.app()).name, device_name);
-        ASSERT_TRUE(click_button(program, "Add"));
-        ASSERT_TRUE(program.settle_until(
-            [&] { return program.shows_text("This live session is already added"); }));
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Added"); }));
+        (void)click_button(program, "Added");
+        program.let_time_pass(std::chrono::milliseconds(200));
+        EXPECT_EQ(outings(program).size(), 1u);
 
         // The browser's sheet gives the files panel back while the device publishes; the laps
         // come one by one until the device ends its session.
