@@ -1,6 +1,5 @@
 #include "kelvanor-desk-model/state/playback_controls.hpp"
 
-#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk-model/state/video_panel_state.hpp"
 
@@ -22,10 +21,9 @@ void keep_audio(const kui::Entity<AudioState>& audio, const PlaybackControls& be
 
 void install_playback_controls(kui::App& app) {
     PlaybackControls controls;
-    std::optional<kui::Entity<AudioState>> audio;
-    if (app.has_global<PersistentStorage>()) {
-        audio =
-            app.global_mut<PersistentStorage>().register_entity<AudioState>(audio_state_key, app);
+    // The one kept audio state, which the video panel reads too: registered once per storage.
+    std::optional<kui::Entity<AudioState>> audio = audio_state(app);
+    if (audio) {
         controls.volume = audio->read(app).volume;
         controls.muted = audio->read(app).muted;
     }

@@ -80,6 +80,12 @@ TEST(VideoPanelState, TheVolumeAndMuteAreKeptForTheNextRun) {
     init_app_globals(app, PersistentStorage::load_from({.own = persistence}, writer));
     EXPECT_FLOAT_EQ(controls(app).volume, 0.4F);
     EXPECT_TRUE(controls(app).muted);
+    // The video panel asks for the same kept state; a second registration would stop the program.
+    const auto panel_audio = audio_state(app);
+    ASSERT_TRUE(panel_audio);
+    ASSERT_TRUE(app.global<PlaybackControlsEntity>().audio);
+    EXPECT_EQ(panel_audio->id(), app.global<PlaybackControlsEntity>().audio->id());
+    EXPECT_TRUE(panel_audio->read(app).muted);
     EXPECT_TRUE(writer.flush_with_deadline(10s));
 }
 
