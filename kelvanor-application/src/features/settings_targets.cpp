@@ -71,12 +71,13 @@ std::expected<void, ApplicationError> validate_widget_name(const Json& settings)
     return {};
 }
 
-// A histogram or track map keeps the limits its panel and its construction keep: a change
+// A histogram keeps the limits its panel and its construction keep: a change
 // past them would be stored and then clamped or refused by the widget.
 std::expected<void, ApplicationError> validate_histogram(const Json& settings) {
     return check_histogram_settings(*read_value<Record<widgets::HistogramSettings>>(settings));
 }
 
+// A track map is checked by the rules its widget applies, its title rule first.
 std::expected<void, ApplicationError> validate_track_map(const Json& settings) {
     return validate_track_map_settings(*read_value<Record<widgets::TrackMapSettings>>(settings));
 }

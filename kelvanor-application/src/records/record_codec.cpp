@@ -3,6 +3,12 @@
 #include "telemetry-lib/util/json_reader.hpp"
 
 namespace kelvanor::application {
+namespace {
+
+// The JSON reader's words for text nested past its depth limit.
+constexpr std::string_view nesting_refusal = "nesting deeper than the limit";
+
+}  // namespace
 
 std::string oversized_text_message(std::size_t size, std::size_t limit) {
     return "document of " + std::to_string(size) + " bytes exceeds the limit of " +
@@ -30,7 +36,12 @@ std::expected<Json, std::string> parse_record_text(std::string_view text, std::s
     auto value = telemetry::json::read_json(
         text, {.refuse_duplicate_keys = false, .keep_duplicate_keys = true});
     if (!value) {
-        return std::unexpected(value.error().text());
+        // A record's text nested too deeply is refused in the record reader's words.
+        telemetry::json::JsonError error = std::move(value.error());
+        if (error.message == nesting_refusal) {
+            error.message = "recursion limit exceeded";
+        }
+        return std::unexpected(error.text());
     }
     return std::move(*value);
 }

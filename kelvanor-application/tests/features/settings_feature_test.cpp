@@ -19,21 +19,25 @@ const SettingsTarget& target_named(std::string_view id) {
     throw std::runtime_error("no target");
 }
 
-// A published document holding one trace on the second page.
+// A published document holding one object of the target (a trace unless named) on the second
+// page.
 Json document(std::uint64_t revision = 3,
-              Json trace_settings = target_named("plot_trace").defaults()) {
-    Json configuration = {
-        {"id", trace_id.to_string()}, {"feature", "plot_trace"}, {"settings", trace_settings}};
+              Json trace_settings = target_named("plot_trace").defaults(),
+              std::string_view target = "plot_trace") {
+    Json configuration = {{"id", trace_id.to_string()},
+                          {"feature", std::string(target)},
+                          {"settings", trace_settings}};
     return Json{
         {"revision", revision},
         {"pages", {{{"configurations", Json::array()}}, {{"configurations", {configuration}}}}},
-        {"configuration_index", {{"plot_trace", {{trace_id.to_string(), {1, 0}}}}}}};
+        {"configuration_index", {{std::string(target), {{trace_id.to_string(), {1, 0}}}}}}};
 }
 
-ChangeOutcome configure(const Json& published, Json settings, std::uint64_t revision = 3) {
-    SettingsFeature feature(target_named("plot_trace"));
+ChangeOutcome configure(const Json& published, Json settings, std::uint64_t revision = 3,
+                        std::string_view target = "plot_trace") {
+    SettingsFeature feature(target_named(target));
     return feature.mutate_publication(published,
-                                      MutationRequest{"plot_trace",
+                                      MutationRequest{std::string(target),
                                                       "configure",
                                                       {{"expected_revision", revision},
                                                        {"target", trace_id.to_string()},
@@ -226,6 +230,28 @@ TEST(SettingsFeatureTest, AWidgetChangeKeepsTheLimitsOfItsKind) {
         EXPECT_EQ(staged.error().code, ErrorCode::invalid_arguments);
         EXPECT_EQ(staged.error().message, c.message);
     }
+}
+
+// The assistant's changes to a track map pass the same checks as the widget's own form, so no
+// line width or opacity that the widget would refuse is stored.
+TEST(SettingsFeatureTest, TrackMapSettingsPassTheWidgetsWholeCheck) {
+    const Json published =
+        document(3, target_named("widget_track_map").defaults(), "widget_track_map");
+    const std::vector<std::pair<Json, std::string>> refused = {
+        {{{"channel_line_width", 100}}, "Channel line width must be between 0.2 and 16."},
+        {{{"band_opacity", 5}}, "Band opacity must be between 0 and 1."},
+        {{{"value_min_auto", false}, {"value_max_auto", false}, {"value_min", 2}, {"value_max", 1}},
+         "Manual bounds must be finite and increasing."},
+    };
+    for (const auto& [settings, message] : refused) {
+        auto staged = configure(published, settings, 3, "widget_track_map");
+        ASSERT_FALSE(staged.has_value()) << settings.dump();
+        EXPECT_EQ(staged.error().code, ErrorCode::invalid_arguments) << settings.dump();
+        EXPECT_EQ(staged.error().message, message) << settings.dump();
+    }
+    EXPECT_TRUE(configure(published, {{"channel_line_width", 16}, {"band_opacity", 0.5}}, 3,
+                          "widget_track_map"))
+        << "the limits themselves are kept";
 }
 
 TEST(SettingsFeatureTest, ARenewedCallRevisionWithAnOldArgumentRevisionIsInconsistent) {

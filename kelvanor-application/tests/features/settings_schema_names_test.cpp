@@ -101,6 +101,12 @@ TEST(SettingsSchemaNames, TraceSettingsRootHasTitleDialectAndOneLineStyle) {
     EXPECT_EQ(document["$schema"], "https://json-schema.org/draft/2020-12/schema");
     EXPECT_EQ(document["properties"]["line_style"]["$ref"], "#/$defs/LineStyle");
     EXPECT_EQ(document["$defs"].size(), 1u);
+    // The ranges the settings service enforces are published; whole bounds as integers.
+    const Json& fill = document["properties"]["fill_opacity"];
+    EXPECT_EQ(fill["minimum"].dump() + " " + fill["maximum"].dump(), "0 1");
+    const Json& radius = document["properties"]["point_radius"];
+    EXPECT_EQ(radius["minimum"].dump() + " " + radius["maximum"].dump(), "0.5 8");
+    EXPECT_EQ(radius["format"], "float");
 }
 
 TEST(SettingsSchemaNames, ScatterAxesReferOneDefinitionThatRefersToTheAxisModel) {

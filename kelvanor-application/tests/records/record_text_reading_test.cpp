@@ -97,6 +97,10 @@ TEST(RecordTextReading, TheDepthLimitAndRefusedKeysHoldOnTheFastRoad) {
                                         R"("revision":"r"})");
     const std::string too_deep = R"({"x":)" + nested_arrays(128) + R"(,"items":[],"revision":"r"})";
     expect_same_roads<LapPage>(too_deep, "error: ");
+    const auto refused = read_text_value<Record<LapPage>>(too_deep);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_TRUE(refused.error().starts_with("recursion limit exceeded at line 1 column "))
+        << refused.error();
 
     using records::settings_commands::Capture;
     expect_same_roads<Capture>(

@@ -181,6 +181,36 @@ application::ChangeOutcome AppSettingsFeature::recover_publication(
     return staged(prepare_font_size_recovery(record.recorded, document));
 }
 
+namespace {
+
+// The settings the assistant may change through this area's features; the others it only reads.
+bool changeable_setting(std::string_view key) {
+    return key == "font_size" || key == "unit_set" || key == "satellite_view";
+}
+
+// One entry per property of the settings' schema, in its order: the key as id and description,
+// the property's schema with the root's definitions beside it, and the default record's value.
+std::vector<application::SettingDescriptor> app_setting_descriptors() {
+    using Settings = application::Record<AppSettings>;
+    const Json document = application::root_schema_document<Settings>();
+    const Json defaults = Settings::write(AppSettings{});
+    std::vector<application::SettingDescriptor> settings;
+    for (const auto& [key, property] : document["properties"].items()) {
+        application::SettingDescriptor setting;
+        setting.id = key;
+        setting.description = key;
+        setting.schema = property;
+        if (document.contains("$defs"))
+            setting.schema["$defs"] = document["$defs"];
+        setting.schema["readOnly"] = !changeable_setting(key);
+        setting.default_value = defaults.contains(key) ? defaults[key] : Json(nullptr);
+        settings.push_back(std::move(setting));
+    }
+    return settings;
+}
+
+}  // namespace
+
 application::FeatureDescriptor AppSettingsFeature::descriptor() const {
     application::FeatureDescriptor feature;
     feature.id = std::string(app_settings_area);
@@ -193,6 +223,7 @@ application::FeatureDescriptor AppSettingsFeature::descriptor() const {
     feature.operations.push_back(
         application::register_typed_operation<application::Record<FontArguments>>(
             "set_font_size", font_description, application::ExecutionClass::bounded_ui_commit));
+    feature.settings = app_setting_descriptors();
     return feature;
 }
 

@@ -1,5 +1,6 @@
 #include "kelvanor-desk-model/state/script_settings_feature.hpp"
 
+#include "kelvanor-application/records/command_edits/command_edit_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
@@ -196,11 +197,15 @@ std::expected<ScriptSettingsChange, ApplicationError> reapply_script_settings_ed
     auto current = read_published_script_settings(published);
     if (!current)
         return std::unexpected(std::move(current.error()));
-    if (!edit.is_object() || !edit.contains("before") || !edit.contains("after"))
-        return std::unexpected(
-            ApplicationError::make(ErrorCode::invalid_arguments, "missing field `before`"));
-    auto before = read_map(edit["before"]);
-    auto after = read_map(edit["after"]);
+    // The edit is read by its record, so a fault of its shape is the reader's message; its two
+    // maps are then taken as the settings store reads them.
+    if (auto read = application::decode_operation_arguments<
+            application::Record<application::records::command_edits::ScriptSettingsEdit>>(edit);
+        !read)
+        return std::unexpected(std::move(read.error()));
+    const bool positional = edit.is_array();
+    auto before = read_map(positional ? edit[0] : edit["before"]);
+    auto after = read_map(positional ? edit[1] : edit["after"]);
     if (!before || !after)
         return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
                                                       before ? after.error() : before.error()));
@@ -261,6 +266,28 @@ Json inspect_script_settings(const Json& published, const Json& scripts) {
     return view;
 }
 
+namespace {
+
+// The staged form of a prepared change: its edits as the summary, the change itself attached.
+application::ChangeOutcome staged_change(
+    std::expected<ScriptSettingsChange, ApplicationError> change) {
+    if (!change)
+        return std::unexpected(std::move(change.error()));
+    Json summary{{"forward", change->edit}, {"inverse", change->inverse}};
+    return application::StagedChange{
+        .summary = std::move(summary),
+        .attached = application::Payload::of(
+            std::make_shared<const ScriptSettingsChange>(std::move(*change)))};
+}
+
+}  // namespace
+
+application::ChangeOutcome ScriptSettingsFeature::recover(
+    const application::PublishedSnapshot& snapshot, application::RecoveryRecord record) const {
+    return staged_change(
+        reapply_script_settings_edit(record.recorded, snapshot.document(script_settings_area)));
+}
+
 application::ChangeOutcome ScriptSettingsFeature::prepare_commit(
     const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
     const Json* expected =
@@ -270,16 +297,9 @@ application::ChangeOutcome ScriptSettingsFeature::prepare_commit(
     if (expected == nullptr || !expected->is_number_unsigned())
         return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
                                                       "Mutations require expected_revision"));
-    auto change = prepare_script_settings_change(request.operation, request.arguments,
-                                                 expected->get<std::uint64_t>(),
-                                                 snapshot.document(script_settings_area));
-    if (!change)
-        return std::unexpected(std::move(change.error()));
-    Json summary{{"forward", change->edit}, {"inverse", change->inverse}};
-    return application::StagedChange{
-        .summary = std::move(summary),
-        .attached = application::Payload::of(
-            std::make_shared<const ScriptSettingsChange>(std::move(*change)))};
+    return staged_change(prepare_script_settings_change(request.operation, request.arguments,
+                                                        expected->get<std::uint64_t>(),
+                                                        snapshot.document(script_settings_area)));
 }
 
 application::FeatureDescriptor ScriptSettingsFeature::descriptor() const {
@@ -296,6 +316,11 @@ application::FeatureDescriptor ScriptSettingsFeature::descriptor() const {
         op.read_only = true;
         return op;
     };
+    // The changes enter the assistant's history, which undoes and redoes them by `recover`.
+    auto undoable = [](application::OperationDescriptor op) {
+        op.undoable = true;
+        return op;
+    };
     feature.operations.push_back(read_only(register_typed_operation<Record<Empty>>(
         "inspect",
         "Read the global script settings (value and unit by name), their revision, and the "
@@ -306,22 +331,22 @@ application::FeatureDescriptor ScriptSettingsFeature::descriptor() const {
         "Return the global script settings as the JSON document the Settings window exports "
         "and script_settings.import accepts.",
         ExecutionClass::published_read)));
-    feature.operations.push_back(register_typed_operation<Record<SetArguments>>(
+    feature.operations.push_back(undoable(register_typed_operation<Record<SetArguments>>(
         "set",
         "Add or change one global script setting. Number inputs that declare setting = "
         "\"<name>\" read it on every page that does not override it; the math channels, "
         "detectors and aggregations reading it are recomputed.",
-        ExecutionClass::bounded_ui_commit));
-    feature.operations.push_back(register_typed_operation<Record<RemoveArguments>>(
+        ExecutionClass::bounded_ui_commit)));
+    feature.operations.push_back(undoable(register_typed_operation<Record<RemoveArguments>>(
         "remove",
         "Delete one global script setting. Scripts reading it then use a page override, their "
         "declared default, or fail when it is required.",
-        ExecutionClass::bounded_ui_commit));
-    feature.operations.push_back(register_typed_operation<Record<ImportArguments>>(
+        ExecutionClass::bounded_ui_commit)));
+    feature.operations.push_back(undoable(register_typed_operation<Record<ImportArguments>>(
         "import",
         "Import global script settings from JSON: merge into the current settings, or replace "
         "them all.",
-        ExecutionClass::bounded_ui_commit));
+        ExecutionClass::bounded_ui_commit)));
     return feature;
 }
 

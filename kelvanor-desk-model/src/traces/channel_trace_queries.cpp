@@ -4,6 +4,7 @@
 
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "kelvanor-desk-model/traces/page_gate_mark.hpp"
+#include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 
 namespace kelvanor::desk::traces {
 
@@ -90,6 +91,12 @@ std::optional<CanonicalUnit> ChannelTrace::source_quantity() const {
 }
 
 std::string ChannelTrace::display_unit_label() const {
+    // A script that declares a unit of its own is labelled by its text: no unit system knows it.
+    if (channel_)
+        if (const auto* math = channel_->unsmoothed().math())
+            if (const auto* script = math->scripted_channel();
+                script && script->unit == telemetry::CanonicalUnit::Custom)
+                return script->unit_label;
     const auto quantity = source_quantity();
     if (!quantity)
         return {};

@@ -95,6 +95,30 @@ TEST(AppSettingsArea, PublishesTheRecordAndAnswersInspectByRevision) {
               app_settings_pending_message);
 }
 
+// The descriptor documents every setting of the record, in its order, with its default; only the
+// font size, the unit set and the satellite view can be changed through the features.
+TEST(AppSettingsArea, TheDescriptorListsEverySettingAndWhichTheAssistantMayChange) {
+    const AppSettingsFeature feature{std::make_shared<std::atomic<std::uint64_t>>(0)};
+    const auto descriptor = feature.descriptor();
+    const Json defaults = application::Record<AppSettings>::write(AppSettings{});
+    std::vector<std::string> ids;
+    for (const auto& setting : descriptor.settings) {
+        ids.push_back(setting.id);
+        EXPECT_EQ(setting.description, setting.id);
+        EXPECT_EQ(setting.default_value, defaults[setting.id]) << setting.id;
+        const bool changeable =
+            setting.id == "font_size" || setting.id == "unit_set" || setting.id == "satellite_view";
+        EXPECT_EQ(setting.schema["readOnly"], !changeable) << setting.id;
+        EXPECT_FALSE(setting.unit.has_value());
+        EXPECT_FALSE(setting.choices_key.has_value());
+    }
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : defaults.items())
+        keys.push_back(key);
+    EXPECT_EQ(ids, keys);
+    EXPECT_EQ(ids.size(), 7u);
+}
+
 TEST(AppSettingsFontSize, RefusesWhatItCannotStageAndLeavesTheSettingsAlone) {
     const PublishedSettings p;
     const auto& f = p.feature;

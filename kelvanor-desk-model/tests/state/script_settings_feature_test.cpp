@@ -136,6 +136,48 @@ TEST_F(ScriptSettingsFeatureTest, UndoAndRedoReplayTheEditsWhileTheyStillApply) 
     EXPECT_EQ(commit_script_settings_change(*first, app).error().code, ErrorCode::conflict);
 }
 
+// The changes are recorded for the assistant's undo: the feature's recovery stages the recorded
+// edit again while the published set is its `before`, and reads the edit by its record.
+TEST_F(ScriptSettingsFeatureTest, TheFeatureUndoesAndRedoesItsRecordedChanges) {
+    const ScriptSettingsFeature feature;
+    for (const auto& operation : feature.descriptor().operations)
+        EXPECT_EQ(operation.undoable, !operation.read_only) << operation.name;
+    auto change = prepare_script_settings_change(
+        "set", Json{{"expected_revision", revision()}, {"name", "wing"}, {"value", 2}}, revision(),
+        publish_script_settings(app));
+    ASSERT_TRUE(change) << change.error().message;
+    ASSERT_TRUE(commit_script_settings_change(*change, app));
+    const auto recover = [&](const Json& recorded) {
+        application::PublishedSnapshot snapshot;
+        snapshot.documents[std::string(script_settings_area)] =
+            std::make_shared<const Json>(publish_script_settings(app));
+        return feature.recover(
+            snapshot,
+            {.feature = std::string(script_settings_area), .recorded = recorded, .attached = {}});
+    };
+    const auto commit = [&](const application::ChangeOutcome& staged) {
+        const auto planned = staged->attached.as<ScriptSettingsChange>();
+        return planned && commit_script_settings_change(*planned, app).has_value();
+    };
+    auto undo = recover(change->inverse);
+    ASSERT_TRUE(undo) << undo.error().message;
+    ASSERT_TRUE(commit(undo));
+    EXPECT_FALSE(settings().contains("wing"));
+    auto redo = recover(Json::array({change->edit["before"], change->edit["after"]}));
+    ASSERT_TRUE(redo) << redo.error().message;
+    ASSERT_TRUE(commit(redo));
+    EXPECT_TRUE(settings().contains("wing"));
+    Json missing = change->inverse;
+    missing.erase("after");
+    auto refused = recover(missing);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::invalid_arguments);
+    EXPECT_EQ(refused.error().message, "missing field `after`");
+    auto moved = recover(change->edit);
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error().message, script_settings_moved_message);
+}
+
 TEST(ScriptSettingsInspect, ReadersAreListedPerNameInScriptOrder) {
     const Json published = {{"revision", 3}, {"settings", Json::object()}};
     const Json scripts = Json::array(

@@ -7,15 +7,10 @@
 #include "kelvanor-desk-model/lap_data/change_origin.hpp"
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
-#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
-#include "kelvanor-desk-model/persistence/preferences_writer.hpp"
-#include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
-#include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "support/lap_fixture.hpp"
-#include "support/temporary_folder.hpp"
 #include "support/test_app.hpp"
 
 namespace kelvanor::desk {
@@ -47,46 +42,6 @@ TEST(VideoPanelState, ASeriesOfVolumeChangesIsSavedOnceASecondAfterTheLast) {
     EXPECT_TRUE(set_volume(audio, std::numeric_limits<float>::quiet_NaN(), app));
     test.advance_clock(2s);
     EXPECT_EQ(saves, 2);
-}
-
-// The playback controls' volume and mute are kept for the next run: a run starts with what the
-// last one saved a second after its last change, whoever changed them (the panel or the
-// assistant's playback commands).
-TEST(VideoPanelState, TheVolumeAndMuteAreKeptForTheNextRun) {
-    testing::TemporaryFolder folder;
-    const auto persistence = folder.path() / "persistence";
-    const auto controls = [](kui::App& app) {
-        return app.global<PlaybackControlsEntity>().entity.read(app);
-    };
-    {
-        PreferencesWriter writer([&] { return persistence; });
-        kui::TestApp test;
-        auto& app = test.app();
-        init_app_globals(app, PersistentStorage::load_from({.own = persistence}, writer));
-        EXPECT_FLOAT_EQ(controls(app).volume, 1.0F) << "nothing kept yet";
-        EXPECT_FALSE(controls(app).muted);
-        PlaybackControls quieter = controls(app);
-        quieter.volume = 0.4F;
-        ASSERT_TRUE(set_playback_controls(app, quieter));
-        quieter.muted = true;
-        ASSERT_TRUE(set_playback_controls(app, quieter));
-        test.advance_clock(2s);
-        test.run_until_parked();
-        ASSERT_TRUE(writer.flush_with_deadline(10s));
-    }
-    PreferencesWriter writer([&] { return persistence; });
-    kui::TestApp test;
-    auto& app = test.app();
-    init_app_globals(app, PersistentStorage::load_from({.own = persistence}, writer));
-    EXPECT_FLOAT_EQ(controls(app).volume, 0.4F);
-    EXPECT_TRUE(controls(app).muted);
-    // The video panel asks for the same kept state; a second registration would stop the program.
-    const auto panel_audio = audio_state(app);
-    ASSERT_TRUE(panel_audio);
-    ASSERT_TRUE(app.global<PlaybackControlsEntity>().audio);
-    EXPECT_EQ(panel_audio->id(), app.global<PlaybackControlsEntity>().audio->id());
-    EXPECT_TRUE(panel_audio->read(app).muted);
-    EXPECT_TRUE(writer.flush_with_deadline(10s));
 }
 
 TEST(VideoPanelState, TheProgressBarSeeksWithinTheCursorsExtent) {

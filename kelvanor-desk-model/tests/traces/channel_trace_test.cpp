@@ -5,6 +5,7 @@
 #include <map>
 
 #include "support/test_app.hpp"
+#include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "traces/trace_environment_fixture.hpp"
 
 namespace kelvanor::desk::traces {
@@ -354,6 +355,17 @@ TEST_F(TraceFixture, ImperialDistanceWithASpeedOverrideShowsFeet) {
     environment.units = UnitSet::Imperial;
     ChannelTrace trace(record, true, app.app(), environment);
     EXPECT_EQ(trace.display_unit_label(), "ft");
+}
+
+TEST_F(TraceFixture, AScriptsOwnUnitLabelsItsTrace) {
+    telemetry::scripting::ScriptedMathChannel script;
+    script.name = "grip";
+    script.unit = telemetry::CanonicalUnit::Custom;
+    script.unit_label = "Nm/deg";
+    PersistedTelemetryPlotChannel record;
+    record.channel = telemetry::scripting::MathChannel::scripted(std::move(script));
+    ChannelTrace trace(record, false, app.app(), environment);
+    EXPECT_EQ(trace.display_unit_label(), "Nm/deg");
 }
 
 TEST_F(TraceFixture, FrameRefreshResyncsOnlyWhatChanged) {

@@ -75,9 +75,9 @@ std::optional<application::Uuid> expanded_of(const application::Json& view) {
 
 PageConstruction::PageConstruction(PageConstructionPlan plan, std::uint64_t revision)
     : plan_(std::move(plan)), revision_(revision) {
-    if (plan_.record)
+    if (plan_.record && !plan_.in_place)
         planned_ = planned_rows(*plan_.record);
-    complete_ = !plan_.record.has_value();
+    complete_ = !plan_.record.has_value() || (plan_.in_place && !plan_.inserted_widget);
 }
 
 // The page configuration is still the one the edit was staged at, and the context the traces
@@ -110,6 +110,8 @@ UiPreparation::Advance PageConstruction::advance(kui::Window& window, kui::App& 
 std::expected<bool, ApplicationError> PageConstruction::step(kui::App& app) {
     if (complete_)
         return true;
+    if (plan_.in_place)
+        return build_inserted_widget(app);
     if (!shell_) {
         shell_ = TelemetryPage::from_persisted(page_shell(*plan_.record), app);
         return false;
@@ -191,6 +193,50 @@ std::expected<void, ApplicationError> PageConstruction::build_widget(
     return {};
 }
 
+std::optional<kui::Entity<TelemetryPage>> PageConstruction::live_page(kui::App& app) const {
+    const auto root = root_.upgrade();
+    if (!root)
+        return std::nullopt;
+    return find_telemetry_page(root->read(app), plan_.page);
+}
+
+// The inserted widget alone, built for the live page: its traces take that page's gate.
+std::expected<bool, ApplicationError> PageConstruction::build_inserted_widget(kui::App& app) {
+    const saved::PersistedTelemetryWidget* widget = nullptr;
+    for (const auto* list : {&plan_.record->rows, &plan_.record->column.rows})
+        for (const auto& row : *list)
+            if (const auto* widgets = std::get_if<saved::PersistedTelemetryWidgetRow>(&row.value))
+                for (const auto& candidate : widgets->widgets)
+                    if (std::visit([](const auto& w) { return w.id; }, candidate.value) ==
+                        *plan_.inserted_widget)
+                        widget = &candidate;
+    const auto page = live_page(app);
+    if (!widget || !page)
+        return std::unexpected(structural::page_configuration_changed_error());
+    PageGateScope gate(page->id(), page->downgrade());
+    if (auto built = build_widget(*widget, app); !built)
+        return std::unexpected(std::move(built.error()));
+    complete_ = !widgets_.empty();
+    return complete_;
+}
+
+std::vector<PageRow> PageConstruction::take_built_widget(kui::App& app) {
+    std::vector<PageRow> prepared;
+    if (widgets_.empty())
+        return prepared;
+    auto row = app.new_entity_with(TelemetryWidgetRow{});
+    app.update(row, [&](TelemetryWidgetRow& built, kui::Context<TelemetryWidgetRow>&) {
+        built.widgets = std::exchange(widgets_, {});
+    });
+    // The row is only the widget's carrier: no saved row has its fresh identity.
+    prepared.push_back(PageRow{.kind = RowKind::Widgets,
+                               .id = application::Uuid::random_v4(),
+                               .height = 0.0F,
+                               .plot = {},
+                               .widgets = row});
+    return prepared;
+}
+
 UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::Window& window,
                                       kui::App& app) {
     CommitPhaseTimer timer(app);
@@ -215,7 +261,17 @@ UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::
     if (plan_.timed)
         timer.record(Phase::commit_validation);
     std::map<application::Uuid, kui::AnyView> prepared;
-    if (shell_ && !kept_as_it_is(current, *next, plan_.page)) {
+    if (plan_.in_place) {
+        const auto page = live_page(app);
+        if (!page)
+            return UiCommitStep::failed(structural::page_configuration_unpublished_error());
+        std::vector<PageRow> built = take_built_widget(app);
+        // The page list then finds the page's record as the change leaves it, and keeps it.
+        app.update(*page, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
+            view.apply_persisted_page(*plan_.record, cx, std::move(built));
+            show_expanded(view, plan_.expanded, app);
+        });
+    } else if (shell_ && !kept_as_it_is(current, *next, plan_.page)) {
         // The rows join the page as built: each is found again by its identity.
         app.update(*shell_, [&](TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
             page.apply_persisted_page(*plan_.record, cx, std::move(rows_));
@@ -242,6 +298,8 @@ ConstructionProgress PageConstruction::progress() const {
     ConstructionProgress progress{.rows_built = rows_.size(), .rows_planned = planned_.size()};
     if (complete_)
         progress.phase = ConstructionPhase::complete;
+    else if (plan_.in_place)
+        progress.phase = ConstructionPhase::widget_row;
     else if (!shell_)
         progress.phase = ConstructionPhase::page_shell;
     else if (rows_.size() < planned_.size() &&
@@ -342,7 +400,8 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_widget_cha
                                   },
                               .library = change->library,
                               .expanded = change->edit.after_expanded,
-                              .timed = true};
+                              .timed = true,
+                              .in_place = true};
     if (change->edit.insert)
         plan.inserted_widget = change->widget;
     return std::make_unique<PageConstruction>(std::move(plan), request.expected_revision);

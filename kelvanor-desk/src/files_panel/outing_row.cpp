@@ -9,6 +9,7 @@
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
+#include "kelvanor-desk/page/animation_steps.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "orsolt-ui/animation/transition.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -65,14 +66,36 @@ kui::Div color_swatch(const kui::App& app, kui::EntityId outing, const kit::Them
     return swatch;
 }
 
-kui::Div accordion_toggle(const kui::Entity<LoadedOuting>& outing, const LoadedOuting& state,
-                          const kit::Theme& theme) {
+// Whether the row's opening or closing is still running, drawn step by step.
+bool toggle_animating(const LoadedOuting& state, kui::App& app) {
+    return state.animation_deadline && *state.animation_deadline > app.clock().now() &&
+           !design::design_reduced_motion(app);
+}
+
+// The chevron points down while closed and up while open; a toggle turns it by half a turn.
+kui::AnyElement accordion_chevron(const LoadedOuting& state, const kit::Theme& theme,
+                                  kui::App& app) {
     kui::Svg chevron = kui::svg().path("icons/figma-chevron-down.svg");
     chevron.w(kui::rems(chevron_rems))
         .h(kui::rems(chevron_rems))
         .text_color(theme.colors.values[kit::theme_entry::support]);
-    if (state.expanded)
-        chevron.rotate(std::numbers::pi_v<float>);
+    const float closed_degrees = 0.0F;
+    const float open_degrees = 180.0F;
+    if (!toggle_animating(state, app)) {
+        if (state.expanded)
+            chevron.rotate(std::numbers::pi_v<float>);
+        return kui::into_any(std::move(chevron));
+    }
+    const float from = state.expanded ? closed_degrees : open_degrees;
+    const float to = state.expanded ? open_degrees : closed_degrees;
+    return kui::into_any(
+        kui::with_animation(std::move(chevron), kui::ElementId("file-chevron", state.animation_key),
+                            kui::Animation(outing_toggle_duration).with_easing(ease_in_out_cubic),
+                            chevron_rotation_step(from, to)));
+}
+
+kui::Div accordion_toggle(const kui::Entity<LoadedOuting>& outing, const LoadedOuting& state,
+                          const kit::Theme& theme, kui::App& app) {
     auto toggle = kui::div();
     toggle.id("file-accordion")
         .role(kui::AccessRole::button)
@@ -86,7 +109,7 @@ kui::Div accordion_toggle(const kui::Entity<LoadedOuting>& outing, const LoadedO
         .h(kui::rems(toggle_rems))
         .rounded(kui::rems(4.f / 14))
         .cursor_pointer()
-        .child(std::move(chevron))
+        .child(accordion_chevron(state, theme, app))
         .on_click([weak = outing.downgrade()](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
             if (auto strong = weak.upgrade())
                 toggle_outing_expanded(a, *strong);
@@ -135,7 +158,7 @@ kui::Div outing_header(const kui::Entity<LoadedOuting>& outing, const LoadedOuti
         .child(kui::text(std::to_string(state.laps.size())));
     header.child(std::move(count));
     header.child(color_swatch(app, outing.id(), theme));
-    header.child(accordion_toggle(outing, state, theme));
+    header.child(accordion_toggle(outing, state, theme, app));
     return header;
 }
 
@@ -226,9 +249,7 @@ kui::AnyElement live_connection_row(const kui::Entity<LoadedOuting>& outing,
 kui::AnyElement outing_content(const kui::Entity<LoadedOuting>& outing, const LoadedOuting& state,
                                const FilesPanel& panel, kui::Window& window, kui::App& app) {
     const kui::ElementId id("file-content", state.animation_key);
-    const bool animating = state.animation_deadline &&
-                           *state.animation_deadline > app.clock().now() &&
-                           !design::design_reduced_motion(app);
+    const bool animating = toggle_animating(state, app);
     auto content = kui::div();
     content.id(id).flex().flex_col().w_full().overflow_hidden();
     if (!state.expanded && !animating) {
@@ -250,6 +271,7 @@ kui::AnyElement outing_content(const kui::Entity<LoadedOuting>& outing, const Lo
     kit::Transition toggle = kit::transition_height(
         kit::transition_opacity(kit::transition_new(outing_toggle_duration), from, to), full * from,
         full * to);
+    toggle.easing = std::make_shared<const kui::Easing>(ease_in_out_cubic);
     return kui::into_any(kit::with_transition(
         std::move(content), kui::ElementId("file-content-animation", state.animation_key),
         std::move(toggle)));

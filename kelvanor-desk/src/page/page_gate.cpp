@@ -15,7 +15,6 @@ struct PageGateEntry {
 struct PageGateRegistry {
     std::unordered_map<kui::EntityId, PageGateEntry> gated_pages;
     std::optional<kui::EntityId> active_page;
-    bool refresh_scheduled = false;
 };
 
 // Per thread: only the UI thread registers pages, so no lock is needed.
@@ -53,8 +52,9 @@ std::uint64_t page_gate_clock_ms() {
 }
 
 void PageGate::hold_until(std::uint64_t until_ms) {
-    std::uint64_t current = hold_until_ms_.load();
-    while (current < until_ms && !hold_until_ms_.compare_exchange_weak(current, until_ms)) {
+    std::atomic<std::uint64_t>& hold = mark_->deadline_ms;
+    std::uint64_t current = hold.load();
+    while (current < until_ms && !hold.compare_exchange_weak(current, until_ms)) {
     }
 }
 
@@ -108,29 +108,16 @@ PageGateActivation page_gate_set_active(std::optional<kui::EntityId> page) {
     return activation;
 }
 
-bool page_gate_request_refresh() {
-    PageGateRegistry& gates = registry();
-    const bool was_scheduled = gates.refresh_scheduled;
-    gates.refresh_scheduled = true;
-    return !was_scheduled;
-}
-
-void page_gate_begin_refresh_pass() {
-    registry().refresh_scheduled = false;
-}
-
 PageGateHandle page_gate_swap_current(PageGateHandle gate) {
     PageGateHandle previous = std::move(current_slot());
-    current_slot() = std::move(gate);
+    page_gate_restore(std::move(gate));
     return previous;
 }
 
 void page_gate_restore(PageGateHandle saved) {
+    // The traces built from now on take this gate's mark, or none outside a page build.
+    (void)traces::install_page_gate_mark(saved ? saved->trace_mark() : nullptr);
     current_slot() = std::move(saved);
-}
-
-PageGateHandle page_gate_current() {
-    return current_slot();
 }
 
 PageGateScope::PageGateScope(kui::EntityId page, const PageRef& page_ref)

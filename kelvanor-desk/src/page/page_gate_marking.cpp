@@ -41,10 +41,21 @@ void run_deferred_page_refresh(kui::App& app) {
 }
 
 void refresh_pages_now(kui::App& app) {
+    // A hidden page skips the pass: its traces catch up when it is shown again.
     for (const auto& entry : page_gate_pages()) {
+        if (!entry.gate->is_visible())
+            continue;
         if (auto page = entry.page.upgrade())
-            page->read(app).refresh_traces(app);
+            page->read(app).refresh_traces(entry.gate->trace_mark(), app);
     }
+}
+
+void refresh_shown_page(kui::App& app, kui::EntityId shown) {
+    const auto entry = page_gate_lookup(shown);
+    if (!entry)
+        return;
+    if (auto page = entry->page.upgrade())
+        page->read(app).refresh_traces(entry->gate->trace_mark(), app);
 }
 
 }  // namespace kelvanor::desk

@@ -27,8 +27,9 @@ PlotRowContent plot_row_of(kui::Entity<TelemetryPlot> plot) {
     return {.view = kui::to_any_view(plot),
             .persisted = [plot](const kui::App& a) { return plot.read(a).to_persisted(); },
             .refresh_traces =
-                [plot](kui::App& a) {
-                    a.update(plot, [](TelemetryPlot&, kui::Context<TelemetryPlot>& cx) {
+                [plot](const traces::PageGateMark& gate, kui::App& a) {
+                    a.update(plot, [&gate](TelemetryPlot& p, kui::Context<TelemetryPlot>& cx) {
+                        p.bind_page_gate(gate);
                         cx.notify();  // the next render refreshes the traces
                     });
                 },

@@ -103,8 +103,4 @@ kui::TooltipBuilder live_lap_tooltip() {
     return orsolt::ui::text_tooltip(kui::SharedString(std::string(live_lap_tooltip_text)));
 }
 
-kui::TooltipBuilder unitless_value_tooltip() {
-    return orsolt::ui::text_tooltip(kui::SharedString(std::string(unitless_value_tooltip_text)));
-}
-
 }  // namespace kelvanor::desk

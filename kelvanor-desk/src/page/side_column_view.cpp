@@ -380,7 +380,6 @@ void TelemetryPage::lay_out_column_plots(kui::Window& window, kui::Context<Telem
     const std::size_t first = videos_present ? 1 : 0;
     const float gutter = column_axis_gutter();
     const auto is_plot = [](const PageRow& row) { return row.kind == RowKind::Plot; };
-    const bool main_has_plot = std::ranges::any_of(rows, is_plot);
     std::size_t last_column_plot = column_rows.size();
     for (std::size_t i = 0; i < column_rows.size(); ++i)
         if (is_plot(column_rows[i]))
@@ -409,9 +408,9 @@ void TelemetryPage::lay_out_column_plots(kui::Window& window, kui::Context<Telem
                 .actions = plot_row_actions(page, row, selected_item == plot)});
         // The column is drawn over the page's hover layer, which would hide the row's controls
         // under the plot: a column plot draws its own. Its range length shows when it is the
-        // column's last plot row and the main rows hold no plot.
+        // column's last plot row, as the main rows' last plot row shows its own.
         if (auto view = row.plot.view.downcast<TelemetryPlot>()) {
-            const bool last = i == last_column_plot && !main_has_plot;
+            const bool last = i == last_column_plot;
             cx.app().update(*view, [last](TelemetryPlot& p, kui::Context<TelemetryPlot>&) {
                 p.set_overlay_hosted(false, last);
             });

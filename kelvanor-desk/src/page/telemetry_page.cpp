@@ -81,6 +81,9 @@ kui::Entity<TelemetryPage> TelemetryPage::from_persisted(const PersistedTelemetr
     follow_reload_landings(app);
     return app.new_entity<TelemetryPage>([&](kui::Context<TelemetryPage>& cx) {
         const PageRef self = cx.weak_entity();
+        // The gate's entry goes with the page; traces that outlive it keep their mark.
+        cx.on_release(
+            [page = cx.entity_id()](TelemetryPage&, kui::App&) { page_gate_unregister(page); });
         std::vector<PageRow> rows;
         {
             // Traces made while the rows are built take this page's gate.
@@ -230,11 +233,11 @@ float TelemetryPage::column_axis_gutter() const {
     return widest_gutter(column_rows, axis_gutters);
 }
 
-void TelemetryPage::refresh_traces(kui::App& app) const {
+void TelemetryPage::refresh_traces(const traces::PageGateMark& gate, kui::App& app) const {
     for (const auto* list : {&rows, &column_rows}) {
         for (const auto& row : *list) {
             if (row.kind == RowKind::Plot && row.plot.refresh_traces)
-                row.plot.refresh_traces(app);
+                row.plot.refresh_traces(gate, app);
         }
     }
 }

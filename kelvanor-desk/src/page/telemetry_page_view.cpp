@@ -12,6 +12,7 @@
 #include "kelvanor-desk/events/detector_refresh.hpp"
 #include "kelvanor-desk/events/events_widget.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
+#include "kelvanor-desk/page/page_gate_marking.hpp"
 #include "kelvanor-desk/page/page_update.hpp"
 #include "kelvanor-desk/page/row_controls.hpp"
 #include "kelvanor-desk/page/row_drop_indicator.hpp"
@@ -315,7 +316,9 @@ void follow_script_library(TelemetryPage& page, kui::Context<TelemetryPage>& cx)
             events.set_configuration(std::make_shared<const saved::PageEventConfig>(page.events),
                                      false, ecx);
         });
-    (void)page_gate_request_refresh();  // a pass already pending serves this change too
+    // The workspace records the page's new scripts; a refresh already queued serves them too.
+    mark_page_gate(cx.app());
+    cx.emit(PageChanged{});
     cx.notify();
 }
 

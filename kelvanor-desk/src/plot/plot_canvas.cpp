@@ -55,7 +55,7 @@ std::vector<traces::TraceLayerInput> layer_inputs(const PlotAxisFrame& axis,
                               .y = y,
                               .style = trace.style,
                               .point_radius = trace.point_radius,
-                              .fill_opacity = trace.fill_opacity,
+                              .fill_opacity = lap.extra ? 0.0 : trace.fill_opacity,
                               .colour = lap.colour});
         }
     }

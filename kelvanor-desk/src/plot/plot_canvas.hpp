@@ -24,6 +24,8 @@ struct PlotLapLayer {
     std::uint64_t layer_id = 0;
     double x_offset = 0.0;  // where the lap's own x = 0 lies on the plot's x-axis
     kui::Hsla colour;
+    // Drawn only because the plot draws all laps: a line without the trace's fill.
+    bool extra = false;
 };
 
 struct PlotTraceFrame {

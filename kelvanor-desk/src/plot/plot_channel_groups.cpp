@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
+#include "kelvanor-desk-model/traces/unit_choice_label.hpp"
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
@@ -110,10 +111,10 @@ kui::AnyElement unit_choice(const PersistedTelemetryPlotChannel& channel, std::s
                 units.push_back(unit);
     std::vector<kui::SharedString> choices{kui::SharedString(global_unit_text)};
     for (telemetry::ConcreteUnit unit : units)
-        choices.emplace_back(unit_select_title(unit));
+        choices.push_back(traces::unit_choice_label(unit));
     const kui::SharedString value(channel.display_unit_override
-                                      ? unit_select_title(*channel.display_unit_override)
-                                      : std::string(global_unit_text));
+                                      ? traces::unit_choice_label(*channel.display_unit_override)
+                                      : kui::SharedString(global_unit_text));
     return ChoiceField{
         .choices = std::move(choices),
         .id = kui::ElementId(kui::SharedString(prefix + "-unit")),
@@ -122,7 +123,7 @@ kui::AnyElement unit_choice(const PersistedTelemetryPlotChannel& channel, std::s
             [panel, index, units](kui::SharedString text, kui::App& a) {
                 std::optional<telemetry::ConcreteUnit> chosen;
                 for (telemetry::ConcreteUnit unit : units)
-                    if (unit_select_title(unit) == text.view())
+                    if (traces::unit_choice_label(unit) == text)
                         chosen = unit;
                 edit_channel(
                     panel, index, [chosen](auto& edited) { edited.display_unit_override = chosen; },

@@ -282,6 +282,12 @@ float TelemetryPlot::vertical_padding(std::optional<float> height, float rem) {
     return std::min(room, design::design_geometry("plot_padding") * rem);
 }
 
+void TelemetryPlot::bind_page_gate(const traces::PageGateMark& gate) {
+    for (PlotAxisTraces& axis : axes_)
+        for (ChannelTrace& trace : axis.traces)
+            trace.set_page_gate(gate);
+}
+
 void TelemetryPlot::refresh_traces() {
     for (PlotAxisTraces& axis : axes_) {
         for (ChannelTrace& trace : axis.traces) {
@@ -574,7 +580,9 @@ std::shared_ptr<PlotFrame> build_frame(std::vector<PlotAxisTraces>& axes,
                 PlotLapLayer layer{.cache = trace.lap_cache(lap),
                                    .layer_id = layer_id(a, t, lap),
                                    .x_offset = environment.alignment(lap).on(x_axis),
-                                   .colour = lap_colour(app, lap, color_by)};
+                                   .colour = lap_colour(app, lap, color_by),
+                                   .extra = std::ranges::find(trace.extra_laps(), lap) !=
+                                            trace.extra_laps().end()};
                 if (layer.cache && layer.cache->result && frame->cursor.shown)
                     widen_data_range(axis_frame.data, layer.cache->result->series,
                                      frame->cursor.x_range[0] - layer.x_offset,

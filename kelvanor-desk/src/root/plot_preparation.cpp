@@ -17,6 +17,16 @@ ApplicationError script_library_changed() {
                                   "it and retry.");
 }
 
+// Undoing the removal of an expanded plot expands it again: the edit names the plot to expand
+// when the page showed another item (or none) as the command saw it. The plot was inserted in this
+// same commit, so it is found.
+void expand_named_plot(TelemetryPage& view, const PlotEdit& edit, const kui::App& app) {
+    if (!edit.after_expanded || edit.after_expanded == edit.before_expanded)
+        return;
+    if (auto item = view.locate_item(ItemTarget{*edit.after_expanded}, app); item && *item)
+        view.selected_item = **item;
+}
+
 }  // namespace
 
 PlotPreparation::PlotPreparation(std::shared_ptr<const PlotEdit> edit, std::uint64_t revision)
@@ -86,6 +96,7 @@ UiCommitStep PlotPreparation::commit(const application::UiCommitRequest&, kui::W
     }
     app.update(**page, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
         view.apply_persisted_page(*after, cx, std::move(prepared));
+        expand_named_plot(view, *edit_, app);
     });
     return UiCommitStep::committed(true, workspace_revision_now);
 }

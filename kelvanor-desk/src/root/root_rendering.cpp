@@ -4,12 +4,15 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/video_fullscreen.hpp"
 #include "kelvanor-desk-model/util/program_texts.hpp"
 #include "kelvanor-desk/components/pointer_held.hpp"
 #include "kelvanor-desk/components/settings_opener.hpp"
 #include "kelvanor-desk/components/window_chrome/window_brand.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
+#include "kelvanor-desk/page/page_gate.hpp"
+#include "kelvanor-desk/page/page_gate_marking.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/add_page_menu.hpp"
 #include "kelvanor-desk/root/cloud_browser_sheet.hpp"
@@ -101,15 +104,21 @@ orsolt::ui::PopupMenu page_actions_menu(orsolt::ui::PopupMenu menu, kui::WeakEnt
     return menu;
 }
 
-// The tab's "Page actions" button: the same menu as a right click on the tab.
-kui::AnyElement page_menu_button(std::size_t index, std::uint64_t sequence, bool can_remove,
+// The tab's "Page actions" button: the same menu as a right click on the tab. Keyed by the
+// page's sequence number like the tab; shown only while the tab is highlighted (the pointer over
+// it, or its focus), keeping its place otherwise.
+kui::AnyElement page_menu_button(std::uint64_t sequence, bool highlighted, bool can_remove,
                                  kui::WeakEntity<Root> root) {
-    auto button = orsolt::ui::Button(fmt::format("page-menu-{}", index))
-                      .icon(kui::SharedString("icons/figma-chevron-down.svg"))
+    auto button = orsolt::ui::Button(fmt::format("page-menu-{}", sequence))
+                      .icon(kui::SharedString("icons/figma-ellipsis.svg"))
+                      .tooltip("Page actions")
                       .accessible_label("Page actions")
                       .variant({design::ButtonKind::transparent_icon, {}});
     // At the tab's right edge, so the tab's name stays centred and a press on it selects the page.
     auto corner = kui::div();
+    if (!highlighted)
+        corner.opacity(0.0F).group_hover(
+            "page-tab", [](kui::StyleRefinement s) { return std::move(s.opacity(1.0F)); });
     corner.absolute()
         .right(kui::px(2))
         .top(kui::px(0))
@@ -167,9 +176,10 @@ const kui::FocusHandle& page_tab_focus(const PageEntry& entry, kui::Window& wind
         [] { return kui::FocusHandle(); });
 }
 
-kui::AnyElement page_tab(const PageEntry& entry, std::size_t index, const std::string& name,
-                         kui::AnyElement label, bool active, bool can_remove,
-                         kui::WeakEntity<Root> root, kui::Window& window) {
+kui::AnyElement page_tab(const PageEntry& entry, const std::string& name, kui::AnyElement label,
+                         bool active, bool can_remove, kui::WeakEntity<Root> root,
+                         kui::Window& window) {
+    const bool focused = page_tab_focus(entry, window).contains_focused(window);
     auto tab = kui::div();
     tab.id(kui::SharedString(fmt::format("page-tab-{}", entry.sequence)))
         .track_focus(page_tab_focus(entry, window))
@@ -190,7 +200,7 @@ kui::AnyElement page_tab(const PageEntry& entry, std::size_t index, const std::s
         .relative_position()
         .group("page-tab")
         .child(std::move(label))
-        .child(page_menu_button(index, entry.sequence, can_remove, root));
+        .child(page_menu_button(entry.sequence, focused, can_remove, root));
     if (active) {
         tab.bg(design::design_color("selected"));
     } else {
@@ -253,6 +263,18 @@ bool video_overlay_suppressed(const Root& root, const VideoPanel& video, const k
         return false;
     const auto page = root.pages()[root.active_page()].view.downcast<TelemetryPage>();
     return page && page->read(app).column_foot_over_videos();
+}
+
+// The page gate learns which page is shown, so that the traces of the others skip their
+// refreshes; a page shown anew catches up after this update.
+void report_shown_page(const Root& root, kui::App& app) {
+    std::optional<kui::EntityId> shown;
+    if (root.has_active_page() && !root.pages()[root.active_page()].view.empty())
+        shown = root.pages()[root.active_page()].view.entity_id();
+    const PageGateActivation activation = page_gate_set_active(shown);
+    if (!activation.switched_on)
+        return;
+    app.defer([page = *activation.switched_on](kui::App& a) { refresh_shown_page(a, page); });
 }
 
 // The panel takes a changed flag after this update: it is not updated from inside the draw.
@@ -322,7 +344,7 @@ kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& 
                      static_cast<float>(pages_.size())));
     for (std::size_t index = 0; index < pages_.size(); ++index) {
         const bool active = index == active_page_;
-        tabs.child(page_tab(pages_[index], index, page_name(pages_[index], cx.app()),
+        tabs.child(page_tab(pages_[index], page_name(pages_[index], cx.app()),
                             tab_label(pages_[index], active, window, cx), active,
                             pages_.size() >= 2, cx.weak_entity(), window));
     }
@@ -330,7 +352,11 @@ kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& 
     add_page.px(kui::px(8)).flex().items_center().child(add_page_button(cx.weak_entity()));
     // Of a fixed width, so a new readout repaints only its own box.
     auto fps = kui::div();
-    fps.relative_position()
+    // The readout is painted in the style it inherits from here.
+    design::apply_type_spec(std::move(fps), design::TypeRole::L2);
+    fps.font_family("Noto Sans Mono")
+        .font_weight(400)
+        .relative_position()
         .h_full()
         .w(kui::rems(readout_width_rems))
         .child(kui::canvas([text = readout_text(frames_per_second_), shown = shown_readout_](
@@ -358,11 +384,19 @@ kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& 
 }
 
 kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
+    report_shown_page(*this, cx.app());
     record_frame(cx.app().clock().now());
     if (!window.focused()) {
         telemetry::module_logger("kelvanor_desk::root")->info("Focusing window");
         window.focus(focus_);
     }
+    // The escape key that leaves fullscreen video is bound in the root's key context: as
+    // fullscreen video starts the root takes the focus, once, not every frame.
+    const auto* selection = cx.app().try_global<SelectedLapsEntity>();
+    const bool fullscreen = selection && selection->entity.read(cx.app()).fullscreen.has_value();
+    if (fullscreen && !fullscreen_focus_)
+        window.focus(focus_);
+    fullscreen_focus_ = fullscreen;
     auto body = kui::div();
     body.id("window-body")
         .flex()

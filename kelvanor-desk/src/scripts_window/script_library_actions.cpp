@@ -51,10 +51,10 @@ void delete_confirmed(std::string path, std::string base_text, kui::WindowHandle
             auto deleted = co_await deleting;
             MathChannelRegistry::rescan(app);
             if (!deleted) {
-                const std::string failure =
-                    fmt::format("Cannot delete script: {}", deleted.error().message);
-                telemetry::module_logger("kelvanor_desk::scripts_window")->error("{}", failure);
-                root::show_error_notification(handle, app, failure);
+                // The log names the failed step; the person who asked reads the reason alone.
+                telemetry::module_logger("kelvanor_desk::scripts_window")
+                    ->error("Cannot delete script: {}", deleted.error().message);
+                root::show_error_notification(handle, app, deleted.error().message);
                 co_return;
             }
             root::show_success_notification(handle, app, "Deleted " + path);

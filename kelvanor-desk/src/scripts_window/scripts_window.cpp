@@ -374,7 +374,8 @@ kui::AnyElement MathChannelManager::render(kui::Window& window,
     view.child(std::move(tabs_row));
     if (search) {
         auto field = kui::div();
-        field.flex_grow().child(kit::Input(*search).render(window, cx.app()));
+        // The field spans the room left of the buttons, so its placeholder reads inside it.
+        field.flex_grow().flex().flex_col().child(kit::Input(*search).render(window, cx.app()));
         toolbar.child(std::move(field));
     }
     toolbar.child(render_dialog_button(

@@ -254,12 +254,13 @@ RowControl page_detectors_control(kui::Entity<TelemetryPage> page, kui::Window& 
         list.child(small_text(no_page_detectors_hint, "muted"));
     for (std::size_t index = 0; index < detectors.size(); ++index)
         list.child(detector_card(page, index, detectors[index], inputs, window, app));
-    list.child(kui::div().flex().flex_row().child(render_dialog_button(
-        {.id = "add-detector",
-         .label = "Add detector",
-         .style = ButtonKind::secondary,
-         .on_click =
-             detector_edit_click(page.downgrade(), [](Detectors& held) { add_detector(held); })})));
+    list.child(kui::div().flex().flex_row().child(
+        render_dialog_button({.id = "add-detector",
+                              .label = "Add detector",
+                              .style = ButtonKind::transparent_icon,
+                              .on_click = detector_edit_click(
+                                  page.downgrade(), [](Detectors& held) { add_detector(held); }),
+                              .icon = "icons/figma-plus.svg"})));
     return {kui::into_any(std::move(list)), std::nullopt};
 }
 

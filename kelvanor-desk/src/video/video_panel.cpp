@@ -222,6 +222,8 @@ void VideoPanel::make_sliders(kui::Context<VideoPanel>& cx) {
         app.new_entity_with(kit::SliderState{}
                                 .min(playback_slowest_speed)
                                 .max(playback_fastest_speed)
+                                // 1x halfway: as much room to slow down as to speed up.
+                                .scale(kit::SliderScale::Logarithmic)
                                 .step(speed_step)
                                 .default_value(kit::SliderValue::single(controls.speed)));
     // Any volume chosen on the slider unmutes.

@@ -75,17 +75,23 @@ std::vector<wr::StintAxisSettings> stint_axes(const wr::StintSettings& settings,
     return {axis};
 }
 
+// The values of all axes together take the chosen channels one each.
+std::expected<void, ApplicationError> check_value_count(const wr::StintSettings& settings,
+                                                        std::size_t channels) {
+    std::size_t values = 0;
+    for (const auto& axis : stint_axes(settings, channels))
+        values += axis.values.size();
+    if (values != channels)
+        return invalid(
+            "Give each axis one value per channel it holds; channels belong to the axes in "
+            "order.");
+    return {};
+}
+
 std::expected<Json, ApplicationError> stint_axes_json(const wr::StintSettings& settings,
                                                       const WidgetChannels& channels,
                                                       const LibraryScripts& library) {
     const auto axes = stint_axes(settings, channels.size());
-    std::size_t values = 0;
-    for (const auto& axis : axes)
-        values += axis.values.size();
-    if (values != channels.size())
-        return invalid(
-            "Give each axis one value per channel it holds; channels belong to the axes in "
-            "order.");
     Json written = Json::array();
     std::size_t next = 0;
     for (const auto& axis : axes) {
@@ -164,6 +170,9 @@ Construction construct_stint_widget(const Json& settings, WidgetChannels channel
     auto stint = overlay_settings_object(default_stint_settings(), settings, "widget_stint");
     if (!stint)
         return std::unexpected(stint.error());
+    // The count comes first: settings for other channels are not checked as these.
+    if (auto count = check_value_count(*stint, channels.size()); !count)
+        return std::unexpected(count.error());
     if (auto checked = check_stint(*stint); !checked)
         return std::unexpected(checked.error());
     auto axes = stint_axes_json(*stint, channels, library);

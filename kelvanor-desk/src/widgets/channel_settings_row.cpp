@@ -9,6 +9,7 @@
 
 #include "kelvanor-application/records/channels/channel_records.hpp"
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
+#include "kelvanor-desk-model/traces/unit_choice_label.hpp"
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
 #include "kelvanor-desk/components/channel_select/script_channel_inputs.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
@@ -54,10 +55,10 @@ kui::AnyElement display_unit_select(
     const std::vector<telemetry::ConcreteUnit> units = units_of(quantity);
     std::vector<kui::SharedString> choices{kui::SharedString(settings_form::use_global_unit_text)};
     for (telemetry::ConcreteUnit unit : units)
-        choices.emplace_back(unit_select_title(unit));
+        choices.push_back(traces::unit_choice_label(unit));
     const kui::SharedString value(record.display_unit_override
-                                      ? unit_select_title(*record.display_unit_override)
-                                      : std::string(settings_form::use_global_unit_text));
+                                      ? traces::unit_choice_label(*record.display_unit_override)
+                                      : kui::SharedString(settings_form::use_global_unit_text));
     return ChoiceField{
         .choices = std::move(choices),
         // The field's handler is the one of the frame that made it: a quantity that became
@@ -69,7 +70,7 @@ kui::AnyElement display_unit_select(
             [set = std::move(set), units](kui::SharedString text, kui::App& a) {
                 std::optional<telemetry::ConcreteUnit> chosen;
                 for (telemetry::ConcreteUnit unit : units)
-                    if (unit_select_title(unit) == text.view())
+                    if (traces::unit_choice_label(unit) == text)
                         chosen = unit;
                 if (set)
                     set(chosen, a);

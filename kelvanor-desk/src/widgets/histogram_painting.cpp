@@ -96,7 +96,8 @@ void paint_chart(kui::Window& window, kui::App& app, kui::Bounds chart, const Hi
         if (data.has_shared_bounds)
             bounds = data.shared_bounds;
     }
-    if (style.show_axes && bounds)
+    // Without a count in any bucket there is no chart to read: not even its value axis.
+    if (style.show_axes && bounds && data.count_scale.kind != CountScaleKind::empty)
         paint_axes(window, app, chart, *bounds, data.count_scale, style);
 }
 

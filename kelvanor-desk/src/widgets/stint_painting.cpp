@@ -16,6 +16,7 @@
 #include "kelvanor-desk/widgets/stint_layout.hpp"
 #include "kelvanor-desk/widgets/stint_trace_caches.hpp"
 #include "kelvanor-desk/widgets/stint_view.hpp"
+#include "kelvanor-desk/widgets/table_prepared_rows.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
 #include "ui-framework/path.hpp"
@@ -171,8 +172,21 @@ struct HoverCandidate {
     double distance = 0.0;
     const StintDrawnLap* lap = nullptr;
     double value = 0.0;
-    double lap_x = 0.0;  // where on its own lap
+    double lap_x = 0.0;    // where on its own lap
+    std::size_t pair = 0;  // the series, as the frame's pairs list them
 };
+
+// The hovered value in its channel's precision followed by its display unit; empty when the
+// series has no channel.
+std::string hover_value_text(const StintFrame& frame, const HoverCandidate& hover) {
+    if (hover.pair >= frame.value_formats.size() || !frame.value_formats[hover.pair].channel)
+        return {};
+    const StintValueFormat& format = frame.value_formats[hover.pair];
+    std::string text = table_value_text(hover.value, format.channel);
+    if (!format.unit.empty())
+        text += " " + format.unit;
+    return text;
+}
 
 // A distance along the x axis in kilometres, or in miles for the imperial unit system.
 std::string distance_text(double metres, bool imperial, int decimals) {
@@ -190,13 +204,13 @@ void paint_disc(kui::Window& window, kui::Point at, float radius, kui::Hsla colo
 }
 
 // The marker at the hovered point and a tooltip at the pointer, kept inside the bounds.
-void paint_hover(kui::Window& window, kui::App& app, const HoverCandidate& hover,
-                 kui::Point pointer, kui::Bounds bounds, const std::string& second_line,
-                 const Sizes& sizes) {
+void paint_hover(kui::Window& window, kui::App& app, const StintFrame& frame,
+                 const HoverCandidate& hover, kui::Point pointer, kui::Bounds bounds,
+                 const std::string& second_line, const Sizes& sizes) {
     paint_disc(window, hover.at, sizes.at(5.5F), design::design_color("foreground"));
     paint_disc(window, hover.at, sizes.at(4.0F), hover.colour);
-    const Label value = shape(app, fmt::format("{:.2f}", hover.value), design::TypeRole::Number,
-                              hover.colour, sizes);
+    const Label value =
+        shape(app, hover_value_text(frame, hover), design::TypeRole::Number, hover.colour, sizes);
     const Label lap =
         shape(app, second_line, design::TypeRole::L2, design::design_color("support"), sizes);
     const float pad = sizes.at(8);
@@ -264,7 +278,8 @@ void paint_trace_hover(kui::Window& window, kui::App& app, const StintFrame& fra
                         .distance = distance,
                         .lap = &lap,
                         .value = nearest->second,
-                        .lap_x = t};
+                        .lap_x = t,
+                        .pair = k};
             }
         }
     }
@@ -276,10 +291,18 @@ void paint_trace_hover(kui::Window& window, kui::App& app, const StintFrame& fra
         frame.x_axis == telemetry::LapAxis::Time
             ? telemetry::format_lap_time(at)
             : distance_text(frame.track_slots ? best->lap_x : at, frame.imperial, 3);
-    paint_hover(window, app, *best, pointer, bounds, lap_name(*best->lap, app) + "  " + position,
-                sizes);
+    paint_hover(window, app, frame, *best, pointer, bounds,
+                lap_name(*best->lap, app) + "  " + position, sizes);
     if (frame.hovered)
         *frame.hovered = best->lap->handle;
+}
+
+// The index in the frame's pairs of the per-lap series' axis and channel.
+std::size_t pair_of(const StintFrame& frame, const StintPerLapSeries& series) {
+    for (std::size_t k = 0; k < frame.pairs.size(); ++k)
+        if (frame.pairs[k].axis == series.axis && frame.pairs[k].channel == series.channel)
+            return k;
+    return frame.pairs.size();
 }
 
 // ---- trace view
@@ -479,7 +502,9 @@ void paint_per_lap_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
                                            .colour = lap.colour,
                                            .distance = distance,
                                            .lap = &lap,
-                                           .value = point->value};
+                                           .value = point->value,
+                                           .lap_x = 0.0,
+                                           .pair = pair_of(frame, series)};
             }
             const float radius = sizes.at(lap.shown ? 4.0F : 2.5F);
             kui::Hsla colour = lap.colour;
@@ -495,7 +520,8 @@ void paint_per_lap_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
     }
     paint_axis_labels(charts, plot, bounds, window, app);
     if (hover && frame.pointer) {
-        paint_hover(window, app, *hover, *frame.pointer, bounds, lap_name(*hover->lap, app), sizes);
+        paint_hover(window, app, frame, *hover, *frame.pointer, bounds, lap_name(*hover->lap, app),
+                    sizes);
         if (frame.hovered)
             *frame.hovered = hover->lap->handle;
     }

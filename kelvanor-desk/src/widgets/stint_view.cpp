@@ -469,6 +469,14 @@ std::shared_ptr<StintFrame> StintView::build_frame(
         for (std::size_t c = 0; c < axis.channels.size(); ++c)
             frame->pairs.push_back({frame->axes.size() - 1, c});
     }
+    for (const StintSeriesPair& pair : frame->pairs) {
+        StintValueFormat& format = frame->value_formats.emplace_back();
+        if (const traces::ChannelTrace* trace = trace_at(pair.axis, pair.channel);
+            trace && trace->channel()) {
+            format.channel = trace->channel();
+            format.unit = trace->display_unit_label();
+        }
+    }
     if (!any_channel_chosen(saved_))
         frame->message = "No channel";
     else if (groups.empty())

@@ -49,6 +49,13 @@ std::string number_text(const traces::ChannelTrace& trace, std::optional<double>
         *number, traces::display_precision(*trace.channel(), *number), unit);
 }
 
+// An integral is in the channel's unit times seconds: the label and " s", or "s" alone.
+std::string aggregate_label(std::string unit, std::optional<AggregationKind> kind) {
+    if (kind != AggregationKind::integral)
+        return unit;
+    return unit.empty() ? std::string("s") : unit + " s";
+}
+
 // The position of the highlighted lap among the entries; 0 when it is not among them.
 std::size_t primary_position(const std::vector<ValueLapEntry>& entries,
                              const SelectedLaps& selection) {
@@ -140,7 +147,7 @@ ValueDisplay ValueWidgetView::display(const kui::App& app) const {
     const SelectedLaps& selection = app.global<SelectedLapsEntity>().entity.read(app);
     const CursorState& cursor = app.global<CursorEntity>().entity.read(app);
     const auto kind = builtin_kind(saved_);
-    const std::string unit = trace.display_unit_label();
+    const std::string unit = aggregate_label(trace.display_unit_label(), kind);
     for (const traces::TraceLap& lap : trace.drawn_laps()) {
         const SelectedLapEntry* selected = selection.find(lap.identity);
         if (selected == nullptr)

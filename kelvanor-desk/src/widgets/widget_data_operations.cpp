@@ -10,6 +10,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/records/value_kinds.hpp"
+#include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk/page/widget_targets.hpp"
 #include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/table_data_snapshot.hpp"
@@ -298,10 +299,16 @@ Task<Reply> dispatch_widget_data_operation(std::string operation, Json arguments
 std::expected<WidgetDataSnapshot, ApplicationError> read_open_widget(
     const WidgetReadRequest& request, kui::Window& window, kui::App& app) {
     // A widget kept alive after it left its page (by an undo step, say) shows nothing to read.
+    // Reading a widget keeps its page's traces refreshing for a while, hidden or not, so that
+    // this read and the next ones see the page's current data.
     for (const WidgetKind kind : {WidgetKind::Table, WidgetKind::Value, WidgetKind::Histogram})
-        if (auto widget = resolve_widget_target(kind, request.widget, app);
-            widget && !widget_page_id(widget->read(app), app))
-            return std::unexpected(refusal(ErrorCode::not_found, widget_not_on_page_message));
+        if (auto widget = resolve_widget_target(kind, request.widget, app)) {
+            const std::optional<kui::EntityId> page = widget_page_id(widget->read(app), app);
+            if (!page)
+                return std::unexpected(refusal(ErrorCode::not_found, widget_not_on_page_message));
+            if (const auto gate = page_gate_lookup(*page))
+                gate->gate->hold_from_now();
+        }
     if (auto table = resolve_widget_target(WidgetKind::Table, request.widget, app)) {
         auto view = view_of<widgets::TableView, saved::PersistedTableWidget>(*table, app);
         WidgetDataSnapshot snapshot;

@@ -4,6 +4,8 @@
 #include <type_traits>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/script_settings/script_choice_records.hpp"
+#include "kelvanor-desk/widgets/table_columns.hpp"
 #include "telemetry-lib/aggregation/aggregation.hpp"
 
 namespace kelvanor::desk {
@@ -117,7 +119,10 @@ Json write_table_column_record(std::size_t position, const TableColumnInput& col
     record["name"] = optional_text(column.name);
     record["channel"] = optional_text(column.channel);
     record["unit"] = column.unit;
-    record["aggregation"] = ss::SavedAggregationKind::write(column.aggregation);
+    // In the form a table's settings take it: a built-in name, or the library script's path,
+    // name and arguments.
+    record["aggregation"] =
+        ss::AggregationSettingKind::write(aggregation_setting_of(column.aggregation));
     record["header"] = column.header;
     record["better"] = !column.better                                       ? Json(nullptr)
                        : *column.better == wr::PerformanceDirection::higher ? Json("higher")

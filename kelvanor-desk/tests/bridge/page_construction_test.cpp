@@ -239,8 +239,8 @@ TEST(PageConstruction, TheCommitNeedsEverySliceAndTheSamePages) {
     EXPECT_EQ(w.root().pages().size(), 1U);
 }
 
-// A widget created by the assistant is built into its page slice by slice as well: the page the
-// window shows keeps its record until the commit, which shows the page with the new widget.
+// A widget created by the assistant is built slice by slice as well, alone: the page the window
+// shows keeps its record and its views until the commit, which puts the new widget into it.
 TEST(PageConstruction, AWidgetChangeIsBuiltInSlicesBeforeThePageShowsIt) {
     SlicedPagesWindow w;
     structural::WidgetCommandsFeature widgets;
@@ -266,21 +266,23 @@ TEST(PageConstruction, AWidgetChangeIsBuiltInSlicesBeforeThePageShowsIt) {
     auto begun = begin_widget_change_construction(request);
     ASSERT_TRUE(begun);
     auto& construction = dynamic_cast<PageConstruction&>(**begun);
-    int slices = 0;
-    for (; slices < 500; ++slices) {
+    EXPECT_FALSE(construction.complete()) << "the widget is built by the steps";
+    const kui::EntityId shown = w.page(0).id();
+    for (int slice = 0; slice < 500; ++slice) {
         const auto advanced = w.advance(construction);
         ASSERT_FALSE(advanced.final) << advanced.final->error->message;
         EXPECT_EQ(w.record(0), before);
         if (advanced.ready)
             break;
     }
-    EXPECT_GT(slices, 2);
+    ASSERT_TRUE(construction.complete());
     const UiCommitStep committed = w.commit(construction, request);
     ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed)
         << (committed.error ? committed.error->message : "");
     const Json after = w.record(0);
     EXPECT_EQ(after, request.prepared->attached.as<structural::WidgetChange>()->after[0].model);
     EXPECT_NE(after, before);
+    EXPECT_EQ(w.page(0).id(), shown) << "the page the window showed took the widget";
 }
 
 // The user expanding another view while a widget is being built changes what the command saw:

@@ -68,6 +68,39 @@ TEST(PlotStructure, RemoveAndDuplicateChangeThePageAndUndoRestoresItExactly) {
     EXPECT_EQ(w.record(), before);
 }
 
+// The expanded plot leaves the page with its row; undoing the removal brings it back expanded,
+// while undoing a duplicate of another plot leaves the expanded plot as it was.
+TEST(PlotStructure, UndoingTheRemovalOfTheExpandedPlotExpandsItAgain) {
+    PlotWindow w;
+    root::PlotsFeature feature;
+    const auto expanded_id = [&] {
+        const auto id = w.page(0).read(w.app).find_item_by_entity(w.app);
+        return id ? id->to_string() : std::string("none");
+    };
+    const auto ids = w.row_ids();
+    ASSERT_GE(ids.size(), 2U);
+    w.app.update(w.page(0), [](TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
+        page.selected_item = page.rows.at(0).view_id();
+        cx.notify();
+    });
+    ASSERT_EQ(expanded_id(), ids[0]);
+
+    const auto removed = w.run(feature, "remove", w.arguments(0));
+    ASSERT_TRUE(removed.ok()) << removed.message();
+    EXPECT_FALSE(w.page(0).read(w.app).has_selected_item(w.app));
+    const auto restored = w.replay(feature, "remove", removed.summary["inverse"]);
+    ASSERT_TRUE(restored.ok()) << restored.message();
+    ASSERT_EQ(w.row_ids(), ids);
+    EXPECT_EQ(w.page(0).read(w.app).selected_item, w.page(0).read(w.app).rows.at(0).view_id());
+    EXPECT_EQ(expanded_id(), ids[0]);
+
+    const auto duplicated = w.run(feature, "duplicate", w.arguments(1));
+    ASSERT_TRUE(duplicated.ok()) << duplicated.message();
+    const auto undone = w.replay(feature, "duplicate", duplicated.summary["inverse"]);
+    ASSERT_TRUE(undone.ok()) << undone.message();
+    EXPECT_EQ(expanded_id(), ids[0]);
+}
+
 TEST(PlotStructure, RefusesWhatTheChecksDoNotAdmit) {
     PlotWindow w;
     root::PlotsFeature feature;

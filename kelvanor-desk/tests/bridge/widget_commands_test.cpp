@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -82,6 +83,38 @@ TEST(WidgetCommands, DuplicateAndRemoveChangeTheRowAndUndoRestoresIt) {
     ASSERT_TRUE(w.run(w.widgets, "remove", w.target(0)).ok());
     EXPECT_TRUE(w.row_widgets().is_null());
     EXPECT_EQ(w.record()["rows"].size(), last["rows"].size() - 1);
+}
+
+// A widget command changes only its widget: the page, its plots and the other widgets keep their
+// views (and with them their state and computed caches), through the command and its undo.
+TEST(WidgetCommands, TheUntouchedViewsOfThePageSurviveACommandAndItsUndo) {
+    WidgetWindow w;
+    const auto views = [&] {
+        std::vector<kui::EntityId> ids{w.page(0).id()};
+        for (const PageRow& row : w.page(0).read(w.app).rows) {
+            if (row.kind == RowKind::Plot)
+                ids.push_back(row.plot.view.entity_id());
+            else
+                for (const auto& widget : row.widgets->read(w.app).widgets)
+                    ids.push_back(widget.id());
+        }
+        return ids;
+    };
+    const std::vector<kui::EntityId> before = views();
+    const auto copied = w.run(w.widgets, "duplicate", w.target(0));
+    ASSERT_TRUE(copied.ok()) << copied.message();
+    std::vector<kui::EntityId> grown = views();
+    ASSERT_EQ(grown.size(), before.size() + 1);
+    // The copy stands right after its original, the first widget of the first widget row.
+    std::size_t copy = 1;
+    while (copy < grown.size() && std::ranges::find(before, grown[copy]) != before.end())
+        ++copy;
+    ASSERT_LT(copy, grown.size());
+    grown.erase(grown.begin() + static_cast<std::ptrdiff_t>(copy));
+    EXPECT_EQ(grown, before) << "every view the command did not touch is the one it was";
+
+    ASSERT_TRUE(w.replay(w.widgets, "duplicate", copied.summary["inverse"]).ok());
+    EXPECT_EQ(views(), before);
 }
 
 TEST(WidgetCommands, RefusesAFullRowAnUnknownWidgetAndAnUnknownOperation) {

@@ -312,8 +312,17 @@ TEST(ScriptArgumentSections, AnAggregationAsksForItsChannelAndItsChannelNumberFo
         EXPECT_TRUE(w.shown(aggregation_channel_hint));
         EXPECT_TRUE(w.shown("threshold"));
         EXPECT_TRUE(w.shown(expected)) << expected;
-        if (!kind)
+        if (!kind) {
+            // The hover over "no unit" says what the number is.
+            const auto lines = w.lines("no unit");
+            ASSERT_FALSE(lines.empty());
+            w.test_app.simulate_mouse_move(
+                w.handle, {lines.front()->origin.x + 2,
+                           lines.front()->origin.y + lines.front()->line_height / 2});
+            w.test_app.advance_clock(std::chrono::seconds(2));
+            EXPECT_TRUE(w.shown("The channel has no unit, so this value is entered as recorded."));
             continue;
+        }
         // 10 m/s reads 36 km/h; 72 typed in km/h reaches the owner as 20 m/s.
         ASSERT_TRUE(w.click_text("36"));
         w.press("secondary-a");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numbers>
 
 #include <QGuiApplication>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
 #include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
@@ -379,10 +381,22 @@ TEST(FilesPanel, TheAccordionFoldsTheLapTableAwayOver150Milliseconds) {
     ASSERT_NE(w.lap_row(first_lap), nullptr);
     const auto* toggle = w.node(kui::AccessRole::button, "Collapse laps");
     ASSERT_NE(toggle, nullptr);
+    const auto chevron_turn = [&] {
+        w.test_app.draw(w.handle);
+        for (const kui::SvgPrimitive* icon : w.window.scene().all<kui::SvgPrimitive>())
+            if (icon->path.view() == "icons/figma-chevron-down.svg")
+                return icon->rotation_radians;
+        ADD_FAILURE() << "no chevron drawn";
+        return -1.0F;
+    };
+    EXPECT_FLOAT_EQ(chevron_turn(), std::numbers::pi_v<float>) << "open: pointing up";
     w.click(*toggle);
     EXPECT_FALSE(w.app.read(outing).expanded);
     EXPECT_NE(w.lap_row(first_lap), nullptr) << "the rows stay while the table folds";
-    w.test_app.advance_clock(std::chrono::milliseconds(200));
+    // The chevron turns back with the same eased curve: half way in time is half way round.
+    w.test_app.advance_clock(std::chrono::milliseconds(75));
+    EXPECT_NEAR(chevron_turn(), std::numbers::pi_v<float> / 2, 1e-3);
+    w.test_app.advance_clock(std::chrono::milliseconds(125));
     w.settle();
     EXPECT_EQ(w.lap_row(first_lap), nullptr);
     ASSERT_NE(w.node(kui::AccessRole::button, "Expand laps"), nullptr);

@@ -526,7 +526,8 @@ TEST(VideoPanel, TheMuteAndSpeedButtonsOpenSlidersThatSetTheControls) {
     r.w.app.update(r.w.app.global<VideoPanelEntity>().entity,
                    [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.play_pause(r.w.app); });
 
-    // The speed slider: its thumb of 1x stands a fifth up its track of 0.25x to 4x.
+    // The speed slider, logarithmic: its thumb of 1x stands halfway up its track of 0.25x to 4x.
+    EXPECT_FLOAT_EQ(r.w.app.read(r.panel().speed_slider()).end_fraction, 0.5F);
     const kui::Point speed = r.button_centre("Reset Playback Speed");
     r.move(speed);
     thumbs = r.slider_thumbs();
@@ -542,8 +543,8 @@ TEST(VideoPanel, TheMuteAndSpeedButtonsOpenSlidersThatSetTheControls) {
     r.w.test_app.simulate_mouse_up(r.w.handle, {one_x.x, one_x.y - 40});
     r.w.settle();
     const float chosen = r.controls().speed;
-    EXPECT_GT(chosen, 2.0F);
-    EXPECT_LT(chosen, 2.6F);
+    EXPECT_GT(chosen, 1.0F);
+    EXPECT_LT(chosen, 4.0F);
     EXPECT_FLOAT_EQ(std::round(chosen / 0.05F) * 0.05F, chosen) << "in steps of 0.05";
     EXPECT_EQ(r.panel().clips().at(0)->speed(), static_cast<double>(chosen));
     auto texts = r.w.texts();

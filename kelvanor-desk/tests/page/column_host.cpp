@@ -1,5 +1,6 @@
 #include "page/column_host.hpp"
 
+#include "kelvanor-desk/page/page_gate.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/div.hpp"
@@ -27,6 +28,8 @@ kui::AnyElement video_stand_in() {
 }  // namespace
 
 kui::AnyElement ColumnHost::render(kui::Window& window, kui::Context<ColumnHost>& cx) {
+    // The host shows its page as the root view does, so the page's traces refresh.
+    (void)page_gate_set_active(page.id());
     auto drawn = cx.app().update(page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
         std::optional<kui::AnyElement> video;
         if (videos)

@@ -82,29 +82,40 @@ TEST(PageGate, AHiddenPageIsVisibleOnlyUntilItsHoldPasses) {
     EXPECT_GE(held.hold_until_ms(), page_gate_hold_ms);
 }
 
-TEST(PageGate, RowBuildsHandTheirPagesGateToNewTraces) {
+// A trace holds back its refreshes exactly while its page is hidden and not held open.
+TEST(PageGate, TheMarkATraceHoldsFollowsItsPagesVisibility) {
     on_fresh_thread([] {
-        EXPECT_FALSE(page_gate_current()) << "outside a build traces are never held back";
-        {
-            PageGateScope outer(1, {});
-            const PageGateHandle outer_gate = page_gate_current();
-            EXPECT_EQ(outer_gate, page_gate_lookup(1)->gate);
-            {
-                PageGateScope inner(2, {});
-                EXPECT_EQ(page_gate_current(), page_gate_lookup(2)->gate);
-            }
-            EXPECT_EQ(page_gate_current(), outer_gate);
-        }
-        EXPECT_FALSE(page_gate_current());
+        const PageGateHandle gate = page_gate_register(1, {});
+        const traces::PageGateMark& mark = gate->trace_mark();
+        const std::uint64_t now = page_gate_clock_ms();
+        EXPECT_TRUE(traces::page_gate_expired(mark, now)) << "hidden, never held";
+        (void)page_gate_set_active(1);
+        EXPECT_FALSE(traces::page_gate_expired(mark, now)) << "shown";
+        (void)page_gate_set_active(std::nullopt);
+        gate->hold_until(now + 10);
+        EXPECT_FALSE(traces::page_gate_expired(mark, now + 9)) << "held";
+        EXPECT_TRUE(traces::page_gate_expired(mark, now + 10)) << "the hold has ended";
+        EXPECT_EQ(gate->is_visible(now + 9), !traces::page_gate_expired(mark, now + 9));
     });
 }
 
-TEST(PageGate, RefreshRequestsCoalesceUntilThePassStarts) {
+TEST(PageGate, RowBuildsHandTheirPagesGateToNewTraces) {
     on_fresh_thread([] {
-        EXPECT_TRUE(page_gate_request_refresh());
-        EXPECT_FALSE(page_gate_request_refresh());
-        page_gate_begin_refresh_pass();
-        EXPECT_TRUE(page_gate_request_refresh()) << "a request during the pass schedules another";
+        EXPECT_FALSE(traces::current_page_gate_mark())
+            << "outside a build traces are never held back";
+        {
+            PageGateScope outer(1, {});
+            const PageGateHandle outer_gate = page_gate_lookup(1)->gate;
+            EXPECT_EQ(traces::current_page_gate_mark(), outer_gate->trace_mark())
+                << "a trace built now takes the page's mark";
+            {
+                PageGateScope inner(2, {});
+                EXPECT_EQ(traces::current_page_gate_mark(),
+                          page_gate_lookup(2)->gate->trace_mark());
+            }
+            EXPECT_EQ(traces::current_page_gate_mark(), outer_gate->trace_mark());
+        }
+        EXPECT_FALSE(traces::current_page_gate_mark());
     });
 }
 

@@ -1,6 +1,7 @@
 #include "page/page_window.hpp"
 
 #include "kelvanor-desk-model/assets/desktop_asset_source.hpp"
+#include "kelvanor-desk/page/page_gate.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -33,6 +34,8 @@ struct StandInPlot {
 struct PageHost {
     kui::Entity<TelemetryPage> page;
     kui::AnyElement render(kui::Window& window, kui::Context<PageHost>& cx) {
+        // The host shows its page as the root view does, so the page's traces refresh.
+        (void)page_gate_set_active(page.id());
         auto view = kui::div();
         view.relative_position()
             .size_full()
@@ -72,7 +75,7 @@ void install_stand_in_plot_rows(kui::App& app, std::shared_ptr<int> refreshes) {
                 .view = kui::to_any_view(entity),
                 .persisted = [entity](const kui::App& in) { return entity.read(in).plot; },
                 .refresh_traces =
-                    [refreshes](kui::App&) {
+                    [refreshes](const traces::PageGateMark&, kui::App&) {
                         if (refreshes)
                             ++*refreshes;
                     },

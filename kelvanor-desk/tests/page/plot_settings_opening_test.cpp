@@ -175,6 +175,26 @@ TEST(PlotSettingsOpening, ALineKeepsItsUnitWhenTheTraceShowsAnother) {
               telemetry::ConcreteUnit(telemetry::SpeedUnit::MilesPerHour));
 }
 
+// A trace's display units are listed by their words where they have no symbol: the brake's
+// fraction is "Unit Fraction" beside its percent sign, never an empty entry.
+TEST(PlotSettingsOpening, AFractionChannelsUnitsAreListedByName) {
+    SettingsWindow w({1400, 1300});
+    const auto brake = *w.page->read(w.app).rows.at(2).plot.view.downcast<TelemetryPlot>();
+    brake.read(w.app).row_actions().open_settings(w.window(), w.app);
+    w.settle();
+    ASSERT_TRUE(w.settings_open());
+    ASSERT_FALSE(w.texts("Use global").empty());
+    w.click(w.texts("Use global").back());
+    EXPECT_FALSE(w.texts("%").empty());
+    ASSERT_FALSE(w.texts("Unit Fraction").empty());
+    w.click(w.texts("Unit Fraction").back());
+    w.press("Done");
+    const auto record = w.page->read(w.app).to_persisted(w.app);
+    const auto& saved = std::get<saved::PersistedTelemetryPlot>(record.rows.at(2).value);
+    EXPECT_EQ(saved.axes.at(0).channels.at(0).display_unit_override,
+              telemetry::ConcreteUnit(telemetry::PercentageUnit::UnitFraction));
+}
+
 TEST(PlotSettingsOpening, DismissingTheSheetKeepsTheEditsAsDoneDoes) {
     SettingsWindow w;
     w.open_speed_settings();

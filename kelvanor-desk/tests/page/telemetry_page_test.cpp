@@ -218,7 +218,10 @@ TEST(TelemetryPage, SettingsPatchesRefuseBadWidthsAndCoalesceTheirRefreshes) {
     PageWindow w(testing::page_record(2));
     testing::install_stand_in_plot_rows(w.app, refreshes);
     auto counted = TelemetryPage::from_persisted(testing::page_record(1), w.app);
-    page_gate_register(counted.id(), counted.downgrade());
+    // Not shown, the page is held open, as reading one of its widgets holds it: a hidden page's
+    // refreshes are skipped.
+    page_gate_register(counted.id(), counted.downgrade())
+        ->hold_until(std::numeric_limits<std::uint64_t>::max());
     int changes = 0;
     auto subscription = w.app.subscribe<PageChanged>(
         w.page, [&](const auto&, const PageChanged&, kui::App&) { ++changes; });

@@ -3,6 +3,7 @@
 // cursor.
 
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
+#include "kelvanor-desk/page/page_gate.hpp"
 
 #include "kelvanor-desk/page/page_actions.hpp"
 #include "kelvanor-desk/page/page_row.hpp"
@@ -500,6 +501,8 @@ TEST_F(PlotOnRealLaps, DeltaTIsDrawnAgainstTheReferenceLapOnceOneIsChosen) {
 struct PageHost {
     kui::Entity<TelemetryPage> page;
     kui::AnyElement render(kui::Window& window, kui::Context<PageHost>& cx) {
+        // The host shows its page as the root view does, so the page's traces refresh.
+        (void)page_gate_set_active(page.id());
         auto view = kui::div();
         view.relative_position()
             .size_full()
@@ -594,6 +597,44 @@ TEST_F(PlotOnRealLaps, ThePagesHoverLayerDrawsEveryPlotsOverlayAndFlagsTheLastPl
     draw_frames();
     EXPECT_FALSE(page.read(app).selected_item);
     EXPECT_TRUE(plots[1].read(app).overlay_hosted());
+}
+
+// The main rows and the side column each flag their own last plot row.
+TEST_F(PlotOnRealLaps, EachColumnFlagsItsOwnLastPlotRow) {
+    orsolt::ui::init(app);
+    register_page_actions(app);
+    install_plot_rows(app);
+    PersistedTelemetryPage record = basic_telemetry_page_record();
+    std::optional<PersistedTelemetryPlot> copy;
+    for (const auto& row : record.rows)
+        if (const auto* plot = std::get_if<PersistedTelemetryPlot>(&row.value); plot && !copy)
+            copy = *plot;
+    ASSERT_TRUE(copy);
+    copy->id = application::Uuid::random_v4();
+    for (auto& axis : copy->axes)
+        for (auto& channel : axis.channels)
+            channel.id = application::Uuid::random_v4();
+    record.column.rows.push_back({*copy});
+    const auto page = TelemetryPage::from_persisted(record, app);
+    kui::WindowOptions options;
+    options.size = {1400, 900};
+    const kui::WindowHandle page_window =
+        *app.open_window(options, [&](kui::Window& w, kui::App& a) {
+            return kui::to_any_view(
+                orsolt::ui::Root::make(kui::to_any_view(a.new_entity_with(PageHost{page})), w, a));
+        });
+    for (int frame = 0; frame < 3; ++frame) {
+        test_app.run_until_parked();
+        test_app.draw(page_window);
+    }
+    std::vector<bool> flags;
+    for (const auto* rows : {&page.read(app).rows, &page.read(app).column_rows})
+        for (const PageRow& row : *rows)
+            if (auto plot = row.plot.view.downcast<TelemetryPlot>())
+                flags.push_back(plot->read(app).last_plot_row());
+    ASSERT_GE(flags.size(), 3U);
+    EXPECT_EQ(std::ranges::count(flags, true), 2) << "one per column";
+    EXPECT_TRUE(flags.back()) << "the side column's plot";
 }
 
 TEST(PlotRows, PagesBuildTheirPlotRowsAsPlotViewsOnceInstalled) {

@@ -284,6 +284,28 @@ TEST(PageList, TheSavedPagesAreListedWithTheSavedActiveIndexLimitedToTheLast) {
     EXPECT_TRUE(app.global_mut<PersistentStorage>().flush_with_deadline(std::chrono::seconds(30)));
 }
 
+// A tab's "Page actions" button keeps its place but shows only while the tab is hovered.
+TEST(PageList, ATabsPageActionsButtonShowsWhileTheTabIsHovered) {
+    PageListFixture f({"A", "B"}, 0);
+    // Drawn straight into the window when shown; a hidden one is faded out to nothing.
+    auto shown_buttons = [&] {
+        f.test_app.draw(f.handle);
+        std::size_t shown = 0;
+        for (const kui::SvgPrimitive* icon : f.window().scene().all<kui::SvgPrimitive>())
+            if (icon->path.view() == "icons/figma-ellipsis.svg")
+                ++shown;
+        return shown;
+    };
+    EXPECT_EQ(shown_buttons(), 0U);
+    std::optional<kui::Bounds> second_tab;
+    for (const auto& node : f.window().access_nodes())
+        if (node.info.role == kui::AccessRole::tab && node.info.label.view() == "B")
+            second_tab = node.bounds;
+    ASSERT_TRUE(second_tab);
+    f.test_app.simulate_mouse_move(f.handle, second_tab->center());
+    EXPECT_EQ(shown_buttons(), 1U) << "only the hovered tab's button";
+}
+
 TEST(PageList, ATabsPageActionsButtonOpensTheSameMenuForItsOwnPage) {
     PageListFixture f({"A", "B"}, 0);
     auto press_menu_of = [&](std::size_t tab) {

@@ -11,6 +11,7 @@
 #include "telemetry-lib/track/track_file.hpp"
 #include "ui-framework/app_hooks.hpp"
 #include "ui-framework/handler_calls.hpp"
+#include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -69,6 +70,13 @@ TEST(RootFrameRate, KeepsTheNewest120FramesAndCountsThoseOfTheLastSecond) {
     idle_for(f, 1s);
     EXPECT_EQ(f.root().read(f.app).frames_per_second(), 2.0F)
         << "the refresh loop's own frames, one exactly a second old and one half a second old";
+    f.window().refresh();
+    f.test_app.draw(f.handle);
+    bool monospaced = false;
+    for (const kui::TextPrimitive* text : f.window().scene().all<kui::TextPrimitive>())
+        if (text->line.text().ends_with(" FPS") && !text->line.runs().empty())
+            monospaced = text->line.runs().front().font.family.view() == "Noto Sans Mono";
+    EXPECT_TRUE(monospaced) << "the readout is in the monospaced face";
 }
 
 // With nothing changing an idle window draws nothing: the readout is repainted alone, in its own

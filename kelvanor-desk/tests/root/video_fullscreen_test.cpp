@@ -41,6 +41,29 @@ TEST(VideoFullscreen, EscapeClearsTheFullScreenLapAndIsLeftForOthersWithoutOne) 
     EXPECT_TRUE(heard.empty());
 }
 
+// The start of full-screen video gives the root the focus, where escape leaves it; once, so a
+// view focused while the video stays full screen keeps the focus.
+TEST(VideoFullscreen, TheStartOfFullScreenVideoTakesTheFocusOnce) {
+    testing::RootFixture f;
+    auto selection = f.app.global<SelectedLapsEntity>().entity;
+    const testing::FixtureOuting outing = testing::make_outing(f.app, "amg", {11, 12});
+    const kui::FocusHandle elsewhere;
+    f.window().focus(elsewhere);
+    f.window().refresh();
+    f.settle();
+    ASSERT_FALSE(f.root().read(f.app).page_has_focus(f.window()));
+    f.app.update(selection, [&](SelectedLaps& laps, SelectionContext& cx) {
+        select_lap(laps, cx, outing.handle(1), ChangeOrigin{0});
+        set_fullscreen_lap(laps, cx, outing.handle(1));
+    });
+    f.settle();
+    EXPECT_TRUE(f.root().read(f.app).page_has_focus(f.window()));
+    f.window().focus(elsewhere);
+    f.window().refresh();
+    f.settle();
+    EXPECT_FALSE(f.root().read(f.app).page_has_focus(f.window()));
+}
+
 // Choosing a page, even the one shown, or adding one shows the page: a docked video leaves full
 // screen.
 TEST(VideoFullscreen, ChoosingOrAddingAPageLeavesFullScreen) {

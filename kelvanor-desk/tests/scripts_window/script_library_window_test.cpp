@@ -35,6 +35,18 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// The library's search field takes the toolbar's free room, so its placeholder lies inside it.
+TEST(ScriptLibraryWindow, TheSearchFieldSpansTheToolbar) {
+    LibraryWindow w;
+    w.draw();
+    const kui::Window::AccessNode* field = nullptr;
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.role == kui::AccessRole::text_input && !field)
+            field = &node;
+    ASSERT_NE(field, nullptr);
+    EXPECT_GT(field->bounds.size.width, w.window().viewport_size().width / 3);
+}
+
 TEST(ScriptLibraryWindow, ASaveOverAFileChangedOnDiskIsRefused) {
     LibraryWindow w;
     ASSERT_TRUE(w.click("speed.luau")) << "the row opens the script";
@@ -137,13 +149,23 @@ TEST(ScriptLibraryWindow, LeavingUnsavedEditsAsksFirst) {
 }
 
 // The toolbar's thin divider lines, left to right.
+// The toolbar's dividing lines: thin lines beside its "Validate" button (the editor's indent
+// guides below it are as thin).
 std::vector<kui::Bounds> toolbar_separators(kui::Window& window) {
     std::vector<kui::Bounds> lines;
     const float unit = window.rem_size() / 14;
+    const kui::Window::AccessNode* validate = nullptr;
+    for (const auto& node : window.access_nodes())
+        if (node.info.role == kui::AccessRole::button && node.info.label.view() == "Validate")
+            validate = &node;
+    const auto in_toolbar = [&](const kui::Bounds& b) {
+        return !validate || (b.center().y >= validate->bounds.top() &&
+                             b.center().y <= validate->bounds.bottom());
+    };
     for (const auto* quad : window.scene().all<kui::QuadPrimitive>())
         if (quad->background && *quad->background == orsolt::ui::design::design_color("divider") &&
             std::abs(quad->bounds.size.width - unit) < 0.01F &&
-            std::abs(quad->bounds.size.height - 20 * unit) < 0.01F)
+            std::abs(quad->bounds.size.height - 20 * unit) < 0.01F && in_toolbar(quad->bounds))
             lines.push_back(quad->bounds);
     std::sort(lines.begin(), lines.end(),
               [](const kui::Bounds& a, const kui::Bounds& b) { return a.left() < b.left(); });
@@ -342,6 +364,24 @@ TEST(ScriptLibraryWindow, DeleteAsksFirstAndRemovesTheFile) {
     EXPECT_TRUE(w.noted("Deleted " + first));
     EXPECT_FALSE(fs::exists(w.library / first));
     EXPECT_TRUE(w.run_until([&] { return w.listed().size() == 1; }));
+}
+
+// A script changed on disk after the question is not deleted; the notification gives the reason
+// in its own words.
+TEST(ScriptLibraryWindow, AFailedDeleteTellsWhyAndKeepsTheFile) {
+    LibraryWindow w;
+    ASSERT_TRUE(w.click("Script actions"));
+    ASSERT_TRUE(w.click_text("Delete\u2026"));
+    ASSERT_TRUE(w.run_until([&] { return w.shown("Delete script?"); }));
+    const std::string first = w.listed().front();
+    std::ofstream(w.library / first) << "-- changed meanwhile\n";
+    ASSERT_TRUE(w.click_text("Delete"));
+    ASSERT_TRUE(w.run_until([&] { return !w.notes().empty(); }));
+    for (const std::string& note : w.notes()) {
+        EXPECT_FALSE(note.empty());
+        EXPECT_FALSE(note.starts_with("Cannot delete script")) << note;
+    }
+    EXPECT_TRUE(fs::exists(w.library / first));
 }
 
 TEST(ScriptLibraryWindow, TheSearchNarrowsTheList) {

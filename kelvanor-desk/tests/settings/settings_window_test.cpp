@@ -21,6 +21,7 @@
 #include "settings/settings_window_fixture.hpp"
 #include "support/screenshot.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
+#include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -368,6 +369,10 @@ TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSe
     open_page_settings(page_id, f.window(), f.app);
     f.settle();
     EXPECT_TRUE(f.shown("Add a library script to generate events for this page."));
+    bool plus_drawn = false;
+    for (const kui::SvgPrimitive* icon : f.window().scene().all<kui::SvgPrimitive>())
+        plus_drawn = plus_drawn || icon->path.view() == "icons/figma-plus.svg";
+    EXPECT_TRUE(plus_drawn) << "the add button carries its plus sign";
 
     ASSERT_TRUE(f.click_text("Add detector"));
     const auto detectors = [&] { return page.read(f.app).events.detectors; };

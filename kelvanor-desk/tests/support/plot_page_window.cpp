@@ -10,6 +10,7 @@
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -23,6 +24,8 @@ namespace {
 struct PlotPageHost {
     kui::Entity<TelemetryPage> page;
     kui::AnyElement render(kui::Window& window, kui::Context<PlotPageHost>& cx) {
+        // The host shows its page as the root view does, so the page's traces refresh.
+        (void)page_gate_set_active(page.id());
         auto view = kui::div();
         view.relative_position().size_full().child(page);
         orsolt::ui::Root::append_layers(view, window, cx.app());

@@ -149,6 +149,40 @@ TEST_F(ScatterSettingsOnRealLaps, TheWidgetsHeaderShowsItsSettingsOnWhileTheyAre
     EXPECT_EQ(settings_shown_on(), 1);
 }
 
+TEST_F(ScatterSettingsOnRealLaps, AnAxisGridClearedInTheSettingsLeavesTheAxisWithoutAGrid) {
+    const auto scatter = testing::widget_views<ScatterView>(page->read(app), app).front();
+    std::optional<kui::Entity<TelemetryWidget>> widget;
+    for (const PageRow& row : page->read(app).rows)
+        if (row.widgets)
+            for (const auto& w : row.widgets->read(app).widgets)
+                if (w.read(app).content && w.read(app).content->entity_id() == scatter.id())
+                    widget = w;
+    ASSERT_TRUE(widget);
+    const auto x_grid = [&] {
+        const auto& saved = std::get<SavedScatterWidget>(widget->read(app).saved.value);
+        return saved.x_axis ? saved.x_axis->show_grid : std::nullopt;
+    };
+    open_widget_settings(widget->downgrade(), test_app.window(handle), app);
+    drawn("Full Grid");
+    ASSERT_EQ(x_grid(), std::optional(application::records::plot::ShowAxisGrid::ShowGrid));
+    // The X axis's grid select comes first; its clear button is the first clear icon.
+    std::optional<kui::Point> clear;
+    for (const kui::SvgPrimitive* icon : test_app.window(handle).scene().all<kui::SvgPrimitive>())
+        if (icon->path.view() == "icons/circle-x.svg" &&
+            (!clear || icon->bounds.center().y < clear->y))
+            clear = icon->bounds.center();
+    ASSERT_TRUE(clear);
+    // The pointer comes over the button first, as a person's does.
+    test_app.simulate_mouse_move(handle, {clear->x - 40, clear->y});
+    drawn("Full Grid");
+    test_app.simulate_mouse_move(handle, *clear);
+    drawn("Full Grid");
+    test_app.simulate_mouse_down(handle, *clear);
+    test_app.simulate_mouse_up(handle, *clear);
+    drawn("Full Grid");
+    EXPECT_EQ(x_grid(), std::nullopt);
+}
+
 // The page's scatter saved with its styling out of the ranges the settings accept.
 struct ScatterSavedOutOfRange : testing::WidgetRowOnRealLaps {
     PersistedTelemetryPage page_record() override {

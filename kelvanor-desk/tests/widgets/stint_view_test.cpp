@@ -175,8 +175,8 @@ TEST_P(StintOnRealLaps, AnAxissReferenceLinesAreDrawnInItsDisplayUnit) {
     };
     open(stint);
     ASSERT_TRUE(ready());
-    ASSERT_EQ(frame().reference_lines.size(), 1U);
-    const auto& lines = frame().reference_lines[0];
+    ASSERT_EQ(frame().axis_charts.size(), 1U);
+    const auto& lines = frame().axis_charts[0].reference_lines;
     ASSERT_EQ(lines.size(), 3U);
     EXPECT_EQ(std::string(lines[0].label.view()), "100");
     EXPECT_NEAR(lines[0].value, 100.0, 1e-9);
@@ -301,6 +301,30 @@ TEST_P(StintOnRealLaps, TheWheelOverTheGraphFollowsThePlotWheelSetting) {
             EXPECT_NE(after->first, before->first) << "the view moved sideways";
         }
     }
+}
+
+// The hovered value is written in its channel's precision and display unit.
+TEST_P(StintOnRealLaps, TheHoveredValueIsWrittenWithItsUnit) {
+    if (GetParam() == wr::StintShow::per_lap)
+        GTEST_SKIP() << "the per-lap chart hovers only near a lap's point";
+    open(speed_stint(GetParam()));
+    ASSERT_TRUE(ready());
+    const auto speed_shown = [&] {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        for (const kui::TextPrimitive* text :
+             test_app.window(handle).scene().all<kui::TextPrimitive>()) {
+            const std::string line(text->line.text());
+            if (line.size() > 5 && line.ends_with(" km/h") &&
+                std::isdigit(static_cast<unsigned char>(line.front())))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(speed_shown()) << "nothing hovered yet";
+    const float graph_y = 900.0F - 60.0F;  // inside the widget row at the bottom
+    test_app.simulate_mouse_move(handle, {700, graph_y});
+    EXPECT_TRUE(speed_shown()) << "a speed and its unit";
 }
 
 TEST_P(StintOnRealLaps, AClickShowsTheHoveredLap) {

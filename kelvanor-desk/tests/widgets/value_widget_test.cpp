@@ -79,6 +79,29 @@ TEST_F(ValueWidgetsOnRealLaps, EachSelectedLapHasItsValueAndTheHighlightedOneIsL
         testing::save_screenshot(test_app.window(handle), app, "value_widgets_real_laps.png"));
 }
 
+// One value widget of the speed's integral over each lap.
+struct IntegralValueOnRealLaps : ValueWidgetsOnRealLaps {
+    PersistedTelemetryPage page_record() override {
+        PersistedTelemetryPage record = basic_telemetry_page_record();
+        saved_docs::PersistedTelemetryWidgetRow row;
+        row.height = 0.2F;
+        row.widgets.push_back({speed_value("Distance", widget_records::AggregationKind::integral)});
+        record.rows.push_back({row});
+        return record;
+    }
+};
+
+TEST_F(IntegralValueOnRealLaps, AnIntegralIsLabelledWithTheChannelsUnitAndSeconds) {
+    const auto views = values();
+    ASSERT_EQ(views.size(), 1U);
+    const widgets::ValueDisplay shown = settled(views[0]);
+    ASSERT_EQ(shown.entries.size(), 2U);
+    for (const widgets::ValueLapEntry& entry : shown.entries) {
+        ASSERT_TRUE(entry.value.has_value()) << entry.text;
+        EXPECT_TRUE(entry.text.ends_with(" km/h s")) << entry.text;
+    }
+}
+
 TEST_F(ValueWidgetsOnRealLaps, TheCurrentValueFollowsTheCursor) {
     const auto views = values();
     ASSERT_EQ(views.size(), 2U);

@@ -214,6 +214,11 @@ TEST(WidgetKinds, SettingsAreLaidOverTheDefaultsStrictly) {
          {{"axes", Json::array({{{"axis", axis_json()}, {"values", {"mean", "max"}}}})}},
          1,
          "Give each axis one value per channel it holds; channels belong to the axes in order."},
+        // Settings that fail their checks and hold another number of values: the count first.
+        {"stint",
+         {{"axes", Json::array({{{"axis", axis_json()}, {"values", {"current", "max"}}}})}},
+         1,
+         "Give each axis one value per channel it holds; channels belong to the axes in order."},
         {"events",
          {{"filters", Json::array({{{"types", Json::array()},
                                     {"text", ""},

@@ -33,9 +33,8 @@ std::string avatar_initials(std::string_view name) {
         }
         at = end + 1;
     }
-    // A single-byte result (a one-word ASCII name) takes the name's first two characters; a
-    // lone letter of more bytes, such as an accented capital, stays alone.
-    if (initials.size() == 1)
+    // One character (a one-word name) widens to the name's first two, whatever its bytes.
+    if (decode_utf8(initials).size() == 1)
         initials = first_chars(name, 2);
     return upper_text(initials);
 }

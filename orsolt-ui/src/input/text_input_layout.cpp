@@ -5,6 +5,7 @@
 
 #include "input/caret_margins.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/input/rope_ext.hpp"
 #include "orsolt-ui/input/search_panel.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
@@ -145,6 +146,32 @@ std::string line_number_text(std::size_t line, std::size_t field) {
     if (number.size() < field)
         number.insert(0, field - number.size(), ' ');
     return number;
+}
+
+// One guide per indent level of each line, a level being `tab size` columns `unit` wide; a blank
+// line carries on the guides of the line above it, and a wrapped line's later rows get none.
+std::vector<std::vector<kui::Pixels>> indent_guide_xs(const TextInputLayout& layout,
+                                                      const InputState& state, kui::Pixels unit) {
+    const std::size_t tab = std::max<std::size_t>(state.mode.tab_size.size, 1);
+    std::vector<std::vector<kui::Pixels>> guides;
+    guides.reserve(layout.lines.size());
+    std::vector<kui::Pixels> last;
+    for (const ShapedInputLine& line : layout.lines) {
+        if (line.line_row > 0) {
+            guides.emplace_back();
+            continue;
+        }
+        const std::string text =
+            state.text_in({state.line_start(line.row), state.line_end(line.row)});
+        if (!text.empty()) {
+            last.clear();
+            const std::size_t columns = indent_width(tab, text);
+            for (std::size_t k = 0; k < columns; k += tab)
+                last.push_back(unit * static_cast<float>(k / tab) + layout.gutter_width);
+        }
+        guides.push_back(last);
+    }
+    return guides;
 }
 
 // The rectangles of `range` over the visible lines, moved right by the lines' alignment shift.
@@ -462,6 +489,13 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
                                   {caret_width_px, h}},
                        .y_offset = 0};
     }
+
+    if (state.mode.kind == InputModeKind::code_editor && state.is_multi_line())
+        layout.indent_guides = indent_guide_xs(
+            layout, state,
+            shape_text(std::string(state.mode.tab_size.size, ' '),
+                       theme.colors.values[theme_entry::border], text_style_, window, app)
+                .width());
 
     if (numbered) {
         std::vector<std::vector<kui::ShapedLine>> numbers;

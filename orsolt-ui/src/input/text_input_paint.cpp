@@ -56,6 +56,25 @@ void paint_whitespace(const ShapedInputLine& line, const WhitespaceIndicators& m
                                  {origin.x + mark.x, origin.y}, h);
 }
 
+// Thin vertical lines in the border colour, scrolling with the text and never over the gutter.
+void paint_indent_guides(const TextInputLayout& layout, const kui::Bounds& bounds, kui::Pixels h,
+                         kui::Window& window) {
+    if (layout.indent_guides.empty())
+        return;
+    const kui::Hsla color = design::design_color("border");
+    const kui::Pixels width = window.rem_size() / 14;
+    const kui::Pixels text_left = bounds.origin.x + layout.gutter_width;
+    kui::Pixels y = layout.text_origin.y + layout.first_line_top;
+    for (std::size_t i = 0; i < layout.lines.size() && i < layout.indent_guides.size(); ++i) {
+        for (kui::Pixels x : layout.indent_guides[i]) {
+            const kui::Pixels at = layout.text_origin.x + x;
+            if (at >= text_left)
+                window.fill({{at, y}, {width, h}}, color);
+        }
+        y += h * static_cast<float>(layout.lines[i].wrapped_rows);
+    }
+}
+
 kui::Pixels alignment_offset(const TextInputLayout& layout) {
     kui::Pixels extra = layout.line_box_width - layout.text_width;
     kui::Pixels a = 0;
@@ -159,6 +178,7 @@ void TextInputElement::paint_layout(kui::Bounds bounds, TextInputLayout& layout,
             fill_shape(*shape, selection, window);
     }
 
+    paint_indent_guides(layout, bounds, h, window);
     kui::Pixels a = alignment_offset(layout);
     kui::Pixels y = layout.first_line_top;
     for (const ShapedInputLine& line : layout.lines) {

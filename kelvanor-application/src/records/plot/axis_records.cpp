@@ -70,6 +70,51 @@ struct Bounded {
     }
 };
 
+// A number whose published schema states the range the settings checks enforce; the reader
+// takes any number, so a saved value out of range still loads. The bounds are written as the
+// given JSON values (whole ones as integers).
+template <typename K, const Json& (*Least)(), const Json& (*Most)()>
+struct Ranged {
+    using Value = typename K::Value;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        return K::read(value, out, context);
+    }
+    static Json write(const Value& value) { return K::write(value); }
+    static SchemaType schema_type() {
+        const SchemaType inner = K::schema_type();
+        return {inner.schema_name,
+                inner.identity + " from " + Least().dump() + " to " + Most().dump(), true,
+                [](SchemaGenerator& generator) {
+                    Json schema = generator.request_subschema(K::schema_type());
+                    if (admits(schema, "number") || admits(schema, "integer")) {
+                        schema["minimum"] = Least();
+                        schema["maximum"] = Most();
+                    }
+                    return schema;
+                }};
+    }
+};
+
+const Json& no_opacity() {
+    static const Json value = 0;
+    return value;
+}
+const Json& full_opacity() {
+    static const Json value = 1;
+    return value;
+}
+const Json& least_point_radius() {
+    static const Json value = 0.5;
+    return value;
+}
+const Json& most_point_radius() {
+    static const Json value = 8;
+    return value;
+}
+
+using FillOpacity = Ranged<kinds::F64, no_opacity, full_opacity>;
+using PointRadius = Ranged<kinds::F32, least_point_radius, most_point_radius>;
+
 constexpr std::uint64_t most_axis_name_chars = 256;
 constexpr std::uint64_t most_grid_color_index = 255;
 constexpr std::uint64_t most_reference_lines = 16;
@@ -144,11 +189,11 @@ const RecordSpec<AxisSettings>& AxisSettings::spec() {
 const RecordSpec<TraceSettings>& TraceSettings::spec() {
     static const auto spec = declare_record<TraceSettings>(
         {.name = "TraceSettings", .identity = "kelvanor_desk::plot::TraceSettings"},
-        {field<&TraceSettings::fill_opacity, kinds::F64>(
+        {field<&TraceSettings::fill_opacity, FillOpacity>(
              "fill_opacity", {.description = "opacity of the area under the trace"}),
          field<&TraceSettings::line_style, UnitEnum<LineStyle>>(
              "line_style", {.description = "how the trace is drawn"}),
-         field<&TraceSettings::point_radius, kinds::F32>(
+         field<&TraceSettings::point_radius, PointRadius>(
              "point_radius", {.description = "radius of the drawn points"}),
          field<&TraceSettings::show_value, kinds::Bool>(
              "show_value", {.description = "the trace's value at the cursor is shown"})});

@@ -2,14 +2,11 @@
 // The playback controls of the analysis window: play or pause, the speed factor, the volume and
 // mute. Playback follows the reference lap, else the first selected lap; the video panel and the
 // assistant's playback commands change the controls only through this entity, whose change
-// notice republishes the "playback" area. A change of the volume or the mute is kept for the
-// next run, saved a second after the last of a series.
+// notice republishes the "playback" area.
 
 #include <cstddef>
-#include <optional>
 #include <string_view>
 
-#include "kelvanor-desk-model/state/persisted_entities.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
@@ -32,11 +29,8 @@ struct PlaybackControlsEntity {
     kui::Entity<PlaybackControls> entity;
     // How many clips the video panel shows (published with the controls); the panel keeps it.
     std::size_t clip_count = 0;
-    // The volume and mute kept across runs ("audio_state"), while the app keeps its state.
-    std::optional<kui::Entity<AudioState>> audio{};
 };
 
-// With the app's persistent storage, the controls start at the volume and mute last kept.
 void install_playback_controls(kui::App& app);
 
 // Takes the controls; false (and no notice) when they are the ones in place.

@@ -70,6 +70,9 @@ class ScriptSettingsFeature final : public application::FeatureHandler {
     // a ScriptSettingsChange, its summary holds the forward and inverse edits.
     application::ChangeOutcome prepare_commit(const application::PublishedSnapshot& snapshot,
                                               application::MutationRequest request) const override;
+    // Undo and redo: the recorded edit applied again while the published set is its `before`.
+    application::ChangeOutcome recover(const application::PublishedSnapshot& snapshot,
+                                       application::RecoveryRecord record) const override;
 };
 
 }  // namespace kelvanor::desk

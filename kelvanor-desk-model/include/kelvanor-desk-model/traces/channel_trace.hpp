@@ -72,9 +72,9 @@ struct LapCacheSlot {
     LapCacheHandle cache;
 };
 
-// The mark a page refresh shares with the staged work of its frame: once the deadline (on the
-// clock of the trace environment's now_ms) has passed while the mark is not released, the
-// frame's time for staged work is up.
+// The mark a trace holds of its page: released while the page is shown; otherwise the trace
+// refreshes only until the deadline (on the clock of the trace environment's now_ms), after which
+// its refreshes and staged work wait until the page is shown or held open again.
 struct RefreshDeadline {
     std::atomic<std::uint64_t> deadline_ms{0};
     std::atomic<bool> released{false};

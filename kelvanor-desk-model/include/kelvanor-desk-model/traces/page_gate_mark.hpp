@@ -1,8 +1,8 @@
 #pragma once
-// The mark of the page refresh that is current on the UI thread. A page refresh installs its mark
-// while it runs; every trace built meanwhile takes it, and a trace whose mark is not released and
-// past its deadline leaves its refreshes for a later frame. An owner built earlier takes the
-// current mark through a deferred page-gate refresh.
+// The mark of the page whose rows are being built on the UI thread. A page build installs its
+// page's mark while it runs; every trace built meanwhile takes it, and a trace whose mark is not
+// released and past its deadline (a hidden page) leaves its refreshes for later. An owner built
+// earlier takes the current mark through a deferred page-gate refresh.
 
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 

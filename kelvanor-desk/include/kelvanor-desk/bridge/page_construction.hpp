@@ -11,7 +11,8 @@
 // construction built is released one item per follow-up step, newest first, the page itself last;
 // the page list never sees any of it. A widget the edit inserts is built over several steps of
 // its own (page/structural/widget_construction_steps), so its traces are ready when the page
-// lands.
+// lands. A widget change alone is the exception: it lands in the live page, which keeps the views
+// of everything else, so only the inserted widget is built.
 
 #include <cstdint>
 #include <expected>
@@ -63,6 +64,9 @@ struct PageConstructionPlan {
     std::optional<application::Uuid> inserted_widget{};
     // A widget change times the phases of its commit for the responsiveness readings.
     bool timed = false;
+    // The change lands in the live page, which keeps the views (and their state and caches) of
+    // everything it does not touch: only the inserted widget is built.
+    bool in_place = false;
 };
 
 class PageConstruction final : public UiPreparation {
@@ -99,6 +103,10 @@ class PageConstruction final : public UiPreparation {
     std::expected<void, application::ApplicationError> build_widget(
         const application::records::workspace_document::PersistedTelemetryWidget& widget,
         kui::App& app);
+    std::expected<bool, application::ApplicationError> build_inserted_widget(kui::App& app);
+    std::optional<kui::Entity<TelemetryPage>> live_page(kui::App& app) const;
+    // The built widget, in a row of its own that the page's apply takes it from.
+    std::vector<PageRow> take_built_widget(kui::App& app);
 
     PageConstructionPlan plan_;
     std::uint64_t revision_ = 0;
@@ -120,8 +128,8 @@ class PageConstruction final : public UiPreparation {
 // A page record that does not read is the page configuration conflict.
 std::expected<std::unique_ptr<UiPreparation>, application::ApplicationError>
 begin_page_construction(const application::UiCommitRequest& request);
-// The staged adapter of a widget created, removed or duplicated: the page in its after version
-// is built the same way and replaces the page it was prepared from.
+// The staged adapter of a widget created, removed or duplicated: the inserted widget is built the
+// same way, and the live page takes the page's after version in place.
 std::expected<std::unique_ptr<UiPreparation>, application::ApplicationError>
 begin_widget_change_construction(const application::UiCommitRequest& request);
 

@@ -7,6 +7,7 @@
 // The registry of gates is per thread and used on the UI thread only. It never starts work:
 // refresh requests coalesce into one pending pass, which the page runs later.
 
+#include "kelvanor-desk-model/traces/page_gate_mark.hpp"
 #include "ui-framework/entity.hpp"
 
 #include <atomic>
@@ -25,13 +26,18 @@ std::uint64_t page_gate_clock_ms();
 // How long reading data from a hidden page's widget keeps its traces refreshing.
 inline constexpr std::uint64_t page_gate_hold_ms = 2000;
 
-// The visibility of one page, shared by the registry and every trace of the page.
+// The visibility of one page, shared by the registry and every trace of the page. Its state is
+// the mark the page's traces hold (traces::PageGateMark): the mark is released while the page is
+// the active one, and its deadline is the end of the hold, so that a trace tests its page's
+// visibility from the mark alone.
 class PageGate {
   public:
-    explicit PageGate(bool page_active) : page_active_(page_active) {}
+    explicit PageGate(bool page_active) : mark_(std::make_shared<traces::RefreshDeadline>()) {
+        mark_->released.store(page_active);
+    }
 
-    bool page_active() const { return page_active_.load(); }
-    std::uint64_t hold_until_ms() const { return hold_until_ms_.load(); }
+    bool page_active() const { return mark_->released.load(); }
+    std::uint64_t hold_until_ms() const { return mark_->deadline_ms.load(); }
 
     // Visible while the page is active, or while `now_ms` is before the hold's end.
     bool is_visible(std::uint64_t now_ms) const {
@@ -45,11 +51,13 @@ class PageGate {
     void hold_from_now() { hold_until(page_gate_clock_ms() + page_gate_hold_ms); }
 
     // Switches the flag; returns whether it was on before.
-    bool set_page_active(bool active) { return page_active_.exchange(active); }
+    bool set_page_active(bool active) { return mark_->released.exchange(active); }
+
+    // The mark each trace built for the page takes.
+    const traces::PageGateMark& trace_mark() const { return mark_; }
 
   private:
-    std::atomic<bool> page_active_;
-    std::atomic<std::uint64_t> hold_until_ms_{0};
+    traces::PageGateMark mark_;
 };
 
 using PageGateHandle = std::shared_ptr<PageGate>;
@@ -78,15 +86,10 @@ struct PageGateActivation {
 // otherwise every gate is switched to whether its page is the shown one.
 PageGateActivation page_gate_set_active(std::optional<kui::EntityId> page);
 
-// Refresh requests coalesce: true when this request scheduled a pass, false when one is pending.
-bool page_gate_request_refresh();
-// The pending pass starts: requests from now on schedule another pass.
-void page_gate_begin_refresh_pass();
-
-// The gate of the page whose rows are being built; traces made during the build take it.
+// The gate of the page whose rows are being built; traces made during the build take its mark
+// (the slot of traces::current_page_gate_mark follows this one).
 PageGateHandle page_gate_swap_current(PageGateHandle gate);
 void page_gate_restore(PageGateHandle saved);
-PageGateHandle page_gate_current();
 
 // Holds a page's gate in the current slot for the duration of a row build; nested builds put the
 // outer page's gate back when they end.

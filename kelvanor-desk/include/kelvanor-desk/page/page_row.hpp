@@ -10,6 +10,7 @@
 
 #include "kelvanor-application/records/workspace_document/page_row_records.hpp"
 #include "kelvanor-application/uuid.hpp"
+#include "kelvanor-desk-model/traces/page_gate_mark.hpp"
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk/plot/plot_row_overlay.hpp"
 #include "ui-framework/view.hpp"
@@ -39,8 +40,9 @@ struct PlotRowContent {
     kui::AnyView view;
     // The plot's saved form as it stands now (identity and height are the row's).
     std::function<saved::PersistedTelemetryPlot(const kui::App&)> persisted;
-    // Asks the plot's traces to reload when their page gate lets them; may be empty.
-    std::function<void(kui::App&)> refresh_traces;
+    // Gives the plot's traces their page's gate mark, then asks them to reload when the gate
+    // lets them; may be empty.
+    std::function<void(const traces::PageGateMark&, kui::App&)> refresh_traces;
     // Takes the page's layout for the row; may be empty.
     std::function<void(kui::App&, PlotRowLayout)> lay_out;
 };

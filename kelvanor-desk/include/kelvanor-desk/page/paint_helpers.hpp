@@ -1,7 +1,7 @@
 #pragma once
 // Small painters and tooltips the page hands to neighbouring views: the script preview's series
-// chart, the fitting of a scatter widget's plot area to its aspect ratio, and two tooltips with
-// fixed texts.
+// chart, the fitting of a scatter widget's plot area to its aspect ratio, and a tooltip with a
+// fixed text.
 
 #include <memory>
 #include <utility>
@@ -14,8 +14,6 @@
 namespace kelvanor::desk {
 
 inline constexpr std::string_view live_lap_tooltip_text = "Live lap";
-inline constexpr std::string_view unitless_value_tooltip_text =
-    "The channel has no unit, so this value is entered as recorded.";
 
 // Points as fractions of the chart area: x from the left, y from the bottom.
 using ChartSeries = std::vector<std::pair<float, float>>;
@@ -32,6 +30,5 @@ kui::Bounds fit_scatter_area(kui::Bounds bounds,
                              application::records::widgets::ScatterAspectRatio aspect);
 
 kui::TooltipBuilder live_lap_tooltip();
-kui::TooltipBuilder unitless_value_tooltip();
 
 }  // namespace kelvanor::desk

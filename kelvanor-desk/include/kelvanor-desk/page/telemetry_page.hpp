@@ -162,8 +162,8 @@ struct TelemetryPage {
     void pull_row_fractions();
     void set_setting_overrides(ScriptSettingsSnapshot overrides, bool mark,
                                kui::Context<TelemetryPage>& cx);
-    // The traces of every row reload when their gate lets them.
-    void refresh_traces(kui::App& app) const;
+    // The traces of every row take the page's gate mark and reload when it lets them.
+    void refresh_traces(const traces::PageGateMark& gate, kui::App& app) const;
 
     // ---- applying a saved form in place (undo, redo, the view settings panel) ----
     // Keeps the views of items that survive and the selection when its item does. `prepared`

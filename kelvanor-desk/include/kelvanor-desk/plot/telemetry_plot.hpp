@@ -10,6 +10,7 @@
 
 #include "kelvanor-application/records/workspace_document/page_row_records.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/page_gate_mark.hpp"
 #include "kelvanor-desk-model/traces/raster_timings.hpp"
 #include "kelvanor-desk/axis/telemetry_plot_axis.hpp"
 #include "kelvanor-desk/plot/plot_row_overlay.hpp"
@@ -89,6 +90,9 @@ class TelemetryPlot {
         report_values_width_ = std::move(report);
     }
     const std::vector<PlotAxisTraces>& axes() const { return axes_; }
+    // Every trace takes its page's gate mark; a trace whose old gate held it back and whose new
+    // one does not refreshes at once.
+    void bind_page_gate(const traces::PageGateMark& gate);
     // The unit the axis at `index` shows its values in: that of its first trace that knows its
     // channel's quantity; none past the axes or without such a trace.
     std::optional<telemetry::ConcreteUnit> axis_display_unit_at(std::size_t index) const;

@@ -262,6 +262,8 @@ class Root {
     // The readout's text as last painted, by a whole frame or by the box alone.
     std::shared_ptr<std::string> shown_readout_ = std::make_shared<std::string>();
     kui::FocusHandle focus_;
+    // Whether the last frame saw fullscreen video: its start takes the focus once.
+    bool fullscreen_focus_ = false;
     FilesPanelLink files_panel_;
     PageLink pages_link_;
     std::vector<PageListEdit> undo_stack_;

@@ -55,11 +55,19 @@ struct StintSeriesPair {
     std::size_t channel = 0;
 };
 
+// How a hovered value of one series is written: in its channel's precision and display unit;
+// no channel writes no value.
+struct StintValueFormat {
+    std::optional<telemetry::scripting::Channel> channel{};
+    std::string unit{};
+};
+
 struct StintFrame {
     application::records::widgets::StintShow show{};
     std::optional<std::string> message{};
     std::vector<application::records::plot::AxisSettings> axes{};
     std::vector<StintSeriesPair> pairs{};
+    std::vector<StintValueFormat> value_formats{};  // one per pair
     std::vector<std::vector<StintDrawnLap>> groups{};
     std::vector<kui::Hsla> group_line_colours{};  // the per-lap chart's line per outing
     telemetry::LapAxis x_axis = telemetry::LapAxis::Time;

@@ -65,11 +65,22 @@ std::string format_number(double value) {
     return fmt::format("{}", value);
 }
 
-kui::AnyElement muted_text(std::string text, std::optional<std::string> id = std::nullopt) {
+kui::AnyElement muted_text(std::string text) {
     auto line = kui::div();
-    if (id)
-        line.id(kui::ElementId(kui::SharedString(*id)));
     line.text_color(design::design_color("muted")).child(kui::text(kui::SharedString(text)));
+    return kui::into_any(std::move(line));
+}
+
+constexpr std::string_view unitless_value_tooltip_text =
+    "The channel has no unit, so this value is entered as recorded.";
+
+// A value for a channel without a unit is the channel's own number; its hover says so.
+kui::AnyElement unitless_value(const std::string& id) {
+    auto line = kui::div();
+    line.id(kui::ElementId(kui::SharedString(id + "-no-unit")))
+        .text_color(design::design_color("muted"))
+        .tooltip(kit::text_tooltip(kui::SharedString(std::string(unitless_value_tooltip_text))))
+        .child(kui::text(kui::SharedString("no unit")));
     return kui::into_any(std::move(line));
 }
 
@@ -77,7 +88,7 @@ kui::AnyElement unit_element(const std::string& id, const UnitSpec& unit,
                              std::optional<ConcreteUnit> display, kui::Window& window,
                              kui::App& app) {
     if (unit.kind == UnitSpec::Kind::Unitless)
-        return muted_text("no unit", id + "-no-unit");
+        return unitless_value(id);
     const auto units = argument_units_of(unit.unit_kind);
     if (units.size() < 2 || !display)
         return muted_text(display ? std::string(display->symbol()) : std::string());

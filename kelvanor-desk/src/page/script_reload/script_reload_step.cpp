@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
+#include "kelvanor-desk/page/page_gate_marking.hpp"
 #include "kelvanor-desk/page/script_reload/script_reload_log.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "ui-framework/fatal.hpp"
@@ -199,7 +200,6 @@ ApplyOutcome apply_reload_result(ReloadSlot& slot, ChannelTrace& trace) {
         slot.apply_state = ReloadApplyState{.channel = result.request.channel, .ready = {}};
     } else if (slot.needs_upgrade) {
         trace.adopt_reloaded_channel(slot.apply_state->channel, std::move(slot.apply_state->ready));
-        (void)page_gate_request_refresh();
         outcome.applied = true;
     } else if (slot.chunk_counter < result.laps.size()) {
         slot.apply_state->ready.push_back(std::move(result.laps[slot.chunk_counter]));
@@ -229,6 +229,8 @@ ReloadStep apply_step(ReloadSlot& slot, kui::App& app) {
             advance_reload_cursor(app, true);
         return stepped();  // a trace that changed is asked again at the same index
     }
+    // The pages refresh once for the channel the trace adopted.
+    mark_page_gate(app);
     if (auto& diagnostics = script_reloads(app).diagnostics)
         diagnostics->script_reload_channels_updated.fetch_add(1);
     if (slot.install) {

@@ -147,29 +147,6 @@ Json uuid_list(const std::vector<Uuid>& ids) {
     return list;
 }
 
-std::expected<std::vector<Uuid>, ApplicationError> decode_uuid_list(const Json* value) {
-    if (value == nullptr || !value->is_array())
-        return page_configuration_changed();
-    std::vector<Uuid> ids;
-    for (const Json& id : *value) {
-        auto decoded = decode_uuid(id);
-        if (!decoded)
-            return std::unexpected(decoded.error());
-        ids.push_back(*decoded);
-    }
-    return ids;
-}
-
-std::expected<Version, ApplicationError> decode_version(const Json* value) {
-    if (value == nullptr)
-        return page_configuration_changed();
-    const Json list = Json::array({*value});
-    auto versions = decode_versions(&list);
-    if (!versions)
-        return std::unexpected(versions.error());
-    return std::move(versions->front());
-}
-
 std::expected<Json, ApplicationError> one_page_summary(const Json& workspace, const Version& before,
                                                        const Version& after, Json forward,
                                                        Json inverse, const Uuid& affected_item) {

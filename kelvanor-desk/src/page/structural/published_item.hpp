@@ -57,8 +57,6 @@ struct NewLayoutItem {
 std::expected<void, ApplicationError> list_new_item(Version& version, NewLayoutItem item);
 
 Json uuid_list(const std::vector<Uuid>& ids);
-std::expected<std::vector<Uuid>, ApplicationError> decode_uuid_list(const Json* value);
-std::expected<Version, ApplicationError> decode_version(const Json* value);
 
 // The staged summary of a change of one page: the page is still published as `before`, `after`
 // is a readable page within its limits, and both records fit their bound.

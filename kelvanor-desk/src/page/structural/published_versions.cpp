@@ -79,21 +79,6 @@ Json versions_to_json(const std::vector<Version>& versions) {
     return list;
 }
 
-std::expected<std::vector<Version>, ApplicationError> decode_versions(const Json* value) {
-    if (value == nullptr || !value->is_array() || value->empty() ||
-        value->size() > max_staged_pages)
-        return page_configuration_changed();
-    std::vector<Version> versions;
-    for (const Json& element : *value) {
-        const Json* model = member(element, "model");
-        const Json* view = member(element, "view");
-        if (model == nullptr || view == nullptr)
-            return page_configuration_changed();
-        versions.push_back({.model = *model, .view = *view});
-    }
-    return versions;
-}
-
 std::expected<void, ApplicationError> check_versions(const Json& workspace,
                                                      const std::vector<Version>& before,
                                                      const std::vector<Version>& after) {

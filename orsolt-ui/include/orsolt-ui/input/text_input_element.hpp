@@ -66,6 +66,9 @@ struct TextInputLayout {
     std::uint8_t text_align = 0;
     kui::Pixels line_box_width = 0;
     std::optional<std::vector<std::vector<kui::ShapedLine>>> line_numbers;
+    // A code editor's indent guides: per entry of `lines`, the x of each guide from the text's
+    // unscrolled start (the gutter included).
+    std::vector<std::vector<kui::Pixels>> indent_guides;
     std::vector<SearchMatchShape> search_matches;
     std::optional<TextInputShape> range_highlight;
     std::optional<TextInputShape> selection_shape;

@@ -25,8 +25,6 @@ std::expected<Version, ApplicationError> read_published_version(const Json& work
                                                                 const Uuid& page);
 
 Json versions_to_json(const std::vector<Version>& versions);
-// One or two versions, each {"model", "view"}.
-std::expected<std::vector<Version>, ApplicationError> decode_versions(const Json* value);
 
 // Every page of `before` is still published with that saved record; every `after` page is a
 // readable record within a page's row and layout-object limits.
