@@ -370,6 +370,11 @@ void apply_track_definition_upload(OrsoltCloud& cloud, const TrackDefinitionUplo
             .message = "Uploaded Track Definition " + done.download.name,
             .open_url = created_page("track-definitions", done.download.key.resource_id)}},
         cx);
+    cloud.complete_upload({.id = done.download.key.resource_id,
+                           .texts = {done.download.name},
+                           .detail = "track-definitions",
+                           .flag = false},
+                          cx);
     cloud.load_collection(CollectionKind::track_definitions, cx);
 }
 
@@ -407,6 +412,9 @@ void apply_laps_uploaded(OrsoltCloud& cloud, const LapsUploaded& done,
                       .label = label,
                       .message = done.laps.message,
                       .open_url = created_page("laps", done.laps.first_lap.value_or(""))}},
+        cx);
+    cloud.complete_upload(
+        {.id = done.laps.first_lap.value_or(""), .texts = {label}, .detail = "laps", .flag = false},
         cx);
     cloud.load_collection(CollectionKind::laps, cx);
 }
@@ -500,6 +508,11 @@ void apply_job_report(OrsoltCloud& cloud, const CloudJobEvent& event,
                                   .message = e.outing.message,
                                   .open_url = created_page("outings", e.outing.outing_id)}},
                     cx);
+                cloud.complete_upload({.id = e.outing.outing_id,
+                                       .texts = {label},
+                                       .detail = "outings",
+                                       .flag = false},
+                                      cx);
                 cloud.load_collection(CollectionKind::outings, cx);
             } else {
                 apply_job_failure(cloud, e, cx);

@@ -125,11 +125,14 @@ kui::Task<void> fill_upload_choices(kui::WeakEntity<UploadSearchSelect> select,
                                     kui::WeakEntity<PagedChoiceList> pages,
                                     std::shared_ptr<CloudRuntimeHost> host, UploadChoicePage page,
                                     kui::App& app) {
-    auto fetched = app.background().spawn([host, page] {
+    // The session the page is asked in: an answer that comes after a sign-out or a new sign-in
+    // belongs to another session.
+    const std::shared_ptr<CloudSession> asked_in = host->session_loop().current_session();
+    auto fetched = app.background().spawn([host, page, asked_in] {
         std::expected<UploadOptionsPage, UploadOptionsFailure> result =
             std::unexpected(UploadOptionsFailure{
                 .message = session_expired_message, .status = std::nullopt, .terminal = true});
-        if (auto session = host->session_loop().current_session()) {
+        if (auto session = asked_in) {
             orsolt::api::ResourceQuery query;
             query.organization_id = page.load.team_id;
             query.event_id = page.load.event_id;
@@ -142,6 +145,10 @@ kui::Task<void> fill_upload_choices(kui::WeakEntity<UploadSearchSelect> select,
         return result;
     });
     auto result = co_await fetched;
+    const bool session_changed = asked_in != host->session_loop().current_session();
+    if (session_changed)
+        result = std::unexpected(UploadOptionsFailure{
+            .message = session_expired_message, .status = std::nullopt, .terminal = true});
     std::vector<CloudSelectOption> options{{.value = "", .label = page.load.first_label}};
     if (result) {
         for (const auto& item : result->items) {
@@ -162,6 +169,10 @@ kui::Task<void> fill_upload_choices(kui::WeakEntity<UploadSearchSelect> select,
         }
         cx.notify();
     });
+    if (session_changed)
+        (void)app.update(select, [](UploadSearchSelect& s, kui::Context<UploadSearchSelect>& cx) {
+            s.clear(cx);  // a choice of the ended session is no choice in the new one
+        });
     if (!result)
         co_return;  // the choices already shown stay, with the error and Retry below them
     const bool preselect = page.preselect_first && options.size() > 1;

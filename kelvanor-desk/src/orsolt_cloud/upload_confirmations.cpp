@@ -101,13 +101,6 @@ void OrsoltCloud::cancel_upload(std::uint64_t upload_id, kui::Context<OrsoltClou
 }
 
 void OrsoltCloud::complete_upload(CloudResourceIdentity resource, kui::Context<OrsoltCloud>& cx) {
-    if (transfers) {
-        cx.app().update(*transfers,
-                        [&](TransfersRegistry& registry, kui::Context<TransfersRegistry>& tcx) {
-                            registry.percent_by_resource.erase(resource);
-                            tcx.notify();
-                        });
-    }
     cx.emit(CloudUploadFinished{std::move(resource)});
 }
 

@@ -605,6 +605,18 @@ void TrackMapView::start_right_drag(kui::Point at) {
     viewport_.start_right_drag(at);
 }
 
+bool TrackMapView::pinch(float magnification, kui::Point at) {
+    prepare_viewport();
+    return viewport_.magnify(magnification, at);
+}
+
+bool TrackMapView::refit() {
+    if (viewport_.fit_to_track)
+        return false;
+    viewport_.fit_to_track = true;
+    return true;
+}
+
 void TrackMapView::prepare_viewport() {
     const std::vector<TrackMapPanel>& panels = frame_->panels;
     if (panels.empty())
@@ -764,6 +776,20 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
                            })
             .on_mouse_up(kui::MouseButton::right, end_right_drag(weak))
             .on_mouse_up_out(kui::MouseButton::right, end_right_drag(weak))
+            .on_mouse_down(kui::MouseButton::middle,
+                           [weak](const kui::MouseDownEvent&, kui::Window&, kui::App& a) {
+                               (void)a.update(
+                                   weak, [&](TrackMapView& view, kui::Context<TrackMapView>& vcx) {
+                                       if (view.refit())
+                                           vcx.notify();
+                                   });
+                           })
+            .on_pinch([weak](const kui::PinchEvent& event, kui::Window&, kui::App& a) {
+                (void)a.update(weak, [&](TrackMapView& view, kui::Context<TrackMapView>& vcx) {
+                    if (view.pinch(event.delta, event.position))
+                        vcx.notify();
+                });
+            })
             .on_hover([weak](bool hovered, kui::Window& w, kui::App& a) {
                 if (!hovered)
                     (void)a.update(weak, [&](TrackMapView& view, kui::Context<TrackMapView>& vcx) {

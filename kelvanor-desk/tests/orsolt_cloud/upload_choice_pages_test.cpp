@@ -185,6 +185,38 @@ std::string track_definitions(bool one) {
 
 constexpr const char* definitions_route = "GET /v1/track-definitions?limit=50&organizationId=org-1";
 
+// A page that is answered after the person signed out belongs to the ended session: nothing of
+// it is chosen, and the list says the session has expired.
+TEST_F(UploadChoicePages, APageAnsweredAfterASignOutIsTheEndedSessionsAndChoosesNothing) {
+    using namespace orsolt::api::testing;
+    std::shared_ptr<CloudRuntimeHost> host;
+    // The events are answered once the session has ended.
+    TestReply after_sign_out{.respond = [&](const RecordedRequest&) {
+        const auto before = host->session_loop().current_session();
+        host->session_loop().post(SignOut{});
+        for (int i = 0; i < 1000 && host->session_loop().current_session() == before; ++i)
+            std::this_thread::sleep_for(10ms);
+        return json_reply(200, options("e-1", "Spring"));
+    }};
+    CloudTestServer api({{device_route, {json_reply(200, device_authorization_json(1))}},
+                         {token_route, {token_reply("access-1", "refresh-1")}},
+                         {"GET /v1/me", {json_reply(200, me_json)}},
+                         {events, {after_sign_out}}});
+    host = signed_in_host(api);
+    testing::RootWindow w;
+    auto view = create_outing_upload_view({.teams = {{"org-1", "Team", std::nullopt}},
+                                           .active_team_id = "org-1",
+                                           .session_counter = 0},
+                                          w.window, w.app);
+    load_upload_choices(view, host, w.window, w.app);
+    const auto select = *view.read(w.app).event_select;
+    const auto pages = view.read(w.app).choice_pages.at(select.id());
+    ASSERT_TRUE(settle_until(w, [&] { return pages.read(w.app).error.has_value(); }));
+    EXPECT_EQ(*pages.read(w.app).error,
+              "Your Orsolt Cloud session has expired. Sign in again to continue.");
+    EXPECT_FALSE(select.read(w.app).chosen()) << "the ended session's first event is not chosen";
+}
+
 TEST_F(UploadChoicePages, TheLapsDialogOffersNoTrackDefinitionFirstAndSaysWhyItThenSendsNothing) {
     using namespace orsolt::api::testing;
     // The team has no track definition at first, then one.

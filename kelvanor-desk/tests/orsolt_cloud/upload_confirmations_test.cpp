@@ -556,19 +556,14 @@ TEST_F(CancelTest, AClosedRuntimeChannelDropsTheCommandWithAWarningThatNamesWhat
     }
 }
 
-TEST_F(UploadConfirmationTest, AFinishedUploadLeavesTheTransfersAndIsAnnounced) {
-    CloudResourceIdentity done{.id = "lap-9", .texts = {"Lap 9"}, .detail = {}, .flag = true};
-    CloudResourceIdentity other{.id = "lap-8", .texts = {}, .detail = {}, .flag = false};
-    auto registry = w.app.new_entity_with(TransfersRegistry{{{done, 40.f}, {other, 10.f}}});
-    change([&](OrsoltCloud& c) { c.transfers = registry; });
+TEST_F(UploadConfirmationTest, AFinishedUploadIsAnnouncedWithTheResourceItMade) {
+    CloudResourceIdentity done{.id = "lap-9", .texts = {"Lap 9"}, .detail = "laps", .flag = false};
     std::vector<CloudResourceIdentity> announced;
     auto subscription = w.app.subscribe<CloudUploadFinished>(
         cloud, [&](const OrsoltCloudEntity&, const CloudUploadFinished& e, kui::App&) {
             announced.push_back(e.resource);
         });
     run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.complete_upload(done, cx); });
-    EXPECT_EQ(registry.read(w.app).percent_by_resource.size(), 1u);
-    EXPECT_TRUE(registry.read(w.app).percent_by_resource.contains(other));
     EXPECT_EQ(announced, std::vector<CloudResourceIdentity>{done});
 }
 

@@ -14,6 +14,7 @@
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
+#include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "road/road_views.hpp"
 #include "support/catalog_fixtures.hpp"
 #include "support/cloud_test_server.hpp"
@@ -579,9 +580,18 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         for (const char* field : {"Event (optional)", "Session (optional)", "Car (optional)"})
             EXPECT_TRUE(program.shows_text(field)) << field;
         ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Spring Test Days"); }));
+        // Each finished upload is announced with the kind and id of what the cloud made.
+        std::vector<std::string> finished;
+        auto announced = program.app().subscribe<CloudUploadFinished>(
+            program.app().global<OrsoltCloudGlobal>().entity,
+            [&](const OrsoltCloudEntity&, const CloudUploadFinished& e, kui::App&) {
+                finished.push_back(e.resource.detail.value_or("") + ":" + e.resource.id);
+            });
         ASSERT_TRUE(click_button(program, "Upload"));
         ASSERT_TRUE(program.settle_until(
             [&] { return program.shows_text("Uploaded outing to Orsolt Cloud."); }));
+        ASSERT_EQ(finished.size(), 1U);
+        EXPECT_TRUE(finished[0].starts_with("outings:")) << finished[0];
         program.screenshot("cloud_5_uploaded");
         EXPECT_EQ(cloud.requests_to(cloud.storage, "PUT", "/parts/1"), 1U);
         EXPECT_EQ(cloud.requests_to(cloud.storage, "PUT", "/parts/2"), 1U);
@@ -624,6 +634,8 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         ASSERT_TRUE(program.settle_until(
             [&] { return program.shows_text("Uploaded Track Definition Ring West GP"); }));
         program.screenshot("cloud_5_track_uploaded");
+        ASSERT_EQ(finished.size(), 2U);
+        EXPECT_TRUE(finished[1].starts_with("track-definitions:")) << finished[1];
         EXPECT_EQ(cloud.requests_to(cloud.storage, "PUT", "/parts/track"), 1U);
         const auto files = downloaded_files(home.root.path() / "downloads");
         const auto kept = std::find_if(files.begin(), files.end(), [](const auto& file) {

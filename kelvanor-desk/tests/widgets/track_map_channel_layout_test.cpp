@@ -164,6 +164,30 @@ TEST_F(SpeedMapOnTwoLaps, ACursorMoveKeepsThePaintedPathsAndMovesTheCars) {
     EXPECT_NE(first_cars.back()->x, moved.back()->x);
 }
 
+// Over the map a pinch zooms about the pointer, and a middle-button press shows the whole track
+// again, as its automatic fit draws it.
+TEST_F(SpeedMapOnTwoLaps, APinchZoomsTheMapAndAMiddleClickFitsItAgain) {
+    const auto& panels = map().read(app).frame().panels;
+    ASSERT_FALSE(panels.empty());
+    const kui::Point centre = panels.front().bounds.center();
+    kui::Window& window = test_app.window(handle);
+    test_app.simulate_mouse_move(handle, centre);
+    window.dispatch_pinch({.position = centre, .delta = 0.5F, .modifiers = {}});
+    test_app.draw(handle);
+    EXPECT_FALSE(map().read(app).viewport().fit_to_track) << "the pinch zoomed in";
+
+    window.dispatch_mouse_down({.button = kui::MouseButton::middle,
+                                .position = centre,
+                                .modifiers = {},
+                                .click_count = 1});
+    window.dispatch_mouse_up({.button = kui::MouseButton::middle,
+                              .position = centre,
+                              .modifiers = {},
+                              .click_count = 1});
+    test_app.draw(handle);
+    EXPECT_TRUE(map().read(app).viewport().fit_to_track);
+}
+
 // The vehicle's GPS sensor offset moves every coloured lap's path and car back from the sensor to
 // the car's centre, turned with the car's heading: a sensor ahead of the centre puts the car
 // behind it along the way the lap runs, one on its right puts the car to its left. Nested laps

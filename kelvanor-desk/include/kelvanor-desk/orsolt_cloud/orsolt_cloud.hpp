@@ -88,11 +88,6 @@ struct CollectionFilterChoices {
     std::vector<CloudSelectOption> drivers;
 };
 
-// Progress of running transfers by resource, read by the collection rows.
-struct TransfersRegistry {
-    std::map<CloudResourceIdentity, float> percent_by_resource;
-};
-
 // Emitted by the cloud state.
 struct CloudUploadFinished {
     CloudResourceIdentity resource;
@@ -193,7 +188,6 @@ class OrsoltCloud {
     std::map<std::uint64_t, CloudOperationNotice> operation_notifications;
     // The window whose root shows the operations' notifications.
     std::optional<kui::WindowHandle> notification_window;
-    std::optional<kui::Entity<TransfersRegistry>> transfers;
 
     // ---- browser ----
     CloudTab tab = CloudTab::current_event;
@@ -264,6 +258,7 @@ class OrsoltCloud {
     void toggle_lap_candidate(std::uint32_t lap_index, kui::Context<OrsoltCloud>& cx);
     // "Import selected laps": the chosen laps go to the runtime for the upload waiting for them.
     void import_selected_lap_candidates(kui::Context<OrsoltCloud>& cx);
+    // An upload the runtime finished is announced with the cloud resource it made.
     void complete_upload(CloudResourceIdentity resource, kui::Context<OrsoltCloud>& cx);
 
     // ---- browser actions ----

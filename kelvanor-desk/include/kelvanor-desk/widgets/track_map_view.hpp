@@ -161,6 +161,10 @@ class TrackMapView {
     void start_right_drag(kui::Point at);
     bool on_right_drag(kui::Point at) { return viewport_.on_right_drag(at); }
     void on_right_release() { viewport_.on_right_release(); }
+    // A pinch zooms about the pointer; true when the view changed.
+    bool pinch(float magnification, kui::Point at);
+    // A middle-button press shows the whole track again; true when the view changed.
+    bool refit();
 
     kui::AnyElement render(kui::Window& window, kui::Context<TrackMapView>& cx);
 
