@@ -175,8 +175,8 @@ TEST_P(StintOnRealLaps, AnAxissReferenceLinesAreDrawnInItsDisplayUnit) {
     };
     open(stint);
     ASSERT_TRUE(ready());
-    ASSERT_EQ(frame().reference_lines.size(), 1U);
-    const auto& lines = frame().reference_lines[0];
+    ASSERT_EQ(frame().axis_charts.size(), 1U);
+    const auto& lines = frame().axis_charts[0].reference_lines;
     ASSERT_EQ(lines.size(), 3U);
     EXPECT_EQ(std::string(lines[0].label.view()), "100");
     EXPECT_NEAR(lines[0].value, 100.0, 1e-9);
