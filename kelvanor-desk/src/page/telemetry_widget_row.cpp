@@ -290,6 +290,13 @@ std::vector<HeaderAction> header_actions(const TelemetryWidget& widget,
     return actions;
 }
 
+// Whether the drag in progress carries this widget.
+bool dragged_now(kui::EntityId self, const kui::Window& window) {
+    const kui::ActiveDrag* drag = window.active_drag();
+    const auto* dragged = drag ? drag->payload_as<DraggedWidget>() : nullptr;
+    return dragged != nullptr && dragged->widget.id() == self;
+}
+
 }  // namespace
 
 kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<TelemetryWidget>& cx) {
@@ -330,7 +337,8 @@ kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<Teleme
             .floating = floating_header,
             // The actions stay in sight while the widget's own
             // settings are open, their Settings shown on.
-            .always_show_actions = widget_settings_shown(*this, cx.app())}
+            .always_show_actions = widget_settings_shown(*this, cx.app()),
+            .active = widget_settings_shown(*this, cx.app()) || dragged_now(cx.entity_id(), window)}
             .render(window, cx.app());
     if (!floating_header)
         card.child(std::move(header));

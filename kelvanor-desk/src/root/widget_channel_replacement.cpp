@@ -6,6 +6,7 @@
 #include "kelvanor-desk/root/staged_plot.hpp"
 #include "kelvanor-desk/root/widget_channel_trace.hpp"
 #include "kelvanor-desk/widgets/widget_kinds.hpp"
+#include "kelvanor-desk/widgets/widget_restore.hpp"
 #include "kelvanor-desk/widgets/widget_slot_traces.hpp"
 
 namespace kelvanor::desk::root {
@@ -17,10 +18,10 @@ namespace saved_docs = application::records::workspace_document;
 namespace saved_plot = application::records::plot;
 using WidgetRecord = application::AdjacentEnum<saved_docs::PersistedTelemetryWidget>;
 
-// A table of every loaded outing's laps draws them all; every other widget the selected laps.
+// A widget that draws every lap (a stint, a table of every loaded outing) has all of them
+// prepared; every other widget the selected laps.
 ConstructionLapScope lap_scope_of(const saved_docs::PersistedTelemetryWidget& widget) {
-    const auto* table = std::get_if<saved_docs::PersistedTableWidget>(&widget.value);
-    return table && table->scope == application::records::widgets::TableLapScope::all
+    return widget_lap_scope(widget) == WidgetLapScope::all
                ? ConstructionLapScope::all_loaded_outings
                : ConstructionLapScope::selected;
 }

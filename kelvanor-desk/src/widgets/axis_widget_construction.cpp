@@ -5,6 +5,7 @@
 
 #include "kelvanor-application/records/plot/axis_settings_checks.hpp"
 #include "kelvanor-application/settings/axis_settings.hpp"
+#include "widgets/scatter_settings_merge.hpp"
 #include "widgets/widget_construction.hpp"
 
 namespace kelvanor::desk::widget_construction {
@@ -153,6 +154,16 @@ Construction construct_scatter_widget(const Json& settings, WidgetChannels chann
     if (auto checked = check_scatter(*scatter); !checked)
         return std::unexpected(checked.error());
     auto y_axes = scatter_y_axes(*scatter, channels);
+    if (!y_axes)
+        return std::unexpected(y_axes.error());
+    // The flat range, grid and value fields given at creation reach the axes, as they do in a
+    // later change: measured against the defaults, each one given differently is written in.
+    auto merged = merge_scatter_axes(*scatter, default_scatter_settings(), channels.size() - 1);
+    if (!merged)
+        return std::unexpected(merged.error());
+    scatter->x_axis = std::move(merged->x_axis);
+    scatter->y_axes = std::move(merged->y_axes);
+    y_axes = scatter_y_axes(*scatter, channels);
     if (!y_axes)
         return std::unexpected(y_axes.error());
     auto widget = build_saved_widget<wr::SavedScatterWidget>(

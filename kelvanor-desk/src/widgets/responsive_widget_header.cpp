@@ -168,6 +168,10 @@ kui::AnyElement ResponsiveWidgetHeader::render(kui::Window& window, kui::App& ap
         row.h_full();
     else
         row.p(kui::px(padding_px)).h(kui::px(header_px + 2 * padding_px));
+    if (active)
+        row.bg(design::design_color("selected"))
+            .rounded(kui::rems(item_tile_radius_px / design_root_px))
+            .aria_selected(true);
     HeaderState* held = &state;
     row.capture_any_mouse_down([held](const kui::MouseDownEvent&, kui::Window& window, kui::App&) {
         held->press = true;

@@ -127,4 +127,16 @@ std::expected<WidgetLapScope, ApplicationError> widget_lap_scope(const WidgetKin
     return read_scope(kind.kind, saved);
 }
 
+WidgetLapScope widget_lap_scope(
+    const application::records::workspace_document::PersistedTelemetryWidget& widget) {
+    using Record = application::AdjacentEnum<
+        application::records::workspace_document::PersistedTelemetryWidget>;
+    const Json entry = application::write_value<Record>(widget);
+    const WidgetKindDescriptor* kind =
+        find_widget_kind(widget_kinds(), entry.value("type", std::string()));
+    if (kind == nullptr)
+        return WidgetLapScope::none;
+    return widget_lap_scope(*kind, entry["widget"]).value_or(WidgetLapScope::none);
+}
+
 }  // namespace kelvanor::desk

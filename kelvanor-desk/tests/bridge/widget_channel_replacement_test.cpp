@@ -318,6 +318,25 @@ TEST(WidgetChannelReplacement, PreparesTheLapsTheWidgetDraws) {
         ASSERT_EQ(w.commit(replacement, request).kind, UiCommitStep::Kind::committed);
         EXPECT_EQ(w.record()["rows"].size(), before["rows"].size());
     }
+    {
+        // A stint draws every lap of the loaded outings, so all of them are prepared.
+        SlotWindow w;
+        const auto created = w.run(w.widgets, "create",
+                                   {{"page", w.page(0).read(w.app).id.to_string()},
+                                    {"kind", "stint"},
+                                    {"channels", {speed}},
+                                    {"row", w.widget_row().id.to_string()}});
+        ASSERT_TRUE(created.ok()) << created.message();
+        const auto request = w.request(w.id_of(WidgetKind::Stint), 0, {{"smoothness", 0.5}});
+        auto preparation = root::begin_widget_channel_replacement(request);
+        ASSERT_TRUE(preparation);
+        auto& replacement = dynamic_cast<root::WidgetChannelReplacement&>(**preparation);
+        int steps = 0;
+        const auto ready = w.prepare(replacement, steps);
+        ASSERT_TRUE(ready.ready) << (ready.final && ready.final->error ? ready.final->error->message
+                                                                       : "not ready");
+        EXPECT_EQ(replacement.laps_prepared(), 3U);
+    }
 }
 
 // The histogram's channel and a table's metric take the prepared trace in their own views: what

@@ -399,6 +399,36 @@ std::size_t add_widget_buttons(DragWindow& w) {
         }));
 }
 
+// The headers drawn in their active look, by the card they lie in.
+std::vector<std::string> active_headers(DragWindow& w) {
+    std::vector<std::string> cards;
+    const auto& nodes = w.window().access_nodes();
+    for (const auto& header : nodes) {
+        if (!header.info.state.selected || header.info.role != kui::AccessRole::none)
+            continue;
+        for (const auto& card : nodes)
+            if (card.info.label.view().starts_with("Value ") &&
+                card.bounds.contains(header.bounds.center()))
+                cards.emplace_back(card.info.label.view());
+    }
+    return cards;
+}
+
+// Only the dragged widget's header is active, and only while the drag lasts.
+TEST(RowDrag, AWidgetsHeaderIsActiveWhileItIsDragged) {
+    DragWindow w(speed_page(1, 2));
+    EXPECT_TRUE(active_headers(w).empty());
+    const auto handle = widget_handle(w, "Value 2");
+    const auto target = node_bounds(w, "Value 1");
+    ASSERT_TRUE(handle && target);
+    const QPoint over(static_cast<int>(target->center().x), static_cast<int>(target->center().y));
+    w.carry(*handle, over);
+    ASSERT_TRUE(w.window().has_active_drag());
+    EXPECT_EQ(active_headers(w), std::vector<std::string>{"Value 2"});
+    w.release(over);
+    EXPECT_TRUE(active_headers(w).empty());
+}
+
 TEST(RowDrag, AWidgetDroppedOnTheLeftHalfOfAnotherRowsCellLandsBeforeIt) {
     PersistedTelemetryPage record = speed_page(1, 2);
     DragWindow w(record);

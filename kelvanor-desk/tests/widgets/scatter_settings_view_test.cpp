@@ -144,9 +144,17 @@ TEST_F(ScatterSettingsOnRealLaps, TheWidgetsHeaderShowsItsSettingsOnWhileTheyAre
                                                 node.info.state.toggled == kui::Toggled::on;
                                      });
     };
+    const auto active_headers = [&] {
+        return std::ranges::count_if(
+            test_app.window(handle).access_nodes(), [](const kui::Window::AccessNode& node) {
+                return node.info.role == kui::AccessRole::none && node.info.state.selected;
+            });
+    };
     EXPECT_EQ(settings_shown_on(), 0);
+    EXPECT_EQ(active_headers(), 0);
     open_widget_settings(widget->downgrade(), test_app.window(handle), app);
     EXPECT_EQ(settings_shown_on(), 1);
+    EXPECT_EQ(active_headers(), 1) << "the header takes its active look";
 }
 
 TEST_F(ScatterSettingsOnRealLaps, AnAxisGridClearedInTheSettingsLeavesTheAxisWithoutAGrid) {

@@ -256,6 +256,32 @@ TEST(WidgetKinds, AConstructedWidgetIsTheSavedFormWithAFreshIdentityAndWidthOne)
     EXPECT_EQ((*stint)["widget"]["axes"][0]["channels"].size(), 2U);
 }
 
+// The flat range and value fields given to a new scatter land on its axes, as in a change.
+TEST(WidgetKinds, AScatterCreatedWithFlatFieldsWritesThemIntoItsAxes) {
+    const Json flat = {{"axis_values", true}, {"x_min", 10.0}, {"x_max", 20.0},
+                       {"y_min", -2.0},       {"y_max", 5.0},  {"y_min_auto", false},
+                       {"y_max_auto", false}};
+    auto scatter = construct("scatter", flat, 3);
+    ASSERT_TRUE(scatter) << scatter.error().message;
+    const Json& widget = (*scatter)["widget"];
+    EXPECT_EQ(widget["x_axis"]["axis_values"], true);
+    EXPECT_EQ(widget["x_axis"]["min"].get<double>(), 10.0);
+    EXPECT_EQ(widget["x_axis"]["max"].get<double>(), 20.0);
+    ASSERT_EQ(widget["y_axes"].size(), 2U);
+    const Json& first = widget["y_axes"][0]["axis"];
+    EXPECT_EQ(first["min"].get<double>(), -2.0);
+    EXPECT_EQ(first["max"].get<double>(), 5.0);
+    EXPECT_EQ(first["min_auto"], false);
+    EXPECT_EQ(first["max_auto"], false);
+    for (const Json& axis : widget["y_axes"])
+        EXPECT_EQ(axis["axis"]["axis_values"], true) << "values show on every axis";
+    EXPECT_EQ(widget["y_axes"][1]["axis"]["min_auto"], true) << "the range is the first Y axis's";
+
+    auto plain = construct("scatter", Json::object(), 2);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ((*plain)["widget"]["y_axes"][0]["axis"]["axis_values"], false);
+}
+
 TEST(WidgetKinds, TablesPairColumnsWithChannelsAndKeepOnlyASortTheyHold) {
     auto empty = construct("table", Json::object(), 0);
     ASSERT_TRUE(empty);

@@ -55,6 +55,9 @@ struct ResponsiveWidgetHeader {
     std::optional<kui::SharedString> hover_group{};
     bool floating = false;
     bool always_show_actions = false;
+    // Drawn in its active look (the selected colour behind it, reported selected) while the
+    // page's settings edit this widget or the widget is being dragged.
+    bool active = false;
 
     kui::AnyElement render(kui::Window& window, kui::App& app) &&;
 };

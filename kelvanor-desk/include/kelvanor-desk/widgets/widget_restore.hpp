@@ -11,6 +11,7 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/json.hpp"
+#include "kelvanor-application/records/workspace_document/page_row_records.hpp"
 #include "kelvanor-desk/widgets/widget_kinds.hpp"
 
 namespace kelvanor::desk {
@@ -30,5 +31,9 @@ std::expected<RestoredWidget, ApplicationError> restore_widget(const WidgetKindD
 // The lap scope alone: the record is read and checked, the channels play no part.
 std::expected<WidgetLapScope, ApplicationError> widget_lap_scope(const WidgetKindDescriptor& kind,
                                                                  const Json& saved);
+// The lap scope of a widget of the page, by its kind; a record its kind refuses, or of no known
+// kind, has none.
+WidgetLapScope widget_lap_scope(
+    const application::records::workspace_document::PersistedTelemetryWidget& widget);
 
 }  // namespace kelvanor::desk

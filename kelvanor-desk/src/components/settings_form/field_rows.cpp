@@ -105,12 +105,6 @@ kui::AnyElement control_slot(kui::AnyElement control) {
     return kui::into_any(std::move(slot).child(std::move(control)));
 }
 
-kui::AnyElement fixed_control_slot(float width_px, kui::AnyElement control) {
-    auto slot = kui::div();
-    slot.flex().flex_none().w(kui::px(width_px)).max_w(kui::Length(kui::relative(1)));
-    return kui::into_any(std::move(slot).child(std::move(control)));
-}
-
 kui::AnyElement value_text(kui::SharedString text) {
     return kui::into_any(typed_text(std::move(text), TypeRole::T1, "foreground")
                              .min_w(kui::px(0))

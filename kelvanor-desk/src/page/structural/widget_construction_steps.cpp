@@ -10,6 +10,7 @@
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "kelvanor-desk/widgets/widget_kinds.hpp"
+#include "kelvanor-desk/widgets/widget_restore.hpp"
 
 namespace kelvanor::desk::structural {
 namespace {
@@ -48,10 +49,10 @@ std::vector<PlannedChannel> drawn_channels(const saved_docs::PersistedTelemetryW
     return channels;
 }
 
-// A table of every loaded outing's laps draws them all; every other widget the selected laps.
+// A widget that draws every lap (a stint, a table of every loaded outing) has all of them
+// prepared; every other widget the selected laps.
 root::ConstructionLapScope lap_scope_of(const saved_docs::PersistedTelemetryWidget& widget) {
-    const auto* table = std::get_if<saved_docs::PersistedTableWidget>(&widget.value);
-    return table && table->scope == application::records::widgets::TableLapScope::all
+    return widget_lap_scope(widget) == WidgetLapScope::all
                ? root::ConstructionLapScope::all_loaded_outings
                : root::ConstructionLapScope::selected;
 }

@@ -54,8 +54,6 @@ template <class C>
 kui::AnyElement control_slot(C&& control) {
     return control_slot(kui::into_any(std::forward<C>(control)));
 }
-// A box `width_px` window pixels wide (not rems), never wider than its row.
-kui::AnyElement fixed_control_slot(float width_px, kui::AnyElement control);
 
 // One line of text cut with an ellipsis when it does not fit.
 kui::AnyElement value_text(kui::SharedString text);

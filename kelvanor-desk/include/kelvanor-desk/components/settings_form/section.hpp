@@ -33,13 +33,8 @@ class Section {
     Section&& field(kui::SharedString label, kui::AnyElement control) &&;
     Section&& field_with_support(kui::SharedString label, kui::SharedString support,
                                  kui::AnyElement control) &&;
-    // A sub-option of the row above it ("Grid step" under "Grid values").
-    Section&& indented_field(kui::SharedString label, kui::AnyElement control) &&;
     Section&& stacked_field(kui::SharedString label, std::optional<kui::AnyElement> trailing,
                             kui::AnyElement body) &&;
-    Section&& indented_stacked_field(kui::SharedString label,
-                                     std::optional<kui::AnyElement> trailing,
-                                     kui::AnyElement body) &&;
     // A stacked field labelled "Channel arguments" whose body is the arguments editor.
     Section&& channel_arguments_field(std::optional<kui::AnyElement> trailing,
                                       kui::AnyElement arguments) &&;
@@ -48,23 +43,12 @@ class Section {
     Section&& field(kui::SharedString label, C&& control) && {
         return std::move(*this).field(std::move(label), kui::into_any(std::forward<C>(control)));
     }
-    template <class C>
-    Section&& indented_field(kui::SharedString label, C&& control) && {
-        return std::move(*this).indented_field(std::move(label),
-                                               kui::into_any(std::forward<C>(control)));
-    }
 
     // A prepared row of the panel's own, joining the pending rows.
     Section&& row(kui::AnyElement row) &&;
 
     // Closes the pending rows into a card, then appends `element` after it.
     Section&& child(kui::AnyElement element) &&;
-    template <class V>
-    Section&& view_child(const kui::Entity<V>& view) && {
-        return std::move(*this).child(kui::into_any(view));
-    }
-    // Closes the pending rows into a card; nothing when there are none.
-    Section&& close_group() &&;
 
     kui::AnyElement render() &&;
 
