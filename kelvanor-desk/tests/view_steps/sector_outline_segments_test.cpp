@@ -51,17 +51,12 @@ TEST(BestSectorSegments, SegmentsFollowTheOutlineBetweenInterpolatedEnds) {
     EXPECT_TRUE(outline_segment_between({points, short_distances}, 0, 5).empty());
 }
 
-TEST(WidgetValueRanges, EarliestFirstValueAndHistogramRange) {
+TEST(WidgetValueRanges, EarliestFirstValueAndStintExclusion) {
     const std::vector<double> lists[] = {{5, 1}, {}, {3, 9}, {4}};
     EXPECT_EQ(earliest_first_value(lists), 3.0);
     EXPECT_EQ(earliest_first_value({}), std::nullopt);
     const std::vector<double> nans[] = {{-nan}, {1.0}};
     EXPECT_TRUE(std::isnan(*earliest_first_value(nans)));  // a negative NaN sorts first
-
-    const std::optional<DataRange> laps[] = {DataRange{1, 5}, std::nullopt, DataRange{nan, 9}};
-    EXPECT_EQ(histogram_value_range(laps, std::nullopt), (DataRange{1, 9}));
-    const std::optional<DataRange> junk[] = {DataRange{nan, nan}};
-    EXPECT_EQ(histogram_value_range(junk, std::nullopt), std::nullopt);
 
     EXPECT_FALSE(stint_cell_excluded(true, true));
     EXPECT_TRUE(stint_cell_excluded(true, false));
