@@ -11,6 +11,7 @@
 #include "kelvanor-desk-model/state/context_change.hpp"
 #include "kelvanor-desk-model/state/page_facts.hpp"
 #include "kelvanor-desk-model/state/page_list_revision.hpp"
+#include "kelvanor-desk-model/state/workspace_context_revision.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
@@ -60,13 +61,17 @@ Json edit_json(const Edit& edit) {
     return application::write_value<application::Record<Edit>>(edit);
 }
 
+// The staging checked the workspace publication of the same snapshot, so it is read again here.
 application::ChangeOutcome staged_unit(
     std::expected<settings_units::StagedUnitChange, ApplicationError> change,
-    std::uint64_t workspace_revision) {
+    const application::PublishedSnapshot& snapshot) {
     if (!change)
         return std::unexpected(std::move(change.error()));
+    auto workspace = read_workspace_context_revision(snapshot);
+    if (!workspace)
+        return std::unexpected(std::move(workspace.error()));
     UnitChangePreparation preparation{.expected_revision = change->request.revision,
-                                      .workspace_revision = workspace_revision,
+                                      .workspace_revision = *workspace,
                                       .before = change->forward.before,
                                       .after = change->forward.after};
     return application::StagedChange{
@@ -139,7 +144,7 @@ AppUnitStaging::describe_app_settings_publication(
 std::expected<settings_units::StagedUnitChange, ApplicationError> AppUnitStaging::stage(
     const application::PublishedSnapshot& states, settings_units::PreparationRequest request,
     settings_units::Edit forward, settings_units::Edit reverse) const {
-    if (auto workspace = published_workspace_revision(states); !workspace)
+    if (auto workspace = read_workspace_context_revision(states); !workspace)
         return std::unexpected(std::move(workspace.error()));
     return settings_units::StagedUnitChange{
         .request = std::move(request), .forward = forward, .reverse = reverse};
@@ -147,9 +152,6 @@ std::expected<settings_units::StagedUnitChange, ApplicationError> AppUnitStaging
 
 application::ChangeOutcome stage_unit_change(const application::PublishedSnapshot& snapshot,
                                              application::MutationRequest request) {
-    auto workspace = published_workspace_revision(snapshot);
-    if (!workspace)
-        return std::unexpected(std::move(workspace.error()));
     const AppUnitStaging staging;
     std::uint64_t revision = request.expected_revision.value_or(0);
     if (!request.expected_revision && request.arguments.is_object() &&
@@ -162,21 +164,18 @@ application::ChangeOutcome stage_unit_change(const application::PublishedSnapsho
                                                    .revision = revision};
     return staged_unit(
         settings_units::UnitSystemFeature{}.prepare(snapshot, staging, std::move(preparation)),
-        *workspace);
+        snapshot);
 }
 
 application::ChangeOutcome stage_unit_recovery(const application::PublishedSnapshot& snapshot,
                                                application::RecoveryRecord record) {
-    auto workspace = published_workspace_revision(snapshot);
-    if (!workspace)
-        return std::unexpected(std::move(workspace.error()));
     const AppUnitStaging staging;
     settings_units::RecoveryRequest recovery{
         .request = {.feature = record.feature, .operation = "set", .arguments = {}, .revision = 0},
         .recorded_edit = std::move(record.recorded)};
     return staged_unit(settings_units::UnitSystemFeature{}.prepare_recovery(snapshot, staging,
                                                                             std::move(recovery)),
-                       *workspace);
+                       snapshot);
 }
 
 std::expected<bool, ApplicationError> check_unit_preparation(
