@@ -511,8 +511,10 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
                 holder.left(kui::px(0));
             else
                 holder.left(kui::relative(1));
-            auto placed =
-                kui::anchored().anchor(leftwards ? kui::Corner::top_right : kui::Corner::top_left);
+            // Pushed inside the window, it keeps the list's padding from the edges.
+            auto placed = kui::anchored()
+                              .anchor(leftwards ? kui::Corner::top_right : kui::Corner::top_left)
+                              .margin(rem * design::design_geometry("menu_padding"));
             drawn.child(std::move(holder).child(
                 kui::deferred(std::move(placed).child(
                                   std::move(sub).render_level(window, app, navigation->submenu)))

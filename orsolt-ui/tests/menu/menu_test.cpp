@@ -721,15 +721,17 @@ TEST(PopupMenuSubmenus, ASubmenuAtTheWindowsCornerOpensInsideIt) {
         w.t.simulate_keystroke(w.handle, key);
     w.t.draw(w.handle);
     testing::save_screenshot(w.window(), w.app, "menu_corner_submenu.png");
+    const float keep = 2 * design::design_geometry("menu_padding") * w.window().rem_size() - 0.5F;
     std::size_t entries = 0;
     for (const auto& node : w.window().access_nodes()) {
         if (node.info.role != kui::AccessRole::menu_item)
             continue;
         ++entries;
-        EXPECT_GE(node.bounds.origin.x, 0.0F) << "entry " << entries;
-        EXPECT_GE(node.bounds.origin.y, 0.0F) << "entry " << entries;
-        EXPECT_LE(node.bounds.right(), 600.0F) << "entry " << entries;
-        EXPECT_LE(node.bounds.bottom(), 300.0F) << "entry " << entries;
+        // Each level keeps the list's padding from the edges, and its rows that again inside it.
+        EXPECT_GE(node.bounds.origin.x, keep) << "entry " << entries;
+        EXPECT_GE(node.bounds.origin.y, keep) << "entry " << entries;
+        EXPECT_LE(node.bounds.right(), 600.0F - keep) << "entry " << entries;
+        EXPECT_LE(node.bounds.bottom(), 300.0F - keep) << "entry " << entries;
     }
     EXPECT_EQ(entries, 4u) << "the menu's two rows and the submenu's two";
 }
