@@ -94,10 +94,10 @@ void with_motion_listeners(kui::Div& r, Weak weak) {
     listen<input::MovePageDown>(
         r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_move_page_down(w, c); });
     listen<input::MoveToStart>(r, weak, [](auto&, InputState& s, W& w, C& c) {
-        s.collapse_to(0, ScrollStep::backward, w, c);
+        s.collapse_to(0, ScrollStep::wrapped, w, c);
     });
     listen<input::MoveToEnd>(r, weak, [](auto&, InputState& s, W& w, C& c) {
-        s.collapse_to(s.text_len(), ScrollStep::forward, w, c);
+        s.collapse_to(s.text_len(), ScrollStep::wrapped, w, c);
     });
     listen<input::MoveToPreviousWord>(r, weak, [](auto&, InputState& s, W& w, C& c) {
         s.collapse_to(s.previous_word_start(), ScrollStep::backward, w, c);
