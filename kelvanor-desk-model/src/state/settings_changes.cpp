@@ -1,4 +1,5 @@
 #include "kelvanor-desk-model/state/settings_changes.hpp"
+#include "kelvanor-desk-model/state/context_capacity.hpp"
 
 #include <array>
 #include <string>
@@ -117,6 +118,9 @@ std::expected<std::uint64_t, ApplicationError> published_workspace_revision(
         !workspace["revision"].is_number_integer() || workspace["revision"].get<std::int64_t>() < 0)
         return std::unexpected(ApplicationError::retry_later(
             ErrorCode::busy, settings_units::unit_system_mutation_refusal, retry_after_ms));
+    // A change of the context lays out every published page again: only within its bound.
+    if (auto capacity = check_context_capacity(snapshot); !capacity)
+        return std::unexpected(std::move(capacity.error()));
     return workspace["revision"].get<std::uint64_t>();
 }
 
