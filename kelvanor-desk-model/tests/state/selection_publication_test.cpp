@@ -103,7 +103,8 @@ TEST_F(PublicationTest, ALapOfATrackTooLargeToNameIsPublishedWithoutAnIdentity) 
     auto outing = make_outing(app, "Spa", {5});
     select(outing.handle(0));
     const auto with_track = [&](std::size_t name_bytes) {
-        auto track = std::make_shared<telemetry::Track>(*telemetry::testing::make_circuit_track({}));
+        auto track =
+            std::make_shared<telemetry::Track>(*telemetry::testing::make_circuit_track({}));
         track->set_name(std::string(name_bytes, 'n'));
         track_state::set_track(CurrentTrack{.track = track, .source_path = {}}, false, false, app);
         return snapshot()["selected"][0];
