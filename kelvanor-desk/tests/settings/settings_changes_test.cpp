@@ -20,8 +20,12 @@ application::PublishedSnapshot published_now(SettingsWindowFixture& f) {
     snapshot.documents["app_settings"] = std::make_shared<const Json>(
         publish_app_settings(f.app, current_shortcut_overrides().serialize()));
     const auto root = *root::root_of_window(f.window(), f.app);
-    snapshot.documents["workspace"] =
-        std::make_shared<const Json>(root.read(f.app).workspace_record(f.app));
+    Json workspace = root.read(f.app).workspace_record(f.app);
+    // The fixture's pages hold no rows: the program publishes them with no layout objects.
+    for (Json& page : workspace["pages"])
+        if (!page.contains("items"))
+            page["items"] = Json::array();
+    snapshot.documents["workspace"] = std::make_shared<const Json>(std::move(workspace));
     return snapshot;
 }
 
