@@ -1,4 +1,5 @@
 #include "kelvanor-desk-model/state/settings_changes.hpp"
+#include "kelvanor-desk-model/state/context_capacity.hpp"
 
 #include <array>
 #include <string>
@@ -11,7 +12,6 @@
 #include "kelvanor-desk-model/state/context_change.hpp"
 #include "kelvanor-desk-model/state/page_facts.hpp"
 #include "kelvanor-desk-model/state/page_list_revision.hpp"
-#include "kelvanor-desk-model/state/workspace_context_revision.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
@@ -67,7 +67,7 @@ application::ChangeOutcome staged_unit(
     const application::PublishedSnapshot& snapshot) {
     if (!change)
         return std::unexpected(std::move(change.error()));
-    auto workspace = read_workspace_context_revision(snapshot);
+    auto workspace = published_workspace_revision(snapshot);
     if (!workspace)
         return std::unexpected(std::move(workspace.error()));
     UnitChangePreparation preparation{.expected_revision = change->request.revision,
@@ -122,6 +122,9 @@ std::expected<std::uint64_t, ApplicationError> published_workspace_revision(
         !workspace["revision"].is_number_integer() || workspace["revision"].get<std::int64_t>() < 0)
         return std::unexpected(ApplicationError::retry_later(
             ErrorCode::busy, settings_units::unit_system_mutation_refusal, retry_after_ms));
+    // A change of the context lays out every published page again: only within its bound.
+    if (auto capacity = check_context_capacity(snapshot); !capacity)
+        return std::unexpected(std::move(capacity.error()));
     return workspace["revision"].get<std::uint64_t>();
 }
 
@@ -144,7 +147,7 @@ AppUnitStaging::describe_app_settings_publication(
 std::expected<settings_units::StagedUnitChange, ApplicationError> AppUnitStaging::stage(
     const application::PublishedSnapshot& states, settings_units::PreparationRequest request,
     settings_units::Edit forward, settings_units::Edit reverse) const {
-    if (auto workspace = read_workspace_context_revision(states); !workspace)
+    if (auto workspace = published_workspace_revision(states); !workspace)
         return std::unexpected(std::move(workspace.error()));
     return settings_units::StagedUnitChange{
         .request = std::move(request), .forward = forward, .reverse = reverse};

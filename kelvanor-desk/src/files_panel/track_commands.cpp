@@ -144,6 +144,13 @@ std::shared_ptr<const TrackRecoveryContents> TrackRecoveryRecord::contents() con
     return contents_;
 }
 
+std::expected<std::uint64_t, ApplicationError> read_workspace_context_revision(
+    const application::PublishedSnapshot& snapshot) {
+    if (auto capacity = check_context_capacity(snapshot); !capacity)
+        return std::unexpected(std::move(capacity.error()));
+    return published_workspace_revision(snapshot);
+}
+
 PreparedTrackOutcome prepare_set_active(const application::PublishedSnapshot& snapshot,
                                         const application::MutationRequest& request,
                                         const application::Uuid& client) {

@@ -32,14 +32,17 @@ namespace kelvanor::desk {
 struct AnalysisRuntime {
     application::AnalysisService service;
     std::shared_ptr<application::TelemetrySources> sources;
+    // Whether the worker's program file is beside the desktop program: without it the features
+    // that run in the worker are not offered.
+    bool worker_present = false;
     // The window's sign-in once its cloud is installed; until then a session nobody signs in to.
     std::shared_ptr<application::CloudSession> cloud =
         std::make_shared<application::CloudSession>();
 };
 
 // Starts the job service (its worker found beside the program) and the telemetry sources on the
-// service loop's executor. A worker that cannot be found is logged; its jobs then fail with the
-// launch error instead of the program refusing to start.
+// service loop's executor. A worker that cannot be found is logged, and the program starts
+// without the features that need it.
 AnalysisRuntime start_analysis_runtime(asio::any_io_executor executor,
                                        std::shared_ptr<application::Responsiveness> tracker);
 

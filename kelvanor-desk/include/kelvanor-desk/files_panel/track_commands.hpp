@@ -25,8 +25,8 @@
 #include "kelvanor-application/records/settings_commands/settings_command_records.hpp"
 #include "kelvanor-application/registry/feature_handler.hpp"
 #include "kelvanor-application/uuid.hpp"
+#include "kelvanor-desk-model/state/context_capacity.hpp"
 #include "kelvanor-desk-model/state/tracks_area.hpp"
-#include "kelvanor-desk-model/state/workspace_context_revision.hpp"
 #include "kelvanor-desk/files_panel/track_selection_carry.hpp"
 #include "telemetry-lib/laps/projection.hpp"
 
