@@ -28,8 +28,7 @@ constexpr const char* configure_description =
     "vehicle-geometry validator; preserves source coordinates and all other preferences. Initial "
     "bounds: one window, eight maps/eight completed selected laps and no registered live "
     "outings. Supports assistant recovery. Rendering the changed geometry follows the same path "
-    "as a native settings edit. If preparation needs more time, returns a command job instead of "
-    "a revision. Wait with commands.wait_for_job; do not resubmit a pending command.";
+    "as a native settings edit.";
 
 // The geometry's members, in the order a missing one is named.
 constexpr std::array<std::string_view, 3> geometry_members = {
@@ -273,6 +272,8 @@ std::expected<GeometryChangePreparation, ApplicationError> prepare_geometry_reco
         return std::unexpected(std::move(edit.error()));
     if (!same_geometry(edit->before, current->second.satellite_view))
         return std::unexpected(conflict(vehicle_geometry_changed_message));
+    if (!vehicle_geometry_in_range(edit->after))
+        return std::unexpected(ApplicationError::invalid_arguments(vehicle_geometry_range_message));
     return GeometryChangePreparation{.before = edit->before,
                                      .after = edit->after,
                                      .expected_revision = current->first,
@@ -315,9 +316,17 @@ application::FeatureDescriptor VehicleGeometryFeature::descriptor() const {
     feature.id = vehicle_geometry_feature_id;
     feature.description = "Vehicle width and GPS position correction";
     feature.version = 1;
-    feature.operations.push_back(
+    auto configure =
         application::register_typed_operation<application::Record<VehicleGeometryArguments>>(
-            "configure", configure_description, application::ExecutionClass::bounded_ui_commit));
+            "configure", configure_description, application::ExecutionClass::bounded_ui_commit);
+    configure.undoable = true;
+    // The settings record fills a member left out with its default; the assistant must give
+    // all three, so that a forgotten offset never becomes 0 unseen.
+    Json required = Json::array();
+    for (std::string_view name : geometry_members)
+        required.push_back(name);
+    configure.input_schema["$defs"]["SatelliteViewSettings"]["required"] = std::move(required);
+    feature.operations.push_back(std::move(configure));
     feature.capture = false;
     return feature;
 }
@@ -330,6 +339,13 @@ application::ChangeOutcome VehicleGeometryFeature::prepare_commit(
     const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
     return staged_geometry(
         prepare_geometry_change(snapshot, request.arguments, request.expected_revision));
+}
+
+// A change is prepared only against the published settings and layout together.
+application::ChangeOutcome VehicleGeometryFeature::mutate(const application::PublishedSnapshot&,
+                                                          application::MutationRequest) const {
+    return std::unexpected(ApplicationError::retry_later(
+        ErrorCode::busy, "Coherent settings and layout publication is required.", retry_after_ms));
 }
 
 application::ChangeOutcome VehicleGeometryFeature::recover(

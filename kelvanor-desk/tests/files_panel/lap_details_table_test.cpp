@@ -433,10 +433,16 @@ TEST(LapDetailsSettings, AnAddedMetricWithItsChannelAndAggregationBecomesAColumn
     EXPECT_GE(in_global_units.size(), f.times.size());
 
     // The display unit offers the channel's units; the column follows the chosen one.
+    const auto header = [&] {
+        return build_lap_details_model(f.w.app, f.w.state(), lap_details_preferences(f.w.app))
+            .metric_labels.at(1);
+    };
+    EXPECT_EQ(header(), "Speed Min (km/h)") << "the header says what the values are in";
     f.click_text("Use global");
     f.click_text("mph");
     EXPECT_TRUE(lap_details_preferences(f.w.app).metrics[1].channel.display_unit_override);
     EXPECT_NE(shown_values(), in_global_units);
+    EXPECT_EQ(header(), "Speed Min (mph)");
 }
 
 TEST(LapDetailsSettings, AddingSelectsTheNewMetricAndRemovingTheSelectedOneSelectsTheOneBefore) {

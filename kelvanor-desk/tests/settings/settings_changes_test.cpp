@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/state/app_settings_feature.hpp"
 #include "kelvanor-desk/page/structural/published_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
@@ -214,6 +215,50 @@ TEST(GeometryChange, CommitsInRangeValuesAndRefusesWhatMovedOrLiesOutsideTheRang
     ASSERT_FALSE(too_wide);
     EXPECT_EQ(too_wide.error().message, vehicle_geometry_range_message);
     EXPECT_EQ(read_app_settings(f.app).satellite_view.car_width_m, 1.9);
+
+    // A recorded undo is checked against the same ranges before it is staged.
+    const Json current = application::write_value<application::Record<SatelliteViewSettings>>(
+        read_app_settings(f.app).satellite_view);
+    Json outside = current;
+    outside["car_width_m"] = 25.0;
+    auto recovery =
+        feature.recover(published_now(f), {.feature = "vehicle_geometry",
+                                           .recorded = {{"before", current}, {"after", outside}},
+                                           .attached = {}});
+    ASSERT_FALSE(recovery);
+    EXPECT_EQ(recovery.error().code, ErrorCode::invalid_arguments);
+    EXPECT_EQ(recovery.error().message, vehicle_geometry_range_message);
+}
+
+// An undo applies only while the geometry is still the one the change left; a record that does
+// not read is refused with the reader's words.
+TEST(GeometryChange, AnUndoAppliesOnlyToTheGeometryTheChangeLeft) {
+    SettingsWindowFixture f;
+    const VehicleGeometryFeature feature;
+    const auto geometry = [](double width) {
+        return Json{
+            {"car_width_m", width}, {"gps_sensor_offset_x_m", 0.0}, {"gps_sensor_offset_y_m", 0.5}};
+    };
+    ASSERT_TRUE(set_vehicle_geometry(
+        f.app, {.car_width_m = 1.8, .gps_sensor_offset_x_m = 0, .gps_sensor_offset_y_m = 0.5}));
+    const auto recover = [&](Json recorded) {
+        return feature.recover(
+            published_now(f),
+            {.feature = "vehicle_geometry", .recorded = std::move(recorded), .attached = {}});
+    };
+    auto applied = recover({{"before", geometry(1.8)}, {"after", geometry(2.0)}});
+    ASSERT_TRUE(applied) << applied.error().message;
+    EXPECT_EQ(applied->attached.as<GeometryChangePreparation>()->after.car_width_m, 2.0);
+
+    auto moved = recover({{"before", geometry(1.9)}, {"after", geometry(2.0)}});
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error().code, ErrorCode::conflict);
+    EXPECT_EQ(moved.error().message, "Vehicle geometry changed after this action.");
+
+    auto unreadable = recover({{"after", Json::object()}});
+    ASSERT_FALSE(unreadable);
+    EXPECT_EQ(unreadable.error().code, ErrorCode::invalid_arguments);
+    EXPECT_EQ(unreadable.error().message, "missing field `before`");
 }
 
 // A member left out would become 0 unseen: each is asked for by name, the first missing in the
