@@ -695,7 +695,8 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
                 e.problems_open = !e.problems_open;
                 c.notify();
             });
-        }));
+        },
+        window, cx.app()));
     auto status_spacer = kui::div();
     status_spacer.flex_grow();
     status.child(std::move(status_spacer));
