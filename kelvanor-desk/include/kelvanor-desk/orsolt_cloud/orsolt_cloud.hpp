@@ -398,6 +398,14 @@ class OrsoltCloud {
                                                               const kui::App& app) const;
 
     // ---- operation notifications ----
+    // The operation is over: it leaves the upload queue, its cancel flag and its running
+    // download go. Later reports of the runtime about it change nothing.
+    void end_operation(std::uint64_t id);
+    // Whether the operation still runs: a report of the runtime about it is shown.
+    bool operation_running(std::uint64_t id) const { return running_uploads.contains(id); }
+    // The session has expired: every upload still queued, in queue order, and then every running
+    // download fails with the expired session's text; a download's row no longer shows it.
+    void fail_operations_of_expired_session(kui::Context<OrsoltCloud>& cx);
     std::string operation_label(std::uint64_t id, std::string default_label) const;
     void show_operation_status(std::uint64_t id, CloudNotificationContent content,
                                kui::Context<OrsoltCloud>& cx);
