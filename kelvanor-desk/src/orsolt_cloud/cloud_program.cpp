@@ -3,6 +3,7 @@
 #include "kelvanor-desk/orsolt_cloud/avatar_pictures.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_reports.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_upload_options.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
 #include "kelvanor-desk/orsolt_cloud/current_event_records.hpp"
 #include "kelvanor-desk/orsolt_cloud/downloaded_content_rows.hpp"
@@ -224,6 +225,22 @@ void apply_command_failure(OrsoltCloud& cloud, const CommandFailed& failed,
     cloud.notify_outcome(orsolt::ui::NotificationKind::Error, failed.text, cx.app());
 }
 
+// The Outings tab filters by one of the team's events, among those the cloud listed for it; a
+// chosen event the team lists no more is no filter any more.
+void offer_team_events(OrsoltCloud& cloud) {
+    std::vector<CloudSelectOption> options{{.value = "", .label = "All events"}};
+    bool chosen_listed = false;
+    for (const catalog::EventSummary& event : cloud.team_events) {
+        options.push_back(
+            {.value = event.id, .label = upload_option_label(event_upload_option(event))});
+        chosen_listed = chosen_listed || event.id == cloud.collections_event_filter;
+    }
+    if (!chosen_listed)
+        cloud.collections_event_filter.reset();
+    cloud.collections_event_select.options = std::move(options);
+    cloud.collections_event_select.select_value(cloud.collections_event_filter.value_or(""));
+}
+
 void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
                           kui::Context<OrsoltCloud>& cx) {
     if (const auto* session = std::get_if<CloudSessionEvent>(&event)) {
@@ -272,6 +289,7 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
                    team && team->team_listing) {
             if (cloud.team_in_view() == team->team_id) {
                 cloud.team_events = team->page.items;
+                offer_team_events(cloud);
             }
         } else if (const auto* events = std::get_if<EventsLoaded>(catalog)) {
             apply_current_events(cloud, *events);

@@ -265,8 +265,9 @@ class OrsoltCloud {
     // The chosen team while a switch loads, else the account's active team.
     std::optional<std::string> team_in_view() const;
     void switch_team(std::string team_id, kui::Context<OrsoltCloud>& cx);
-    // The collections' tag choices and the outings' driver choice hold one team's values: a team
-    // switch and the end of a session drop them, and the options they were chosen from.
+    // The collections' tag choices and the outings' driver and event choices hold one team's
+    // values: a team switch and the end of a session drop them, and the options they were
+    // chosen from.
     void forget_tag_and_driver_choices();
     void reload_team_resources(kui::Context<OrsoltCloud>& cx);
     void confirm_file_upload(std::uint8_t kind, std::filesystem::path data_file,
