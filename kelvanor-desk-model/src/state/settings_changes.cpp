@@ -116,14 +116,14 @@ std::optional<std::uint64_t> layout_revision_now(kui::Window& window, kui::App& 
 
 std::expected<std::uint64_t, ApplicationError> published_workspace_revision(
     const application::PublishedSnapshot& snapshot) {
-    const Json& workspace = snapshot.document("workspace");
-    if (!workspace.is_object() || !workspace.contains("revision") ||
-        !workspace["revision"].is_number_integer() || workspace["revision"].get<std::int64_t>() < 0)
-        return std::unexpected(ApplicationError::retry_later(
-            ErrorCode::busy, settings_units::unit_system_mutation_refusal, retry_after_ms));
     // A change of the context lays out every published page again: only within its bound.
     if (auto capacity = check_context_capacity(snapshot); !capacity)
         return std::unexpected(std::move(capacity.error()));
+    const Json& workspace = snapshot.document("workspace");
+    if (!workspace.contains("revision") || !workspace["revision"].is_number_integer() ||
+        workspace["revision"].get<std::int64_t>() < 0)
+        return std::unexpected(ApplicationError::retry_later(
+            ErrorCode::busy, settings_units::unit_system_mutation_refusal, retry_after_ms));
     return workspace["revision"].get<std::uint64_t>();
 }
 
