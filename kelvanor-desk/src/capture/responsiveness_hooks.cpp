@@ -15,6 +15,12 @@ void install_responsiveness_hooks(kui::App& app,
                 if (window == main_window)
                     tracker->begin_frame();
             },
+        // Every window's frames count in the frame timing the assistant reads.
+        .frame_timing =
+            [tracker](kui::App&, kui::WindowHandle, std::chrono::nanoseconds construction,
+                      std::chrono::nanoseconds submission) {
+                tracker->record_frame_cpu(construction, submission);
+            },
     });
 }
 

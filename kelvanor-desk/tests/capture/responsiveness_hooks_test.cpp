@@ -52,5 +52,29 @@ TEST(ResponsivenessHooks, InputMarksAnInteractionAndMainWindowFramesOpenTheNextS
     EXPECT_EQ(tracker->ui_work_this_frame_us.load(), 0U);
 }
 
+// Every window's drawn frame is sampled: its processor time lands in the next slot, the
+// submission part alone beside it, never more than the whole.
+TEST(ResponsivenessHooks, EveryWindowsFrameIsSampled) {
+    kui::TestApp test_app;
+    const auto open = [&] {
+        return test_app.open_window<Blank>(
+            {200, 100}, [](kui::Window&, kui::Context<Blank>&) { return Blank{}; });
+    };
+    const kui::WindowHandle main = open();
+    const kui::WindowHandle other = open();
+    auto tracker = application::Responsiveness::create();
+    install_responsiveness_hooks(test_app.app(), tracker, main);
+    const std::uint64_t before = tracker->frame_count.load();
+    for (const kui::WindowHandle window : {main, other, main}) {
+        test_app.window(window).refresh();
+        test_app.draw(window);
+    }
+    EXPECT_EQ(tracker->frame_count.load() - before, 3U);
+    for (std::uint64_t frame = before; frame < before + 3; ++frame) {
+        const std::size_t slot = frame % application::frame_sample_slots;
+        EXPECT_LE(tracker->submission_cpu_us[slot].load(), tracker->frame_cpu_us[slot].load());
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

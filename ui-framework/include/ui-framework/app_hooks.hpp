@@ -1,8 +1,9 @@
 #pragma once
 // App-wide hooks, set as a global of the app: one runs for every user input a window receives
-// (mouse, wheel, pinch and keys), the other after any window has drawn a frame. They observe and
-// must not update entities.
+// (mouse, wheel, pinch and keys), the others after any window has drawn a frame (the second with
+// the processor time the frame took). They observe and must not update entities.
 
+#include <chrono>
 #include <functional>
 
 #include "ui-framework/app.hpp"
@@ -12,6 +13,11 @@ namespace kui {
 struct AppHooks {
     std::function<void(App&)> input;
     std::function<void(App&, WindowHandle)> frame;
+    // Construction: building the frame's scene and everything after its submission up to this
+    // call; submission: handing the scene to the platform to show.
+    std::function<void(App&, WindowHandle, std::chrono::nanoseconds construction,
+                       std::chrono::nanoseconds submission)>
+        frame_timing;
 };
 
 inline void run_input_hook(App& app) {
@@ -22,6 +28,13 @@ inline void run_input_hook(App& app) {
 inline void run_frame_hook(App& app, WindowHandle window) {
     if (const auto* hooks = app.try_global<AppHooks>(); hooks && hooks->frame)
         hooks->frame(app, window);
+}
+
+inline void run_frame_timing_hook(App& app, WindowHandle window,
+                                  std::chrono::nanoseconds construction,
+                                  std::chrono::nanoseconds submission) {
+    if (const auto* hooks = app.try_global<AppHooks>(); hooks && hooks->frame_timing)
+        hooks->frame_timing(app, window, construction, submission);
 }
 
 }  // namespace kui

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "kelvanor-platform/thread_cpu_time.hpp"
 #include "platform/window_platform.hpp"
 #include "render/scene_painter.hpp"
 #include "render/svg_renderer.hpp"
@@ -304,6 +305,7 @@ void Window::draw(App& app) {
     m_->animated_areas_.clear();
     FramePhases phases;
     auto mark = std::chrono::steady_clock::now();
+    m_->frame_cpu_start_ = kelvanor::platform::thread_cpu_time();
     begin_frame();
     m_->scene_.push(QuadPrimitive{bounds(), {}, m_->background_, {}, {}});
     if (!m_->root_.empty()) {
@@ -357,9 +359,23 @@ void Window::end_frame(App& app) {
     ++m_->frame_;
     app.text_system().end_frame();
     m_->platform_->set_cursor(m_->cursor_);
-    m_->platform_->present();
-    run_frame_hook(app, handle_);
+    detail::present_frame(*m_, app, handle_);
 }
+
+namespace detail {
+
+void present_frame(WindowMembers& members, App& app, WindowHandle window) {
+    const auto before_submission = kelvanor::platform::thread_cpu_time();
+    members.platform_->present();
+    const auto after_submission = kelvanor::platform::thread_cpu_time();
+    run_frame_hook(app, window);
+    const auto submission = after_submission - before_submission;
+    const auto construction =
+        kelvanor::platform::thread_cpu_time() - members.frame_cpu_start_ - submission;
+    run_frame_timing_hook(app, window, construction, submission);
+}
+
+}  // namespace detail
 
 // ---- layout ----
 

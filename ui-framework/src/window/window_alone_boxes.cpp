@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "kelvanor-platform/thread_cpu_time.hpp"
 #include "platform/window_platform.hpp"
 #include "ui-framework/app_hooks.hpp"
 #include "ui-framework/window.hpp"
@@ -55,6 +56,7 @@ bool Window::can_draw_boxes_alone() const {
 }
 
 void Window::draw_boxes_alone(App& app) {
+    m_->frame_cpu_start_ = kelvanor::platform::thread_cpu_time();
     auto repaints = std::exchange(m_->alone_repaints_, {});
     // The text style of the box's place in the tree; the style stack is kept for code that
     // measures text between frames.
@@ -82,8 +84,7 @@ void Window::draw_boxes_alone(App& app) {
     m_->animated_before_.clear();
     m_->changed_area_ = changed;
     ++m_->frame_;
-    m_->platform_->present();
-    run_frame_hook(app, handle_);
+    detail::present_frame(*m_, app, handle_);
 }
 
 }  // namespace kui

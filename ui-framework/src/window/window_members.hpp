@@ -3,6 +3,7 @@
 // that its header names only what the window's users need): its facts, its frame (layout,
 // element states, scene, hitboxes, overlays), the pointer's state and its platform side.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -93,6 +94,8 @@ struct WindowMembers {
     std::vector<Bounds> animated_before_;
     std::optional<Bounds> changed_area_;
     std::uint64_t frame_ = 0;
+    // The drawing thread's processor time when the frame being drawn began.
+    std::chrono::nanoseconds frame_cpu_start_{0};
     AnyView root_;
 
     LayoutEngine layout_;
@@ -129,6 +132,10 @@ struct WindowMembers {
     // Ends with the window, so results arriving later are dropped.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// Shows the drawn frame and runs the frame hooks of the window, with the processor time the
+// frame took.
+void present_frame(WindowMembers& members, App& app, WindowHandle window);
 
 }  // namespace detail
 }  // namespace kui

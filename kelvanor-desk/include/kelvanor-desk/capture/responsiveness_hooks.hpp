@@ -1,7 +1,8 @@
 #pragma once
 // Keeps the responsiveness tracker told of what the person does and what the windows draw: every
 // user input notes an interaction (deferred work then yields to it), and every frame of the main
-// window opens the next pacing slot (one deferred step per main-window frame).
+// window opens the next pacing slot (one deferred step per main-window frame); every window's
+// frame is sampled with the processor time its construction and submission took.
 
 #include <memory>
 
