@@ -495,7 +495,10 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
         // The label takes the row's free room, so it stays beside the icon and what follows it
         // (the shortcut, the check, the submenu arrow) sits at the row's end.
         auto label = kui::div();
+        // A label keeps to one line, so the menu is as wide as its longest row wherever it hangs
+        // (a menu hung from a zero-width box is laid out at its narrowest).
         label.flex_grow().flex().flex_row().items_center().gap(kui::rems(6.f / 14));
+        label.whitespace_nowrap();
         if (entry.kind == PopupMenuItem::Kind::element_item && entry.render)
             label.child((*entry.render)(window, app));
         else
