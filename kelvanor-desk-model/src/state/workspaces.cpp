@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk-model/state/page_copies.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk-model/state/workspace_file_check.hpp"
 #include "kelvanor-desk-model/state/workspace_history.hpp"
@@ -72,6 +73,8 @@ kui::Task<void> duplicate_when_loaded(kui::App& app, std::string id, std::string
     }
     Json copy = (*loaded)->whole();
     copy["name"] = std::move(name);
+    // The copy's pages and everything in them are new items, not the original's.
+    refresh_page_identities(copy);
     Workspaces::add(app, std::move(copy));
 }
 

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fstream>
 
+#include "kelvanor-application/records/pages/persisted_page_records.hpp"
 #include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
@@ -209,6 +210,31 @@ TEST(Workspaces, DuplicatesAreNumberedAndCopyTheOpenWorkspacesCurrentState) {
     Workspaces::duplicate(run.app, run.id_named("Default"));
     run.settle();
     EXPECT_EQ(run.on_disk(run.id_named("Default copy"))["settings"]["unit_set"], "Metric");
+}
+
+// A duplicate's pages are new pages: equal in everything but their identities.
+TEST(Workspaces, ADuplicatesPagesShareNoIdentityWithTheOriginals) {
+    namespace pages = application::records::pages;
+    WorkspacesRun run;
+    pages::PersistedTelemetryPage page;
+    page.id = application::Uuid::random_v4();
+    page.name = "Braking";
+    Json document = run.on_disk(run.active());
+    document["name"] = "Paged";
+    document["layout"] =
+        application::Record<pages::WorkspaceLayout>::write({.pages = {page}, .active_page = 0});
+    const std::string paged = Workspaces::add(run.app, document);
+    run.settle();
+    Workspaces::duplicate(run.app, paged);
+    run.settle();
+    const Json original = run.on_disk(paged)["layout"]["pages"];
+    const Json copy = run.on_disk(run.id_named("Paged copy"))["layout"]["pages"];
+    ASSERT_EQ(original.size(), 1u);
+    ASSERT_EQ(copy.size(), 1u);
+    EXPECT_EQ(original[0]["id"], page.id.to_string());
+    EXPECT_NE(copy[0]["id"], original[0]["id"]);
+    EXPECT_TRUE(application::parse_uuid(copy[0]["id"].get<std::string>()));
+    EXPECT_EQ(copy[0]["name"], "Braking");
 }
 
 TEST(Workspaces, TheOpenWorkspaceCannotBeDeletedOthersLeaveTheListAndTheDisk) {

@@ -101,7 +101,8 @@ std::expected<std::optional<kui::EntityId>, ApplicationError> expanded_view(
         return std::nullopt;
     auto view = page.locate_item(ItemTarget{*item}, app);
     if (!view || !*view)
-        return std::unexpected(refused(ErrorCode::conflict, "The expanded view changed."));
+        return std::unexpected(
+            refused(ErrorCode::not_found, "The plot or widget no longer exists."));
     return *view;
 }
 
@@ -143,6 +144,9 @@ UiCommitStep commit_view(const nv::ViewChange& change, const ws::WorkspaceState&
     if (!expanded)
         return UiCommitStep::failed(std::move(expanded.error()));
     app.update(*page, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
+        // The view already shown stays as it is, without a redraw.
+        if (view.selected_item == *expanded)
+            return;
         view.selected_item = *expanded;
         cx.notify();
     });

@@ -15,6 +15,7 @@
 #include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/page/page_layout_items.hpp"
+#include "ui-framework/subscription.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -346,6 +347,16 @@ TEST(NavigationCommit, ExpandAndCollapseChangeTheViewAndUndoRestoresIt) {
     const auto expanded = w.run(feature, "expand", {{"target", plot}});
     ASSERT_TRUE(expanded.ok()) << expanded.message();
     EXPECT_EQ(w.active_name(), "Basic Telemetry");
+    EXPECT_EQ(first.find_item_by_entity(w.app), first.rows.front().id);
+    // Expanding the view already expanded changes nothing and redraws nothing.
+    int page_redraws = 0;
+    {
+        kui::Subscription watching = w.app.observe(
+            w.page(0), [&](const kui::Entity<TelemetryPage>&, kui::App&) { ++page_redraws; });
+        const auto again = w.run(feature, "expand", {{"target", plot}});
+        ASSERT_TRUE(again.ok()) << again.message();
+    }
+    EXPECT_EQ(page_redraws, 0);
     EXPECT_EQ(first.find_item_by_entity(w.app), first.rows.front().id);
 
     const auto collapsed = w.run(feature, "collapse", {{"target", w.id(0)}});

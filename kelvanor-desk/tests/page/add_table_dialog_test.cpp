@@ -206,10 +206,12 @@ TEST(AddTableDialog, AMathChannelsInputMustBeBoundBeforeTheTableCanBeAdded) {
     EXPECT_TRUE(w.state().is_incomplete()) << "a metric without a channel";
     w.click_text("Select a channel");
     w.type({"b", "o", "o"});
-    w.click_text("boosted");
+    // A math channel is marked by the letter f with hook, in the menu and in the field.
+    w.click_text("\u0192 boosted");
     ASSERT_TRUE(w.state().metrics[0].channel && w.state().metrics[0].channel->math());
     EXPECT_EQ(metric_channel_inputs(w.state().metrics[0]), (std::vector<std::string>{"v"}));
     const auto shown = w.lines();
+    EXPECT_NE(std::ranges::find(shown, "\u0192 boosted"), shown.end());
     EXPECT_NE(std::ranges::find(shown, "Not bound"), shown.end());
     EXPECT_TRUE(w.state().is_incomplete()) << "its input is not bound";
     EXPECT_FALSE(table_widget_from_dialog(w.state(), w.app));

@@ -321,7 +321,7 @@ TEST(AddWidgetDialogs, AMathChannelsInputMustBeBoundBeforeTheWidgetCanBeAdded) {
         p.open_entry(entry);
         ASSERT_TRUE(p.click_text("Select a channel"));
         p.type({"b", "o", "o"});
-        ASSERT_TRUE(p.click_text("boosted", true));
+        ASSERT_TRUE(p.click_text("\u0192 boosted", true));
         EXPECT_TRUE(p.shows("Not bound")) << "the argument's field";
         ASSERT_TRUE(p.click_button("Add"));
         EXPECT_TRUE(p.widgets().empty()) << "its input is not bound";

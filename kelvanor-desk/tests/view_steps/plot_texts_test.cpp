@@ -1,7 +1,6 @@
 #include "kelvanor-desk/bridge/connect_control.hpp"
 #include "kelvanor-desk/components/channel_select/section_filter.hpp"
 #include "kelvanor-desk/plot/range_change_texts.hpp"
-#include "kelvanor-desk/root/page_copies.hpp"
 #include "kelvanor-desk/widgets/discontinuity_flags.hpp"
 
 #include <gtest/gtest.h>
@@ -120,27 +119,6 @@ TEST(ConnectControl, PendingCommandsGoFirstThenTheConnectionOnce) {
     ConnectControl unprepared(std::nullopt);
     EXPECT_FALSE(unprepared.has_pending_dispatch());
     EXPECT_EQ(unprepared.take_dispatch().error(), "Missing live control preparation.");
-}
-
-TEST(PageCopies, CopiesShareNoIdentityAndNoState) {
-    const std::string id = "6f1c2a3e-0000-4000-8000-000000000001";
-    auto page = std::make_shared<const application::Json>(application::Json{
-        {"id", id},
-        {"name", "Main"},
-        {"rows", application::Json::array({{{"id", id}, {"height", 0.5}, {"plot", {{"id", id}}}}})},
-        {"note", {{"id", "not a uuid"}}}});
-    const std::shared_ptr<const application::Json> pages[] = {page};
-    const auto copies = duplicate_pages(pages);
-    ASSERT_EQ(copies.size(), 1U);
-    auto& copy = *copies[0];
-    EXPECT_NE(copy["id"], id);
-    EXPECT_NE(copy["rows"][0]["id"], id);
-    EXPECT_NE(copy["rows"][0]["plot"]["id"], id);
-    EXPECT_NE(copy["id"], copy["rows"][0]["id"]);
-    EXPECT_EQ(copy["name"], "Main");
-    EXPECT_EQ(copy["note"]["id"], "not a uuid");
-    copy["name"] = "Changed";
-    EXPECT_EQ((*page)["name"], "Main");
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ InputState InputState::make(kui::Window& window, kui::Context<InputState>& cx) {
     state.history = EditHistory(cx.app().clock().now());
     state.history.group_interval = text_input_group_interval;
     state.history.max_undos = default_max_undos;
+    // A long history takes a while to free: it is freed on a background task, not in the
+    // middle of the update that drops the input.
+    cx.on_release([](InputState& released, kui::App& app) { released.history.reset(app); });
     auto weak = cx.weak_entity();
     state.focus_subscription_ = std::make_shared<kui::Subscription>(
         window.on_focus(state.focus_handle, [weak](kui::Window&, kui::App& app) {

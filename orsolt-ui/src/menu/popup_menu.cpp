@@ -271,6 +271,13 @@ void close_submenu(PopupMenuNavigation& level) {
     level.submenu.reset();
 }
 
+// Whether a menu opens its submenus to its left: where one as wide as the menu would leave the
+// window on the right.
+bool opens_left(const PopupMenuNavigation& level, const kui::Window& window) {
+    const kui::Bounds& box = level.surface_bounds;
+    return box.size.width > 0 && box.right() + box.size.width > window.viewport_size().width;
+}
+
 // The level whose submenu is the deepest open one, if any submenu is open.
 PopupMenuNavigation* parent_of_deepest(PopupMenuNavigation& navigation) {
     PopupMenuNavigation* level = &navigation;
@@ -304,14 +311,26 @@ void listen_for_keys(kui::Div& surface, std::shared_ptr<PopupMenuNavigation> nav
         w.refresh();
         return true;
     };
-    surface.on_action<ui::SelectRight>([enter_submenu](const ui::SelectRight&, kui::Window& w,
-                                                       kui::App& a) { (void)enter_submenu(w, a); });
-    surface.on_action<ui::SelectLeft>([nav](const ui::SelectLeft&, kui::Window& w, kui::App&) {
-        if (PopupMenuNavigation* parent = parent_of_deepest(*nav)) {
-            close_submenu(*parent);
-            w.refresh();
-        }
-    });
+    // The arrow towards the side a menu opens its submenus on opens the selected one; the arrow
+    // back towards its parent returns there. A root menu leaves an arrow it has no use for to
+    // the views around it.
+    auto horizontal = [nav, enter_submenu](bool rightwards) {
+        return [nav, enter_submenu, rightwards](const auto&, kui::Window& w, kui::App& a) {
+            PopupMenuNavigation& level = deepest_level(*nav);
+            if (opens_left(level, w) != rightwards && enter_submenu(w, a))
+                return;
+            PopupMenuNavigation* parent = parent_of_deepest(*nav);
+            if (parent && opens_left(*parent, w) == rightwards) {
+                close_submenu(*parent);
+                w.refresh();
+                return;
+            }
+            if (!parent)
+                w.propagate();
+        };
+    };
+    surface.on_action<ui::SelectRight>(horizontal(true));
+    surface.on_action<ui::SelectLeft>(horizontal(false));
     surface.on_action<ui::Confirm>(
         [nav, enter_submenu](const ui::Confirm&, kui::Window& w, kui::App& a) {
             if (enter_submenu(w, a))
@@ -476,7 +495,10 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
         // The label takes the row's free room, so it stays beside the icon and what follows it
         // (the shortcut, the check, the submenu arrow) sits at the row's end.
         auto label = kui::div();
+        // A label keeps to one line, so the menu is as wide as its longest row wherever it hangs
+        // (a menu hung from a zero-width box is laid out at its narrowest).
         label.flex_grow().flex().flex_row().items_center().gap(kui::rems(6.f / 14));
+        label.whitespace_nowrap();
         if (entry.kind == PopupMenuItem::Kind::element_item && entry.render)
             label.child((*entry.render)(window, app));
         else
@@ -501,10 +523,7 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
             // A submenu opens to the right of its row, or to the left where a menu as wide as
             // this one would leave the window; it is drawn above the menu (outside its scrolled
             // box) and shifted up as far as its rows need to stay inside the window.
-            const kui::Bounds& level_box = navigation->surface_bounds;
-            const bool leftwards =
-                level_box.size.width > 0 &&
-                level_box.right() + level_box.size.width > window.viewport_size().width;
+            const bool leftwards = opens_left(*navigation, window);
             auto holder = kui::div();
             holder.absolute().top(kui::rems(submenu_shift_rems));
             if (leftwards)

@@ -9,6 +9,7 @@
 
 #include "support/test_app.hpp"
 #include "ui-framework/scene.hpp"
+#include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,9 @@ struct Swatch {
 
 // A window with a dropdown button at its top-left over a menu of two entries, and a focusable
 // field beside it that holds the focus before the menu opens.
+// An entry longer than the menu's smallest width.
+constexpr const char* long_label = "Create Track Definition from Lap";
+
 struct DropdownWindow {
     kui::TestApp t{kui::TestAppOptions{.platform_windows = true}};
     kui::App& app = t.app();
@@ -109,7 +113,10 @@ struct DropdownWindow {
         auto menu = [pick](PopupMenu m, kui::Window&, kui::App&) {
             return std::move(m)
                 .item("Export", false, false, pick("Export"))
-                .item("Close", false, false, pick("Close"));
+                .item("Close", false, false, pick("Close"))
+                .submenu(long_label, [](PopupMenu sub, kui::Window&, kui::App&) {
+                    return std::move(sub).item("Fastest", false, false);
+                });
         };
         auto row = kui::div();
         row.flex().flex_row().gap(kui::px(20)).p(kui::px(10));
@@ -162,6 +169,22 @@ TEST(DropdownMenu, AClickOpensTheMenuAndTheKeysChooseAnEntry) {
     w.key("enter");
     EXPECT_EQ(w.chosen, (std::vector<std::string>{"Close"}));
     EXPECT_FALSE(w.open());
+}
+
+// A menu hung from its trigger is as wide as its longest row: the long entry stays on one line
+// beside its chevron.
+TEST(DropdownMenu, TheMenuIsAsWideAsItsLongestRow) {
+    DropdownWindow w;
+    w.click(w.button());
+    ASSERT_TRUE(w.open());
+    std::size_t pieces = 0;
+    bool whole = false;
+    for (const kui::TextPrimitive* line : w.window().scene().all<kui::TextPrimitive>()) {
+        whole = whole || line->line.text() == long_label;
+        pieces += line->line.text().find("Definition") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(pieces, 1u);
 }
 
 TEST(DropdownMenu, ASecondPressEscapeOrAPressOutsideClosesIt) {

@@ -1,5 +1,6 @@
 // Menu rows, popup menu entry setters and the right-click context menu, in a window.
 
+#include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/menu/context_menu.hpp"
@@ -596,6 +597,7 @@ TEST(ContextMenu, TheKeysMoveOverEnabledEntriesAndEnterAndEscapeCloseTheMenu) {
 // at `at`, over a target covering the window).
 struct MenuWithSubmenu : MenuWindow {
     std::vector<std::string> chosen;
+    int left_arrows_beside = 0;  // left arrows that reached the views around the menu
     void open_menu(std::optional<kui::Point> at = std::nullopt) {
         open(
             [this, at](kui::Window&, kui::App&) {
@@ -608,6 +610,8 @@ struct MenuWithSubmenu : MenuWindow {
                 };
                 auto host = kui::div();
                 host.key_context("Host").size_full().flex();
+                host.on_action<ui::SelectLeft>([this](const ui::SelectLeft&, kui::Window&,
+                                                      kui::App&) { ++left_arrows_beside; });
                 if (at)  // the target in the window's bottom right corner
                     host.justify_end().items_end();
                 return kui::into_any(std::move(host).child(context_menu(
@@ -651,6 +655,36 @@ TEST(PopupMenuSubmenus, TheArrowKeysOpenASubmenuAndEnterChoosesInIt) {
         w.t.simulate_keystroke(w.handle, key);
     EXPECT_EQ(w.chosen, (std::vector<std::string>{"Throttle"}));
     EXPECT_FALSE(w.surface_at(100, 30)) << "choosing closes the whole menu";
+}
+
+// A menu that opens its submenus to the left takes the left arrow to open one and the right
+// arrow to come back; a root menu leaves an arrow it has no use for to the views around it.
+TEST(PopupMenuSubmenus, TheArrowsFollowTheSideTheSubmenuOpensOn) {
+    MenuWithSubmenu w;
+    w.open_menu(kui::Point{595, 295});
+    auto drawn_entries = [&w] {
+        w.t.draw(w.handle);
+        std::size_t n = 0;
+        for (const auto& node : w.window().access_nodes())
+            n += node.info.role == kui::AccessRole::menu_item;
+        return n;
+    };
+    for (const char* key : {"down", "down", "right"})  // "Channel", then away from the side
+        w.t.simulate_keystroke(w.handle, key);
+    EXPECT_EQ(drawn_entries(), 2u) << "right opens nothing on a menu that opens leftwards";
+    w.t.simulate_keystroke(w.handle, "left");
+    EXPECT_EQ(drawn_entries(), 4u) << "left opens the submenu";
+    w.t.simulate_keystroke(w.handle, "right");
+    EXPECT_EQ(drawn_entries(), 2u) << "right comes back from it";
+    EXPECT_EQ(w.left_arrows_beside, 0);
+
+    MenuWithSubmenu plain;
+    plain.open_menu();
+    plain.t.simulate_keystroke(plain.handle, "left");
+    EXPECT_EQ(plain.left_arrows_beside, 1) << "nothing to close: the arrow goes on";
+    for (const char* key : {"down", "down", "right", "left"})
+        plain.t.simulate_keystroke(plain.handle, key);
+    EXPECT_EQ(plain.left_arrows_beside, 1) << "closing the submenu uses the arrow";
 }
 
 TEST(PopupMenuSubmenus, EscapeOnASubmenuEntryLeavesTheMenuOpen) {
@@ -717,7 +751,7 @@ TEST(PopupMenuSubmenus, EnterRunsTheRowThePointerRestsOn) {
 TEST(PopupMenuSubmenus, ASubmenuAtTheWindowsCornerOpensInsideIt) {
     MenuWithSubmenu w;
     w.open_menu(kui::Point{595, 295});
-    for (const char* key : {"down", "down", "right"})
+    for (const char* key : {"down", "down", "left"})  // leftwards, towards its side
         w.t.simulate_keystroke(w.handle, key);
     w.t.draw(w.handle);
     testing::save_screenshot(w.window(), w.app, "menu_corner_submenu.png");

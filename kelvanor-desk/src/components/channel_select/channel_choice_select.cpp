@@ -13,6 +13,14 @@
 namespace kelvanor::desk {
 namespace {
 
+// A math channel is marked in the field and the menu by the letter f with hook before its name;
+// every other channel shows its name alone.
+std::string shown_title(const ChannelPickerItem& item) {
+    if (const auto* math = std::get_if<MathChannelItem>(&item))
+        return "\u0192 " + math->name;
+    return channel_picker_title(item);
+}
+
 using orsolt::ui::SelectState;
 using telemetry::scripting::BaseChannel;
 using telemetry::scripting::Channel;
@@ -58,7 +66,7 @@ std::optional<std::size_t> row_titled(const std::vector<ChannelPickerItem>& item
     if (titles.empty())
         return std::nullopt;
     for (std::size_t i = 0; i < items.size(); ++i)
-        if (channel_picker_title(items[i]) == std::string_view(titles.front()))
+        if (shown_title(items[i]) == std::string_view(titles.front()))
             return i;
     return std::nullopt;
 }
@@ -103,7 +111,7 @@ void push_sections(SelectState& s, ChannelChoiceState& state,
             {section.title ? std::optional(kui::SharedString(*section.title)) : std::nullopt,
              section.items.size()});
         for (const ChannelPickerItem& item : section.items) {
-            titles.emplace_back(channel_picker_title(item));
+            titles.emplace_back(shown_title(item));
             state.items.push_back(item);
         }
     }
@@ -197,7 +205,7 @@ kui::AnyElement ChannelChoiceSelect::render(kui::Window& window, kui::App& app) 
     });
     orsolt::ui::SelectElement select{
         state.select, kui::ElementId(kui::SharedString("select"), state.select.id())};
-    select.placeholder = current ? kui::SharedString(channel_picker_title(*current))
+    select.placeholder = current ? kui::SharedString(shown_title(*current))
                                  : placeholder.value_or(kui::SharedString(no_channel_text));
     select.search_placeholder = kui::SharedString("Search channels");
     select.style.w_full();

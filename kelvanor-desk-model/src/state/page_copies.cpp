@@ -1,4 +1,4 @@
-#include "kelvanor-desk/root/page_copies.hpp"
+#include "kelvanor-desk-model/state/page_copies.hpp"
 
 #include "kelvanor-application/uuid.hpp"
 
@@ -24,16 +24,15 @@ void assign_fresh_identities(Json& page) {
     }
 }
 
-std::vector<std::shared_ptr<Json>> duplicate_pages(
-    std::span<const std::shared_ptr<const Json>> pages) {
-    std::vector<std::shared_ptr<Json>> copies;
-    copies.reserve(pages.size());
-    for (const auto& page : pages) {
-        auto copy = std::make_shared<Json>(page ? *page : Json());
-        assign_fresh_identities(*copy);
-        copies.push_back(std::move(copy));
-    }
-    return copies;
+void refresh_page_identities(Json& workspace_document) {
+    if (!workspace_document.is_object() || !workspace_document.contains("layout"))
+        return;
+    Json& layout = workspace_document["layout"];
+    if (!layout.is_object() || !layout.contains("pages") || !layout["pages"].is_array())
+        return;
+    // The layout's other members name pages by their place, never by their identity.
+    for (Json& page : layout["pages"])
+        assign_fresh_identities(page);
 }
 
 }  // namespace kelvanor::desk
