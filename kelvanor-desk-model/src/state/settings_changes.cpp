@@ -1,4 +1,5 @@
 #include "kelvanor-desk-model/state/settings_changes.hpp"
+#include "kelvanor-desk-model/state/context_capacity.hpp"
 
 #include <array>
 #include <string>
@@ -59,13 +60,17 @@ Json edit_json(const Edit& edit) {
     return application::write_value<application::Record<Edit>>(edit);
 }
 
+// The staging checked the workspace publication of the same snapshot, so it is read again here.
 application::ChangeOutcome staged_unit(
     std::expected<settings_units::StagedUnitChange, ApplicationError> change,
-    std::uint64_t workspace_revision) {
+    const application::PublishedSnapshot& snapshot) {
     if (!change)
         return std::unexpected(std::move(change.error()));
+    auto workspace = published_workspace_revision(snapshot);
+    if (!workspace)
+        return std::unexpected(std::move(workspace.error()));
     UnitChangePreparation preparation{.expected_revision = change->request.revision,
-                                      .workspace_revision = workspace_revision,
+                                      .workspace_revision = *workspace,
                                       .before = change->forward.before,
                                       .after = change->forward.after};
     return application::StagedChange{
@@ -116,6 +121,9 @@ std::expected<std::uint64_t, ApplicationError> published_workspace_revision(
         !workspace["revision"].is_number_integer() || workspace["revision"].get<std::int64_t>() < 0)
         return std::unexpected(ApplicationError::retry_later(
             ErrorCode::busy, settings_units::unit_system_mutation_refusal, retry_after_ms));
+    // A change of the context lays out every published page again: only within its bound.
+    if (auto capacity = check_context_capacity(snapshot); !capacity)
+        return std::unexpected(std::move(capacity.error()));
     return workspace["revision"].get<std::uint64_t>();
 }
 
@@ -146,9 +154,6 @@ std::expected<settings_units::StagedUnitChange, ApplicationError> AppUnitStaging
 
 application::ChangeOutcome stage_unit_change(const application::PublishedSnapshot& snapshot,
                                              application::MutationRequest request) {
-    auto workspace = published_workspace_revision(snapshot);
-    if (!workspace)
-        return std::unexpected(std::move(workspace.error()));
     const AppUnitStaging staging;
     std::uint64_t revision = request.expected_revision.value_or(0);
     if (!request.expected_revision && request.arguments.is_object() &&
@@ -161,21 +166,18 @@ application::ChangeOutcome stage_unit_change(const application::PublishedSnapsho
                                                    .revision = revision};
     return staged_unit(
         settings_units::UnitSystemFeature{}.prepare(snapshot, staging, std::move(preparation)),
-        *workspace);
+        snapshot);
 }
 
 application::ChangeOutcome stage_unit_recovery(const application::PublishedSnapshot& snapshot,
                                                application::RecoveryRecord record) {
-    auto workspace = published_workspace_revision(snapshot);
-    if (!workspace)
-        return std::unexpected(std::move(workspace.error()));
     const AppUnitStaging staging;
     settings_units::RecoveryRequest recovery{
         .request = {.feature = record.feature, .operation = "set", .arguments = {}, .revision = 0},
         .recorded_edit = std::move(record.recorded)};
     return staged_unit(settings_units::UnitSystemFeature{}.prepare_recovery(snapshot, staging,
                                                                             std::move(recovery)),
-                       *workspace);
+                       snapshot);
 }
 
 std::expected<bool, ApplicationError> check_unit_preparation(

@@ -369,8 +369,6 @@ std::vector<LapDetailsSource> lap_details_sources(const kui::App& app, const Fil
     std::vector<LapDetailsSource> sources;
     for (const auto& outing : panel.outings) {
         const LoadedOuting& state = app.read(outing);
-        if (!state.enabled)
-            continue;
         LapDetailsSource source{.entry = {.label = kui::SharedString(state.name),
                                           .outing = outing_key_of(outing.id()),
                                           .rows = {}},
@@ -409,13 +407,20 @@ LapDetailsModel build_lap_details_model(const kui::App& app, const FilesPanel& p
         order = [&](const LapDetailsRow& a, const LapDetailsRow& b) {
             return compare_lap_details_rows(a, b, *sort, reference) < 0;
         };
+    // A group is marked when its outing came from the cloud.
+    const OutingFlagLookup cloud_mark = [&](OutingKey key) -> std::optional<std::uint8_t> {
+        for (const auto& outing : panel.outings)
+            if (outing_key_of(outing.id()) == key)
+                return app.read(outing).cloud_outing ? 1 : 0;
+        return std::nullopt;
+    };
     for (LapDetailsSource& source : lap_details_sources(app, panel)) {
         for (const auto& lap : source.laps) {
             source.entry.rows.push_back(build_lap_details_row(app, lap, model.sectors.size(),
                                                               preferences.metrics, script_values));
             model.entries.emplace(lap.key(), lap);
         }
-        if (auto group = build_lap_details_group(source.entry, order, {}))
+        if (auto group = build_lap_details_group(source.entry, order, cloud_mark))
             model.groups.push_back(std::move(*group));
     }
     model.metric_bests.resize(preferences.metrics.size());

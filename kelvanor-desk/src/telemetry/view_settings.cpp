@@ -120,6 +120,21 @@ void ViewSettings::close(const kui::Entity<ViewSettings>& settings, bool closed_
     tell_target_closed(self.target_, app);
 }
 
+void ViewSettings::released(kui::App& app) const {
+    if (closing_)
+        return;
+    app.defer([target = target_](kui::App& a) {
+        const ViewIdentity identity = target.identity(a);
+        if (OpenSettings* open =
+                a.has_global<OpenSettings>() ? &a.global_mut<OpenSettings>() : nullptr;
+            open && open->view == identity) {
+            open->view.reset();
+            a.notify(target.entity_id());
+        }
+        tell_target_closed(target, a);
+    });
+}
+
 void ViewSettings::finish(const kui::Entity<ViewSettings>& settings, bool commit,
                           kui::Window& window, kui::App& app) {
     if (settings.read(app).closing_)

@@ -164,6 +164,8 @@ struct LapDetailsTable {
     kui::Subscription preferences_changes{};
     // Brings the metrics' library scripts up to date when the library changes.
     kui::Subscription library_changes{};
+    // Redraws the table when the global script settings its script metrics read change.
+    kui::Subscription script_settings_changes{};
 
     bool group_expanded(std::uint64_t outing) const;
     // The first click collapses; later clicks flip.

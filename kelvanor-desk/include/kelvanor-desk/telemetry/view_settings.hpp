@@ -61,6 +61,10 @@ class ViewSettings {
     // dialog finishes it with commit.
     static void finish(const kui::Entity<ViewSettings>& settings, bool commit, kui::Window& window,
                        kui::App& app);
+    // A panel released without its own close path (its dialog went another way) still ends the
+    // editing, once the current update is over: the target is no longer the open settings' view
+    // and is told that editing ended. A panel closed before does nothing here.
+    void released(kui::App& app) const;
     void set_content(ViewSettingsContent content) { content_ = std::move(content); }
     const std::optional<ViewSettingsContent>& content() const { return content_; }
 
