@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "kelvanor-desk/page/view_bounds.hpp"
+
 namespace kelvanor::desk {
 
 namespace {
@@ -31,13 +33,6 @@ kui::EntityId SettingsTarget::entity_id() const {
         target);
 }
 
-std::optional<kui::Bounds> DrawnViewBounds::find(kui::EntityId id) const {
-    auto it = by_entity.find(id);
-    if (it == by_entity.end())
-        return std::nullopt;
-    return it->second;
-}
-
 float settings_aspect_ratio(std::optional<float> width, std::optional<float> height) {
     if (!width || !height)
         return default_settings_aspect_ratio;
@@ -58,9 +53,8 @@ float settings_aspect_ratio(const SettingsTarget& target, const kui::App& app) {
                 return settings_aspect_ratio(bounds->width, bounds->height);
             },
             [&](const WidgetTarget& widget) {
-                const DrawnViewBounds* all = app.try_global<DrawnViewBounds>();
-                std::optional<kui::Bounds> bounds =
-                    all ? all->find(widget.entity_id) : std::nullopt;
+                // The widget's place as its row last laid it out, scrolled away or not.
+                const std::optional<kui::Bounds> bounds = ViewBounds::bounds(widget.entity_id);
                 if (!bounds)
                     return default_settings_aspect_ratio;
                 return settings_aspect_ratio(bounds->size.width, bounds->size.height);

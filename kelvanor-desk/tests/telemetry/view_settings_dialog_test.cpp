@@ -1,5 +1,6 @@
 #include "kelvanor-desk/telemetry/view_settings_dialog.hpp"
 
+#include "kelvanor-desk/page/view_bounds.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "support/root_window.hpp"
 #include "ui-framework/window.hpp"
@@ -193,17 +194,20 @@ TEST_F(ViewSettingsDialogTest, AMarkNamingAnotherViewStays) {
 
 TEST_F(ViewSettingsDialogTest, TheSettingsOpenWithTheTargetsAspectRatio) {
     int widget_closed = 0;
-    WidgetTarget widget{
-        .entity_id = 77, .id = {5}, .settings_closed = [&](kui::App&) { ++widget_closed; }};
+    // View ids are unique to this test: the bounds are kept for the whole run.
+    constexpr kui::EntityId widget_view = 0x5157'0077;
+    WidgetTarget widget{.entity_id = widget_view, .id = {5}, .settings_closed = [&](kui::App&) {
+                            ++widget_closed;
+                        }};
     auto plot = w.app.new_entity_with(SettingsPlotTarget{.id = {1}});
     auto view = std::make_shared<FakeDynamicView>();
-    w.app.set_global(DrawnViewBounds{{{77, kui::Bounds{{0, 0}, {300, 200}}}}});
+    EXPECT_FLOAT_EQ(settings_aspect_ratio({widget}, w.app), 2.0f) << "never drawn";
+    // A widget scrolled partly out of its page keeps the shape of its whole place.
+    ViewBounds::record(widget_view, {{0, 0}, {300, 200}}, {{0, 0}, {300, 50}});
     EXPECT_FLOAT_EQ(settings_aspect_ratio({widget}, w.app), 1.5f);
     EXPECT_FLOAT_EQ(settings_aspect_ratio({plot}, w.app), 2.0f);
     EXPECT_FLOAT_EQ(settings_aspect_ratio({view}, w.app), 0.5f);
-    w.app.set_global(DrawnViewBounds{{{77, kui::Bounds{{0, 0}, {300, 0}}}}});
-    EXPECT_FLOAT_EQ(settings_aspect_ratio({widget}, w.app), 2.0f);
-    w.app.set_global(DrawnViewBounds{});
+    ViewBounds::record(widget_view, {{0, 0}, {300, 0}}, {{0, 0}, {300, 0}});
     EXPECT_FLOAT_EQ(settings_aspect_ratio({widget}, w.app), 2.0f);
 
     auto settings = w.app.new_entity_with(ViewSettings({widget}, arguments(), 2));

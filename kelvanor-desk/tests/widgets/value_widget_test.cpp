@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
+#include "kelvanor-desk/page/view_bounds.hpp"
 #include "kelvanor-desk/page/widget_settings_opening.hpp"
+#include "kelvanor-desk/telemetry/settings_target.hpp"
 #include "kelvanor-desk/widgets/value_settings_view.hpp"
 #include "kelvanor-desk/widgets/value_widget_view.hpp"
 #include "kelvanor-desk/widgets/widget_data_operations.hpp"
@@ -264,6 +266,22 @@ std::optional<kui::Entity<TelemetryWidget>> widget_of(const TelemetryPage& page,
                 if (widget.read(app).content && widget.read(app).content->entity_id() == view)
                     return widget;
     return std::nullopt;
+}
+
+// A widget's settings open with the shape of the place its row gives it, also while that place
+// lies outside what the page shows (here below the plots, past the page's bottom edge).
+TEST_F(ValueWidgetsOnRealLaps, ItsSettingsOpenWithTheShapeItIsDrawnIn) {
+    const auto views = values();
+    ASSERT_EQ(views.size(), 2U);
+    const auto widget = widget_of(page->read(app), views[0].id(), app);
+    ASSERT_TRUE(widget);
+    const SettingsTarget target{
+        WidgetTarget{.entity_id = widget->id(), .id = {}, .settings_closed = {}}};
+    const auto drawn = ViewBounds::bounds(widget->id());
+    ASSERT_TRUE(drawn.has_value()) << "the widget's row laid it out";
+    const float shape = drawn->size.width / drawn->size.height;
+    EXPECT_GT(shape, default_settings_aspect_ratio) << "a value widget is wider than a plot";
+    EXPECT_FLOAT_EQ(settings_aspect_ratio(target, app), shape);
 }
 
 TEST_F(ValueWidgetsOnRealLaps, ItsSettingsOpenFromTheHeaderAndTakeOnlyLabelsThatPassTheRule) {

@@ -12,7 +12,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <variant>
 
 namespace kelvanor::desk {
@@ -63,12 +62,6 @@ struct SettingsTarget {
 // App-wide: the view whose settings are open, if any.
 struct OpenSettings {
     std::optional<ViewIdentity> view;
-};
-
-// App-wide: the last drawn bounds of views, by entity.
-struct DrawnViewBounds {
-    std::unordered_map<kui::EntityId, kui::Bounds> by_entity;
-    std::optional<kui::Bounds> find(kui::EntityId id) const;
 };
 
 inline constexpr float default_settings_aspect_ratio = 2.0f;
