@@ -489,14 +489,6 @@ std::optional<kui::WindowHandle> VideoPanel::suspend_popout(kui::Context<VideoPa
     return window;
 }
 
-bool VideoPanel::resume_popout(kui::Context<VideoPanel>& cx) {
-    if (!reopen_popout_)
-        return false;
-    reopen_popout_ = false;
-    cx.notify();
-    return true;
-}
-
 void VideoPanel::pointer_pressed(float x, float y, kui::Context<VideoPanel>& cx) {
     overlay_.bar = *bar_laid_out_;
     read_open_sliders();

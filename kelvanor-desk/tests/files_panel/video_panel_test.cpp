@@ -439,17 +439,15 @@ TEST(VideoPanel, TheMuteIsKeptForTheNextRun) {
     }
 }
 
-// A window taken away for a while comes back on resuming; resuming without one opens nothing.
-TEST(VideoPanel, ASuspendedWindowComesBackOnResumingAndNothingElseOpensOne) {
+// A window taken away for a while is closed while the panel stays popped out (the next start
+// opens it again); a docked panel has nothing to take away.
+TEST(VideoPanel, ASuspendedWindowClosesAndThePanelStaysPoppedOut) {
     VideoRun r;
     r.w.settle();
-    resume_video_popout(r.w.app);
-    r.w.settle();
-    EXPECT_EQ(r.w.app.windows().size(), 1u);
     suspend_video_popout(r.w.app);  // docked: nothing to take away
-    resume_video_popout(r.w.app);
     r.w.settle();
     EXPECT_EQ(r.w.app.windows().size(), 1u);
+    EXPECT_FALSE(r.panel().popped_out());
 
     pop_out_video_panel(r.w.app);
     r.w.settle();
@@ -459,13 +457,6 @@ TEST(VideoPanel, ASuspendedWindowComesBackOnResumingAndNothingElseOpensOne) {
     EXPECT_FALSE(r.panel().popout_window());
     EXPECT_TRUE(r.panel().popped_out());
     EXPECT_EQ(r.w.app.windows().size(), 1u);
-    resume_video_popout(r.w.app);
-    r.w.settle();
-    EXPECT_TRUE(r.panel().popout_window());
-    EXPECT_EQ(r.w.app.windows().size(), 2u);
-    resume_video_popout(r.w.app);  // once only
-    r.w.settle();
-    EXPECT_EQ(r.w.app.windows().size(), 2u);
 }
 
 // Resting on the mute button opens the volume slider, on the speed button the speed slider; a

@@ -251,7 +251,7 @@ class OrsoltCloud {
     void confirm_track_upload(TrackUploadRequest request, kui::Window& window,
                               kui::Context<OrsoltCloud>& cx);
     // A loaded outing: always through the outing upload dialog.
-    void confirm_outing_upload(LocalUploadSubject outing, kui::Window& window,
+    void confirm_outing_upload(OutingUploadRequest outing, kui::Window& window,
                                kui::Context<OrsoltCloud>& cx);
     void cancel_upload(std::uint64_t upload_id, kui::Context<OrsoltCloud>& cx);
     // A click on a detected lap: chosen when it was not, else no longer chosen.

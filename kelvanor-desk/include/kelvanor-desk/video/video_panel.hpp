@@ -99,8 +99,6 @@ class VideoPanel {
     // Forgets the window of its own and remembers to bring it back; returns the window, which
     // the caller closes (none when the panel is docked).
     std::optional<kui::WindowHandle> suspend_popout(kui::Context<VideoPanel>& cx);
-    // Whether a window taken away for a while is to come back; that is forgotten here.
-    bool resume_popout(kui::Context<VideoPanel>& cx);
 
   private:
     struct ClickSaved {
