@@ -80,31 +80,40 @@ std::string lap_page_json() {
     return json_of(page);
 }
 
+// The event runs from yesterday to tomorrow: it is a current event whenever the road runs.
+std::string event_start() {
+    return format_rfc3339(std::chrono::system_clock::now() - std::chrono::hours(24));
+}
+std::string event_end() {
+    return format_rfc3339(std::chrono::system_clock::now() + std::chrono::hours(24));
+}
+
 std::string events_json() {
     orsolt::api::ResourcePage<catalog::EventSummary> page;
     catalog::EventSummary event;
     event.id = "event-3";
     event.name = "Spring Test Days";
-    event.starts_at = "2026-04-11T00:00:00Z";
-    event.ends_at = "2026-04-13T00:00:00Z";
+    event.starts_at = event_start();
+    event.ends_at = event_end();
     page.items = {event};
     page.revision = "rev-1";
     return json_of(page);
 }
 
-// The event's details: its timetable holds one entry on its last day.
+// The event's details: its timetable holds one entry, today.
 std::string event_detail_json() {
     catalog::EventDetail detail;
     detail.event.id = "event-3";
     detail.event.name = "Spring Test Days";
-    detail.event.starts_at = "2026-04-11T00:00:00Z";
-    detail.event.ends_at = "2026-04-13T00:00:00Z";
+    detail.event.starts_at = event_start();
+    detail.event.ends_at = event_end();
     catalog::EventScheduleItem item;
     item.id = "item-1";
     item.start_time = "10:00";
     item.end_time = "11:30";
     item.title = "Final session";
-    detail.schedule = {{.date = "2026-04-13", .items = {item}}};
+    detail.schedule = {
+        {.date = format_rfc3339(std::chrono::system_clock::now()).substr(0, 10), .items = {item}}};
     return json_of(detail);
 }
 
