@@ -260,6 +260,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
         .host = std::move(host),
         .analysis = analysis.service,
         .redraws = std::move(redraws),
+        .library_gate = feature_links.library_gate,
     });
     app.global_mut<ApplicationBridge>().capture = capture_runtime;
     install_capture_executor(*app.global_mut<ApplicationBridge>().capture);
@@ -287,6 +288,9 @@ void stop_application_bridge(kui::App& app) {
         stop_publishing_outings(app);
         if (bridge.redraws) {
             bridge.redraws->close();
+        }
+        if (bridge.library_gate) {
+            bridge.library_gate->close();
         }
         bridge.host.reset();
         if (bridge.commits) {

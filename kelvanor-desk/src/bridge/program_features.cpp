@@ -96,7 +96,8 @@ std::expected<void, std::string> register_program_features(
                                                .analysis = runtime.service,
                                                .history = links.history,
                                                .usages = links.script_usages,
-                                               .lane = links.lane}));
+                                               .lane = links.lane,
+                                               .library_gate = links.library_gate}));
     }
     auto submitter = std::make_shared<application::AnalysisServiceSubmitter>(runtime.service);
     worker_handlers.push_back(std::make_shared<application::TelemetryQueryFeature>(

@@ -159,10 +159,11 @@ kui::AnyElement ViewSettings::render(kui::Window& window, kui::Context<ViewSetti
                                                           .p(kui::px(content_padding_px * unit))
                                                           .child(content_->editor))
                                       : kui::into_any(kui::div());
-    std::optional<kui::AnyElement> preview;
+    std::optional<SettingsPreview> preview;
     if (content_ && content_->preview)
-        preview = content_->preview(window, cx.app());
-    auto body = render_view_settings_body(geometry, unit, std::move(editor), body_bounds_,
+        preview = SettingsPreview{.view = content_->preview(window, cx.app()),
+                                  .pointer = content_->preview_pointer};
+    auto body = render_view_settings_body(geometry, unit, std::move(editor), scroll_, body_bounds_,
                                           std::move(preview));
     body.on_mouse_move([weak = cx.weak_entity(), viewport, unit, placed = body_bounds_](
                            const kui::MouseMoveEvent& event, kui::Window& w, kui::App& app) {

@@ -155,9 +155,22 @@ TEST(LapDetailsTable, AnInOrOutLapsLabelTellsItIsAPartialLap) {
     EXPECT_TRUE(shown());
 }
 
+// The arrows drawn in the header: the sorted column's alone, pointing the sort's way.
+std::vector<std::string> sort_arrows(PanelWindow& w) {
+    w.test_app.draw(w.handle);
+    std::vector<std::string> arrows;
+    for (const kui::SvgPrimitive* icon : w.window.scene().all<kui::SvgPrimitive>())
+        if (icon->path.view() == "icons/arrow-down.svg" ||
+            icon->path.view() == "icons/arrow-up.svg")
+            arrows.emplace_back(icon->path.view());
+    return arrows;
+}
+
 TEST(LapDetailsTable, SortHeadersChangeTheSavedSortAndRowsFollowIt) {
     DetailsFixture f;
+    EXPECT_TRUE(sort_arrows(f.w).empty());
     f.w.click(*f.w.node(kui::AccessRole::button, "lap-details-sort-time"));
+    EXPECT_EQ(sort_arrows(f.w), std::vector<std::string>{"icons/arrow-down.svg"});
     auto sort = lap_details_preferences(f.w.app).sort;
     ASSERT_TRUE(sort);
     EXPECT_TRUE(sort_column_of(*sort) == SortColumn{.kind = SortColumnKind::time});
@@ -175,8 +188,10 @@ TEST(LapDetailsTable, SortHeadersChangeTheSavedSortAndRowsFollowIt) {
 
     f.w.click(*f.w.node(kui::AccessRole::button, "lap-details-sort-time"));
     EXPECT_EQ(lap_details_preferences(f.w.app).sort->direction, SavedSortDirection::ascending);
+    EXPECT_EQ(sort_arrows(f.w), std::vector<std::string>{"icons/arrow-up.svg"});
     f.w.click(*f.w.node(kui::AccessRole::button, "lap-details-sort-time"));
     EXPECT_FALSE(lap_details_preferences(f.w.app).sort);
+    EXPECT_TRUE(sort_arrows(f.w).empty());
 }
 
 TEST(LapDetailsTable, AGroupRowFoldsItsLapsAndARowClickTogglesTheSelection) {
@@ -200,6 +215,59 @@ TEST(LapDetailsTable, AGroupRowFoldsItsLapsAndARowClickTogglesTheSelection) {
     ASSERT_NE(f.w.node(kui::AccessRole::button, group_label), nullptr);
     f.w.click(*f.w.node(kui::AccessRole::button, group_label));
     EXPECT_NE(f.row(first), nullptr);
+}
+
+// Every loaded outing has its group, an outing left out of the views too; an outing whose file
+// came from the cloud carries the cloud mark on its group row, as on its header.
+TEST(LapDetailsTable, EveryLoadedOutingHasItsGroupAndACloudOutingsGroupIsMarked) {
+    PanelWindow w{{1200, 900}};
+    const auto outing = prepared(w).add(circuit_outing({60, 58, 61}), "circuit");
+    w.app.update(outing, [](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+        state.enabled = false;
+        state.cloud_outing = true;
+        cx.notify();
+    });
+    const auto marks = [&] {
+        w.test_app.draw(w.handle);
+        std::size_t count = 0;
+        for (const kui::SvgPrimitive* icon : w.window.scene().all<kui::SvgPrimitive>())
+            count += icon->path.view() == "icons/figma-cloud.svg" ? 1 : 0;
+        return count;
+    };
+    const std::size_t panel_marks = marks();
+    w.click(*w.node(kui::AccessRole::button, "Lap details"));
+    const std::string group_label = "Lap details group " + w.app.read(outing).name;
+    EXPECT_NE(w.node(kui::AccessRole::button, group_label), nullptr);
+    const kui::EntityId first = w.app.read(outing).laps[1].id();
+    EXPECT_NE(w.node(kui::AccessRole::list_item, "lap details " + std::to_string(first)), nullptr);
+    EXPECT_EQ(marks(), panel_marks + 1) << "the group row carries the outing's mark";
+}
+
+// A selected lap's colour cell chooses among the lap colours.
+TEST(LapDetailsTable, ASelectedLapsColourCellChoosesItsColour) {
+    DetailsFixture f;
+    const kui::EntityId first = f.w.app.read(f.outing).laps[1].id();
+    const auto colour_button = [&]() -> std::optional<kui::Window::AccessNode> {
+        f.w.test_app.draw(f.w.handle);
+        const auto* row = f.row(first);
+        if (!row)
+            return std::nullopt;
+        const float middle = row->bounds.origin.y + row->bounds.size.height / 2;
+        for (const auto& node : f.w.window.access_nodes())
+            if (node.info.label.view() == "Choose color" && node.bounds.origin.y <= middle &&
+                middle <= node.bounds.origin.y + node.bounds.size.height)
+                return node;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(colour_button()) << "a lap not selected shows its swatch";
+    f.click_lap_cell(first);
+    ASSERT_TRUE(f.w.selection().contains(first));
+    ASSERT_TRUE(colour_button());
+    f.w.click(*colour_button());
+    const auto* third = f.w.node(kui::AccessRole::button, "Color 3");
+    ASSERT_NE(third, nullptr);
+    f.w.click(*third);
+    EXPECT_EQ(f.w.selection().find(first)->color_index, 2U);
 }
 
 TEST(LapDetailsTable, ASectorCellSelectsItsLapZoomsToTheSectorAndClosesTheTable) {
@@ -433,10 +501,16 @@ TEST(LapDetailsSettings, AnAddedMetricWithItsChannelAndAggregationBecomesAColumn
     EXPECT_GE(in_global_units.size(), f.times.size());
 
     // The display unit offers the channel's units; the column follows the chosen one.
+    const auto header = [&] {
+        return build_lap_details_model(f.w.app, f.w.state(), lap_details_preferences(f.w.app))
+            .metric_labels.at(1);
+    };
+    EXPECT_EQ(header(), "Speed Min (km/h)") << "the header says what the values are in";
     f.click_text("Use global");
     f.click_text("mph");
     EXPECT_TRUE(lap_details_preferences(f.w.app).metrics[1].channel.display_unit_override);
     EXPECT_NE(shown_values(), in_global_units);
+    EXPECT_EQ(header(), "Speed Min (mph)");
 }
 
 TEST(LapDetailsSettings, AddingSelectsTheNewMetricAndRemovingTheSelectedOneSelectsTheOneBefore) {

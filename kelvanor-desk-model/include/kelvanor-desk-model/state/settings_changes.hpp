@@ -109,6 +109,8 @@ class VehicleGeometryFeature final : public application::FeatureHandler {
                               application::Json arguments) const override;
     application::ChangeOutcome prepare_commit(const application::PublishedSnapshot& snapshot,
                                               application::MutationRequest request) const override;
+    application::ChangeOutcome mutate(const application::PublishedSnapshot& snapshot,
+                                      application::MutationRequest request) const override;
     application::ChangeOutcome recover(const application::PublishedSnapshot& snapshot,
                                        application::RecoveryRecord record) const override;
 };

@@ -17,6 +17,7 @@
 #include "kelvanor-application/features/cloud_session.hpp"
 #include "kelvanor-application/publication/latest_revision.hpp"
 #include "kelvanor-application/registry/operation_registry.hpp"
+#include "kelvanor-application/scripts/library_job_gate.hpp"
 #include "kelvanor-application/scripts/script_usages.hpp"
 #include "kelvanor-application/service/mutation_lane.hpp"
 #include "kelvanor-application/telemetry_sources/telemetry_sources.hpp"
@@ -62,6 +63,9 @@ struct ProgramFeatureLinks {
     application::SharedLatestRevision scripts_window_latest{};
     // The index of the library scripts the open workspace uses, which its publication walks.
     std::shared_ptr<application::ScriptUsageCell> script_usages{};
+    // The script library's job permit, closed when the bridge stops.
+    std::shared_ptr<application::LibraryJobGate> library_gate =
+        std::make_shared<application::LibraryJobGate>();
 };
 
 // Registers the analysis, scripts, telemetry, imports, track library, workspace, pages, context

@@ -144,11 +144,6 @@ std::expected<TrackRecoverySide, application::ApplicationError> track_recovery_s
     const telemetry::Track* track, SelectionPlan selection, std::optional<TrackSource> origin,
     std::uint8_t flag);
 
-// The workspace revision a context change is made against, checked for the limits such changes
-// support.
-std::expected<std::uint64_t, application::ApplicationError> read_workspace_context_revision(
-    const application::PublishedSnapshot& snapshot);
-
 // The staged change the mutation pipeline hands to the UI side: the two recovery directions,
 // the byte limit and the command itself.
 application::StagedChange staged_track_command(std::shared_ptr<const PreparedTrackCommand> command,

@@ -5,6 +5,7 @@
 // (and keeps it under "view-settings-split"), and tells the target that its settings closed.
 
 #include "kelvanor-desk/telemetry/settings_target.hpp"
+#include "kelvanor-desk/telemetry/view_settings_body.hpp"
 #include "kelvanor-desk/telemetry/view_settings_split.hpp"
 
 #include "ui-framework/context.hpp"
@@ -32,6 +33,7 @@ struct ViewSettingsContent {
     kui::AnyView editor;
     std::function<kui::AnyElement(kui::Window&, kui::App&)> preview;
     std::function<void(kui::Window&, kui::App&)> commit;
+    PreviewPointer preview_pointer = PreviewPointer::blocked;
 };
 
 class ViewSettings {
@@ -72,6 +74,7 @@ class ViewSettings {
     SettingsTarget target_;
     ViewSettingsArguments arguments_;
     float aspect_ratio_ = default_settings_aspect_ratio;
+    kui::ScrollHandle scroll_;
     bool closing_ = false;
     SplitSizes split_sizes_;
     bool split_dragged_ = false;
