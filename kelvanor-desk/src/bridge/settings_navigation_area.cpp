@@ -77,7 +77,10 @@ sn::View navigation_view(kui::App& app) {
             publication.kit_dialog = open->kit_dialog;
             publication.dialog_id = application::Uuid::random_v4();
         }
-        view.dialog = publication.dialog_id;
+        // The dialog as the windows area names it, so both areas speak of one Settings dialog;
+        // a fresh identity of this opening without the window catalog.
+        view.dialog = top_dialog_identity(app, publication.window, open->kit_dialog)
+                          .value_or(publication.dialog_id);
         view.tab = tab_of(open->tab);
         if (const auto page = settings_target_page(*window, app)) {
             view.page = page->read(app).id;
@@ -86,10 +89,13 @@ sn::View navigation_view(kui::App& app) {
                 shown && shown->prepared_events && shown->prepared_events->page == page->id();
         }
     }
-    // Any dialog but the Settings dialog itself keeps the assistant from navigating.
-    view.blocked_by_other_modal = std::any_of(
-        dialogs.begin(), dialogs.end(),
-        [&](const orsolt::ui::ActiveDialog& d) { return !open || d.id != open->kit_dialog; });
+    // Any dialog but the Settings dialog itself, or a sheet over it, keeps the assistant from
+    // navigating.
+    view.blocked_by_other_modal =
+        orsolt::ui::Root::read(*window, app).sheet_open() ||
+        std::any_of(dialogs.begin(), dialogs.end(), [&](const orsolt::ui::ActiveDialog& d) {
+            return !open || d.id != open->kit_dialog;
+        });
     return view;
 }
 

@@ -5,6 +5,7 @@
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/settings_navigation_feature.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "kelvanor-desk/events/page_events.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -202,6 +203,32 @@ TEST(SettingsNavigationCommit, AnotherDialogBlocksAndAClosedDialogIsPublished) {
     const auto done = w.run(feature, "open", {{"tab", "general"}});
     EXPECT_EQ(done.message(), "Finish the other open dialog before navigating Settings.");
     EXPECT_FALSE(open_tab(w));
+}
+
+// The Settings dialog is published under the identity the windows area gives the main window's
+// top dialog; a sheet opened over it keeps the assistant from navigating.
+TEST(SettingsNavigationCommit, TheDialogIsNamedAsTheWindowsAreaNamesItAndASheetBlocks) {
+    DeskBridgeWindow w;
+    install_settings_window(w.app);
+    install_windows_catalog(w.app, w.handle);  // as the program's start does
+    kui::Window& window = w.test_app.window(w.handle);
+    open_settings_window(SettingsTab::general, window, w.app);
+    w.settle();
+    const auto top = orsolt::ui::Root::read(window, w.app).top_dialog_id();
+    ASSERT_TRUE(top);
+    const auto named = top_dialog_identity(w.app, w.handle, *top);
+    ASSERT_TRUE(named);
+    EXPECT_EQ(w.document("settings_navigation")["dialog"], named->to_string());
+    EXPECT_EQ(w.document("settings_navigation")["blocked_by_other_modal"], false);
+
+    orsolt::ui::Root::update(
+        window, w.app,
+        [](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
+            root.open_sheet([](orsolt::ui::Sheet sheet, kui::Window&, kui::App&) { return sheet; },
+                            orsolt::ui::SheetPlacement::Top, win, cx);
+        });
+    w.settle();
+    EXPECT_EQ(w.document("settings_navigation")["blocked_by_other_modal"], true);
 }
 
 }  // namespace
