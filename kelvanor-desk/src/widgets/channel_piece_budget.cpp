@@ -24,8 +24,8 @@ std::vector<std::size_t> channel_piece_budget(std::span<const std::size_t> run_l
         else if (left == 1)
             given = std::min(steps, remaining);
         else
-            given = std::min({steps, std::max<std::size_t>(1, remaining * steps / total),
-                              remaining - left + 1});
+            given = std::min(
+                {steps, std::max<std::size_t>(1, remaining * steps / total), remaining - left + 1});
         pieces[i] = given;
         remaining -= std::min(remaining, given);
         total -= steps;
