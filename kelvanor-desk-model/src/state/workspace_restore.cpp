@@ -216,6 +216,14 @@ void drop_late_arrival(kui::App& app,
 void arrive(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::size_t position,
             std::expected<kui::Entity<LoadedOuting>, std::string> result);
 
+// An outing saved as a cloud resource came from the cloud again: its row says so.
+void mark_cloud_outing(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
+    app.update(outing, [](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+        state.cloud_outing = true;
+        cx.notify();
+    });
+}
+
 // The saved extensions of the outing, appended again before its laps are bound: the saved laps
 // are counted on the extended outing. A file that cannot be appended is skipped with a warning;
 // an outing that changed or closed meanwhile is reported and arrives as it is.
@@ -224,6 +232,9 @@ void deliver(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::si
     auto restore = current_restore(app, weak);
     if (!restore)
         return drop_late_arrival(app, result);
+    if (result &&
+        std::holds_alternative<doc::CloudRef>(restore->outings[position].saved.source.value))
+        mark_cloud_outing(app, *result);
     std::vector<std::filesystem::path> extensions;
     for (const doc::OutingSource& source : restore->outings[position].saved.extended_by)
         if (const auto* local = std::get_if<doc::LocalSource>(&source.value))

@@ -15,6 +15,7 @@ void keep_download_origin(kui::App& app, const kui::Entity<LoadedOuting>& outing
     }
     app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
         state.download = std::move(*written);
+        state.cloud_outing = true;
         cx.notify();
     });
     sync_outing_sources(app);

@@ -209,6 +209,7 @@ class FileAttachment final : public UiPreparation {
                                     .track = current_track_handle(app),
                                     .allow_distant_track = worker.allow_distant_track,
                                     .allow_without_track = worker.allow_without_track,
+                                    .source = command_->source,
                                     .job = import_job_};
         // The watch is raised only once the callback has gone; after a call the answer is in.
         auto watch = std::make_shared<DroppedImportWatch>(read_->worker_gone);

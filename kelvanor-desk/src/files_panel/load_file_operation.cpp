@@ -181,15 +181,18 @@ application::ChangeOutcome prepare_load_file(
         return std::unexpected(ApplicationError::revision_conflict(admitted, *revision));
     if (auto fits = check_attachment_capacity(document); !fits)
         return std::unexpected(fits.error());
+    const application::Uuid source = application::Uuid::random_v4();
     Json summary = Json::object();
     summary["path"] = call.path;
     if (*download)
         summary["download_id"] = (*download)->receipt.download_id.to_string();
+    summary["target"] = source.to_string();
     return application::StagedChange{
         std::move(summary), application::Payload::of(std::make_shared<const LoadFileCommand>(
                                 LoadFileCommand{.path = std::filesystem::path(call.path),
                                                 .download = std::move(*download),
                                                 .worker = worker_import(call),
+                                                .source = source,
                                                 .layout_revision = admitted}))};
 }
 

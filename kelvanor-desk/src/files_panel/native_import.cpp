@@ -117,7 +117,7 @@ application::Task<std::expected<PreparedNativeImport, ApplicationError>> prepare
     auto staging = ImportStaging::create();
     if (!staging)
         co_return std::unexpected(import_failure(staging.error()));
-    const Uuid source = Uuid::random_v4();
+    const Uuid source = request.source.is_nil() ? Uuid::random_v4() : request.source;
     application::JobRequest job{.request = {"__prepare_native_import", "",
                                             import_arguments(request, source, (*staging)->file())},
                                 .sources = {},

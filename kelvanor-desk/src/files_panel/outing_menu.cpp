@@ -3,6 +3,7 @@
 #include "kelvanor-desk-model/state/exported_file_reveal.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
@@ -292,6 +293,29 @@ orsolt::ui::PopupMenu disconnect_entry(orsolt::ui::PopupMenu menu,
         });
 }
 
+// An outing from the cloud is not sent back to it; any other goes up with the current track's
+// file, read as the menu opens, so without a saved current track the entry is disabled.
+orsolt::ui::PopupMenu upload_entry(orsolt::ui::PopupMenu menu,
+                                   const kui::Entity<LoadedOuting>& outing, bool has_file,
+                                   const kui::App& app) {
+    std::optional<std::filesystem::path> track_file;
+    if (const auto* global = app.try_global<GlobalTrack>();
+        global && global->track && global->track->track)
+        track_file = global->track->source_path;
+    const bool enabled =
+        has_file && !app.read(outing).cloud_outing && track_file && cloud_upload_ready(app);
+    menu = std::move(menu).item(outing_menu_upload, false, !enabled,
+                                [weak = outing.downgrade(), track_file = std::move(track_file)](
+                                    const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                                    auto strong = weak.upgrade();
+                                    if (!strong || !track_file)
+                                        return;
+                                    upload_loaded_outing(local_upload_subject(a, *strong),
+                                                         *track_file, w, a);
+                                });
+    return with_last_icon(std::move(menu), "icons/figma-cloud-upload.svg");
+}
+
 }  // namespace
 
 orsolt::ui::PopupMenu with_last_icon(orsolt::ui::PopupMenu menu, const char* icon_path) {
@@ -312,13 +336,7 @@ orsolt::ui::PopupMenu outing_menu(orsolt::ui::PopupMenu menu, kui::Entity<Loaded
                                      export_outing(*strong, w.handle(), a);
                              }),
         "icons/figma-download.svg");
-    menu = with_last_icon(
-        std::move(menu).item(outing_menu_upload, false, !has_file || !cloud_upload_ready(app),
-                             [weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                                 if (auto strong = weak.upgrade())
-                                     upload_loaded_outing(local_upload_subject(a, *strong), w, a);
-                             }),
-        "icons/figma-cloud-upload.svg");
+    menu = upload_entry(std::move(menu), outing, has_file, app);
     menu = with_last_icon(
         std::move(menu).item(outing_menu_configure, false, !has_file,
                              [weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {

@@ -2,20 +2,25 @@
 
 #include <numbers>
 
+#include <fmt/format.h>
+
 #include "files_panel/live_status_text.hpp"
 #include "files_panel/outing_menu.hpp"
 #include "files_panel/panel_controls.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
+#include "kelvanor-desk/components/form_fields/color_picker_field.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/page/animation_steps.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "orsolt-ui/animation/transition.hpp"
+#include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/menu/context_menu.hpp"
+#include "orsolt-ui/menu/dropdown_menu.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
 #include "ui-framework/svg.hpp"
@@ -53,16 +58,30 @@ std::optional<std::uint64_t> outing_color(const kui::App& app, kui::EntityId out
     return std::nullopt;
 }
 
-kui::Div color_swatch(const kui::App& app, kui::EntityId outing, const kit::Theme& theme) {
+// An outing with a colour in the selection chooses it among the lap colours; one without shows
+// a plain swatch. The header's hover rings the chooser's swatch.
+kui::Div color_swatch(kui::EntityId outing, bool header_hovered, const kit::Theme& theme,
+                      kui::Window& window, kui::App& app) {
     const auto color = outing_color(app, outing);
     auto swatch = kui::div();
-    swatch.id("outing-color")
-        .flex_none()
-        .w(kui::rems(swatch_rems))
-        .h(kui::rems(swatch_rems))
-        .rounded(kui::rems(2.f / 14))
-        .bg(color && *color < lap_color_count() ? lap_color(*color)
-                                                : theme.colors.values[kit::theme_entry::border]);
+    swatch.id("outing-color").flex_none();
+    if (!color) {
+        swatch.w(kui::rems(swatch_rems))
+            .h(kui::rems(swatch_rems))
+            .rounded(kui::rems(2.f / 14))
+            .bg(theme.colors.values[kit::theme_entry::border]);
+        return swatch;
+    }
+    auto choose = [outing](std::size_t position, kui::Window&, kui::App& a) {
+        a.update(a.global<SelectedLapsEntity>().entity,
+                 [&](SelectedLaps& laps, SelectionContext& cx) {
+                     set_outing_color(laps, cx, outing, position);
+                 });
+        a.refresh_windows();
+    };
+    swatch.child(color_picker_field(lap_color_choices(static_cast<std::size_t>(*color), choose),
+                                    fmt::format("outing-color-picker-{}", outing), true, window,
+                                    app, header_hovered));
     return swatch;
 }
 
@@ -88,10 +107,10 @@ kui::AnyElement accordion_chevron(const LoadedOuting& state, const kit::Theme& t
     }
     const float from = state.expanded ? closed_degrees : open_degrees;
     const float to = state.expanded ? open_degrees : closed_degrees;
-    return kui::into_any(
-        kui::with_animation(std::move(chevron), kui::ElementId("file-chevron", state.animation_key),
-                            kui::Animation(outing_toggle_duration).with_easing(ease_in_out_cubic),
-                            chevron_rotation_step(from, to)));
+    return kui::into_any(kui::with_animation(
+        std::move(chevron), kui::ElementId("file-chevron", state.animation_key),
+        kui::Animation(outing_toggle_duration).with_easing(orsolt::ui::ease_in_out_cubic),
+        chevron_rotation_step(from, to)));
 }
 
 kui::Div accordion_toggle(const kui::Entity<LoadedOuting>& outing, const LoadedOuting& state,
@@ -118,8 +137,35 @@ kui::Div accordion_toggle(const kui::Entity<LoadedOuting>& outing, const LoadedO
     return toggle;
 }
 
+// Marks an outing whose file came from the cloud, in the colour of a highlighted follow button.
+kit::Icon cloud_mark(const kit::Theme& theme) {
+    return kit::Icon(kui::SharedString("icons/figma-cloud.svg"))
+        .with_color(theme.colors.values[kit::theme_entry::primary]);
+}
+
+// The ellipsis button that opens the outing's menu, as a right-click on the header does.
+kui::AnyElement menu_button(const kui::Entity<LoadedOuting>& outing,
+                            kui::WeakEntity<FilesPanel> panel, kui::Window& window, kui::App& app) {
+    auto button = kit::Button("dropdown")
+                      .icon(kui::SharedString("icons/figma-ellipsis.svg"))
+                      .tooltip("Outing actions")
+                      .accessible_label("Outing actions")
+                      .variant({design::ButtonKind::transparent_icon, {}})
+                      .style(kui::StyleRefinement()
+                                 .w(kui::rems(toggle_rems))
+                                 .h(kui::rems(toggle_rems))
+                                 .flex_none());
+    return kui::into_any(
+        std::move(button)
+            .dropdown_menu(kui::Corner::top_right,
+                           [outing, panel](kit::PopupMenu menu, kui::Window& w, kui::App& a) {
+                               return outing_menu(std::move(menu), outing, panel, w, a);
+                           })
+            .render(window, app));
+}
+
 kui::Div outing_header(const kui::Entity<LoadedOuting>& outing, const LoadedOuting& state,
-                       kui::App& app) {
+                       kui::WeakEntity<FilesPanel> panel, kui::Window& window, kui::App& app) {
     const kit::Theme& theme = kit::Theme::global(app);
     const std::string name = state.name.empty() ? std::string(outing_no_name) : state.name;
     auto header = kui::div();
@@ -130,7 +176,16 @@ kui::Div outing_header(const kui::Entity<LoadedOuting>& outing, const LoadedOuti
         .items_center()
         .gap(kui::rems(6.f / 14))
         .px(kui::rems(6.f / 14))
-        .h(kui::rems(header_rems));
+        .h(kui::rems(header_rems))
+        .on_hover([weak = outing.downgrade()](bool inside, kui::Window&, kui::App& a) {
+            // Redrawn only when the value changes.
+            (void)a.update(weak, [&](LoadedOuting& s, kui::Context<LoadedOuting>& cx) {
+                if (s.header_hovered != inside) {
+                    s.header_hovered = inside;
+                    cx.notify();
+                }
+            });
+        });
     auto weak = outing.downgrade();
     header.child(controls::check_box(
         "is-enabled", "Enabled: " + name, state.enabled,
@@ -157,7 +212,10 @@ kui::Div outing_header(const kui::Entity<LoadedOuting>& outing, const LoadedOuti
         .text_color(theme.colors.values[kit::theme_entry::muted_text])
         .child(kui::text(std::to_string(state.laps.size())));
     header.child(std::move(count));
-    header.child(color_swatch(app, outing.id(), theme));
+    header.child(color_swatch(outing.id(), state.header_hovered, theme, window, app));
+    if (state.cloud_outing)
+        header.child(cloud_mark(theme));
+    header.child(menu_button(outing, std::move(panel), window, app));
     header.child(accordion_toggle(outing, state, theme, app));
     return header;
 }
@@ -271,7 +329,7 @@ kui::AnyElement outing_content(const kui::Entity<LoadedOuting>& outing, const Lo
     kit::Transition toggle = kit::transition_height(
         kit::transition_opacity(kit::transition_new(outing_toggle_duration), from, to), full * from,
         full * to);
-    toggle.easing = std::make_shared<const kui::Easing>(ease_in_out_cubic);
+    toggle.easing = std::make_shared<const kui::Easing>(orsolt::ui::ease_in_out_cubic);
     return kui::into_any(kit::with_transition(
         std::move(content), kui::ElementId("file-content-animation", state.animation_key),
         std::move(toggle)));
@@ -331,8 +389,9 @@ kui::AnyElement render_outing_row(const kui::Entity<LoadedOuting>& outing, const
             });
         });
     row.child(
-        orsolt::ui::ContextMenu::make(kui::SharedString("outing-menu-" + std::to_string(id)),
-                                      kui::into_any(outing_header(outing, state, app)))
+        orsolt::ui::ContextMenu::make(
+            kui::SharedString("outing-menu-" + std::to_string(id)),
+            kui::into_any(outing_header(outing, state, panel_entity, window, app)))
             .menu([outing, panel_entity](orsolt::ui::PopupMenu menu, kui::Window& w, kui::App& a) {
                 return outing_menu(std::move(menu), outing, panel_entity, w, a);
             })

@@ -12,6 +12,8 @@
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
+#include "kelvanor-desk/components/form_fields/color_picker_field.hpp"
 #include "kelvanor-desk/components/lap_markers/lap_markers.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
@@ -45,10 +47,12 @@ constexpr float frozen_px = colour_column_px + lap_column_px + reference_column_
 constexpr float row_px = 28;
 constexpr float group_row_px = 32;
 constexpr float optimal_gap_px = 12;
-constexpr float cell_padding_px = 8;
-constexpr float min_column_px = 56;
-// The line on a value cell's right: it takes its width from the cell's inside.
-constexpr float divider_px = 1;
+// The fixed columns' headers are padded less than the scrolling ones.
+constexpr float fixed_header_padding_px = 4;
+
+float geometry_px(const char* token) {
+    return design::design_geometry(token) * design::design_px_per_rem;
+}
 
 kui::AbsoluteLength dp(float px) {
     return kui::rems(px / design::design_px_per_rem);
@@ -70,7 +74,8 @@ void update(const Weak& weak, kui::App& app, const std::function<void(LapDetails
 }
 
 // Scrolling column widths in window pixels: the widest of the header label and every value, with
-// the cell's padding and divider, so that no value is broken over two lines.
+// the cell's padding and divider, so that no value is broken over two lines. A label keeps room
+// for the sort arrow whether or not its column is sorted.
 std::vector<float> measure_columns(const LapDetailsModel& model, kui::Window& window,
                                    kui::App& app) {
     const LapDetailsTextMetrics text = lap_details_text_metrics(window);
@@ -78,9 +83,12 @@ std::vector<float> measure_columns(const LapDetailsModel& model, kui::Window& wi
     for (const auto& sector : model.sectors)
         labels.push_back(sector.label);
     labels.insert(labels.end(), model.metric_labels.begin(), model.metric_labels.end());
+    const float padding =
+        window_px(2 * geometry_px("table_padding_x") + geometry_px("table_divider_width"), window);
+    const float glyph = window_px(geometry_px("sort_glyph") + geometry_px("sort_gap"), window);
     std::vector<float> widths;
     for (std::size_t c = 0; c < labels.size(); ++c) {
-        float width = measure_text_width(app, labels[c], text.label_font, text.label_size);
+        float width = measure_text_width(app, labels[c], text.label_font, text.label_size) + glyph;
         for (const auto& group : model.groups)
             for (const auto& row : group.rows) {
                 const bool sector = c < model.sectors.size();
@@ -90,8 +98,7 @@ std::vector<float> measure_columns(const LapDetailsModel& model, kui::Window& wi
                     width = std::max(width, measure_text_width(app, values[index].text,
                                                                text.number_font, text.number_size));
             }
-        widths.push_back(std::max(width + window_px(2 * cell_padding_px + divider_px, window),
-                                  window_px(min_column_px, window)));
+        widths.push_back(width + padding);
     }
     return widths;
 }
@@ -111,29 +118,53 @@ kui::Div number_text(const std::string& text, kui::Hsla color, int weight = 400)
     return cell;
 }
 
+// A header cell: its label and, on the sorted column only, the arrow of the sort's direction.
+// The scrolling columns' cells are padded and divided as the values under them.
 kui::Div sort_header(std::string id, std::string label, float width_px, SortColumn column,
                      const std::optional<SavedDetailSort>& sort, kui::App& app) {
-    if (sort && sort_column_of(*sort) == column)
-        label += sort->direction == SavedSortDirection::descending ? " \u25BC" : " \u25B2";
+    const bool scrolling =
+        column.kind == SortColumnKind::sector || column.kind == SortColumnKind::metric;
+    auto text = kui::div();
+    design::apply_type_spec(std::move(text), design::TypeRole::L1);
+    text.font_weight(500)
+        .whitespace_nowrap()
+        .text_color(theme_color(app, kit::theme_entry::foreground))
+        .child(kui::text(kui::SharedString(std::move(label))));
+    auto content = kui::div();
+    content.flex().flex_row().items_center().min_w(kui::px(0)).gap(dp(geometry_px("sort_gap")));
+    content.child(std::move(text));
+    if (sort && sort_column_of(*sort) == column) {
+        auto arrow = kui::svg();
+        arrow
+            .path(sort->direction == SavedSortDirection::descending ? "icons/arrow-down.svg"
+                                                                    : "icons/arrow-up.svg")
+            .size(dp(geometry_px("sort_glyph")))
+            .flex_none()
+            .text_color(theme_color(app, kit::theme_entry::foreground));
+        content.child(std::move(arrow));
+    }
     auto cell = kui::div();
-    design::apply_type_spec(std::move(cell), design::TypeRole::L2);
     cell.id(kui::ElementId(kui::SharedString(id)))
         .flex()
         .flex_none()
         .items_center()
         .h_full()
         .w(kui::px(width_px))
-        .px(dp(4))
+        .min_w(kui::px(width_px))
+        .px(dp(scrolling ? geometry_px("table_padding_x") : fixed_header_padding_px))
         .overflow_hidden()
         .cursor_pointer()
-        .text_color(theme_color(app, kit::theme_entry::muted_text))
+        .hover([](kui::StyleRefinement s) { return s.bg(design::design_color("hover")); })
         .role(kui::AccessRole::button)
         .aria_label(kui::SharedString(id))
         .on_click([column](const kui::ClickEvent&, kui::Window&, kui::App& a) {
             toggle_lap_details_sort(a, column);
             a.refresh_windows();
         })
-        .child(kui::text(kui::SharedString(label)));
+        .child(std::move(content));
+    if (scrolling)
+        cell.border_r(dp(geometry_px("table_divider_width")))
+            .border_color(design::design_color("table_divider"));
     return cell;
 }
 
@@ -235,6 +266,15 @@ kui::Div group_row(const Frame& f, const LapDetailsGroup& group) {
         .child(std::move(chevron))
         .child(std::move(name))
         .child(std::move(count));
+    // The outing's header carries the same mark: its file came from the cloud.
+    if (group.outing_flag != 0) {
+        auto mark = kui::svg();
+        mark.path("icons/figma-cloud.svg")
+            .size(dp(12))
+            .flex_none()
+            .text_color(theme_color(f.app, kit::theme_entry::primary));
+        row.child(std::move(mark));
+    }
     return row;
 }
 
@@ -264,14 +304,46 @@ kui::Div lap_label_cell(const LapDetailsRow& row, kui::Hsla label_color, kui::Wi
     return lap;
 }
 
+// A selected lap's colour opens the chooser of the lap colours; a lap not selected has none, so
+// its swatch shows the border colour and chooses nothing.
+kui::AnyElement lap_color_cell(const LapTableEntry& entry, const RowFacts& facts,
+                               kui::Window& window, kui::App& app) {
+    const auto& selection = app.global<SelectedLapsEntity>().entity;
+    const SelectedLapEntry* selected = app.read(selection).find(entry.key());
+    if (!facts.selected || selected == nullptr)
+        return ColorButton{.color = theme_color(app, kit::theme_entry::border),
+                           .highlighted = facts.highlighted}
+            .render();
+    const kui::EntityId lap = entry.key();
+    auto choose = [lap](std::size_t position, kui::Window&, kui::App& a) {
+        a.update(a.global<SelectedLapsEntity>().entity,
+                 [&](SelectedLaps& laps, SelectionContext& cx) {
+                     if (const SelectedLapEntry* held = laps.find(lap))
+                         set_presentation(laps, cx, lap, position, held->time_offset_seconds,
+                                          held->distance_offset_meters);
+                 });
+        a.refresh_windows();
+    };
+    return color_picker_field(
+        lap_color_choices(static_cast<std::size_t>(selected->color_index), std::move(choose)),
+        fmt::format("lap-details-color-picker-{}", lap), true, window, app, facts.highlighted);
+}
+
 kui::Div frozen_cells(const Frame& f, const LapDetailsRow& row, const RowFacts& facts) {
     const LapTableEntry& entry = f.model.entries.at(row.key);
     auto part = frozen_part(window_px(frozen_px, f.window));
     auto colour = kui::div();
-    colour.id(kui::ElementId("lap-details-color", row.key)).w(dp(colour_column_px)).flex_none();
+    colour.id(kui::ElementId("lap-details-color", row.key))
+        .w(dp(colour_column_px))
+        .flex_none()
+        .flex()
+        .items_center()
+        .justify_center()
+        .child(lap_color_cell(entry, facts, f.window, f.app));
+    // A selected lap's chooser takes its own clicks; the row's selection toggle never sees them.
     if (facts.selected)
-        colour.child(kui::div().m(dp(6)).size(dp(8)).rounded(dp(4)).bg(
-            theme_color(f.app, kit::theme_entry::foreground)));
+        colour.on_click(
+            [](const kui::ClickEvent&, kui::Window& w, kui::App&) { w.stop_propagation(); });
     const kui::Hsla label_color = theme_color(
         f.app, facts.highlighted ? kit::theme_entry::foreground : kit::theme_entry::muted_text);
     auto lap = lap_label_cell(row, label_color, f.window, f.app);
@@ -339,8 +411,8 @@ kui::Div value_cells(const Frame& f, const LapDetailsRow& row, const RowFacts& f
             .flex_none()
             .items_center()
             .justify_end()
-            .px(dp(cell_padding_px))
-            .border_r(dp(divider_px))
+            .px(dp(geometry_px("table_padding_x")))
+            .border_r(dp(geometry_px("table_divider_width")))
             .border_color(design::design_color("table_divider"));
         // The sector jump closes the table it was clicked in; the settings' copy has none.
         if (i < sectors && i < row.sector_values.size() && row.sector_values[i].value &&
@@ -552,6 +624,18 @@ kui::Entity<LapDetailsTable> make_lap_details_table(kui::WeakEntity<FilesPanel> 
             registry->entity, [refresh_scripts](const auto&, kui::App& a) { refresh_scripts(a); });
         app.update(table, [&](LapDetailsTable& t, kui::Context<LapDetailsTable>&) {
             t.library_changes = std::move(changes);
+        });
+    }
+    if (const auto* store = app.try_global<ScriptSettingsEntity>()) {
+        auto changes =
+            app.observe(store->entity, [weak = table.downgrade()](const auto&, kui::App& a) {
+                if (!LapDetailsScriptValues::has_script_metric(lap_details_preferences(a).metrics))
+                    return;
+                (void)a.update(
+                    weak, [](LapDetailsTable&, kui::Context<LapDetailsTable>& cx) { cx.notify(); });
+            });
+        app.update(table, [&](LapDetailsTable& t, kui::Context<LapDetailsTable>&) {
+            t.script_settings_changes = std::move(changes);
         });
     }
     return table;

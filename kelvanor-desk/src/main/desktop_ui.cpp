@@ -78,7 +78,14 @@ void start_orsolt_cloud(kui::App& app, kui::WindowHandle main_window) {
             return;
         // A track definition is a track file, which this road does not open.
         if (ready.kind != telemetry::ManagedResourceKind::TrackDefinition) {
-            load_telemetry_file(a, ready.path);
+            // The outing came from the cloud: its row marks it and it is not uploaded again.
+            load_telemetry_file(a, ready.path, [&a](const LoadFileResult& loaded) {
+                if (loaded)
+                    a.update(*loaded, [](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+                        state.cloud_outing = true;
+                        cx.notify();
+                    });
+            });
         }
     });
     // The signed-in user's downloads are known once the session has connected: the outings a

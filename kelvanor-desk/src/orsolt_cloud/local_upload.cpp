@@ -45,9 +45,12 @@ bool cloud_upload_ready(const kui::App& app) {
     return cloud && cloud->read(app).upload_ready();
 }
 
-void upload_loaded_outing(LocalUploadSubject subject, kui::Window& window, kui::App& app) {
+void upload_loaded_outing(LocalUploadSubject subject, std::filesystem::path track_file,
+                          kui::Window& window, kui::App& app) {
     with_cloud(app, [&](OrsoltCloud& cloud, kui::Context<OrsoltCloud>& cx) {
-        cloud.confirm_outing_upload(std::move(subject), window, cx);
+        cloud.confirm_outing_upload(
+            OutingUploadRequest{.subject = std::move(subject), .track_file = std::move(track_file)},
+            window, cx);
     });
 }
 
@@ -143,6 +146,13 @@ void OrsoltCloud::update_operation_notification(std::uint64_t id,
 void OrsoltCloud::finish_local_export(std::uint64_t id, CancelFlag cancel, FilesUpload upload,
                                       std::expected<std::filesystem::path, std::string> file,
                                       kui::Context<OrsoltCloud>& cx) {
+    // The upload ended while its file was written (its session expired): its card keeps that
+    // outcome, and a file written goes unsent.
+    if (!operation_running(id)) {
+        if (file)
+            remove_unaccepted_upload_file(*file);
+        return;
+    }
     if (!file) {
         const bool cancelled = cancel->load();
         const std::string label = operation_label(id, "Orsolt Cloud");
@@ -158,10 +168,13 @@ void OrsoltCloud::finish_local_export(std::uint64_t id, CancelFlag cancel, Files
         return;
     }
     // A cancel asked for meanwhile is the runtime's to honour: it ends the upload as cancelled.
-    // The files that go with the data (the track of a lap) stay as they were asked for.
+    // The files that go with the data (the track of a lap or an outing) stay as asked for.
     std::vector<std::filesystem::path> further_files;
     if (auto* asked = std::get_if<FileUploadRequest>(&upload.request))
         further_files = std::move(asked->further_files);
+    else if (auto* outing = std::get_if<OutingUploadRequest>(&upload.request);
+             outing && outing->track_file)
+        further_files.push_back(std::move(*outing->track_file));
     upload.request = FileUploadRequest{.data_file = *file,
                                        .further_files = std::move(further_files),
                                        .video_choice = std::nullopt,

@@ -54,7 +54,7 @@ void OrsoltCloud::open_team_confirmation(TeamUploadRequest request, bool is_lap,
     open_team_upload_dialog(std::move(data), window, cx.app());
 }
 
-void OrsoltCloud::confirm_outing_upload(LocalUploadSubject outing, kui::Window& window,
+void OrsoltCloud::confirm_outing_upload(OutingUploadRequest outing, kui::Window& window,
                                         kui::Context<OrsoltCloud>& cx) {
     if (!upload_ready())
         return;
@@ -63,12 +63,12 @@ void OrsoltCloud::confirm_outing_upload(LocalUploadSubject outing, kui::Window& 
         return;
     notification_window = window.handle();
     // No one-team shortcut: the outing upload always asks.
-    FilesUploadDialogData data{.view = create_outing_upload_view(*dialog_data, window, cx.app()),
-                               .request = std::make_shared<const FilesUploadRequest>(
-                                   OutingUploadRequest{std::move(outing)}),
-                               .cloud = cx.weak_entity(),
-                               .title = "Upload Outing to Cloud",
-                               .element_id = "upload-outing-to-cloud-confirm"};
+    FilesUploadDialogData data{
+        .view = create_outing_upload_view(*dialog_data, window, cx.app()),
+        .request = std::make_shared<const FilesUploadRequest>(std::move(outing)),
+        .cloud = cx.weak_entity(),
+        .title = "Upload Outing to Cloud",
+        .element_id = "upload-outing-to-cloud-confirm"};
     load_upload_choices(data.view, host, window, cx.app());
     open_files_upload_dialog(std::move(data), window, cx.app());
 }

@@ -210,6 +210,7 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
             view = widgets::StintView::create(app, *stint);
             // An edit in the stint's settings is the widget's own saved form.
             app.update(*view, [weak = cx.weak_entity()](widgets::StintView& v, auto&) {
+                v.set_page_of(page_finder(weak));
                 v.set_on_saved_change([weak](const auto& changed, kui::App& a) {
                     (void)a.update(weak, [&](TelemetryWidget& w, auto& wcx) {
                         w.saved.value = changed;

@@ -2,9 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/icon/spinner.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
 
@@ -14,6 +15,8 @@ namespace {
 namespace kit = orsolt::ui;
 namespace design = orsolt::ui::design;
 namespace ts = telemetry::scripting;
+
+constexpr float diagnostics_max_height_rems = 10.f;
 
 kui::Div line(std::string text, const char* color) {
     auto out = kui::div();
@@ -56,9 +59,15 @@ std::string problem_counts(const ts::ScriptValidation& report) {
     return fmt::format("{}", fmt::join(parts, ", "));
 }
 
-kui::AnyElement validation_summary(const ValidationShown& shown, kui::ClickHandler toggle) {
-    if (shown.validating)
-        return kui::into_any(line("Validating\u2026", "support"));
+kui::AnyElement validation_summary(const ValidationShown& shown, kui::ClickHandler toggle,
+                                   kui::Window& window, kui::App& app) {
+    if (shown.validating) {
+        auto row = kui::div();
+        row.flex().flex_row().items_center().gap(kui::rems(4.f / 14));
+        row.child(kit::Spinner{.color = design::design_color("support")}.render(window, app))
+            .child(line("Validating\u2026", "support"));
+        return kui::into_any(std::move(row));
+    }
     if (shown.report == nullptr)
         return kui::into_any(line("Not validated", "muted"));
     if (shown.report->errors.empty() && shown.report->warnings.empty()) {
@@ -67,12 +76,17 @@ kui::AnyElement validation_summary(const ValidationShown& shown, kui::ClickHandl
         row.child(icon("icons/circle-check.svg", "success")).child(line("No problems", "support"));
         return kui::into_any(std::move(row));
     }
-    return render_dialog_button(
-        DialogButton{.id = "toggle-diagnostics",
-                     .label = problem_counts(*shown.report),
-                     .style = ButtonKind::secondary,
-                     .on_click = std::move(toggle),
-                     .tooltip = shown.problems_open ? "Hide problems" : "Show problems"});
+    // The worst kind of problem gives the button its icon and tone.
+    const bool errors = !shown.report->errors.empty();
+    const char* tone = errors ? "danger" : "warning";
+    return kui::into_any(kit::Button("toggle-diagnostics")
+                             .icon(kit::Icon(kui::SharedString(errors ? "icons/circle-x.svg"
+                                                                      : "icons/triangle-alert.svg"))
+                                       .with_color(design::design_color(tone)))
+                             .label(problem_counts(*shown.report))
+                             .tooltip(shown.problems_open ? "Hide problems" : "Show problems")
+                             .variant({design::ButtonKind::secondary, {}})
+                             .on_click(std::move(toggle)));
 }
 
 kui::AnyElement problems_panel(const ts::ScriptValidation& report, const std::string& source,
@@ -83,11 +97,21 @@ kui::AnyElement problems_panel(const ts::ScriptValidation& report, const std::st
     design::apply_type_spec(std::move(title), design::TypeRole::L1);
     title.child(kui::text("Problems"));
     header.child(std::move(title));
-    header.child(render_dialog_button(DialogButton{.id = "close-diagnostics",
-                                                   .label = "Close",
-                                                   .style = ButtonKind::secondary,
-                                                   .on_click = std::move(close),
-                                                   .tooltip = "Hide problems"}));
+    header.child(kui::into_any(kit::Button("close-diagnostics")
+                                   .icon(kui::SharedString("icons/figma-close.svg"))
+                                   .accessible_label("Hide problems")
+                                   .tooltip("Hide problems")
+                                   .variant({design::ButtonKind::transparent_icon, {}})
+                                   .on_click(std::move(close))));
+    // A long report scrolls inside its own list, so the text above keeps its height.
+    auto rows = kui::div();
+    rows.id("diagnostics-content")
+        .w_full()
+        .flex()
+        .flex_col()
+        .gap(kui::rems(6.f / 14))
+        .max_h(kui::rems(diagnostics_max_height_rems))
+        .overflow_y_scroll();
     auto panel = kui::div();
     panel.id("script-problems")
         .w_full()
@@ -98,9 +122,10 @@ kui::AnyElement problems_panel(const ts::ScriptValidation& report, const std::st
         .bg(design::design_color("panel"));
     panel.child(std::move(header));
     for (const auto& error : report.errors)
-        panel.child(diagnostic_row(error, source, "icons/circle-x.svg", "danger"));
+        rows.child(diagnostic_row(error, source, "icons/circle-x.svg", "danger"));
     for (const auto& warning : report.warnings)
-        panel.child(diagnostic_row(warning, source, "icons/triangle-alert.svg", "warning"));
+        rows.child(diagnostic_row(warning, source, "icons/triangle-alert.svg", "warning"));
+    panel.child(std::move(rows));
     return kui::into_any(std::move(panel));
 }
 

@@ -120,11 +120,18 @@ TEST(FileAttachment, AnInspectedFileJoinsThePanelOnlyAtTheCommit) {
     ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed)
         << (committed.error ? committed.error->message : "");
     EXPECT_EQ(w.outings(), 1U);
+    // The new outing's identity is drawn when the call is prepared: the result names it as its
+    // target, and the outing joins under it.
+    EXPECT_FALSE(command->source.is_nil());
+    EXPECT_EQ(request.prepared->summary["target"], command->source.to_string());
+    EXPECT_EQ(w.app.read(w.app.read(*files_panel(w.app)).outings.back()).source, command->source);
 
     // Through the foreground loop, as the service hands it over.
     const auto loaded = w.run(w.feature, "load_file", w.file_call());
     ASSERT_TRUE(loaded.ok()) << loaded.message();
     EXPECT_EQ(w.outings(), 2U);
+    EXPECT_EQ(loaded.summary["target"],
+              w.app.read(w.app.read(*files_panel(w.app)).outings.back()).source.to_string());
 }
 
 // A change of the pages or of the analysis context while the file is read refuses the

@@ -402,6 +402,55 @@ TEST(FilesPanel, TheAccordionFoldsTheLapTableAwayOver150Milliseconds) {
     ASSERT_NE(w.node(kui::AccessRole::button, "Expand laps"), nullptr);
 }
 
+// The header's ellipsis button opens the same menu as a right-click; an outing that came from the
+// cloud carries the cloud mark.
+TEST(FilesPanel, TheOutingHeaderOpensItsMenuByItsButtonAndMarksACloudOuting) {
+    PanelWindow w;
+    auto outing = w.add(circuit_outing({60, 58}), "circuit");
+    const auto cloud_icons = [&] {
+        w.test_app.draw(w.handle);
+        std::size_t count = 0;
+        for (const kui::SvgPrimitive* icon : w.window.scene().all<kui::SvgPrimitive>())
+            count += icon->path.view() == "icons/figma-cloud.svg" ? 1 : 0;
+        return count;
+    };
+    const std::size_t toolbar_only = cloud_icons();
+    w.app.update(outing, [](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+        state.cloud_outing = true;
+        cx.notify();
+    });
+    EXPECT_EQ(cloud_icons(), toolbar_only + 1);
+
+    EXPECT_FALSE(contains(w.texts(), "Configure Channels"));
+    const auto* button = w.node(kui::AccessRole::button, "Outing actions");
+    ASSERT_NE(button, nullptr);
+    w.click(*button);
+    w.settle();
+    EXPECT_TRUE(contains(w.texts(), "Configure Channels"));
+    EXPECT_TRUE(contains(w.texts(), "Extend by"));
+}
+
+// An outing with a colour in the selection chooses it among the lap colours from its header.
+TEST(FilesPanel, AnOutingsColourIsChosenFromItsHeader) {
+    PanelWindow w;
+    auto outing = w.add(circuit_outing({60, 58}), "circuit");
+    w.app.update(w.app.global<SelectedLapsEntity>().entity,
+                 [&](SelectedLaps& laps, SelectionContext&) {
+                     (void)outing_color_index(laps, outing.id());
+                 });
+    const auto* swatch = w.node(kui::AccessRole::button, "Choose color");
+    ASSERT_NE(swatch, nullptr);
+    w.click(*swatch);
+    const auto* fourth = w.node(kui::AccessRole::button, "Color 4");
+    ASSERT_NE(fourth, nullptr);
+    w.click(*fourth);
+    const auto& colors = w.selection().outing_colors;
+    const auto chosen = std::find_if(colors.begin(), colors.end(),
+                                     [&](const auto& entry) { return entry.first == outing.id(); });
+    ASSERT_NE(chosen, colors.end());
+    EXPECT_EQ(chosen->second, 3U);
+}
+
 TEST(FilesPanel, TheOutingMenuClosesTheOutingWithQtEvents) {
     PanelWindow w({420, 900}, /*platform_windows=*/true);
     QWindow* qwindow = QGuiApplication::topLevelWindows().last();

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/lap_details_preferences.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/components/lap_markers/lap_markers.hpp"
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
@@ -153,9 +155,22 @@ TEST(LapDetailsTable, AnInOrOutLapsLabelTellsItIsAPartialLap) {
     EXPECT_TRUE(shown());
 }
 
+// The arrows drawn in the header: the sorted column's alone, pointing the sort's way.
+std::vector<std::string> sort_arrows(PanelWindow& w) {
+    w.test_app.draw(w.handle);
+    std::vector<std::string> arrows;
+    for (const kui::SvgPrimitive* icon : w.window.scene().all<kui::SvgPrimitive>())
+        if (icon->path.view() == "icons/arrow-down.svg" ||
+            icon->path.view() == "icons/arrow-up.svg")
+            arrows.emplace_back(icon->path.view());
+    return arrows;
+}
+
 TEST(LapDetailsTable, SortHeadersChangeTheSavedSortAndRowsFollowIt) {
     DetailsFixture f;
+    EXPECT_TRUE(sort_arrows(f.w).empty());
     f.w.click(*f.w.node(kui::AccessRole::button, "lap-details-sort-time"));
+    EXPECT_EQ(sort_arrows(f.w), std::vector<std::string>{"icons/arrow-down.svg"});
     auto sort = lap_details_preferences(f.w.app).sort;
     ASSERT_TRUE(sort);
     EXPECT_TRUE(sort_column_of(*sort) == SortColumn{.kind = SortColumnKind::time});
@@ -173,8 +188,10 @@ TEST(LapDetailsTable, SortHeadersChangeTheSavedSortAndRowsFollowIt) {
 
     f.w.click(*f.w.node(kui::AccessRole::button, "lap-details-sort-time"));
     EXPECT_EQ(lap_details_preferences(f.w.app).sort->direction, SavedSortDirection::ascending);
+    EXPECT_EQ(sort_arrows(f.w), std::vector<std::string>{"icons/arrow-up.svg"});
     f.w.click(*f.w.node(kui::AccessRole::button, "lap-details-sort-time"));
     EXPECT_FALSE(lap_details_preferences(f.w.app).sort);
+    EXPECT_TRUE(sort_arrows(f.w).empty());
 }
 
 TEST(LapDetailsTable, AGroupRowFoldsItsLapsAndARowClickTogglesTheSelection) {
@@ -198,6 +215,59 @@ TEST(LapDetailsTable, AGroupRowFoldsItsLapsAndARowClickTogglesTheSelection) {
     ASSERT_NE(f.w.node(kui::AccessRole::button, group_label), nullptr);
     f.w.click(*f.w.node(kui::AccessRole::button, group_label));
     EXPECT_NE(f.row(first), nullptr);
+}
+
+// Every loaded outing has its group, an outing left out of the views too; an outing whose file
+// came from the cloud carries the cloud mark on its group row, as on its header.
+TEST(LapDetailsTable, EveryLoadedOutingHasItsGroupAndACloudOutingsGroupIsMarked) {
+    PanelWindow w{{1200, 900}};
+    const auto outing = prepared(w).add(circuit_outing({60, 58, 61}), "circuit");
+    w.app.update(outing, [](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+        state.enabled = false;
+        state.cloud_outing = true;
+        cx.notify();
+    });
+    const auto marks = [&] {
+        w.test_app.draw(w.handle);
+        std::size_t count = 0;
+        for (const kui::SvgPrimitive* icon : w.window.scene().all<kui::SvgPrimitive>())
+            count += icon->path.view() == "icons/figma-cloud.svg" ? 1 : 0;
+        return count;
+    };
+    const std::size_t panel_marks = marks();
+    w.click(*w.node(kui::AccessRole::button, "Lap details"));
+    const std::string group_label = "Lap details group " + w.app.read(outing).name;
+    EXPECT_NE(w.node(kui::AccessRole::button, group_label), nullptr);
+    const kui::EntityId first = w.app.read(outing).laps[1].id();
+    EXPECT_NE(w.node(kui::AccessRole::list_item, "lap details " + std::to_string(first)), nullptr);
+    EXPECT_EQ(marks(), panel_marks + 1) << "the group row carries the outing's mark";
+}
+
+// A selected lap's colour cell chooses among the lap colours.
+TEST(LapDetailsTable, ASelectedLapsColourCellChoosesItsColour) {
+    DetailsFixture f;
+    const kui::EntityId first = f.w.app.read(f.outing).laps[1].id();
+    const auto colour_button = [&]() -> std::optional<kui::Window::AccessNode> {
+        f.w.test_app.draw(f.w.handle);
+        const auto* row = f.row(first);
+        if (!row)
+            return std::nullopt;
+        const float middle = row->bounds.origin.y + row->bounds.size.height / 2;
+        for (const auto& node : f.w.window.access_nodes())
+            if (node.info.label.view() == "Choose color" && node.bounds.origin.y <= middle &&
+                middle <= node.bounds.origin.y + node.bounds.size.height)
+                return node;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(colour_button()) << "a lap not selected shows its swatch";
+    f.click_lap_cell(first);
+    ASSERT_TRUE(f.w.selection().contains(first));
+    ASSERT_TRUE(colour_button());
+    f.w.click(*colour_button());
+    const auto* third = f.w.node(kui::AccessRole::button, "Color 3");
+    ASSERT_NE(third, nullptr);
+    f.w.click(*third);
+    EXPECT_EQ(f.w.selection().find(first)->color_index, 2U);
 }
 
 TEST(LapDetailsTable, ASectorCellSelectsItsLapZoomsToTheSectorAndClosesTheTable) {
@@ -431,10 +501,16 @@ TEST(LapDetailsSettings, AnAddedMetricWithItsChannelAndAggregationBecomesAColumn
     EXPECT_GE(in_global_units.size(), f.times.size());
 
     // The display unit offers the channel's units; the column follows the chosen one.
+    const auto header = [&] {
+        return build_lap_details_model(f.w.app, f.w.state(), lap_details_preferences(f.w.app))
+            .metric_labels.at(1);
+    };
+    EXPECT_EQ(header(), "Speed Min (km/h)") << "the header says what the values are in";
     f.click_text("Use global");
     f.click_text("mph");
     EXPECT_TRUE(lap_details_preferences(f.w.app).metrics[1].channel.display_unit_override);
     EXPECT_NE(shown_values(), in_global_units);
+    EXPECT_EQ(header(), "Speed Min (mph)");
 }
 
 TEST(LapDetailsSettings, AddingSelectsTheNewMetricAndRemovingTheSelectedOneSelectsTheOneBefore) {
@@ -533,6 +609,66 @@ TEST(LapDetailsTable, ALibraryScriptsMetricShowsWhatTheScriptMakesOfEachLap) {
         }
     EXPECT_GE(compared, 3u) << "every regular lap has its value";
     EXPECT_NE(std::ranges::find(texts, script_cell_error_text), texts.end());
+    (void)outing;
+}
+
+// A script metric reads the global script settings and runs again when they change.
+TEST(LapDetailsTable, AScriptMetricReadsTheGlobalScriptSettings) {
+    namespace ss = application::records::script_settings;
+    namespace wr = application::records::widgets;
+    testing::PanelWindow w{{1200, 900}};
+    install_script_settings(w.app, {});
+    const auto outing = prepared(w).add(circuit_outing({60, 58, 61}), "circuit");
+    SavedLapDetailsPreferences saved = lap_details_preferences(w.app);
+    ASSERT_EQ(saved.metrics.size(), 1u);
+    wr::PersistedLapDetailsMetric scaled = saved.metrics[0];  // the built-in maximum speed
+    ss::ScriptedAggregation script;
+    script.name = "scaled peak";
+    script.source = R"(return { kind = "aggregation", name = "peak",
+  inputs = { { name = "gain", kind = "number", setting = "Gain", default = 1 } },
+  init = function(inputs) return { peak = -math.huge } end,
+  on_sample = function(state, s, inputs)
+    if s.value ~= nil and s.value > state.peak then state.peak = s.value end
+  end,
+  result = function(state, inputs) return state.peak * inputs.gain end })";
+    scaled.channel.id = application::Uuid::random_v4();
+    scaled.name = "Scaled";
+    scaled.aggregation = ss::SavedAggregation{script};
+    saved.metrics.insert(saved.metrics.begin(), scaled);
+    replace_lap_details_preferences(w.app, saved);
+    const auto table = open_lap_details(w.panel, w.window, w.app);
+    // Whether every row with a maximum shows it times `gain` in the script's column.
+    const auto scaled_by = [&](double gain) {
+        for (int i = 0; i < 400; ++i) {
+            w.settle();
+            w.test_app.draw(w.handle);
+            const auto& model = w.app.read(table).model;
+            if (!model)
+                continue;
+            std::size_t matched = 0;
+            std::size_t rows = 0;
+            for (const auto& group : model->groups)
+                for (const auto& row : group.rows) {
+                    const DetailValue& maximum = row.metric_values.at(1);
+                    if (!maximum.value)
+                        continue;
+                    ++rows;
+                    const auto& value = row.metric_values.at(0).value;
+                    matched += value && std::abs(*value - gain * *maximum.value) < 1e-6 ? 1 : 0;
+                }
+            if (rows >= 3 && matched == rows)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(scaled_by(1.0)) << "the declared default";
+    w.app.update(
+        w.app.global<ScriptSettingsEntity>().entity,
+        [](ScriptSettingsStore& store, kui::Context<ScriptSettingsStore>& cx) {
+            ASSERT_TRUE(store.replace_values({{"Gain", {.value = 2.0, .unit = std::nullopt}}}, cx)
+                            .has_value());
+        });
+    EXPECT_TRUE(scaled_by(2.0)) << "the global value";
     (void)outing;
 }
 

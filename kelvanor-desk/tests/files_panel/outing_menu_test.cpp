@@ -9,7 +9,11 @@
 #include "kelvanor-desk-model/persistence/preferences_writer.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
+#include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/track_editor/finish_point_dialog.hpp"
 #include "kelvanor-desk/track_editor/track_from_lap.hpp"
 #include "laps/circuit_fixture.hpp"
@@ -81,6 +85,52 @@ TEST(OutingMenu, ListsItsEntriesInOrderAndExtendsOnlyWithACandidate) {
     EXPECT_EQ(w.app.read(first).extended_by,
               std::vector<std::filesystem::path>{w.app.read(second).path})
         << "the workspace saves what the outing was extended by";
+}
+
+// An outing goes up with the file of the current track, so the entry waits for a saved track and
+// a ready cloud session; an outing that came from the cloud is not offered back to it.
+TEST(OutingMenu, UploadOutingNeedsASavedCurrentTrackAReadyCloudAndAnOutingNotFromTheCloud) {
+    PanelWindow w;
+    auto outing = w.add(circuit_outing(2), "first");
+    const auto upload_disabled = [&] {
+        return entries(outing_menu(orsolt::ui::PopupMenu(), outing, w.panel.downgrade(), w.window,
+                                   w.app))
+            .at(1)
+            .disabled;
+    };
+    OrsoltCloud cloud;
+    cloud.runtime = std::make_shared<CloudRuntime>("production", nullptr);
+    cloud.account = CloudAccount{
+        .user = {.id = "user-1", .email = "a@b.c", .display_name = "Ana", .avatar_url = {}},
+        .teams = {{.id = "team-1", .name = "Team 1", .logo_url = std::nullopt}},
+        .active_team_id = "team-1",
+        .upload_teams = {{.id = "team-1", .name = "Team 1", .logo_url = std::nullopt}}};
+    w.app.set_global(OrsoltCloudGlobal{w.app.new_entity_with(std::move(cloud))});
+    const auto track = std::make_shared<const telemetry::Track>(telemetry::Track(
+        47.2, 14.76, {{47.2, 14.76}, {47.201, 14.76}},
+        {telemetry::Sector{.name = std::nullopt, .start_point = {47.2, 14.76}}}, "Ring West"));
+    struct Case {
+        const char* name;
+        std::optional<CurrentTrack> current;
+        bool from_cloud;
+        bool disabled;
+    };
+    const Case cases[] = {
+        {"no current track", std::nullopt, false, true},
+        {"a track never saved", CurrentTrack{.track = track, .source_path = std::nullopt}, false,
+         true},
+        {"a saved track", CurrentTrack{.track = track, .source_path = "/tracks/ring.ktrck"}, false,
+         false},
+        {"an outing from the cloud",
+         CurrentTrack{.track = track, .source_path = "/tracks/ring.ktrck"}, true, true},
+    };
+    for (const Case& c : cases) {
+        w.app.set_global(GlobalTrack{.track = c.current});
+        w.app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+            state.cloud_outing = c.from_cloud;
+        });
+        EXPECT_EQ(upload_disabled(), c.disabled) << c.name;
+    }
 }
 
 // The save dialog answers with a file in the test's own folder, which is also the user's

@@ -68,7 +68,7 @@ struct UploadConfirmationTest : testing::CloudFixture {
     }
     void confirm_outing() {
         run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
-            c.confirm_outing_upload(subject("Morning run"), w.window, cx);
+            c.confirm_outing_upload({subject("Morning run")}, w.window, cx);
         });
     }
     std::vector<const StartFilesUpload*> uploads_of_kind(std::uint8_t kind) {
@@ -627,6 +627,22 @@ TEST_F(UploadConfirmationTest, ALoadedLapTakesTheCurrentTracksFileAlong) {
     EXPECT_EQ(with_track.further_files, std::vector<std::filesystem::path>{"/tracks/ring.ktrck"});
     EXPECT_TRUE(with_track.temporary);
     EXPECT_TRUE(std::get<FileUploadRequest>(uploads[1]->upload.request).further_files.empty());
+}
+
+// A loaded outing carries the current track's file it was timed on: it goes up beside the
+// exported outing.
+TEST_F(UploadConfirmationTest, ALoadedOutingTakesTheTrackFileItCarriesAlong) {
+    sign_in(teams(1), "team-1");
+    run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        c.confirm_outing_upload(
+            {.subject = subject("Morning run"), .track_file = "/tracks/ring.ktrck"}, w.window, cx);
+    });
+    ASSERT_TRUE(w.click("Upload"));
+    const auto uploads = uploads_of_kind(upload_kind_outing);
+    ASSERT_EQ(uploads.size(), 1u);
+    const auto& request = std::get<FileUploadRequest>(uploads[0]->upload.request);
+    EXPECT_EQ(request.further_files, std::vector<std::filesystem::path>{"/tracks/ring.ktrck"});
+    EXPECT_TRUE(request.temporary);
 }
 
 TEST_F(UploadConfirmationTest, AnExportThatEndsWithoutAFileEndsItsUploadWithItsMessage) {

@@ -109,7 +109,7 @@ TEST(ScriptLibraryWindow, ValidateListsTheProblemsOfTheCurrentText) {
     EXPECT_TRUE(w.shown("Problems"));
     EXPECT_TRUE(w.shown("speed.luau, line 4"));
     (void)testing::save_screenshot(w.window(), w.app, "script_problems");
-    ASSERT_TRUE(w.click_text("Close"));
+    ASSERT_TRUE(w.click("Hide problems"));
     EXPECT_FALSE(w.shown("Problems"));
 }
 

@@ -39,6 +39,8 @@ struct LoadedOuting {
     // ({download_id, destination, sha256, bytes, origin}); none for local data. The assistant
     // side publishes it with the outing, so the outing keeps its origin.
     std::optional<application::Json> download{};
+    // The file came from the cloud: its row shows the cloud mark and it is not uploaded again.
+    bool cloud_outing = false;
     // Takes part in the views (plots, bests, the optimal lap).
     bool enabled = true;
     // Counts the changes of `enabled`; each change also holds it as just changed until 150 ms

@@ -47,6 +47,9 @@ struct LoadFileCommand {
     // The completed download the file came from, when the call named one.
     std::shared_ptr<const application::DownloadReceipt> download{};
     WorkerImport worker{};
+    // The new outing's source identity, drawn when the call is prepared: the call's result names
+    // it as its target and the outing is made with it.
+    application::Uuid source{};
     std::uint64_t layout_revision = 0;
     // The call's expected_track_revision, which the published tracks carried when it was
     // prepared; none only for a command made otherwise, which then holds the track to the one

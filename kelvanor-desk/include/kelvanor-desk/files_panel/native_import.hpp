@@ -31,6 +31,8 @@ struct NativeImportRequest {
     telemetry::TrackHandle track{};
     bool allow_distant_track = false;
     bool allow_without_track = false;
+    // The new outing's source identity; a nil one is drawn here.
+    application::Uuid source{};
     // Cancelled when the caller gives the import up: the worker's job is cancelled with it and
     // no archive is read afterwards.
     application::JobToken job{};

@@ -53,8 +53,10 @@ struct LocalUploadSubject {
 bool cloud_upload_ready(const kui::App& app);
 
 // Asks for the outing's team, event, session and car in the outing upload dialog, then exports
-// and uploads it. Nothing happens while no upload can start.
-void upload_loaded_outing(LocalUploadSubject subject, kui::Window& window, kui::App& app);
+// and uploads it with the file of the track its laps were timed on. Nothing happens while no
+// upload can start.
+void upload_loaded_outing(LocalUploadSubject subject, std::filesystem::path track_file,
+                          kui::Window& window, kui::App& app);
 // Asks for the lap's team (at once the only team when there is one), then exports and uploads it
 // as a lap upload, whose detected laps are offered for the person's pick.
 void upload_loaded_lap(LocalUploadSubject subject, kui::Window& window, kui::App& app);

@@ -29,9 +29,11 @@ struct TrackUploadRequest {
     UploadExtras extras;
 };
 
-// An outing loaded in the files panel, written into a file of its own before it is uploaded.
+// An outing loaded in the files panel, written into a file of its own before it is uploaded. It
+// goes up with the file of the current track its laps were timed on.
 struct OutingUploadRequest {
     LocalUploadSubject subject;
+    std::optional<std::filesystem::path> track_file{};
 };
 
 using TeamUploadRequest = std::variant<LapUploadRequest, TrackUploadRequest>;

@@ -8,6 +8,7 @@
 #include "telemetry-lib/scripting/validation/script_validation.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/interactivity.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
 
@@ -20,7 +21,8 @@ struct ValidationShown {
 // "1 error", "2 errors, 1 warning", "3 warnings".
 std::string problem_counts(const telemetry::scripting::ScriptValidation& report);
 
-kui::AnyElement validation_summary(const ValidationShown& shown, kui::ClickHandler toggle);
+kui::AnyElement validation_summary(const ValidationShown& shown, kui::ClickHandler toggle,
+                                   kui::Window& window, kui::App& app);
 kui::AnyElement problems_panel(const telemetry::scripting::ScriptValidation& report,
                                const std::string& source, kui::ClickHandler close);
 

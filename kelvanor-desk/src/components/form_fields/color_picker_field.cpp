@@ -1,5 +1,6 @@
 #include "kelvanor-desk/components/form_fields/color_picker_field.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -100,6 +101,14 @@ ColorChoices reference_line_color_choices(std::size_t selected, ColorChoice on_c
     return {.colors = palette(design::design_color("support")),
             .selected = selected,
             .on_choose = std::move(on_choose)};
+}
+
+ColorChoices lap_color_choices(std::size_t selected, ColorChoice on_choose) {
+    const std::vector<kui::Hsla>& laps = design::visualization_tokens().lap_colors;
+    std::vector<kui::Hsla> colors(
+        laps.begin(),
+        laps.begin() + static_cast<std::ptrdiff_t>(std::min(palette_lap_colors, laps.size())));
+    return {.colors = std::move(colors), .selected = selected, .on_choose = std::move(on_choose)};
 }
 
 kui::AnyElement ColorButton::render() const {

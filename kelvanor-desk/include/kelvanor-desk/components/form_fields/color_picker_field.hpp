@@ -33,6 +33,10 @@ ColorChoices axis_color_choices(std::size_t selected, ColorChoice on_choose);
 // nine lap colours; the selected position is the line's colour index + 1, or 0 without one.
 ColorChoices reference_line_color_choices(std::size_t selected, ColorChoice on_choose);
 
+// The palette of a selected lap: the nine lap colours of the active colour-vision mode; the
+// selected position is the lap's colour index.
+ColorChoices lap_color_choices(std::size_t selected, ColorChoice on_choose);
+
 // The swatch that shows a colour: a 20 px box holding an 8 px dot, ringed in the "foreground"
 // colour when highlighted or while its picker is open. Heard as "Choose color".
 struct ColorButton {
