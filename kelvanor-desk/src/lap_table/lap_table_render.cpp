@@ -172,6 +172,7 @@ struct PaintedRow {
     LapTableRow row;
     RowState state;
     std::shared_ptr<const TableShared> shared;
+    std::optional<std::size_t> hovered_sector{};
 };
 
 void paint_sector_dots(const PaintedRow& painted, const RowGeometry& geometry, bool highlighted,
@@ -190,9 +191,17 @@ void paint_sector_dots(const PaintedRow& painted, const RowGeometry& geometry, b
         const LapTimeTone mark =
             sector_tone(duration, shared.sector_bests[j], shared.file.sectors[j]);
         const bool best = mark == LapTimeTone::GlobalBest || mark == LapTimeTone::FileBest;
+        const float centre = geometry.strip_left() + share * (static_cast<float>(j) + 0.5f);
+        // A mark that takes clicks grows to the hover size in its highlight colour.
+        if (mark != LapTimeTone::Muted && painted.hovered_sector == j) {
+            const float grown = design::design_geometry("sector_dot_hover") * to_px;
+            const kui::Hsla lit = best ? tone_color(mark, highlighted, theme)
+                                       : theme_color(theme, kit::theme_entry::support);
+            paint_rounded(window, centre, middle, grown, grown / 2, lit);
+            continue;
+        }
         const float size = mark == LapTimeTone::Muted ? missing : dot;
-        paint_rounded(window, geometry.strip_left() + share * (static_cast<float>(j) + 0.5f),
-                      middle, size, size / 2,
+        paint_rounded(window, centre, middle, size, size / 2,
                       best ? tone_color(mark, highlighted, theme) : neutral);
     }
 }
@@ -473,8 +482,12 @@ kui::Div live_lap_cell(const LapTableRow& row, const RowGeometry& geometry, kui:
 kui::AnyElement render_lap_row(const LapTableRow& row, std::shared_ptr<const TableShared> shared,
                                const std::shared_ptr<LapTableHoverState>& hover,
                                const RowGeometry& geometry, kui::Window& window, kui::App& app) {
+    const RowState shown = row_state(row, *hover, app);
     auto painted = std::make_shared<const PaintedRow>(
-        PaintedRow{.row = row, .state = row_state(row, *hover, app), .shared = std::move(shared)});
+        PaintedRow{.row = row,
+                   .state = shown,
+                   .shared = std::move(shared),
+                   .hovered_sector = shown.hovered ? hover->hovered_sector : std::nullopt});
     const RowState& state = painted->state;
     const kui::EntityId key = row.entry.key();
 
@@ -495,14 +508,28 @@ kui::AnyElement render_lap_row(const LapTableRow& row, std::shared_ptr<const Tab
         if (!click_sector(*painted, geometry, click.position().x, a))
             toggle_lap_selection(a, painted->row.entry);
     });
+    line.on_mouse_move(
+        [hover, key, geometry](const kui::MouseMoveEvent& move, kui::Window& w, kui::App&) {
+            if (hover->hovered != key)
+                return;
+            const auto sector = geometry.bounds.contains(move.position)
+                                    ? geometry.sector_at(move.position.x)
+                                    : std::nullopt;
+            if (sector != hover->hovered_sector) {
+                hover->hovered_sector = sector;
+                w.refresh();
+            }
+        });
     line.on_hover([hover, key](bool inside, kui::Window& w, kui::App&) {
         // Moving from one row to the next can report the new row first: a leave only clears
         // the row it names.
         if (inside && hover->hovered != key) {
             hover->hovered = key;
+            hover->hovered_sector.reset();
             w.refresh();
         } else if (!inside && hover->hovered == key) {
             hover->hovered.reset();
+            hover->hovered_sector.reset();
             w.refresh();
         }
     });

@@ -13,9 +13,9 @@
 namespace kelvanor::desk {
 
 SelectTitleElements design_gallery_title_elements() {
-    return {{"track map palette", [](std::size_t item, const kui::SharedString& name) {
-                 return widgets::palette_title_element(static_cast<widgets::TrackMapPalette>(item),
-                                                       name);
+    return {{"track map palette", [](std::size_t item, const kui::SharedString&) {
+                 return widgets::render_palette_option(static_cast<widgets::TrackMapPalette>(item),
+                                                       false);
              }}};
 }
 

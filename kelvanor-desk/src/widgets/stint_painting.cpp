@@ -3,7 +3,7 @@
 // each lap's line continuing from the previous lap's last point), the cursor line of every shown
 // lap, the lap labels above the plot and the x axis's values. The per-lap chart: one line per
 // outing and channel, one point per lap (half transparent for partial laps, larger for shown
-// laps) and the lap numbers along the bottom.
+// laps) and the lap numbers with their ticks along the bottom, none crowding another.
 
 #include <fmt/format.h>
 
@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/label_declutter.hpp"
 #include "kelvanor-desk/axis/axis_chart_painting.hpp"
 #include "kelvanor-desk/widgets/scatter_painting.hpp"
 #include "kelvanor-desk/widgets/stint_layout.hpp"
@@ -18,6 +19,7 @@
 #include "kelvanor-desk/widgets/stint_view.hpp"
 #include "kelvanor-desk/widgets/table_prepared_rows.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
 #include "ui-framework/path.hpp"
 #include "ui-framework/scene.hpp"
@@ -157,11 +159,13 @@ void paint_axis_grids(const std::vector<axis::AxisChart>& charts, kui::Bounds pl
 }
 
 // Reference lines with their tags and the value labels lie over the traces.
+// `occupied` holds the x axis's label boxes, which the value axes' labels keep clear of.
 void paint_axis_labels(const std::vector<axis::AxisChart>& charts, kui::Bounds plot,
-                       kui::Bounds bounds, kui::Window& window, kui::App& app) {
+                       kui::Bounds bounds, kui::Window& window, kui::App& app,
+                       std::vector<kui::Bounds> occupied = {}) {
     for (const axis::AxisChart& chart : charts)
         axis::paint_reference_lines(chart, plot, window);
-    axis::paint_axis_chart(charts, plot, bounds, {}, window, app);
+    axis::paint_axis_chart(charts, plot, bounds, std::move(occupied), window, app);
 }
 
 // ---- hover read-out
@@ -455,16 +459,54 @@ void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
 
 // ---- per-lap chart
 
+// The lap-number labels along the bottom of `area`, each right of its tick (left of it where it
+// would pass the right edge); a label that would crowd one placed before it is left out with its
+// tick. Returns the boxes of the labels drawn.
+std::vector<kui::Bounds> paint_lap_axis(const std::vector<StintTick>& ticks, const XScale& x,
+                                        kui::Bounds area, kui::Window& window, kui::App& app,
+                                        const Sizes& sizes) {
+    std::vector<Label> labels;
+    std::vector<kui::Bounds> boxes;
+    for (const StintTick& tick : ticks) {
+        Label label =
+            shape(app, tick.label, design::TypeRole::Axis, design::design_color("muted"), sizes);
+        const float at = x.place(tick.position);
+        const float width = label.line.width();
+        float left = at + sizes.at(3);
+        if (left + width > area.right())
+            left = at - sizes.at(3) - width;
+        boxes.push_back(
+            {{left, area.bottom() - sizes.at(1) - label.height}, {width, label.height}});
+        labels.push_back(std::move(label));
+    }
+    const float scale = std::max(window.scale_factor(), 1e-6F);
+    const float tick_width =
+        std::max(1.0F, std::round(design::visualization_tokens().grid_width * sizes.r * scale)) /
+        scale;
+    const kui::Hsla divider = design::visualization_tokens().divider;
+    std::vector<kui::Bounds> kept;
+    for (const std::size_t i : declutter_labels(boxes, area, sizes.r / 7.0F)) {
+        const float at = x.place(ticks[i].position);
+        if (!std::isfinite(at))
+            continue;
+        const float tick_left = std::round(at * scale - tick_width * scale / 2.0F) / scale;
+        const float tick_height = sizes.at(6);
+        window.fill({{tick_left, area.bottom() - tick_height}, {tick_width, tick_height}}, divider);
+        paint_label(window, labels[i], boxes[i].origin);
+        kept.push_back(boxes[i]);
+    }
+    return kept;
+}
+
 void paint_per_lap_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
                         const StintFrame& frame, const Sizes& sizes) {
     const StintPerLapChart& chart = frame.chart;
     if (!chart.x_range)
         return;
     const float inset = sizes.at(8);
-    const float axis_band = sizes.at(18);
     const StintRange range = widen_per_lap_range(*chart.x_range, bounds.size.width, inset);
     const kui::Bounds plot{{bounds.left(), bounds.top() + inset},
-                           {bounds.size.width, bounds.size.height - 2 * inset - axis_band}};
+                           {bounds.size.width, bounds.size.height - 2 * inset}};
     const XScale x{
         .start = range.first, .end = range.second, .left = plot.left(), .width = plot.size.width};
     const auto scales =
@@ -518,19 +560,16 @@ void paint_per_lap_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
                 .border_widths = kui::Edges<kui::Pixels>::all(0.0F)});
         }
     }
-    paint_axis_labels(charts, plot, bounds, window, app);
+    // The lap axis first, so that the value axes' labels keep clear of its labels.
+    std::vector<kui::Bounds> lap_labels = paint_lap_axis(
+        build_lap_ticks(chart.tick_labels, range.first, range.second, lap_tick_step(range)), x,
+        bounds, window, app, sizes);
+    paint_axis_labels(charts, plot, bounds, window, app, std::move(lap_labels));
     if (hover && frame.pointer) {
         paint_hover(window, app, frame, *hover, *frame.pointer, bounds, lap_name(*hover->lap, app),
                     sizes);
         if (frame.hovered)
             *frame.hovered = hover->lap->handle;
-    }
-    for (const StintTick& tick :
-         build_lap_ticks(chart.tick_labels, range.first, range.second, lap_tick_step(range))) {
-        const Label label =
-            shape(app, tick.label, design::TypeRole::Axis, design::design_color("muted"), sizes);
-        paint_label(window, label,
-                    {x.place(tick.position) - label.line.width() / 2.0F, plot.bottom() + inset});
     }
 }
 

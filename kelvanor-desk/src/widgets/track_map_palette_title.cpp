@@ -1,54 +1,61 @@
 #include "kelvanor-desk/widgets/track_map_palette_title.hpp"
 
-#include "orsolt-ui/design/token_sets.hpp"
+#include <string>
 
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
+#include "widgets/track_map_settings_titles.hpp"
 
 namespace kelvanor::desk::widgets {
 
 namespace {
 
-constexpr std::size_t swatch_cells = 8;
-constexpr float cell_width_rems = 4.F / 14;
-constexpr float swatch_height_rems = 10.F / 14;
-constexpr float title_gap_rems = 8.F / 14;
+constexpr std::size_t strip_cells = 16;
+constexpr float px_per_rem = 14.F;
+constexpr float strip_height_px = 10.F;
+constexpr float strip_radius_px = 3.F;
+constexpr float strip_border_opacity = 0.22F;
+constexpr float option_gap_px = 8.F;
+// Where the row is only as wide as its content (a list sized to its rows), the strip keeps a
+// width of its own: 4 px a cell.
+constexpr float strip_min_width_px = 64.F;
+
+auto dp(float design_px) {
+    return kui::rems(design_px / px_per_rem);
+}
 
 }  // namespace
 
-void render_palette_preview(TrackMapPalette palette, bool inverted, std::size_t start,
-                            std::size_t end, kui::Div& container) {
-    const auto vision = static_cast<ColourVision>(orsolt::ui::design::color_vision_index());
-    for (std::size_t i = start; i < end; ++i)
-        container.child(kui::div()
-                            .w(kui::rems(cell_width_rems))
-                            .h(kui::rems(swatch_height_rems))
-                            .bg(palette_color(palette, inverted, i, end, vision)));
-}
-
-kui::AnyElement palette_title_element(TrackMapPalette palette, kui::SharedString name) {
-    const auto vision = static_cast<ColourVision>(orsolt::ui::design::color_vision_index());
-    auto swatch = kui::div();
-    swatch.flex().flex_row().flex_shrink_0().rounded(kui::px(2)).overflow_hidden();
-    for (std::size_t i = 0; i < swatch_cells; ++i)
-        swatch.child(kui::div()
-                         .w(kui::rems(cell_width_rems))
-                         .h(kui::rems(swatch_height_rems))
-                         .bg(palette_color(palette, false, i, swatch_cells, vision)));
+kui::AnyElement render_palette_option(TrackMapPalette palette, bool inverted) {
+    const ColourVision vision = active_colour_vision();
+    auto strip = kui::div();
+    strip.flex()
+        .flex_row()
+        .flex_1()
+        .min_w(dp(strip_min_width_px))
+        .h(dp(strip_height_px))
+        .rounded(dp(strip_radius_px))
+        .overflow_hidden()
+        .border(kui::px(1))
+        .border_color(kui::Hsla{0, 0, 0, strip_border_opacity});
+    for (std::size_t i = 0; i < strip_cells; ++i)
+        strip.child(kui::div().flex_1().h_full().bg(
+            palette_color(palette, inverted, i, strip_cells, vision)));
+    auto label = kui::div();
+    orsolt::ui::design::apply_type_spec(std::move(label), orsolt::ui::design::TypeRole::T1);
+    label.flex_none().whitespace_nowrap().child(
+        kui::text(kui::SharedString(std::string(track_map_titles::title(palette)))));
     auto row = kui::div();
     row.flex()
         .flex_row()
         .items_center()
-        .gap(kui::rems(title_gap_rems))
+        .w_full()
         .min_w(kui::px(0))
-        .child(std::move(swatch))
-        .child(kui::div()
-                   .min_w(kui::px(0))
-                   .overflow_hidden()
-                   .whitespace_nowrap()
-                   .text_ellipsis()
-                   .child(kui::text(std::move(name))));
+        .gap(dp(option_gap_px))
+        .child(std::move(strip))
+        .child(std::move(label));
     return kui::into_any(std::move(row));
 }
 

@@ -44,7 +44,6 @@ constexpr std::array<float, 26> line_width_stops{
     0.2F, 0.25F, 0.3F, 0.35F, 0.4F, 0.5F, 0.6F, 0.7F, 0.8F, 1.0F,  1.2F,  1.4F,  1.6F,
     2.0F, 2.5F,  3.0F, 3.5F,  4.0F, 5.0F, 6.0F, 7.0F, 8.0F, 10.0F, 12.0F, 14.0F, 16.0F};
 // The palette preview shows the whole palette in this many cells.
-constexpr std::size_t palette_preview_cells = 16;
 constexpr float band_opacity_step = 0.05F;
 
 void edit_view(const kui::WeakEntity<View>& view, const std::function<void(Form&)>& change,
@@ -126,24 +125,34 @@ kui::AnyElement input_control(const kui::Entity<kit::InputState>& input, kui::Wi
 }
 
 // The palette select, and under it the chosen palette as it will colour the map.
+// The palette select: each palette and the current one shown by its colours and name, inverted
+// as the settings have it.
 kui::AnyElement palette_control(const Form& form, std::uint64_t identity,
                                 const kui::WeakEntity<View>& view, kui::Window& window,
                                 kui::App& app) {
     using P = wr::TrackMapPalette;
-    auto preview = kui::div().flex().flex_row().rounded(kui::px(2)).overflow_hidden();
-    widgets::render_palette_preview(form.palette, form.palette_inverted, 0, palette_preview_cells,
-                                    preview);
-    return kui::into_any(
-        kui::div()
-            .flex()
-            .flex_col()
-            .gap(kui::rems(4.0F / 14.0F))
-            .child(choice<P>(
-                "track-map-palette", identity,
-                {P::sequential, P::diverging, P::green_gray_red, P::viridis, P::plasma},
-                form.palette, track_map_titles::title, [](Form& f, P p) { f.palette = p; }, view,
-                window, app))
-            .child(std::move(preview)));
+    const std::vector<P> order{P::sequential, P::diverging, P::green_gray_red, P::viridis,
+                               P::plasma};
+    std::vector<kui::SharedString> texts;
+    for (P each : order)
+        texts.emplace_back(std::string(track_map_titles::title(each)));
+    ChoiceField field{
+        .choices = std::move(texts),
+        .id = kui::ElementId(kui::SharedString("track-map-palette"), identity),
+        .value = kui::SharedString(std::string(track_map_titles::title(form.palette))),
+        .on_change =
+            [order, view](kui::SharedString text, kui::App& a) {
+                for (P each : order)
+                    if (track_map_titles::title(each) == text.view())
+                        edit_view(
+                            view, [&](Form& f) { f.palette = each; }, a);
+            },
+        .title_element = std::make_shared<const kit::ItemTitleRenderer>(
+            [order, inverted = form.palette_inverted](std::size_t item, kui::Window&, kui::App&) {
+                return widgets::render_palette_option(order.at(item), inverted);
+            }),
+    };
+    return settings_form::control_slot(std::move(field).render(window, app));
 }
 
 std::string_view line_width_title(wr::TrackMapLineWidth width) {

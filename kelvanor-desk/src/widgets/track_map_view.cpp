@@ -18,6 +18,7 @@
 #include "kelvanor-desk/track_editor/satellite_layer.hpp"
 #include "kelvanor-desk/track_editor/satellite_map_imagery.hpp"
 #include "kelvanor-desk/widgets/car_marker.hpp"
+#include "kelvanor-desk/widgets/channel_piece_budget.hpp"
 #include "kelvanor-desk/widgets/track_map_best_sectors.hpp"
 #include "kelvanor-desk/widgets/track_map_legend.hpp"
 #include "kelvanor-desk/widgets/track_map_painting.hpp"
@@ -129,23 +130,49 @@ bool usable_scale(ValueRange range, bool logarithmic) {
     return std::isfinite(span) && span > 0.0;
 }
 
-// The stretches between consecutive points of the lap's series, each with the value at its start.
-// A run of touching pieces ends where the series has a gap or a piece is left out.
+// A lap's channel series cut into at most 8192 pieces, shared among its runs (the stretches
+// between gaps of the series): a piece runs from its first sample to the one that closes it and
+// carries the first finite value among its samples before that. A piece without a value or
+// without both positions is left out, and a run of touching pieces ends there.
 ChannelPieces lap_pieces(const TrackMapLap& lap, const traces::LapSeries& series, ValueRange range,
                          bool logarithmic) {
     const auto& points = series.points();
     const auto& samples = series.point_samples();
     const auto& path = lap.path->points;
-    ChannelPieces pieces;
-    pieces.reserve(points.size());
+    std::vector<traces::PointSegment> runs;
+    std::vector<std::size_t> run_lengths;
     for (const traces::PointSegment& segment : series.segments()) {
+        const std::uint64_t end = std::min<std::uint64_t>(segment.end, points.size());
+        if (end <= segment.start)
+            continue;
+        runs.push_back({segment.start, end});
+        run_lengths.push_back(static_cast<std::size_t>(end - segment.start));
+    }
+    const std::vector<std::size_t> budget = widgets::channel_piece_budget(run_lengths);
+    const auto position = [&](std::uint64_t j) -> std::optional<Vec2> {
+        const std::uint64_t sample = samples[j];
+        if (sample >= path.size() || !path[sample])
+            return std::nullopt;
+        return *path[sample];
+    };
+    const auto first_value = [&](std::uint64_t from, std::uint64_t to) -> std::optional<double> {
+        for (std::uint64_t j = from; j < to; ++j)
+            if (std::isfinite(points[j].second))
+                return points[j].second;
+        return std::nullopt;
+    };
+    ChannelPieces pieces;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
         bool continues = false;  // the previous piece ended where this one starts
-        for (std::uint64_t j = segment.start + 1; j < segment.end && j < points.size(); ++j) {
-            const std::uint64_t a = samples[j - 1];
-            const std::uint64_t b = samples[j];
-            const double value = points[j - 1].second;
-            if (a >= path.size() || b >= path.size() || !path[a] || !path[b] ||
-                !std::isfinite(value) || (logarithmic && value <= 0.0)) {
+        for (std::size_t k = 0; k < budget[r]; ++k) {
+            const std::uint64_t first =
+                runs[r].start + widgets::channel_piece_start(k, budget[r], run_lengths[r]);
+            const std::uint64_t closing =
+                runs[r].start + widgets::channel_piece_start(k + 1, budget[r], run_lengths[r]);
+            const auto from = position(first);
+            const auto to = position(closing);
+            const auto value = first_value(first, closing);
+            if (!from || !to || !value || (logarithmic && *value <= 0.0)) {
                 if (continues)
                     pieces.back().last_in_run = true;
                 continues = false;
@@ -153,9 +180,9 @@ ChannelPieces lap_pieces(const TrackMapLap& lap, const traces::LapSeries& series
             }
             if (continues)
                 pieces.back().last_in_run = false;
-            pieces.push_back({.from = *path[a],
-                              .to = *path[b],
-                              .bucket = bucket_of(value, range, logarithmic),
+            pieces.push_back({.from = *from,
+                              .to = *to,
+                              .bucket = bucket_of(*value, range, logarithmic),
                               .first_in_run = !continues,
                               .last_in_run = true});
             continues = true;

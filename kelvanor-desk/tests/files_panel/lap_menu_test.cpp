@@ -8,12 +8,15 @@
 
 #include "files_panel/outing_menu.hpp"
 #include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "laps/circuit_fixture.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -149,6 +152,53 @@ TEST(LapMenu, ASelectedLapsSwatchChoosesItsColourFromTheLapColours) {
     ASSERT_NE(entry, nullptr) << "choosing a colour keeps the lap selected";
     EXPECT_EQ(entry->color_index, 2u);
     EXPECT_EQ(w.node(kui::AccessRole::button, "Color 3"), nullptr) << "the palette closed";
+}
+
+// A complete sector's mark under the pointer grows to the hover size; away from it, it shrinks.
+TEST(LapMenu, ASectorMarkUnderThePointerGrows) {
+    PanelWindow w({420, 900}, /*platform_windows=*/true);
+    QWindow* qwindow = QGuiApplication::topLevelWindows().last();
+    const auto track = telemetry::testing::make_circuit_track({});
+    track_state::set_track(CurrentTrack{.track = track, .source_path = std::nullopt}, false, false,
+                           w.app);
+    auto outing = w.add(circuit_outing(), "circuit");
+    w.settle();
+    const auto lap = w.app.read(outing).laps.at(1);
+    const auto* row = w.lap_row(lap.id());
+    ASSERT_NE(row, nullptr);
+    const float scale = w.window.rem_size() / 14.0F;
+    const float hover_size =
+        orsolt::ui::design::design_geometry("sector_dot_hover") * 14.0F * scale;
+    const float column_left = row->bounds.origin.x + 146.0F * scale;  // after the time
+    const auto grown_marks = [&] {
+        std::size_t count = 0;
+        for (const kui::QuadPrimitive* quad : w.window.scene().all<kui::QuadPrimitive>())
+            if (std::abs(quad->bounds.size.width - hover_size) < 0.25F &&
+                std::abs(quad->bounds.size.height - hover_size) < 0.25F &&
+                row->bounds.contains(quad->bounds.center()) &&
+                quad->bounds.center().x > column_left)
+                ++count;
+        return count;
+    };
+    // The first sector's mark: the sectors' strip is centred in its column after the time.
+    const float strip = static_cast<float>(track->sector_distances()->size() - 1) *
+                        (orsolt::ui::design::design_geometry("sector_dot") +
+                         orsolt::ui::design::design_geometry("sector_gap")) *
+                        14.0F * scale;
+    const float column = sectors_column_width_px(track->sector_distances()->size() - 1) * scale;
+    const float first_mark =
+        column_left + (column - strip) / 2.0F +
+        strip / static_cast<float>(track->sector_distances()->size() - 1) / 2.0F;
+    const int y = static_cast<int>(row->bounds.center().y);
+    QTest::mouseMove(qwindow, QPoint(static_cast<int>(row->bounds.origin.x + 60), y));
+    w.settle();
+    EXPECT_EQ(grown_marks(), 0U) << "the pointer is over the label";
+    QTest::mouseMove(qwindow, QPoint(static_cast<int>(first_mark), y));
+    w.settle();
+    EXPECT_EQ(grown_marks(), 1U) << "the mark under the pointer";
+    QTest::mouseMove(qwindow, QPoint(static_cast<int>(row->bounds.origin.x + 60), y));
+    w.settle();
+    EXPECT_EQ(grown_marks(), 0U);
 }
 
 // Each entry of the lap's menu and of the outing's menu is drawn with its icon.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -16,6 +17,7 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/widgets/stint_layout.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
 #include "traces/real_laps_fixture.hpp"
@@ -441,6 +443,69 @@ TEST_P(StintOnRealLaps, TheAxisDrawsItsValuesAndReferenceLines) {
                                          GetParam() == wr::StintShow::trace
                                              ? "stint_reference_line_trace.png"
                                              : "stint_reference_line_per_lap.png"));
+}
+
+// The per-lap chart's plot fills the canvas but for its top and bottom inset; each lap label
+// sits right of its tick mark along the canvas's bottom edge.
+TEST_P(StintOnRealLaps, ThePerLapLabelsSitOnTheirTicksAlongTheBottomEdge) {
+    if (GetParam() == wr::StintShow::trace)
+        GTEST_SKIP() << "the trace view labels its x axis by time or distance";
+    open(speed_stint(GetParam()));
+    ASSERT_TRUE(ready());
+    test_app.draw(handle);
+    kui::Window& window = test_app.window(handle);
+    const float r = window.rem_size();
+    const auto at = [r](float design_px) { return design_px * r / 14.0F; };
+    std::vector<const kui::QuadPrimitive*> ticks;
+    std::vector<kui::Point> dots;
+    for (const kui::QuadPrimitive* quad : window.scene().all<kui::QuadPrimitive>()) {
+        const kui::Bounds& b = quad->bounds;
+        if (std::abs(b.size.height - at(6.0F)) < 0.01F && b.size.width <= 2.0F)
+            ticks.push_back(quad);
+        const bool round = quad->radii.top_left > 0.0F && b.size.width == b.size.height;
+        if (round && (std::abs(b.size.width - 2 * at(4.0F)) < 0.01F ||
+                      std::abs(b.size.width - 2 * at(2.5F)) < 0.01F))
+            dots.push_back({b.left() + b.size.width / 2, b.top() + b.size.height / 2});
+    }
+    // The recording holds an out- and an in-lap: both slots carry the dash label.
+    std::vector<const kui::TextPrimitive*> labels;
+    for (const kui::TextPrimitive* text : window.scene().all<kui::TextPrimitive>())
+        if (text->line.text() == stint_dash_label)
+            labels.push_back(text);
+    ASSERT_EQ(labels.size(), 2U);
+    std::optional<float> canvas_bottom;
+    for (const kui::TextPrimitive* label : labels) {
+        const auto tick = std::find_if(ticks.begin(), ticks.end(), [&](const auto* quad) {
+            const float centre = quad->bounds.left() + quad->bounds.size.width / 2;
+            return std::abs(centre + at(3.0F) - label->origin.x) < 1.0F;
+        });
+        ASSERT_NE(tick, ticks.end()) << "a tick mark left of the label at " << label->origin.x;
+        const float bottom = (*tick)->bounds.bottom();
+        EXPECT_NEAR(label->origin.y + label->line_height, bottom - at(1.0F), 0.01F);
+        if (canvas_bottom) {
+            EXPECT_FLOAT_EQ(bottom, *canvas_bottom) << "every tick ends at the canvas's bottom";
+        }
+        canvas_bottom = bottom;
+    }
+    // The laps' points stand at their slots, as the ticks do; where the axis's minimum lies
+    // follows from the two points' values and pixels.
+    std::vector<kui::Point> points;
+    for (const kui::Point& dot : dots)
+        for (const kui::TextPrimitive* label : labels)
+            if (std::abs(dot.x + at(3.0F) - label->origin.x) < 1.0F)
+                points.push_back(dot);
+    ASSERT_EQ(points.size(), 2U);
+    const auto& values = frame().chart.series[0].points;
+    const auto [low, high] = *frame().axis_ranges[0];
+    const double v0 = values[0].value;
+    const double v1 = values[1].value;
+    ASSERT_GT(std::abs(v0 - v1), 0.1) << "the laps' means differ";
+    const auto& p0 = points[0].x < points[1].x ? points[0] : points[1];
+    const auto& p1 = points[0].x < points[1].x ? points[1] : points[0];
+    const double pixels_per_unit = (p1.y - p0.y) / (v0 - v1);
+    const double plot_bottom = p0.y + (v0 - low) * pixels_per_unit;
+    EXPECT_NEAR(plot_bottom, *canvas_bottom - at(8.0F), 0.5) << "no band below the plot";
+    EXPECT_GT(high, low);
 }
 
 TEST_P(StintOnRealLaps, AWidgetWithoutAChannelSaysSo) {

@@ -15,10 +15,13 @@
 #include "kelvanor-desk/widgets/track_map_settings_panel.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "orsolt-ui/init.hpp"
+#include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/slider/slider_state.hpp"
 #include "support/screenshot.hpp"
 #include "support/test_app.hpp"
 #include "ui-framework/scene.hpp"
+#include "ui-framework/window.hpp"
+#include "ui-framework/window_options.hpp"
 #include "widgets/widget_row_fixture.hpp"
 
 namespace kelvanor::desk {
@@ -100,6 +103,83 @@ TEST(TrackMapSettingsView, EditsReachTheWidgetOnlyWhenTheSettingsChecksPass) {
         f.value_max = 5.0;
         f.value_min = 5.0;
     })) << "equal bounds pass while one of them is automatic";
+}
+
+// The texts drawn, top to bottom.
+std::vector<const kui::TextPrimitive*> drawn_texts(kui::Window& window, std::string_view text) {
+    std::vector<const kui::TextPrimitive*> found;
+    for (const kui::TextPrimitive* line : window.scene().all<kui::TextPrimitive>())
+        if (line->line.text() == text)
+            found.push_back(line);
+    std::ranges::sort(found, {}, [](const auto* line) { return line->origin.y; });
+    return found;
+}
+
+// The palette select shows every palette, and the current one, by a strip of its colours beside
+// its name; a palette chosen there reaches the widget.
+TEST(TrackMapSettingsView, ThePaletteSelectShowsEachPaletteByItsColours) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    orsolt::ui::init(app);
+    wr::PersistedTrackMapWidget held;
+    held.name = "Map";
+    held.color_mode = wr::TrackMapColorMode::channel;
+    held.palette = wr::TrackMapPalette::sequential;
+    const auto panel = TrackMapSettingsView::make(
+        {.read = [&](const kui::App&) { return std::optional(held); },
+         .write = [&](wr::PersistedTrackMapWidget form, kui::App&) { held = std::move(form); },
+         .identity = 1},
+        app);
+    kui::WindowOptions options;
+    options.size = {480, 900};
+    const kui::WindowHandle handle = *app.open_window(options, [&](kui::Window& w, kui::App& a) {
+        return kui::to_any_view(orsolt::ui::Root::make(kui::to_any_view(panel), w, a));
+    });
+    const auto settle = [&] {
+        for (int i = 0; i < 3; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    };
+    settle();
+    kui::Window& window = test_app.window(handle);
+    const std::size_t cells = 16;
+    const auto strip_cells_beside = [&](const kui::TextPrimitive& label) {
+        // The cells of a strip: quads left of the label on its line, one per palette position.
+        const float cell_height = 8.0F;  // the strip's 10 px within its border
+        std::size_t count = 0;
+        for (const kui::QuadPrimitive* quad : window.scene().all<kui::QuadPrimitive>())
+            if (quad->bounds.right() <= label.origin.x + 0.5F &&
+                quad->bounds.right() > label.origin.x - 120.0F &&
+                quad->bounds.top() <= label.origin.y + label.line_height &&
+                quad->bounds.bottom() >= label.origin.y &&
+                std::abs(quad->bounds.size.height - cell_height) < 0.5F &&
+                quad->bounds.size.width > 1.0F && quad->bounds.size.width < 30.0F)
+                ++count;
+        return count;
+    };
+    auto current = drawn_texts(window, "Blue \u2013 yellow");
+    ASSERT_EQ(current.size(), 1U) << "the current palette, by its name";
+    EXPECT_EQ(strip_cells_beside(*current.front()), cells) << "beside its colours";
+    test_app.simulate_mouse_down(handle,
+                                 {current.front()->origin.x, current.front()->origin.y + 4});
+    test_app.simulate_mouse_up(handle, {current.front()->origin.x, current.front()->origin.y + 4});
+    settle();
+    EXPECT_TRUE(testing::save_screenshot(window, app, "track_map_palette_select.png"));
+    for (const char* name : {"Blue \u2013 gray \u2013 red", "Viridis", "Plasma"}) {
+        const auto rows = drawn_texts(window, name);
+        ASSERT_FALSE(rows.empty()) << name << " is offered";
+        EXPECT_EQ(strip_cells_beside(*rows.back()), cells) << name;
+    }
+    const auto* viridis = drawn_texts(window, "Viridis").back();
+    const kui::Point on_viridis{viridis->origin.x + 4,
+                                viridis->origin.y + viridis->line_height / 2};
+    test_app.simulate_mouse_move(handle, on_viridis);
+    settle();
+    test_app.simulate_mouse_down(handle, on_viridis);
+    test_app.simulate_mouse_up(handle, on_viridis);
+    settle();
+    EXPECT_EQ(held.palette, wr::TrackMapPalette::viridis);
 }
 
 TEST(TrackMapSettingsView, ANewMapFromTheDialogIsNamedForItsChannelAndPassesTheChecks) {

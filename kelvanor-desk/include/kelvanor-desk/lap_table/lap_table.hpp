@@ -65,6 +65,8 @@ struct LapTableRow {
 
 struct LapTableHoverState {
     std::optional<kui::EntityId> hovered{};
+    // The sector mark of the hovered row under the pointer; a complete mark grows there.
+    std::optional<std::size_t> hovered_sector{};
     std::unordered_map<kui::EntityId, LapTableRow> rows{};
     // One per lap, tracked by its row: while it holds the focus (the lap's actions menu is
     // open) the actions button stays shown.

@@ -65,6 +65,10 @@ kui::AnyElement ChoiceField::render(kui::Window& window, kui::App& app) && {
                    if (changed)
                        state.choices = std::move(choices);
                });
+    // The drawing of the choices follows the frame's (it may show the frame's state).
+    app.update(app.read(state.select).list, [&](orsolt::ui::SelectList& list, auto&) {
+        list.delegate.title_element = title_element;
+    });
     orsolt::ui::SelectElement select{
         state.select, kui::ElementId(kui::SharedString("select"), state.select.id())};
     if (placeholder)

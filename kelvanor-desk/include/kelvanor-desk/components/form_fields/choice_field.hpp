@@ -4,6 +4,7 @@
 // is kept by the window under the field's id, takes new choices only when they change and
 // shows the value as its choice.
 
+#include "orsolt-ui/searchable_list/searchable_list_adapter.hpp"
 #include "orsolt-ui/select/select_state.hpp"
 
 #include "ui-framework/element.hpp"
@@ -40,6 +41,9 @@ struct ChoiceField {
     // Given: the field offers a clear button, which chooses none of the choices and calls this
     // (the handler of the frame that made the field's state, as for `on_change`).
     ChoiceClear on_clear = nullptr;
+    // Given: each choice, in the list and as the current value, is drawn by this element (from
+    // the choice's position) in place of its text.
+    std::shared_ptr<const orsolt::ui::ItemTitleRenderer> title_element = nullptr;
 
     kui::AnyElement render(kui::Window& window, kui::App& app) &&;
 };
