@@ -24,6 +24,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/radio/radio.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "orsolt-ui/scroll/scrollbar.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
 #include "ui-framework/div.hpp"
@@ -476,7 +477,7 @@ kui::Div body(const Frame& f) {
     const std::uint64_t reference = selection.reference ? selection.reference->id() : 0;
     auto list = kui::div();
     list.id("lap-details-scroll-area").flex().flex_col().flex_grow().min_h(kui::px(0));
-    list.overflow_y_scroll();
+    list.overflow_y_scroll().track_scroll(f.table.rows_scroll);
     std::size_t row_number = 0;
     for (const auto& group : f.model.groups) {
         const std::uint64_t outing = outing_entity_of(group.outing);
@@ -500,7 +501,22 @@ kui::Div body(const Frame& f) {
             ++row_number;
         }
     }
-    return list;
+    // The rows' scrollbar lies over their right edge and shows while the pointer is over it.
+    orsolt::ui::Scrollbar bar(orsolt::ui::scrollbar_handle(f.table.rows_scroll),
+                              kui::ElementId("lap-details-vertical-scrollbar"));
+    bar.axis(orsolt::ui::ScrollbarAxis::Vertical).show(orsolt::ui::ScrollbarShow::OnHover);
+    auto bar_layer = kui::div();
+    bar_layer.absolute().top(kui::px(0)).bottom(kui::px(0)).left(kui::px(0)).right(kui::px(0));
+    bar_layer.child(std::move(bar));
+    auto area = kui::div();
+    area.relative_position()
+        .flex()
+        .flex_col()
+        .flex_grow()
+        .min_h(kui::px(0))
+        .child(std::move(list))
+        .child(std::move(bar_layer));
+    return area;
 }
 
 std::vector<std::uint64_t> model_key_of(const LapDetailsTable& table, const FilesPanel& panel,

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
@@ -239,6 +240,30 @@ TEST(LapDetailsTable, EveryLoadedOutingHasItsGroupAndACloudOutingsGroupIsMarked)
     const kui::EntityId first = w.app.read(outing).laps[1].id();
     EXPECT_NE(w.node(kui::AccessRole::list_item, "lap details " + std::to_string(first)), nullptr);
     EXPECT_EQ(marks(), panel_marks + 1) << "the group row carries the outing's mark";
+}
+
+// More laps than the table's height: the scrollbar over the rows' right edge scrolls them when
+// its thumb is dragged.
+TEST(LapDetailsTable, DraggingTheRowsScrollbarScrollsTheRows) {
+    PanelWindow w{{1200, 900}};
+    const auto outing = prepared(w).add(circuit_outing(std::vector<double>(24, 60.0)), "long");
+    const auto table = open_lap_details(w.panel, w.window, w.app);
+    w.settle();
+    w.test_app.draw(w.handle);
+    const kui::ScrollHandle& scroll = w.app.read(table).rows_scroll;
+    ASSERT_GT(scroll.max_offset().height, 0.0F) << "more rows than the table shows";
+    const kui::Bounds rows = scroll.bounds();
+    const kui::Point grab{rows.right() - 6.0F, rows.top() + 20.0F};
+    w.test_app.simulate_mouse_move(w.handle, grab);
+    w.test_app.draw(w.handle);
+    w.test_app.simulate_mouse_down(w.handle, grab);
+    w.test_app.advance_clock(std::chrono::milliseconds(20));  // past the drag's update interval
+    w.test_app.simulate_mouse_move(w.handle, {grab.x, grab.y + 100.0F});
+    w.test_app.simulate_mouse_up(w.handle, {grab.x, grab.y + 100.0F});
+    w.test_app.draw(w.handle);
+    EXPECT_LT(scroll.offset().y, -100.0F) << "the rows move further than the thumb";
+    const kui::EntityId first = w.app.read(outing).laps[0].id();
+    EXPECT_FALSE(w.selection().contains(first)) << "a drag of the bar selects no lap";
 }
 
 // A selected lap's colour cell chooses among the lap colours.
