@@ -2,6 +2,10 @@
 
 #include <array>
 
+#include "kelvanor-application/records/enum_declarations.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/record_declaration.hpp"
+#include "kelvanor-application/records/value_kinds.hpp"
 #include "kelvanor-application/registry/record_reader.hpp"
 #include "telemetry-lib/util/json_form.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
@@ -81,49 +85,50 @@ void append_json(std::string& out, const ApplicationError& error) {
     telemetry::json::append_json(out, to_json(error));
 }
 
+namespace {
+
+// The record as it is read: its members in the order code, message, retry_after_ms, details, so
+// that the array form takes them by position too.
+struct ErrorRecord {
+    ErrorCode code = ErrorCode::internal;
+    std::string message;
+    std::optional<std::uint64_t> retry_after_ms;
+    std::map<std::string, Json, std::less<>> details;
+    static const RecordSpec<ErrorRecord>& spec();
+};
+
+const RecordSpec<ErrorRecord>& ErrorRecord::spec() {
+    static const auto spec = declare_record<ErrorRecord>(
+        {.name = "ApplicationError",
+         .identity = "kelvanor_application::ApplicationError",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&ErrorRecord::code, UnitEnum<ErrorCode>>("code"),
+         field<&ErrorRecord::message, kinds::Text>("message"),
+         field<&ErrorRecord::retry_after_ms, kinds::Optional<kinds::U64>>("retry_after_ms"),
+         field<&ErrorRecord::details, kinds::Map<kinds::AnyValue>>("details",
+                                                                   {.defaulted = true})});
+    return spec;
+}
+
+}  // namespace
+
+const UnitEnumSpec& unit_enum_spec(ErrorCode) {
+    static const UnitEnumSpec spec{.name = "ErrorCode",
+                                   .identity = "kelvanor_application::ErrorCode",
+                                   .names = {code_names.begin(), code_names.end()}};
+    return spec;
+}
+
 std::expected<ApplicationError, std::string> application_error_from_json(const Json& value) {
-    namespace form = telemetry::json;
-    if (!value.is_object()) {
-        return std::unexpected(form::invalid_type(value, "struct ApplicationError").message);
+    auto read = read_value<Record<ErrorRecord>>(value);
+    if (!read) {
+        return std::unexpected(std::move(read.error()));
     }
     ApplicationError error;
-    const auto code = value.find("code");
-    if (code == value.end()) {
-        return std::unexpected(form::missing_field("code").message);
-    }
-    if (!code->is_string()) {
-        return std::unexpected(form::invalid_type(*code, "a string").message);
-    }
-    const auto index = form::variant_index(code->get_ref<const std::string&>(), code_names);
-    if (!index) {
-        return std::unexpected(index.error().message);
-    }
-    error.code = static_cast<ErrorCode>(*index);
-    const auto message = value.find("message");
-    if (message == value.end()) {
-        return std::unexpected(form::missing_field("message").message);
-    }
-    if (!message->is_string()) {
-        return std::unexpected(form::invalid_type(*message, "a string").message);
-    }
-    error.message = message->get<std::string>();
-    const auto retry = value.find("retry_after_ms");
-    if (retry != value.end() && !retry->is_null()) {
-        auto hint = read_u64(*retry);
-        if (!hint) {
-            return std::unexpected(hint.error());
-        }
-        error.retry_after_ms = *hint;
-    }
-    const auto details = value.find("details");
-    if (details != value.end()) {
-        if (!details->is_object()) {
-            return std::unexpected(form::invalid_type(*details, "a map").message);
-        }
-        for (const auto& [key, entry] : details->items()) {
-            error.details[key] = entry;
-        }
-    }
+    error.code = read->code;
+    error.message = std::move(read->message);
+    error.retry_after_ms = read->retry_after_ms;
+    error.details.insert(read->details.begin(), read->details.end());
     return error;
 }
 

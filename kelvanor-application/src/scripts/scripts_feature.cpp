@@ -115,6 +115,8 @@ bool changes_library(std::string_view operation) {
     return operation == "create" || operation == "edit" || operation == "delete";
 }
 
+constexpr const char* library_closing_message = "Script library is closing.";
+
 ApplicationError assistant_access_off() {
     return ApplicationError::make(ErrorCode::disabled, "Assistant access is disabled.");
 }
@@ -122,8 +124,9 @@ ApplicationError assistant_access_off() {
 // A create, edit or delete first takes its turn among the assistant's changes;
 // the job then holds the library permit and that turn until its write is done,
 // even when nobody waits for it any more.
-Task<Outcome> run_library_operation(std::shared_ptr<std::mutex> gate,
-                                    std::shared_ptr<const ScriptsFeatureContext> context,
+// The lane turn first (changes only), then the library's permit, then the access check; the
+// permit is waited for on the job's own thread, never on the service thread.
+Task<Outcome> run_library_operation(std::shared_ptr<const ScriptsFeatureContext> context,
                                     std::string operation, Json arguments) {
     std::shared_ptr<LaneTurn> turn;
     if (changes_library(operation) && context->lane) {
@@ -133,13 +136,17 @@ Task<Outcome> run_library_operation(std::shared_ptr<std::mutex> gate,
         }
         turn = std::move(*taken);
     }
-    if (!context->tracker->assistant_admitted()) {
-        co_return std::unexpected(assistant_access_off());
-    }
     // Built before the await: GCC 12 mishandles temporaries inside co_await.
-    ApartWork work = [gate, context, turn, operation = std::move(operation),
+    ApartWork work = [context, turn, operation = std::move(operation),
                       arguments = std::move(arguments)](const std::atomic<bool>& cancelled) {
-        std::lock_guard permit(*gate);
+        const auto permit = LibraryJobGate::acquire(context->library_gate);
+        if (!permit) {
+            return Outcome(std::unexpected(
+                ApplicationError::make(ErrorCode::unavailable, library_closing_message)));
+        }
+        if (!context->tracker->assistant_admitted()) {
+            return Outcome(std::unexpected(assistant_access_off()));
+        }
         return run_script_operation(operation, arguments, *context, cancelled);
     };
     co_return co_await run_apart(std::move(work));
@@ -304,10 +311,9 @@ Task<Outcome> ScriptsFeature::run_background(std::string operation, Json argumen
         co_return co_await validate(shared->context.analysis, shared->context.library_root,
                                     std::move(arguments), client);
     }
-    auto gate = std::shared_ptr<std::mutex>(shared, &shared->library_jobs);
     auto context = std::shared_ptr<const ScriptsFeatureContext>(shared, &shared->context);
-    co_return co_await run_library_operation(std::move(gate), std::move(context),
-                                             std::move(operation), std::move(arguments));
+    co_return co_await run_library_operation(std::move(context), std::move(operation),
+                                             std::move(arguments));
 }
 
 }  // namespace kelvanor::application

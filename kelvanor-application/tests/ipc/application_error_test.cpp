@@ -47,6 +47,28 @@ TEST(ApplicationErrorTest, ReadsFreeKeyOrderAndRefusesMalformedRecords) {
     EXPECT_FALSE(read(R"({"code":"busy","message":"m","retry_after_ms":null})")->retry_after_ms);
 }
 
+// The record reads as the other records do: its array form takes the members by position (the
+// first three required), a code may be the unit variant's object, and the required members are
+// asked for in their order.
+TEST(ApplicationErrorTest, ReadsTheArrayFormAndTheUnitVariantObject) {
+    auto read = [](const char* text) { return application_error_from_json(*read_json(text)); };
+    const auto short_form = read(R"(["busy","Later.",null])");
+    ASSERT_TRUE(short_form.has_value()) << short_form.error();
+    EXPECT_EQ(short_form->code, ErrorCode::busy);
+    EXPECT_EQ(short_form->message, "Later.");
+    EXPECT_TRUE(short_form->details.empty());
+    const auto long_form = read(R"(["conflict","m",5,{"b":1}])");
+    ASSERT_TRUE(long_form.has_value()) << long_form.error();
+    EXPECT_EQ(long_form->retry_after_ms, 5U);
+    EXPECT_EQ(long_form->details.at("b"), 1);
+    EXPECT_FALSE(read(R"(["busy","m"])").has_value()) << "the retry time has its place";
+    const auto object_code = read(R"({"code":{"not_found":null},"message":"m"})");
+    ASSERT_TRUE(object_code.has_value()) << object_code.error();
+    EXPECT_EQ(object_code->code, ErrorCode::not_found);
+    EXPECT_EQ(read(R"({"extra":1})").error(), "missing field `code`");
+    EXPECT_FALSE(read(R"({"code":"busy","message":"m","details":null})").has_value());
+}
+
 TEST(ApplicationErrorTest, LargestRetryHintSurvivesARoundTrip) {
     auto error = ApplicationError::retry_later(ErrorCode::busy, "m", UINT64_MAX);
     auto back = application_error_from_json(*read_json(write_json(to_json(error))));

@@ -141,12 +141,12 @@ TEST(OperationSchemaRootsTest, BatchDocumentFilesEachNamedTypeOnceInFirstReached
     EXPECT_EQ(names[1], "Selection");
     const Json reference = {{"$ref", "#/$defs/LapAnalysisArguments"}};
     EXPECT_EQ(batch["properties"]["queries"]["items"], reference);
-    // A batch preview names its module sources, so their record is published too.
-    for (const auto& name :
-         {"Comparison", "Optimal", "Channels", "ChannelName", "EventFilter", "AggregationArgument",
-          "Binding", "MathDefinition", "Interpolation", "ScriptModules"}) {
+    for (const auto& name : {"Comparison", "Optimal", "Channels", "ChannelName", "EventFilter",
+                             "AggregationArgument", "Binding", "MathDefinition", "Interpolation"}) {
         EXPECT_TRUE(batch["$defs"].contains(name)) << name;
     }
+    // A preview's modules are resolved by the program, never sent by a caller.
+    EXPECT_FALSE(batch["$defs"].contains("ScriptModules"));
 }
 
 TEST(OperationSchemaRootsTest, NamedDefinitionsKeepTheirOwnNamesAndForms) {

@@ -28,7 +28,8 @@ struct FeatureFixture {
                 .request_redraw = [this] { ++redraws; },
                 .analysis = std::nullopt,
                 .history = history,
-                .lane = lane};
+                .lane = lane,
+                .library_gate = gate};
     }
 
     Outcome run(std::string operation, Json arguments) {
@@ -45,6 +46,7 @@ struct FeatureFixture {
     std::shared_ptr<RecoveryHistory> history =
         std::make_shared<RecoveryHistory>(library_script_writer());
     std::shared_ptr<MutationLane> lane = std::make_shared<MutationLane>();
+    std::shared_ptr<LibraryJobGate> gate = std::make_shared<LibraryJobGate>();
     ScriptsFeature feature;
 };
 
@@ -170,6 +172,37 @@ TEST(ScriptsFeature, ChangesTakeTheirTurnAmongTheAssistantsChanges) {
     const std::uint64_t later = f.lane->enter();
     run_until(f.io, [&] { return f.lane->granted(later); });
     EXPECT_TRUE(f.lane->granted(later));
+}
+
+// A job waits while another holds the library's permit; once the library closes, the waiting
+// job and every later one are refused.
+TEST(ScriptsFeature, AClosingLibraryRefusesTheWaitingJobAndLaterOnes) {
+    FeatureFixture f;
+    f.library.write("b.luau", "return 2\n");
+    auto held = LibraryJobGate::acquire(f.gate);
+    ASSERT_TRUE(held);
+    std::optional<Outcome> waiting;
+    // Outside the coroutine: GCC 12 mishandles temporaries inside co_await.
+    Task<Outcome> read =
+        f.feature.run_background("read", Json{{"path", "b.luau"}}, Uuid::random_v4(), nullptr);
+    asio::co_spawn(
+        f.io, [&]() -> Task<void> { waiting = co_await std::move(read); }, asio::detached);
+    f.io.run_for(std::chrono::milliseconds(150));
+    EXPECT_FALSE(waiting.has_value()) << "the permit is held";
+
+    f.gate->close();
+    run_until(f.io, [&] { return waiting.has_value(); });
+    ASSERT_TRUE(waiting.has_value());
+    ASSERT_FALSE(*waiting);
+    EXPECT_EQ(waiting->error().code, ErrorCode::unavailable);
+    EXPECT_EQ(waiting->error().message, "Script library is closing.");
+    held.reset();
+    for (const char* operation : {"read", "create"}) {
+        auto later = f.run(operation, {{"path", "c.luau"}, {"source", "return 3\n"}});
+        ASSERT_FALSE(later) << operation;
+        EXPECT_EQ(later.error().message, "Script library is closing.") << operation;
+    }
+    EXPECT_FALSE(std::filesystem::exists(f.library.root / "c.luau"));
 }
 
 // The worker never reads the library: a validation with a path carries the modules the script

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "kelvanor-desk-model/math_channels/script_library_steps.hpp"
+#include "telemetry-lib/scripting/calculus/calculus_unit.hpp"
 #include "telemetry-lib/scripting/channels/channel.hpp"
 #include "telemetry-lib/scripting/channels/outing_view.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
@@ -76,7 +77,7 @@ constexpr std::string_view smoothing_helpers =
     "\tif not state.values[index] then\n"
     "\t\treturn nil\n"
     "\tend\n"
-    "\tlocal sigma = math.max(radius / 2, 1e-9)\n"
+    "\tlocal sigma = radius / 3\n"
     "\tlocal total, weight = 0, 0\n"
     "\tfor i = state.first, #state.times do\n"
     "\t\tlocal t = state.times[i]\n"
@@ -128,6 +129,12 @@ std::string operation_body(const BuilderForm& form) {
                 "\t\tfor _, value in state.calculus:flush() do\n"
                 "\t\t\temit(value)\n"
                 "\t\tend\n"
+                "\tend,\n"
+                // A rate or a sum never spans a gap: what came before it is finished first.
+                "\ton_gap = function(state, gap, emit)\n"
+                "\t\tfor _, value in state.calculus:flush() do\n"
+                "\t\t\temit(value)\n"
+                "\t\tend\n"
                 "\tend,\n",
                 helper);
         }
@@ -135,7 +142,7 @@ std::string operation_body(const BuilderForm& form) {
             // Each value is emitted once the samples one radius after it have arrived.
             return "\tinit = function(params)\n"
                    "\t\treturn { times = {}, values = {}, first = 1, next = 1,\n"
-                   "\t\t         radius = params.smoothing }\n"
+                   "\t\t         radius = math.max(0.01, params.smoothing) }\n"
                    "\tend,\n"
                    "\ton_sample = function(state, sample, emit)\n"
                    "\t\ttable.insert(state.times, sample.time)\n"
@@ -148,6 +155,13 @@ std::string operation_body(const BuilderForm& form) {
                    "\t\twhile state.next <= #state.times do\n"
                    "\t\t\temit_next(state, emit)\n"
                    "\t\tend\n"
+                   "\tend,\n"
+                   // The samples before a gap are smoothed among themselves: none reaches over it.
+                   "\ton_gap = function(state, gap, emit)\n"
+                   "\t\twhile state.next <= #state.times do\n"
+                   "\t\t\temit_next(state, emit)\n"
+                   "\t\tend\n"
+                   "\t\tstate.times, state.values, state.first, state.next = {}, {}, 1, 1\n"
                    "\tend,\n";
         case BuilderOperation::absolute_value:
             return simple_body("math.abs(a)", false);
@@ -166,6 +180,21 @@ std::string operation_body(const BuilderForm& form) {
             return simple_body("if b ~= 0 then a / b else nil", true);
     }
     return {};
+}
+
+// The unit typed in; left blank for a rate or a sum, the unit that the calculus gives for the
+// first operand's unit along the chosen axis.
+std::string output_unit(const BuilderForm& form, std::span<const telemetry::FileHandle> outings) {
+    std::string unit = trimmed(form.output_unit);
+    const bool calculus = form.operation == BuilderOperation::differentiate ||
+                          form.operation == BuilderOperation::integrate;
+    if (!unit.empty() || !calculus)
+        return unit;
+    const std::optional<std::string> operand = channel_unit_text(form.operand_a, outings);
+    if (!operand)
+        return unit;
+    return ts::calculus::calculus_unit(*operand, form.axis != BuilderAxis::time,
+                                       form.operation == BuilderOperation::integrate);
 }
 
 }  // namespace
@@ -238,7 +267,7 @@ GeneratedScript generate_builder_script(const BuilderForm& form,
     source +=
         fmt::format("return {{\n\tname = \"{}\",\n\tkind = \"math\",\n", escape_script_text(name));
     source += fmt::format("\tdescription = \"{}\",\n", operation_descriptions[op]);
-    if (const std::string unit = trimmed(form.output_unit); !unit.empty())
+    if (const std::string unit = output_unit(form, outings); !unit.empty())
         source += fmt::format("\tunit = \"{}\",\n", escape_script_text(unit));
     source += "\tinputs = {\n";
     source += write_channel_input_declaration("a", form.operand_a, outings) + "\n";

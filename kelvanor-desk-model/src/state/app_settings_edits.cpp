@@ -50,15 +50,4 @@ const application::RecordSpec<VehicleGeometryArguments>& VehicleGeometryArgument
     return spec;
 }
 
-std::expected<SatelliteViewSettings, application::ApplicationError> vehicle_geometry_to_recover(
-    const application::Json& recorded, const SatelliteViewSettings& current) {
-    auto edit = application::decode_operation_arguments<Record<VehicleGeometryEdit>>(recorded);
-    if (!edit)
-        return std::unexpected(std::move(edit.error()));
-    if (!(edit->before == current))
-        return std::unexpected(application::ApplicationError::make(
-            application::ErrorCode::conflict, vehicle_geometry_changed_message));
-    return edit->after;
-}
-
 }  // namespace kelvanor::desk

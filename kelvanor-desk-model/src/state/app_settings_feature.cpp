@@ -5,6 +5,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"
 #include "kelvanor-desk-model/state/app_settings_edits.hpp"
+#include "kelvanor-desk-model/state/settings_changes.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -167,11 +168,13 @@ application::ChangeOutcome AppSettingsFeature::prepare_commit(
                                                       app_settings_unknown_operation_message));
     auto change = prepare_font_size_change(request.arguments, snapshot.document(app_settings_area),
                                            request.expected_revision);
-    // The commit also checks that the pages it re-lays out are the ones published now.
+    // The commit also checks that the pages it re-lays out are the ones published now, and
+    // there are no more of them than a context change lays out.
     if (change) {
-        const Json workspace = snapshot.document("workspace");
-        if (auto revision = published_revision(workspace))
-            change->workspace_revision = *revision;
+        auto workspace = published_workspace_revision(snapshot);
+        if (!workspace)
+            return std::unexpected(std::move(workspace.error()));
+        change->workspace_revision = *workspace;
     }
     return staged(std::move(change));
 }

@@ -26,14 +26,25 @@ const std::string& track_text(const telemetry::TrackHandle& track) {
     return text;
 }
 
+// A track whose JSON is larger names no lap: its laps are published without an identity.
+inline constexpr std::size_t track_json_limit = 524'288;
+
 // The analysis worker names an outing's track by the digest of the outing's source and the
 // track's compact JSON (the track of the analysis context the outing is published with), so the
-// same lap has the same identity on both sides.
-std::optional<Uuid> track_identity(const kui::App& app, const Uuid& source) {
+// same lap has the same identity on both sides. None without a track; an unusable track (its
+// JSON past the limit) is told apart, as it leaves the lap with no identity at all.
+struct TrackIdentity {
+    std::optional<Uuid> id;
+    bool usable = true;
+};
+TrackIdentity track_identity(const kui::App& app, const Uuid& source) {
     const auto* global = app.try_global<GlobalTrack>();
     if (global == nullptr || !global->track || !global->track->track)
-        return std::nullopt;
-    return analysis::identity_digest(source, "track", track_text(global->track->track));
+        return {};
+    const std::string& text = track_text(global->track->track);
+    if (text.size() > track_json_limit)
+        return {.id = std::nullopt, .usable = false};
+    return {.id = analysis::identity_digest(source, "track", text)};
 }
 
 // The id of the lap's first whole sample in its file, as the lap catalog names it.
@@ -51,7 +62,10 @@ std::optional<std::uint64_t> first_sample_id(const telemetry::FileHandle& file,
 // The identity of one lap of the outing's file.
 std::optional<Uuid> lap_of_outing_identity(const kui::App& app, const LoadedOuting& outing,
                                            const telemetry::Lap& lap) {
-    return analysis::lap_identity_key(outing.source, track_identity(app, outing.source),
+    const TrackIdentity track = track_identity(app, outing.source);
+    if (!track.usable)
+        return std::nullopt;
+    return analysis::lap_identity_key(outing.source, track.id,
                                       first_sample_id(outing.telemetry, lap),
                                       telemetry::lap_start_time(lap));
 }

@@ -1,4 +1,5 @@
 #include "kelvanor-desk-model/state/settings_changes.hpp"
+#include "kelvanor-desk-model/state/context_capacity.hpp"
 
 #include <array>
 #include <string>
@@ -27,8 +28,7 @@ constexpr const char* configure_description =
     "vehicle-geometry validator; preserves source coordinates and all other preferences. Initial "
     "bounds: one window, eight maps/eight completed selected laps and no registered live "
     "outings. Supports assistant recovery. Rendering the changed geometry follows the same path "
-    "as a native settings edit. If preparation needs more time, returns a command job instead of "
-    "a revision. Wait with commands.wait_for_job; do not resubmit a pending command.";
+    "as a native settings edit.";
 
 // The geometry's members, in the order a missing one is named.
 constexpr std::array<std::string_view, 3> geometry_members = {
@@ -60,13 +60,17 @@ Json edit_json(const Edit& edit) {
     return application::write_value<application::Record<Edit>>(edit);
 }
 
+// The staging checked the workspace publication of the same snapshot, so it is read again here.
 application::ChangeOutcome staged_unit(
     std::expected<settings_units::StagedUnitChange, ApplicationError> change,
-    std::uint64_t workspace_revision) {
+    const application::PublishedSnapshot& snapshot) {
     if (!change)
         return std::unexpected(std::move(change.error()));
+    auto workspace = published_workspace_revision(snapshot);
+    if (!workspace)
+        return std::unexpected(std::move(workspace.error()));
     UnitChangePreparation preparation{.expected_revision = change->request.revision,
-                                      .workspace_revision = workspace_revision,
+                                      .workspace_revision = *workspace,
                                       .before = change->forward.before,
                                       .after = change->forward.after};
     return application::StagedChange{
@@ -117,6 +121,9 @@ std::expected<std::uint64_t, ApplicationError> published_workspace_revision(
         !workspace["revision"].is_number_integer() || workspace["revision"].get<std::int64_t>() < 0)
         return std::unexpected(ApplicationError::retry_later(
             ErrorCode::busy, settings_units::unit_system_mutation_refusal, retry_after_ms));
+    // A change of the context lays out every published page again: only within its bound.
+    if (auto capacity = check_context_capacity(snapshot); !capacity)
+        return std::unexpected(std::move(capacity.error()));
     return workspace["revision"].get<std::uint64_t>();
 }
 
@@ -147,9 +154,6 @@ std::expected<settings_units::StagedUnitChange, ApplicationError> AppUnitStaging
 
 application::ChangeOutcome stage_unit_change(const application::PublishedSnapshot& snapshot,
                                              application::MutationRequest request) {
-    auto workspace = published_workspace_revision(snapshot);
-    if (!workspace)
-        return std::unexpected(std::move(workspace.error()));
     const AppUnitStaging staging;
     std::uint64_t revision = request.expected_revision.value_or(0);
     if (!request.expected_revision && request.arguments.is_object() &&
@@ -162,21 +166,18 @@ application::ChangeOutcome stage_unit_change(const application::PublishedSnapsho
                                                    .revision = revision};
     return staged_unit(
         settings_units::UnitSystemFeature{}.prepare(snapshot, staging, std::move(preparation)),
-        *workspace);
+        snapshot);
 }
 
 application::ChangeOutcome stage_unit_recovery(const application::PublishedSnapshot& snapshot,
                                                application::RecoveryRecord record) {
-    auto workspace = published_workspace_revision(snapshot);
-    if (!workspace)
-        return std::unexpected(std::move(workspace.error()));
     const AppUnitStaging staging;
     settings_units::RecoveryRequest recovery{
         .request = {.feature = record.feature, .operation = "set", .arguments = {}, .revision = 0},
         .recorded_edit = std::move(record.recorded)};
     return staged_unit(settings_units::UnitSystemFeature{}.prepare_recovery(snapshot, staging,
                                                                             std::move(recovery)),
-                       *workspace);
+                       snapshot);
 }
 
 std::expected<bool, ApplicationError> check_unit_preparation(
@@ -271,6 +272,8 @@ std::expected<GeometryChangePreparation, ApplicationError> prepare_geometry_reco
         return std::unexpected(std::move(edit.error()));
     if (!same_geometry(edit->before, current->second.satellite_view))
         return std::unexpected(conflict(vehicle_geometry_changed_message));
+    if (!vehicle_geometry_in_range(edit->after))
+        return std::unexpected(ApplicationError::invalid_arguments(vehicle_geometry_range_message));
     return GeometryChangePreparation{.before = edit->before,
                                      .after = edit->after,
                                      .expected_revision = current->first,
@@ -313,9 +316,17 @@ application::FeatureDescriptor VehicleGeometryFeature::descriptor() const {
     feature.id = vehicle_geometry_feature_id;
     feature.description = "Vehicle width and GPS position correction";
     feature.version = 1;
-    feature.operations.push_back(
+    auto configure =
         application::register_typed_operation<application::Record<VehicleGeometryArguments>>(
-            "configure", configure_description, application::ExecutionClass::bounded_ui_commit));
+            "configure", configure_description, application::ExecutionClass::bounded_ui_commit);
+    configure.undoable = true;
+    // The settings record fills a member left out with its default; the assistant must give
+    // all three, so that a forgotten offset never becomes 0 unseen.
+    Json required = Json::array();
+    for (std::string_view name : geometry_members)
+        required.push_back(name);
+    configure.input_schema["$defs"]["SatelliteViewSettings"]["required"] = std::move(required);
+    feature.operations.push_back(std::move(configure));
     feature.capture = false;
     return feature;
 }
@@ -328,6 +339,13 @@ application::ChangeOutcome VehicleGeometryFeature::prepare_commit(
     const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
     return staged_geometry(
         prepare_geometry_change(snapshot, request.arguments, request.expected_revision));
+}
+
+// A change is prepared only against the published settings and layout together.
+application::ChangeOutcome VehicleGeometryFeature::mutate(const application::PublishedSnapshot&,
+                                                          application::MutationRequest) const {
+    return std::unexpected(ApplicationError::retry_later(
+        ErrorCode::busy, "Coherent settings and layout publication is required.", retry_after_ms));
 }
 
 application::ChangeOutcome VehicleGeometryFeature::recover(

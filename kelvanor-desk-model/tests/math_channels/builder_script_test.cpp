@@ -76,5 +76,61 @@ TEST(BuilderScript, TheScriptDeclaresTheFormsInputsInItsHeader) {
     EXPECT_EQ(scaled.source.find("name = \"b\""), std::string::npos) << "one operand only";
 }
 
+// A rate or a sum left without a unit takes the one the calculus gives for the first operand's
+// unit along the chosen axis; a typed unit, or any other operation, keeps what was typed.
+TEST(BuilderScript, ARateOrASumWithoutAUnitTakesTheCalculusUnitOfItsOperand) {
+    const std::vector<telemetry::FileHandle> outings = {amg()};
+    struct Case {
+        const char* name;
+        BuilderOperation operation;
+        BuilderAxis axis;
+        const char* typed;
+        std::optional<std::string> unit;
+    };
+    const Case cases[] = {
+        {"rate over time", BuilderOperation::differentiate, BuilderAxis::time, "", "m/s^2"},
+        {"sum over time", BuilderOperation::integrate, BuilderAxis::time, "", "m"},
+        {"sum over distance", BuilderOperation::integrate, BuilderAxis::track_distance, "",
+         "m/s m"},
+        {"typed unit kept", BuilderOperation::differentiate, BuilderAxis::time, " g ", "g"},
+        {"no calculus, no unit", BuilderOperation::absolute_value, BuilderAxis::time, "",
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        BuilderForm form;
+        form.operation = c.operation;
+        form.axis = c.axis;
+        form.output_unit = c.typed;
+        form.operand_a = predefined("speed");
+        const std::string source = generate_builder_script(form, outings).source;
+        if (c.unit)
+            EXPECT_NE(source.find("\tunit = \"" + *c.unit + "\",\n"), std::string::npos)
+                << c.name << "\n"
+                << source;
+        else
+            EXPECT_EQ(source.find("\tunit = "), std::string::npos) << c.name;
+    }
+}
+
+// Neither a rate, a sum nor a smoothed value reaches over a gap in the data, and the smoothing
+// window's kernel has a third of its radius as sigma, the radius kept at 0.01 s at least.
+TEST(BuilderScript, CalculusAndSmoothingFinishTheirDataAtAGap) {
+    for (const BuilderOperation operation :
+         {BuilderOperation::differentiate, BuilderOperation::integrate, BuilderOperation::smooth}) {
+        BuilderForm form;
+        form.operation = operation;
+        const std::string source = generate_builder_script(form, {}).source;
+        EXPECT_NE(source.find("\ton_gap = function(state, gap, emit)\n"), std::string::npos)
+            << source;
+    }
+    BuilderForm form;
+    form.operation = BuilderOperation::smooth;
+    const std::string smoothing = generate_builder_script(form, {}).source;
+    EXPECT_NE(smoothing.find("local sigma = radius / 3\n"), std::string::npos);
+    EXPECT_NE(smoothing.find("radius = math.max(0.01, params.smoothing)"), std::string::npos);
+    form.operation = BuilderOperation::add;
+    EXPECT_EQ(generate_builder_script(form, {}).source.find("on_gap"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

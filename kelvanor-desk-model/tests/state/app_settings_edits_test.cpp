@@ -81,29 +81,5 @@ TEST(AppSettingsEdits, SchemasAgreeWithTheReaders) {
     });
 }
 
-TEST(AppSettingsEdits, VehicleGeometryRecoversOnlyFromTheGeometryItLeft) {
-    const SatelliteViewSettings current{
-        .car_width_m = 1.8, .gps_sensor_offset_x_m = 0, .gps_sensor_offset_y_m = 0.5};
-    const auto edit = [](double before_width) {
-        return application::Json{
-            {"before", {{"car_width_m", before_width}, {"gps_sensor_offset_y_m", 0.5}}},
-            {"after", {{"car_width_m", 2.0}}}};
-    };
-    const auto applied = vehicle_geometry_to_recover(edit(1.8), current);
-    ASSERT_TRUE(applied) << applied.error().message;
-    EXPECT_EQ(*applied, (SatelliteViewSettings{.car_width_m = 2.0}));
-
-    const auto moved = vehicle_geometry_to_recover(edit(1.9), current);
-    ASSERT_FALSE(moved);
-    EXPECT_EQ(moved.error().code, application::ErrorCode::conflict);
-    EXPECT_EQ(moved.error().message, "Vehicle geometry changed after this action.");
-
-    const auto unreadable = vehicle_geometry_to_recover(
-        application::Json{{"after", application::Json::object()}}, current);
-    ASSERT_FALSE(unreadable);
-    EXPECT_EQ(unreadable.error().code, application::ErrorCode::invalid_arguments);
-    EXPECT_EQ(unreadable.error().message, "missing field `before`");
-}
-
 }  // namespace
 }  // namespace kelvanor::desk

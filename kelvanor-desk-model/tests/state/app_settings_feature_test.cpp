@@ -25,6 +25,8 @@ struct PublishedSettings {
         if (published)
             snapshot.documents[std::string(app_settings_area)] =
                 std::make_shared<const Json>(settings_document());
+        snapshot.documents["workspace"] = std::make_shared<const Json>(
+            Json{{"revision", std::uint64_t{0}}, {"pages", Json::array()}});
         return snapshot;
     }
     AppSettingsFeature feature{std::make_shared<std::atomic<std::uint64_t>>(3)};
@@ -245,8 +247,8 @@ TEST(AppSettingsFontSize, ACommitRefusesAMovedSizeAndTooManyWindows) {
 
     const PublishedSettings p;
     auto snapshot = p.snapshot();
-    snapshot.documents["workspace"] =
-        std::make_shared<const Json>(Json{{"revision", std::uint64_t{41}}});
+    snapshot.documents["workspace"] = std::make_shared<const Json>(
+        Json{{"revision", std::uint64_t{41}}, {"pages", Json::array()}});
     const auto staged = p.feature.prepare_commit(
         snapshot, font_request({{"expected_revision", 3}, {"font_size", "Large"}}));
     ASSERT_TRUE(staged) << staged.error().message;

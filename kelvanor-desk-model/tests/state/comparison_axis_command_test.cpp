@@ -77,12 +77,33 @@ struct AxisCommandTest : ::testing::Test {
     application::PublishedSnapshot published() {
         application::PublishedSnapshot snapshot;
         application::apply_update(snapshot, selection_publication_update(app));
+        snapshot.documents["workspace"] =
+            std::make_shared<const application::Json>(application::Json{
+                {"revision", std::uint64_t{0}}, {"pages", application::Json::array()}});
         return snapshot;
     }
     Json set_axis_to(const char* axis) {
         return Json{{"expected_revision", revision()}, {"axis", axis}};
     }
 };
+
+// The axis change lays out every page again: a workspace past a context change's bound, or
+// none published, refuses it.
+TEST_F(AxisCommandTest, AWorkspacePastTheContextBoundRefusesTheAxisChange) {
+    auto crowded = published();
+    application::Json pages = application::Json::array();
+    for (int i = 0; i < 17; ++i)
+        pages.push_back({{"items", application::Json::array()}});
+    crowded.documents["workspace"] = std::make_shared<const application::Json>(
+        application::Json{{"revision", std::uint64_t{0}}, {"pages", std::move(pages)}});
+    auto refused = plan_axis_change(set_axis_to("distance"), crowded);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, application::ErrorCode::limit_exceeded);
+    auto unpublished = published();
+    unpublished.documents.erase("workspace");
+    EXPECT_FALSE(plan_axis_change(set_axis_to("distance"), unpublished));
+    EXPECT_TRUE(plan_axis_change(set_axis_to("distance"), published()));
+}
 
 TEST_F(AxisCommandTest, AnAxisChangeConvertsTheCoordinatesAndUndoRestoresThem) {
     const Coordinates before = cursor().coordinates();

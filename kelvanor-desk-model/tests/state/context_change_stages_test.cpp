@@ -99,6 +99,9 @@ struct StageFixture {
         test_app.run_until_parked();
         application::PublishedSnapshot snapshot;
         application::apply_update(snapshot, selection_publication_update(app));
+        // An empty workspace: the axis change is within a context change's bound.
+        snapshot.documents["workspace"] = std::make_shared<const Json>(
+            Json{{"revision", std::uint64_t{0}}, {"pages", Json::array()}});
         return snapshot;
     }
     application::Payload axis_plan(const char* to) {

@@ -4,8 +4,10 @@
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/lap_identities.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "laps/circuit_fixture.hpp"
 #include "support/lap_fixture.hpp"
 #include "support/test_app.hpp"
 
@@ -93,6 +95,26 @@ TEST_F(PublicationTest, MoreThanSixteenLapsArePublishedInPart) {
     EXPECT_FALSE(first.contains("outing_color_index"));
     EXPECT_EQ(first["can_be_reference"], true);
     EXPECT_TRUE(state["reference"].is_object());
+}
+
+// A lap is named through its track's JSON; a track whose JSON passes 512 KiB names none.
+TEST_F(PublicationTest, ALapOfATrackTooLargeToNameIsPublishedWithoutAnIdentity) {
+    install_lap_identities(app);
+    auto outing = make_outing(app, "Spa", {5});
+    select(outing.handle(0));
+    const auto with_track = [&](std::size_t name_bytes) {
+        auto track =
+            std::make_shared<telemetry::Track>(*telemetry::testing::make_circuit_track({}));
+        track->set_name(std::string(name_bytes, 'n'));
+        track_state::set_track(CurrentTrack{.track = track, .source_path = {}}, false, false, app);
+        return snapshot()["selected"][0];
+    };
+    const auto named = with_track(10);
+    EXPECT_EQ(named["identity_status"], "available");
+    EXPECT_TRUE(named["id"].is_string());
+    const auto unnamed = with_track(524'288);
+    EXPECT_EQ(unnamed["identity_status"], "unavailable");
+    EXPECT_TRUE(unnamed["id"].is_null());
 }
 
 TEST_F(PublicationTest, NoticesRaiseTheRevisionAndCoalesceIntoOnePublication) {

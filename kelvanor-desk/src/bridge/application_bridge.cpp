@@ -6,7 +6,6 @@
 #include "kelvanor-desk/bridge/settings_navigation_area.hpp"
 #include "kelvanor-desk/capture/capture_registration.hpp"
 #include "kelvanor-desk/capture/windows_catalog.hpp"
-#include "kelvanor-platform/program_launch.hpp"
 
 #include "kelvanor-application/command_jobs/commands_feature.hpp"
 #include "kelvanor-application/features/history_feature.hpp"
@@ -185,9 +184,8 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
             CaptureLinks{.publication = publication,
                          .tracker = tracker,
                          .runtime = capture_runtime,
-                         .analysis = platform::analysis_worker_program_path()
-                                         ? std::optional(analysis.service)
-                                         : std::nullopt});
+                         .analysis = analysis.worker_present ? std::optional(analysis.service)
+                                                             : std::nullopt});
         !registered) {
         return std::unexpected(registered.error());
     }
@@ -262,6 +260,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
         .host = std::move(host),
         .analysis = analysis.service,
         .redraws = std::move(redraws),
+        .library_gate = feature_links.library_gate,
     });
     app.global_mut<ApplicationBridge>().capture = capture_runtime;
     install_capture_executor(*app.global_mut<ApplicationBridge>().capture);
@@ -289,6 +288,9 @@ void stop_application_bridge(kui::App& app) {
         stop_publishing_outings(app);
         if (bridge.redraws) {
             bridge.redraws->close();
+        }
+        if (bridge.library_gate) {
+            bridge.library_gate->close();
         }
         bridge.host.reset();
         if (bridge.commits) {

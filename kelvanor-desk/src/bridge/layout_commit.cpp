@@ -64,17 +64,32 @@ bool stands_as_before(const std::vector<SizedItem>& items, const rl::GeometryCha
     return true;
 }
 
+// Whether the items already stand as the change's `after` side: then there is nothing to do.
+bool stands_as_after(const std::vector<SizedItem>& items, const rl::GeometryChange& change) {
+    if (items.size() != change.after.size())
+        return false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].id != change.after[i].id || *items[i].size != change.after[i].fraction)
+            return false;
+    }
+    return true;
+}
+
+enum class Rearranged { moved, unchanged, applied };
+
 // Puts `list` into the order of the change's `after` side and gives each its size there.
 template <class T>
-bool rearrange(std::vector<T>& list, const std::vector<SizedItem>& items,
-               const rl::GeometryChange& change) {
+Rearranged rearrange(std::vector<T>& list, const std::vector<SizedItem>& items,
+                     const rl::GeometryChange& change) {
     if (!stands_as_before(items, change))
-        return false;
+        return Rearranged::moved;
+    if (stands_as_after(items, change))
+        return Rearranged::unchanged;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const auto after = std::find_if(change.after.begin(), change.after.end(),
                                         [&](const rl::ItemSize& s) { return s.id == items[i].id; });
         if (after == change.after.end())
-            return false;
+            return Rearranged::moved;
         *items[i].size = after->fraction;
     }
     std::vector<T> ordered;
@@ -85,7 +100,7 @@ bool rearrange(std::vector<T>& list, const std::vector<SizedItem>& items,
         }
     }
     list = std::move(ordered);
-    return true;
+    return Rearranged::applied;
 }
 
 // The widget row named by the change, in the page's rows or its side column.
@@ -101,23 +116,26 @@ saved_rows::PersistedTelemetryWidgetRow* find_widget_row(PersistedTelemetryPage&
     return nullptr;
 }
 
+struct PageChange {
+    Rearranged outcome = Rearranged::moved;
+    PersistedTelemetryPage page;
+};
+
 // The page's saved form after the change; none when the container is not on this page.
-std::optional<std::expected<PersistedTelemetryPage, ApplicationError>> changed_page(
-    PersistedTelemetryPage page, const rl::GeometryChange& change) {
-    bool applied = false;
+std::optional<PageChange> changed_page(PersistedTelemetryPage page,
+                                       const rl::GeometryChange& change) {
+    Rearranged outcome = Rearranged::moved;
     if (!change.widgets) {
         if (page.id != change.container)
             return std::nullopt;
-        applied = rearrange(page.rows, sized_rows(page.rows), change);
+        outcome = rearrange(page.rows, sized_rows(page.rows), change);
     } else {
         auto* row = find_widget_row(page, change.container);
         if (row == nullptr)
             return std::nullopt;
-        applied = rearrange(row->widgets, sized_widgets(*row), change);
+        outcome = rearrange(row->widgets, sized_widgets(*row), change);
     }
-    if (!applied)
-        return std::unexpected(change.widgets ? layout_moved() : page_layout_moved());
-    return page;
+    return PageChange{.outcome = outcome, .page = std::move(page)};
 }
 
 UiCommitStep commit_geometry(const application::UiCommitRequest& request, kui::Window& window,
@@ -142,18 +160,24 @@ UiCommitStep commit_geometry(const application::UiCommitRequest& request, kui::W
         auto after = changed_page(page->read(app).to_persisted(app), *change);
         if (!after)
             continue;
-        if (!*after)
-            return UiCommitStep::failed(std::move(after->error()));
+        if (after->outcome == Rearranged::moved)
+            return UiCommitStep::failed(change->widgets ? layout_moved() : page_layout_moved());
+        // Sizes and order as asked already: nothing is applied and nobody is told.
+        if (after->outcome == Rearranged::unchanged)
+            return UiCommitStep::committed(false, layout_revision_now);
         // A page the user is editing is left alone; the command is tried again after a pause.
         if (page->read(app).is_busy(app))
             return UiCommitStep::retry();
         app.update(*page, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
-            view.apply_persisted_page(**after, cx);
+            view.apply_persisted_page(after->page, cx);
         });
         return UiCommitStep::committed(true, layout_revision_now);
     }
-    return UiCommitStep::failed(
-        ApplicationError::make(ErrorCode::not_found, "Layout container no longer exists."));
+    if (change->widgets)
+        return UiCommitStep::failed(
+            ApplicationError::make(ErrorCode::not_found, "Widget row no longer exists."));
+    // The page the change was prepared on is gone: its layout changed before the commit.
+    return UiCommitStep::failed(page_layout_moved());
 }
 
 }  // namespace

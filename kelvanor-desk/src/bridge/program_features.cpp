@@ -49,16 +49,44 @@ AnalysisRuntime start_analysis_runtime(asio::any_io_executor executor,
     } else {
         spdlog::error("The analysis worker was not found: {}", found.error().message);
     }
+    std::error_code error;
+    const bool present = !worker.empty() && std::filesystem::is_regular_file(worker, error);
+    if (!worker.empty() && !present)
+        spdlog::error("The analysis worker was not found at {}", worker.string());
     auto service = application::AnalysisService::start(executor, std::move(worker), tracker);
     auto sources = application::TelemetrySources::create(executor, tracker);
-    return AnalysisRuntime{.service = std::move(service), .sources = std::move(sources)};
+    return AnalysisRuntime{
+        .service = std::move(service), .sources = std::move(sources), .worker_present = present};
 }
+
+namespace {
+
+// What start-up stops with when a feature cannot be registered.
+std::string registration_failure(std::string_view id) {
+    static constexpr std::pair<std::string_view, std::string_view> named[] = {
+        {"cloud_catalog", "register cloud catalog"},
+        {"device", "register device exports"},
+        {"track_library", "register local track library"},
+        {"detector_events", "register detector queries"},
+        {"telemetry", "register telemetry queries"},
+        {"analysis", "register analysis"},
+        {"scripts", "register scripts"},
+    };
+    for (const auto& [feature, text] : named)
+        if (feature == id)
+            return std::string(text);
+    return "register application feature " + std::string(id);
+}
+
+}  // namespace
 
 std::expected<void, std::string> register_program_features(
     application::OperationRegistry& registry, const AnalysisRuntime& runtime,
     const std::shared_ptr<application::Responsiveness>& tracker, ProgramFeatureLinks links) {
     std::vector<std::shared_ptr<FeatureHandler>> handlers;
-    handlers.push_back(std::make_shared<application::AnalysisFeature>(runtime.service));
+    // The features whose work runs in the worker, offered only when the worker is there.
+    std::vector<std::shared_ptr<FeatureHandler>> worker_handlers;
+    worker_handlers.push_back(std::make_shared<application::AnalysisFeature>(runtime.service));
     if (links.library_root) {
         handlers.push_back(std::make_shared<application::ScriptsFeature>(
             application::ScriptsFeatureContext{.library_root = *links.library_root,
@@ -68,22 +96,23 @@ std::expected<void, std::string> register_program_features(
                                                .analysis = runtime.service,
                                                .history = links.history,
                                                .usages = links.script_usages,
-                                               .lane = links.lane}));
+                                               .lane = links.lane,
+                                               .library_gate = links.library_gate}));
     }
     auto submitter = std::make_shared<application::AnalysisServiceSubmitter>(runtime.service);
-    handlers.push_back(std::make_shared<application::TelemetryQueryFeature>(
+    worker_handlers.push_back(std::make_shared<application::TelemetryQueryFeature>(
         runtime.sources, submitter, links.library_root));
     auto receipts = std::make_shared<application::DownloadReceipts>();
     handlers.push_back(std::make_shared<DeskImportsFeature>(submitter, receipts));
     if (auto tracks = application::track_library_folder()) {
-        handlers.push_back(
+        worker_handlers.push_back(
             std::make_shared<application::TrackLibraryFeature>(std::move(*tracks), submitter));
     }
     auto downloads = std::make_shared<asio::thread_pool>(1);
-    handlers.push_back(
+    worker_handlers.push_back(
         std::make_shared<application::DeviceFeature>(submitter, receipts, downloads));
     // While nobody is signed in in the window, status says so and every catalog call is refused.
-    handlers.push_back(std::make_shared<application::CloudCatalogFeature>(
+    worker_handlers.push_back(std::make_shared<application::CloudCatalogFeature>(
         submitter, receipts, downloads, runtime.cloud->authorization_source()));
     handlers.push_back(std::make_shared<application::WorkspaceFeature>());
     handlers.push_back(std::make_shared<structural::PageCommandsFeature>());
@@ -109,17 +138,17 @@ std::expected<void, std::string> register_program_features(
     handlers.push_back(std::make_shared<application::CursorFeature>());
     handlers.push_back(std::make_shared<application::LapPresentationFeature>());
     handlers.push_back(std::make_shared<application::PlaybackFeature>(links.playback_latest));
+    if (runtime.worker_present) {
+        worker_handlers.push_back(std::make_shared<root::DetectorQueriesFeature>(
+            root::DetectorQueryServices{.sources = runtime.sources, .submitter = submitter}));
+        for (auto& handler : worker_handlers)
+            handlers.push_back(std::move(handler));
+    }
     for (auto& handler : handlers) {
         const std::string id = handler->descriptor().id;
-        if (auto registered = registry.register_feature(std::move(handler)); !registered) {
-            return std::unexpected("register application feature " + id + ": " +
-                                   registered.error().message);
-        }
+        if (auto registered = registry.register_feature(std::move(handler)); !registered)
+            return std::unexpected(registration_failure(id) + ": " + registered.error().message);
     }
-    if (auto registered = registry.register_feature(std::make_shared<root::DetectorQueriesFeature>(
-            root::DetectorQueryServices{.sources = runtime.sources, .submitter = submitter}));
-        !registered)
-        return std::unexpected("register detector queries: " + registered.error().message);
     return {};
 }
 

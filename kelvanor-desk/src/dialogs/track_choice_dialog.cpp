@@ -249,8 +249,9 @@ kui::AnyElement option_row(const TrackChoiceOption& option, kui::ClickHandler on
         .border_1()
         .border_color(design::design_color("border"))
         .on_click(std::move(on_click))
-        .child(std::move(label))
-        .child(std::move(description));
+        .child(std::move(label));
+    if (!option.description.empty())
+        row.child(std::move(description));
     return kui::into_any(std::move(row));
 }
 
@@ -276,10 +277,13 @@ DialogForm basis_form(const SharedChoice& state) {
         "afterwards.";
     auto list = kui::div();
     list.id(kui::SharedString(track_basis_list_id)).flex().flex_col().gap(kui::rems(0.25F));
+    // Each file is a bulleted row; away from the loaded track, with how far away it was driven.
     for (std::size_t index = 0; index < state->files.size(); ++index) {
-        const TrackChoiceOption row{.id = fmt::format("{}-{}", track_basis_row_id, index),
-                                    .label = track_choice_file_label(state->files[index], index),
-                                    .description = ""};
+        const TrackChoiceOption row{
+            .id = fmt::format("{}-{}", track_basis_row_id, index),
+            .label = "\u2022 " + track_choice_file_label(state->files[index], index),
+            .description =
+                state->mismatch ? track_choice_distance_text(state->files[index].distance_m) : ""};
         list.child(option_row(
             row, [state, index](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
                 create_track_from(state, index, window, app);

@@ -79,14 +79,6 @@ std::string events_title(std::size_t count) {
     return count == 1 ? std::string("1 event") : std::to_string(count) + " events";
 }
 
-PersistedEventsWidget new_events_widget_record(const widgets::Filter& filter) {
-    PersistedEventsWidget record;
-    record.id = application::Uuid::random_v4();
-    record.width = 1.0F;
-    record.filter = filter;
-    return record;
-}
-
 kui::Entity<EventsWidget> EventsWidget::create(kui::App& app, const PersistedEventsWidget& saved) {
     return app.new_entity<EventsWidget>([&](kui::Context<EventsWidget>& cx) {
         EventsWidget widget;

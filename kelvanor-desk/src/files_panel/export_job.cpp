@@ -8,6 +8,7 @@
 
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "kelvanor-desk/files_panel/video_export_writers.hpp"
+#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "telemetry-lib/laps/lap_clipping.hpp"
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -64,24 +65,32 @@ Written write_data_only(const telemetry::FileHandle& file, const std::filesystem
     return {};
 }
 
-// What an export writes from, read on the UI thread: the outing's file, or the lap (an immutable
-// snapshot) that the background cuts out into a file of its own.
+// What an export writes from, read on the UI thread: the outing's file, a live outing's samples
+// as they stand when the export starts (frames arriving while it is written are left out), or
+// the lap (an immutable snapshot) that the background cuts out into a file of its own.
 struct ExportSource {
     telemetry::FileHandle file;
+    std::shared_ptr<telemetry::LiveSnapshot> live;
     std::shared_ptr<const telemetry::LapView> lap;
 };
 
 std::expected<ExportSource, std::string> export_source(const kui::App& app,
                                                        const ExportTarget& target) {
     if (const auto* outing = std::get_if<kui::Entity<LoadedOuting>>(&target)) {
+        if (const auto* link = live_telemetry::live_link(app, *outing);
+            link && link->controller.outing())
+            return ExportSource{.file = nullptr,
+                                .live = std::make_shared<telemetry::LiveSnapshot>(
+                                    link->controller.outing()->snapshot()),
+                                .lap = nullptr};
         if (auto file = app.read(*outing).telemetry)
-            return ExportSource{.file = std::move(file), .lap = nullptr};
+            return ExportSource{.file = std::move(file), .live = nullptr, .lap = nullptr};
         return std::unexpected(std::string(export_failed_message));
     }
     auto data = lap_data(app, std::get<LapHandle>(target));
     if (!data)
         return std::unexpected(std::string(export_failed_message));
-    return ExportSource{.file = nullptr, .lap = std::move(data)};
+    return ExportSource{.file = nullptr, .live = nullptr, .lap = std::move(data)};
 }
 
 // Runs on the pool: the lap is cut out under the export's name, then written.
@@ -89,6 +98,10 @@ Written write_source(const ExportSource& source, const std::optional<std::string
                      const std::filesystem::path& destination, const std::atomic<bool>& cancelled) {
     if (source.file)
         return write_data_only(source.file, destination, cancelled);
+    if (source.live)
+        return write_data_only(std::make_shared<const telemetry::TelemetryFile>(
+                                   std::move(*source.live).into_telemetry_file()),
+                               destination, cancelled);
     auto clipped = telemetry::clip_to_file(*source.lap, name.value_or(""),
                                            source.lap->attached_names(), std::nullopt);
     if (!clipped)

@@ -107,10 +107,10 @@ kui::AnyElement accordion_chevron(const LoadedOuting& state, const kit::Theme& t
     }
     const float from = state.expanded ? closed_degrees : open_degrees;
     const float to = state.expanded ? open_degrees : closed_degrees;
-    return kui::into_any(
-        kui::with_animation(std::move(chevron), kui::ElementId("file-chevron", state.animation_key),
-                            kui::Animation(outing_toggle_duration).with_easing(ease_in_out_cubic),
-                            chevron_rotation_step(from, to)));
+    return kui::into_any(kui::with_animation(
+        std::move(chevron), kui::ElementId("file-chevron", state.animation_key),
+        kui::Animation(outing_toggle_duration).with_easing(orsolt::ui::ease_in_out_cubic),
+        chevron_rotation_step(from, to)));
 }
 
 kui::Div accordion_toggle(const kui::Entity<LoadedOuting>& outing, const LoadedOuting& state,
@@ -329,7 +329,7 @@ kui::AnyElement outing_content(const kui::Entity<LoadedOuting>& outing, const Lo
     kit::Transition toggle = kit::transition_height(
         kit::transition_opacity(kit::transition_new(outing_toggle_duration), from, to), full * from,
         full * to);
-    toggle.easing = std::make_shared<const kui::Easing>(ease_in_out_cubic);
+    toggle.easing = std::make_shared<const kui::Easing>(orsolt::ui::ease_in_out_cubic);
     return kui::into_any(kit::with_transition(
         std::move(content), kui::ElementId("file-content-animation", state.animation_key),
         std::move(toggle)));

@@ -4,6 +4,7 @@
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk/widgets/script_aggregate_cache.hpp"
 #include "kelvanor-desk/widgets/table_columns.hpp"
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
@@ -19,6 +20,13 @@ using application::records::widgets::PersistedLapDetailsMetric;
 traces::UnitSet unit_set(const kui::App& app) {
     const auto* global = app.try_global<AppSettingsEntity>();
     return global ? app.read(global->entity).unit_set : traces::UnitSet::Metric;
+}
+
+// The global script settings; none without the store (each script's saved values then).
+std::shared_ptr<const ts::ScriptSettings> global_script_settings(const kui::App& app) {
+    if (app.try_global<ScriptSettingsEntity>() == nullptr)
+        return nullptr;
+    return effective_script_settings(app, std::nullopt);
 }
 
 // The cache slot of one metric column of one table: its entries stay apart from every other
@@ -67,6 +75,7 @@ bool LapDetailsScriptValues::refresh(const std::vector<PersistedLapDetailsMetric
                                      const std::vector<LapTableEntry>& laps, kui::EntityId table,
                                      kui::App& app) {
     const traces::UnitSet units = unit_set(app);
+    const auto settings = global_script_settings(app);
     ScriptMetricValues values;
     std::map<std::pair<std::size_t, std::uint64_t>, KeptSamples> still_drawn;
     std::map<std::size_t, Script> scripts;
@@ -78,9 +87,13 @@ bool LapDetailsScriptValues::refresh(const std::vector<PersistedLapDetailsMetric
         const auto known = scripts_.find(m);
         Script script =
             known != scripts_.end() &&
-                    same_saved_aggregation(known->second.saved, metrics[m].aggregation)
+                    same_saved_aggregation(known->second.saved, metrics[m].aggregation) &&
+                    known->second.settings == settings
                 ? known->second
-                : Script{.saved = metrics[m].aggregation, .runnable = runnable_script(*saved)};
+                : Script{.saved = metrics[m].aggregation,
+                         .runnable = settings ? runnable_script(*saved, *settings)
+                                              : runnable_script(*saved),
+                         .settings = settings};
         for (const LapTableEntry& entry : laps) {
             const KeptSamples& kept = samples_of(m, metrics[m], entry, units, app);
             AggregateLapSeries series{};
@@ -116,6 +129,14 @@ bool LapDetailsScriptValues::refresh(const std::vector<PersistedLapDetailsMetric
     const bool changed = values != values_;
     values_ = std::move(values);
     return changed;
+}
+
+bool LapDetailsScriptValues::has_script_metric(
+    const std::vector<PersistedLapDetailsMetric>& metrics) {
+    for (const PersistedLapDetailsMetric& metric : metrics)
+        if (std::holds_alternative<ss::ScriptedAggregation>(metric.aggregation.value))
+            return true;
+    return false;
 }
 
 void LapDetailsScriptValues::clear() {

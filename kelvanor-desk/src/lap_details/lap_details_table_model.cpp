@@ -17,6 +17,7 @@
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
 #include "telemetry-lib/aggregation/aggregate_samples.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
+#include "telemetry-lib/scripting/session/aggregation_result_unit.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
 
 namespace kelvanor::desk {
@@ -121,14 +122,32 @@ traces::UnitSet unit_set(const kui::App& app) {
     return global ? app.read(global->entity).unit_set : traces::UnitSet::Metric;
 }
 
+// What an aggregation's values are measured in, from the channel's unit: an integral adds
+// seconds, a script says its own, every other built-in keeps the channel's.
+std::string aggregated_unit_text(
+    const application::records::script_settings::SavedAggregation& aggregation,
+    std::string_view unit) {
+    if (const auto* kind = std::get_if<widgets::AggregationKind>(&aggregation.value)) {
+        if (*kind != widgets::AggregationKind::integral)
+            return std::string(unit);
+        return unit.empty() ? std::string("s") : fmt::format("{} s", unit);
+    }
+    if (const auto* script =
+            std::get_if<application::records::script_settings::ScriptedAggregation>(
+                &aggregation.value))
+        return telemetry::scripting::result_unit_text(script->unit, unit);
+    return std::string(unit);
+}
+
 }  // namespace
 
-std::string metric_column_label(const SavedLapDetailsMetric& metric) {
+std::string metric_column_label(const SavedLapDetailsMetric& metric, std::string_view unit) {
     const auto blank = [](const std::string& text) {
         return std::ranges::all_of(text, [](unsigned char c) { return std::isspace(c) != 0; });
     };
+    // A name of its own is shown as written, with the channel's unit.
     if (metric.name && !blank(*metric.name))
-        return *metric.name;
+        return unit.empty() ? *metric.name : fmt::format("{} ({})", *metric.name, unit);
     std::string label = metric.channel.channel ? metric.channel.channel->label() : "Channel";
     label += ' ';
     if (const auto* kind = std::get_if<widgets::AggregationKind>(&metric.aggregation.value))
@@ -137,7 +156,25 @@ std::string metric_column_label(const SavedLapDetailsMetric& metric) {
                  std::get_if<application::records::script_settings::ScriptedAggregation>(
                      &metric.aggregation.value))
         label += script->name;
-    return label;
+    const std::string result = aggregated_unit_text(metric.aggregation, unit);
+    return result.empty() ? label : fmt::format("{} ({})", label, result);
+}
+
+std::string metric_unit_label(const kui::App& app, const FilesPanel& panel,
+                              const SavedLapDetailsMetric& metric, traces::UnitSet units) {
+    if (!metric.channel.channel)
+        return {};
+    // A script that declares a unit of its own is labelled by its text: no unit system knows it.
+    if (const auto* math = metric.channel.channel->unsmoothed().math())
+        if (const auto* script = math->scripted_channel();
+            script && script->unit == telemetry::CanonicalUnit::Custom)
+            return script->unit_label;
+    const auto quantity = lap_details_channel_quantity(app, panel, *metric.channel.channel);
+    if (!quantity)
+        return {};
+    return std::string(
+        traces::resolve_display_unit(*quantity, metric.channel.display_unit_override, units)
+            .symbol());
 }
 
 namespace {
@@ -359,7 +396,8 @@ LapDetailsModel build_lap_details_model(const kui::App& app, const FilesPanel& p
     model.sectors = sector_columns_of(app, panel);
     model.best_lap = panel.best_lap_time.value_or(no_best_time);
     for (const auto& metric : preferences.metrics) {
-        model.metric_labels.push_back(metric_column_label(metric));
+        model.metric_labels.push_back(
+            metric_column_label(metric, metric_unit_label(app, panel, metric, unit_set(app))));
         model.metric_has_better.push_back(metric.better.has_value());
     }
     const auto sort = sanitize_sort(preferences.sort, preferences.metrics.size());

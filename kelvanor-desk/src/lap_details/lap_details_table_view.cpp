@@ -12,6 +12,7 @@
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk/components/form_fields/color_picker_field.hpp"
 #include "kelvanor-desk/components/lap_markers/lap_markers.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
@@ -681,6 +682,18 @@ kui::Entity<LapDetailsTable> make_lap_details_table(kui::WeakEntity<FilesPanel> 
             registry->entity, [refresh_scripts](const auto&, kui::App& a) { refresh_scripts(a); });
         app.update(table, [&](LapDetailsTable& t, kui::Context<LapDetailsTable>&) {
             t.library_changes = std::move(changes);
+        });
+    }
+    if (const auto* store = app.try_global<ScriptSettingsEntity>()) {
+        auto changes =
+            app.observe(store->entity, [weak = table.downgrade()](const auto&, kui::App& a) {
+                if (!LapDetailsScriptValues::has_script_metric(lap_details_preferences(a).metrics))
+                    return;
+                (void)a.update(
+                    weak, [](LapDetailsTable&, kui::Context<LapDetailsTable>& cx) { cx.notify(); });
+            });
+        app.update(table, [&](LapDetailsTable& t, kui::Context<LapDetailsTable>&) {
+            t.script_settings_changes = std::move(changes);
         });
     }
     return table;

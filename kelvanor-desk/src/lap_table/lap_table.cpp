@@ -179,6 +179,14 @@ void set_reference_lap(kui::App& app, const LapTableEntry& entry) {
                });
 }
 
+void set_lap_color(kui::App& app, const LapTableEntry& entry, std::uint64_t color_index) {
+    app.update(app.global<SelectedLapsEntity>().entity,
+               [&](SelectedLaps& laps, SelectionContext& cx) {
+                   // The selection refuses a lap no longer selected and a colour off its palette.
+                   (void)apply_presentation(laps, cx, entry.key(), {.color_index = color_index});
+               });
+}
+
 bool can_be_reference(const kui::App& app, const LapTableEntry& entry) {
     return is_usable(app, entry.handle());
 }

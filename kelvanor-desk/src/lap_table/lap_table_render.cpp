@@ -1,8 +1,8 @@
 // Drawing the lap table: the header row and one lazy row per entry. A visible row is a few
-// elements only (the row line, the painted cells, the reference radio, and the actions button
-// while hovered): the swatch, label, time and sector dots are painted directly, and a click or a
-// tooltip over a cell is resolved from the pointer's position in the fixed columns. A click that
-// no control takes toggles the lap's selection.
+// elements only (the row line, the painted cells, the colour cell, the reference radio, and the
+// actions button while hovered or holding the focus): the label, time and sector dots are
+// painted directly, and a click or a tooltip over a cell is resolved from the pointer's position
+// in the fixed columns. A click that no control takes toggles the lap's selection.
 
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 
@@ -11,13 +11,16 @@
 
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk/components/form_fields/color_picker_field.hpp"
 #include "kelvanor-desk/components/lap_markers/lap_markers.hpp"
 #include "kelvanor-desk/lap_table/lap_menu.hpp"
 #include "kelvanor-desk/lap_table/reset_offset_tooltip.hpp"
+#include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/menu/context_menu.hpp"
+#include "orsolt-ui/menu/dropdown_menu.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
@@ -42,7 +45,6 @@ constexpr float label_column_px = 24.f;
 constexpr float reference_column_px = 24.f;
 constexpr float time_column_px = 64.f;
 constexpr float actions_column_px = 24.f;
-constexpr float swatch_px = 10.f;
 constexpr float radio_px = 10.f;
 constexpr float radio_column_left_px = color_column_px + label_column_px;
 constexpr float time_column_right_px = radio_column_left_px + reference_column_px + time_column_px;
@@ -201,12 +203,7 @@ void paint_row(const PaintedRow& painted, const RowGeometry& geometry, kui::Wind
     const LapTableRow& row = painted.row;
     const RowState& state = painted.state;
     const bool highlighted = state.hovered || state.selected;
-    const float middle = geometry.bounds.origin.y + geometry.bounds.size.height / 2;
 
-    paint_rounded(window, geometry.x(color_column_px / 2), middle, swatch_px * geometry.scale,
-                  2 * geometry.scale,
-                  state.selected ? lap_color(state.color_index)
-                                 : theme_color(theme, kit::theme_entry::border));
     paint_text(window, app, lap_row_label(row), design::TypeRole::L2,
                theme_color(theme, highlighted ? kit::theme_entry::foreground
                                               : kit::theme_entry::muted_text),
@@ -296,13 +293,61 @@ kui::Div reference_radio(const LapTableRow& row, const RowState& state, const Ro
     return radio;
 }
 
-kui::Div actions_button(const LapTableRow& row, const kit::Theme& theme) {
-    auto button = kui::div();
-    button.id(kui::ElementId("lap-actions-" + std::to_string(row.entry.key())))
-        .role(kui::AccessRole::button)
-        .aria_label(kui::SharedString(lap_actions_tooltip))
-        .tooltip(kit::text_tooltip(lap_actions_tooltip))
+// A cell whose control takes its clicks: they end there and never toggle the row's selection.
+kui::Div click_taking_cell(kui::Div cell) {
+    cell.on_click([](const kui::ClickEvent&, kui::Window& w, kui::App&) { w.stop_propagation(); });
+    return cell;
+}
+
+// The lap's colour: a picker over the lap colours while the lap is selected, else a plain swatch
+// in the border colour whose clicks reach the row.
+kui::Div color_cell(const LapTableRow& row, const RowState& state, const RowGeometry& geometry,
+                    kui::Window& window, kui::App& app) {
+    auto cell = kui::div();
+    cell.id(kui::ElementId("color-picker", row.entry.key()))
         .absolute()
+        .top(kui::px(0))
+        .left(kui::px(0))
+        .w(kui::px(color_column_px * geometry.scale))
+        .h_full()
+        .flex()
+        .items_center()
+        .justify_center();
+    if (!state.selected) {
+        const kit::Theme& theme = kit::Theme::global(app);
+        return cell.child(
+            ColorButton{.color = theme_color(theme, kit::theme_entry::border)}.render());
+    }
+    std::vector<kui::Hsla> colors;
+    for (std::size_t i = 0; i < lap_color_count(); ++i)
+        colors.push_back(lap_color(i));
+    LapTableEntry entry = row.entry;
+    ColorChoices choices{.colors = std::move(colors),
+                         .selected = static_cast<std::size_t>(state.color_index),
+                         .on_choose = [entry](std::size_t position, kui::Window&, kui::App& a) {
+                             set_lap_color(a, entry, position);
+                         }};
+    cell.child(color_picker_field(std::move(choices),
+                                  "lap-color-" + std::to_string(row.entry.key()), true, window, app,
+                                  state.hovered));
+    return click_taking_cell(std::move(cell));
+}
+
+// The ellipsis button opening the lap's actions, the same menu a right-click on the row opens.
+kui::Div actions_button(const LapTableRow& row, kui::Window& window, kui::App& app) {
+    const kit::Theme& theme = kit::Theme::global(app);
+    auto trigger = kit::Button("lap-actions-" + std::to_string(row.entry.key()))
+                       .icon(kit::Icon("icons/figma-ellipsis.svg")
+                                 .with_color(theme_color(theme, kit::theme_entry::support)))
+                       .tooltip(lap_actions_tooltip)
+                       .variant({design::ButtonKind::transparent_icon, {}});
+    auto menu = std::move(trigger).dropdown_menu(
+        kui::Corner::top_right,
+        [lap = row.entry.handle()](kit::PopupMenu menu, kui::Window&, kui::App& a) {
+            return lap_context_menu(std::move(menu), lap, a);
+        });
+    auto cell = kui::div();
+    cell.absolute()
         .top(kui::px(0))
         .right(kui::px(0))
         .w(dp(actions_column_px))
@@ -310,9 +355,8 @@ kui::Div actions_button(const LapTableRow& row, const kit::Theme& theme) {
         .flex()
         .items_center()
         .justify_center()
-        .child(kit::Icon("icons/figma-ellipsis.svg")
-                   .with_color(theme_color(theme, kit::theme_entry::support)));
-    return button;
+        .child(std::move(menu).render(window, app));
+    return click_taking_cell(std::move(cell));
 }
 
 float text_width(kui::App& app, const std::string& text, design::TypeRole role, float scale) {
@@ -429,7 +473,6 @@ kui::Div live_lap_cell(const LapTableRow& row, const RowGeometry& geometry, kui:
 kui::AnyElement render_lap_row(const LapTableRow& row, std::shared_ptr<const TableShared> shared,
                                const std::shared_ptr<LapTableHoverState>& hover,
                                const RowGeometry& geometry, kui::Window& window, kui::App& app) {
-    const kit::Theme& theme = kit::Theme::global(app);
     auto painted = std::make_shared<const PaintedRow>(
         PaintedRow{.row = row, .state = row_state(row, *hover, app), .shared = std::move(shared)});
     const RowState& state = painted->state;
@@ -474,13 +517,17 @@ kui::AnyElement render_lap_row(const LapTableRow& row, std::shared_ptr<const Tab
     });
     cells.absolute().top(kui::px(0)).left(kui::px(0)).size_full();
     line.child(std::move(cells));
+    line.child(color_cell(row, state, geometry, window, app));
     if (row.kind == telemetry::LapKind::CurrentLap)
         line.child(live_lap_cell(row, geometry, window, app));
     line.child(reference_radio(row, state, geometry, app));
     if (state.offset)
         line.child(offset_chip(row, state, geometry, app));
-    if (state.hovered)
-        line.child(actions_button(row, theme));
+    // Shown while the row is hovered, and while the row holds the focus: an open actions menu
+    // holds it, so the menu stays while the pointer moves onto it.
+    const kui::FocusHandle& focus = hover->focus.at(key);
+    if (state.hovered || focus.contains_focused(window))
+        line.child(actions_button(row, window, app));
     return kui::into_any(std::move(line));
 }
 
@@ -530,6 +577,7 @@ kui::Canvas lazy_rows(std::vector<const LapTableRow*> rows, bool divider,
                                       return lap_context_menu(std::move(menu), lap, a);
                                   })
                                   .render(w, app)
+                                  .track_focus(hover->focus.at(row.entry.key()))
                                   .w_full());
             element.layout_as_root({kui::AvailableSpace::definite(row_bounds.size.width),
                                     kui::AvailableSpace::definite(row_bounds.size.height)},
@@ -608,8 +656,10 @@ kui::AnyElement render_lap_table(LapTable table, kui::Window& window, kui::App& 
 
     std::vector<const LapTableRow*> rows;
     rows.reserve(table.entries.size());
-    for (const auto& entry : table.entries)
+    for (const auto& entry : table.entries) {
         rows.push_back(&cached_row(*hover, entry, n, app));
+        hover->focus.try_emplace(entry.key());
+    }
 
     auto shared = std::make_shared<TableShared>();
     shared->file = file_bests(rows, n);

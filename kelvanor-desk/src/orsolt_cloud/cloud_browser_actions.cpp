@@ -55,6 +55,10 @@ void OrsoltCloud::forget_tag_and_driver_choices() {
     driver_chosen.reset();
     driver_choice = {};
     driver_options.clear();
+    // The outings' event filter offers the team's events: they come with the next team's list.
+    collections_event_filter.reset();
+    collections_event_select = filter_select_with_all_choice("All events");
+    team_events.clear();
     content_key.clear();  // the local lists offer their tags and drivers again
 }
 

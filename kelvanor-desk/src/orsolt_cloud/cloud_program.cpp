@@ -2,6 +2,8 @@
 
 #include "kelvanor-desk/orsolt_cloud/avatar_pictures.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_runtime_reports.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_upload_options.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
 #include "kelvanor-desk/orsolt_cloud/current_event_records.hpp"
 #include "kelvanor-desk/orsolt_cloud/downloaded_content_rows.hpp"
@@ -53,25 +55,6 @@ struct CloudProgramParts {
     std::shared_ptr<application::CloudSession> worker_authorization;
     std::shared_ptr<kui::Task<void>> ticker;  // runs as long as it is held
 };
-
-void end_operation(OrsoltCloud& cloud, std::uint64_t id) {
-    cloud.running_uploads.erase(id);
-    std::erase(cloud.upload_queue, id);
-    cloud.running_downloads.erase(id);
-}
-
-void clear_in_progress(ManagedDownloads& store, const ManagedResourceKey& key) {
-    for (std::size_t i = 0; i < store.in_progress.size(); ++i) {
-        if (store.in_progress[i] == key) {
-            store.in_progress.erase(store.in_progress.begin() + static_cast<std::ptrdiff_t>(i));
-            if (i < store.in_progress_status.size()) {
-                store.in_progress_status.erase(store.in_progress_status.begin() +
-                                               static_cast<std::ptrdiff_t>(i));
-            }
-            return;
-        }
-    }
-}
 
 CollectionFilterChoices filter_choices_of(const FilterOptionsLoaded& offered) {
     CollectionFilterChoices choices{.team_id = offered.organization_id,
@@ -242,11 +225,30 @@ void apply_command_failure(OrsoltCloud& cloud, const CommandFailed& failed,
     cloud.notify_outcome(orsolt::ui::NotificationKind::Error, failed.text, cx.app());
 }
 
+// The Outings tab filters by one of the team's events, among those the cloud listed for it; a
+// chosen event the team lists no more is no filter any more.
+void offer_team_events(OrsoltCloud& cloud) {
+    std::vector<CloudSelectOption> options{{.value = "", .label = "All events"}};
+    bool chosen_listed = false;
+    for (const catalog::EventSummary& event : cloud.team_events) {
+        options.push_back(
+            {.value = event.id, .label = upload_option_label(event_upload_option(event))});
+        chosen_listed = chosen_listed || event.id == cloud.collections_event_filter;
+    }
+    if (!chosen_listed)
+        cloud.collections_event_filter.reset();
+    cloud.collections_event_select.options = std::move(options);
+    cloud.collections_event_select.select_value(cloud.collections_event_filter.value_or(""));
+}
+
 void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
                           kui::Context<OrsoltCloud>& cx) {
     if (const auto* session = std::get_if<CloudSessionEvent>(&event)) {
         if (!apply_session_event(cloud, *session)) {
             return;
+        }
+        if (std::holds_alternative<SessionExpired>(*session)) {
+            cloud.fail_operations_of_expired_session(cx);
         }
         if (std::holds_alternative<SessionNotRestored>(*session) && !cloud.account) {
             restore_offline_download_filters(cloud, cx.app());
@@ -287,6 +289,7 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
                    team && team->team_listing) {
             if (cloud.team_in_view() == team->team_id) {
                 cloud.team_events = team->page.items;
+                offer_team_events(cloud);
             }
         } else if (const auto* events = std::get_if<EventsLoaded>(catalog)) {
             apply_current_events(cloud, *events);
@@ -315,7 +318,7 @@ std::optional<std::filesystem::path> record_download(OrsoltCloud& cloud,
     if (cloud.managed_downloads) {
         cx.app().update(*cloud.managed_downloads,
                         [&](ManagedDownloads& store, kui::Context<ManagedDownloads>& mcx) {
-                            clear_in_progress(store, download.key);
+                            store.clear_in_progress(download.key);
                             store.remove(download.key);
                             store.downloads.push_back(download);
                             // The copy was written into the folder of this run's instance.
@@ -334,7 +337,7 @@ void apply_download(OrsoltCloud& cloud, const DownloadFinished& done,
     const auto request = cloud.running_downloads.find(done.operation);
     const std::string name = request != cloud.running_downloads.end() ? request->second.request.name
                                                                       : done.download.name;
-    end_operation(cloud, done.operation);
+    cloud.end_operation(done.operation);
     const auto path = record_download(cloud, done.download, cx);
     cloud.show_operation_status(
         done.operation,
@@ -359,7 +362,7 @@ std::optional<std::string> created_page(std::string_view kind, const std::string
 // The uploaded track file is the new definition's local copy from now on.
 void apply_track_definition_upload(OrsoltCloud& cloud, const TrackDefinitionUploaded& done,
                                    kui::Context<OrsoltCloud>& cx) {
-    end_operation(cloud, done.operation);
+    cloud.end_operation(done.operation);
     (void)record_download(cloud, done.download, cx);  // the file is already open where it was
     cloud.status_text.reset();
     cloud.show_operation_status(
@@ -402,7 +405,7 @@ void apply_laps_offered(OrsoltCloud& cloud, const LapsOffered& offered,
 void apply_laps_uploaded(OrsoltCloud& cloud, const LapsUploaded& done,
                          kui::Context<OrsoltCloud>& cx) {
     const std::string label = cloud.operation_label(done.operation, "Laps");
-    end_operation(cloud, done.operation);
+    cloud.end_operation(done.operation);
     cloud.pending_lap_choice.reset();
     cloud.lap_choice_selection.clear();
     cloud.status_text.reset();
@@ -424,7 +427,7 @@ void apply_job_failure(OrsoltCloud& cloud, const JobFailed& failed, kui::Context
     if (request != cloud.running_downloads.end() && cloud.managed_downloads) {
         cx.app().update(*cloud.managed_downloads,
                         [&](ManagedDownloads& store, kui::Context<ManagedDownloads>& mcx) {
-                            clear_in_progress(store, request->second.request.key);
+                            store.clear_in_progress(request->second.request.key);
                             mcx.notify();
                         });
     }
@@ -434,7 +437,7 @@ void apply_job_failure(OrsoltCloud& cloud, const JobFailed& failed, kui::Context
         cloud.lap_choice_selection.clear();
     }
     const std::string label = cloud.operation_label(failed.operation, "Orsolt Cloud");
-    end_operation(cloud, failed.operation);
+    cloud.end_operation(failed.operation);
     // The panel's status line told of the transfer ("Preparing...", "Cancelling upload..."): its
     // card tells the outcome now.
     cloud.status_text.reset();
@@ -486,6 +489,10 @@ void apply_job_report(OrsoltCloud& cloud, const CloudJobEvent& event,
     std::visit(
         [&](const auto& e) {
             using E = std::decay_t<decltype(e)>;
+            // An operation ended here already (its session expired) keeps the card it ended with.
+            if (!cloud.operation_running(e.operation)) {
+                return;
+            }
             if constexpr (std::is_same_v<E, JobProgress>) {
                 note_download_progress(cloud, e);
                 cloud.show_operation_status(e.operation, progress_card(cloud, e), cx);
@@ -499,7 +506,7 @@ void apply_job_report(OrsoltCloud& cloud, const CloudJobEvent& event,
                 apply_track_definition_upload(cloud, e, cx);
             } else if constexpr (std::is_same_v<E, OutingUploaded>) {
                 const std::string label = cloud.operation_label(e.operation, "Outing");
-                end_operation(cloud, e.operation);
+                cloud.end_operation(e.operation);
                 cloud.status_text.reset();
                 cloud.show_operation_status(
                     e.operation,
@@ -521,7 +528,8 @@ void apply_job_report(OrsoltCloud& cloud, const CloudJobEvent& event,
         event);
 }
 
-// Applies one report of the runtime to the cloud state, on the UI thread.
+}  // namespace
+
 void apply_runtime_report(OrsoltCloud& cloud, CloudRuntimeReport report,
                           kui::Context<OrsoltCloud>& cx) {
     if (auto* session = std::get_if<SessionReport>(&report)) {
@@ -531,6 +539,8 @@ void apply_runtime_report(OrsoltCloud& cloud, CloudRuntimeReport report,
     }
     cx.notify();
 }
+
+namespace {
 
 // The runtime's threads, started; the start's failure text when the system refuses a thread.
 std::expected<std::shared_ptr<CloudRuntimeHost>, std::string> start_runtime_host(

@@ -230,10 +230,15 @@ void CloudRuntimeHost::end_session_work(const SessionLoopEvent& event) {
 void CloudRuntimeHost::report_failure(JobFailed failed) {
     // An expired session ends for every part of the program, as an expired command's does; a
     // session that has ended already is not ended again, nor one begun since.
-    if (failed.text == session_expired_message) {
+    if (!failed.cancelled && failed.text == session_expired_message) {
         loop_->post(ExpireSession{}, running_sign_in_);
     }
     post_(CloudJobEvent(std::move(failed)));
+}
+
+// Only the job thread changes the running job's flag, so it reads it here without the lock.
+bool CloudRuntimeHost::running_cancelled() const {
+    return running_cancel_ && orsolt::api::cancel_flag_is_set(running_cancel_);
 }
 
 void CloudRuntimeHost::run_jobs() {
@@ -299,17 +304,22 @@ void CloudRuntimeHost::run(const StartManagedDownload& job) {
         });
     if (!done) {
         // A cancel during the transfer ends with the transfer's own text: the flag tells.
+        const bool cancelled = done.error() == download_cancelled_message ||
+                               orsolt::api::cancel_flag_is_set(job.cancel);
         report_failure({.operation = id,
-                        .text = done.error(),
-                        .cancelled = done.error() == download_cancelled_message ||
-                                     orsolt::api::cancel_flag_is_set(job.cancel)});
+                        .text = cancelled ? std::string(download_cancelled_message) : done.error(),
+                        .cancelled = cancelled});
         return;
     }
     post_(CloudJobEvent(DownloadFinished{.operation = id, .download = std::move(*done)}));
 }
 
 void CloudRuntimeHost::report_upload_failure(std::uint64_t operation, std::string text) {
-    const bool cancelled = text == upload_cancelled_message;
+    // The job's cancel flag tells a cancel from a failure: a cancel that lands while a request or
+    // a wait runs ends with that step's own text, which is not what the person asked for.
+    const bool cancelled = running_cancelled() || text == upload_cancelled_message;
+    if (cancelled)
+        text = upload_cancelled_message;
     report_failure(
         {.operation = operation, .text = std::move(text), .cancelled = cancelled, .upload = true});
 }
@@ -320,12 +330,21 @@ CloudImportSinks CloudRuntimeHost::import_sinks(std::uint64_t operation,
         post_(CloudJobEvent(
             JobProgress{.operation = operation, .text = std::move(text), .per_mille = per_mille}));
     };
-    return {.transfer = {
-                .bytes = [report](ByteProgress p) { report(std::move(p.label), p.per_mille); },
-                .jobs = [report](CloudJobProgress p) { report(std::move(p.text), p.per_mille); }},
-            .status = [report, status_per_mille](std::string text) {
-                report(std::move(text), status_per_mille);
-            }};
+    // The bytes of a file going up are told with its stage, so its card counts them.
+    const auto bytes = [this, operation](ByteProgress p) {
+        post_(CloudJobEvent(JobProgress{.operation = operation,
+                                        .text = std::move(p.label),
+                                        .per_mille = p.per_mille,
+                                        .done_bytes = p.done,
+                                        .total_bytes = p.total}));
+    };
+    return {
+        .transfer = {.bytes = bytes,
+                     .jobs =
+                         [report](CloudJobProgress p) { report(std::move(p.text), p.per_mille); }},
+        .status = [report, status_per_mille](std::string text) {
+            report(std::move(text), status_per_mille);
+        }};
 }
 
 void CloudRuntimeHost::run(const StartFileUpload& job) {

@@ -26,12 +26,7 @@ Outcome event_options(const ApiClient& client, orsolt::api::ResourceQuery query)
     }
     UploadOptionsPage options{.items = {}, .next_cursor = page->next_cursor};
     for (const auto& event : page->items) {
-        options.items.push_back(
-            {.id = event.id,
-             .name = event.name,
-             .starts_at = event.starts_at,
-             .ends_at = event.ends_at,
-             .track_name = event.track ? std::optional(event.track->name) : std::nullopt});
+        options.items.push_back(event_upload_option(event));
     }
     return options;
 }
@@ -72,6 +67,18 @@ UploadOptionsFailure failure_of(const ApiError& error) {
 }
 
 }  // namespace
+
+UploadOption event_upload_option(const catalog::EventSummary& event) {
+    // An event listed without a time shows none.
+    const auto time = [](const std::string& text) {
+        return text.empty() ? std::nullopt : std::optional(text);
+    };
+    return {.id = event.id,
+            .name = event.name,
+            .starts_at = time(event.starts_at),
+            .ends_at = time(event.ends_at),
+            .track_name = event.track ? std::optional(event.track->name) : std::nullopt};
+}
 
 std::string upload_option_label(const UploadOption& option) {
     std::string label = option.name;

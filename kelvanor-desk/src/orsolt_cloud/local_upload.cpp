@@ -146,6 +146,13 @@ void OrsoltCloud::update_operation_notification(std::uint64_t id,
 void OrsoltCloud::finish_local_export(std::uint64_t id, CancelFlag cancel, FilesUpload upload,
                                       std::expected<std::filesystem::path, std::string> file,
                                       kui::Context<OrsoltCloud>& cx) {
+    // The upload ended while its file was written (its session expired): its card keeps that
+    // outcome, and a file written goes unsent.
+    if (!operation_running(id)) {
+        if (file)
+            remove_unaccepted_upload_file(*file);
+        return;
+    }
     if (!file) {
         const bool cancelled = cancel->load();
         const std::string label = operation_label(id, "Orsolt Cloud");

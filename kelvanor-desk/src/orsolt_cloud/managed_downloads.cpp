@@ -99,6 +99,16 @@ void ManagedDownloads::mark_in_progress(const ManagedResourceKey& key, std::stri
     in_progress_status[static_cast<std::size_t>(it - in_progress.begin())] = std::move(status);
 }
 
+void ManagedDownloads::clear_in_progress(const ManagedResourceKey& key) {
+    auto it = std::find(in_progress.begin(), in_progress.end(), key);
+    if (it == in_progress.end())
+        return;
+    const auto at = it - in_progress.begin();
+    in_progress.erase(it);
+    if (static_cast<std::size_t>(at) < in_progress_status.size())
+        in_progress_status.erase(in_progress_status.begin() + at);
+}
+
 bool ManagedDownloads::remove(const ManagedResourceKey& key) {
     auto it = std::find_if(downloads.begin(), downloads.end(),
                            [&](const ManagedDownload& d) { return d.key == key; });

@@ -8,6 +8,7 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/widget_titles.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
+#include "kelvanor-desk/widgets/stint_widget_for_channel.hpp"
 #include "kelvanor-desk/widgets/track_map_creation.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/window.hpp"
@@ -338,14 +339,9 @@ std::optional<wd::PersistedTelemetryWidget> stint_widget_from_dialog(
     const AddStintDialogState& state, const kui::App& app) {
     if (!state.is_ready())
         return std::nullopt;
-    wr::PersistedStintWidget stint;
-    stint.name = chosen_widget_name(state.name.input.read(app), state.default_name(app));
-    stint.show = state.show;
-    wr::PersistedStintAxis axis;
-    axis.channels.emplace_back();
-    axis.channels.back().channel = trace_of(*state.channel);
-    stint.axes.push_back(std::move(axis));
-    return wd::PersistedTelemetryWidget{std::move(stint)};
+    return stint_widget_of_channel(
+        chosen_widget_name(state.name.input.read(app), state.default_name(app)), state.show,
+        trace_of(*state.channel), channel_label(*state.channel, app));
 }
 
 }  // namespace kelvanor::desk

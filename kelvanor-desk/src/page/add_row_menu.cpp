@@ -16,20 +16,22 @@ namespace {
 using orsolt::ui::PopupMenu;
 using PageHandle = kui::WeakEntity<TelemetryPage>;
 
+// A widget kind as the page's "Widget row" submenu and a row's "Add Widget" menu name it.
 struct KindEntry {
     const char* label;
+    const char* row_label;
     AddItemKind kind;
 };
 
 constexpr std::array<KindEntry, 8> widget_kinds = {{
-    {"Value", AddItemKind::Value},
-    {"Events", AddItemKind::Events},
-    {"Table", AddItemKind::Table},
-    {"Histogram", AddItemKind::Histogram},
-    {"Scatter plot", AddItemKind::Scatter},
-    {"Track map", AddItemKind::TrackMap},
-    {"Stint trace", AddItemKind::StintTrace},
-    {"Lap trend", AddItemKind::LapTrend},
+    {"Value", "Value", AddItemKind::Value},
+    {"Events", "Events", AddItemKind::Events},
+    {"Table", "Table", AddItemKind::Table},
+    {"Histogram", "Histogram", AddItemKind::Histogram},
+    {"Scatter plot", "Scatter Plot", AddItemKind::Scatter},
+    {"Track map", "Track Map", AddItemKind::TrackMap},
+    {"Stint trace", "Stint trace", AddItemKind::StintTrace},
+    {"Lap trend", "Lap trend", AddItemKind::LapTrend},
 }};
 
 constexpr std::array<const char*, 3> preset_widget_labels = {"G-Forces", "Time-Gain Map",
@@ -67,7 +69,35 @@ PopupMenu with_math_channels(PopupMenu menu, PageHandle page, const kui::App& ap
     return std::move(menu).submenu("Math channel", math_channels);
 }
 
+// The preconfigured widgets, each added at `anchor`.
+PopupMenu with_preset_widgets(PopupMenu menu, PageHandle page,
+                              std::optional<kui::EntityId> anchor) {
+    for (int preset = 0; preset < static_cast<int>(preset_widget_labels.size()); ++preset) {
+        menu = std::move(menu).item(
+            preset_widget_labels[static_cast<std::size_t>(preset)], false, false,
+            on_page(page, [anchor, preset](TelemetryPage& p, kui::Window& w,
+                                           kui::Context<TelemetryPage>& cx) {
+                p.add_preconfigured_widget(preset, anchor, w, cx);
+            }));
+    }
+    return menu;
+}
+
 }  // namespace
+
+PopupMenu add_widget_menu_entries(PopupMenu menu, PageHandle page, kui::EntityId row) {
+    for (const auto& entry : widget_kinds)
+        menu = std::move(menu).item(
+            entry.row_label, false, false,
+            on_page(page, [row, kind = entry.kind](TelemetryPage& p, kui::Window& w,
+                                                   kui::Context<TelemetryPage>& cx) {
+                p.add_item_of_kind(kind, row, w, cx);
+            }));
+    return std::move(menu).separator().submenu(
+        "Preconfigured widgets", [page, row](PopupMenu sub, kui::Window&, kui::App&) {
+            return with_preset_widgets(std::move(sub), page, row);
+        });
+}
 
 PopupMenu add_row_menu_entries(PopupMenu menu, PageHandle page, std::optional<kui::EntityId> anchor,
                                bool in_column) {
@@ -88,15 +118,7 @@ PopupMenu add_row_menu_entries(PopupMenu menu, PageHandle page, std::optional<ku
                                                             kui::Context<TelemetryPage>& cx) {
                                       p.add_preconfigured_plot_row(in_column, w, cx);
                                   }));
-        for (int preset = 0; preset < static_cast<int>(preset_widget_labels.size()); ++preset) {
-            sub = std::move(sub).item(
-                preset_widget_labels[static_cast<std::size_t>(preset)], false, false,
-                on_page(page, [anchor, preset](TelemetryPage& p, kui::Window& w,
-                                               kui::Context<TelemetryPage>& cx) {
-                    p.add_preconfigured_widget(preset, anchor, w, cx);
-                }));
-        }
-        return sub;
+        return with_preset_widgets(std::move(sub), page, anchor);
     };
     return std::move(menu)
         .item(

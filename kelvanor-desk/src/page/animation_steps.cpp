@@ -4,18 +4,6 @@
 
 namespace kelvanor::desk {
 
-float ease_in_out_cubic(float t) {
-    // max then min, written so that a NaN fails both comparisons and passes through
-    if (t < 0.0F)
-        t = 0.0F;
-    if (t > 1.0F)
-        t = 1.0F;
-    if (t < 0.5F)
-        return 4.0F * t * t * t;
-    const float b = 2.0F - (t + t);
-    return (b * b * b) * -0.5F + 1.0F;
-}
-
 float chevron_rotation_radians(float start_degrees, float end_degrees, float t) {
     const float angle = (end_degrees - start_degrees) * t + start_degrees;
     return angle / 360.0F * 3.1415927F * 2.0F;

@@ -7,6 +7,7 @@
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "kelvanor-desk/capture/capture_target_marks.hpp"
 #include "kelvanor-desk/events/events_widget.hpp"
+#include "kelvanor-desk/page/add_row_menu.hpp"
 #include "kelvanor-desk/page/events_widget_settings.hpp"
 #include "kelvanor-desk/page/page_drag.hpp"
 #include "kelvanor-desk/page/page_update.hpp"
@@ -28,9 +29,11 @@
 #include "kelvanor-desk/widgets/track_map_creation.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "kelvanor-desk/widgets/value_widget_view.hpp"
+#include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/design_color.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/menu/dropdown_menu.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/drag.hpp"
 #include "ui-framework/text_element.hpp"
@@ -207,6 +210,7 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
             view = widgets::StintView::create(app, *stint);
             // An edit in the stint's settings is the widget's own saved form.
             app.update(*view, [weak = cx.weak_entity()](widgets::StintView& v, auto&) {
+                v.set_page_of(page_finder(weak));
                 v.set_on_saved_change([weak](const auto& changed, kui::App& a) {
                     (void)a.update(weak, [&](TelemetryWidget& w, auto& wcx) {
                         w.saved.value = changed;
@@ -481,27 +485,22 @@ kui::AnyElement row_handle_column(kui::EntityId self, const kui::WeakEntity<Tele
     return kui::into_any(std::move(column));
 }
 
-// "Add Widget": the page's add menu, anchored at this row.
-kui::AnyElement add_widget_column(kui::EntityId self, const kui::WeakEntity<TelemetryPage>& page) {
-    auto button = kui::div();
-    button.id("widget-row-add")
-        .role(kui::AccessRole::button)
-        .aria_label("Add Widget")
-        .flex()
-        .items_center()
-        .justify_center()
-        .size_full()
-        .rounded(kui::px(4))
-        .cursor(kui::CursorStyle::pointing_hand)
-        .hover([](kui::StyleRefinement style) {
-            return std::move(style.bg(design::design_color("hover")));
-        })
-        .child(orsolt::ui::Icon("icons/figma-plus.svg").with_color(design::design_color("muted")))
-        .on_click([page, self](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
-            update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
-                p.open_add_row_menu(self, false, window, cx);
-            });
-        });
+// "Add Widget": a dropdown of the widget kinds, each added to this row by the page.
+kui::AnyElement add_widget_column(kui::EntityId self, const kui::WeakEntity<TelemetryPage>& page,
+                                  kui::Window& window, kui::App& app) {
+    auto button =
+        orsolt::ui::Button("widget-row-add")
+            .icon(
+                orsolt::ui::Icon("icons/figma-plus.svg").with_color(design::design_color("muted")))
+            .accessible_label("Add Widget")
+            .variant({design::ButtonKind::transparent_icon, {}})
+            .style(kui::StyleRefinement().size_full())
+            .dropdown_menu(kui::Corner::top_right,
+                           [page, self](orsolt::ui::PopupMenu menu, kui::Window&, kui::App&) {
+                               return add_widget_menu_entries(std::move(menu), page, self);
+                           })
+            .render(window, app);
+    button.size_full();
     auto column = kui::div();
     column.flex_none()
         .w(kui::rems(add_column_rems))
@@ -558,7 +557,7 @@ kui::AnyElement TelemetryWidgetRow::render(kui::Window& window,
         .child(row_handle_column(self, page, widgets.size(), window))
         .child(std::move(body));
     if (widgets.size() < max_widgets_per_row)
-        row.child(add_widget_column(self, page));
+        row.child(add_widget_column(self, page, window, cx.app()));
     return kui::into_any(std::move(row));
 }
 

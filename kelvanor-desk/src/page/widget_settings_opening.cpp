@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 
 #include "kelvanor-desk-model/traces/history_checkpoint.hpp"
@@ -176,23 +177,35 @@ std::optional<kui::AnyView> settings_panel(const kui::Entity<TelemetryWidget>& w
 }
 
 struct KindEditor {
-    const char* title;
     kui::AnyView editor;
+    PreviewPointer preview_pointer;
 };
+
+// The header names the widget by its title without the white space at its ends, or "Widget"
+// when nothing remains.
+std::string settings_title(const TelemetryWidget& widget) {
+    const std::string title = widget.title();
+    const auto first = title.find_first_not_of(" \t\r\n\f\v");
+    if (first == std::string::npos)
+        return "Widget";
+    const auto last = title.find_last_not_of(" \t\r\n\f\v");
+    return title.substr(first, last - first + 1);
+}
 
 std::optional<KindEditor> kind_editor(const kui::Entity<TelemetryWidget>& entity,
                                       kui::Window& window, kui::App& app) {
     const TelemetryWidget& widget = entity.read(app);
     if (!widget.content)
         return std::nullopt;
+    // The table's rows scroll in the preview; the stint is handled there as on its page.
     if (auto table = widget.content->downcast<widgets::TableView>())
         return KindEditor{
-            .title = "Table",
-            .editor = kui::to_any_view(widgets::TableSettingsView::create(*table, window, app))};
+            .editor = kui::to_any_view(widgets::TableSettingsView::create(*table, window, app)),
+            .preview_pointer = PreviewPointer::wheel_only};
     if (auto stint = widget.content->downcast<widgets::StintView>())
         return KindEditor{
-            .title = "Stint trace",
-            .editor = kui::to_any_view(widgets::StintSettingsView::create(*stint, window, app))};
+            .editor = kui::to_any_view(widgets::StintSettingsView::create(*stint, window, app)),
+            .preview_pointer = PreviewPointer::passes};
     return std::nullopt;
 }
 
@@ -210,7 +223,7 @@ void open_chart_settings(const kui::Entity<TelemetryWidget>& widget, kui::AnyVie
     };
     auto opened = std::make_shared<Opened>(Opened{.saved = shown.saved, .kept = false});
     ViewSettingsContent content{
-        .title = shown.display_name(),
+        .title = settings_title(shown),
         .editor = std::move(panel),
         .preview =
             [weak](kui::Window&, kui::App& a) {
@@ -220,6 +233,9 @@ void open_chart_settings(const kui::Entity<TelemetryWidget>& widget, kui::AnyVie
                 return kui::into_any(kui::div());
             },
         .commit = [opened](kui::Window&, kui::App&) { opened->kept = true; },
+        // The map's viewport is moved and zoomed in the preview as on its page.
+        .preview_pointer =
+            shown.kind() == WidgetKind::TrackMap ? PreviewPointer::passes : PreviewPointer::blocked,
     };
     const auto settings_closed = [weak, opened](kui::App& a) {
         if (opened->kept)
@@ -272,7 +288,7 @@ void open_widget_settings(const kui::WeakEntity<TelemetryWidget>& widget, kui::W
     if (root)
         panel->before = root->read(app).record_layout(app);
     ViewSettingsContent content{
-        .title = editor->title,
+        .title = settings_title(shown),
         .editor = std::move(editor->editor),
         .preview =
             [view = *shown.content](kui::Window&, kui::App&) {
@@ -289,6 +305,7 @@ void open_widget_settings(const kui::WeakEntity<TelemetryWidget>& widget, kui::W
                                     r.record_panel_edit(*panel->before, rw, cx);
                             });
             },
+        .preview_pointer = editor->preview_pointer,
     };
     const WidgetTarget target{
         .entity_id = held->id(),

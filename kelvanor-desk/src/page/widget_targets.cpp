@@ -3,6 +3,7 @@
 #include <array>
 
 #include "kelvanor-desk-model/state/page_facts.hpp"
+#include "kelvanor-desk-model/state/page_tokens.hpp"
 #include "kelvanor-desk-model/state/settings_targets.hpp"
 
 namespace kelvanor::desk {
@@ -51,7 +52,13 @@ std::optional<kui::Entity<TelemetryWidget>> resolve_widget_target(WidgetKind kin
     return global->by_kind.at(slot(kind))
         .resolve(identity, [&](const kui::Entity<TelemetryWidget>& candidate) {
             const TelemetryWidget& widget = candidate.read(app);
-            return widget.kind() == kind && widget.id() == identity;
+            if (widget.kind() != kind || widget.id() != identity)
+                return false;
+            // Only while the root view lists the widget's page: a page it dropped may still be
+            // held elsewhere, and its widgets are no longer the workspace's. A widget on no page
+            // is found, for the callers to say it no longer belongs to one.
+            const auto page = widget_page_id(widget, app);
+            return !page || PageTokens::lookup(*page, app) != nullptr;
         });
 }
 

@@ -38,6 +38,9 @@ std::expected<ts::ScriptedMathChannel, std::string> from_library(
             return std::unexpected(parsed.error());
         meta = *parsed;
     }
+    // A math channel or an aggregation of the library marks no events.
+    if (meta->kind != ts::ScriptKind::Events)
+        return std::unexpected(std::string(choose_event_script_text));
     ts::ScriptedMathChannel script =
         ts::ScriptedMathChannel::from_declaration(*meta, *entry.source, entry.file_name)
             .with_modules(entry.modules);
@@ -66,7 +69,7 @@ std::expected<ts::ScriptedMathChannel, std::string> prepare_detector_script(
     if (detector.script_name)
         return std::unexpected("Script \"" + *detector.script_name +
                                "\" is missing from the library.");
-    return std::unexpected("Choose an event script.");
+    return std::unexpected(std::string(choose_event_script_text));
 }
 
 }  // namespace kelvanor::desk::root

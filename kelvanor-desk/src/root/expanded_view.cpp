@@ -94,6 +94,14 @@ void toggle_expanded_view(const Root& root, kui::Window& window, kui::App& app) 
         toggle_video_full_window(*video, app);
         return;
     }
+    // Over the files panel the key opens its expanded form, the lap details, when it has laps.
+    const FilesPanelLink& files = root.files_panel();
+    if (!shown.layout.files_collapsed && !files.view.empty() &&
+        ViewBounds::contains(files.view.entity_id(), at.x, at.y)) {
+        if (files.open_lap_details && files.has_lap_details && files.has_lap_details(app))
+            files.open_lap_details(window, app);
+        return;
+    }
     if (const auto item = item_at(shown, at, app))
         set_expanded(*page, item, app);
 }

@@ -327,8 +327,11 @@ kui::AnyElement Root::files_column(float width_px, kui::App& app) const {
         .h_full()
         .w(kui::px(width_px))
         .overflow_hidden();
-    if (!files_panel_.view.empty())
+    if (!files_panel_.view.empty()) {
         column.child(files_panel_.view);
+        // The expand key finds the files panel under the pointer by where it was drawn.
+        column.child(view_bounds_probe(files_panel_.view.entity_id()));
+    }
     column.child(drop_highlight(drop_highlights().telemetry, app));
     return kui::into_any(std::move(column));
 }

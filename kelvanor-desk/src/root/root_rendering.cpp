@@ -18,6 +18,7 @@
 #include "kelvanor-desk/root/cloud_browser_sheet.hpp"
 #include "kelvanor-desk/root/expanded_view.hpp"
 #include "kelvanor-desk/root/frame_rate_readout.hpp"
+#include "kelvanor-desk/root/page_directory.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
@@ -384,6 +385,7 @@ kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& 
 }
 
 kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
+    (void)publish_page_directory(*this, cx.app());
     report_shown_page(*this, cx.app());
     record_frame(cx.app().clock().now());
     if (!window.focused()) {

@@ -526,12 +526,9 @@ std::vector<kui::AnyElement> edit_controls(const kui::Entity<kit::InputState>& i
          .icon = "icons/wrap-text.svg",
          .name = "Wrap",
          .tooltip = state.mode.soft_wrap ? "Word wrap: on" : "Word wrap: off",
-         .on_click =
-             on_input(weak,
-                      [](kit::InputState& s, kui::Window&, kui::Context<kit::InputState>& c) {
-                          s.mode.soft_wrap = !s.mode.soft_wrap;
-                          c.notify();
-                      }),
+         .on_click = on_input(
+             weak, [](kit::InputState& s, kui::Window&,
+                      kui::Context<kit::InputState>& c) { s.set_soft_wrap(!s.mode.soft_wrap, c); }),
          .selected = state.mode.soft_wrap}));
     return toolbar;
 }

@@ -238,8 +238,6 @@ std::expected<ts::ScriptedMathChannel, std::string> detector_card_script(
         detector.script_name ? library_file(library, *detector.script_name) : nullptr;
     if (entry != nullptr && !entry->meta)
         return std::unexpected(entry->error.value_or("Script could not be loaded."));
-    if (entry != nullptr && entry->meta->kind != ts::ScriptKind::Events)
-        return std::unexpected("Choose an event script.");
     return root::prepare_detector_script(detector, entry, settings);
 }
 

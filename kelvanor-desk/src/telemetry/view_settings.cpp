@@ -120,6 +120,21 @@ void ViewSettings::close(const kui::Entity<ViewSettings>& settings, bool closed_
     tell_target_closed(self.target_, app);
 }
 
+void ViewSettings::released(kui::App& app) const {
+    if (closing_)
+        return;
+    app.defer([target = target_](kui::App& a) {
+        const ViewIdentity identity = target.identity(a);
+        if (OpenSettings* open =
+                a.has_global<OpenSettings>() ? &a.global_mut<OpenSettings>() : nullptr;
+            open && open->view == identity) {
+            open->view.reset();
+            a.notify(target.entity_id());
+        }
+        tell_target_closed(target, a);
+    });
+}
+
 void ViewSettings::finish(const kui::Entity<ViewSettings>& settings, bool commit,
                           kui::Window& window, kui::App& app) {
     if (settings.read(app).closing_)
@@ -144,10 +159,11 @@ kui::AnyElement ViewSettings::render(kui::Window& window, kui::Context<ViewSetti
                                                           .p(kui::px(content_padding_px * unit))
                                                           .child(content_->editor))
                                       : kui::into_any(kui::div());
-    std::optional<kui::AnyElement> preview;
+    std::optional<SettingsPreview> preview;
     if (content_ && content_->preview)
-        preview = content_->preview(window, cx.app());
-    auto body = render_view_settings_body(geometry, unit, std::move(editor), body_bounds_,
+        preview = SettingsPreview{.view = content_->preview(window, cx.app()),
+                                  .pointer = content_->preview_pointer};
+    auto body = render_view_settings_body(geometry, unit, std::move(editor), scroll_, body_bounds_,
                                           std::move(preview));
     body.on_mouse_move([weak = cx.weak_entity(), viewport, unit, placed = body_bounds_](
                            const kui::MouseMoveEvent& event, kui::Window& w, kui::App& app) {

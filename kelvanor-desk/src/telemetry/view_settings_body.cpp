@@ -1,6 +1,7 @@
 #include "kelvanor-desk/telemetry/view_settings_body.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/scroll/scrollbar.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/into_element.hpp"
 
@@ -18,8 +19,27 @@ kui::Length design_px(float value, float unit) {
     return kui::px(value * unit);
 }
 
+// The cover over the preview: the preview shows the working copy, which takes from the
+// pointer only what its kind lets through.
+std::optional<kui::Div> preview_cover(PreviewPointer pointer) {
+    if (pointer == PreviewPointer::passes)
+        return std::nullopt;
+    auto cover = kui::div();
+    cover.id("view-settings-preview-cover").absolute().inset(kui::px(0));
+    if (pointer == PreviewPointer::blocked)
+        return std::move(cover).block_mouse();
+    // Nothing under the cover takes a press (taken before the views below see it) or a move;
+    // the wheel reaches the lists below.
+    cover
+        .capture_any_mouse_down(
+            [](const kui::MouseDownEvent&, kui::Window& w, kui::App&) { w.stop_propagation(); })
+        .on_mouse_move(
+            [](const kui::MouseMoveEvent&, kui::Window& w, kui::App&) { w.stop_propagation(); });
+    return cover;
+}
+
 kui::Div preview_box(const ViewSettingsGeometry& geometry, float unit,
-                     std::optional<kui::AnyElement> preview) {
+                     std::optional<SettingsPreview> preview) {
     auto box = kui::div();
     box.id("view-settings-preview")
         .relative_position()
@@ -28,19 +48,16 @@ kui::Div preview_box(const ViewSettingsGeometry& geometry, float unit,
         .h(design_px(geometry.preview_height, unit));
     if (!preview)
         return box;
-    box.child(kui::div().size_full().child(std::move(*preview)));
-    // The preview shows the working copy; it takes no pointer input of its own.
-    box.child(
-        kui::div()
-            .id("view-settings-preview-cover")
-            .absolute()
-            .inset(kui::px(0))
-            .on_mouse_down(kui::MouseButton::left, [](const kui::MouseDownEvent&, kui::Window& w,
-                                                      kui::App&) { w.stop_propagation(); }));
+    box.child(kui::div().size_full().child(std::move(preview->view)));
+    if (auto cover = preview_cover(preview->pointer))
+        box.child(std::move(*cover));
     return box;
 }
 
-kui::Div settings_area(kui::AnyElement settings) {
+kui::Div settings_area(kui::AnyElement settings, const kui::ScrollHandle& scroll) {
+    orsolt::ui::Scrollbar bar(orsolt::ui::scrollbar_handle(scroll),
+                              kui::ElementId("view-settings-scrollbar"));
+    bar.axis(orsolt::ui::ScrollbarAxis::Vertical);
     auto area = kui::div();
     area.relative_position().flex_1().min_w(kui::px(0)).min_h(kui::px(0)).overflow_hidden();
     area.child(kui::div()
@@ -50,7 +67,9 @@ kui::Div settings_area(kui::AnyElement settings) {
                    .items_center()
                    .size_full()
                    .overflow_y_scroll()
+                   .track_scroll(scroll)
                    .child(std::move(settings)));
+    area.child(std::move(bar));
     return area;
 }
 
@@ -94,8 +113,9 @@ kui::Div render_split_line(SettingsLayout layout) {
 }
 
 kui::Div render_view_settings_body(const ViewSettingsGeometry& geometry, float unit,
-                                   kui::AnyElement settings, std::shared_ptr<kui::Bounds> placed,
-                                   std::optional<kui::AnyElement> shown) {
+                                   kui::AnyElement settings, const kui::ScrollHandle& scroll,
+                                   std::shared_ptr<kui::Bounds> placed,
+                                   std::optional<SettingsPreview> shown) {
     auto body = kui::div();
     body.id("view-settings-body").relative_position().flex().flex_1().min_h(kui::px(0)).w_full();
     auto probe =
@@ -112,7 +132,7 @@ kui::Div render_view_settings_body(const ViewSettingsGeometry& geometry, float u
         .child(render_split_line(geometry.layout));
     if (geometry.layout == SettingsLayout::below) {
         body.flex_col();
-        body.child(settings_area(std::move(settings)));
+        body.child(settings_area(std::move(settings), scroll));
         body.child(
             std::move(preview).flex_none().w_full().h(design_px(geometry.preview_area, unit)));
     } else {
@@ -122,7 +142,7 @@ kui::Div render_view_settings_body(const ViewSettingsGeometry& geometry, float u
                        .flex_none()
                        .h_full()
                        .w(design_px(geometry.settings_width, unit))
-                       .child(settings_area(std::move(settings))));
+                       .child(settings_area(std::move(settings), scroll)));
         body.child(std::move(preview).flex_1().min_w(kui::px(0)).h_full());
     }
     body.child(std::move(probe));

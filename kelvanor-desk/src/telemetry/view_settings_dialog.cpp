@@ -48,10 +48,11 @@ void open_view_settings_dialog(SettingsTarget target, ViewSettingsArguments argu
     float ratio = settings_aspect_ratio(target, app);
     ViewSettingsDialogCapture capture{app.new_entity_with(
         ViewSettings(std::move(target), std::move(arguments), ratio, initial_split_sizes(app)))};
-    if (content)
-        app.update(capture.settings, [&](ViewSettings& s, kui::Context<ViewSettings>&) {
+    app.update(capture.settings, [&](ViewSettings& s, kui::Context<ViewSettings>& cx) {
+        if (content)
             s.set_content(std::move(*content));
-        });
+        cx.on_release([](ViewSettings& released, kui::App& a) { released.released(a); });
+    });
     open_form_dialog(
         [capture](kui::Window& w, kui::App& a) { return view_settings_dialog_form(capture, w, a); },
         window, app);

@@ -36,8 +36,8 @@ std::optional<CueAhead> next_cue_point(const SectorPositionContext& context, dou
 
 }  // namespace
 
-std::optional<std::string> describe_sector_position(const SectorPositionContext& context,
-                                                    std::uint64_t start_sample) {
+std::optional<SectorPositionHint> sector_position_hint(const SectorPositionContext& context,
+                                                       std::uint64_t start_sample) {
     if (start_sample >= context.outline_distances_m.size())
         return std::nullopt;
     const auto cue = next_cue_point(
@@ -46,8 +46,17 @@ std::optional<std::string> describe_sector_position(const SectorPositionContext&
         return std::nullopt;
     // std::round takes halves away from zero; adding 0.0 turns a rounded -0 into 0.
     const double shown = std::round(context.distance_unit.from_canonical(cue->gap_m)) + 0.0;
-    return fmt::format("{:.0f} {} before {}", shown, context.distance_unit.symbol(),
-                       cue->kind == 0 ? "braking" : "lift");
+    return SectorPositionHint{.value = fmt::format("{:.0f}", shown),
+                              .caption = fmt::format("{} before {}", context.distance_unit.symbol(),
+                                                     cue->kind == 0 ? "braking" : "lift")};
+}
+
+std::optional<std::string> describe_sector_position(const SectorPositionContext& context,
+                                                    std::uint64_t start_sample) {
+    const auto hint = sector_position_hint(context, start_sample);
+    if (!hint)
+        return std::nullopt;
+    return hint->value + " " + hint->caption;
 }
 
 std::uint64_t sector_row_id(std::uint32_t first, std::uint32_t second) {

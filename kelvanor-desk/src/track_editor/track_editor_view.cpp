@@ -1,11 +1,12 @@
 // The track editor's body: the map pane (its header, the rotation bar, the imagery toggle and the
-// map with the outline, sector handles and the hover dot) beside a side panel with the sector
-// rows and the name. Left-click the map to add a sector, drag a
-// handle to move one; the right button pans, the wheel zooms and the middle button refits.
+// map with the outline, sector handles, the hover dot and the floating sector label) beside a side
+// panel with the sector rows and the name. Left-click the map to add a sector, drag a handle to
+// move one; the right button pans, the wheel zooms and the middle button refits.
 
 #include "kelvanor-desk/track_editor/track_editor.hpp"
 
 #include "kelvanor-desk/track_editor/compass_badge.hpp"
+#include "kelvanor-desk/track_editor/floating_sector_label.hpp"
 #include "kelvanor-desk/track_editor/preview_sections.hpp"
 #include "kelvanor-desk/track_editor/satellite_controls.hpp"
 #include "kelvanor-desk/track_editor/satellite_map_imagery.hpp"
@@ -41,6 +42,7 @@ inline constexpr const char* map_hint =
 constexpr float side_panel_px = 340.0F;
 constexpr float handle_radius_px = 6.0F;
 constexpr float highlighted_radius_px = 7.0F;
+constexpr float hover_dot_radius_px = 5.0F;
 
 using Weak = kui::WeakEntity<TrackEditor>;
 
@@ -260,7 +262,7 @@ kui::Div sector_handle(const TrackEditor& editor, std::size_t row, bool highligh
 }
 
 kui::Div map_area(const TrackEditor& editor, std::optional<std::size_t> focused, const Weak& weak,
-                  kui::Window& window) {
+                  kui::Window& window, kui::App& app) {
     auto map = kui::div();
     map.id("viewport-container")
         .relative_position()
@@ -276,10 +278,12 @@ kui::Div map_area(const TrackEditor& editor, std::optional<std::size_t> focused,
             const bool highlighted = row == focused || row == editor.dragged_row();
             map.child(sector_handle(editor, row, highlighted, weak, window));
         }
-        if (const auto hovered = editor.hovered_point()) {
+        // A dragged handle is the mark of its own: the hover dot waits until it is let go.
+        if (const auto hovered = editor.hovered_point();
+            hovered && !editor.dragged_row() && *hovered < editor.outline().size()) {
             const auto& at = editor.outline().projected[*hovered];
             const kui::Point p = editor.world_to_screen({at.east, at.north});
-            const float r = px_of(4.0F, window);
+            const float r = px_of(hover_dot_radius_px, window);
             map.child(kui::div()
                           .absolute()
                           .left(kui::px(p.x - editor.canvas_bounds().left() - r))
@@ -289,6 +293,8 @@ kui::Div map_area(const TrackEditor& editor, std::optional<std::size_t> focused,
                           .rounded(kui::px(r))
                           .bg(design::design_color("foreground")));
         }
+        if (auto label = floating_sector_label(editor, window, app))
+            map.child(std::move(*label));
         // A turned map shows where north is; the imagery's attribution (or why there is none)
         // keeps clear of it.
         auto compass = compass_badge(static_cast<float>(editor.rotation_degrees()));
@@ -515,7 +521,7 @@ kui::AnyElement TrackEditor::render(kui::Window& window, kui::Context<TrackEdito
                     TrackEditor::toggle_satellite(*e, w, a);
             },
             window, app)));
-    pane.child(map_area(*this, focused, weak, window));
+    pane.child(map_area(*this, focused, weak, window, app));
 
     auto side = kui::div();
     side.flex()

@@ -1,12 +1,63 @@
 #include "kelvanor-desk/track_editor/track_from_lap.hpp"
 
 #include "kelvanor-desk/track_editor/lap_onset_markers.hpp"
+#include "kelvanor-desk/track_editor/pedal_states.hpp"
 #include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
 #include "kelvanor-desk/track_editor/track_file_save.hpp"
+#include "telemetry-lib/laps/track_geometry_helpers.hpp"
+#include "telemetry-lib/scripting/channels/lap_channel_values.hpp"
 
 #include <cmath>
+#include <unordered_map>
 
 namespace kelvanor::desk {
+
+namespace {
+
+// Sector starts fall 30 m before each zone where the car slows harder than 2 m/s2 over 30 m
+// (zones closer than 150 m are one), at least 100 m apart; the first zone is where the lap
+// began, which "S1" already marks.
+constexpr double braking_threshold = -2.0;
+constexpr double braking_run_m = 30.0;
+constexpr double braking_merge_gap_m = 150.0;
+constexpr double sector_lead_m = 30.0;
+constexpr double sector_spacing_m = 100.0;
+
+// The lap's derived longitudinal acceleration at each of the given samples (absent where the
+// lap gives none).
+std::vector<std::optional<double>> longitudinal_g_at(const telemetry::Lap& lap,
+                                                     std::span<const std::uint64_t> samples) {
+    namespace scripting = telemetry::scripting;
+    std::vector<std::optional<double>> values(samples.size());
+    const auto column = scripting::compute_channel_input(
+        scripting::Channel(scripting::ComputedChannel::LongitudinalG), lap, {});
+    const telemetry::SamplePositions positions = lap.all_sample_positions();
+    if (!column || column->size() != positions.size())
+        return values;
+    std::unordered_map<std::uint64_t, std::optional<double>> by_sample;
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        by_sample.emplace(static_cast<std::uint64_t>(std::llround(positions.at(i) + lap.start)),
+                          (*column)[i]);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        if (const auto found = by_sample.find(samples[i]); found != by_sample.end())
+            values[i] = found->second;
+    return values;
+}
+
+// "S1" at the lap's first position, then a sector before each heavy braking zone of the lap.
+std::vector<telemetry::Sector> suggested_sectors(const telemetry::Lap& lap,
+                                                 const std::vector<telemetry::Point>& points) {
+    const telemetry::Point start = points.empty() ? telemetry::Point{} : points.front();
+    if (points.size() < 2)
+        return {telemetry::Sector{std::string("S1"), start}};
+    const telemetry::Track outline(start.lat, start.lon, points,
+                                   {telemetry::Sector{std::string("S1"), start}}, "");
+    return telemetry::auto_sectors(outline, longitudinal_g_at(lap, positioned_lap_samples(lap)),
+                                   braking_threshold, braking_run_m, braking_merge_gap_m,
+                                   sector_lead_m, sector_spacing_m);
+}
+
+}  // namespace
 
 std::vector<telemetry::Point> lap_gps_trace(const telemetry::Lap& lap) {
     std::vector<telemetry::Point> points;
@@ -26,8 +77,7 @@ PreparedTrackEditor prepare_track_editor_from_lap(const telemetry::Lap& lap) {
     std::vector<telemetry::Point> points = lap_gps_trace(lap);
     PreparedTrackEditor prepared;
     prepared.editing_existing_track = false;
-    const telemetry::Point start = points.empty() ? telemetry::Point{} : points.front();
-    prepared.sectors = {telemetry::Sector{std::string("S1"), start}};
+    prepared.sectors = suggested_sectors(lap, points);
     prepared.outline = build_editor_outline(std::move(points));
     if (auto states = lap_pedal_states(lap); states && states->size() == prepared.outline.size())
         prepared.pedal_states = std::move(*states);

@@ -112,8 +112,11 @@ kui::Entity<VideoPanel> VideoPanel::create(kui::App& app) {
         panel.subscriptions_.push_back(
             cx.observe(selection, [](VideoPanel& p, const auto&, auto& c) { p.rebuild_clips(c); }));
         panel.subscriptions_.push_back(cx.template subscribe<SelectedLapsEvent>(
-            selection, [](VideoPanel& p, const auto&, const SelectedLapsEvent&, auto& c) {
+            selection, [](VideoPanel& p, const auto&, const SelectedLapsEvent& event, auto& c) {
                 p.rebuild_clips(c);
+                // A lap moved along the axis shows another moment of its video at the cursor.
+                if (event == SelectedLapsEvent::OffsetChanged)
+                    p.follow_resting_clips([](const VideoClip&) { return true; }, c);
             }));
         panel.subscriptions_.push_back(cx.template subscribe<CursorEvent>(
             cursor, [](VideoPanel& p, const auto&, const CursorEvent& event, auto& c) {
@@ -122,9 +125,11 @@ kui::Entity<VideoPanel> VideoPanel::create(kui::App& app) {
             }));
         panel.subscriptions_.push_back(
             cx.observe(cursor, [](VideoPanel& p, const auto&, auto& c) { p.follow_cursor(c); }));
+        panel.seen_controls_ = controls.read(app);
         panel.make_sliders(cx);
         panel.subscriptions_.push_back(
             cx.observe(controls, [](VideoPanel& p, const auto&, auto& c) {
+                p.note_control_change(c.app());
                 ++p.controls_revision_;
                 p.follow_controls_in_sliders(c.app());
                 p.follow_speed(c.app());
@@ -283,10 +288,15 @@ void VideoPanel::follow_speed(const kui::App& app) {
 }
 
 void VideoPanel::follow_lap_data(kui::EntityId lap, kui::Context<VideoPanel>& cx) {
+    follow_resting_clips([lap](const VideoClip& clip) { return clip.lap().id() == lap; }, cx);
+}
+
+void VideoPanel::follow_resting_clips(const std::function<bool(const VideoClip&)>& concerned,
+                                      kui::Context<VideoPanel>& cx) {
     // While playing, playback moves the clips itself; a stopped clip asks for nothing.
     if (!playing(cx.app()))
         for (auto& clip : clips_)
-            if (clip->lap().id() == lap && !clip->stopped())
+            if (concerned(*clip) && !clip->stopped())
                 clip->follow_cursor(cx.app());
     schedule_poll(cx);
     cx.notify();
@@ -479,14 +489,6 @@ std::optional<kui::WindowHandle> VideoPanel::suspend_popout(kui::Context<VideoPa
     return window;
 }
 
-bool VideoPanel::resume_popout(kui::Context<VideoPanel>& cx) {
-    if (!reopen_popout_)
-        return false;
-    reopen_popout_ = false;
-    cx.notify();
-    return true;
-}
-
 void VideoPanel::pointer_pressed(float x, float y, kui::Context<VideoPanel>& cx) {
     overlay_.bar = *bar_laid_out_;
     read_open_sliders();
@@ -642,9 +644,20 @@ bool VideoPanel::fullscreen(const kui::App& app) const {
            });
 }
 
+void VideoPanel::note_control_change(const kui::App& app) {
+    const PlaybackControls& controls = app.global<PlaybackControlsEntity>().entity.read(app);
+    if (controls == seen_controls_)
+        return;
+    seen_controls_ = controls;
+    ++*navigation_generation_;
+}
+
 void VideoPanel::step_frame(bool forward, kui::Context<VideoPanel>& cx) {
-    if (playing(cx.app()))
+    if (playing(cx.app())) {
         play_pause(cx.app());
+        // The pause counts before the step is asked for, so the step's answer is kept.
+        note_control_change(cx.app());
+    }
     if (navigation_out_)
         return;
     send_navigation(forward ? NavigationMode::step_forward : NavigationMode::step_back, cx);
@@ -688,6 +701,10 @@ void VideoPanel::send_navigation(NavigationMode mode, kui::Context<VideoPanel>& 
 
 void VideoPanel::apply_navigation(const NavigationReply& reply, kui::Context<VideoPanel>& cx) {
     kui::App& app = cx.app();
+    // Asked before the controls last changed (a pause, a new speed): the answer is for a playback
+    // that is no more.
+    if (reply.generation != navigation_generation_->load())
+        return;
     if (reply.exhausted && playing(app)) {
         PlaybackControls controls = app.global<PlaybackControlsEntity>().entity.read(app);
         controls.playing = false;

@@ -227,17 +227,6 @@ void suspend_video_popout(kui::App& app) {
         app.close_window(*open);
 }
 
-void resume_video_popout(kui::App& app) {
-    if (!app.has_global<VideoPanelEntity>())
-        return;
-    const bool back =
-        app.update(app.global<VideoPanelEntity>().entity,
-                   [](VideoPanel& p, kui::Context<VideoPanel>& cx) { return p.resume_popout(cx); });
-    // One step later, as a window opened from the button is.
-    if (back)
-        app.defer([](kui::App& later) { pop_out_video_panel(later); });
-}
-
 void keep_popout_in_layout(const kui::Entity<LayoutState>& layout, kui::App& app) {
     if (!app.has_global<VideoPanelEntity>())
         return;

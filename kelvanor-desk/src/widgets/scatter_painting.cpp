@@ -7,7 +7,7 @@
 #include <bit>
 #include <cmath>
 
-#include "kelvanor-desk/page/paint_helpers.hpp"
+#include "kelvanor-desk/page/scatter_area_fit.hpp"
 #include "kelvanor-desk/widgets/scatter_axis_names.hpp"
 #include "kelvanor-desk/widgets/scatter_markers.hpp"
 #include "kelvanor-desk/widgets/scatter_point_image.hpp"

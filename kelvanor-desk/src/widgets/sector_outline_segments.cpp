@@ -36,32 +36,4 @@ std::vector<telemetry::LocalPoint> outline_segment_between(const TrackOutline& o
     return segment;
 }
 
-SectorSpanEntry shrunk_sector_span(SectorSpanEntry span, double gap) {
-    const double length = span.end - span.start;
-    if (!(length > 0.0) || !(gap > 0.0))
-        return span;
-    const double half_gap = gap / 2.0;
-    const double quarter = length / 4.0;
-    const double inset = std::isnan(half_gap) ? quarter : std::min(half_gap, quarter);
-    span.start += inset;
-    span.end -= inset;
-    return span;
-}
-
-std::vector<std::vector<MapPoint>> best_sector_segments(std::span<const SectorSpanEntry> sectors,
-                                                        const TrackOutline& outline,
-                                                        const MapProjection& project, double gap) {
-    std::vector<std::vector<MapPoint>> segments;
-    segments.reserve(sectors.size());
-    for (const SectorSpanEntry& sector : sectors) {
-        auto& mapped = segments.emplace_back();
-        if (!sector.present)
-            continue;
-        const SectorSpanEntry span = shrunk_sector_span(sector, gap);
-        for (const auto& point : outline_segment_between(outline, span.start, span.end))
-            mapped.push_back(project(point));
-    }
-    return segments;
-}
-
 }  // namespace kelvanor::desk

@@ -9,6 +9,7 @@
 #include <tuple>
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
 #include "kelvanor-desk-model/traces/display_unit.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
@@ -194,6 +195,13 @@ kui::Entity<StintView> StintView::create(kui::App& app, const PersistedStintWidg
             view.subscriptions_.push_back(cx.observe(
                 registry->entity, [](StintView& v, const auto&, kui::Context<StintView>& vcx) {
                     if (v.refresh_lap_value_scripts(vcx.app()))
+                        vcx.notify();
+                }));
+        // So do the script settings they read.
+        if (const auto* store = app.try_global<ScriptSettingsEntity>())
+            view.subscriptions_.push_back(cx.observe(
+                store->entity, [](StintView& v, const auto&, kui::Context<StintView>& vcx) {
+                    if (v.has_script_lap_value())
                         vcx.notify();
                 }));
         return view;
@@ -406,8 +414,14 @@ std::optional<double> StintView::script_lap_value(std::size_t axis, std::size_t 
     const std::uint64_t slot = flat_channel_index(saved_, axis, channel);
     LapValueScript& kept = lap_value_scripts_[slot];
     const ss::SavedAggregation saved{script};
-    if (!kept.runnable || !same_saved_aggregation(kept.saved, saved))
-        kept = {.saved = saved, .runnable = runnable_script(script)};
+    // The settings in force on the stint's page; without the store, those saved with it.
+    std::shared_ptr<const telemetry::scripting::ScriptSettings> settings;
+    if (app.try_global<ScriptSettingsEntity>() != nullptr)
+        settings = effective_script_settings(app, page_of_ ? page_of_(app) : std::nullopt);
+    if (!kept.runnable || !same_saved_aggregation(kept.saved, saved) || kept.settings != settings)
+        kept = {.saved = saved,
+                .runnable = settings ? runnable_script(script, *settings) : runnable_script(script),
+                .settings = settings};
     const traces::LapSeries* series =
         traces_[axis][channel]->lap_series({traces::TraceLapKind::Recorded, lap.lap_key});
     AggregateLapSeries lap_series{};
@@ -439,6 +453,14 @@ std::optional<double> StintView::script_lap_value(std::size_t axis, std::size_t 
     if (const auto* pending = std::get_if<AggregatePending>(&cell))
         return pending->value;
     return std::nullopt;  // a failed script draws no point
+}
+
+bool StintView::has_script_lap_value() const {
+    for (const auto& axis : saved_.axes)
+        for (const auto& channel : axis.channels)
+            if (std::holds_alternative<ss::ScriptedAggregation>(channel.value.value))
+                return true;
+    return false;
 }
 
 std::optional<std::string> StintView::blank_reason(const kui::App& app) const {

@@ -1,5 +1,6 @@
 #include "kelvanor-desk/widgets/table_data_snapshot.hpp"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "kelvanor-desk/files_panel/files_panel.hpp"
@@ -80,6 +81,13 @@ bool has_visible_name(const std::optional<std::string>& name) {
     return name && name->find_first_not_of(" \t\r\n") != std::string::npos;
 }
 
+// A script cell still being computed reads "…".
+bool holds_pending_cell(const TableRowInput& row) {
+    return std::any_of(row.cells.begin(), row.cells.end(), [](const TableCellInput& cell) {
+        return cell.text == widgets::pending_value_text;
+    });
+}
+
 }  // namespace
 
 std::vector<TableColumnInput> flatten_table_columns(
@@ -146,10 +154,13 @@ WidgetDataSnapshot table_data_snapshot(widgets::TableView& table, kui::Window& w
                         .sectors_expanded = lap.sectors_expanded};
         for (const TableDataRow& sector : lap.sectors)
             row.sectors.push_back(row_input(sector));
-        for (const TableCellInput& cell : row.cells.cells)
-            pending = pending || cell.text == widgets::pending_value_text;
+        pending = pending || holds_pending_cell(row.cells);
+        for (const TableRowInput& sector : row.sectors)
+            pending = pending || holds_pending_cell(sector);
         snapshot.rows.emplace_back(std::move(row));
     }
+    // Cells of a metric whose channel still loads read "-" for now and may change.
+    pending = pending || table.any_metric_loading();
     return {.data = std::move(snapshot),
             .workspace_revision = 0,
             .selection_revision = 0,

@@ -134,8 +134,9 @@ void paint_best_sectors(kui::Window& window, const TrackMapFrame& frame,
                     frame.sector_colours[s], style.sector_px);
     }
     if (frame.hovered_sector && *frame.hovered_sector < pieces.size()) {
+        // Shortened by the same gap as its band, so that the halo stays within the sector.
         const auto points = shortened_run(piece_points(pieces[*frame.hovered_sector], transform),
-                                          style.hovered_outer_px / 2.0F);
+                                          style.sector_gap_px / 2.0F);
         stroke_runs(window, points, design::design_color("panel"), style.hovered_outer_px);
         stroke_runs(window, points, frame.hovered_colour, style.hovered_inner_px);
     }

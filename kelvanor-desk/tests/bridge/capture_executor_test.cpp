@@ -37,30 +37,5 @@ TEST(CaptureExecutor, TheSlotKeepsTheFirstExecutor) {
     EXPECT_EQ(slot.get(), first);
 }
 
-// A zero delay lets the jobs queued before it run first; a delay completes once it passed, and
-// a runtime that stops first still wakes its waiters.
-TEST(CaptureExecutor, TimersCompleteTheirWaitersEvenWhenTheRuntimeStops) {
-    using namespace std::chrono_literals;
-    auto executor = CaptureExecutor::start();
-    ASSERT_TRUE(executor);
-    std::promise<void> release;
-    executor->spawn([gate = release.get_future().share()] { gate.wait(); });
-    auto yielded = executor->timer(0ns);
-    EXPECT_EQ(yielded.wait_for(50ms), std::future_status::timeout);
-    release.set_value();
-    ASSERT_EQ(yielded.wait_for(10s), std::future_status::ready);
-    EXPECT_NO_THROW(yielded.get());
-
-    auto short_delay = executor->timer(1ms);
-    ASSERT_EQ(short_delay.wait_for(10s), std::future_status::ready);
-    EXPECT_NO_THROW(short_delay.get());
-
-    { auto dropped = executor->timer(1ms); }  // nobody waits; nothing fails
-    auto long_delay = executor->timer(1h);
-    executor.reset();
-    ASSERT_EQ(long_delay.wait_for(10s), std::future_status::ready);
-    EXPECT_THROW(long_delay.get(), std::future_error);
-}
-
 }  // namespace
 }  // namespace kelvanor::desk

@@ -129,7 +129,8 @@ TEST(LayoutCommit, ACommandStagedBeforeTheUserMovedTheRowsIsRefused) {
 }
 
 // A layout commit without its typed change, or for a container no page holds any more, is
-// refused in its own words and changes nothing.
+// refused in its own words and changes nothing; one that asks for the layout as it stands
+// changes nothing either and says so.
 TEST(LayoutCommit, AMissingChangeOrContainerIsRefusedInItsOwnWords) {
     DeskBridgeWindow w;
     const auto ids = row_ids(w.page(0).read(w.app));
@@ -137,6 +138,8 @@ TEST(LayoutCommit, AMissingChangeOrContainerIsRefusedInItsOwnWords) {
     namespace rl = application::records::layout;
     const auto gone = std::make_shared<const rl::GeometryChange>(
         rl::GeometryChange{.container = application::Uuid::random_v4(), .reorder = true});
+    const auto gone_row = std::make_shared<const rl::GeometryChange>(rl::GeometryChange{
+        .container = application::Uuid::random_v4(), .widgets = true, .reorder = true});
     // The page's rows as the change read them are not its rows now.
     const auto moved = std::make_shared<const rl::GeometryChange>(
         rl::GeometryChange{.container = w.page(0).read(w.app).id,
@@ -154,8 +157,10 @@ TEST(LayoutCommit, AMissingChangeOrContainerIsRefusedInItsOwnWords) {
          {},
          application::ErrorCode::invalid_arguments,
          "Missing typed layout preparation."},
-        {"gone container", application::Payload::of(gone), application::ErrorCode::not_found,
-         "Layout container no longer exists."},
+        {"gone page", application::Payload::of(gone), application::ErrorCode::conflict,
+         "Page layout changed before commit."},
+        {"gone widget row", application::Payload::of(gone_row), application::ErrorCode::not_found,
+         "Widget row no longer exists."},
         {"rows moved", application::Payload::of(moved), application::ErrorCode::conflict,
          "Page layout changed before commit."},
     };
@@ -170,6 +175,23 @@ TEST(LayoutCommit, AMissingChangeOrContainerIsRefusedInItsOwnWords) {
         EXPECT_EQ(refused.error().message, c.message) << c.name;
         EXPECT_EQ(row_ids(w.page(0).read(w.app)), ids) << c.name;
     }
+    std::vector<rl::ItemSize> standing;
+    for (const PageRow& row : w.page(0).read(w.app).rows)
+        standing.push_back({.id = row.id, .fraction = row.height});
+    const auto same = std::make_shared<const rl::GeometryChange>(
+        rl::GeometryChange{.container = w.page(0).read(w.app).id,
+                           .reorder = false,
+                           .before = standing,
+                           .after = standing});
+    const auto unchanged =
+        w.commit({.feature = "layout",
+                  .operation = "resize_rows",
+                  .expected_revision = revision,
+                  .prepared = application::StagedChange{
+                      .summary = Json::object(), .attached = application::Payload::of(same)}});
+    ASSERT_TRUE(unchanged) << unchanged.error().message;
+    EXPECT_FALSE(unchanged->changed);
+    EXPECT_EQ(unchanged->revision, revision);
 }
 
 }  // namespace

@@ -257,6 +257,18 @@ TEST(PageCommands, ALoadedConfigurationIsRefusedWhereItBreaksAPageLimit) {
          "Fill opacity must be between 0 and 1."},
         {"smoothing beyond one", [&](Json& p) { first_trace(p)["smoothness"] = 2; },
          "Smoothness must be between zero and one."},
+        {"a widget's channel smoothed beyond one",
+         [&](Json& p) {
+             Json& shown = widgets_of(p)[0];
+             const auto* kind = find_widget_kind(widget_kinds(), shown["type"].get<std::string>());
+             ASSERT_NE(kind, nullptr);
+             const auto slot = kind->slots.locate(shown["widget"], 0);
+             ASSERT_TRUE(slot.has_value()) << "the first widget has a channel";
+             Json channel = first_trace(p);
+             channel["smoothness"] = 2;
+             shown["widget"][*slot] = channel;
+         },
+         "Smoothness must be between zero and one."},
         {"seventeen detectors",
          [&](Json& p) {
              p["events"]["detectors"] = Json::array();

@@ -1,5 +1,6 @@
 #include "kelvanor-desk/components/aggregation_select/aggregation_select.hpp"
 
+#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "orsolt-ui/init.hpp"
 
 #include "support/test_app.hpp"
@@ -125,6 +126,39 @@ TEST(AggregationSelect, ATitleChangeAloneKeepsTheItemsAndAMissingValueShowsItsNa
     EXPECT_EQ(w.lines().front(), "Median") << "shown through the placeholder";
     w.update([](Editor& e) { e.value.reset(); });
     EXPECT_EQ(w.lines().front(), "Select an aggregation");
+}
+
+// The search finds a library script by its description or its file name as well as by its title.
+TEST(AggregationSelect, TheSearchFindsAScriptByItsDescriptionOrFileName) {
+    EditorWindow w;
+    telemetry::scripting::ScriptedAggregation script;
+    script.name = std::make_shared<const std::string>("peak");
+    script.description = std::make_shared<const std::string>("Highest value over the lap");
+    script.file_name = std::make_shared<const std::string>("aggregations/crest.luau");
+    const AggregationValue scripted{
+        std::make_shared<const telemetry::scripting::ScriptedAggregation>(script)};
+    w.update([&](Editor& e) { e.sections.push_back({kui::SharedString("Scripts"), {scripted}}); });
+    w.click({30, 25});
+    const auto rows_for = [&](const char* query) {
+        for (int i = 0; i < 40; ++i)
+            w.key("backspace");
+        for (const char* c = query; *c != '\0'; ++c)
+            w.key(std::string(1, *c).c_str());
+        std::vector<std::string> shown = w.lines();
+        return std::vector<std::string>(shown.begin() + 2, shown.end());  // past the two fields
+    };
+    const std::string row = aggregation_title(scripted);
+    EXPECT_EQ(rows_for("highest"), (std::vector<std::string>{"Scripts", row})) << "description";
+    EXPECT_EQ(rows_for("crest"), (std::vector<std::string>{"Scripts", row})) << "file name";
+    EXPECT_EQ(rows_for("max"), (std::vector<std::string>{"Extremes", "Max"})) << "a built-in title";
+    std::optional<kui::Point> max_row;
+    for (const kui::TextPrimitive* line : w.window().scene().all<kui::TextPrimitive>())
+        if (line->line.text() == "Max")
+            max_row = kui::Point{line->origin.x + 2, line->origin.y + 2};
+    ASSERT_TRUE(max_row);
+    w.click(*max_row);  // the one row found
+    ASSERT_FALSE(w.e().changes.empty());
+    EXPECT_TRUE(w.e().changes.back().starts_with("Max@")) << "the row found is the one chosen";
 }
 
 }  // namespace

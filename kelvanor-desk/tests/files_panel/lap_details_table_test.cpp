@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/lap_details_preferences.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/components/lap_markers/lap_markers.hpp"
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
@@ -554,10 +556,16 @@ TEST(LapDetailsSettings, AnAddedMetricWithItsChannelAndAggregationBecomesAColumn
     EXPECT_GE(in_global_units.size(), f.times.size());
 
     // The display unit offers the channel's units; the column follows the chosen one.
+    const auto header = [&] {
+        return build_lap_details_model(f.w.app, f.w.state(), lap_details_preferences(f.w.app))
+            .metric_labels.at(1);
+    };
+    EXPECT_EQ(header(), "Speed Min (km/h)") << "the header says what the values are in";
     f.click_text("Use global");
     f.click_text("mph");
     EXPECT_TRUE(lap_details_preferences(f.w.app).metrics[1].channel.display_unit_override);
     EXPECT_NE(shown_values(), in_global_units);
+    EXPECT_EQ(header(), "Speed Min (mph)");
 }
 
 TEST(LapDetailsSettings, AddingSelectsTheNewMetricAndRemovingTheSelectedOneSelectsTheOneBefore) {
@@ -656,6 +664,66 @@ TEST(LapDetailsTable, ALibraryScriptsMetricShowsWhatTheScriptMakesOfEachLap) {
         }
     EXPECT_GE(compared, 3u) << "every regular lap has its value";
     EXPECT_NE(std::ranges::find(texts, script_cell_error_text), texts.end());
+    (void)outing;
+}
+
+// A script metric reads the global script settings and runs again when they change.
+TEST(LapDetailsTable, AScriptMetricReadsTheGlobalScriptSettings) {
+    namespace ss = application::records::script_settings;
+    namespace wr = application::records::widgets;
+    testing::PanelWindow w{{1200, 900}};
+    install_script_settings(w.app, {});
+    const auto outing = prepared(w).add(circuit_outing({60, 58, 61}), "circuit");
+    SavedLapDetailsPreferences saved = lap_details_preferences(w.app);
+    ASSERT_EQ(saved.metrics.size(), 1u);
+    wr::PersistedLapDetailsMetric scaled = saved.metrics[0];  // the built-in maximum speed
+    ss::ScriptedAggregation script;
+    script.name = "scaled peak";
+    script.source = R"(return { kind = "aggregation", name = "peak",
+  inputs = { { name = "gain", kind = "number", setting = "Gain", default = 1 } },
+  init = function(inputs) return { peak = -math.huge } end,
+  on_sample = function(state, s, inputs)
+    if s.value ~= nil and s.value > state.peak then state.peak = s.value end
+  end,
+  result = function(state, inputs) return state.peak * inputs.gain end })";
+    scaled.channel.id = application::Uuid::random_v4();
+    scaled.name = "Scaled";
+    scaled.aggregation = ss::SavedAggregation{script};
+    saved.metrics.insert(saved.metrics.begin(), scaled);
+    replace_lap_details_preferences(w.app, saved);
+    const auto table = open_lap_details(w.panel, w.window, w.app);
+    // Whether every row with a maximum shows it times `gain` in the script's column.
+    const auto scaled_by = [&](double gain) {
+        for (int i = 0; i < 400; ++i) {
+            w.settle();
+            w.test_app.draw(w.handle);
+            const auto& model = w.app.read(table).model;
+            if (!model)
+                continue;
+            std::size_t matched = 0;
+            std::size_t rows = 0;
+            for (const auto& group : model->groups)
+                for (const auto& row : group.rows) {
+                    const DetailValue& maximum = row.metric_values.at(1);
+                    if (!maximum.value)
+                        continue;
+                    ++rows;
+                    const auto& value = row.metric_values.at(0).value;
+                    matched += value && std::abs(*value - gain * *maximum.value) < 1e-6 ? 1 : 0;
+                }
+            if (rows >= 3 && matched == rows)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(scaled_by(1.0)) << "the declared default";
+    w.app.update(
+        w.app.global<ScriptSettingsEntity>().entity,
+        [](ScriptSettingsStore& store, kui::Context<ScriptSettingsStore>& cx) {
+            ASSERT_TRUE(store.replace_values({{"Gain", {.value = 2.0, .unit = std::nullopt}}}, cx)
+                            .has_value());
+        });
+    EXPECT_TRUE(scaled_by(2.0)) << "the global value";
     (void)outing;
 }
 

@@ -9,6 +9,7 @@
 #include "files_panel/outing_menu.hpp"
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
@@ -53,6 +54,101 @@ TEST(LapMenu, ARightClickOnALapRowOffersItsMenuAndOpensTheTrackEditorOnTheLap) {
                   .items()
                   .size(),
               3u);
+}
+
+QPoint centre_of(const kui::Window::AccessNode& node) {
+    return {static_cast<int>(node.bounds.origin.x + node.bounds.size.width / 2),
+            static_cast<int>(node.bounds.origin.y + node.bounds.size.height / 2)};
+}
+
+std::vector<const kui::Window::AccessNode*> menu_items(kui::Window& window) {
+    std::vector<const kui::Window::AccessNode*> items;
+    for (const auto& node : window.access_nodes())
+        if (node.info.role == kui::AccessRole::menu_item)
+            items.push_back(&node);
+    return items;
+}
+
+// The ellipsis button of a hovered row opens the lap's actions without touching the selection;
+// the menu stays while the pointer leaves the row for it, and its entries act on the lap.
+TEST(LapMenu, TheActionsButtonOpensTheLapsMenuAndLeavesTheSelectionAsItWas) {
+    PanelWindow w({420, 900}, /*platform_windows=*/true);
+    QWindow* qwindow = QGuiApplication::topLevelWindows().last();
+    auto outing = w.add(circuit_outing(), "circuit");
+    const auto lap = w.app.read(outing).laps.at(0);
+    const std::string button_label = lap_actions_tooltip;
+    EXPECT_EQ(w.node(kui::AccessRole::button, button_label), nullptr)
+        << "the button shows only over its row";
+    const auto* row = w.lap_row(lap.id());
+    ASSERT_NE(row, nullptr);
+    QTest::mouseMove(qwindow, centre_of(*row));
+    w.settle();
+    const auto* button = w.node(kui::AccessRole::button, button_label);
+    ASSERT_NE(button, nullptr);
+    const std::size_t selected_before = w.selection().entries.size();
+    QTest::mouseClick(qwindow, Qt::LeftButton, {}, centre_of(*button));
+    w.settle();
+    EXPECT_EQ(w.selection().entries.size(), selected_before) << "the click ends at the button";
+    auto items = menu_items(w.window);
+    ASSERT_EQ(items.size(), 3u) << "Export, Upload Lap, Create Track from Lap";
+    const QPoint create = centre_of(*items[2]);
+    QTest::mouseMove(qwindow, create);
+    w.settle();
+    items = menu_items(w.window);
+    ASSERT_EQ(items.size(), 3u) << "the menu stays open off its row";
+    QTest::mouseClick(qwindow, Qt::LeftButton, {}, centre_of(*items[2]));
+    w.settle();
+    EXPECT_NE(w.node(kui::AccessRole::button, "Save As"), nullptr) << "the track editor is open";
+    EXPECT_EQ(w.selection().entries.size(), selected_before);
+}
+
+// A selected lap's swatch opens the lap colours; the chosen one becomes the lap's colour and the
+// lap stays selected. A lap that is not selected has a plain swatch a click on which selects it.
+TEST(LapMenu, ASelectedLapsSwatchChoosesItsColourFromTheLapColours) {
+    PanelWindow w({420, 900}, /*platform_windows=*/true);
+    QWindow* qwindow = QGuiApplication::topLevelWindows().last();
+    auto outing = w.add(circuit_outing(), "circuit");
+    const auto lap = w.app.read(outing).laps.at(0);
+    w.settle();
+    const auto swatch_of_lap = [&]() -> const kui::Window::AccessNode* {
+        const auto* row = w.lap_row(lap.id());
+        if (!row)
+            return nullptr;
+        for (const auto& node : w.window.access_nodes())
+            if (node.info.label.view() == "Choose color" &&
+                node.bounds.origin.y >= row->bounds.origin.y &&
+                node.bounds.origin.y < row->bounds.origin.y + row->bounds.size.height)
+                return &node;
+        return nullptr;
+    };
+    const auto* swatch = swatch_of_lap();
+    ASSERT_NE(swatch, nullptr);
+    const bool selected_at_start = w.selection().contains(lap.id());
+    if (selected_at_start) {
+        w.click(*w.lap_row(lap.id()));
+        w.settle();
+        swatch = swatch_of_lap();
+        ASSERT_NE(swatch, nullptr);
+    }
+    QTest::mouseClick(qwindow, Qt::LeftButton, {}, centre_of(*swatch));
+    w.settle();
+    ASSERT_TRUE(w.selection().contains(lap.id())) << "the plain swatch passes its click on";
+    EXPECT_EQ(w.node(kui::AccessRole::button, "Color 3"), nullptr) << "no palette opened yet";
+
+    swatch = swatch_of_lap();
+    ASSERT_NE(swatch, nullptr);
+    QTest::mouseClick(qwindow, Qt::LeftButton, {}, centre_of(*swatch));
+    w.settle();
+    const auto* third = w.node(kui::AccessRole::button, "Color 3");
+    ASSERT_NE(third, nullptr) << "the lap colours are offered";
+    EXPECT_NE(w.node(kui::AccessRole::button, "Color 9"), nullptr);
+    EXPECT_EQ(w.node(kui::AccessRole::button, "Color 10"), nullptr) << "nine lap colours";
+    QTest::mouseClick(qwindow, Qt::LeftButton, {}, centre_of(*third));
+    w.settle();
+    const SelectedLapEntry* entry = w.selection().find(lap.id());
+    ASSERT_NE(entry, nullptr) << "choosing a colour keeps the lap selected";
+    EXPECT_EQ(entry->color_index, 2u);
+    EXPECT_EQ(w.node(kui::AccessRole::button, "Color 3"), nullptr) << "the palette closed";
 }
 
 // Each entry of the lap's menu and of the outing's menu is drawn with its icon.

@@ -10,6 +10,7 @@
 
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
@@ -438,17 +439,15 @@ TEST(VideoPanel, TheMuteIsKeptForTheNextRun) {
     }
 }
 
-// A window taken away for a while comes back on resuming; resuming without one opens nothing.
-TEST(VideoPanel, ASuspendedWindowComesBackOnResumingAndNothingElseOpensOne) {
+// A window taken away for a while is closed while the panel stays popped out (the next start
+// opens it again); a docked panel has nothing to take away.
+TEST(VideoPanel, ASuspendedWindowClosesAndThePanelStaysPoppedOut) {
     VideoRun r;
     r.w.settle();
-    resume_video_popout(r.w.app);
-    r.w.settle();
-    EXPECT_EQ(r.w.app.windows().size(), 1u);
     suspend_video_popout(r.w.app);  // docked: nothing to take away
-    resume_video_popout(r.w.app);
     r.w.settle();
     EXPECT_EQ(r.w.app.windows().size(), 1u);
+    EXPECT_FALSE(r.panel().popped_out());
 
     pop_out_video_panel(r.w.app);
     r.w.settle();
@@ -458,13 +457,6 @@ TEST(VideoPanel, ASuspendedWindowComesBackOnResumingAndNothingElseOpensOne) {
     EXPECT_FALSE(r.panel().popout_window());
     EXPECT_TRUE(r.panel().popped_out());
     EXPECT_EQ(r.w.app.windows().size(), 1u);
-    resume_video_popout(r.w.app);
-    r.w.settle();
-    EXPECT_TRUE(r.panel().popout_window());
-    EXPECT_EQ(r.w.app.windows().size(), 2u);
-    resume_video_popout(r.w.app);  // once only
-    r.w.settle();
-    EXPECT_EQ(r.w.app.windows().size(), 2u);
 }
 
 // Resting on the mute button opens the volume slider, on the speed button the speed slider; a
@@ -664,6 +656,49 @@ TEST(VideoPanel, AnUpdateOfTheClipsLapLooksItsFrameUpAgain) {
     EXPECT_TRUE(r.panel().busy(r.w.app)) << "the clip asks for its frame again";
     r.run_for(5s, [&] { return !r.panel().busy(r.w.app); });
     EXPECT_FALSE(r.panel().busy(r.w.app));
+}
+
+// A pause ends the playback at once: the answer to the playback's last question, still on its
+// way, no longer moves the cursor.
+TEST(VideoPanel, APauseKeepsTheCursorWhereThePauseFoundIt) {
+    VideoRun r;
+    const auto video = r.onboard_video(30.0);
+    const auto outing = r.filmed_outing(video);
+    (void)r.select(outing, 1);
+    r.move_cursor(10.0);
+    const auto play_pause = [&] {
+        r.w.app.update(r.w.app.global<VideoPanelEntity>().entity,
+                       [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.play_pause(r.w.app); });
+    };
+    play_pause();
+    r.run_for(3s, [&] { return r.cursor() > 10.5; });
+    ASSERT_GT(r.cursor(), 10.5) << "playing moves the cursor on";
+    play_pause();
+    const double paused = r.cursor();
+    r.run_for(300ms);
+    EXPECT_EQ(r.cursor(), paused);
+}
+
+// A lap moved along the axis asks its clip for the frame at the cursor again: the same cursor
+// falls on another moment of the lap.
+TEST(VideoPanel, AnOffsetOfTheClipsLapLooksItsFrameUpAgain) {
+    VideoRun r;
+    const auto video = r.onboard_video(30.0);
+    const auto outing = r.filmed_outing(video);
+    const LapHandle lap = r.select(outing, 1);
+    ASSERT_EQ(r.panel().clips().size(), 1u);
+    r.move_cursor(10.0);
+    r.run_for(5s, [&] { return r.shown_frame(0) >= 0 && !r.panel().busy(r.w.app); });
+    ASSERT_FALSE(r.panel().busy(r.w.app)) << "the clip rests on its frame";
+    const int before = r.shown_frame(0);
+    r.w.app.update(
+        r.w.app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps, SelectionContext& cx) {
+            set_presentation(laps, cx, lap.id(), laps.find(lap.id())->color_index, 2.0, 0.0);
+        });
+    EXPECT_TRUE(r.panel().busy(r.w.app)) << "the clip asks for its frame again";
+    r.run_for(5s, [&] { return !r.panel().busy(r.w.app); });
+    EXPECT_FALSE(r.panel().busy(r.w.app));
+    EXPECT_NE(r.shown_frame(0), before) << "two seconds of the lap away";
 }
 
 TEST(VideoPanel, AClipThatCannotBeOpenedSaysWhyAndThePanelStaysUsable) {

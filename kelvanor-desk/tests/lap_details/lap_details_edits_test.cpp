@@ -94,6 +94,27 @@ TEST(LapDetailsLabels, ANonBlankNameElseTheChannelAndTheAggregationsName) {
         metric.aggregation = c.aggregation;
         EXPECT_EQ(metric_column_label(metric), c.label);
     }
+
+    // With the channel's unit: a name keeps its spaces, an integral is measured in unit seconds.
+    const struct {
+        std::optional<std::string> name;
+        ss::SavedAggregation aggregation;
+        const char* unit;
+        std::string label;
+    } united[] = {
+        {std::nullopt, {wr::AggregationKind::max}, "km/h", "Speed Max (km/h)"},
+        {std::nullopt, {wr::AggregationKind::integral}, "km/h", "Speed Integral (km/h s)"},
+        {std::nullopt, {wr::AggregationKind::integral}, "", "Speed Integral (s)"},
+        {" Top speed ", {wr::AggregationKind::max}, "mph", " Top speed  (mph)"},
+        {"Top speed", {wr::AggregationKind::max}, "", "Top speed"},
+    };
+    for (const auto& c : united) {
+        wr::PersistedLapDetailsMetric metric;
+        metric.name = c.name;
+        metric.channel.channel = speed;
+        metric.aggregation = c.aggregation;
+        EXPECT_EQ(metric_column_label(metric, c.unit), c.label);
+    }
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 namespace kelvanor::desk {
 namespace {
 
+using namespace std::chrono_literals;
+
 using orsolt::api::testing::CloudTestServer;
 using orsolt::api::testing::json_reply;
 using orsolt::api::testing::outing_page_json;
@@ -106,6 +108,39 @@ TEST_F(CloudCatalogLoadsTest, OutingsArePagedAndFilteredAndTheirOptionsAskedOnce
     loads.forget_filter_options();
     ASSERT_FALSE(loads.load_collection(query, true, CollectionKind::outings, sink));
     EXPECT_EQ(server.requests().size(), 6u);
+}
+
+// The current events are the listed events running now; the team's listing keeps them all.
+TEST_F(CloudCatalogLoadsTest, CurrentEventsAreTheListedEventsRunningNow) {
+    const auto now = std::chrono::system_clock::now();
+    const auto at = [&](std::chrono::hours offset) { return format_rfc3339(now + offset); };
+    orsolt::api::ResourcePage<orsolt::api::EventSummary> page;
+    page.items.push_back({.id = "ended", .starts_at = at(-3h), .ends_at = at(-1h)});
+    page.items.push_back({.id = "running", .starts_at = at(-1h), .ends_at = at(1h)});
+    page.items.push_back({.id = "unreadable", .starts_at = "soon", .ends_at = at(1h)});
+    page.items.push_back({.id = "later", .starts_at = at(1h), .ends_at = at(2h)});
+    page.revision = "r";
+    CloudTestServer server({{"GET /v1/events?organizationId=org-1",
+                             {json_reply(200, orsolt::api::testing::json_of(page)),
+                              json_reply(200, orsolt::api::testing::json_of(page))}}});
+    auto session = signed_in(server);
+    CloudCatalogLoads loads(*session);
+    std::vector<CatalogEvent> events;
+    const auto sink = [&](CatalogEvent event) { events.push_back(std::move(event)); };
+    orsolt::api::ResourceQuery query;
+    query.organization_id = "org-1";
+    ASSERT_EQ(loads.load_events(query, false, sink), std::nullopt);
+    ASSERT_EQ(loads.load_events(query, true, sink), std::nullopt);
+    ASSERT_EQ(events.size(), 2U);
+    const auto ids = [](const CatalogEvent& event) {
+        std::vector<std::string> out;
+        for (const auto& item : std::get<EventsLoaded>(event).page.items)
+            out.push_back(item.id);
+        return out;
+    };
+    EXPECT_EQ(ids(events[0]), std::vector<std::string>{"running"});
+    EXPECT_EQ(ids(events[1]),
+              (std::vector<std::string>{"ended", "running", "unreadable", "later"}));
 }
 
 TEST_F(CloudCatalogLoadsTest, FailedLoadsPostNothingAndSayWhy) {

@@ -243,7 +243,11 @@ TEST_F(CloudRuntimeHostTest, APostedTrackFileUploadEndsAsTheDefinitionsManagedCo
     EXPECT_EQ(done.download.name, "Ring GP");
     EXPECT_EQ(done.download.key.resource_id, "td-1");
     EXPECT_EQ(files_under(folder_.path() / "downloads"), 1U);
-    EXPECT_FALSE(reports.jobs<JobProgress>().empty());
+    // The card counts the file's bytes as they go up.
+    const auto progress = reports.jobs<JobProgress>();
+    EXPECT_TRUE(std::ranges::any_of(progress, [](const JobProgress& p) {
+        return p.done_bytes == 5U && p.total_bytes == 5U;
+    })) << "the track file's five bytes";
 }
 
 std::string lap_import_json(const std::string& state) {
@@ -617,7 +621,12 @@ TEST_F(CloudRuntimeHostTest, TheNextPageOfCurrentEventsIsLoadedByItsCursor) {
     CloudTestServer storage({});
     auto api_routes = routes(storage, {});
     orsolt::api::ResourcePage<orsolt::api::EventSummary> page;
-    page.items.push_back({.id = "event-9", .name = "Night Race"});
+    // Running now: a current event.
+    const auto now = std::chrono::system_clock::now();
+    page.items.push_back({.id = "event-9",
+                          .name = "Night Race",
+                          .starts_at = format_rfc3339(now - std::chrono::hours(1)),
+                          .ends_at = format_rfc3339(now + std::chrono::hours(1))});
     page.revision = "r";
     api_routes["GET /v1/events?cursor=page-2&limit=100&organizationId=org-1"] = {
         json_reply(200, orsolt::api::testing::json_of(page))};
@@ -714,6 +723,49 @@ TEST_F(CloudRuntimeHostTest, AnUploadsOwnFileIsRemovedOnceItEndsAndAPickedOneIsK
 
 // An upload still queued behind a running job when the runtime stops never runs: the file
 // exported for it alone goes with it, and a file the person picked stays.
+// A cancel that lands while a request of the upload runs ends the upload as cancelled, whatever
+// the request then answers.
+TEST_F(CloudRuntimeHostTest, AnUploadCancelledWhileARequestRunsEndsAsCancelled) {
+    CloudTestServer storage({});
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto asked = std::make_shared<std::atomic<bool>>(false);
+    auto api_routes = routes(storage, {});
+    api_routes["POST /v1/outing-imports"] = {
+        TestReply{.respond = [cancel, asked](const orsolt::api::testing::RecordedRequest&) {
+            asked->store(true);
+            for (int i = 0; i < 1000 && !cancel->load(); ++i)
+                std::this_thread::sleep_for(10ms);
+            return orsolt::api::testing::problem_reply(
+                400,
+                R"({"type":"about:blank","title":"Bad Request","status":400,)"
+                R"("code":"invalid","detail":"The import could not be made.","requestId":"r"})");
+        }}};
+    CloudTestServer api(std::move(api_routes));
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    ASSERT_TRUE(host->post(
+        {.session = 0,
+         .command = StartFilesUpload{
+             .upload_id = 4,
+             .upload = {.kind = upload_kind_outing,
+                        .request = FileUploadRequest{.data_file = file_with("outing", "run.kln"),
+                                                     .further_files = {},
+                                                     .video_choice = std::nullopt,
+                                                     .temporary = false},
+                        .team = {.id = "org-1", .name = "Team", .logo_url = {}},
+                        .choices = {}},
+             .cancel = cancel}}));
+    for (int i = 0; i < 1000 && !asked->load(); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(asked->load());
+    cancel->store(true);
+    ASSERT_TRUE(reports.wait_for(is_job<JobFailed>));
+    const auto failed = reports.jobs<JobFailed>().at(0);
+    EXPECT_EQ(failed.operation, 4U);
+    EXPECT_TRUE(failed.cancelled);
+    EXPECT_EQ(failed.text, upload_cancelled_message);
+}
+
 TEST_F(CloudRuntimeHostTest, UploadsStillQueuedWhenTheRuntimeStopsTakeTheirExportedFilesAlong) {
     CloudTestServer storage({});
     auto running_cancel = std::make_shared<std::atomic<bool>>(false);

@@ -1,4 +1,5 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_runtime_reports.hpp"
 
 #include "cloud_fixture.hpp"
 
@@ -128,6 +129,53 @@ TEST_F(CollectionFilters, TracksTagsAndEventsReloadButTheDriverWaitsForTheNextLo
     EXPECT_TRUE(
         reloads(outings, [](OrsoltCloud& c, auto& cx) { c.choose_outing_event("event-2", cx); }));
     EXPECT_EQ(state().last_queries[2]->event_id, "event-2");
+}
+
+// Signed in, the Outings tab filters by the events the cloud lists for the team in view.
+TEST_F(CollectionFilters, TheOutingsEventFilterOffersTheTeamsEventsAsTheCloudListsThem) {
+    const auto listing = [&](std::string team, std::vector<std::string> ids) {
+        EventsLoaded loaded;
+        loaded.team_id = std::move(team);
+        loaded.team_listing = true;
+        for (const std::string& id : ids) {
+            catalog::EventSummary event;
+            event.id = id;
+            event.name = "Event " + id;
+            if (id == "e-1") {
+                event.track.emplace();
+                event.track->name = "Spa";
+            }
+            loaded.page.items.push_back(std::move(event));
+        }
+        run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+            apply_runtime_report(
+                c, SessionReport{.sign_in = 1, .event = CatalogEvent(std::move(loaded))}, cx);
+        });
+    };
+    const auto labels = [&] {
+        std::vector<std::string> out;
+        for (const auto& option : state().collections_event_select.options)
+            out.push_back(option.label);
+        return out;
+    };
+    listing("team-2", {"e-9"});
+    EXPECT_EQ(labels(), std::vector<std::string>{"All events"}) << "another team's events";
+    listing("team-1", {"e-1", "e-2"});
+    EXPECT_EQ(labels(), (std::vector<std::string>{"All events", "Event e-1, Spa", "Event e-2"}));
+
+    EXPECT_TRUE(reloads(CollectionKind::outings,
+                        [](OrsoltCloud& c, auto& cx) { c.choose_outing_event("e-2", cx); }));
+    EXPECT_EQ(state().last_queries[2]->event_id, "e-2");
+    listing("team-1", {"e-1", "e-2", "e-3"});
+    EXPECT_EQ(state().collections_event_filter, "e-2") << "a listed event stays chosen";
+    listing("team-1", {"e-1"});
+    EXPECT_FALSE(state().collections_event_filter) << "an event no longer listed";
+
+    // A team switch forgets the events and the choice of the team left.
+    run([](OrsoltCloud& c, auto& cx) { c.choose_outing_event("e-1", cx); });
+    run([](OrsoltCloud& c, auto& cx) { c.switch_team("team-2", cx); });
+    EXPECT_FALSE(state().collections_event_filter);
+    EXPECT_EQ(labels(), std::vector<std::string>{"All events"});
 }
 
 TEST_F(CollectionFilters, ClearResetsEveryFilterOfTheCollectionAndReloadsOnce) {

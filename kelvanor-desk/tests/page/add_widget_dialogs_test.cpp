@@ -165,8 +165,19 @@ TEST(AddWidgetDialogs, EveryKindRefusesUntilReadyThenAddsItsWidget) {
          [](DialogPage& p) {
              const auto stint = only_widget<wr::PersistedStintWidget>(p);
              EXPECT_EQ(stint.show, wr::StintShow::trace);
+             EXPECT_FLOAT_EQ(stint.width, 1.0F);
+             EXPECT_EQ(stint.color_by, wr::ColorBy::outing);
              ASSERT_EQ(stint.axes.size(), 1u);
-             EXPECT_EQ(stint.axes[0].channels.size(), 1u);
+             // The first axis of a widget built for one channel is named after the channel and
+             // shows its values over a grid.
+             const auto& axis = stint.axes[0].axis;
+             EXPECT_EQ(axis.name, "Speed");
+             EXPECT_TRUE(axis.axis_values);
+             EXPECT_EQ(axis.show_grid, application::records::plot::ShowAxisGrid::ShowGrid);
+             EXPECT_TRUE(axis.min_auto && axis.max_auto);
+             ASSERT_EQ(stint.axes[0].channels.size(), 1u);
+             EXPECT_TRUE(std::holds_alternative<wr::AggregationKind>(
+                 stint.axes[0].channels[0].value.value));
          }},
         {"Lap trend",
          "Add lap trend",

@@ -22,6 +22,7 @@
 #include "support/screenshot.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/drag.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 #include "ui-framework/window_options.hpp"
@@ -412,6 +413,68 @@ std::vector<std::string> active_headers(DragWindow& w) {
                 cards.emplace_back(card.info.label.view());
     }
     return cards;
+}
+
+// The texts of the menu items drawn, in order.
+std::vector<std::string> menu_item_labels(DragWindow& w) {
+    std::vector<std::string> labels;
+    for (const auto& node : w.window().access_nodes()) {
+        if (node.info.role != kui::AccessRole::menu_item)
+            continue;
+        for (const kui::TextPrimitive* line : w.window().scene().all<kui::TextPrimitive>())
+            if (node.bounds.contains({line->origin.x + 1, line->origin.y + 1}))
+                labels.emplace_back(line->line.text());
+    }
+    return labels;
+}
+
+// Where a drawn text lies.
+std::optional<QPoint> text_point(DragWindow& w, std::string_view text) {
+    for (const kui::TextPrimitive* line : w.window().scene().all<kui::TextPrimitive>())
+        if (line->line.text() == text)
+            return QPoint(static_cast<int>(line->origin.x + 4),
+                          static_cast<int>(line->origin.y + line->line_height / 2));
+    return std::nullopt;
+}
+
+// A row's Add Widget button opens the widget kinds with the preconfigured widgets after them;
+// an entry adds its widget to that row.
+TEST(RowDrag, ARowsAddWidgetMenuAddsTheChosenKindToThatRow) {
+    DragWindow w(speed_page(1, 2));
+    std::vector<kui::Bounds> buttons;
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.role == kui::AccessRole::button && node.info.label.view() == "Add Widget")
+            buttons.push_back(node.bounds);
+    ASSERT_EQ(buttons.size(), 2U);
+    const kui::Bounds second_row = buttons[1].top() > buttons[0].top() ? buttons[1] : buttons[0];
+    const QPoint at(static_cast<int>(second_row.center().x),
+                    static_cast<int>(second_row.center().y));
+    QTest::mouseMove(w.qwindow, at);
+    w.settle();
+    QTest::mouseClick(w.qwindow, Qt::LeftButton, {}, at);
+    w.settle();
+    w.settle();
+    EXPECT_EQ(menu_item_labels(w),
+              (std::vector<std::string>{"Value", "Events", "Table", "Histogram", "Scatter Plot",
+                                        "Track Map", "Stint trace", "Lap trend",
+                                        "Preconfigured widgets", "\u203A"}))
+        << "the submenu ends in its chevron";
+    const auto events = text_point(w, "Events");
+    ASSERT_TRUE(events);
+    const QPoint entry = *events;
+    QTest::mouseMove(w.qwindow, entry);
+    w.settle();
+    QTest::mouseClick(w.qwindow, Qt::LeftButton, {}, entry);
+    for (int frame = 0; frame < 3; ++frame)
+        w.settle();
+    EXPECT_TRUE(menu_item_labels(w).empty()) << "the chosen entry closed the menu";
+    const auto saved = w.read().to_persisted(w.app);
+    ASSERT_EQ(saved.rows.size(), 3U);
+    const auto& first = std::get<saved::PersistedTelemetryWidgetRow>(saved.rows[1].value);
+    const auto& second = std::get<saved::PersistedTelemetryWidgetRow>(saved.rows[2].value);
+    EXPECT_EQ(first.widgets.size(), 1U);
+    ASSERT_EQ(second.widgets.size(), 2U) << "the events widget joined the row whose button it was";
+    EXPECT_TRUE(std::holds_alternative<saved::PersistedEventsWidget>(second.widgets.back().value));
 }
 
 // Only the dragged widget's header is active, and only while the drag lasts.

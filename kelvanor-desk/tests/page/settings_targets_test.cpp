@@ -2,9 +2,12 @@
 
 #include "kelvanor-desk-model/state/page_tokens.hpp"
 #include "kelvanor-desk-model/state/settings_targets.hpp"
+#include "kelvanor-desk/page/preconfigured_pages.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk/page/value_widget_name.hpp"
 #include "kelvanor-desk/page/widget_targets.hpp"
+#include "support/plot_page_window.hpp"
 #include "support/test_app.hpp"
 
 namespace kelvanor::desk {
@@ -106,13 +109,51 @@ TEST(SettingsTargets, AKindThatNeverRegisteredResolvesNothingAndCreatesNothing) 
     EXPECT_FALSE(app.has_global<TargetsGlobal<Axis>>());
 }
 
+// A page holding one widget row with `widgets`, listed (its token held) as the root view lists
+// its pages.
+struct ListedPage {
+    kui::Entity<TelemetryPage> page;
+    PageToken token;
+
+    ListedPage(std::vector<saved::PersistedTelemetryWidget> widgets, kui::App& app)
+        : page(make(std::move(widgets), app)), token(PageTokens::register_page(page.id(), app)) {}
+    static kui::Entity<TelemetryPage> make(std::vector<saved::PersistedTelemetryWidget> widgets,
+                                           kui::App& app) {
+        auto record = basic_telemetry_page_record();
+        saved::PersistedTelemetryWidgetRow row;
+        row.widgets = std::move(widgets);
+        record.rows.clear();  // only the row of the test's widgets
+        record.rows.push_back({row});
+        return TelemetryPage::from_persisted(record, app);
+    }
+    kui::Entity<TelemetryWidgetRow> row(const kui::App& app) const {
+        for (const PageRow& row : page.read(app).rows)
+            if (row.widgets)
+                return *row.widgets;
+        ADD_FAILURE() << "the page has its widget row";
+        return *page.read(app).rows.front().widgets;
+    }
+    std::vector<kui::Entity<TelemetryWidget>> widgets(const kui::App& app) const {
+        return row(app).read(app).widgets;
+    }
+};
+
 TEST(WidgetTargets, WidgetsAreFoundByIdentityAndKindWhileAlive) {
     kui::TestApp test;
     auto& app = test.app();
-    saved::PersistedTelemetryWidgetRow saved_row;
-    saved_row.widgets = {track_map(uuid(1)), track_map(uuid(1)), track_map(uuid(2)),
-                         value_widget(uuid(3))};
-    auto row = TelemetryWidgetRow::from_persisted(saved_row, app);
+    testing::install_plot_state(app);
+    ListedPage listed(
+        {track_map(uuid(1)), track_map(uuid(1)), track_map(uuid(2)), value_widget(uuid(3))}, app);
+    // The test's own hold on the widgets follows the row's, so that a widget taken out of the
+    // row is released.
+    struct {
+        std::vector<kui::Entity<TelemetryWidget>> widgets;
+    } row{listed.widgets(app)};
+    const auto drop_first = [&] {
+        app.update(listed.row(app),
+                   [](TelemetryWidgetRow& r, auto&) { r.widgets.erase(r.widgets.begin()); });
+        row.widgets.erase(row.widgets.begin());
+    };
     EXPECT_EQ(widget_target_count(WidgetKind::TrackMap, app), 2U);
     EXPECT_EQ(widget_target_count(WidgetKind::Value, app), 1U);
     EXPECT_EQ(resolve_widget_target(WidgetKind::TrackMap, uuid(1), app)->id(), row.widgets[0].id());
@@ -128,20 +169,37 @@ TEST(WidgetTargets, WidgetsAreFoundByIdentityAndKindWhileAlive) {
     EXPECT_TRUE(resolve_widget_target(WidgetKind::Value, uuid(9), app));
 
     // Released with their row: the first of the shared identity, then all.
-    row.widgets.erase(row.widgets.begin());
+    drop_first();
     EXPECT_EQ(resolve_widget_target(WidgetKind::TrackMap, uuid(1), app)->id(), row.widgets[0].id());
+    app.update(listed.row(app), [](TelemetryWidgetRow& r, auto&) { r.widgets.clear(); });
     row.widgets.clear();
     EXPECT_FALSE(resolve_widget_target(WidgetKind::TrackMap, uuid(1), app));
     EXPECT_EQ(widget_target_count(WidgetKind::TrackMap, app), 0U);
     EXPECT_EQ(widget_target_count(WidgetKind::Value, app), 0U);
 }
 
+// A page the root view no longer lists keeps its widgets from being found, even while its entity
+// is still held.
+TEST(WidgetTargets, AWidgetOfAPageNoLongerListedIsNotFound) {
+    kui::TestApp test;
+    auto& app = test.app();
+    testing::install_plot_state(app);
+    ListedPage listed({value_widget(uuid(7))}, app);
+    EXPECT_TRUE(resolve_widget_target(WidgetKind::Value, uuid(7), app));
+    listed.token.reset();
+    EXPECT_FALSE(resolve_widget_target(WidgetKind::Value, uuid(7), app));
+    listed.token = PageTokens::register_page(listed.page.id(), app);
+    EXPECT_TRUE(resolve_widget_target(WidgetKind::Value, uuid(7), app));
+}
+
 TEST(WidgetTargets, AValueWidgetFoundByItsIdentityTakesANewName) {
     kui::TestApp test;
     auto& app = test.app();
-    saved::PersistedTelemetryWidgetRow saved_row;
-    saved_row.widgets = {value_widget(uuid(5)), track_map(uuid(6))};
-    auto row = TelemetryWidgetRow::from_persisted(saved_row, app);
+    testing::install_plot_state(app);
+    ListedPage listed({value_widget(uuid(5)), track_map(uuid(6))}, app);
+    struct {
+        std::vector<kui::Entity<TelemetryWidget>> widgets;
+    } row{listed.widgets(app)};
     const auto widget = resolve_widget_target(WidgetKind::Value, uuid(5), app);
     ASSERT_TRUE(widget);
     EXPECT_TRUE(rename_value_widget(*widget, "Top speed", app));

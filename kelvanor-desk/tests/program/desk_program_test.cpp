@@ -344,6 +344,53 @@ TEST_F(DeskProgram, AnAssistantRenameReachesTheWindowAndIsUndone) {
     ASSERT_EQ(desk.wait(10s), 0);
 }
 
+// The assistant's geometry change is committed like an edit in the settings, and its undo
+// brings the old geometry back; the operation asks for all three members and says once that
+// it may answer with a command job.
+TEST_F(DeskProgram, AnAssistantGeometryChangeIsUndone) {
+    testing::DeskProcess desk(home, {});
+    ASSERT_TRUE(testing::eventually([&] { return attached(); }, start_limit)) << last_error;
+    auto capabilities = call("capabilities.list");
+    ASSERT_TRUE(capabilities.has_value()) << capabilities.error().message;
+    application::Json configure;
+    for (const auto& feature : *capabilities)
+        if (feature.at("id") == "vehicle_geometry")
+            configure = feature.at("operations").at(0);
+    ASSERT_TRUE(configure.is_object());
+    EXPECT_EQ(configure.at("undoable"), true);
+    const std::string description = configure.at("description");
+    const std::string sentence = "Wait with commands.wait_for_job";
+    EXPECT_EQ(description.find(sentence), description.rfind(sentence)) << description;
+    EXPECT_EQ(configure.at("input_schema").at("$defs").at("SatelliteViewSettings").at("required"),
+              (application::Json{"car_width_m", "gps_sensor_offset_x_m", "gps_sensor_offset_y_m"}));
+
+    auto width_is = [&](double wanted) {
+        return testing::eventually(
+            [&] {
+                auto now = execute("app_settings", "inspect");
+                return now && now->at("settings").at("satellite_view").at("car_width_m") == wanted;
+            },
+            5s);
+    };
+    application::Outcome settings;
+    ASSERT_TRUE(testing::eventually(
+        [&] { return (settings = execute("app_settings", "inspect")).has_value(); }, 5s));
+    const double before = settings->at("settings").at("satellite_view").at("car_width_m");
+    auto changed = execute("vehicle_geometry", "configure",
+                           {{"expected_revision", settings->at("revision")},
+                            {"settings",
+                             {{"car_width_m", 2.5},
+                              {"gps_sensor_offset_x_m", 0.25},
+                              {"gps_sensor_offset_y_m", -1.0}}}});
+    ASSERT_TRUE(changed.has_value()) << changed.error().message;
+    EXPECT_TRUE(width_is(2.5));
+    auto undone = execute("history", "undo");
+    ASSERT_TRUE(undone.has_value()) << undone.error().message;
+    EXPECT_TRUE(width_is(before));
+    desk.signal(SIGTERM);
+    ASSERT_EQ(desk.wait(10s), 0);
+}
+
 // The live feature of the running program: its health is published, read without the UI
 // thread, and its controls are checked against it.
 TEST_F(DeskProgram, TheLiveHealthIsPublishedAndItsControlsAreChecked) {

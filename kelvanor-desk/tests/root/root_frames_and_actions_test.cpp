@@ -148,6 +148,16 @@ TEST(RootActions, LoadDataAsksForFilesAndLoadsTheChosenOnesAsOneBatch) {
     EXPECT_EQ(f.dialog_count(), 0U);
 }
 
+TEST(RootActions, TheVideoTransportActionsAreBuiltByTheirNames) {
+    RootFixture f;
+    for (const char* name : {"actions::SkipBack", "actions::PlayPause", "actions::MuteUnmute",
+                             "actions::SkipForward"}) {
+        auto built = f.app.actions().build(name, nlohmann::json::object());
+        ASSERT_TRUE(built) << name;
+        EXPECT_EQ((*built)->name(), name);
+    }
+}
+
 TEST(RootActions, LoadTrackInstallsTheChosenTrack) {
     RootFixture f;
     const auto track_file = f.folder / "circuit.ktrck";

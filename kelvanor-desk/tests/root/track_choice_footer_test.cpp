@@ -7,6 +7,9 @@
 #include "root/root_fixture.hpp"
 #include "support/root_window.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "ui-framework/scene.hpp"
+
+#include <algorithm>
 
 namespace kelvanor::desk {
 namespace {
@@ -39,6 +42,30 @@ TEST(TrackChoiceFooter, BackLeadsToTheFirstStepAndCancelDismissesTheDialogFromEi
         ASSERT_TRUE(w.click("Cancel"));
         w.settle();
         EXPECT_EQ(w.dialog_count(), 0U) << from_second_step;
+    }
+}
+
+// The basis of a new track is picked from bulleted rows, one per file; away from the loaded
+// track each says how far away its file was driven.
+TEST(TrackChoiceFooter, TheBasisRowsAreBulletedAndTellTheirDistanceFromTheLoadedTrack) {
+    for (bool mismatch : {false, true}) {
+        testing::RootWindow w;
+        std::vector<TrackChoiceFile> files = two_files();
+        files[0].distance_m = 12'400.0;
+        const std::string first = "\u2022 " + track_choice_file_label(files[0], 0);
+        open_track_choice(mismatch, std::move(files), {}, w.window, w.app);
+        w.settle();
+        ASSERT_TRUE(w.click("Create a new track"));
+        w.settle();
+        EXPECT_NE(w.button(first), nullptr) << first;
+        std::vector<std::string> drawn;
+        for (const kui::TextPrimitive* line : w.window.scene().all<kui::TextPrimitive>())
+            drawn.push_back(line->line.text());
+        const auto shows = [&](std::string_view text) {
+            return std::find(drawn.begin(), drawn.end(), text) != drawn.end();
+        };
+        EXPECT_EQ(shows("~12km away"), mismatch);
+        EXPECT_EQ(shows("far away"), mismatch);
     }
 }
 

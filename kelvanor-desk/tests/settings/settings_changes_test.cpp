@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/state/app_settings_feature.hpp"
+#include "kelvanor-desk/page/structural/published_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
 #include "settings/settings_window_fixture.hpp"
@@ -20,8 +22,17 @@ application::PublishedSnapshot published_now(SettingsWindowFixture& f) {
     snapshot.documents["app_settings"] = std::make_shared<const Json>(
         publish_app_settings(f.app, current_shortcut_overrides().serialize()));
     const auto root = *root::root_of_window(f.window(), f.app);
-    snapshot.documents["workspace"] =
-        std::make_shared<const Json>(root.read(f.app).workspace_record(f.app));
+    Json workspace = root.read(f.app).workspace_record(f.app);
+    // Each page as the bridge publishes it, its layout items among its members (the fixture's
+    // pages hold no widgets: an empty layout).
+    const auto& pages = root.read(f.app).pages();
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (auto page = pages[i].view.downcast<TelemetryPage>())
+            workspace["pages"][i] = structural::published_page_element(page->read(f.app), f.app);
+        else
+            workspace["pages"][i]["items"] = Json::array();
+    }
+    snapshot.documents["workspace"] = std::make_shared<const Json>(std::move(workspace));
     return snapshot;
 }
 
@@ -104,6 +115,60 @@ TEST(UnitChange, ACommitRefusesWhenTheSettingsOrTheWorkspaceMovedAfterPreparatio
     EXPECT_EQ(stale.error().code, ErrorCode::conflict);
 }
 
+// The arguments are decoded and the revisions checked before the staging reads the workspace;
+// the staging then wants every page's layout published and the bounds of a context change kept.
+TEST(UnitChange, PreparationDecodesFirstThenNeedsTheWholeLayoutWithinTheContextBounds) {
+    SettingsWindowFixture f;
+    const settings_units::UnitSystemFeature feature;
+    const application::PublishedSnapshot now = published_now(f);
+    const Json& workspace = now.document("workspace");
+    ASSERT_TRUE(workspace["pages"].is_array());
+    const auto with_workspace = [&](Json changed) {
+        application::PublishedSnapshot snapshot = now;
+        snapshot.documents["workspace"] = std::make_shared<const Json>(std::move(changed));
+        return snapshot;
+    };
+    Json without_items = workspace;
+    without_items["pages"][0].erase("items");
+    Json many_pages = workspace;
+    while (many_pages["pages"].size() <= 16)
+        many_pages["pages"].push_back(workspace["pages"][0]);
+
+    struct Case {
+        const char* name;
+        application::PublishedSnapshot snapshot;
+        Json arguments;
+        ErrorCode code;
+        std::string message;
+    };
+    const std::uint64_t revision = settings_revision(f);
+    const Json good = {{"expected_revision", revision}, {"unit_set", "Imperial"}};
+    const Case cases[] = {
+        {"bad arguments, no workspace",
+         with_workspace(nullptr),
+         {{"expected_revision", revision}, {"unit_set", "Kelvin"}},
+         ErrorCode::invalid_arguments,
+         ""},
+        {"no workspace", with_workspace(nullptr), good, ErrorCode::busy,
+         "Workspace publication is pending."},
+        {"a page without its items", with_workspace(without_items), good, ErrorCode::busy,
+         "Complete layout metadata is required for context changes."},
+        {"seventeen pages", with_workspace(many_pages), good, ErrorCode::limit_exceeded,
+         "Context changes currently support 16 pages, 128 layout objects and eight tables."},
+    };
+    for (const Case& c : cases) {
+        application::MutationRequest request = unit_request(revision, "Imperial");
+        request.arguments = c.arguments;
+        auto refused = feature.prepare_commit(c.snapshot, std::move(request));
+        ASSERT_FALSE(refused) << c.name;
+        EXPECT_EQ(refused.error().code, c.code) << c.name << ": " << refused.error().message;
+        if (!c.message.empty()) {
+            EXPECT_EQ(refused.error().message, c.message) << c.name;
+        }
+    }
+    EXPECT_TRUE(feature.prepare_commit(now, unit_request(revision, "Imperial")));
+}
+
 TEST(GeometryChange, CommitsInRangeValuesAndRefusesWhatMovedOrLiesOutsideTheRanges) {
     SettingsWindowFixture f;
     const VehicleGeometryFeature feature;
@@ -150,6 +215,50 @@ TEST(GeometryChange, CommitsInRangeValuesAndRefusesWhatMovedOrLiesOutsideTheRang
     ASSERT_FALSE(too_wide);
     EXPECT_EQ(too_wide.error().message, vehicle_geometry_range_message);
     EXPECT_EQ(read_app_settings(f.app).satellite_view.car_width_m, 1.9);
+
+    // A recorded undo is checked against the same ranges before it is staged.
+    const Json current = application::write_value<application::Record<SatelliteViewSettings>>(
+        read_app_settings(f.app).satellite_view);
+    Json outside = current;
+    outside["car_width_m"] = 25.0;
+    auto recovery =
+        feature.recover(published_now(f), {.feature = "vehicle_geometry",
+                                           .recorded = {{"before", current}, {"after", outside}},
+                                           .attached = {}});
+    ASSERT_FALSE(recovery);
+    EXPECT_EQ(recovery.error().code, ErrorCode::invalid_arguments);
+    EXPECT_EQ(recovery.error().message, vehicle_geometry_range_message);
+}
+
+// An undo applies only while the geometry is still the one the change left; a record that does
+// not read is refused with the reader's words.
+TEST(GeometryChange, AnUndoAppliesOnlyToTheGeometryTheChangeLeft) {
+    SettingsWindowFixture f;
+    const VehicleGeometryFeature feature;
+    const auto geometry = [](double width) {
+        return Json{
+            {"car_width_m", width}, {"gps_sensor_offset_x_m", 0.0}, {"gps_sensor_offset_y_m", 0.5}};
+    };
+    ASSERT_TRUE(set_vehicle_geometry(
+        f.app, {.car_width_m = 1.8, .gps_sensor_offset_x_m = 0, .gps_sensor_offset_y_m = 0.5}));
+    const auto recover = [&](Json recorded) {
+        return feature.recover(
+            published_now(f),
+            {.feature = "vehicle_geometry", .recorded = std::move(recorded), .attached = {}});
+    };
+    auto applied = recover({{"before", geometry(1.8)}, {"after", geometry(2.0)}});
+    ASSERT_TRUE(applied) << applied.error().message;
+    EXPECT_EQ(applied->attached.as<GeometryChangePreparation>()->after.car_width_m, 2.0);
+
+    auto moved = recover({{"before", geometry(1.9)}, {"after", geometry(2.0)}});
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error().code, ErrorCode::conflict);
+    EXPECT_EQ(moved.error().message, "Vehicle geometry changed after this action.");
+
+    auto unreadable = recover({{"after", Json::object()}});
+    ASSERT_FALSE(unreadable);
+    EXPECT_EQ(unreadable.error().code, ErrorCode::invalid_arguments);
+    EXPECT_EQ(unreadable.error().message, "missing field `before`");
 }
 
 // A member left out would become 0 unseen: each is asked for by name, the first missing in the

@@ -931,6 +931,46 @@ TEST(DesktopWindow, TheExpandKeyExpandsASideColumnPlotUnderThePointer) {
     EXPECT_EQ(page.read(w.app).selected_item, std::nullopt);
 }
 
+// Over the files panel the expand key opens the panel's expanded form, the lap details, once an
+// outing lists laps; before that it opens nothing and expands no plot.
+TEST(DesktopWindow, TheExpandKeyOverTheFilesPanelOpensItsLapDetails) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    const auto files = labelled_bounds(w, root::files_column_label);
+    ASSERT_TRUE(files.has_value());
+    const kui::Point over_files{files->origin.x + files->size.width / 2,
+                                files->origin.y + files->size.height / 2};
+    const auto dialogs = [&] { return orsolt::ui::Root::read(w.window(), w.app).dialog_count(); };
+    const auto press_expand = [&] {
+        w.test_app.simulate_mouse_move(w.handle, over_files);
+        (void)w.test_app.simulate_keystroke(w.handle, "f");
+        w.settle();
+    };
+    press_expand();
+    EXPECT_EQ(dialogs(), 0U) << "no outing lists a lap yet";
+    EXPECT_EQ(w.active_page().read(w.app).selected_item, std::nullopt);
+
+    activate_main_window_for_launch(
+        LaunchRequest{.files = {std::filesystem::path(KELVANOR_TESTDATA_DIR) / "ibt/amg.ibt"}},
+        w.handle, w.app);
+    w.settle();
+    ASSERT_TRUE(w.click_text("Create a new track"));
+    w.settle();
+    ASSERT_TRUE(w.click_text("Choose Finish Point"));
+    w.settle();
+    const auto panel = files_panel(w.app);
+    ASSERT_TRUE(panel.has_value());
+    ASSERT_EQ(panel->read(w.app).outings.size(), 1U);
+    for (int i = 0; i < 100 && !has_lap_details(panel->read(w.app), w.app); ++i) {
+        w.test_app.advance_clock(std::chrono::milliseconds(50));
+        w.settle();
+    }
+    ASSERT_TRUE(has_lap_details(panel->read(w.app), w.app));
+    press_expand();
+    EXPECT_EQ(dialogs(), 1U) << "the lap details open over the window";
+    EXPECT_EQ(w.active_page().read(w.app).selected_item, std::nullopt);
+}
+
 // Switching workspaces in the real main window: each brings back its own pages, and the page
 // edits of one are never undone into another.
 TEST(DesktopWindow, SwitchingWorkspacesBringsBackEachOnesPages) {

@@ -9,6 +9,7 @@
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/page_tokens.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
@@ -23,6 +24,8 @@ namespace {
 
 struct PlotPageHost {
     kui::Entity<TelemetryPage> page;
+    // The host lists its page as the root view does, so its widgets are found by identity.
+    PageToken token;
     kui::AnyElement render(kui::Window& window, kui::Context<PlotPageHost>& cx) {
         // The host shows its page as the root view does, so the page's traces refresh.
         (void)page_gate_set_active(page.id());
@@ -101,8 +104,10 @@ kui::WindowHandle open_plot_page_window(kui::App& app, const kui::Entity<Telemet
     kui::WindowOptions options;
     options.size = size;
     return *app.open_window(options, [&](kui::Window& w, kui::App& a) {
-        return kui::to_any_view(
-            orsolt::ui::Root::make(kui::to_any_view(a.new_entity_with(PlotPageHost{page})), w, a));
+        return kui::to_any_view(orsolt::ui::Root::make(
+            kui::to_any_view(
+                a.new_entity_with(PlotPageHost{page, PageTokens::register_page(page.id(), a)})),
+            w, a));
     });
 }
 

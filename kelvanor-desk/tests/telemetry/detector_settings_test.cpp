@@ -141,5 +141,41 @@ TEST(DetectorListEntries, CardsShowWhatIsWrongWithTheScriptAndTheRunsDistinctErr
     EXPECT_TRUE(entries[1].run_errors.empty()) << "another detector's results never show";
 }
 
+// A detector naming a library file that is a math channel or an aggregation marks no events: it
+// asks for an event script, as one naming nothing does; an event script of the library is taken.
+TEST(DetectorListEntries, ALibraryFileThatIsNoEventScriptIsRefused) {
+    const auto library_file = [](std::string name, std::string source) {
+        auto script = std::make_shared<LibraryScript>();
+        script->file_name = std::move(name);
+        script->source = std::make_shared<const std::string>(std::move(source));
+        return std::shared_ptr<const LibraryScript>(std::move(script));
+    };
+    const LibraryScripts library =
+        std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(
+            std::vector<std::shared_ptr<const LibraryScript>>{
+                library_file("math/doubled.luau",
+                             R"(return { name = "doubled", kind = "math", )"
+                             R"(on_sample = function(state, sample, emit) end })"),
+                library_file("aggregations/peak.luau",
+                             R"(return { kind = "aggregation", name = "peak", )"
+                             R"(init = function() return {} end, on_sample = function() end, )"
+                             R"(result = function() return 0 end })"),
+                library_file("events/marks.luau", R"(return { name = "marks", kind = "events", )"
+                                                  R"(on_sample = function() end })")});
+    PageEvents events;
+    auto config = std::make_shared<application::records::workspace_document::PageEventConfig>();
+    for (const char* name : {"math/doubled.luau", "aggregations/peak.luau", "events/marks.luau"}) {
+        application::records::script_settings::SavedDetector detector;
+        detector.script_name = name;
+        config->detectors.push_back(detector);
+    }
+    events.configuration = config;
+    const auto entries = detector_list_entries(events, library);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].message, std::optional<std::string>("Choose an event script."));
+    EXPECT_EQ(entries[1].message, std::optional<std::string>("Choose an event script."));
+    EXPECT_EQ(entries[2].message, std::nullopt);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -1,5 +1,6 @@
 #include "kelvanor-desk/telemetry/view_settings_dialog.hpp"
 
+#include "orsolt-ui/root/root.hpp"
 #include "support/root_window.hpp"
 #include "ui-framework/window.hpp"
 
@@ -129,6 +130,23 @@ TEST_F(ViewSettingsDialogTest, ClosingClearsTheMarkAndTellsTheTargetOnce) {
     EXPECT_FALSE(w.app.global<OpenSettings>().view);
     EXPECT_EQ(view->closed, 1);
     EXPECT_EQ(continued, 1);
+}
+
+// A dialog dropped with the others (not through its close path) still ends the editing, once.
+TEST_F(ViewSettingsDialogTest, SettingsDroppedWithTheirDialogClearTheMarkAndTellTheTarget) {
+    auto view = std::make_shared<FakeDynamicView>();
+    open_view_settings_dialog({view}, arguments(), w.window, w.app);
+    w.settle();
+    EXPECT_EQ(w.app.global<OpenSettings>().view, view->id);
+    const auto root = w.window.root().downcast<orsolt::ui::Root>();
+    ASSERT_TRUE(root);
+    w.app.update(*root, [&](orsolt::ui::Root& kit, kui::Context<orsolt::ui::Root>& cx) {
+        kit.close_all_dialogs(w.window, cx);
+    });
+    w.settle();
+    EXPECT_EQ(w.dialog_count(), 0u);
+    EXPECT_FALSE(w.app.global<OpenSettings>().view);
+    EXPECT_EQ(view->closed, 1);
 }
 
 TEST_F(ViewSettingsDialogTest, TheOverlayAndEscapeCloseTheSettingsButEnterDoesNot) {

@@ -11,6 +11,7 @@
 #include "orsolt-ui/root/root.hpp"
 #include "telemetry-lib/laps/geo_math.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
+#include "telemetry-lib/laps/track_geometry_helpers.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "ui-framework/window.hpp"
 
@@ -328,7 +329,7 @@ TEST_F(FinishPointDialogTest, APointNoLapPassesTwiceReportsNoCompleteLap) {
     EXPECT_EQ(w.dialog_count(), 1u) << "the dialog stays";
 }
 
-TEST(TrackFromLap, TheEditorStartsAtTheLapsFirstPositionWithOneSector) {
+TEST(TrackFromLap, TheEditorStartsAtTheLapsFirstPositionWithASectorBeforeEachBrakingZone) {
     kui::TestApp test_app;
     const auto file = road_america();
     ASSERT_TRUE(file);
@@ -341,9 +342,21 @@ TEST(TrackFromLap, TheEditorStartsAtTheLapsFirstPositionWithOneSector) {
     const PreparedTrackEditor prepared = prepare_track_editor_from_lap(*lap);
     EXPECT_EQ(*prepared.outline.points, trace);
     EXPECT_TRUE(prepared.outline.closed) << "a lap ends where it began";
-    ASSERT_EQ(prepared.sectors.size(), 1u);
+    // Road America's heavy braking zones each get a sector starting on the trace a little
+    // before them, numbered in driving order and at least 100 m apart.
+    ASSERT_GE(prepared.sectors.size(), 4u);
     EXPECT_EQ(prepared.sectors[0].name, "S1");
     EXPECT_EQ(prepared.sectors[0].start_point, trace.front());
+    const std::vector<double> along = telemetry::outline_distances(trace);
+    double previous = 0.0;
+    for (std::size_t i = 1; i < prepared.sectors.size(); ++i) {
+        EXPECT_EQ(prepared.sectors[i].name, "S" + std::to_string(i + 1));
+        const auto at = std::find(trace.begin(), trace.end(), prepared.sectors[i].start_point);
+        ASSERT_NE(at, trace.end()) << "sector " << i << " starts on the lap's trace";
+        const double distance = along[static_cast<std::size_t>(at - trace.begin())];
+        EXPECT_GE(distance - previous, 100.0) << "sector " << i;
+        previous = distance;
+    }
     EXPECT_FALSE(prepared.editing_existing_track);
     EXPECT_TRUE(prepared.track_name.empty());
     // Pedal states, when the lap has any, come one per outline point.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/main/global_maps_config.hpp"
+#include "kelvanor-desk/track_editor/floating_sector_label.hpp"
 #include "kelvanor-desk/track_editor/long_axis_angle.hpp"
 #include "kelvanor-desk/track_editor/track_file_save.hpp"
 #include "kelvanor-desk/track_editor/track_from_outing.hpp"
@@ -532,6 +533,53 @@ void find_drawn_text(const kui::Scene& scene, std::string_view wanted,
             found = std::pair(whole, kept);
         }
     }
+}
+
+// The sector under the pointer, then the one whose position form is open, carries a label over
+// the map beside its start: its number and how far its start lies before the next braking point.
+TEST_F(TrackEditorDialogTest, TheSectorUnderThePointerOrBeingPositionedIsLabelledOnTheMap) {
+    auto file = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                               "vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(file) << file.error().text();
+    PreparedTrackEditor p =
+        prepare_track_editor(*track_from_outing(*file, "Road America"), std::nullopt, false);
+    for (int metres = 50; metres < 10000; metres += 100)
+        p.markers.push_back({.distance_m = static_cast<double>(metres), .kind = 0});
+    p.start_save = save.starter();
+    auto editor = open_track_editor_dialog(std::move(p), w.window, w.app);
+    w.settle();
+    const TrackEditor& e = editor.read(w.app);
+    const auto& outline = e.outline().projected;
+    const auto screen_of = [&](std::size_t point) {
+        return e.world_to_screen({outline[point].east, outline[point].north});
+    };
+    w.click_at(screen_of(outline.size() / 3));
+    w.settle();
+    ASSERT_EQ(e.sectors().size(), 2u);
+    // The pointer away from every handle: no label.
+    w.test_app.simulate_mouse_move(w.handle, {5, 5});
+    EXPECT_FALSE(shows_text("m before braking"));
+
+    const kui::Point handle = screen_of(e.sectors()[1].start_sample);
+    w.test_app.simulate_mouse_move(w.handle, handle);
+    w.settle();
+    std::vector<kui::Bounds> clips;
+    std::optional<std::pair<kui::Bounds, kui::Bounds>> caption;
+    find_drawn_text(w.window.scene(), "m before braking", clips, caption);
+    ASSERT_TRUE(caption) << "the hovered sector is labelled";
+    const kui::Bounds map = e.canvas_bounds();
+    EXPECT_TRUE(caption->first.left() >= map.left() && caption->first.right() <= map.right() &&
+                caption->first.top() >= map.top() && caption->first.bottom() <= map.bottom())
+        << "within the map";
+    EXPECT_LT(std::abs(caption->first.center().y - handle.y), 60.0F) << "beside the start";
+    ASSERT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_sector_label.png"));
+
+    // Nothing under the pointer, the row whose position form is open is labelled.
+    w.test_app.simulate_mouse_move(w.handle, {5, 5});
+    TrackEditor::open_position_form(editor, 0, w.window, w.app);
+    w.settle();
+    EXPECT_EQ(labelled_sector(e), 0u);
+    EXPECT_TRUE(shows_text("m before braking"));
 }
 
 // The sector rows' buttons sit at the dialog's right edge: their tooltips stay whole, within

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
@@ -471,6 +473,52 @@ TEST_P(StintScriptOnRealLaps, AScriptLapValueIsRunOnEachLapsSamples) {
     const auto& points = frame().chart.series[0].points;
     for (std::size_t i = 0; i < 2; ++i)
         EXPECT_NEAR(points[i].value, raw_speed(*run.laps[i]).high, 1e-6);
+}
+
+// The lap value script reads the global script settings, the page's own values over them, and
+// runs again when either changes.
+TEST_P(StintScriptOnRealLaps, AScriptLapValueReadsTheGlobalSettingsUnderThePagesOwn) {
+    install_script_settings(app, {});
+    wr::PersistedStintWidget stint = speed_stint(GetParam());
+    application::records::script_settings::ScriptedAggregation script;
+    script.name = "peak";
+    script.source = R"(return { kind = "aggregation", name = "peak",
+  inputs = { { name = "gain", kind = "number", setting = "Gain", default = 1 } },
+  init = function(inputs) return { peak = -math.huge } end,
+  on_sample = function(state, s, inputs)
+    if s.value ~= nil and s.value > state.peak then state.peak = s.value end
+  end,
+  result = function(state, inputs) return state.peak * inputs.gain end })";
+    stint.axes[0].channels[0].value.value = script;
+    open(stint);
+    ASSERT_TRUE(ready());
+    const double top = raw_speed(*run.laps[0]).high;
+    // The first lap's point once the workers have answered with `expected`.
+    const auto first_point = [&](double expected) {
+        for (int i = 0; i < 300; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+            if (ready() && std::abs(frame().chart.series[0].points[0].value - expected) < 1e-6)
+                break;
+        }
+        return frame().chart.series[0].points[0].value;
+    };
+    EXPECT_NEAR(first_point(top), top, 1e-6) << "the declared default";
+
+    app.update(
+        app.global<ScriptSettingsEntity>().entity,
+        [](ScriptSettingsStore& store, kui::Context<ScriptSettingsStore>& cx) {
+            ASSERT_TRUE(store.replace_values({{"Gain", {.value = 2.0, .unit = std::nullopt}}}, cx)
+                            .has_value());
+        });
+    EXPECT_NEAR(first_point(2 * top), 2 * top, 1e-6) << "the global value";
+
+    app.update(*page, [](TelemetryPage& shown, kui::Context<TelemetryPage>& cx) {
+        shown.set_setting_overrides(std::make_shared<const ScriptSettings>(ScriptSettings{
+                                        {"Gain", {.value = 3.0, .unit = std::nullopt}}}),
+                                    false, cx);
+    });
+    EXPECT_NEAR(first_point(3 * top), 3 * top, 1e-6) << "the page's own value";
 }
 
 INSTANTIATE_TEST_SUITE_P(PerLap, StintScriptOnRealLaps, ::testing::Values(wr::StintShow::per_lap));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 
 namespace kelvanor::desk {
@@ -57,6 +59,24 @@ TEST(StintWidgetForChannel, WhatEachChoiceAddsAndUnderWhichName) {
             EXPECT_EQ(stint_of(*widget).axes[0].channels.at(0).channel.channel, c.choice.channel)
                 << c.name;
         }
+    }
+}
+
+// The trace keeps a point radius the widget can draw.
+TEST(StintWidgetForChannel, ThePointRadiusIsKeptWithinItsBounds) {
+    const std::vector<std::pair<float, float>> cases{
+        {0.1F, 0.5F},
+        {3.0F, 3.0F},
+        {20.0F, 8.0F},
+        {std::numeric_limits<float>::quiet_NaN(), 1.5F},
+        {std::numeric_limits<float>::infinity(), 1.5F}};
+    for (const auto& [given, kept] : cases) {
+        application::records::plot::PersistedTelemetryPlotChannel trace;
+        trace.point_radius = given;
+        const auto widget = stint_widget_of_channel("w", widgets::StintShow::trace, trace, "Speed");
+        EXPECT_FLOAT_EQ(stint_of(widget).axes.at(0).channels.at(0).channel.point_radius, kept)
+            << given;
+        EXPECT_EQ(stint_of(widget).axes.at(0).axis.name, "Speed");
     }
 }
 

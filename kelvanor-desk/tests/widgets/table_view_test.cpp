@@ -3,6 +3,7 @@
 // again, and a click on a sort header sorts the widget.
 
 #include "kelvanor-desk/widgets/table_view.hpp"
+#include "kelvanor-desk/widgets/table_data_snapshot.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -532,6 +533,31 @@ TEST_F(TableOnRealLaps, AnotherChannelAndEachCursorMoveShowTheLapsValuesThere) {
     EXPECT_TRUE(heading_shown()) << "the heading shows, not the speed";
     for (const double x : {20.0, 600.0})
         expect_values_at(x, "heading at " + std::to_string(x));
+}
+
+// A read made while a metric's channel still loads says its values may change; once the data
+// has loaded the same read is final.
+TEST_F(TableOnRealLaps, AReadWhileAMetricsChannelLoadsIsPending) {
+    const auto read = [&] {
+        WidgetDataSnapshot snapshot;
+        app.update(*view(), [&](widgets::TableView& t, kui::Context<widgets::TableView>&) {
+            snapshot = table_data_snapshot(t, test_app.window(handle), app, 100, false);
+        });
+        return snapshot;
+    };
+    EXPECT_FALSE(read().pending) << "every cell is computed";
+    app.update(widget(), [](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
+        std::get<wr::PersistedTableWidget>(w.saved.value).metrics[0].channel.channel =
+            telemetry::scripting::Channel(telemetry::scripting::BaseChannel::Heading);
+        cx.notify();
+    });
+    test_app.draw(handle);
+    EXPECT_TRUE(read().pending) << "the heading is still being computed";
+    for (int i = 0; i < 200 && read().pending; ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    EXPECT_FALSE(read().pending);
 }
 
 // Every lap of every enabled outing, one group per outing under its header.

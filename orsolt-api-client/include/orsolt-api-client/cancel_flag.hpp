@@ -24,10 +24,4 @@ inline bool cancel_flag_is_set(const CancelFlag& flag) {
     return flag->load(std::memory_order_relaxed);
 }
 
-// Returns once the flag is found set: it is read at once and then every
-// 50 ms, sleeping the calling thread between reads. A task that must end
-// promptly on a cancellation runs this beside its work and stops the work
-// when it returns.
-void wait_for_cancel_flag(const CancelFlag& flag);
-
 }  // namespace orsolt::api

@@ -113,19 +113,5 @@ TEST(CancelFlag, StartsClearAndOnceSetFromAnotherThreadStaysSet) {
     EXPECT_FALSE(cancel_flag_is_set(new_cancel_flag())) << "each flag is its own";
 }
 
-TEST(CancelFlag, AWaitEndsOnceAnotherThreadSetsTheFlag) {
-    const CancelFlag flag = new_cancel_flag();
-    std::atomic<bool> setter_ran{false};
-    std::thread setter([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(120));
-        setter_ran = true;
-        cancel_flag_set(flag);
-    });
-    wait_for_cancel_flag(flag);
-    EXPECT_TRUE(setter_ran.load());
-    setter.join();
-    wait_for_cancel_flag(flag);  // an already set flag is seen at the first read
-}
-
 }  // namespace
 }  // namespace orsolt::api

@@ -33,6 +33,18 @@ float ease_out_cubic(float t) {
     return 1 - u * u * u;
 }
 
+float ease_in_out_cubic(float t) {
+    // max then min, written so that a NaN fails both comparisons and passes through
+    if (t < 0.f)
+        t = 0.f;
+    if (t > 1.f)
+        t = 1.f;
+    if (t < 0.5f)
+        return 4.f * t * t * t;
+    const float b = 2.f - (t + t);
+    return (b * b * b) * -0.5f + 1.f;
+}
+
 Transition transition_new(kui::Duration duration) {
     return Transition{{}, std::make_shared<const kui::Easing>(ease_out_cubic), duration};
 }

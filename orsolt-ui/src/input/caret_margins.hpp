@@ -28,6 +28,11 @@ inline kui::Pixels caret_margin_x(std::uint8_t text_align, kui::Pixels rem) {
     return text_align == 1 ? centred_caret_margin_rems * rem : 0.f;
 }
 
+// The band of one row kept free at the top and bottom, as far as the view's height allows.
+inline kui::Pixels caret_margin_y_plain(kui::Pixels line_h, kui::Pixels view_h) {
+    return std::min(line_h, std::max(0.f, (view_h - line_h) / 2));
+}
+
 // The band kept free at the top and bottom; a view too short for both keeps what it can, so the
 // caret's row always fits.
 inline kui::Pixels caret_margin_y(const InputState& state, kui::Pixels line_h, kui::Pixels view_h) {

@@ -144,9 +144,13 @@ bool InputState::replace_text_in_range(std::optional<kui::Utf16Range> range,
     history.group_with_previous = false;
     blink_cursor.pause(cx);
     scroll_to(cursor(), ScrollStep::wrapped, cx);
-    follow_search(cx);
     (void)window;
-    cx.emit(InputEvent{.kind = InputEvent::Kind::change});
+    // A composition's steps are no change of the value yet: only its commit is told, and only
+    // the committed text is searched.
+    if (!composing_) {
+        follow_search(cx);
+        cx.emit(InputEvent{.kind = InputEvent::Kind::change});
+    }
     cx.notify();
     return true;
 }

@@ -94,10 +94,10 @@ void with_motion_listeners(kui::Div& r, Weak weak) {
     listen<input::MovePageDown>(
         r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_move_page_down(w, c); });
     listen<input::MoveToStart>(r, weak, [](auto&, InputState& s, W& w, C& c) {
-        s.collapse_to(0, ScrollStep::backward, w, c);
+        s.collapse_to(0, ScrollStep::wrapped, w, c);
     });
     listen<input::MoveToEnd>(r, weak, [](auto&, InputState& s, W& w, C& c) {
-        s.collapse_to(s.text_len(), ScrollStep::forward, w, c);
+        s.collapse_to(s.text_len(), ScrollStep::wrapped, w, c);
     });
     listen<input::MoveToPreviousWord>(r, weak, [](auto&, InputState& s, W& w, C& c) {
         s.collapse_to(s.previous_word_start(), ScrollStep::backward, w, c);
@@ -185,7 +185,8 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
     kui::FocusHandle focus = state.focus_handle;
 
     auto row = kui::div();
-    row.flex()
+    row.id(kui::ElementId("input", state_.id()))
+        .flex()
         .flex_row()
         .items_center()
         .key_context("Input")
@@ -254,8 +255,14 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
     with_selection_listeners(row, weak, state.is_multi_line());
     with_clipboard_listeners(row, weak);
 
-    if (prefix_)
-        row.child((*prefix_)(window, app));
+    if (prefix_) {
+        // The text gives way to a long value; the prefix keeps its width.
+        auto prefix = kui::div();
+        prefix.flex_shrink_0();
+        if (state.disabled)
+            prefix.text_color(design::design_color("muted"));
+        row.child(std::move(prefix).child((*prefix_)(window, app)));
+    }
     std::size_t rows = state.mode.kind == InputModeKind::multi_line ? state.mode.rows : 1;
     if (state.search_panel && state.is_multi_line()) {
         // The find-and-replace bar sits above the text, which takes the rest of the height.

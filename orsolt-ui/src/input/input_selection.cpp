@@ -79,7 +79,7 @@ void InputState::update_cursor_context() {
         .x = laid->shape.x_for_index(column), .column = at - laid->start, .offset = at};
 }
 
-void InputState::scroll_to(std::size_t offset, ScrollStep, kui::Context<InputState>& cx) {
+void InputState::scroll_to(std::size_t offset, ScrollStep step, kui::Context<InputState>& cx) {
     if (!last_layout || last_layout->line_height <= 0)
         return;
     const InputLayoutSummary& l = *last_layout;
@@ -89,7 +89,15 @@ void InputState::scroll_to(std::size_t offset, ScrollStep, kui::Context<InputSta
     kui::Point target = scroll_offset;
     kui::Pixels top = static_cast<float>(row) * h;
     kui::Pixels view_h = l.bounds.size.height;
-    target.y = scroll_y_showing(top, h, target.y, view_h, caret_margin_y(*this, h, view_h));
+    // A move up or down keeps the code editor's band of rows; a jump (a click, a step sideways,
+    // a search that wrapped) only brings its row into sight.
+    const kui::Pixels margin = step == ScrollStep::wrapped ? caret_margin_y_plain(h, view_h)
+                                                           : caret_margin_y(*this, h, view_h);
+    const kui::Pixels shown_y = scroll_y_showing(top, h, target.y, view_h, margin);
+    // A move towards the text's start never scrolls the view towards its end, nor the other way.
+    if ((step == ScrollStep::backward && shown_y > target.y) ||
+        (step == ScrollStep::forward && shown_y <= target.y) || step == ScrollStep::wrapped)
+        target.y = shown_y;
     // The caret's x: measured on the laid-out row when it is visible, else left alone.
     if (row >= l.first_row && row - l.first_row < l.lines.size()) {
         const LaidOutLine& laid = l.lines[row - l.first_row];
@@ -141,13 +149,13 @@ void InputState::on_select_down(kui::Window&, kui::Context<InputState>& cx) {
 void InputState::on_move_left(kui::Window& window, kui::Context<InputState>& cx) {
     std::size_t to = selected_range.empty() ? previous_boundary(cursor()) : selected_range.start;
     selected_word_range.reset();
-    collapse_to(to, ScrollStep::backward, window, cx);
+    collapse_to(to, ScrollStep::wrapped, window, cx);
 }
 
 void InputState::on_move_right(kui::Window& window, kui::Context<InputState>& cx) {
     std::size_t to = selected_range.empty() ? next_boundary(cursor()) : selected_range.end;
     selected_word_range.reset();
-    collapse_to(to, ScrollStep::forward, window, cx);
+    collapse_to(to, ScrollStep::wrapped, window, cx);
 }
 
 void InputState::move_vertically(std::ptrdiff_t rows, kui::Window& window,

@@ -91,6 +91,7 @@ InputState InputState::multi_line(std::size_t rows, std::size_t min_rows, std::s
 
 InputState InputState::code_editor(std::string language) && {
     mode = InputMode{.kind = InputModeKind::code_editor,
+                     .rows = 2,
                      .multi_line = true,
                      .soft_wrap = true,
                      .line_numbers = true,
@@ -203,6 +204,13 @@ bool InputState::set_wrap(const kui::Font& font, float font_size, std::optional<
     return true;
 }
 
+void InputState::set_soft_wrap(bool on, kui::Context<InputState>& cx) {
+    mode.soft_wrap = on;
+    if (on)
+        update_scroll_offset(kui::Point{0, scroll_offset.y}, cx);
+    cx.notify();
+}
+
 void InputState::toggle_fold(std::size_t line, kui::Context<InputState>& cx) {
     folds.toggle_fold(line, wrapper.row_count(), wrapper.row_starts());
     cx.notify();
@@ -277,22 +285,37 @@ std::optional<ByteRange> InputState::word_range_at(std::size_t offset) const {
     return orsolt::ui::word_range_at(text_, offset);
 }
 
+std::optional<FoldRange> InputState::fold_hiding(std::size_t line) const {
+    for (const FoldRange& fold : folds.folded())
+        if (fold.start_line < line && line < fold.end_line)
+            return fold;
+    return std::nullopt;
+}
+
 std::size_t InputState::next_boundary(std::size_t offset) const {
     const std::size_t len = text_.len();
     if (offset >= len)
         return len;
-    if (text_.byte_at(offset) == '\r' && offset + 1 < len && text_.byte_at(offset + 1) == '\n')
-        return offset + 2;
-    return snap_offset(text_, offset + 1, SnapSide::after);
+    std::size_t next = offset + 2;
+    if (text_.byte_at(offset) != '\r' || offset + 1 >= len || text_.byte_at(offset + 1) != '\n')
+        next = snap_offset(text_, offset + 1, SnapSide::after);
+    // A step into the hidden lines of a fold goes on to the start of its last line.
+    if (auto fold = fold_hiding(line_of(next)))
+        return line_start(static_cast<std::size_t>(fold->end_line));
+    return next;
 }
 
 std::size_t InputState::previous_boundary(std::size_t offset) const {
     offset = std::min(offset, text_.len());
     if (offset == 0)
         return 0;
-    if (offset >= 2 && text_.byte_at(offset - 1) == '\n' && text_.byte_at(offset - 2) == '\r')
-        return offset - 2;
-    return snap_offset(text_, offset - 1, SnapSide::before);
+    std::size_t previous = offset - 2;
+    if (offset < 2 || text_.byte_at(offset - 1) != '\n' || text_.byte_at(offset - 2) != '\r')
+        previous = snap_offset(text_, offset - 1, SnapSide::before);
+    // A step back into a fold's hidden lines lands at the end of its first, shown line.
+    if (auto fold = fold_hiding(line_of(previous)))
+        return line_end(static_cast<std::size_t>(fold->start_line));
+    return previous;
 }
 
 std::size_t InputState::line_start_at_cursor() const {

@@ -5,6 +5,7 @@
 #include "orsolt-ui/kbd/kbd.hpp"
 #include "orsolt-ui/popover/popover.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "orsolt-ui/scroll/scrollable.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
 #include "window_chrome/chrome_metrics.hpp"
@@ -131,6 +132,7 @@ bool has_icon_column(const std::vector<PopupMenuItem>& items, bool check_on_righ
 
 constexpr const char* check_icon = "icons/check.svg";
 constexpr const char* external_link_icon = "icons/external-link.svg";
+constexpr const char* submenu_icon = "icons/figma-chevron-right.svg";
 
 kui::AnyElement muted_icon(const char* path, kui::Window& window, kui::App& app) {
     const kui::Hsla muted = Theme::global(app).colors.values[theme_entry::muted_text];
@@ -400,10 +402,10 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
         surface = floating_surface(std::move(surface), app);
     }
     // Presses on the menu are the menu's: nothing drawn beneath it sees them.
-    surface.block_mouse();
+    surface.id(kui::ElementId("popup-menu", menu_id_)).flex().flex_col().block_mouse();
     // A menu taller than the window scrolls within it, clear of the margin that menus keep
-    // from the window's edges (8 px at the 14 px root size); a scrollable one within its own
-    // height.
+    // from the window's edges (8 px at the 14 px root size), so every row can be reached; a
+    // scrollable one within its own height.
     const kui::Pixels rem = window.rem_size();
     const kui::Pixels edge_margin = rem * (8.f / 14);
     kui::Pixels height_cap = std::max(0.f, window.viewport_size().height - 2 * edge_margin);
@@ -412,25 +414,29 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
             height_cap,
             max_height.value_or(std::min(rem * (450.f / 14), window.viewport_size().height / 2)));
     }
-    surface.id(kui::ElementId("popup-menu", menu_id_))
+    const kui::ScrollHandle scroll = window.element_state<kui::ScrollHandle>(
+        kui::ElementId("popup-menu-scroll", menu_id_), [] { return kui::ScrollHandle(); });
+    auto list = kui::div();
+    // The rows widen the list to the longest of them, between the two widths.
+    list.id("items")
         .flex()
         .flex_col()
-        .py(kui::rems(4.f / 14))
-        // Rows do not widen the menu to their labels, so the default minimum holds a label
-        // beside an icon and a check.
+        .p(kui::rems(design::design_geometry("menu_padding")))
         .min_w(kui::px(min_width.value_or(rem * (160.f / 14))))
         .max_w(kui::px(max_width.value_or(rem * (500.f / 14))))
         .max_h(kui::px(height_cap))
-        .overflow_y_scroll();
+        .overflow_y_scroll()
+        .track_scroll(scroll);
     bind_actions();
     const bool icon_column = has_icon_column(items_, check_on_right);
     for (std::size_t i = 0; i < items_.size(); ++i) {
         PopupMenuItem& entry = items_[i];
         if (entry.kind == PopupMenuItem::Kind::separator) {
-            surface.child(kui::div()
-                              .h(kui::px(1))
-                              .my(kui::rems(4.f / 14))
-                              .bg(design::design_color("divider")));
+            // A line across the list, as wide as the rows' lit backgrounds.
+            list.child(kui::div()
+                           .h(kui::rems(design::design_geometry("border")))
+                           .my(kui::rems(2.f / 14))
+                           .bg(Theme::global(app).colors.values[theme_entry::border]));
             continue;
         }
         bool is_submenu = entry.kind == PopupMenuItem::Kind::submenu;
@@ -470,7 +476,7 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
         // The label takes the row's free room, so it stays beside the icon and what follows it
         // (the shortcut, the check, the submenu arrow) sits at the row's end.
         auto label = kui::div();
-        label.flex_1().flex().flex_row().items_center().gap(kui::rems(6.f / 14));
+        label.flex_grow().flex().flex_row().items_center().gap(kui::rems(6.f / 14));
         if (entry.kind == PopupMenuItem::Kind::element_item && entry.render)
             label.child((*entry.render)(window, app));
         else
@@ -485,7 +491,7 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
         if (entry.checked && entry.is_clickable() && check_on_right)
             r.children.push_back(kui::into_any(Icon(check_icon).render(window, app)));
         if (is_submenu)
-            r.children.push_back(kui::into_any(kui::text("\u203A")));
+            r.children.push_back(muted_icon(submenu_icon, window, app));
         kui::Div drawn = std::move(r).render(window, app);
         if (navigation && navigation->open_submenu == i && navigation->submenu && entry.submenu) {
             PopupMenu sub = (*entry.submenu)(PopupMenu(menu_id_ * 31 + i + 1), window, app);
@@ -505,15 +511,18 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
                 holder.left(kui::px(0));
             else
                 holder.left(kui::relative(1));
-            auto placed =
-                kui::anchored().anchor(leftwards ? kui::Corner::top_right : kui::Corner::top_left);
+            // Pushed inside the window, it keeps the list's padding from the edges.
+            auto placed = kui::anchored()
+                              .anchor(leftwards ? kui::Corner::top_right : kui::Corner::top_left)
+                              .margin(rem * design::design_geometry("menu_padding"));
             drawn.child(std::move(holder).child(
                 kui::deferred(std::move(placed).child(
                                   std::move(sub).render_level(window, app, navigation->submenu)))
                     .priority(submenu_draw_priority)));
         }
-        surface.child(std::move(drawn));
+        list.child(std::move(drawn));
     }
+    surface.child(std::move(list));
     if (navigation) {
         navigation->items = std::make_shared<const std::vector<PopupMenuItem>>(std::move(items_));
         // The surface's box, kept for presses that land on an open submenu beside it.
@@ -525,6 +534,8 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
         box.absolute().top(kui::px(0)).left(kui::px(0)).size_full();
         surface.relative_position().child(std::move(box));
     }
+    if (scrollable)
+        surface = scrollbar_layer(std::move(surface), scroll, ScrollbarAxis::Vertical);
     return surface;
 }
 

@@ -63,9 +63,18 @@ std::expected<std::optional<kui::Hsla>, std::string> read_color(const Json& v) {
 std::expected<std::optional<ThemeFontStyle>, std::string> read_font_style(const Json& v) {
     if (v.is_null())
         return std::optional<ThemeFontStyle>();
-    if (!v.is_string())
-        return std::unexpected("invalid type: " + found(v) + ", expected a string");
-    const std::string& s = v.get_ref<const std::string&>();
+    // The name is given as a string, or as the single key of an object.
+    std::string s;
+    if (v.is_object()) {
+        if (v.size() != 1)
+            return std::unexpected(
+                std::string("invalid type: map, expected map with a single key"));
+        s = v.begin().key();
+    } else if (v.is_string()) {
+        s = v.get_ref<const std::string&>();
+    } else {
+        return std::unexpected("invalid type: " + found(v) + ", expected string or map");
+    }
     if (s == "normal")
         return std::optional(ThemeFontStyle::normal);
     if (s == "italic")
@@ -160,6 +169,20 @@ std::optional<ThemeStyle> HighlightTheme::capture_style(std::string_view capture
     return std::nullopt;
 }
 
+namespace {
+
+// The capture a key of the syntax section styles: each key is its capture's name, except that
+// the documentation comment's key is written with an underscore ("comment_doc"), so the name
+// with the full stop is no key.
+std::optional<std::size_t> capture_of_key(std::string_view key) {
+    constexpr std::string_view doc_comment = "comment.doc";
+    if (key == doc_comment)
+        return std::nullopt;
+    return index_of(syntax_capture_names, key == "comment_doc" ? doc_comment : key);
+}
+
+}  // namespace
+
 std::expected<SyntaxColors, std::string> SyntaxColors::from_json_value(const Json& value) {
     SyntaxColors out;
     auto read_entry = [&](std::size_t i, const Json& v) -> std::expected<void, std::string> {
@@ -173,7 +196,7 @@ std::expected<SyntaxColors, std::string> SyntaxColors::from_json_value(const Jso
     };
     if (value.is_object()) {
         for (const auto& [key, v] : value.items()) {
-            auto i = index_of(syntax_capture_names, key);
+            auto i = capture_of_key(key);
             if (!i)
                 continue;
             if (auto r = read_entry(*i, v); !r)
@@ -199,14 +222,12 @@ std::expected<HighlightThemeStyle, std::string> HighlightThemeStyle::from_json_v
         return std::unexpected("invalid type: " + found(value) +
                                ", expected struct HighlightThemeStyle");
     HighlightThemeStyle out;
-    bool has_syntax = false;
     for (const auto& [key, v] : value.items()) {
         if (key == "syntax") {
             auto syntax = SyntaxColors::from_json_value(v);
             if (!syntax)
                 return std::unexpected(syntax.error());
             out.syntax = *syntax;
-            has_syntax = true;
         } else if (auto i = index_of(editor_color_keys, key)) {
             auto c = read_color(v);
             if (!c)
@@ -214,8 +235,6 @@ std::expected<HighlightThemeStyle, std::string> HighlightThemeStyle::from_json_v
             out.editor[*i] = *c;
         }
     }
-    if (!has_syntax)
-        return std::unexpected(std::string("missing field `syntax`"));
     // Status colours stand beside the editor keys; every other member is ignored.
     for (const auto& [key, v] : value.items()) {
         auto i = index_of(status_color_keys, key);

@@ -56,11 +56,6 @@ constexpr float slide_row_rems = 10.f / 14;
 // How far below its place an entering tooltip starts.
 constexpr float enter_rise_rems = 4.f / 14;
 
-float ease_in_out_cubic(float t) {
-    t = std::clamp(t, 0.f, 1.f);
-    return t < 0.5f ? 4 * t * t * t : 1 - std::pow(2 - 2 * t, 3.f) / 2;
-}
-
 }  // namespace
 
 kui::Point place_tooltip(const kui::Bounds& anchor, const kui::Bounds& own,

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -25,6 +27,19 @@ kui::StyleRefinement with_shadow() {
     kui::StyleRefinement s;
     s.box_shadows = std::vector<kui::BoxShadow>{kui::BoxShadow{}};
     return s;
+}
+
+TEST(Transition, TheEaseInOutCurveIsHeldToItsRangeAndPassesNaN) {
+    struct Case {
+        float t, eased;
+    };
+    for (const Case& c : {Case{-1, 0}, Case{0, 0}, Case{0.25F, 0.0625F}, Case{0.5F, 0.5F},
+                          Case{0.75F, 0.9375F}, Case{1, 1}, Case{2, 1}}) {
+        SCOPED_TRACE(c.t);
+        EXPECT_FLOAT_EQ(ease_in_out_cubic(c.t), c.eased);
+    }
+    EXPECT_EQ(ease_in_out_cubic(0.5F), 0.5F) << "exactly";
+    EXPECT_TRUE(std::isnan(ease_in_out_cubic(std::numeric_limits<float>::quiet_NaN())));
 }
 
 TEST(NotificationSlide, EachPlacementEntersAndLeavesByItsSide) {

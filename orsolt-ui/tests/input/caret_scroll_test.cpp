@@ -70,6 +70,28 @@ TEST(CaretScroll, LinesThatWrapNeverScrollSideways) {
     EXPECT_GT(w.s().display_row_count(), 1u) << "the text wrapped";
 }
 
+// A code editor scrolled sideways to the end of a long line comes back to the left edge when
+// wrapping is turned on, and its rows then hold the whole line.
+TEST(CaretScroll, TurningWrappingOnBringsTheViewBackToTheLeftEdge) {
+    InputWindow w;
+    w.open([](InputState s) {
+        return std::move(s).code_editor("lua").default_value(std::string(200, 'm') + "\nend");
+    });
+    w.focus();
+    w.update([](InputState& s, kui::Window&, Ctx& cx) { s.set_soft_wrap(false, cx); });
+    w.draw();
+    w.update([](InputState& s, kui::Window& win, Ctx& cx) {
+        s.collapse_to(200, ScrollStep::forward, win, cx);
+    });
+    w.draw();
+    ASSERT_LT(w.s().scroll_offset.x, 0.f) << "the line's end is shown";
+    const std::size_t unwrapped_rows = w.s().display_row_count();
+    w.update([](InputState& s, kui::Window&, Ctx& cx) { s.set_soft_wrap(true, cx); });
+    w.draw();
+    EXPECT_EQ(w.s().scroll_offset.x, 0.f);
+    EXPECT_GT(w.s().display_row_count(), unwrapped_rows) << "the long line wraps";
+}
+
 TEST(CaretScroll, AMultiLineInputKeepsTheCaretOutOfABandOfRowsAtItsEdges) {
     struct Case {
         const char* name;
@@ -137,6 +159,57 @@ TEST(CaretScroll, AMultiLineInputKeepsTheCaretOutOfABandOfRowsAtItsEdges) {
         });
         EXPECT_NEAR(w.s().scroll_offset.y, before - h, 0.5f);
     }
+}
+
+// Up and Down scroll the view only the way they move: a caret that steps up inside the bottom
+// band, or down inside the top one, leaves the view where it is.
+TEST(CaretScroll, AMoveUpNeverScrollsTowardsTheEndNorADownTowardsTheStart) {
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    InputWindow w;
+    w.open([&](InputState s) { return std::move(s).code_editor("lua").default_value(text); },
+           [&](kui::Entity<InputState> s) {
+               return kui::into_any(
+                   kui::div()
+                       .key_context("Host")
+                       .line_height(kui::px(20))
+                       .child(Input(std::move(s))
+                                  .style(kui::StyleRefinement().w(kui::px(300)).h(kui::px(600)))));
+           });
+    w.focus();
+    const float h = w.s().last_layout->line_height;
+    const float view_h = w.s().last_layout->bounds.size.height;
+    const std::size_t shown_rows = static_cast<std::size_t>(view_h / h);
+    ASSERT_GE(shown_rows, 24u) << "a view tall enough for the three-row band";
+    // The second last shown row, put there by a press: the view stays at the top.
+    w.update([&](InputState& s, kui::Window& win, Ctx& cx) {
+        s.collapse_to(s.line_start(shown_rows - 2), ScrollStep::wrapped, win, cx);
+    });
+    w.draw();
+    ASSERT_EQ(w.s().scroll_offset.y, 0.f);
+    (void)w.key("up");
+    w.draw();
+    EXPECT_EQ(w.s().line_of(w.s().cursor()), shown_rows - 3);
+    EXPECT_EQ(w.s().scroll_offset.y, 0.f) << "up inside the bottom band";
+    (void)w.key("down");
+    w.draw();
+    EXPECT_LT(w.s().scroll_offset.y, 0.f) << "down inside the bottom band scrolls on";
+
+    // The view scrolled down by 40 rows, the caret on its second shown row.
+    w.update([&](InputState& s, kui::Window& win, Ctx& cx) {
+        s.update_scroll_offset(kui::Point{0, -40 * h}, cx);
+        s.collapse_to(s.line_start(41), ScrollStep::wrapped, win, cx);
+    });
+    w.draw();
+    const float scrolled = w.s().scroll_offset.y;
+    ASSERT_NEAR(scrolled, -40 * h, 0.5f);
+    (void)w.key("down");
+    w.draw();
+    EXPECT_EQ(w.s().scroll_offset.y, scrolled) << "down inside the top band";
+    (void)w.key("up");
+    w.draw();
+    EXPECT_GT(w.s().scroll_offset.y, scrolled) << "up inside the top band scrolls back";
 }
 
 }  // namespace

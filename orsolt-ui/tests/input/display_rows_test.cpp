@@ -208,6 +208,13 @@ TEST(DisplayRows, FoldedLinesAreLeftOutAndSteppedOver) {
     EXPECT_EQ(w.s().cursor(), 13u) << "from 'a {' straight to '}'";
     w.key("up");
     EXPECT_EQ(w.s().cursor(), 1u);
+    // Right from the end of 'a {' and left from the start of '}' step over the hidden lines.
+    w.key("end");
+    ASSERT_EQ(w.s().cursor(), 3u);
+    w.key("right");
+    EXPECT_EQ(w.s().cursor(), 12u) << "to the start of the fold's last line";
+    w.key("left");
+    EXPECT_EQ(w.s().cursor(), 3u) << "back to the end of its first line";
 
     // An edit below the fold keeps it; unfolding shows every line again.
     w.key("ctrl-end");

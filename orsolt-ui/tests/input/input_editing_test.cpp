@@ -7,10 +7,13 @@
 #include "orsolt-ui/input/utf_text.hpp"
 
 #include "ui-framework/key_binding.hpp"
+#include "ui-framework/subscription.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 namespace orsolt::ui {
 namespace {
@@ -192,6 +195,12 @@ TEST(InputEditing, ACompositionAndItsCommitUndoTogether) {
     w.focus();
     w.type("a");
     w.t.advance_clock(std::chrono::seconds(5));
+    std::vector<std::string> changed_to;
+    kui::Subscription changes = w.app.subscribe<InputEvent>(
+        *w.state, [&](const kui::Entity<InputState>& e, const InputEvent& event, kui::App& a) {
+            if (event.kind == InputEvent::Kind::change)
+                changed_to.push_back(e.read(a).text());
+        });
     (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App& a) {
         kui::InputHandler* h = win.input_handler();
         h->replace_and_mark_text_in_range(std::nullopt, "n", std::nullopt, win, a);
@@ -200,6 +209,8 @@ TEST(InputEditing, ACompositionAndItsCommitUndoTogether) {
     });
     w.draw();
     EXPECT_EQ(w.s().text(), "a\xE4\xBD\xA0");
+    EXPECT_EQ(changed_to, std::vector<std::string>{"a\xE4\xBD\xA0"})
+        << "the composition's steps tell no change, its commit does";
     EXPECT_FALSE(w.s().marked_range);
     w.key("ctrl-z");
     EXPECT_EQ(w.s().text(), "a");

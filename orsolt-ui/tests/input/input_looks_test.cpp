@@ -5,6 +5,8 @@
 #include "input/input_fixture.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
@@ -95,6 +97,37 @@ TEST(InputLooks, ACodeEditorSitsOnTheEditorBackgroundAndTextStartsOnePaddingIn) 
     EXPECT_TRUE(shows_color(plain.pixel(looks_field_left + 300 - 4, looks_field_top + 4),
                             design::design_control_colors("input", "normal").background))
         << "a plain field keeps the input background";
+}
+
+// The prefix's text takes the muted colour while the field is disabled, the text colour of the
+// field otherwise (here the owner's own, which differs from the disabled field's).
+TEST(InputLooks, ADisabledFieldMutesItsPrefix) {
+    for (bool disabled : {false, true}) {
+        SCOPED_TRACE(disabled ? "disabled" : "enabled");
+        InputWindow w;
+        w.open([](InputState s) { return std::move(s).default_value("12.5"); },
+               [disabled](kui::Entity<InputState> s) {
+                   auto prefix = std::make_shared<const ElementBuilder>(
+                       [](kui::Window&, kui::App&) { return kui::into_any(kui::text("km/h")); });
+                   return kui::into_any(kui::div()
+                                            .p(kui::px(looks_field_left))
+                                            .child(Input(std::move(s))
+                                                       .prefix(prefix)
+                                                       .style(kui::StyleRefinement().text_color(
+                                                           kui::Hsla{0, 1, 0.5f, 1}))
+                                                       .disabled(disabled)
+                                                       .min_w(kui::px(300))));
+               });
+        const kui::TextPrimitive* unit = nullptr;
+        for (const kui::TextPrimitive* line : w.window().scene().all<kui::TextPrimitive>())
+            if (line->line.text() == "km/h")
+                unit = line;
+        ASSERT_NE(unit, nullptr);
+        ASSERT_FALSE(unit->line.runs().empty());
+        const bool muted = kui::to_rgba(unit->line.runs().front().color) ==
+                           kui::to_rgba(design::design_color("muted"));
+        EXPECT_EQ(muted, disabled);
+    }
 }
 
 }  // namespace

@@ -117,6 +117,7 @@ TEST(PopupMenuItems, AHeadingIsShorterThanADisabledEntry) {
 struct RowLayout {
     float label_left = 0;    // from the row's left edge
     float trailing_gap = 0;  // from the submenu arrow's right end to the row's right edge
+    bool arrow_muted = false;
 };
 
 std::vector<RowLayout> row_layouts(kui::Window& window, const std::vector<std::string>& labels) {
@@ -133,8 +134,17 @@ std::vector<RowLayout> row_layouts(kui::Window& window, const std::vector<std::s
                 continue;
             if (i < labels.size() && line->line.text() == labels[i])
                 found[i].label_left = line->origin.x - row.left();
-            else if (line->line.text() == "\u203A")
-                found[i].trailing_gap = row.right() - (line->origin.x + line->line.width());
+        }
+    }
+    for (const kui::SvgPrimitive* icon : window.scene().all<kui::SvgPrimitive>()) {
+        if (icon->path.view() != "icons/figma-chevron-right.svg")
+            continue;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const float middle = icon->bounds.origin.y + icon->bounds.size.height / 2;
+            if (middle >= rows[i].top() && middle <= rows[i].bottom()) {
+                found[i].trailing_gap = rows[i].right() - icon->bounds.right();
+                found[i].arrow_muted = icon->color == design::design_color("muted");
+            }
         }
     }
     return found;
@@ -169,6 +179,7 @@ TEST(PopupMenuItems, LabelsFollowTheirIconsAndTheArrowSitsAtTheRowsEnd) {
     for (std::size_t i = 0; i < rows.size(); ++i)
         EXPECT_NEAR(rows[i].label_left, padding + glyph + gap, 0.5F) << "row " << i;
     EXPECT_NEAR(rows[2].trailing_gap, padding, 0.5F) << "the arrow ends at the row's padding";
+    EXPECT_TRUE(rows[2].arrow_muted) << "the submenu's chevron is drawn muted";
     testing::save_screenshot(w.window(), w.app, "menu_row_layout.png");
 
     MenuWindow plain;
@@ -182,6 +193,49 @@ TEST(PopupMenuItems, LabelsFollowTheirIconsAndTheArrowSitsAtTheRowsEnd) {
     ASSERT_EQ(rows.size(), 2u);
     for (std::size_t i = 0; i < rows.size(); ++i)
         EXPECT_NEAR(rows[i].label_left, padding, 0.5F) << "without icons, row " << i;
+}
+
+// A menu is as wide as its longest row, between its minimum and maximum widths: a label longer
+// than the minimum stays on one line beside its icon and the submenu's chevron.
+TEST(PopupMenuItems, TheMenuWidensToItsLongestRow) {
+    const std::string long_label = "Create Track Definition from the Fastest Lap";
+    MenuWindow w;
+    w.open(
+        [&long_label](kui::Window& win, kui::App& a) {
+            PopupMenu menu =
+                PopupMenu()
+                    .item("Export", false, false)
+                    .submenu(kui::SharedString(long_label),
+                             [](PopupMenu sub, kui::Window&, kui::App&) {
+                                 return std::move(sub).item("Basic Telemetry", false, false);
+                             });
+            menu.items()[0] = PopupMenuItem::icon_of(std::move(menu.items()[0]),
+                                                     Icon("icons/chart-line-plus.svg"));
+            return kui::into_any(std::move(menu).render(win, a, nullptr));
+        },
+        {600, 200});
+    std::vector<kui::Bounds> rows;
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.role == kui::AccessRole::menu_item)
+            rows.push_back(node.bounds);
+    ASSERT_EQ(rows.size(), 2u);
+    const kui::TextPrimitive* label = nullptr;
+    std::size_t lines = 0;
+    for (const kui::TextPrimitive* line : w.window().scene().all<kui::TextPrimitive>()) {
+        if (line->line.text() == long_label)
+            label = line;
+        lines += line->line.text().find("Create") != std::string::npos ? 1 : 0;
+    }
+    ASSERT_NE(label, nullptr) << "the long label is drawn whole";
+    EXPECT_EQ(lines, 1u) << "on one line";
+    EXPECT_GT(rows[1].size.width, 160.F / 14 * w.window().rem_size());
+    EXPECT_EQ(rows[0].size.width, rows[1].size.width) << "every row spans the menu";
+    std::vector<RowLayout> layout = row_layouts(w.window(), {"Export", long_label});
+    EXPECT_TRUE(layout[1].arrow_muted);
+    EXPECT_GT(layout[1].trailing_gap, 0.F);
+    EXPECT_LT(label->origin.x + label->line.width(), rows[1].right() - layout[1].trailing_gap)
+        << "the label ends before the chevron";
+    testing::save_screenshot(w.window(), w.app, "menu_long_label.png");
 }
 
 TEST(PopupMenuItems, IconsAndClickHandlersGoOnlyWhereTheyBelong) {
@@ -667,15 +721,17 @@ TEST(PopupMenuSubmenus, ASubmenuAtTheWindowsCornerOpensInsideIt) {
         w.t.simulate_keystroke(w.handle, key);
     w.t.draw(w.handle);
     testing::save_screenshot(w.window(), w.app, "menu_corner_submenu.png");
+    const float keep = 2 * design::design_geometry("menu_padding") * w.window().rem_size() - 0.5F;
     std::size_t entries = 0;
     for (const auto& node : w.window().access_nodes()) {
         if (node.info.role != kui::AccessRole::menu_item)
             continue;
         ++entries;
-        EXPECT_GE(node.bounds.origin.x, 0.0F) << "entry " << entries;
-        EXPECT_GE(node.bounds.origin.y, 0.0F) << "entry " << entries;
-        EXPECT_LE(node.bounds.right(), 600.0F) << "entry " << entries;
-        EXPECT_LE(node.bounds.bottom(), 300.0F) << "entry " << entries;
+        // Each level keeps the list's padding from the edges, and its rows that again inside it.
+        EXPECT_GE(node.bounds.origin.x, keep) << "entry " << entries;
+        EXPECT_GE(node.bounds.origin.y, keep) << "entry " << entries;
+        EXPECT_LE(node.bounds.right(), 600.0F - keep) << "entry " << entries;
+        EXPECT_LE(node.bounds.bottom(), 300.0F - keep) << "entry " << entries;
     }
     EXPECT_EQ(entries, 4u) << "the menu's two rows and the submenu's two";
 }

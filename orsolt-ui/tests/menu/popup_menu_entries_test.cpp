@@ -161,10 +161,12 @@ TEST(PopupMenuEntries, AFlatFrameHasNoShadowAndAScrollableMenuKeepsToItsHeight) 
     EXPECT_TRUE(flat.scene().all<kui::ShadowPrimitive>().empty());
     const auto capped = surface_box(flat.scene(), design::design_color("floating"));
     ASSERT_TRUE(capped);
-    // The smaller of 450 px (at the 14 px root) and half the window's height.
+    // The rows' list takes the smaller of 450 px (at the 14 px root) and half the window's
+    // height, within the frame's border.
     const float rem = flat.t.window(flat.handle).rem_size();
     const float cap = std::min(450.F / 14 * rem, window.height / 2);
-    EXPECT_NEAR(capped->size.height, cap, 1.F);
+    const float border = design::design_geometry("border") * rem;
+    EXPECT_NEAR(capped->size.height, cap + 2 * border, 1.F);
     EXPECT_GT(whole->size.height, cap + 100) << "an unscrollable menu is not capped so";
 }
 

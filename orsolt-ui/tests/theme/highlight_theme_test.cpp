@@ -30,8 +30,11 @@ TEST(HighlightTheme, TheBuiltInThemeComesFromTheDocument) {
     int styled = 0;
     for (const auto& style : s.syntax.styles)
         styled += style.has_value();
-    EXPECT_EQ(styled, 26);
-    EXPECT_EQ(*s.syntax.find("comment.doc"), (ThemeStyle{hex("#9E9E9E"), {}, {}}));
+    EXPECT_EQ(styled, 25);
+    // The document's "comment.doc" is no key of the format: the capture takes the comment's
+    // style through the fall-back.
+    EXPECT_FALSE(*s.syntax.find("comment.doc"));
+    EXPECT_EQ(theme->capture_style("comment.doc"), (ThemeStyle{hex("#9E9E9E"), {}, {}}));
     EXPECT_EQ(*s.syntax.find("title"), (ThemeStyle{hex("#fdd888"), {}, 600}));
     EXPECT_EQ(*s.syntax.find("link_uri"), (ThemeStyle{hex("#7faef9"), ThemeFontStyle::italic, {}}));
     EXPECT_EQ(*s.syntax.find("emphasis.strong"), (ThemeStyle{{}, {}, 700}));
@@ -63,11 +66,16 @@ TEST(HighlightTheme, CaptureStylesFallBackToTheNameBeforeTheFirstFullStop) {
 }
 
 TEST(HighlightTheme, ReadingRules) {
-    EXPECT_EQ(HighlightThemeStyle::from_json_value(Json::object()).error(),
-              "missing field `syntax`");
     auto empty = HighlightThemeStyle::from_json_value(Json{{"syntax", Json::object()}});
     ASSERT_TRUE(empty);
     EXPECT_EQ(*empty, HighlightThemeStyle{});
+    EXPECT_EQ(HighlightThemeStyle::from_json_value(Json::object()), empty)
+        << "every member is optional";
+    auto doc = SyntaxColors::from_json_value(Json{{"comment_doc", Json{{"color", "#111111"}}},
+                                                  {"comment.doc", Json{{"color", "#222"}}}});
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(*doc->find("comment.doc"), (ThemeStyle{hex("#111111"), {}, {}}))
+        << "the underscore key styles the documentation comment, the dotted one is ignored";
     EXPECT_EQ(HighlightThemeStyle::from_json_value(
                   Json{{"editor.background", nullptr}, {"syntax", Json::object()}}),
               empty);
@@ -102,6 +110,17 @@ TEST(HighlightTheme, StyleValues) {
         EXPECT_FALSE(ThemeStyle::from_json_value(Json{{"font_weight", bad}})) << bad.dump();
     EXPECT_EQ(ThemeStyle::from_json_value(Json{{"font_style", "oblique"}}).error(),
               "unknown variant `oblique`, expected one of `normal`, `italic`, `underline`");
+    EXPECT_EQ(
+        ThemeStyle::from_json_value(Json{{"font_style", Json{{"italic", nullptr}}}})->font_style,
+        ThemeFontStyle::italic);
+    EXPECT_EQ(ThemeStyle::from_json_value(Json{{"font_style", Json{{"oblique", nullptr}}}}).error(),
+              "unknown variant `oblique`, expected one of `normal`, `italic`, `underline`");
+    EXPECT_EQ(ThemeStyle::from_json_value(
+                  Json{{"font_style", Json{{"italic", nullptr}, {"normal", nullptr}}}})
+                  .error(),
+              "invalid type: map, expected map with a single key");
+    EXPECT_EQ(ThemeStyle::from_json_value(Json{{"font_style", 3}}).error(),
+              "invalid type: integer `3`, expected string or map");
     EXPECT_EQ(ThemeStyle::from_json_value(Json::array({"#fff", "italic", 400})),
               (ThemeStyle{hex("#fff"), ThemeFontStyle::italic, 400}));
     EXPECT_EQ(ThemeStyle::from_json_value(Json::array({"#fff"})).error(),

@@ -47,6 +47,13 @@ struct FieldOptions {
     // Read as absent when missing, yet listed as required in the published
     // schema, so that callers always say it (null included).
     bool required_in_schema = false;
+    // Read, and published with "writeOnly" true, but never written: a member the caller sends
+    // that no written form carries on.
+    bool write_only = false;
+    // Bounds of a list member's length, published as "minItems" and "maxItems" (0: none);
+    // reading does not enforce them.
+    std::size_t min_items = 0;
+    std::size_t max_items = 0;
 };
 
 template <typename R>
@@ -56,6 +63,9 @@ struct FieldSpec {
     std::string_view description;
     bool in_schema = true;
     bool required_in_schema = false;
+    bool write_only = false;
+    std::size_t min_items = 0;
+    std::size_t max_items = 0;
     ReadResult (*read)(const Json&, R&, const ReadContext&) = nullptr;
     // The same read from text, for the fast road of whole replies.
     bool (*read_text)(TextCursor&, R&, const ReadContext&, std::size_t level) = nullptr;
@@ -174,6 +184,9 @@ FieldSpec<typename detail::MemberOf<decltype(Member)>::Record> field(std::string
     spec.description = options.description;
     spec.in_schema = options.in_schema;
     spec.required_in_schema = options.required_in_schema;
+    spec.write_only = options.write_only;
+    spec.min_items = options.min_items;
+    spec.max_items = options.max_items;
     spec.read = [](const Json& value, R& record, const ReadContext& context) {
         return Kind::read(value, record.*Member, context);
     };
@@ -255,7 +268,7 @@ ReadResult read_declared(const FieldSource& source, const RecordSpec<R>& spec, R
 template <typename R>
 void write_declared_fields(const RecordSpec<R>& spec, const R& record, Json& out) {
     for (const auto& field : spec.fields) {
-        if (field.omitted != nullptr && field.omitted(record)) {
+        if (field.write_only || (field.omitted != nullptr && field.omitted(record))) {
             continue;
         }
         out[std::string(field.shape.key)] = field.write(record);
@@ -289,6 +302,15 @@ Json declared_record_schema(const RecordSpec<R>& spec, SchemaGenerator& generato
                 property = Json::object();
             }
             property["default"] = field.write(defaults);
+        }
+        if (field.write_only) {
+            property["writeOnly"] = true;
+        }
+        if (field.min_items != 0) {
+            property["minItems"] = field.min_items;
+        }
+        if (field.max_items != 0) {
+            property["maxItems"] = field.max_items;
         }
         schema["properties"][std::string(field.shape.key)] = std::move(property);
         if (field.shape.presence == Presence::required || field.required_in_schema) {

@@ -10,6 +10,7 @@
 #include "kelvanor-application/analysis/analysis_service.hpp"
 #include "kelvanor-application/features/recovery_history.hpp"
 #include "kelvanor-application/registry/feature_handler.hpp"
+#include "kelvanor-application/scripts/library_job_gate.hpp"
 #include "kelvanor-application/scripts/script_usages.hpp"
 #include "kelvanor-application/service/mutation_lane.hpp"
 
@@ -38,6 +39,9 @@ struct ScriptsFeatureContext {
     // there (waiting at most `script_change_lane_wait`) and keeps it until its write is done.
     // None: script changes wait for no one.
     std::shared_ptr<MutationLane> lane{};
+    // Every job but `validate` holds its permit; the program closes it when the library shuts
+    // down, and later jobs are refused with "Script library is closing.".
+    std::shared_ptr<LibraryJobGate> library_gate = std::make_shared<LibraryJobGate>();
 };
 
 inline constexpr std::chrono::seconds script_change_lane_wait{20};
@@ -57,7 +61,6 @@ class ScriptsFeature : public FeatureHandler {
   private:
     struct Shared {
         ScriptsFeatureContext context;
-        std::mutex library_jobs;  // one library job at a time
     };
     std::shared_ptr<Shared> shared_;
 };

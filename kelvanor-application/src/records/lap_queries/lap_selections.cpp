@@ -120,6 +120,26 @@ const RecordSpec<ReferencedCompare>& ReferencedCompare::spec() {
     return spec;
 }
 
+namespace {
+
+// The modules and the script settings the program adds before the selection goes to the worker:
+// written only when there are any, and not members callers send.
+FieldSpec<ReferencedPreview> referenced_preview_modules_field() {
+    auto spec = application::field<&ReferencedPreview::modules, Record<scripting::ScriptModules>>(
+        "modules", {.defaulted = true, .in_schema = false});
+    spec.omitted = [](const ReferencedPreview& preview) { return preview.modules.sources.empty(); };
+    return spec;
+}
+
+FieldSpec<ReferencedPreview> referenced_preview_settings_field() {
+    auto spec = application::field<&ReferencedPreview::settings, kinds::AnyValue>(
+        "settings", {.defaulted = true, .in_schema = false});
+    spec.omitted = [](const ReferencedPreview& preview) { return preview.settings.is_null(); };
+    return spec;
+}
+
+}  // namespace
+
 const RecordSpec<ReferencedPreview>& ReferencedPreview::spec() {
     static const auto spec = declare_record<ReferencedPreview>(
         {.name = "Preview",
@@ -130,14 +150,9 @@ const RecordSpec<ReferencedPreview>& ReferencedPreview::spec() {
          application::field<&ReferencedPreview::path, kinds::Optional<kinds::Text>>(
              "path",
              {.description = "Library-relative path of the script; its `require` calls resolve\n"
-                             "from there against the script library."}),
-         application::field<&ReferencedPreview::modules, Record<scripting::ScriptModules>>(
-             "modules",
-             {.defaulted = true,
-              .description = "sources of the modules the script requires; absent: none"}),
-         application::field<&ReferencedPreview::settings, kinds::AnyValue>(
-             "settings", {.defaulted = true,
-                          .description = "settings handed to the preview as given; absent: null"}),
+                             "from there against the script library.",
+              .write_only = true}),
+         referenced_preview_modules_field(), referenced_preview_settings_field(),
          application::field<&ReferencedPreview::lap, kinds::Optional<kinds::UuidText>>(
              "lap", {.description = "a target lap the output is limited to; no value: the whole "
                                     "outing"}),

@@ -8,7 +8,9 @@ const RecordSpec<BatchArguments>& BatchArguments::spec() {
         {application::field<&BatchArguments::queries, kinds::List<Record<SelectionAnalysis>>>(
              "queries",
              {.description =
-                  "Ordered read-only queries. Repeated outings share a captured snapshot."}),
+                  "Ordered read-only queries. Repeated outings share a captured snapshot.",
+              .min_items = 1,
+              .max_items = 16}),
          application::field<&BatchArguments::math, kinds::List<Record<math::MathDefinition>>>(
              "math",
              {.defaulted = true,

@@ -9,6 +9,19 @@ const UnitEnumSpec& unit_enum_spec(Interpolation) {
     return spec;
 }
 
+namespace {
+
+// The modules the program resolved for the script: filled in before the selection goes to the
+// worker, and written only when there are any; not a member callers send.
+FieldSpec<PreviewSelection> preview_modules_field() {
+    auto spec = application::field<&PreviewSelection::modules, Record<scripting::ScriptModules>>(
+        "modules", {.defaulted = true, .in_schema = false});
+    spec.omitted = [](const PreviewSelection& preview) { return preview.modules.sources.empty(); };
+    return spec;
+}
+
+}  // namespace
+
 const RecordSpec<PreviewSelection>& PreviewSelection::spec() {
     static const auto spec = declare_record<PreviewSelection>(
         {.name = "Preview",
@@ -19,10 +32,9 @@ const RecordSpec<PreviewSelection>& PreviewSelection::spec() {
          application::field<&PreviewSelection::path, kinds::Optional<kinds::Text>>(
              "path",
              {.description = "Library-relative path of the script; its `require` calls resolve\n"
-                             "from there against the script library."}),
-         application::field<&PreviewSelection::modules, Record<scripting::ScriptModules>>(
-             "modules", {.defaulted = true,
-                         .description = "the module sources the script may load; absent: none"}),
+                             "from there against the script library.",
+              .write_only = true}),
+         preview_modules_field(),
          application::field<&PreviewSelection::lap, kinds::Optional<kinds::UuidText>>(
              "lap", {.description = "a lap whose output is kept; no value keeps the whole outing"}),
          application::field<&PreviewSelection::reference, kinds::Optional<kinds::UuidText>>(

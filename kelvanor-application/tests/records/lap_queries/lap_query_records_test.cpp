@@ -8,6 +8,10 @@ namespace {
 
 using namespace kelvanor::application::testing;
 
+// The modules and settings a preview carries to the worker are filled in by the program; the
+// published schema leaves them out.
+constexpr const char* program_filled = "modules and settings are the program's own";
+
 const std::vector<RecordCase>& channel_selection_cases() {
     static const std::vector<RecordCase> cases = {
         reads(R"({"predefined": "speed"})", R"({"predefined":"speed"})"),
@@ -110,7 +114,8 @@ const std::vector<RecordCase>& referenced_selection_cases() {
               "missing field `overrides`"),
         reads(
             R"({"query": "preview", "script": "s", "max_points": 1, "overrides": {}, "modules": {"sources": {"b": "2", "a": "1"}}})",
-            R"({"query":"preview","script":"s","path":null,"modules":{"sources":{"a":"1","b":"2"}},"settings":null,"lap":null,"overrides":{},"max_points":1})"),
+            R"({"query":"preview","script":"s","modules":{"sources":{"a":"1","b":"2"}},"lap":null,"overrides":{},"max_points":1})",
+            program_filled),
         fails(R"({"laps": []})", "missing field `query`"),
         fails(R"({"query": "raw"})",
               "unknown variant `raw`, expected one of `channels`, `compare`, `preview`"),

@@ -11,6 +11,10 @@ namespace {
 
 using namespace kelvanor::application::testing;
 
+// The modules and settings a preview carries to the worker are filled in by the program; the
+// published schema leaves them out.
+constexpr const char* program_filled = "modules and settings are the program's own";
+
 const std::vector<RecordCase>& referenced_selection_cases() {
     static const std::vector<RecordCase> cases = {
         reads(R"({"query": "compare", "laps": []})", R"({"query":"compare","laps":[]})"),
@@ -25,13 +29,18 @@ const std::vector<RecordCase>& referenced_selection_cases() {
         fails(R"({"query": "preview", "script": "s", "max_points": 10})",
               "missing field `overrides`"),
         reads(R"({"query": "preview", "script": "s", "overrides": {}, "max_points": 10})",
-              R"({"query":"preview","script":"s","path":null,"modules":{},"settings":null,)"
-              R"("lap":null,"overrides":{},"max_points":10})"),
+              R"({"query":"preview","script":"s","lap":null,"overrides":{},"max_points":10})"),
+        // The path is read but never written; modules and settings only when there are any.
+        reads(R"({"query": "preview", "script": "s", "path": "a.luau", "modules": {"sources": {}},)"
+              R"( "settings": null, "overrides": {}, "max_points": 10})",
+              R"({"query":"preview","script":"s","lap":null,"overrides":{},"max_points":10})",
+              program_filled),
         reads(
             R"({"query": "preview", "script": "s", "modules": {"sources": {"lib/a.luau": "return 1"}, "x": 1},
                 "settings": {"gain": [1, 2]}, "overrides": {}, "max_points": 10})",
-            R"({"query":"preview","script":"s","path":null,"modules":{"sources":{"lib/a.luau":"return 1"}},)"
-            R"("settings":{"gain":[1,2]},"lap":null,"overrides":{},"max_points":10})"),
+            R"({"query":"preview","script":"s","modules":{"sources":{"lib/a.luau":"return 1"}},)"
+            R"("settings":{"gain":[1,2]},"lap":null,"overrides":{},"max_points":10})",
+            program_filled),
         fails(R"({"query": "preview", "script": "s", "overrides": {}, "max_points": 1, "y": 0})",
               "unknown field `y`, expected one of `script`, `path`, `modules`, `settings`, `lap`, "
               "`overrides`, `max_points`"),

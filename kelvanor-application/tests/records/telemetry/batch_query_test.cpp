@@ -46,13 +46,14 @@ const std::vector<RecordCase>& selection_kind_cases() {
         fails(R"({"query": "laps", "offset": 0, "limit": 10})", "missing field `sectors`"),
         // A preview needs its script, overrides and point limit; the rest may be left out.
         reads(R"({"query": "preview", "script": "s", "overrides": {}, "max_points": 100})",
-              R"({"query":"preview","script":"s","path":null,"modules":{},)"
+              R"({"query":"preview","script":"s",)"
               R"("lap":null,"reference":null,"overrides":{},"max_points":100})"),
         reads(
             R"({"query": "preview", "script": "s", "path": "a/b.luau", "modules": {"main": "m", "sources": {}, "other": 1},
                 "lap": $1, "reference": $2, "overrides": {"gain": {"number": 2}}, "max_points": 5})",
-            R"({"query":"preview","script":"s","path":"a/b.luau","modules":{"main":"m"},)"
-            R"("lap":$1,"reference":$2,"overrides":{"gain":{"number":2.0}},"max_points":5})"),
+            R"({"query":"preview","script":"s",)"
+            R"("lap":$1,"reference":$2,"overrides":{"gain":{"number":2.0}},"max_points":5})",
+            "the modules are the program's own, not in the published schema"),
         fails(R"({"query": "preview", "script": "s", "max_points": 100})",
               "missing field `overrides`"),
         fails(R"({"query": "preview", "script": "s", "overrides": {}})",
@@ -115,6 +116,25 @@ TEST(BatchQueryTest, ARepeatedQueryKeyIsRefused) {
 TEST(BatchQueryTest, ReadAndWriteByTheirTables) {
     expect_record_cases<TaggedEnum<Selection>>(selection_kind_cases());
     expect_record_cases<Record<BatchArguments>>(batch_query_cases());
+}
+
+// A preview's path is sent but never carried on, its modules are the program's own, and a batch
+// holds one to sixteen queries.
+TEST(BatchQueryTest, TheSchemaMarksThePreviewPathWriteOnlyAndBoundsTheBatch) {
+    const Json schema = root_schema_document<Record<BatchArguments>>();
+    const Json& queries = schema["properties"]["queries"];
+    EXPECT_EQ(queries["minItems"], 1);
+    EXPECT_EQ(queries["maxItems"], 16);
+    const Json& preview = schema["$defs"]["Selection"]["oneOf"];
+    bool found = false;
+    for (const Json& variant : preview) {
+        if (!variant["properties"].contains("script"))
+            continue;
+        found = true;
+        EXPECT_EQ(variant["properties"]["path"]["writeOnly"], true);
+        EXPECT_FALSE(variant["properties"].contains("modules"));
+    }
+    EXPECT_TRUE(found) << schema.dump();
 }
 
 TEST(BatchQueryTest, SchemasAgreeWithTheReaders) {

@@ -306,7 +306,8 @@ const std::vector<RecordCase>& evaluate_cases() {
 
 const std::vector<RecordCase>& batch_cases() {
     static const std::vector<RecordCase> cases = {
-        reads(R"({"queries": []})", R"({"queries":[],"math":[]})"),
+        reads(R"({"queries": []})", R"({"queries":[],"math":[]})",
+              "the schema asks for one to sixteen queries; the batch operation refuses the rest"),
         fails(R"({"queries": [], "math": null})", "invalid type: null, expected a sequence"),
         reads(
             R"({"queries": [{"source": $1, "selection": {"query": "laps", "offset": 0, "limit": 1, "sectors": false}}]})",

@@ -31,10 +31,4 @@ struct VehicleGeometryArguments {
 inline constexpr const char* vehicle_geometry_changed_message =
     "Vehicle geometry changed after this action.";
 
-// Undo or redo of a vehicle geometry change from its recorded edit: the geometry to apply (its
-// "after"; set_vehicle_geometry checks its ranges when it is applied), or a refusal when the
-// current geometry is no longer the edit's "before".
-std::expected<SatelliteViewSettings, application::ApplicationError> vehicle_geometry_to_recover(
-    const application::Json& recorded, const SatelliteViewSettings& current);
-
 }  // namespace kelvanor::desk

@@ -60,7 +60,8 @@ struct GeometryChangePreparation {
 // with; none without the window's page list.
 std::optional<std::uint64_t> layout_revision_now(kui::Window& window, kui::App& app);
 
-// The revision of the published "workspace" document; busy while it is not published.
+// The revision of the published "workspace" document; busy while it is not published, and
+// refused past the bound of a context change (context_capacity.hpp).
 std::expected<std::uint64_t, application::ApplicationError> published_workspace_revision(
     const application::PublishedSnapshot& snapshot);
 
@@ -108,6 +109,8 @@ class VehicleGeometryFeature final : public application::FeatureHandler {
                               application::Json arguments) const override;
     application::ChangeOutcome prepare_commit(const application::PublishedSnapshot& snapshot,
                                               application::MutationRequest request) const override;
+    application::ChangeOutcome mutate(const application::PublishedSnapshot& snapshot,
+                                      application::MutationRequest request) const override;
     application::ChangeOutcome recover(const application::PublishedSnapshot& snapshot,
                                        application::RecoveryRecord record) const override;
 };

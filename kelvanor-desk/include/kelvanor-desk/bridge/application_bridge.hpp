@@ -15,6 +15,7 @@
 #include "kelvanor-application/publication/publication.hpp"
 #include "kelvanor-application/registry/operation_registry.hpp"
 #include "kelvanor-application/responsiveness/responsiveness.hpp"
+#include "kelvanor-application/scripts/library_job_gate.hpp"
 #include "kelvanor-desk/bridge/capture_executor.hpp"
 #include "kelvanor-desk/bridge/redraw_coalescer.hpp"
 #include "ui-framework/app.hpp"
@@ -52,6 +53,9 @@ struct ApplicationBridge {
     std::shared_ptr<CaptureExecutorSlot> capture = std::make_shared<CaptureExecutorSlot>();
     // The service side's redraw requests, one refresh of every window per burst.
     std::shared_ptr<RedrawCoalescer> redraws{};
+    // The script library's job permit: closed when the bridge stops, so no library job starts
+    // while the program shuts down.
+    std::shared_ptr<application::LibraryJobGate> library_gate{};
 
     // Stores the switch in the tracker, and when access opens wakes the publication pump (it
     // stays idle while access is closed); does nothing before the bridge exists.

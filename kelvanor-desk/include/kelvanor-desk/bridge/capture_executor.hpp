@@ -3,7 +3,6 @@
 // service's workers and the UI thread: one thread "kelvanor-capture" in background mode. It is
 // handed around through a set-once slot; an empty slot means captures cannot run.
 
-#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
@@ -37,11 +36,6 @@ class CaptureExecutor {
         asio::post(io_, [task] { (*task)(); });
         return result;
     }
-
-    // A waiter that becomes ready once `delay` has passed on the capture thread (a zero delay
-    // lets other capture jobs run once first), or once the runtime stops before that, in which
-    // case it holds a broken-promise error. Dropping the waiter early harms nothing.
-    std::future<void> timer(std::chrono::nanoseconds delay);
 
   private:
     CaptureExecutor() = default;

@@ -17,6 +17,7 @@
 #include "kelvanor-application/features/cloud_session.hpp"
 #include "kelvanor-application/publication/latest_revision.hpp"
 #include "kelvanor-application/registry/operation_registry.hpp"
+#include "kelvanor-application/scripts/library_job_gate.hpp"
 #include "kelvanor-application/scripts/script_usages.hpp"
 #include "kelvanor-application/service/mutation_lane.hpp"
 #include "kelvanor-application/telemetry_sources/telemetry_sources.hpp"
@@ -31,14 +32,17 @@ namespace kelvanor::desk {
 struct AnalysisRuntime {
     application::AnalysisService service;
     std::shared_ptr<application::TelemetrySources> sources;
+    // Whether the worker's program file is beside the desktop program: without it the features
+    // that run in the worker are not offered.
+    bool worker_present = false;
     // The window's sign-in once its cloud is installed; until then a session nobody signs in to.
     std::shared_ptr<application::CloudSession> cloud =
         std::make_shared<application::CloudSession>();
 };
 
 // Starts the job service (its worker found beside the program) and the telemetry sources on the
-// service loop's executor. A worker that cannot be found is logged; its jobs then fail with the
-// launch error instead of the program refusing to start.
+// service loop's executor. A worker that cannot be found is logged, and the program starts
+// without the features that need it.
 AnalysisRuntime start_analysis_runtime(asio::any_io_executor executor,
                                        std::shared_ptr<application::Responsiveness> tracker);
 
@@ -59,6 +63,9 @@ struct ProgramFeatureLinks {
     application::SharedLatestRevision scripts_window_latest{};
     // The index of the library scripts the open workspace uses, which its publication walks.
     std::shared_ptr<application::ScriptUsageCell> script_usages{};
+    // The script library's job permit, closed when the bridge stops.
+    std::shared_ptr<application::LibraryJobGate> library_gate =
+        std::make_shared<application::LibraryJobGate>();
 };
 
 // Registers the analysis, scripts, telemetry, imports, track library, workspace, pages, context

@@ -33,9 +33,6 @@ inline constexpr const char* no_matching_events_text = "No matching events";
 // "1 event", "{n} events".
 std::string events_title(std::size_t count);
 
-// A fresh saved events widget of these settings: a new id, width 1.0.
-PersistedEventsWidget new_events_widget_record(const application::records::widgets::Filter& filter);
-
 class EventsWidget {
   public:
     static kui::Entity<EventsWidget> create(kui::App& app, const PersistedEventsWidget& saved);

@@ -25,6 +25,7 @@
 #include "kelvanor-application/records/settings_commands/settings_command_records.hpp"
 #include "kelvanor-application/registry/feature_handler.hpp"
 #include "kelvanor-application/uuid.hpp"
+#include "kelvanor-desk-model/state/context_capacity.hpp"
 #include "kelvanor-desk-model/state/tracks_area.hpp"
 #include "kelvanor-desk/files_panel/track_selection_carry.hpp"
 #include "telemetry-lib/laps/projection.hpp"
@@ -41,7 +42,6 @@ inline constexpr std::size_t track_snapshot_byte_limit = 524'288;
 inline constexpr std::size_t configure_mapping_limit = 15;
 
 inline constexpr const char* unknown_track_command_message = "Unknown track command.";
-inline constexpr const char* workspace_pending_message = "Workspace publication is pending.";
 inline constexpr const char* bad_track_file_message =
     "Use an absolute .ktrck path and its 64-character SHA-256 from track_library.inspect_file.";
 inline constexpr const char* missing_prepared_track_message = "Missing prepared track command.";
@@ -58,10 +58,6 @@ inline constexpr const char* bad_configured_source_message =
     "Use a loaded source ID and its configuration revision from telemetry.channels.";
 inline constexpr const char* too_many_mappings_message =
     "Provide at most one mapping per predefined channel.";
-inline constexpr const char* layout_metadata_message =
-    "Complete layout metadata is required for context changes.";
-inline constexpr const char* context_limits_message =
-    "Context changes currently support 16 pages, 128 layout objects and eight tables.";
 
 // One loaded outing as an action saw it: its source identity and whether it was enabled.
 struct ExpectedOuting {
@@ -147,11 +143,6 @@ PreparedTrackOutcome prepare_track_recovery(const application::PublishedSnapshot
 std::expected<TrackRecoverySide, application::ApplicationError> track_recovery_side(
     const telemetry::Track* track, SelectionPlan selection, std::optional<TrackSource> origin,
     std::uint8_t flag);
-
-// The workspace revision a context change is made against, checked for the limits such changes
-// support.
-std::expected<std::uint64_t, application::ApplicationError> read_workspace_context_revision(
-    const application::PublishedSnapshot& snapshot);
 
 // The staged change the mutation pipeline hands to the UI side: the two recovery directions,
 // the byte limit and the command itself.

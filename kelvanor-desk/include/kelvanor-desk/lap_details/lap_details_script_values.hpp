@@ -6,6 +6,9 @@
 // "error" when the script failed, "-" without a channel or a value, and else the result in
 // the column's unit.
 //
+// The scripts read the global script settings (the lap details lie on no page) and run again
+// with new ones.
+//
 // The lap's samples are computed once per lap and metric and kept until the lap's data, the
 // metric's channel or the unit system change.
 
@@ -35,12 +38,17 @@ class LapDetailsScriptValues {
         const std::vector<application::records::widgets::PersistedLapDetailsMetric>& metrics,
         const std::vector<LapTableEntry>& laps, kui::EntityId table, kui::App& app);
     void clear();
+    // Whether a metric takes its value from a script.
+    static bool has_script_metric(
+        const std::vector<application::records::widgets::PersistedLapDetailsMetric>& metrics);
     const ScriptMetricValues& values() const { return values_; }
 
   private:
     struct Script {
         application::records::script_settings::SavedAggregation saved;
         std::shared_ptr<const telemetry::scripting::ScriptedAggregation> runnable;
+        // The global script settings it runs with; none without the store (the saved values).
+        std::shared_ptr<const telemetry::scripting::ScriptSettings> settings;
     };
     struct KeptSamples {
         std::shared_ptr<const telemetry::LapView> lap;

@@ -93,8 +93,16 @@ struct LapDetailsModel {
 
 std::uint64_t outing_entity_of(const OutingKey& key);
 
-// The metric's name when not blank, else its channel and aggregation, as its column is headed.
-std::string metric_column_label(const SavedLapDetailsMetric& metric);
+// The metric's column header: its name when not blank, with the channel's `unit` as "{} ({})";
+// else its channel and aggregation, with what the aggregation's values are measured in (an
+// integral's "{unit} s", a script's own result unit) as "{} {} ({})". No unit, no parentheses.
+std::string metric_column_label(const SavedLapDetailsMetric& metric, std::string_view unit = {});
+
+// The channel's unit as the lap details show its values: a script's own unit text, else the
+// symbol of the display unit (its override, else the unit system's); empty when no loaded lap
+// knows the channel's quantity.
+std::string metric_unit_label(const kui::App& app, const FilesPanel& panel,
+                              const SavedLapDetailsMetric& metric, traces::UnitSet units);
 
 // The kind of quantity the channel has on the first loaded lap whose files have it.
 std::optional<telemetry::CanonicalUnit> lap_details_channel_quantity(
@@ -159,6 +167,8 @@ struct LapDetailsTable {
     kui::Subscription preferences_changes{};
     // Brings the metrics' library scripts up to date when the library changes.
     kui::Subscription library_changes{};
+    // Redraws the table when the global script settings its script metrics read change.
+    kui::Subscription script_settings_changes{};
 
     bool group_expanded(std::uint64_t outing) const;
     // The first click collapses; later clicks flip.

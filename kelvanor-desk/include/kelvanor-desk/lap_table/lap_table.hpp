@@ -22,6 +22,7 @@
 #include "ui-framework/color.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/element_id.hpp"
+#include "ui-framework/focus.hpp"
 
 namespace kui {
 class Window;
@@ -65,6 +66,9 @@ struct LapTableRow {
 struct LapTableHoverState {
     std::optional<kui::EntityId> hovered{};
     std::unordered_map<kui::EntityId, LapTableRow> rows{};
+    // One per lap, tracked by its row: while it holds the focus (the lap's actions menu is
+    // open) the actions button stays shown.
+    std::unordered_map<kui::EntityId, kui::FocusHandle> focus{};
 };
 
 struct LapTable {
@@ -115,6 +119,8 @@ kui::Hsla lap_time_tone_color(LapTimeTone tone, bool highlighted, const kui::App
 void toggle_lap_selection(kui::App& app, const LapTableEntry& entry);
 void set_reference_lap(kui::App& app, const LapTableEntry& entry);
 bool can_be_reference(const kui::App& app, const LapTableEntry& entry);
+// Gives a selected lap the lap colour at `color_index`; a lap that is not selected keeps none.
+void set_lap_color(kui::App& app, const LapTableEntry& entry, std::uint64_t color_index);
 // Sets the lap's offset on the cursor's current axis back to zero.
 void reset_lap_offset(kui::App& app, const LapTableEntry& entry);
 

@@ -30,7 +30,7 @@ struct JobProgress {
     std::uint64_t operation = 0;
     std::string text;
     std::uint16_t per_mille = 0;
-    // A download's bytes, while they are counted.
+    // A transfer's bytes, while they are counted.
     std::optional<std::uint64_t> done_bytes = std::nullopt;
     std::optional<std::uint64_t> total_bytes = std::nullopt;
 };
@@ -117,6 +117,8 @@ class CloudRuntimeHost final : public CloudCommandChannel {
                         CloudSession& session);
     void report_failure(JobFailed failed);
     void report_upload_failure(std::uint64_t operation, std::string text);
+    // Whether the person cancelled the job that runs now.
+    bool running_cancelled() const;
     // The sinks of an import job: every report goes out as the operation's progress.
     // A job's status lines show at the milestone after its files are described.
     CloudImportSinks import_sinks(std::uint64_t operation,

@@ -6,6 +6,8 @@
 
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
 
+#include "kelvanor-application/records/cloud_catalog/catalog_resources.hpp"
+
 #include "orsolt-api-client/records/option_lists.hpp"
 #include "orsolt-api-client/resource_query.hpp"
 
@@ -15,6 +17,8 @@
 #include <vector>
 
 namespace kelvanor::desk {
+
+namespace catalog = application::records::cloud_catalog;
 
 struct UploadOptionsPage {
     std::vector<orsolt::api::records::UploadOption> items;
@@ -27,6 +31,9 @@ struct UploadOptionsFailure {
     // Trying again with the same session cannot help (an ended session, 400, 401, 403, 409).
     bool terminal = false;
 };
+
+// An event of the cloud as a choice: its id, name, times and its track's name when it has one.
+orsolt::api::records::UploadOption event_upload_option(const catalog::EventSummary& event);
 
 // The label of one choice: its name, then ", " and its track when it has one, then ", " and its
 // start time, then "\u2013" and its end time (times in local time as the tables show them).

@@ -172,6 +172,8 @@ struct ManagedDownloads {
     const ManagedDownload* find(const ManagedResourceKey& key) const;
     bool download_in_progress(const ManagedResourceKey& key) const;
     void mark_in_progress(const ManagedResourceKey& key, std::string status);
+    // The download of `key` runs no more: its row shows no progress.
+    void clear_in_progress(const ManagedResourceKey& key);
     // Removes the record of `key`; false when there was none.
     bool remove(const ManagedResourceKey& key);
     // The newest cached scope of `environment` by `cached_at` (the later in the list on a tie).

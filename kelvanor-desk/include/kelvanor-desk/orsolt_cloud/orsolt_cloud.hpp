@@ -265,8 +265,9 @@ class OrsoltCloud {
     // The chosen team while a switch loads, else the account's active team.
     std::optional<std::string> team_in_view() const;
     void switch_team(std::string team_id, kui::Context<OrsoltCloud>& cx);
-    // The collections' tag choices and the outings' driver choice hold one team's values: a team
-    // switch and the end of a session drop them, and the options they were chosen from.
+    // The collections' tag choices and the outings' driver and event choices hold one team's
+    // values: a team switch and the end of a session drop them, and the options they were
+    // chosen from.
     void forget_tag_and_driver_choices();
     void reload_team_resources(kui::Context<OrsoltCloud>& cx);
     void confirm_file_upload(std::uint8_t kind, std::filesystem::path data_file,
@@ -398,6 +399,14 @@ class OrsoltCloud {
                                                               const kui::App& app) const;
 
     // ---- operation notifications ----
+    // The operation is over: it leaves the upload queue, its cancel flag and its running
+    // download go. Later reports of the runtime about it change nothing.
+    void end_operation(std::uint64_t id);
+    // Whether the operation still runs: a report of the runtime about it is shown.
+    bool operation_running(std::uint64_t id) const { return running_uploads.contains(id); }
+    // The session has expired: every upload still queued, in queue order, and then every running
+    // download fails with the expired session's text; a download's row no longer shows it.
+    void fail_operations_of_expired_session(kui::Context<OrsoltCloud>& cx);
     std::string operation_label(std::uint64_t id, std::string default_label) const;
     void show_operation_status(std::uint64_t id, CloudNotificationContent content,
                                kui::Context<OrsoltCloud>& cx);

@@ -24,4 +24,12 @@ orsolt::ui::PopupMenu add_row_menu_entries(orsolt::ui::PopupMenu menu,
                                            kui::WeakEntity<TelemetryPage> page,
                                            std::optional<kui::EntityId> anchor, bool in_column);
 
+// The entries of a widget row's "Add Widget" menu: the eight widget kinds ("Value", "Events",
+// "Table", "Histogram", "Scatter Plot", "Track Map", "Stint trace", "Lap trend"), each added to
+// `row`, then a separator and the submenu "Preconfigured widgets". A page closed while the menu
+// is open ignores the entries.
+orsolt::ui::PopupMenu add_widget_menu_entries(orsolt::ui::PopupMenu menu,
+                                              kui::WeakEntity<TelemetryPage> page,
+                                              kui::EntityId row);
+
 }  // namespace kelvanor::desk

@@ -1,15 +1,13 @@
 #pragma once
-// Small pieces that views of the program share so every user gets the same motion: the easing
-// curve of short animations and the per-frame step that turns a chevron. Single precision.
+// Small pieces that views of the program share so every user gets the same motion: the per-frame
+// step that turns a chevron. Single precision. (The easing curve of short animations is the
+// kit's `ease_in_out_cubic`.)
 
 #include <functional>
 
 #include "ui-framework/svg.hpp"
 
 namespace kelvanor::desk {
-
-// Progress held to 0..1 (NaN passes through), then a cubic ease in and out.
-float ease_in_out_cubic(float t);
 
 // The rotation in radians at eased progress t between two angles in degrees.
 float chevron_rotation_radians(float start_degrees, float end_degrees, float t);

@@ -1,7 +1,8 @@
 #pragma once
 // The widget registries of the settings targets: one per widget kind, each widget under its
 // stable identity. A widget is registered when its entity is made; a lookup accepts a widget only
-// while it is alive and still carries the identity and kind it was registered with. The vehicle
+// while it is alive, still carries the identity and kind it was registered with, and, when it
+// lies on a page, while the root view holds that page's token (lists the page). The vehicle
 // geometry change counts the track maps here.
 
 #include <cstddef>

@@ -71,6 +71,8 @@ class Root {
     // The keyboard rests on the pages: no text field, tab or dialog of the window holds it.
     bool page_has_focus(const kui::Window& window) const { return focus_.is_focused(window); }
     std::uint64_t layout_revision() const { return layout_revision_; }
+    // The files panel the window shows beside its pages.
+    const FilesPanelLink& files_panel() const { return files_panel_; }
     // Builds the page from its record (under a fresh id when a listed page has its id) and
     // appends it; the active page and the revision stay as they are, for the caller to set.
     std::size_t add_page(Json record, kui::Window& window, kui::Context<Root>& cx);

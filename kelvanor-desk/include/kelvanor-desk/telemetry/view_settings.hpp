@@ -5,6 +5,7 @@
 // (and keeps it under "view-settings-split"), and tells the target that its settings closed.
 
 #include "kelvanor-desk/telemetry/settings_target.hpp"
+#include "kelvanor-desk/telemetry/view_settings_body.hpp"
 #include "kelvanor-desk/telemetry/view_settings_split.hpp"
 
 #include "ui-framework/context.hpp"
@@ -32,6 +33,7 @@ struct ViewSettingsContent {
     kui::AnyView editor;
     std::function<kui::AnyElement(kui::Window&, kui::App&)> preview;
     std::function<void(kui::Window&, kui::App&)> commit;
+    PreviewPointer preview_pointer = PreviewPointer::blocked;
 };
 
 class ViewSettings {
@@ -59,6 +61,10 @@ class ViewSettings {
     // dialog finishes it with commit.
     static void finish(const kui::Entity<ViewSettings>& settings, bool commit, kui::Window& window,
                        kui::App& app);
+    // A panel released without its own close path (its dialog went another way) still ends the
+    // editing, once the current update is over: the target is no longer the open settings' view
+    // and is told that editing ended. A panel closed before does nothing here.
+    void released(kui::App& app) const;
     void set_content(ViewSettingsContent content) { content_ = std::move(content); }
     const std::optional<ViewSettingsContent>& content() const { return content_; }
 
@@ -68,6 +74,7 @@ class ViewSettings {
     SettingsTarget target_;
     ViewSettingsArguments arguments_;
     float aspect_ratio_ = default_settings_aspect_ratio;
+    kui::ScrollHandle scroll_;
     bool closing_ = false;
     SplitSizes split_sizes_;
     bool split_dragged_ = false;

@@ -3,8 +3,12 @@
 // each other as the window allows, parted by a split line the user drags. The drag moves reach
 // the panel's on_split_drag with the body's place in the window as it was last laid out.
 
+#include <memory>
+#include <optional>
 #include "kelvanor-desk/telemetry/view_settings_split.hpp"
+
 #include "ui-framework/div.hpp"
+#include "ui-framework/scroll_handle.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
@@ -12,17 +16,25 @@ namespace kelvanor::desk {
 // The payload of a drag of the split line; it carries nothing.
 struct SplitDrag {};
 
-#include <memory>
-#include <optional>
+// What of the pointer reaches the preview through its cover: nothing; only the wheel, so that
+// a list scrolls; or everything, for the views the user moves about in the preview.
+enum class PreviewPointer { blocked, wheel_only, passes };
 
 // The split line of the layout: a 9 px handle straddling the preview area's edge.
 kui::Div render_split_line(SettingsLayout layout);
 
-// The body with `settings` in its (scrolling) settings area and `preview` filling the preview
-// box of the layout's size (empty without one), under a cover that keeps the pointer from it;
-// `placed` takes the body's bounds in window px at every layout.
+// The preview of the body and what of the pointer reaches it.
+struct SettingsPreview {
+    kui::AnyElement view;
+    PreviewPointer pointer = PreviewPointer::blocked;
+};
+
+// The body with `settings` in its settings area, scrolled by `scroll` beside the kit's
+// scrollbar, and `preview` filling the preview box of the layout's size (empty without one),
+// under its cover; `placed` takes the body's bounds in window px at every layout.
 kui::Div render_view_settings_body(const ViewSettingsGeometry& geometry, float unit,
-                                   kui::AnyElement settings, std::shared_ptr<kui::Bounds> placed,
-                                   std::optional<kui::AnyElement> preview = std::nullopt);
+                                   kui::AnyElement settings, const kui::ScrollHandle& scroll,
+                                   std::shared_ptr<kui::Bounds> placed,
+                                   std::optional<SettingsPreview> preview = std::nullopt);
 
 }  // namespace kelvanor::desk

@@ -56,6 +56,15 @@ struct SectorPositionContext {
     telemetry::ConcreteUnit distance_unit = telemetry::DistanceUnit::Meters;
 };
 
+// The distance to the next cue point in two parts: the number ("120") and its caption
+// ("m before braking").
+struct SectorPositionHint {
+    std::string value;
+    std::string caption;
+};
+std::optional<SectorPositionHint> sector_position_hint(const SectorPositionContext& context,
+                                                       std::uint64_t start_sample);
+
 // The distance from the sector's start to the next cue point ahead ("{} {} before {}"), wrapping
 // to the next lap's first cue point on a closed track; none without a cue point ahead or when the
 // start sample lies beyond the outline.

@@ -1,7 +1,8 @@
 #pragma once
 // A new track drawn from one recorded lap: its outline is the lap's GPS trace (every whole sample
-// of the lap that has a position, in order), starting at the lap's first position, with one
-// sector "S1" there; no name yet. Opened in the track editor, saved, it becomes the active track.
+// of the lap that has a position, in order), starting at the lap's first position, with sector
+// "S1" there and one more shortly before each later heavy braking zone of the lap; no name yet.
+// Opened in the track editor, saved, it becomes the active track.
 
 #include "kelvanor-desk/track_editor/track_editor.hpp"
 #include "telemetry-lib/laps/lap.hpp"

@@ -7,12 +7,14 @@
 // volume, told every frame where the video is.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk/video/clip_membership.hpp"
 #include "kelvanor-desk/video/overlay_controls.hpp"
 #include "kelvanor-desk/video/playback_navigation.hpp"
@@ -97,8 +99,6 @@ class VideoPanel {
     // Forgets the window of its own and remembers to bring it back; returns the window, which
     // the caller closes (none when the panel is docked).
     std::optional<kui::WindowHandle> suspend_popout(kui::Context<VideoPanel>& cx);
-    // Whether a window taken away for a while is to come back; that is forgotten here.
-    bool resume_popout(kui::Context<VideoPanel>& cx);
 
   private:
     struct ClickSaved {
@@ -112,12 +112,19 @@ class VideoPanel {
     // The data of `lap` changed: its clips look the cursor's clip time up again (not while
     // playing), and the panel is drawn again.
     void follow_lap_data(kui::EntityId lap, kui::Context<VideoPanel>& cx);
+    // The clips `concerned` picks look the cursor's clip time up again (not while playing, nor
+    // a stopped clip), and the panel is drawn again.
+    void follow_resting_clips(const std::function<bool(const VideoClip&)>& concerned,
+                              kui::Context<VideoPanel>& cx);
     void follow_speed(const kui::App& app);
     void make_sliders(kui::Context<VideoPanel>& cx);
     void take_saved_audio(kui::App& app);
     void follow_controls_in_sliders(kui::App& app);
     void read_open_sliders();
     void schedule_poll(kui::Context<VideoPanel>& cx);
+    // A change of the controls (play or pause, speed, volume, mute) starts a new generation of
+    // navigation: answers to what was asked before it are dropped.
+    void note_control_change(const kui::App& app);
     void send_navigation(NavigationMode mode, kui::Context<VideoPanel>& cx);
     void apply_navigation(const NavigationReply& reply, kui::Context<VideoPanel>& cx);
     std::optional<LapHandle> playback_lap(const kui::App& app) const;
@@ -134,6 +141,7 @@ class VideoPanel {
     std::shared_ptr<std::atomic<std::uint64_t>> navigation_generation_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);
     bool navigation_out_ = false;
+    PlaybackControls seen_controls_;  // as the last navigation generation began
     std::optional<ClickSaved> click_saved_;
     bool was_playing_ = false;
     bool poll_scheduled_ = false;

@@ -16,11 +16,8 @@ inline constexpr const char* video_window_label = "Video panel";
 // leaves the panel docked.
 void pop_out_video_panel(kui::App& app);
 // Closes the pop-out window for a while, if one is open: the layout still records the panel as
-// popped out, and resuming brings the window back. The program's end closes it this way, so the
-// next start opens it again.
+// popped out. The program's end closes it this way, so the next start opens it again.
 void suspend_video_popout(kui::App& app);
-// Brings back a window closed for a while (one step later); nothing when none was.
-void resume_video_popout(kui::App& app);
 // Keeps the layout's record of a popped-out panel in step with the panel, and opens the window
 // again when the record says it was open when the last run ended.
 void keep_popout_in_layout(const kui::Entity<LayoutState>& layout, kui::App& app);

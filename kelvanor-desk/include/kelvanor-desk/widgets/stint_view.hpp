@@ -103,6 +103,11 @@ class StintView {
     void set_on_saved_change(std::function<void(const PersistedStintWidget&, kui::App&)> f) {
         on_saved_change_ = std::move(f);
     }
+    // Finds the page that shows the stint: its lap value scripts read that page's script
+    // settings (the global ones without a page).
+    void set_page_of(std::function<std::optional<kui::EntityId>(const kui::App&)> f) {
+        page_of_ = std::move(f);
+    }
     // An edit of the settings panel: taken and reported as a change when, with `checked`, it
     // passes the stint settings checks (adding and removing channels is not checked), else
     // dropped. True when taken.
@@ -218,6 +223,8 @@ class StintView {
     traces::ChannelTrace* trace_at(std::size_t axis, std::size_t channel);
     // Why none of the channels can be drawn; none while one can.
     std::optional<std::string> blank_reason(const kui::App& app) const;
+    // Whether a channel of an axis takes its lap value from a script.
+    bool has_script_lap_value() const;
 
     PersistedStintWidget saved_;
     std::shared_ptr<traces::AppTraceEnvironment> environment_;
@@ -247,8 +254,11 @@ class StintView {
     struct LapValueScript {
         application::records::script_settings::SavedAggregation saved;
         std::shared_ptr<const telemetry::scripting::ScriptedAggregation> runnable;
+        // The script settings it runs with; none without the store (the saved values then).
+        std::shared_ptr<const telemetry::scripting::ScriptSettings> settings;
     };
     std::unordered_map<std::uint64_t, LapValueScript> lap_value_scripts_;
+    std::function<std::optional<kui::EntityId>(const kui::App&)> page_of_;
     struct LapSamples {
         std::uint64_t change_count = 0;
         std::shared_ptr<const std::vector<telemetry::TimedSample>> samples;

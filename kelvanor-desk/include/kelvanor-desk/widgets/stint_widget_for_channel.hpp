@@ -31,6 +31,14 @@ bool channel_needs_bindings(const telemetry::scripting::Channel& channel);
 // label ("system / name" for a recorded channel).
 std::string stint_widget_name(const ChannelHolderChoice& choice);
 
+// A stint widget showing one channel, as the add dialogs and the channel menus create it: a new
+// identity, width 1.0, coloured by outing, and one axis named `axis_name` (the channel's display
+// text) with its values shown over a grid and fitted to the data, holding the trace with the
+// lap mean as its value. The trace's point radius is kept within [0.5, 8], 1.5 when not finite.
+application::records::workspace_document::PersistedTelemetryWidget stint_widget_of_channel(
+    std::string name, application::records::widgets::StintShow show,
+    application::records::plot::PersistedTelemetryPlotChannel trace, std::string axis_name);
+
 // The stint widget to add, or none when the choice adds nothing.
 std::optional<application::records::workspace_document::PersistedTelemetryWidget>
 stint_widget_for_channel(const ChannelHolderChoice& choice,

@@ -152,6 +152,8 @@ class TableView {
                              kui::Context<TableView>& cx);
 
     // What the table shows, for the assistant: prepared as a frame would prepare it.
+    // Whether a metric's channel data is still loading for any of its laps.
+    bool any_metric_loading();
     TableDataRead prepare_data(kui::Window& window, kui::App& app, std::size_t max_rows,
                                bool include_sectors);
     // Brings the traces, the prepared rows and the current values up to date.

@@ -1,5 +1,6 @@
 #include "kelvanor-desk/components/aggregation_select/aggregation_select.hpp"
 
+#include "kelvanor-desk-model/state/available_extra_channels.hpp"
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
 
 #include "orsolt-ui/select/select_element.hpp"
@@ -40,6 +41,35 @@ void push_items(SelectState& s, const std::vector<AggregationSection>& sections,
     s.set_sections(std::move(runs), cx);
 }
 
+// The sections with only the values the search finds; every value without a search.
+std::vector<AggregationSection> searched(const std::vector<AggregationSection>& sections,
+                                         const std::string& query) {
+    if (query.empty())
+        return sections;
+    std::vector<AggregationSection> found;
+    for (const AggregationSection& section : sections) {
+        AggregationSection kept{.title = section.title, .values = {}};
+        for (const AggregationValue& value : section.values)
+            if (aggregation_choice_matches(value, query))
+                kept.values.push_back(value);
+        found.push_back(std::move(kept));
+    }
+    return found;
+}
+
+// Shows the values of `sections` the search finds, when they differ from those shown; true then.
+bool show_searched(AggregationSelectState& state, const std::vector<AggregationSection>& sections,
+                   kui::App& app) {
+    const std::vector<AggregationSection> shown = searched(sections, state.query);
+    std::vector<AggregationValue> values = flattened(shown);
+    if (state.last_items && same_items(*state.last_items, values))
+        return false;
+    state.last_items = std::move(values);
+    app.update(state.select,
+               [&](SelectState& s, kui::Context<SelectState>& cx) { push_items(s, shown, cx); });
+    return true;
+}
+
 std::shared_ptr<AggregationSelectState> make_state(kui::Window& window, kui::App& app) {
     auto state = std::make_shared<AggregationSelectState>(
         AggregationSelectState{app.new_entity<SelectState>([&](kui::Context<SelectState>& cx) {
@@ -63,6 +93,16 @@ std::shared_ptr<AggregationSelectState> make_state(kui::Window& window, kui::App
             if (*handler)
                 (*handler)(value, a);
         });
+    app.update(state->select, [&](SelectState& s, kui::Context<SelectState>& cx) {
+        s.set_owner_search(
+            [weak](const std::string& query, kui::App& a) {
+                if (auto kept = weak.lock()) {
+                    kept->query = query;
+                    (void)show_searched(*kept, kept->sections, a);
+                }
+            },
+            cx);
+    });
     return state;
 }
 
@@ -81,13 +121,9 @@ kui::AnyElement AggregationSelect::render(kui::Window& window, kui::App& app) &&
     AggregationSelectState& state = *kept;
     // The latest frame's handler is the one told of a choice.
     *state.on_change = std::move(on_change);
-    std::vector<AggregationValue> values = flattened(sections);
-    bool changed = !state.last_items || !same_items(*state.last_items, values);
-    if (changed)
-        state.last_items = values;
+    state.sections = sections;
+    (void)show_searched(state, sections, app);
     app.update(state.select, [&](SelectState& s, kui::Context<SelectState>& cx) {
-        if (changed)
-            push_items(s, sections, cx);
         const std::vector<AggregationValue>& items = *state.last_items;
         bool shown = !s.selected_values.empty() &&
                      s.selected_values.front().position.row < items.size() && value &&

@@ -40,17 +40,19 @@ bool runs_a_script(const Channel& channel) {
 std::optional<ScriptReloadRequest> collect_reload_request(
     const ChannelTrace& trace, const traces::MathChannelDefinitions& definitions,
     const ScriptSettings& settings) {
-    if (trace.suspended() || !trace.channel() || !runs_a_script(*trace.channel()))
+    if (!trace.channel() || !runs_a_script(*trace.channel()))
         return std::nullopt;
-    const Channel& source = *trace.channel();
-    const std::optional<Channel> resolved = traces::resolve_channel(source, definitions);
-    const Channel& base = resolved ? *resolved : source;
-    std::optional<Channel> normalized = traces::normalize_channel(base, settings);
-    if (!resolved && !normalized)
+    const std::optional<traces::TraceSnapshot> snapshot = trace.snapshot();
+    if (!snapshot)
+        return std::nullopt;  // a suspended trace is being replaced
+    std::optional<traces::TraceSnapshot> rebased =
+        traces::rebase_trace_record(*snapshot, definitions, settings);
+    if (!rebased)
         return std::nullopt;  // the trace already draws what the scripts say
-    Channel channel = normalized ? std::move(*normalized) : base;
+    const Channel& source = *trace.channel();
+    Channel channel = std::move(*rebased->record.channel);
     ScriptReloadRequest request{
-        .trace_id = trace.style_snapshot().id,
+        .trace_id = snapshot->record.id,
         .trace_generation = trace.generation(),
         .cells = trace.shared_cells(),
         .source = source,

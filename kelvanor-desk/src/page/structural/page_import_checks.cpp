@@ -1,6 +1,7 @@
 #include "page/structural/page_import_checks.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,6 +133,21 @@ Checked check_plot_row(const Json& body, std::size_t& objects) {
     return {};
 }
 
+// A widget's channels are traces as well: each must pass the trace checks a plot's do.
+Checked check_widget_channels(const WidgetKindDescriptor& kind, const Json& widget) {
+    const Json* settings = member(widget, "widget");
+    if (settings == nullptr || kind.slots.locate == nullptr)
+        return {};
+    for (std::uint64_t slot = 0; kind.slots.locate(*settings, slot); ++slot) {
+        auto channel = read_slot_channel(kind.slots, *settings, slot);
+        if (!channel)
+            return std::unexpected(std::move(channel.error()));
+        if (auto checked = check_trace(*channel); !checked)
+            return checked;
+    }
+    return {};
+}
+
 Checked check_widget_row(const Json& body, std::size_t& objects) {
     const Json* widgets = member(body, "widgets");
     if (widgets == nullptr || !widgets->is_array())
@@ -139,9 +155,14 @@ Checked check_widget_row(const Json& body, std::size_t& objects) {
     for (const Json& widget : *widgets) {
         ++objects;
         const Json* type = member(widget, "type");
-        if (type == nullptr || !type->is_string() ||
-            find_widget_kind(widget_kinds(), type->get<std::string>()) == nullptr)
+        const WidgetKindDescriptor* kind =
+            type != nullptr && type->is_string()
+                ? find_widget_kind(widget_kinds(), type->get<std::string>())
+                : nullptr;
+        if (kind == nullptr)
             return refuse("Unknown widget kind.");
+        if (auto checked = check_widget_channels(*kind, widget); !checked)
+            return checked;
     }
     return {};
 }

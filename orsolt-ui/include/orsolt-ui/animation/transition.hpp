@@ -51,6 +51,9 @@ struct Transition {
 
 // 1 - (1 - t)^3, with t clamped to 0..1.
 float ease_out_cubic(float t);
+// Progress held to 0..1 (NaN passes through), then a cubic ease in and out: 4t^3 up to the
+// middle, 1 - (2 - 2t)^3 / 2 after it.
+float ease_in_out_cubic(float t);
 
 Transition transition_new(kui::Duration duration);
 Transition transition_opacity(Transition transition, float from, float to);

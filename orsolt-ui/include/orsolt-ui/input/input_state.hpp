@@ -256,6 +256,8 @@ class InputState {
     std::size_t line_count() const { return line_starts_.size(); }
     std::size_t line_start(std::size_t line) const { return line_starts_.at(line); }
     std::size_t line_end(std::size_t line) const;
+    // The fold that hides `line` (a line strictly between a fold's first and last), if any.
+    std::optional<FoldRange> fold_hiding(std::size_t line) const;
     std::size_t line_of(std::size_t offset) const;
     // The byte offset of a UTF-16 offset from an input method or a range from outside; one
     // between the halves of a surrogate pair gives the end of its character.
@@ -370,6 +372,9 @@ class InputState {
     // One step of the drag's scrolling by itself: `speed` pixels down (negative: up).
     bool auto_scroll_tick(float speed, kui::Context<InputState>& cx);
 
+    // Wraps the text at the input's width from the next layout on, or stops wrapping it. Wrapped
+    // text never scrolls sideways, so turning wrapping on brings the view back to the left edge.
+    void set_soft_wrap(bool on, kui::Context<InputState>& cx);
     // Folds the foldable range starting on `line`, or unfolds the fold there.
     void toggle_fold(std::size_t line, kui::Context<InputState>& cx);
     // Re-wraps the text when the font, its size or the wrap width changed; says whether it did.

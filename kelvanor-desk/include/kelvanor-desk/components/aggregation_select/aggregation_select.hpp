@@ -2,7 +2,9 @@
 // The picker of one aggregation, a built-in one or a library script, out of titled sections.
 // The owning view builds it every frame with the sections, the current value and a change
 // handler; the select behind it is kept by the window under the picker's id, takes new items
-// only when the values change, and always reports to the latest frame's handler.
+// only when the values change, and always reports to the latest frame's handler. Its search
+// finds a script aggregation by its title, its description or its file name, a built-in one by
+// its title.
 
 #include "orsolt-ui/select/select_state.hpp"
 #include "orsolt-ui/styled/size_step.hpp"
@@ -15,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kelvanor::desk {
@@ -36,6 +39,9 @@ struct AggregationSelectState {
     std::shared_ptr<AggregationChange> on_change = std::make_shared<AggregationChange>();
     std::optional<std::vector<AggregationValue>> last_items = std::nullopt;
     kui::Subscription confirmed = {};
+    // The search typed in the popup, and the last frame's sections it narrows.
+    std::string query = {};
+    std::vector<AggregationSection> sections = {};
 };
 
 struct AggregationSelect {

@@ -1,12 +1,8 @@
-// The scatter plot area's fitting to its aspect ratio and the script preview's series chart.
+// The scatter plot area's fitting to its aspect ratio.
 
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/page/paint_helpers.hpp"
-#include "orsolt-ui/init.hpp"
-#include "support/screenshot.hpp"
-#include "support/test_app.hpp"
-#include "ui-framework/div.hpp"
+#include "kelvanor-desk/page/scatter_area_fit.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -35,30 +31,6 @@ TEST(PaintHelpers, AScatterAreaKeepsItsAspectCentredInItsBounds) {
     EXPECT_FLOAT_EQ(tall.size.height, 100.0F);
     const kui::Bounds empty{{5, 5}, {0, 40}};
     EXPECT_EQ(fit_scatter_area(empty, ScatterAspectRatio::square), empty);
-}
-
-struct ChartHost {
-    ChartSeriesSet series;
-    kui::AnyElement render(kui::Window&, kui::Context<ChartHost>&) {
-        return kui::into_any(kui::div()
-                                 .size_full()
-                                 .p(kui::px(20))
-                                 .child(kui::canvas(series_chart_painter(series, 14.0F))
-                                            .w(kui::px(200))
-                                            .h(kui::px(80))));
-    }
-};
-
-TEST(PaintHelpers, TheSeriesChartDrawsItsGridAndEverySeriesIncludingOnePointOnes) {
-    kui::TestApp test_app;
-    orsolt::ui::init(test_app.app());
-    auto series = std::make_shared<const std::vector<ChartSeries>>(
-        std::vector<ChartSeries>{{{0.0F, 0.0F}, {0.5F, 1.0F}, {1.0F, 0.25F}}, {{0.25F, 0.5F}}});
-    const auto handle = test_app.open_window<ChartHost>(
-        {240, 120}, [&](kui::Window&, kui::Context<ChartHost>&) { return ChartHost{series}; });
-    test_app.draw(handle);
-    EXPECT_TRUE(
-        testing::save_screenshot(test_app.window(handle), test_app.app(), "series_chart.png"));
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+// The features registered off the UI thread: those whose work runs in the analysis worker are
+// offered only while the worker's program is beside the desktop program.
+
+#include "kelvanor-desk/bridge/program_features.hpp"
+
+#include <gtest/gtest.h>
+
+#include <asio/io_context.hpp>
+
+#include "kelvanor-application/registry/operation_registry.hpp"
+#include "kelvanor-application/responsiveness/responsiveness_feature.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+TEST(ProgramFeatures, TheWorkersFeaturesAreOfferedOnlyWithTheWorker) {
+    const std::vector<std::string> need_the_worker = {"cloud_catalog", "device", "detector_events",
+                                                      "telemetry", "analysis"};
+    for (const bool present : {true, false}) {
+        asio::io_context io;
+        auto tracker = application::Responsiveness::create();
+        AnalysisRuntime runtime = start_analysis_runtime(io.get_executor(), tracker);
+        EXPECT_TRUE(runtime.worker_present) << "the worker is built beside the tests";
+        runtime.worker_present = present;
+        application::OperationRegistry registry;
+        ASSERT_TRUE(register_program_features(registry, runtime, tracker, {}).has_value());
+        for (const std::string& id : need_the_worker)
+            EXPECT_EQ(registry.feature_descriptor(id).has_value(), present) << id;
+        EXPECT_TRUE(registry.feature_descriptor("workspace").has_value())
+            << "the views' features stay";
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

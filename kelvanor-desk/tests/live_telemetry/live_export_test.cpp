@@ -1,0 +1,76 @@
+// Exporting a live outing while its frames keep arriving: the file written holds the samples
+// the outing had when the export started.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "kelvanor-desk/files_panel/export_job.hpp"
+#include "live_telemetry/live_road_fixture.hpp"
+#include "support/temporary_folder.hpp"
+#include "telemetry-lib/telemetry_files/kln/native_file.hpp"
+
+namespace kelvanor::desk::live_telemetry {
+namespace {
+
+using test::amg_stream;
+using test::LiveRoad;
+
+// Holds every background thread of the app until opened, so that work queued meanwhile waits.
+class HeldPool {
+  public:
+    HeldPool(kui::App& app, int threads) {
+        for (int i = 0; i < threads; ++i)
+            app.background().run([this] {
+                std::unique_lock lock(mutex_);
+                opened_.wait(lock, [this] { return open_; });
+            });
+    }
+    ~HeldPool() { open(); }
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+TEST(LiveExport, TheFileHoldsTheSamplesTheOutingHadWhenTheExportStarted) {
+    LiveRoad road;
+    road.attach();
+    const auto& frames = amg_stream().frames;
+    ASSERT_GE(frames.size(), 6u);
+    ASSERT_TRUE(road.stream({frames.begin(), frames.begin() + 3}));
+    const std::uint64_t at_start = road.samples();
+    ASSERT_GT(at_start, 0u);
+    const std::vector<double> times = *road.outing->read(road.app).telemetry->shared_timestamps();
+
+    testing::TemporaryFolder folder;
+    const auto path = folder.path() / "live.kln";
+    auto job = road.app.new_entity_with(ExportJob::make(path));
+    {
+        // The writer runs only after more frames have grown the outing.
+        HeldPool held(road.app, 2);
+        start_export(road.app, *road.outing, ExportOptions::DataOnly, path, job);
+        ASSERT_TRUE(road.stream({frames.begin() + 3, frames.begin() + 6}));
+        ASSERT_GT(road.samples(), at_start);
+    }
+    for (int i = 0; i < 1000 && !road.app.read(job).finished; ++i)
+        road.test_app.run_until_parked();
+    ASSERT_TRUE(road.app.read(job).finished);
+    ASSERT_FALSE(road.app.read(job).failed) << road.app.read(job).status;
+
+    auto written = telemetry::read_native_file(path);
+    ASSERT_TRUE(written.has_value()) << written.error().text();
+    EXPECT_EQ(written->sample_count(), at_start);
+    EXPECT_EQ(*written->shared_timestamps(), times);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk::live_telemetry
