@@ -177,12 +177,14 @@ std::vector<kui::Entity<LoadedOuting>> extend_candidates(const kui::Entity<Loade
                                                          const FilesPanel& panel,
                                                          const kui::App& app) {
     std::vector<kui::Entity<LoadedOuting>> candidates;
+    // An outing a live session started is never extended and extends no other, even once its
+    // session has ended.
     const auto& first = app.read(outing).telemetry;
-    if (!first)
+    if (!first || app.read(outing).live)
         return candidates;
     for (const auto& other : panel.outings) {
         const auto& second = app.read(other).telemetry;
-        if (other.id() != outing.id() && second &&
+        if (other.id() != outing.id() && second && !app.read(other).live &&
             telemetry::TelemetryFile::can_be_extended_by(*first, *second))
             candidates.push_back(other);
     }

@@ -25,6 +25,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/radio/radio.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "orsolt-ui/scroll/scrollbar.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
 #include "ui-framework/div.hpp"
@@ -167,6 +168,29 @@ kui::Div sort_header(std::string id, std::string label, float width_px, SortColu
             .border_color(design::design_color("table_divider"));
     return cell;
 }
+
+// The columns' sideways position as the horizontal scrollbar sees it: the frozen columns and the
+// scrolling ones are its content, and a move lands in the table's own position.
+class ColumnsScroll final : public orsolt::ui::ScrollbarHandle {
+  public:
+    ColumnsScroll(Weak table, kui::App& app, float content_px, float scroll_x_px)
+        : table_(std::move(table)),
+          app_(&app),
+          content_px_(content_px),
+          scroll_x_px_(scroll_x_px) {}
+    kui::Point offset() const override { return {-scroll_x_px_, 0.0F}; }
+    void set_offset(kui::Point offset) override {
+        scroll_x_px_ = std::clamp(-offset.x, 0.0F, content_px_);
+        update(table_, *app_, [x = scroll_x_px_](LapDetailsTable& t) { t.scroll_x_px = x; });
+    }
+    kui::Size content_size() const override { return {content_px_, 0.0F}; }
+
+  private:
+    Weak table_;
+    kui::App* app_;  // the app outlives every window and its elements
+    float content_px_;
+    float scroll_x_px_;
+};
 
 // The part of a row or of the header that scrolls sideways: clipped, its strip moved left.
 kui::Div scrolling_part(kui::Div strip, float scroll_x_px) {
@@ -477,7 +501,7 @@ kui::Div body(const Frame& f) {
     const std::uint64_t reference = selection.reference ? selection.reference->id() : 0;
     auto list = kui::div();
     list.id("lap-details-scroll-area").flex().flex_col().flex_grow().min_h(kui::px(0));
-    list.overflow_y_scroll();
+    list.overflow_y_scroll().track_scroll(f.table.rows_scroll);
     std::size_t row_number = 0;
     for (const auto& group : f.model.groups) {
         const std::uint64_t outing = outing_entity_of(group.outing);
@@ -501,7 +525,22 @@ kui::Div body(const Frame& f) {
             ++row_number;
         }
     }
-    return list;
+    // The rows' scrollbar lies over their right edge and shows while the pointer is over it.
+    orsolt::ui::Scrollbar bar(orsolt::ui::scrollbar_handle(f.table.rows_scroll),
+                              kui::ElementId("lap-details-vertical-scrollbar"));
+    bar.axis(orsolt::ui::ScrollbarAxis::Vertical).show(orsolt::ui::ScrollbarShow::OnHover);
+    auto bar_layer = kui::div();
+    bar_layer.absolute().top(kui::px(0)).bottom(kui::px(0)).left(kui::px(0)).right(kui::px(0));
+    bar_layer.child(std::move(bar));
+    auto area = kui::div();
+    area.relative_position()
+        .flex()
+        .flex_col()
+        .flex_grow()
+        .min_h(kui::px(0))
+        .child(std::move(list))
+        .child(std::move(bar_layer));
+    return area;
 }
 
 std::vector<std::uint64_t> model_key_of(const LapDetailsTable& table, const FilesPanel& panel,
@@ -575,7 +614,26 @@ kui::AnyElement LapDetailsTable::render(kui::Window& window, kui::Context<LapDet
         });
     if (!headerless)
         root.child(lap_details_title_bar(f.weak, files_panel, scroll_x_px, window, app));
-    root.child(header_row(f)).child(body(f));
+    // The columns' scrollbar lies along the table's bottom, over the frozen and scrolling parts.
+    orsolt::ui::Scrollbar columns_bar(
+        std::make_shared<ColumnsScroll>(f.weak, app, window_px(frozen_px, window) + scroll_width,
+                                        scroll_x_px),
+        kui::ElementId("lap-details-horizontal-scrollbar"));
+    columns_bar.axis(orsolt::ui::ScrollbarAxis::Horizontal)
+        .show(orsolt::ui::ScrollbarShow::OnHover);
+    auto columns_layer = kui::div();
+    columns_layer.absolute().top(kui::px(0)).bottom(kui::px(0)).left(kui::px(0)).right(kui::px(0));
+    columns_layer.child(std::move(columns_bar));
+    auto table_part = kui::div();
+    table_part.relative_position()
+        .flex()
+        .flex_col()
+        .flex_grow()
+        .min_h(kui::px(0))
+        .child(header_row(f))
+        .child(body(f))
+        .child(std::move(columns_layer));
+    root.child(std::move(table_part));
     return kui::into_any(std::move(root));
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "files_panel/panel_fixture.hpp"
@@ -241,6 +242,60 @@ TEST(LapDetailsTable, EveryLoadedOutingHasItsGroupAndACloudOutingsGroupIsMarked)
     const kui::EntityId first = w.app.read(outing).laps[1].id();
     EXPECT_NE(w.node(kui::AccessRole::list_item, "lap details " + std::to_string(first)), nullptr);
     EXPECT_EQ(marks(), panel_marks + 1) << "the group row carries the outing's mark";
+}
+
+// More laps than the table's height: the scrollbar over the rows' right edge scrolls them when
+// its thumb is dragged.
+TEST(LapDetailsTable, DraggingTheRowsScrollbarScrollsTheRows) {
+    PanelWindow w{{1200, 900}};
+    const auto outing = prepared(w).add(circuit_outing(std::vector<double>(24, 60.0)), "long");
+    const auto table = open_lap_details(w.panel, w.window, w.app);
+    w.settle();
+    w.test_app.draw(w.handle);
+    const kui::ScrollHandle& scroll = w.app.read(table).rows_scroll;
+    ASSERT_GT(scroll.max_offset().height, 0.0F) << "more rows than the table shows";
+    const kui::Bounds rows = scroll.bounds();
+    const kui::Point grab{rows.right() - 6.0F, rows.top() + 20.0F};
+    w.test_app.simulate_mouse_move(w.handle, grab);
+    w.test_app.draw(w.handle);
+    w.test_app.simulate_mouse_down(w.handle, grab);
+    w.test_app.advance_clock(std::chrono::milliseconds(20));  // past the drag's update interval
+    w.test_app.simulate_mouse_move(w.handle, {grab.x, grab.y + 100.0F});
+    w.test_app.simulate_mouse_up(w.handle, {grab.x, grab.y + 100.0F});
+    w.test_app.draw(w.handle);
+    EXPECT_LT(scroll.offset().y, -100.0F) << "the rows move further than the thumb";
+    const kui::EntityId first = w.app.read(outing).laps[0].id();
+    EXPECT_FALSE(w.selection().contains(first)) << "a drag of the bar selects no lap";
+}
+
+// More metric columns than the table's width: the scrollbar along its bottom moves them sideways
+// when its thumb is dragged.
+TEST(LapDetailsTable, DraggingTheColumnsScrollbarMovesTheColumns) {
+    PanelWindow w{{1200, 900}};
+    prepared(w).add(circuit_outing({60, 58, 61}), "circuit");
+    SavedLapDetailsPreferences preferences = lap_details_preferences(w.app);
+    ASSERT_FALSE(preferences.metrics.empty());
+    const auto metric = preferences.metrics.front();
+    for (int i = 0; i < 11; ++i)
+        preferences.metrics.push_back(metric);
+    replace_lap_details_preferences(w.app, preferences);
+    ASSERT_EQ(lap_details_preferences(w.app).metrics.size(), preferences.metrics.size());
+    const auto table = open_lap_details(w.panel, w.window, w.app);
+    w.settle();
+    w.test_app.draw(w.handle);
+    const kui::Bounds rows = w.app.read(table).rows_scroll.bounds();
+    ASSERT_GT(rows.size.width, 0.0F);
+    // The bar runs along the table's bottom, over the rows' last pixels; its thumb starts left.
+    const kui::Point grab{rows.left() + 20.0F, rows.bottom() - 10.0F};
+    w.test_app.simulate_mouse_move(w.handle, grab);
+    w.test_app.draw(w.handle);
+    w.test_app.simulate_mouse_down(w.handle, grab);
+    w.test_app.advance_clock(std::chrono::milliseconds(20));  // past the drag's update interval
+    w.test_app.simulate_mouse_move(w.handle, {grab.x + 100.0F, grab.y});
+    w.test_app.simulate_mouse_up(w.handle, {grab.x + 100.0F, grab.y});
+    w.test_app.draw(w.handle);
+    EXPECT_GT(w.app.read(table).scroll_x_px, 100.0F) << "the columns move further than the thumb";
+    EXPECT_EQ(w.app.read(table).rows_scroll.offset().y, 0.0F) << "the rows stay put";
 }
 
 // A selected lap's colour cell chooses among the lap colours.

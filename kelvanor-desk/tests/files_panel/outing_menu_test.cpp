@@ -11,6 +11,7 @@
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
@@ -76,6 +77,22 @@ TEST(OutingMenu, ListsItsEntriesInOrderAndExtendsOnlyWithACandidate) {
     menu = outing_menu(orsolt::ui::PopupMenu(), first, w.panel.downgrade(), w.window, w.app);
     EXPECT_TRUE(entries(menu)[4].submenu);
     EXPECT_FALSE(entries(menu)[4].disabled);
+
+    // A live-started outing is neither extended nor offered to extend another.
+    const auto live = std::make_shared<live_telemetry::LiveOutingLink>(
+        live_telemetry::LiveOutingLink{.controller = live_telemetry::LiveController(nullptr, {})});
+    const auto set_live = [&](const kui::Entity<LoadedOuting>& outing,
+                              std::shared_ptr<live_telemetry::LiveOutingLink> link) {
+        w.app.update(outing,
+                     [&](LoadedOuting& state, kui::Context<LoadedOuting>&) { state.live = link; });
+    };
+    set_live(second, live);
+    EXPECT_TRUE(extend_candidates(first, w.state(), w.app).empty()) << "a live candidate";
+    set_live(second, nullptr);
+    set_live(first, live);
+    EXPECT_TRUE(extend_candidates(first, w.state(), w.app).empty()) << "a live outing";
+    set_live(first, nullptr);
+    ASSERT_EQ(extend_candidates(first, w.state(), w.app).size(), 1u);
 
     const auto before = w.app.read(first).telemetry->sample_count();
     extend_outing(first, second, w.handle, w.app);

@@ -24,6 +24,7 @@
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "ui-framework/context.hpp"
 #include "ui-framework/focus.hpp"
+#include "ui-framework/scroll_handle.hpp"
 #include "ui-framework/subscription.hpp"
 
 namespace kui {
@@ -148,6 +149,8 @@ struct LapDetailsTable {
     std::map<std::uint64_t, bool> expanded_groups{};
     // How far the scrolling columns are moved left, in pixels.
     float scroll_x_px = 0;
+    // The rows' vertical scroll, which their scrollbar shows and moves.
+    kui::ScrollHandle rows_scroll{};
     // Grows with every change of the saved preferences.
     std::uint64_t preferences_version = 0;
     // The values of script metrics, asked for on every frame while the table is open; the
