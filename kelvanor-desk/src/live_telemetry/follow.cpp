@@ -1,6 +1,7 @@
 #include "kelvanor-desk/live_telemetry/follow.hpp"
 
 #include "kelvanor-desk-model/state/lap_identities.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk/live_telemetry/application.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
@@ -277,13 +278,17 @@ std::optional<ApplicationError> LiveFollowPreparation::start_live_context_job(ku
     if (!analysis_link(app))
         return busy("The analysis service is starting.");
     auto job = std::make_shared<LiveContextJob>(LiveContextJob{.asked = asked, .token = {}});
+    // A resume is the assistant's command: its waits end once assistant access is switched off.
+    const auto* bridge = app.try_global<ApplicationBridge>();
+    std::shared_ptr<const application::Responsiveness> gate =
+        bridge ? bridge->responsiveness : nullptr;
     run_with_analysis_service(
         app,
-        [&app, job, asked = std::move(asked)](
+        [&app, job, gate, asked = std::move(asked)](
             application::AnalysisService service) mutable -> application::Task<void> {
             LiveContextServices services{.service = std::move(service),
                                          .sources = live_archive_sources(),
-                                         .gate = nullptr,
+                                         .gate = gate.get(),
                                          .job = job->token,
                                          .client = application::Uuid::nil()};
             auto result = std::make_shared<FrozenContext>(
