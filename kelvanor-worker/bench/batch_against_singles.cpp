@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../../telemetry-lib/bench/hour_outing.hpp"
+#include "../tests/column_block_frame.hpp"
 #include "kelvanor-application/analysis/worker_process.hpp"
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/records/worker/binary_fragments.hpp"
@@ -44,7 +45,7 @@ std::optional<Admitted> admit_hour_outing(kelvanor::platform::ChildProcess& chil
     }
     const telemetry::TelemetryFileState state = file.storage().read().state();
     for (const auto& block : records::column_blocks_of(state, id, snapshot.header().revision)) {
-        if (!records::write_column_block_frame(child.stdin_fd(), block) ||
+        if (!kelvanor::worker::testing::write_column_block_frame(child.stdin_fd(), block) ||
             !read_reply(child.stdout_fd())) {
             return std::nullopt;
         }

@@ -13,6 +13,7 @@
 #include <span>
 
 #include "../../telemetry-lib/bench/hour_outing.hpp"
+#include "../tests/column_block_frame.hpp"
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/records/worker/binary_fragments.hpp"
 #include "kelvanor-application/records/worker/column_blocks.hpp"
@@ -100,7 +101,7 @@ Transfer column_blocks_transfer(const telemetry::TelemetryFile& file, const Uuid
     Transfer transfer{.begin_frame = begin_frame(id, snapshot), .frames = {}, .frame_count = 0};
     const telemetry::TelemetryFileState state = file.storage().read().state();
     for (const auto& block : records::column_blocks_of(state, id, snapshot.header().revision)) {
-        const auto start = records::column_block_frame_start(block);
+        const auto start = kelvanor::worker::testing::column_block_frame_start(block);
         transfer.frames.append(reinterpret_cast<const char*>(start.data()), start.size());
         transfer.frames.append(reinterpret_cast<const char*>(block.bytes.data()),
                                block.bytes.size());

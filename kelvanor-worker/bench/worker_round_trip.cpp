@@ -16,6 +16,7 @@
 
 #include "../../telemetry-lib/bench/hour_outing.hpp"
 #include "../src/telemetry/column_admission.hpp"
+#include "../tests/column_block_frame.hpp"
 #include "kelvanor-application/records/worker/binary_fragments.hpp"
 #include "kelvanor-application/records/worker/column_blocks.hpp"
 #include "kelvanor-platform/contained_process.hpp"
@@ -279,7 +280,7 @@ std::size_t reply_count(const HourTransfer& transfer) {
 // the elements spliced from the file's own columns.
 bool write_transfer(int fd, const HourTransfer& transfer) {
     for (const auto& block : transfer.blocks) {
-        if (!kelvanor::application::records::worker::write_column_block_frame(fd, block)) {
+        if (!kelvanor::worker::testing::write_column_block_frame(fd, block)) {
             return false;
         }
     }
@@ -439,7 +440,7 @@ void BM_PlainPipeCopyOfTheTransfer(benchmark::State& state) {
     const HourTransfer transfer = hour_transfer(id);
     std::string bytes;
     for (const auto& block : transfer.blocks) {
-        const auto start = kelvanor::application::records::worker::column_block_frame_start(block);
+        const auto start = kelvanor::worker::testing::column_block_frame_start(block);
         bytes.append(reinterpret_cast<const char*>(start.data()), start.size());
         bytes.append(reinterpret_cast<const char*>(block.bytes.data()), block.bytes.size());
     }

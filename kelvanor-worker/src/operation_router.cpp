@@ -243,18 +243,6 @@ constexpr std::array<Route, 22> routes = {{
     {"__plan_recorded_previews", plan_previews},
 }};
 
-constexpr std::array<std::string_view, 25> all_operations = [] {
-    std::array<std::string_view, 25> names{};
-    std::size_t next = 0;
-    for (const PrivateRoute& route : private_routes) {
-        names[next++] = route.operation;
-    }
-    for (const Route& route : routes) {
-        names[next++] = route.operation;
-    }
-    return names;
-}();
-
 const Route* find_route(std::string_view operation) {
     for (const Route& route : routes) {
         if (route.operation == operation) {
@@ -278,10 +266,6 @@ std::uint64_t wall_ms_since(std::chrono::steady_clock::time_point start) {
 }
 
 }  // namespace
-
-std::span<const std::string_view> analysis_operation_names() {
-    return all_operations;
-}
 
 AnalysisResult handle_analysis_request(const AnalysisRequest& request, const Uuid& worker_instance,
                                        WorkerSession& session) {

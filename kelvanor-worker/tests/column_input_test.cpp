@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "column_block_frame.hpp"
 #include "kelvanor-application/records/worker/binary_fragments.hpp"
 #include "kelvanor-application/records/worker/column_blocks.hpp"
 #include "telemetry-lib/recorded/recorded_snapshot.hpp"
@@ -93,7 +94,7 @@ Begun begin_source(WorkerProcess& worker, const telemetry::StorageHandle& storag
 }
 
 Json send_block(WorkerProcess& worker, const records::ColumnBlock& block) {
-    EXPECT_TRUE(records::write_column_block_frame(worker.input_descriptor(), block));
+    EXPECT_TRUE(testing::write_column_block_frame(worker.input_descriptor(), block));
     return worker.receive().value_or(Json::object());
 }
 
@@ -205,7 +206,7 @@ TEST(ColumnInput, ColumnsAfterTheFirstChunkAreOutOfOrder) {
 TEST(ColumnInput, ADamagedHeadEndsTheWorkerWithoutAReply) {
     records::ColumnBlock block{
         .head = {.source = Uuid::random_v4(), .part = 9}, .bytes = {}, .owned = nullptr};
-    const auto start = records::column_block_frame_start(block);
+    const auto start = testing::column_block_frame_start(block);
     WorkerProcess worker;
     worker.send_bytes(std::string(reinterpret_cast<const char*>(start.data()), start.size()));
     EXPECT_FALSE(worker.receive(std::chrono::seconds(5)));

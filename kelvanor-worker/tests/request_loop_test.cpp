@@ -48,8 +48,33 @@ TEST(RequestLoop, RepliesComeInRequestOrderWithTheEnvelopeKeysInOrder) {
 
 TEST(RequestLoop, EveryOperationNameIsRoutedAndNearMissesAreUnknown) {
     WorkerProcess worker;
-    ASSERT_EQ(analysis_operation_names().size(), 25u);
-    for (std::string_view name : analysis_operation_names()) {
+    const std::vector<std::string_view> operations = {"cloud_catalog",
+                                                      "device_catalog",
+                                                      "device_download",
+                                                      "__input",
+                                                      "evaluate",
+                                                      "validate",
+                                                      "telemetry",
+                                                      "inspect_file",
+                                                      "track_library",
+                                                      "__recorded_raw",
+                                                      "telemetry_batch",
+                                                      "__encode_capture",
+                                                      "__recorded_export",
+                                                      "telemetry_optimal",
+                                                      "__recorded_inspect",
+                                                      "telemetry_detector",
+                                                      "telemetry_evaluate",
+                                                      "telemetry_reference",
+                                                      "__recorded_evaluate",
+                                                      "__store_recorded_raw",
+                                                      "__prepare_track_change",
+                                                      "__prepare_live_context",
+                                                      "__prepare_native_import",
+                                                      "telemetry_script_export",
+                                                      "__plan_recorded_previews"};
+    ASSERT_EQ(operations.size(), 25u);
+    for (std::string_view name : operations) {
         const Json reply = worker.request(name, Json::object());
         const bool unknown = reply["error"].is_object() && reply["error"]["code"] == "not_found" &&
                              reply["error"]["message"] == "Unknown analysis operation.";

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "column_block_frame.hpp"
 #include "kelvanor-application/records/worker/binary_fragments.hpp"
 #include "kelvanor-application/records/worker/column_blocks.hpp"
 #include "telemetry-lib/recorded/recorded_snapshot.hpp"
@@ -278,7 +279,7 @@ AdmittedBoundary admit_recorded_file_in_columns(WorkerProcess& worker, const Uui
     const telemetry::TelemetryFileState state = storage.read().state();
     std::optional<Json> reply;
     for (const auto& block : records::column_blocks_of(state, source, revision)) {
-        EXPECT_TRUE(records::write_column_block_frame(worker.input_descriptor(), block));
+        EXPECT_TRUE(testing::write_column_block_frame(worker.input_descriptor(), block));
         reply = worker.receive();
         EXPECT_TRUE(reply && (*reply)["error"].is_null()) << (reply ? reply->dump() : "none");
     }

@@ -4,17 +4,9 @@
 
 namespace kelvanor::analysis {
 
-SampleCoordinates SampleCoordinates::of_times(std::vector<double> times) {
-    SampleCoordinates coordinates;
-    coordinates.end_ = times.size();
-    coordinates.times_ = std::move(times);
-    return coordinates;
-}
-
 SampleCoordinates SampleCoordinates::of_range(std::uint64_t first, std::uint64_t last,
                                               double offset) {
     SampleCoordinates coordinates;
-    coordinates.listed_ = false;
     coordinates.position_ = first;
     // A range up to the largest index stops one short rather than wrapping.
     coordinates.end_ = last < first                                        ? first
@@ -29,7 +21,7 @@ std::optional<double> SampleCoordinates::next() {
         return std::nullopt;
     }
     const std::uint64_t at = position_++;
-    return listed_ ? times_[at] : static_cast<double>(at) + offset_;
+    return static_cast<double>(at) + offset_;
 }
 
 std::optional<double> SampleCoordinates::nth(std::uint64_t skipped) {

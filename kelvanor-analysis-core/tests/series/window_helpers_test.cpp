@@ -46,13 +46,6 @@ TEST(SampleCoordinates, ARangeMovesEachIndexByItsOffsetAndSkipsWithoutWalking) {
     EXPECT_EQ(after_skip.next(), 8.25);
 }
 
-TEST(SampleCoordinates, ListedTimesComeInTheirOrder) {
-    EXPECT_EQ(drained(SampleCoordinates::of_times({3.0, 1.0, 2.0})),
-              (std::vector<double>{3.0, 1.0, 2.0}));
-    EXPECT_EQ(SampleCoordinates::of_times({3.0, 1.0, 2.0}).nth(2), 2.0);
-    EXPECT_EQ(SampleCoordinates::of_times({}).next(), std::nullopt);
-}
-
 TEST(LapToFileIndices, EachCoordinateIsMovedByTheLapsStart) {
     EXPECT_EQ(lap_to_file_indices({0.0, 0.5, 3.0}, 120.25),
               (std::vector<double>{120.25, 120.75, 123.25}));

@@ -265,6 +265,36 @@ std::expected<CapturedSnapshot, ApplicationError> SourceCatalog::capture(
     return capture_new(entry->second, now);
 }
 
+std::expected<LiveSourceHold, ApplicationError> SourceCatalog::hold_live_source(
+    const Uuid& source_id, std::uint64_t native_revision) {
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        return std::unexpected(busy(catalog_busy));
+    }
+    const auto found = sources_.find(source_id);
+    if (found == sources_.end() || !found->second.state->published.load() ||
+        found->second.state->closed.load()) {
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::not_found, "The live source is no longer attached."));
+    }
+    const SourceEntry& entry = found->second;
+    if (entry.recording) {
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::invalid_arguments, "Exact native boundaries apply to live sources."));
+    }
+    if (!entry.context || entry.context->generation != entry.state->generation.load()) {
+        return std::unexpected(busy("The live context is being published."));
+    }
+    if (entry.context->revision > native_revision) {
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::conflict, "The live analysis context changed after this boundary."));
+    }
+    return LiveSourceHold{.sealed_input = entry.sealed_input,
+                          .context = entry.context,
+                          .metadata = entry.metadata,
+                          .state = entry.state};
+}
+
 std::expected<CapturedSnapshot, ApplicationError> SourceCatalog::capture_new(
     const SourceEntry& entry, Clock::time_point now) {
     const SourceState& state = *entry.state;

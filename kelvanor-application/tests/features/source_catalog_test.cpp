@@ -253,5 +253,73 @@ TEST(SourceCatalogTest, ThePublishedViewReportsStateLapMetadataAndNames) {
     }
 }
 
+// A live source is held for an exact-boundary capture only while it is attached and open and
+// its context is current and no newer than the boundary's revision.
+TEST(SourceCatalogTest, LiveSourcesAreHeldForExactBoundariesOnlyWhileCoherent) {
+    struct Case {
+        const char* name;
+        std::function<void(SourceState&, SourceCatalog&, const Uuid&)> setup;
+        std::uint64_t native_revision;
+        std::optional<ErrorCode> code;
+        const char* message;
+    };
+    const auto store = [](std::uint64_t revision) {
+        return [revision](SourceState&, SourceCatalog& c, const Uuid& id) {
+            ASSERT_TRUE(
+                c.store_context(id, c.state_of(id), PublishedContext{Json::object(), 0, revision}));
+        };
+    };
+    const std::vector<Case> cases = {
+        {"context current and older", store(4), 5, std::nullopt, ""},
+        {"context of the boundary's own revision", store(5), 5, std::nullopt, ""},
+        {"no context yet", [](SourceState&, SourceCatalog&, const Uuid&) {}, 5, ErrorCode::busy,
+         "The live context is being published."},
+        {"context of an older generation",
+         [&](SourceState& s, SourceCatalog& c, const Uuid& id) {
+             store(4)(s, c, id);
+             s.generation.store(1);
+         },
+         5, ErrorCode::busy, "The live context is being published."},
+        {"context after the boundary", store(6), 5, ErrorCode::conflict,
+         "The live analysis context changed after this boundary."},
+        {"closed",
+         [&](SourceState& s, SourceCatalog& c, const Uuid& id) {
+             store(4)(s, c, id);
+             s.close();
+         },
+         5, ErrorCode::not_found, "The live source is no longer attached."},
+    };
+    for (const auto& c : cases) {
+        CatalogFixture fixture;
+        const Uuid id = id_of(3);
+        LiveSealedInput live = create_live(id, std::make_shared<TransferBudget>());
+        auto state = fixture.catalog.publish({id, Json::object(), nullptr}, live.reader);
+        ASSERT_TRUE(state.has_value()) << c.name << ": " << state.error().message;
+        (*state)->mark_published();
+        c.setup(**state, fixture.catalog, id);
+        auto held = fixture.catalog.hold_live_source(id, c.native_revision);
+        if (!c.code) {
+            EXPECT_TRUE(held.has_value()) << c.name << ": " << held.error().message;
+            continue;
+        }
+        ASSERT_FALSE(held.has_value()) << c.name;
+        EXPECT_EQ(held.error().code, *c.code) << c.name;
+        EXPECT_EQ(held.error().message, c.message) << c.name;
+    }
+
+    // Neither an unknown id, one not yet attached, nor a recording is held.
+    CatalogFixture fixture;
+    EXPECT_EQ(fixture.catalog.hold_live_source(id_of(9), 1).error().message,
+              "The live source is no longer attached.");
+    LiveSealedInput live = create_live(id_of(4), std::make_shared<TransferBudget>());
+    ASSERT_TRUE(fixture.catalog.publish({id_of(4), Json::object(), nullptr}, live.reader));
+    EXPECT_EQ(fixture.catalog.hold_live_source(id_of(4), 1).error().code, ErrorCode::not_found);
+    fixture.publish_ready(id_of(1));
+    const auto recorded = fixture.catalog.hold_live_source(id_of(1), 7);
+    ASSERT_FALSE(recorded.has_value());
+    EXPECT_EQ(recorded.error().code, ErrorCode::invalid_arguments);
+    EXPECT_EQ(recorded.error().message, "Exact native boundaries apply to live sources.");
+}
+
 }  // namespace
 }  // namespace kelvanor::application

@@ -62,12 +62,7 @@ std::optional<std::uint64_t> first_sample_id(const telemetry::FileHandle& file,
 // The identity of one lap of the outing's file.
 std::optional<Uuid> lap_of_outing_identity(const kui::App& app, const LoadedOuting& outing,
                                            const telemetry::Lap& lap) {
-    const TrackIdentity track = track_identity(app, outing.source);
-    if (!track.usable)
-        return std::nullopt;
-    return analysis::lap_identity_key(outing.source, track.id,
-                                      first_sample_id(outing.telemetry, lap),
-                                      telemetry::lap_start_time(lap));
+    return lap_identity_in_source(app, outing.source, outing.telemetry, lap);
 }
 
 // The outing whose file holds the lap, among the given ones.
@@ -89,6 +84,16 @@ std::vector<kui::Entity<LoadedOuting>> loaded_outings(const kui::App& app) {
 }
 
 }  // namespace
+
+std::optional<Uuid> lap_identity_in_source(const kui::App& app, const Uuid& source,
+                                           const telemetry::FileHandle& file,
+                                           const telemetry::Lap& lap) {
+    const TrackIdentity track = track_identity(app, source);
+    if (!track.usable)
+        return std::nullopt;
+    return analysis::lap_identity_key(source, track.id, first_sample_id(file, lap),
+                                      telemetry::lap_start_time(lap));
+}
 
 std::optional<Uuid> recorded_identity(const kui::App& app, const LoadedOuting& outing,
                                       const kui::Entity<RevisionedLap>& lap) {

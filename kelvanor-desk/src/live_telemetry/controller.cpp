@@ -195,7 +195,7 @@ std::expected<bool, std::string> LiveController::apply_announcement(
     if (announcement.source) {
         announcement.source->mark_attached();
         source_ = std::move(announcement.source);
-        announcement.header_receipt.connected(committed_frames_);
+        record_applied(announcement.header_receipt, true);
         notify_source();
     }
     pending_guards_.clear();
@@ -282,7 +282,7 @@ std::expected<bool, std::string> LiveController::apply_item(PublicationItem item
     }
     merge_pending(std::move(outcome));
     ++committed_frames_;
-    receipt.applied(committed_frames_);
+    record_applied(receipt, false);
     last_arrival_ = item.arrival;
     last_decode_ = item.dequeued;
     if (ends) {
@@ -326,6 +326,16 @@ void LiveController::change_track(telemetry::TrackHandle track) {
     merge_pending(outing_->set_finish_track(std::move(track)));
     watermark_ = 0;
     notify_source();
+}
+
+void LiveController::record_applied(ArchiveReceipt& receipt, bool connected) {
+    if (const auto ordinal = receipt.ordinal())
+        archived_boundary_ =
+            ArchivedBoundary{.through = *ordinal, .native_revision = committed_frames_};
+    if (connected)
+        receipt.connected(committed_frames_);
+    else
+        receipt.applied(committed_frames_);
 }
 
 void LiveController::notify_source() {

@@ -1,7 +1,11 @@
 #include "kelvanor-desk/live_telemetry/follow.hpp"
 
+#include "kelvanor-desk-model/state/lap_identities.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
+#include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk/live_telemetry/application.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
+#include "kelvanor-desk/live_telemetry/live_archive.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "kelvanor-desk/live_telemetry/live_preparation_checks.hpp"
 
@@ -40,12 +44,79 @@ bool same_selection(const SelectedLaps& a, const SelectedLaps& b) {
     return true;
 }
 
+using FrozenContext = std::expected<std::vector<desk::PreparedLiveSource>, ApplicationError>;
+
+// One planned live outing as the frozen context is asked for it: at the archived record its
+// laps were shown at, its laps named as the analysis worker names them.
+std::expected<LiveSourceSelection, ApplicationError> live_selection(
+    const FollowLiveSourceInput& input, const kui::App& app) {
+    const auto outing = input.outing.upgrade();
+    if (!outing)
+        return std::unexpected(conflict("A prepared live outing closed."));
+    const LoadedOuting& state = outing->read(app);
+    const LiveOutingLink* link = state.live.get();
+    const auto boundary = link ? link->controller.archived_boundary() : std::nullopt;
+    if (link == nullptr || !link->source || !boundary || !state.telemetry)
+        return std::unexpected(busy("Live lap publication is pending."));
+    LiveSourceSelection selection{
+        .confirmed_prefix = state.telemetry->storage().read()->input_boundary,
+        .source = *link->source,
+        .input_boundary = boundary->through,
+        .native_revision = boundary->native_revision,
+        .laps = {},
+        .track = link->controller.track()};
+    for (const FollowLiveLapInput& lap : input.laps) {
+        const auto record = lap.lap.upgrade();
+        const auto* data = record ? &record->read(app).lap : nullptr;
+        selection.laps.push_back(
+            data && *data && **data
+                ? lap_identity_in_source(app, *link->source, state.telemetry, ***data)
+                : std::nullopt);
+    }
+    return selection;
+}
+
+// The frozen context holds each asked source, in order, with the laps asked of it.
+std::optional<ApplicationError> check_frozen(const std::vector<LiveSourceSelection>& asked,
+                                             const std::vector<desk::PreparedLiveSource>& frozen) {
+    if (frozen.size() != asked.size())
+        return conflict("The frozen live source count changed.");
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const LiveSourceSelection& a = asked[i];
+        const desk::PreparedLiveSource& f = frozen[i];
+        bool same = f.confirmed_prefix == a.confirmed_prefix && f.source == a.source &&
+                    f.input_boundary == a.input_boundary &&
+                    f.native_revision == a.native_revision && f.laps.size() == a.laps.size();
+        for (std::size_t lap = 0; same && lap < a.laps.size(); ++lap)
+            same = a.laps[lap] == f.laps[lap].first;
+        if (!same)
+            return conflict("The frozen live context changed.");
+    }
+    return std::nullopt;
+}
+
 const SelectedLaps* selection_of(const kui::App& app) {
     const auto* global = app.try_global<SelectedLapsEntity>();
     return global ? &global->entity.read(app) : nullptr;
 }
 
 }  // namespace
+
+// What the job hands back on the UI thread, and what its result is checked against.
+struct LiveFollowPreparation::LiveContextJob {
+    std::vector<LiveSourceSelection> asked;
+    application::JobToken token;
+    std::optional<FrozenContext> result{};
+};
+
+LiveFollowPreparation::~LiveFollowPreparation() {
+    if (live_job_)
+        live_job_->token.cancel();
+}
+
+bool LiveFollowPreparation::waiting() const {
+    return live_job_ && !live_job_->result;
+}
 
 FollowPlanStep plan_follow_membership(const SelectedLaps& selection,
                                       const std::optional<FollowTarget>& previous,
@@ -168,9 +239,64 @@ UiPreparation::Advance LiveFollowPreparation::advance(kui::Window&, kui::App& ap
         inputs_ = std::move(*gathered);
         return {.final = std::nullopt, .ready = false};
     }
+    if (auto refused = freeze_live_laps(app))
+        return {.final = UiCommitStep::failed(std::move(*refused)), .ready = false};
+    if (selection_change_ && !frozen_)
+        return {.final = std::nullopt, .ready = false};
     if (auto refused = gather_videos(app))
         return {.final = UiCommitStep::failed(std::move(*refused)), .ready = false};
     return {.final = std::nullopt, .ready = video_gathered_};
+}
+
+// The planned live laps frozen by a background job: started once, then looked at each step
+// until its result came back on the UI thread.
+std::optional<ApplicationError> LiveFollowPreparation::freeze_live_laps(kui::App& app) {
+    if (!selection_change_ || frozen_)
+        return std::nullopt;
+    if (!live_job_)
+        return start_live_context_job(app);
+    if (!live_job_->result)
+        return std::nullopt;
+    FrozenContext result = std::move(*live_job_->result);
+    const std::shared_ptr<LiveContextJob> job = std::exchange(live_job_, nullptr);
+    if (!result)
+        return std::move(result.error());
+    if (auto changed = check_frozen(job->asked, *result))
+        return changed;
+    frozen_ = std::move(*result);
+    return std::nullopt;
+}
+
+std::optional<ApplicationError> LiveFollowPreparation::start_live_context_job(kui::App& app) {
+    std::vector<LiveSourceSelection> asked;
+    for (const FollowLiveSourceInput& input : inputs_->live) {
+        auto selection = live_selection(input, app);
+        if (!selection)
+            return std::move(selection.error());
+        asked.push_back(std::move(*selection));
+    }
+    if (!analysis_link(app))
+        return busy("The analysis service is starting.");
+    auto job = std::make_shared<LiveContextJob>(LiveContextJob{.asked = asked, .token = {}});
+    // A resume is the assistant's command: its waits end once assistant access is switched off.
+    const auto* bridge = app.try_global<ApplicationBridge>();
+    std::shared_ptr<const application::Responsiveness> gate =
+        bridge ? bridge->responsiveness : nullptr;
+    run_with_analysis_service(
+        app,
+        [&app, job, gate, asked = std::move(asked)](
+            application::AnalysisService service) mutable -> application::Task<void> {
+            LiveContextServices services{.service = std::move(service),
+                                         .sources = live_archive_sources(),
+                                         .gate = gate.get(),
+                                         .job = job->token,
+                                         .client = application::Uuid::nil()};
+            auto result = std::make_shared<FrozenContext>(
+                co_await prepare_live_context(std::move(asked), std::move(services)));
+            app.foreground().post([job, result] { job->result = std::move(*result); });
+        });
+    live_job_ = std::move(job);
+    return std::nullopt;
 }
 
 // One step of the video panel's part: prepared first, then one clip per step.

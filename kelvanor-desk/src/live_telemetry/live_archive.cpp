@@ -42,6 +42,10 @@ void uninstall_live_archive_registry() {
     r.installed = false;
 }
 
+std::shared_ptr<application::TelemetrySources> live_archive_sources() {
+    return registered_sources();
+}
+
 ArchiveReceipt LiveArchive::offer(std::vector<std::uint8_t> bytes) {
     std::lock_guard lock(mutex_);
     auto ticket = producer_.offer(std::move(bytes));

@@ -2,9 +2,11 @@
 // outing fed by a real recording.
 #include <gtest/gtest.h>
 
+#include "files_panel/service_thread.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk/live_telemetry/application.hpp"
 #include "kelvanor-desk/live_telemetry/follow.hpp"
 #include "kelvanor-desk/video/video_membership.hpp"
@@ -22,9 +24,30 @@ struct Blank {
     kui::AnyElement render(kui::Window&, kui::Context<Blank>&) { return kui::into_any(kui::div()); }
 };
 
+// The program's telemetry sources and analysis worker on the service's loop, the sources as the
+// live archives' registry: a resume freezes the live laps it selects through the worker.
+struct WorkerSources {
+    desk::testing::ServiceThread service;
+    std::shared_ptr<application::TelemetrySources> sources;
+    WorkerSources() {
+        service.tracker->set_assistant_access(true);
+        sources = application::TelemetrySources::create(service.io.get_executor(), service.tracker);
+        install_live_archive_registry(sources);
+    }
+    ~WorkerSources() { uninstall_live_archive_registry(); }
+};
+
 struct ControlRoad : LiveRoad {
+    std::optional<WorkerSources> worker;
     kui::WindowHandle window;
-    ControlRoad() {
+    // Without `archived` no stream is archived as a telemetry source; without `analysis` the
+    // program runs no analysis service.
+    explicit ControlRoad(bool archived = true, bool analysis = true) {
+        if (archived)
+            worker.emplace();
+        if (archived && analysis)
+            app.set_global(
+                AnalysisLink{worker->service.io.get_executor(), worker->service.analysis});
         install_ui_feature_tables(app);
         install_playback_controls(app);
         add_live_commit_adapter(app);
@@ -53,7 +76,12 @@ struct ControlRoad : LiveRoad {
         auto preparation = adapter->staged(request);
         EXPECT_TRUE(preparation.has_value());
         kui::Window& w = test_app.window(window);
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < 4000; ++i) {
+            if ((*preparation)->waiting()) {  // the worker's part runs on the service's loop
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                test_app.run_until_parked();
+                continue;
+            }
             auto advanced = (*preparation)->advance(w, app);
             if (advanced.final)
                 return *advanced.final;
@@ -105,6 +133,32 @@ TEST(LiveControls, ResumingFollowingStagesTheNewestLapIntoTheSelection) {
                                                  .was_following = true}))));
     ASSERT_EQ(stale.kind, UiCommitStep::Kind::failed);
     EXPECT_EQ(stale.error->code, ErrorCode::conflict);
+}
+
+// The laps a resume selects are frozen through the analysis worker at the boundary the outing
+// shows; without the stream's archive, or without the analysis service, the resume waits.
+TEST(LiveControls, ResumingFollowingNeedsTheArchivedStreamAndTheAnalysisService) {
+    struct Case {
+        const char* name;
+        bool archived;
+        bool analysis;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{"no archive", false, true, "Live lap publication is pending."},
+          Case{"no analysis service", true, false, "The analysis service is starting."}}) {
+        ControlRoad road(c.archived, c.analysis);
+        road.attach(false);
+        ASSERT_TRUE(road.stream({amg_stream().frames.begin(), amg_stream().frames.begin() + 4}));
+        const UiCommitStep resumed = road.run(road.request(
+            "set_following",
+            application::Payload::of(
+                std::make_shared<const application::FollowPlan>(road.follow_plan(true, false)))));
+        ASSERT_EQ(resumed.kind, UiCommitStep::Kind::failed) << c.name;
+        EXPECT_EQ(resumed.error->code, ErrorCode::busy) << c.name;
+        EXPECT_EQ(resumed.error->message, c.message) << c.name;
+        EXPECT_FALSE(live_link(road.app, *road.outing)->following) << c.name;
+    }
 }
 
 // The video panel takes part in the resume: the newest live lap joins its clips in the same

@@ -8,6 +8,7 @@
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
+#include "kelvanor-desk/live_telemetry/live_archive.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/live_telemetry/session_registry.hpp"
@@ -46,6 +47,8 @@ struct LiveRoad {
     std::shared_ptr<LiveLinkControl> link;
     std::optional<LivePipelineThread> pipeline;
     std::optional<kui::Entity<LoadedOuting>> outing;
+    // The stream's archive, when the program's telemetry sources are installed as the registry.
+    std::shared_ptr<LiveArchive> archive;
     // The stream the publisher sends.
     const WrittenStream* sent = &amg_stream();
 
@@ -86,9 +89,18 @@ struct LiveRoad {
         pipeline.reset();
         CancellationToken link_token = tasks.back()->token.child();
         link = LiveLinkControl::create(link_token, sent->header.channels.size());
-        pipeline.emplace(LivePipeline(sent->header, link, live_wake_signal(app), attempt));
-        ASSERT_FALSE(tasks.back()->events->try_push(LiveEvent{
-            .attempt = attempt, .body = LiveLinkAnnouncement{sent->header, link, link_token}}));
+        if (!archive)
+            archive = open_live_archive(sent->header);
+        std::optional<LiveArchiveState> archived = start_live_archive(archive, sent->header);
+        pipeline.emplace(LivePipeline(sent->header, link, live_wake_signal(app), attempt,
+                                      archived ? archive : nullptr));
+        LiveLinkAnnouncement announcement{sent->header, link, link_token};
+        if (archived) {
+            announcement.source = archive->source();
+            announcement.header_receipt = std::move(archived->header_receipt);
+        }
+        ASSERT_FALSE(tasks.back()->events->try_push(
+            LiveEvent{.attempt = attempt, .body = std::move(announcement)}));
     }
     // Runs turns until every admitted frame is parsed, applied and published (or dropped):
     // a frame counts against the reception budget until then.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -12,12 +11,9 @@
 
 namespace kelvanor::worker {
 
-// Every operation name the worker answers, matched byte for byte: the three
-// device and cloud family names first, then the router's 22.
-std::span<const std::string_view> analysis_operation_names();
-
 // Takes out the device and cloud families, which have handlers of their own,
-// and routes every other request; the reply carries the wall time it took.
+// and routes every other request (25 operation names in all, matched byte for
+// byte); the reply carries the wall time it took.
 AnalysisResult handle_analysis_request(const AnalysisRequest& request, const Uuid& worker_instance,
                                        WorkerSession& session);
 

@@ -92,18 +92,6 @@ InspectedFile::InspectedFile(InspectedFile&& other) noexcept
       size(other.size),
       descriptor(std::exchange(other.descriptor, -1)) {}
 
-InspectedFile& InspectedFile::operator=(InspectedFile&& other) noexcept {
-    if (this != &other) {
-        InspectedFile old(std::move(*this));
-        canonical_path = std::move(other.canonical_path);
-        revision = std::move(other.revision);
-        source = std::move(other.source);
-        size = other.size;
-        descriptor = std::exchange(other.descriptor, -1);
-    }
-    return *this;
-}
-
 InspectedFile::~InspectedFile() {
     if (descriptor >= 0) {
         ::close(descriptor);

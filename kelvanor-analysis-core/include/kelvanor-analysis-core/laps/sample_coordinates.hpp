@@ -1,7 +1,8 @@
 #pragma once
 
-// The coordinates a paged lap query walks: listed times, or the sample
-// indices of a range moved by a fraction.
+// The coordinates a paged lap query walks: the sample indices of a range
+// moved by a fraction. (A paged optimal-lap query reads its listed positions
+// straight from the lap's own list.)
 
 #include <cstdint>
 #include <optional>
@@ -11,7 +12,6 @@ namespace kelvanor::analysis {
 
 class SampleCoordinates {
   public:
-    static SampleCoordinates of_times(std::vector<double> times);
     // first + offset, first + 1 + offset, ... up to last + offset inclusive;
     // nothing when last < first.
     static SampleCoordinates of_range(std::uint64_t first, std::uint64_t last, double offset);
@@ -23,10 +23,8 @@ class SampleCoordinates {
     std::optional<double> nth(std::uint64_t skipped);
 
   private:
-    std::vector<double> times_;
-    bool listed_ = true;
-    std::uint64_t position_ = 0;  // next list entry, or next range index
-    std::uint64_t end_ = 0;       // one past the last list entry or range index
+    std::uint64_t position_ = 0;  // next range index
+    std::uint64_t end_ = 0;       // one past the last range index
     double offset_ = 0.0;
 };
 

@@ -121,6 +121,15 @@ struct SourcePublicationInput {
 
 using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
 
+// What the exact-boundary capture of a live source takes out of the catalog, so that the
+// catalog may change while the capture goes on.
+struct LiveSourceHold {
+    SealedInputReader sealed_input;
+    std::shared_ptr<const PublishedContext> context;
+    std::shared_ptr<const Json> metadata;
+    std::shared_ptr<SourceState> state;
+};
+
 class SourceCatalog {
   public:
     explicit SourceCatalog(SteadyClock clock = [] { return std::chrono::steady_clock::now(); })
@@ -138,6 +147,13 @@ class SourceCatalog {
     // published entry (evicting the oldest when 16 are held).
     std::expected<CapturedSnapshot, ApplicationError> capture(const Uuid& source_id,
                                                               const std::optional<Uuid>& snapshot);
+
+    // The holds of a live source whose published context is current and describes at most
+    // `native_revision`, taken without waiting for the lock: `busy` while the lock is held or
+    // the context is being published, `not_found` for a source gone, detached or closed,
+    // `invalid_arguments` for a recording, `conflict` for a context of a later revision.
+    std::expected<LiveSourceHold, ApplicationError> hold_live_source(const Uuid& source_id,
+                                                                     std::uint64_t native_revision);
 
     // The published view of every published source in id order, or `busy`
     // when the lock is held.

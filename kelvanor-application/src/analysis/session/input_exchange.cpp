@@ -6,7 +6,7 @@
 
 namespace kelvanor::application::input_exchange {
 
-Task<std::expected<InputAck, ApplicationError>> exchange(
+Task<std::expected<Json, ApplicationError>> exchange_reply(
     const JobHandles& job, WorkerProcess& worker, Json message,
     std::vector<std::span<const std::uint8_t>> binary_body) {
     // Built apart: g++ 12 mishandles a braced initializer inside a co_await.
@@ -19,7 +19,17 @@ Task<std::expected<InputAck, ApplicationError>> exchange(
     if (reply->error) {
         co_return std::unexpected(std::move(*reply->error));
     }
-    auto ack = read_value<Record<InputAck>>(reply->value.value_or(Json(nullptr)));
+    co_return std::move(reply->value).value_or(Json(nullptr));
+}
+
+Task<std::expected<InputAck, ApplicationError>> exchange(
+    const JobHandles& job, WorkerProcess& worker, Json message,
+    std::vector<std::span<const std::uint8_t>> binary_body) {
+    auto reply = co_await exchange_reply(job, worker, std::move(message), std::move(binary_body));
+    if (!reply) {
+        co_return std::unexpected(std::move(reply.error()));
+    }
+    auto ack = read_value<Record<InputAck>>(*reply);
     if (!ack) {
         co_return std::unexpected(ApplicationError::make(ErrorCode::worker_failed, ack.error()));
     }

@@ -17,8 +17,14 @@ inline constexpr std::size_t fragment_bytes = 65'536;
 inline constexpr std::size_t slice_limit_bytes = 1'048'576;
 
 // One `__input` exchange, the message sent as JSON or, when `binary_body` is
-// set, those bytes in its place; an error reply is a failure, a value that
-// does not read as an acknowledgement is worker_failed with the reader's text.
+// set, those bytes in its place; an error reply is a failure, otherwise the
+// reply's value (null when it has none), not read yet.
+Task<std::expected<Json, ApplicationError>> exchange_reply(
+    const JobHandles& job, WorkerProcess& worker, Json message,
+    std::vector<std::span<const std::uint8_t>> binary_body = {});
+
+// The exchange above with its value read as an acknowledgement; one that does
+// not read is worker_failed with the reader's text.
 Task<std::expected<InputAck, ApplicationError>> exchange(
     const JobHandles& job, WorkerProcess& worker, Json message,
     std::vector<std::span<const std::uint8_t>> binary_body = {});

@@ -5,13 +5,14 @@
 #include <algorithm>
 
 #include "input_exchange.hpp"
+#include "kelvanor-application/records/analysis/input_acknowledgement.hpp"
 #include "kelvanor-application/records/worker/telemetry_query.hpp"
 #include "telemetry-lib/recorded/raw_page_transfer.hpp"
 
 namespace kelvanor::application {
 namespace {
 
-using input_exchange::exchange;
+using input_exchange::exchange_reply;
 using input_exchange::fragment_bytes;
 
 constexpr std::uint64_t raw_page_limit = 4'098;
@@ -62,14 +63,13 @@ Task<std::expected<void, ApplicationError>> send_page(const JobHandles& job, Wor
     for (std::size_t offset = 0; offset < bytes.size(); offset += fragment_bytes) {
         const std::size_t length = std::min(fragment_bytes, bytes.size() - offset);
         const std::uint64_t expected = offset + length == bytes.size() ? page : page - 1;
-        auto ack =
-            co_await exchange(job, worker, raw_fragment(source, page, bytes, offset, length));
-        if (!ack) {
-            co_return std::unexpected(std::move(ack.error()));
+        auto reply =
+            co_await exchange_reply(job, worker, raw_fragment(source, page, bytes, offset, length));
+        if (!reply) {
+            co_return std::unexpected(std::move(reply.error()));
         }
-        if (ack->source != source.id || ack->through != expected) {
-            co_return std::unexpected(ApplicationError::make(
-                ErrorCode::worker_failed, "Raw transfer acknowledged a different page boundary."));
+        if (auto ack = records::analysis::check_input_ack(*reply, source.id, expected); !ack) {
+            co_return std::unexpected(std::move(ack.error()));
         }
     }
     co_return std::expected<void, ApplicationError>{};

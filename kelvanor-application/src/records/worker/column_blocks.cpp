@@ -1,12 +1,9 @@
 #include "kelvanor-application/records/worker/column_blocks.hpp"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "kelvanor-application/ipc/spliced_write.hpp"
 #include "telemetry-lib/recorded/recorded_limits.hpp"
 #include "telemetry-lib/util/little_endian.hpp"
 
@@ -174,40 +171,6 @@ std::uint64_t column_rows_chunks(const telemetry::RecordedHeader& header) {
     const std::uint64_t per_chunk =
         telemetry::recorded_rows_per_chunk(header.stream.channels.size());
     return (header.rows + per_chunk - 1) / per_chunk;
-}
-
-std::array<std::uint8_t, 4 + column_block_head_bytes> column_block_frame_start(
-    const ColumnBlock& block) {
-    std::array<std::uint8_t, 4 + column_block_head_bytes> start{};
-    const auto length =
-        le::u32_bytes(static_cast<std::uint32_t>(column_block_head_bytes + block.bytes.size()));
-    std::memcpy(start.data(), length.data(), 4);
-    const auto head = write_column_block_head(block.head);
-    std::memcpy(start.data() + 4, head.data(), head.size());
-    return start;
-}
-
-namespace {
-
-// Splicing never blocks, so a full pipe is waited for here.
-bool send_all(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t sent = 0;
-    while (true) {
-        const int error = ipc::send_spliced(fd, bytes, sent);
-        if (error != EAGAIN) {
-            return error == 0;
-        }
-        pollfd writable{.fd = fd, .events = POLLOUT, .revents = 0};
-        if (::poll(&writable, 1, -1) < 0 && errno != EINTR) {
-            return false;
-        }
-    }
-}
-
-}  // namespace
-
-bool write_column_block_frame(int fd, const ColumnBlock& block) {
-    return send_all(fd, column_block_frame_start(block)) && send_all(fd, block.bytes);
 }
 
 }  // namespace kelvanor::application::records::worker

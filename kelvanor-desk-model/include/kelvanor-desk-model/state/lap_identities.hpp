@@ -17,6 +17,13 @@ namespace kelvanor::desk {
 
 PublicIdentity lap_identity(const kui::App& app, const LapHandle& lap);
 
+// The identity of a lap of `file` as the source `source` publishes it (a live outing's laps
+// are published under its archive's source, the analysis worker's name for it).
+std::optional<application::Uuid> lap_identity_in_source(const kui::App& app,
+                                                        const application::Uuid& source,
+                                                        const telemetry::FileHandle& file,
+                                                        const telemetry::Lap& lap);
+
 // The identity of one recorded lap of the outing; none while its data is not ready.
 std::optional<application::Uuid> recorded_identity(const kui::App& app, const LoadedOuting& outing,
                                                    const kui::Entity<RevisionedLap>& lap);

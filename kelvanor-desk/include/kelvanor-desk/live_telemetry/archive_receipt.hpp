@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "kelvanor-application/sealed_input/sealed_input.hpp"
 
@@ -40,6 +41,10 @@ class ArchiveReceipt {
             std::move(*ticket).fail();
     }
     explicit operator bool() const { return ticket_ != nullptr; }
+    // The record's place in the archive; none for a record no archive took.
+    std::optional<std::uint64_t> ordinal() const {
+        return ticket_ ? std::optional(ticket_->ordinal()) : std::nullopt;
+    }
 
   private:
     std::unique_ptr<application::DeliveryTicket> ticket_;

@@ -97,6 +97,14 @@ struct DetachedLink {
     void close();
 };
 
+// The newest archived record whose frames the outing shows, with the frames committed then: the
+// exact boundary a selection of the outing's laps is made against.
+struct ArchivedBoundary {
+    std::uint64_t through = 0;  // the record's place in the archive
+    std::uint64_t native_revision = 0;
+    friend bool operator==(const ArchivedBoundary&, const ArchivedBoundary&) = default;
+};
+
 class LiveController {
   public:
     LiveController(std::shared_ptr<LiveEvents> events, CancellationToken attach_token);
@@ -139,6 +147,8 @@ class LiveController {
     const std::shared_ptr<LiveLinkControl>& link_control() const { return link_control_; }
     // The live source the stream is archived as; none while it is not.
     const std::shared_ptr<LiveSourceRecord>& source() const { return source_; }
+    // None until the archive took a record the outing applied.
+    const std::optional<ArchivedBoundary>& archived_boundary() const { return archived_boundary_; }
 
   private:
     std::expected<bool, std::string> apply_status(std::uint64_t attempt,
@@ -151,6 +161,8 @@ class LiveController {
     void fail(std::string message);
     // Tells the live source the state the analysis reads the stream with.
     void notify_source();
+    // Tells the receipt its record was applied, and notes the record as the outing's boundary.
+    void record_applied(ArchiveReceipt& receipt, bool connected);
 
     std::optional<telemetry::LiveOuting> outing_{};
     std::optional<telemetry::LiveFrameOutcome> pending_publication_{};
@@ -171,6 +183,7 @@ class LiveController {
     std::uint64_t committed_frames_ = 0;
     std::uint64_t track_generation_ = 0;
     std::shared_ptr<LiveSourceRecord> source_{};
+    std::optional<ArchivedBoundary> archived_boundary_{};
     telemetry::TrackHandle track_{};
 };
 

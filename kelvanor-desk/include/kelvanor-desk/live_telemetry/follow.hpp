@@ -4,7 +4,9 @@
 // selected laps and the reference stay. The selection is planned privately from a snapshot,
 // every step checks that nothing it relied on moved (the selection, the connection's newest
 // lap and follow target, the laps the planned selection reads), the video panel gathers the clips
-// of the planned selection one per step, and the commit swaps in those clips, replaces the
+// of the planned selection one per step after a background job froze the planned live laps
+// through the analysis worker (at the exact boundary each live outing showed), and the commit
+// swaps in those clips, replaces the
 // selection, records the new follow target and sets following in one UI-thread update. Reception
 // goes on meanwhile; a lap rollover between the steps fails the resume, and the assistant retries
 // against the current lap.
@@ -15,6 +17,7 @@
 #include "kelvanor-application/features/live_controls.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk/files_panel/live_context_preparation.hpp"
 #include "kelvanor-desk/live_telemetry/follow_inputs.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/live_telemetry/live_preparation_checks.hpp"
@@ -43,7 +46,10 @@ std::vector<SelectedLapEntry> apply_follow_plan(const SelectedLaps& selection,
 class LiveFollowPreparation : public UiPreparation {
   public:
     explicit LiveFollowPreparation(application::FollowPlan plan) : plan_(std::move(plan)) {}
+    // A resume given up stops its background job.
+    ~LiveFollowPreparation() override;
 
+    bool waiting() const override;
     Advance advance(kui::Window& window, kui::App& app) override;
     UiCommitStep commit(const application::UiCommitRequest& request, kui::Window& window,
                         kui::App& app) override;
@@ -57,6 +63,8 @@ class LiveFollowPreparation : public UiPreparation {
     std::optional<application::ApplicationError> plan(kui::App& app,
                                                       const kui::Entity<LoadedOuting>& outing);
     std::optional<application::ApplicationError> gather_videos(kui::App& app);
+    std::optional<application::ApplicationError> freeze_live_laps(kui::App& app);
+    std::optional<application::ApplicationError> start_live_context_job(kui::App& app);
 
     application::FollowPlan plan_;
     bool planned_ = false;
@@ -71,6 +79,11 @@ class LiveFollowPreparation : public UiPreparation {
     bool selection_change_ = false;
     // The laps of the planned selection as gathered after planning; none until then.
     std::optional<FollowInputs> inputs_{};
+    // The background job freezing the planned live laps, while it runs or until its result is
+    // taken; then the frozen context, checked against what was asked.
+    struct LiveContextJob;
+    std::shared_ptr<LiveContextJob> live_job_{};
+    std::optional<std::vector<desk::PreparedLiveSource>> frozen_{};
     // The video panel's part of the planned selection; none without a panel.
     std::optional<PreparedVideoChange> video_stage_{};
     bool video_gathered_ = false;

@@ -48,6 +48,8 @@ struct LiveArchiveState {
 // default) every link runs without an archive. Only a weak hold is kept.
 void install_live_archive_registry(const std::shared_ptr<application::TelemetrySources>& sources);
 void uninstall_live_archive_registry();
+// The telemetry sources installed as the registry; none when none is (or they are gone).
+std::shared_ptr<application::TelemetrySources> live_archive_sources();
 
 // The archive of a new attachment, registered as a live source described by the header's JSON
 // form with its "channel_catalog"; none without a registry or when it refuses the source.

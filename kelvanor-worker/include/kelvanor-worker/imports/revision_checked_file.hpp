@@ -30,7 +30,8 @@ struct InspectedFile {
 
     InspectedFile() = default;
     InspectedFile(InspectedFile&& other) noexcept;
-    InspectedFile& operator=(InspectedFile&& other) noexcept;
+    // Never assigned: each inspection holds its one descriptor until it ends.
+    InspectedFile& operator=(InspectedFile&& other) = delete;
     ~InspectedFile();
 };
 

@@ -68,11 +68,4 @@ std::vector<ColumnBlock> column_blocks_of(const ::kelvanor::telemetry::Telemetry
 // End chunks follow.
 std::uint64_t column_rows_chunks(const ::kelvanor::telemetry::RecordedHeader& header);
 
-// The 4 length bytes and the head of a block's frame; its elements follow.
-std::array<std::uint8_t, 4 + column_block_head_bytes> column_block_frame_start(
-    const ColumnBlock& block);
-
-// One block's frame on a blocking descriptor; false when a write failed.
-bool write_column_block_frame(int fd, const ColumnBlock& block);
-
 }  // namespace kelvanor::application::records::worker
