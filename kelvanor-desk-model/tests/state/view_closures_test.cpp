@@ -4,45 +4,11 @@
 #include <string>
 
 #include "kelvanor-desk-model/state/axis_sections.hpp"
-#include "kelvanor-desk-model/state/lap_groups.hpp"
 #include "kelvanor-desk-model/state/scatter_axis_rows.hpp"
 #include "kelvanor-desk-model/state/trace_reload_forward.hpp"
 
 namespace kelvanor::desk {
 namespace {
-
-HistogramEntry entry_of(std::uint64_t lap, std::optional<std::vector<double>> values) {
-    return {.inputs = {.lap = lap, .minimum = 0, .maximum = 100, .buckets = 3},
-            .compute = [values] { return values; }};
-}
-
-TEST(LapGroups, GroupsTakeTheirLapsColourAndAverageTheirEntries) {
-    SelectedLaps laps;
-    LapHandle lap;
-    laps.entries = {{lap, 2, 0.0, 0.0}};
-    EXPECT_FALSE(lap_group_color({.lap = lap, .entries = {}}, laps, traces::ColorBy::Lap))
-        << "a group without entries is not drawn";
-
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    HistogramLapGroup group{
-        .lap = lap,
-        .entries = {entry_of(1, std::vector<double>{2, 4}), entry_of(2, std::nullopt),
-                    entry_of(3, std::vector<double>{4, nan, 6})}};
-    const auto coloured = lap_group_color(group, laps, traces::ColorBy::Lap);
-    ASSERT_TRUE(coloured);
-    EXPECT_EQ(coloured->colour, lap_color(2));
-    EXPECT_EQ(coloured->entries.size(), 3U);
-
-    LapHistogramCache cache;
-    const auto mean = mean_of_lap_arrays(cache, *coloured);
-    ASSERT_TRUE(mean);
-    EXPECT_EQ(mean->colour, lap_color(2));
-    EXPECT_EQ(mean->buckets, (std::vector<double>{3, 2, 3}))
-        << "the entry without a series is left out";
-
-    const ColouredLapGroup empty{.colour = lap_color(0), .entries = {entry_of(4, std::nullopt)}};
-    EXPECT_FALSE(mean_of_lap_arrays(cache, empty));
-}
 
 struct PlotTrace {
     bool shown = true;

@@ -6,6 +6,7 @@
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/axis_sections.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 namespace kelvanor::desk {
 namespace {
@@ -449,23 +451,37 @@ PlotValuesSnapshot TelemetryPlot::values_at(double x, const kui::App& app) const
                                  .colour = lap_colour(app, lap, color_by_)});
     }
     const telemetry::LapAxis x_axis = environment_->x_axis();
-    for (const PlotAxisTraces& axis : axes_) {
-        PlotAxisValues values{.title = axis.axis.settings().name, .channels = {}};
-        for (const ChannelTrace& trace : axis.traces) {
-            PlotChannelSlot slot{.channel = trace.channel() ? trace.channel()->label() : "",
-                                 .laps = {}};
-            const std::string unit = trace.display_unit_label();
-            for (std::size_t i = 0; i < shown.size(); ++i) {
-                PlotValueEntry entry{.value = {}, .unit = unit, .colour = snapshot.laps[i].colour};
-                const auto value = trace.lap_value_at(shown[i], x, x_axis);
-                if (value && trace.channel())
-                    entry.value = traces::format_value_with_unit(
-                        *value, traces::display_precision(*trace.channel(), *value), "");
-                slot.laps.push_back(std::move(entry));
+    const std::function<bool(const ChannelTrace&)> drawn = [](const ChannelTrace& trace) {
+        return trace.line_style() != traces::LineStyle::Invisible;
+    };
+    // A trace's slot holds one entry per shown lap; a trace with no lap's value at x has none.
+    const auto slot_at = [&](const ChannelTrace& trace,
+                             ValuesPosition at) -> std::optional<std::vector<PlotChannelSlot>> {
+        PlotChannelSlot slot{.channel = trace.channel() ? trace.channel()->label() : "",
+                             .laps = {}};
+        const std::string unit = trace.display_unit_label();
+        bool any_value = false;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            PlotValueEntry entry{.value = {}, .unit = unit, .colour = snapshot.laps[i].colour};
+            const auto value = trace.lap_value_at(shown[i], at.x, x_axis);
+            if (value && trace.channel()) {
+                entry.value = traces::format_value_with_unit(
+                    *value, traces::display_precision(*trace.channel(), *value), "");
+                any_value = true;
             }
-            values.channels.push_back(std::move(slot));
+            slot.laps.push_back(std::move(entry));
         }
-        snapshot.axes.push_back(std::move(values));
+        if (!any_value)
+            return std::nullopt;
+        return std::vector<PlotChannelSlot>{std::move(slot)};
+    };
+    for (const PlotAxisTraces& axis : axes_) {
+        auto section = axis_values_section<ChannelTrace, PlotChannelSlot>(
+            axis.axis.settings().name, axis.traces, drawn,
+            ValuesPosition{.x = x, .hovering = false}, slot_at);
+        if (section)
+            snapshot.axes.push_back(
+                {.title = std::move(section->name), .channels = std::move(section->entries)});
     }
     return snapshot;
 }

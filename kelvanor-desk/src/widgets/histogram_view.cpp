@@ -10,6 +10,7 @@
 
 #include <tuple>
 #include <utility>
+#include "kelvanor-desk-model/state/lap_array_mean.hpp"
 #include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/components/blank_view_notice.hpp"
@@ -66,21 +67,6 @@ std::optional<std::pair<double, double>> unite(std::optional<std::pair<double, d
     if (!b)
         return a;
     return std::pair{std::min(a->first, b->first), std::max(a->second, b->second)};
-}
-
-// Each entry's finite values summed per index and divided by the number of arrays.
-BucketArray mean_of(const std::vector<BucketArray>& arrays) {
-    std::size_t longest = 0;
-    for (const auto& a : arrays)
-        longest = std::max(longest, a->size());
-    std::vector<double> mean(longest, 0.0);
-    for (const auto& a : arrays)
-        for (std::size_t i = 0; i < a->size(); ++i)
-            if (std::isfinite((*a)[i]))
-                mean[i] += (*a)[i];
-    for (double& v : mean)
-        v /= static_cast<double>(arrays.size());
-    return std::make_shared<const std::vector<double>>(std::move(mean));
 }
 
 }  // namespace
@@ -232,7 +218,9 @@ std::shared_ptr<const std::vector<GroupMeanHistogram>> HistogramView::group_mean
         }
         // A group none of whose laps has values draws no mean.
         if (!arrays.empty())
-            means->push_back({mean_of(arrays), group.front().colour});
+            means->push_back(
+                {std::make_shared<const std::vector<double>>(*mean_of_lap_arrays(arrays)),
+                 group.front().colour});
     }
     return means;
 }

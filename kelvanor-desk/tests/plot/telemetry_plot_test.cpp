@@ -232,6 +232,45 @@ TEST_F(PlotOnRealLaps, HoverValuesAreEachLapsChannelValueAtThePointersTrackDista
     EXPECT_FALSE(cursor().hover) << "leaving gives up the plot's own hover";
 }
 
+// The values pane lists only drawn traces, and an axis's rows end at its first trace without a
+// value: rows below a gap would sit under the wrong channel.
+TEST_F(PlotOnRealLaps, TheValuesPaneSkipsHiddenTracesAndEndsAnAxisAtATraceWithoutValues) {
+    PersistedTelemetryPlot saved;
+    saved.height = 260.0F;
+    auto hidden_first = saved_axis("Hidden first", MandatoryChannel::Throttle);
+    hidden_first.channels[0].line_style = saved_plot::LineStyle::Invisible;
+    hidden_first.channels.push_back(saved_axis("", BaseChannel::Speed).channels[0]);
+    auto gap_first = saved_axis("Gap first", BaseChannel::Speed);
+    gap_first.channels[0].channel = std::nullopt;
+    gap_first.channels.push_back(saved_axis("", MandatoryChannel::Throttle).channels[0]);
+    saved.axes = {hidden_first, gap_first, saved_axis("Speed", BaseChannel::Speed)};
+    auto other =
+        TelemetryPlot::create(app, saved, std::make_shared<traces::AppTraceEnvironment>(app));
+    const auto other_handle = test_app.open_window<PlotHost>(
+        {800, 300}, [&](kui::Window&, kui::Context<PlotHost>&) { return PlotHost{other}; });
+    const auto drawn = [&] {
+        const auto& axes = other.read(app).axes();
+        for (const auto* trace : {&axes[0].traces[1], &axes[1].traces[1], &axes[2].traces[0]})
+            if (trace->loading() || trace->drawn_laps().size() != 2)
+                return false;
+        return true;
+    };
+    for (int i = 0; i < 500 && !drawn(); ++i) {
+        test_app.run_until_parked();
+        test_app.draw(other_handle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(drawn());
+
+    const PlotValuesSnapshot values = other.read(app).values_at(100.0, app);
+    ASSERT_EQ(values.axes.size(), 2u) << "the axis whose first trace has no value shows nothing";
+    EXPECT_EQ(values.axes[0].title, "Hidden first");
+    ASSERT_EQ(values.axes[0].channels.size(), 1u) << "the hidden throttle trace is left out";
+    EXPECT_EQ(values.axes[0].channels[0].laps.size(), 2u);
+    EXPECT_EQ(values.axes[0].channels[0].laps[0].unit, "km/h");
+    EXPECT_EQ(values.axes[1].title, "Speed");
+}
+
 // A plot hears each change of the cursor and the lap selection once: one more plot on the same
 // state adds one handler run per change.
 TEST_F(PlotOnRealLaps, EachChangeOfTheStateItDrawsRunsThePlotsHandlerOnce) {

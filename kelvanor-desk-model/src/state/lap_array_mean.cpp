@@ -1,23 +1,9 @@
-#include "kelvanor-desk-model/state/lap_histogram_cache.hpp"
+#include "kelvanor-desk-model/state/lap_array_mean.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 namespace kelvanor::desk {
-
-BucketValues LapHistogramCache::cached_lap_histogram(
-    const HistogramInputs& inputs,
-    const std::function<std::optional<std::vector<double>>()>& compute) {
-    if (const auto found = results_.find(inputs.lap);
-        found != results_.end() && found->second.first == inputs)
-        return found->second.second;
-    auto computed = compute();
-    if (!computed)
-        return nullptr;
-    auto values = std::make_shared<const std::vector<double>>(std::move(*computed));
-    results_.insert_or_assign(inputs.lap, std::pair{inputs, values});
-    return values;
-}
 
 std::optional<std::vector<double>> mean_of_lap_arrays(const std::vector<BucketValues>& arrays) {
     std::size_t longest = 0, count = 0;
