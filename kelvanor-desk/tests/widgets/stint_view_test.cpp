@@ -467,19 +467,25 @@ TEST_P(StintOnRealLaps, ThePerLapLabelsSitOnTheirTicksAlongTheBottomEdge) {
                       std::abs(b.size.width - 2 * at(2.5F)) < 0.01F))
             dots.push_back({b.left() + b.size.width / 2, b.top() + b.size.height / 2});
     }
-    // The recording holds an out- and an in-lap: both slots carry the dash label.
+    // The recording holds an out- and an in-lap: both slots carry the dash label, each with a
+    // tick mark at its left, or at its right by the right edge (the page's other views may show
+    // dashes of their own).
+    const auto tick_of = [&](const kui::TextPrimitive* label) {
+        return std::find_if(ticks.begin(), ticks.end(), [&](const auto* quad) {
+            const float centre = quad->bounds.left() + quad->bounds.size.width / 2;
+            const float right = label->origin.x + label->line.width();
+            return std::abs(centre + at(3.0F) - label->origin.x) < 1.0F ||
+                   std::abs(centre - at(3.0F) - right) < 1.0F;  // at the right edge
+        });
+    };
     std::vector<const kui::TextPrimitive*> labels;
     for (const kui::TextPrimitive* text : window.scene().all<kui::TextPrimitive>())
-        if (text->line.text() == stint_dash_label)
+        if (text->line.text() == stint_dash_label && tick_of(text) != ticks.end())
             labels.push_back(text);
     ASSERT_EQ(labels.size(), 2U);
     std::optional<float> canvas_bottom;
     for (const kui::TextPrimitive* label : labels) {
-        const auto tick = std::find_if(ticks.begin(), ticks.end(), [&](const auto* quad) {
-            const float centre = quad->bounds.left() + quad->bounds.size.width / 2;
-            return std::abs(centre + at(3.0F) - label->origin.x) < 1.0F;
-        });
-        ASSERT_NE(tick, ticks.end()) << "a tick mark left of the label at " << label->origin.x;
+        const auto tick = tick_of(label);
         const float bottom = (*tick)->bounds.bottom();
         EXPECT_NEAR(label->origin.y + label->line_height, bottom - at(1.0F), 0.01F);
         if (canvas_bottom) {
@@ -492,7 +498,8 @@ TEST_P(StintOnRealLaps, ThePerLapLabelsSitOnTheirTicksAlongTheBottomEdge) {
     std::vector<kui::Point> points;
     for (const kui::Point& dot : dots)
         for (const kui::TextPrimitive* label : labels)
-            if (std::abs(dot.x + at(3.0F) - label->origin.x) < 1.0F)
+            if (const auto tick = tick_of(label);
+                std::abs(dot.x - ((*tick)->bounds.left() + (*tick)->bounds.size.width / 2)) < 1.0F)
                 points.push_back(dot);
     ASSERT_EQ(points.size(), 2U);
     const auto& values = frame().chart.series[0].points;
