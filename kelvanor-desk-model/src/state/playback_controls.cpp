@@ -19,12 +19,13 @@ bool set_playback_controls(kui::App& app, const PlaybackControls& controls) {
     return true;
 }
 
-void set_playback_clip_count(kui::App& app, std::size_t clips) {
+void set_playback_membership_counts(kui::App& app, std::size_t laps, std::size_t clips) {
     if (!app.has_global<PlaybackControlsEntity>())
         return;
     auto& controls = app.global_mut<PlaybackControlsEntity>();
-    if (controls.clip_count == clips)
+    if (controls.lap_count == laps && controls.clip_count == clips)
         return;
+    controls.lap_count = laps;
     controls.clip_count = clips;
     request_area_publication(app, playback_area);
 }

@@ -26,15 +26,6 @@ struct PlaybackPublication {
     application::SharedLatestRevision latest;
 };
 
-// The lap playback plays: the reference, else the first selected lap.
-std::optional<LapHandle> played_lap(const SelectedLaps& laps) {
-    if (laps.reference)
-        return laps.reference;
-    if (!laps.entries.empty())
-        return laps.entries.front().lap;
-    return std::nullopt;
-}
-
 pb::View playback_view(const kui::App& app) {
     const auto& entity = app.global<PlaybackControlsEntity>();
     const PlaybackControls& controls = entity.entity.read(app);
@@ -42,12 +33,13 @@ pb::View playback_view(const kui::App& app) {
                   .speed = controls.speed,
                   .volume = controls.volume,
                   .muted = controls.muted,
+                  .selected_count = entity.lap_count,
                   .clip_count = entity.clip_count};
     if (const auto* laps = app.try_global<SelectedLapsEntity>()) {
         const SelectedLaps& selection = laps->entity.read(app);
-        const auto lap = played_lap(selection);
+        // Playback navigates the highlighted lap.
+        const auto lap = highlighted_lap(selection);
         view.has_active_lap = lap && is_usable(app, *lap);
-        view.selected_count = selection.entries.size();
     }
     if (const auto* selection = app.try_global<SelectionRevision>())
         view.context_revision = selection->counter->load();

@@ -105,6 +105,8 @@ kui::Entity<VideoPanel> VideoPanel::create(kui::App& app) {
     return app.new_entity<VideoPanel>([&](kui::Context<VideoPanel>& cx) {
         VideoPanel panel;
         SpawnedNavigation spawned = spawn_playback_navigation(panel.navigation_generation_);
+        if (!spawned.navigation)
+            telemetry::module_logger("kelvanor_desk::video_panel")->error("{}", spawned.error);
         panel.navigation_ = std::move(spawned.navigation);
         const auto& selection = app.global<SelectedLapsEntity>().entity;
         const auto& cursor = app.global<CursorEntity>().entity;
@@ -157,13 +159,14 @@ VideoPanel::~VideoPanel() {
 }
 
 // Every readable selected lap (of the first 16) with the clips of its outing's videos, in
-// selection order, at most four clips in all; a lap keeps the clips it had.
+// selection order, at most four clips in all; a lap keeps the clips it had. The tiles put the
+// highlighted lap first.
 void VideoPanel::rebuild_clips(kui::Context<VideoPanel>& cx) {
     kui::App& app = cx.app();
     const SelectedLaps& laps = app.global<SelectedLapsEntity>().entity.read(app);
     const double speed = app.global<PlaybackControlsEntity>().entity.read(app).speed;
     ClipMembership next;
-    std::vector<std::shared_ptr<VideoClip>> shown;
+    std::size_t shown = 0;
     const std::size_t visited = std::min(laps.entries.size(), video_panel_most_laps);
     for (std::size_t i = 0; i < visited; ++i) {
         const LapHandle& lap = laps.entries[i].lap;
@@ -172,22 +175,23 @@ void VideoPanel::rebuild_clips(kui::Context<VideoPanel>& cx) {
             continue;
         LapClips& lap_clips = next[lap.id()];
         for (std::string& name : view->attached_names()) {
-            if (shown.size() == video_panel_most_clips)
+            if (shown == video_panel_most_clips)
                 break;
             std::shared_ptr<VideoClip> clip = find_clip(membership_, lap.id(), name);
             if (!clip) {
                 clip = std::make_shared<VideoClip>(lap, name, speed, app);
                 clip->follow_cursor(app);
             }
-            shown.push_back(clip);
+            ++shown;
             lap_clips.emplace_back(std::move(name), std::move(clip));
         }
     }
     // Clips no longer wanted close here, as their last handle goes.
-    const bool changed = shown != clips_;
+    std::vector<std::shared_ptr<VideoClip>> ordered = clips_in_tile_order(next, laps);
+    const bool changed = ordered != clips_;
     membership_ = std::move(next);
-    clips_ = std::move(shown);
-    set_playback_clip_count(app, clips_.size());
+    clips_ = std::move(ordered);
+    set_playback_membership_counts(app, membership_.size(), clips_.size());
     if (changed)
         cx.notify();
     schedule_poll(cx);
@@ -195,20 +199,9 @@ void VideoPanel::rebuild_clips(kui::Context<VideoPanel>& cx) {
 
 void VideoPanel::swap_membership(ClipMembership& other, kui::Context<VideoPanel>& cx) {
     std::swap(membership_, other);
-    // Tile order: the laps in the order of the selection, then those it does not hold yet.
-    const SelectedLaps& laps = cx.app().global<SelectedLapsEntity>().entity.read(cx.app());
-    std::vector<kui::EntityId> order;
-    for (const SelectedLapEntry& entry : laps.entries)
-        if (membership_.contains(entry.lap.id()))
-            order.push_back(entry.lap.id());
-    for (const auto& [lap, clips] : membership_)
-        if (std::find(order.begin(), order.end(), lap) == order.end())
-            order.push_back(lap);
-    clips_.clear();
-    for (const kui::EntityId lap : order)
-        for (const auto& [name, clip] : membership_.at(lap))
-            clips_.push_back(clip);
-    set_playback_clip_count(cx.app(), clips_.size());
+    clips_ = clips_in_tile_order(membership_,
+                                 cx.app().global<SelectedLapsEntity>().entity.read(cx.app()));
+    set_playback_membership_counts(cx.app(), membership_.size(), clips_.size());
     cx.notify();
     schedule_poll(cx);
 }
@@ -665,12 +658,7 @@ void VideoPanel::step_frame(bool forward, kui::Context<VideoPanel>& cx) {
 }
 
 std::optional<LapHandle> VideoPanel::playback_lap(const kui::App& app) const {
-    const SelectedLaps& laps = app.global<SelectedLapsEntity>().entity.read(app);
-    if (laps.reference)
-        return laps.reference;
-    if (!laps.entries.empty())
-        return laps.entries.front().lap;
-    return std::nullopt;
+    return highlighted_lap(app.global<SelectedLapsEntity>().entity.read(app));
 }
 
 void VideoPanel::send_navigation(NavigationMode mode, kui::Context<VideoPanel>& cx) {
@@ -693,10 +681,19 @@ void VideoPanel::send_navigation(NavigationMode mode, kui::Context<VideoPanel>& 
     request.speed =
         std::clamp<double>(controls.speed, playback_slowest_speed, playback_fastest_speed);
     request.mode = mode;
-    if (navigation_->send(std::move(request)))
+    if (navigation_->send(std::move(request))) {
         navigation_out_ = true;
-    else
+    } else if (navigation_->requests.receiver_gone()) {
+        // A worker that has ended answers nothing more: playback stops for good.
+        navigation_.reset();
+        telemetry::module_logger("kelvanor_desk::video_panel")
+            ->error("Native playback navigation worker is unavailable");
+        PlaybackControls stopped = controls;
+        stopped.playing = false;
+        set_playback_controls(cx.app(), stopped);
+    } else {
         notify_video_navigation_busy(cx.app());
+    }
 }
 
 void VideoPanel::apply_navigation(const NavigationReply& reply, kui::Context<VideoPanel>& cx) {

@@ -4,7 +4,9 @@
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/playback_feature.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
+#include "support/lap_fixture.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -16,19 +18,47 @@ const PlaybackControls& controls(DeskBridgeWindow& w) {
     return w.app.global<PlaybackControlsEntity>().entity.read(w.app);
 }
 
-// The video panel's clip count is published with the controls: past 16 clips playback changes
-// are no longer bounded, and the same count again publishes nothing new.
+// The video panel's lap and clip counts are published with the controls: five laps without
+// clips are bounded, past 16 clips playback changes are no longer, and the same counts again
+// publish nothing new.
 TEST(PlaybackArea, PublishesTheVideoPanelsClipCount) {
     DeskBridgeWindow w;
     const Json before = w.document("playback");
     EXPECT_EQ(before["clip_count"], 0);
-    set_playback_clip_count(w.app, 17);
+    set_playback_membership_counts(w.app, 5, 0);
+    const Json laps = w.document("playback");
+    EXPECT_EQ(laps["selected_count"], 5);
+    EXPECT_EQ(laps["bounded"], true);
+    set_playback_membership_counts(w.app, 5, 17);
     const Json many = w.document("playback");
     EXPECT_EQ(many["clip_count"], 17);
     EXPECT_EQ(many["bounded"], false);
     EXPECT_NE(many["revision"], before["revision"]);
-    set_playback_clip_count(w.app, 17);
+    set_playback_membership_counts(w.app, 5, 17);
     EXPECT_EQ(w.document("playback")["revision"], many["revision"]);
+}
+
+// The published active lap is the highlighted one: with a completed lap selected first and one
+// still being recorded highlighted, there is no lap to play until the completed one is
+// highlighted again.
+TEST(PlaybackArea, TheActiveLapIsTheHighlightedOne) {
+    DeskBridgeWindow w;
+    const auto done = testing::make_outing(w.app, "Done", {11});
+    const auto running = testing::make_outing(w.app, "Running", {11}, false);
+    auto change = [&](auto step) {
+        w.app.update(w.app.global<SelectedLapsEntity>().entity, step);
+        w.settle();
+    };
+    change([&](SelectedLaps& laps, SelectionContext& cx) {
+        select_lap(laps, cx, done.handle(0), ChangeOrigin{0});
+        select_lap(laps, cx, running.handle(0), ChangeOrigin{0});
+        highlight_lap(laps, cx, running.handle(0).id());
+    });
+    EXPECT_EQ(w.document("playback")["has_active_lap"], false);
+    change([&](SelectedLaps& laps, SelectionContext& cx) {
+        highlight_lap(laps, cx, done.handle(0).id());
+    });
+    EXPECT_EQ(w.document("playback")["has_active_lap"], true);
 }
 
 // The playback commands set the window's controls; what they refuse leaves them alone; the

@@ -17,6 +17,7 @@
 #include "kelvanor-desk-model/state/video_panel_state.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
+#include "kelvanor-desk/video/playback_navigation.hpp"
 #include "kelvanor-desk/video/video_actions.hpp"
 #include "kelvanor-desk/video/video_overlay_bar.hpp"
 #include "kelvanor-desk/video/video_popout.hpp"
@@ -228,6 +229,57 @@ TEST(VideoPanel, ShowsTheFrameAtTheCursorFollowsPlaybackAndStepsFrames) {
         [&](SelectedLaps& s, SelectionContext& cx) { deselect_lap(s, cx, lap.id(), 0); });
     r.w.settle();
     EXPECT_TRUE(r.panel().clips().empty());
+}
+
+// Playback navigates the highlighted lap, not the first selected one: a frame step over a lap
+// without video moves by the fixed step, over the filmed lap by its frame.
+TEST(VideoPanel, PlaybackNavigatesTheHighlightedLap) {
+    VideoRun r;
+    const auto outing = r.filmed_outing(r.onboard_video());
+    r.select(outing, 1);
+    OutingBuilder plain_builder(CircuitSpec{}, 10.0);
+    plain_builder.drive(5, 60).drive(60, 60).drive(5, 60);
+    const auto plain = r.w.add(plain_builder.build(), "plain");
+    const LapHandle unfilmed = r.select(plain, 1);
+    auto highlight = [&](const LapHandle& lap) {
+        r.w.app.update(
+            r.w.app.global<SelectedLapsEntity>().entity,
+            [&](SelectedLaps& s, SelectionContext& cx) { highlight_lap(s, cx, lap.id()); });
+        r.w.settle();
+    };
+    auto step = [&] {
+        const double from = r.cursor();
+        r.w.app.update(
+            r.w.app.global<VideoPanelEntity>().entity,
+            [&](VideoPanel& p, kui::Context<VideoPanel>& cx) { p.step_frame(true, cx); });
+        r.run_for(2s, [&] { return r.cursor() != from; });
+        return r.cursor() - from;
+    };
+    r.move_cursor(10.0);
+    highlight(unfilmed);
+    EXPECT_NEAR(step(), fixed_frame_step(telemetry::LapAxis::Time), 1e-6);
+    EXPECT_NEAR(step(), fixed_frame_step(telemetry::LapAxis::Time), 1e-6);
+    highlight(LapHandle::of_lap(r.w.app.read(outing).laps.at(1), outing));
+    step();
+    EXPECT_NEAR(step(), 0.1, 1e-6);
+}
+
+// The highlighted lap's tile comes first, wherever the lap stands in the selection.
+TEST(VideoPanel, TheHighlightedLapsTileComesFirst) {
+    VideoRun r;
+    const auto outing = r.filmed_outing(r.onboard_video());
+    const LapHandle first = r.select(outing, 1);
+    const LapHandle second = r.select(outing, 2);
+    auto front_after_highlighting = [&](const LapHandle& lap) {
+        r.w.app.update(
+            r.w.app.global<SelectedLapsEntity>().entity,
+            [&](SelectedLaps& s, SelectionContext& cx) { highlight_lap(s, cx, lap.id()); });
+        r.w.settle();
+        EXPECT_EQ(r.panel().clips().size(), 2u);
+        return r.panel().clips().front()->lap().id();
+    };
+    EXPECT_EQ(front_after_highlighting(second), second.id());
+    EXPECT_EQ(front_after_highlighting(first), first.id());
 }
 
 // The avitime column (milliseconds into the clip) of every data row of a VBO file.

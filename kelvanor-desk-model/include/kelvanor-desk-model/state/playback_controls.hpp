@@ -27,7 +27,9 @@ inline constexpr std::string_view playback_area = "playback";
 
 struct PlaybackControlsEntity {
     kui::Entity<PlaybackControls> entity;
-    // How many clips the video panel shows (published with the controls); the panel keeps it.
+    // How many laps the video panel's clip membership holds (laps without clips too) and how
+    // many clips they hold together (published with the controls); the panel keeps them.
+    std::size_t lap_count = 0;
     std::size_t clip_count = 0;
 };
 
@@ -35,7 +37,7 @@ void install_playback_controls(kui::App& app);
 
 // Takes the controls; false (and no notice) when they are the ones in place.
 bool set_playback_controls(kui::App& app, const PlaybackControls& controls);
-// The video panel's clip count; a change is published.
-void set_playback_clip_count(kui::App& app, std::size_t clips);
+// The video panel's lap and clip counts; a change is published.
+void set_playback_membership_counts(kui::App& app, std::size_t laps, std::size_t clips);
 
 }  // namespace kelvanor::desk

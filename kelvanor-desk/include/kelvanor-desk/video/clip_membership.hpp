@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/video/video_clip.hpp"
 
 namespace kelvanor::desk {
@@ -21,5 +22,9 @@ std::shared_ptr<VideoClip> find_clip(const ClipMembership& membership, kui::Enti
                                      const std::string& name);
 // How many clips all laps hold together.
 std::size_t clip_count(const ClipMembership& membership);
+// The clips in tile order: the highlighted lap's first, then the other laps in the order of
+// the selection, then the laps it does not hold yet.
+std::vector<std::shared_ptr<VideoClip>> clips_in_tile_order(const ClipMembership& membership,
+                                                            const SelectedLaps& laps);
 
 }  // namespace kelvanor::desk
