@@ -100,8 +100,9 @@ TEST(RootFrameRate, AnIdleWindowDrawsNothingOnceItsReadoutSettles) {
 
     const std::uint64_t frames_before = f.window().frame_count();
     int hooked_frames = 0;
-    f.app.set_global(kui::AppHooks{
-        .input = {}, .frame = [&](kui::App&, kui::WindowHandle) { ++hooked_frames; }});
+    f.app.set_global(kui::AppHooks{.input = {},
+                                   .frame = [&](kui::App&, kui::WindowHandle) { ++hooked_frames; },
+                                   .frame_timing = {}});
     const std::uint64_t handlers_before = kui::handler_calls();
     for (int tick = 0; tick < 10; ++tick) {
         f.test_app.advance_clock(500ms);
