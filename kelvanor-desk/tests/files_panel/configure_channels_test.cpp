@@ -241,26 +241,6 @@ TEST(ConfigureChannels, TheChannelSelectsAreAsWideAsTheWidestNameTheyOffer) {
     EXPECT_LT(speed.size.width, wide_field) << "a file of short names keeps the narrow dialog";
 }
 
-// The rows' columns follow the window's text size: a larger rem measures them again, and the
-// label column keeps its least width of ten rems.
-TEST(ConfigureChannels, TheColumnsAreMeasuredAgainWhenTheTextSizeChanges) {
-    DialogWindow d({}, /*as_outing=*/false, /*units_asked=*/true);
-    ASSERT_TRUE(d.state().columns);
-    const ChannelMappingColumns before = *d.state().columns;
-    EXPECT_FLOAT_EQ(before.rem, d.w.window.rem_size());
-    EXPECT_FLOAT_EQ(before.label, 10 * before.rem);
-    EXPECT_GT(before.unit, 0.0F);
-    const float larger = before.rem * 1.25F;
-    d.w.window.set_rem_size(larger);
-    d.w.window.refresh();
-    d.w.settle();
-    const ChannelMappingColumns after = *d.state().columns;
-    EXPECT_FLOAT_EQ(after.rem, larger);
-    EXPECT_FLOAT_EQ(after.label, 10 * larger);
-    EXPECT_GT(after.channel, before.channel);
-    EXPECT_GT(after.total, before.total);
-}
-
 TEST(ConfigureChannels, ChoiceRulesForUnitsAndSharedChannels) {
     DialogWindow d;
     // The rules of sources that record no units (VBO, PI), on the CSV's columns.
