@@ -28,10 +28,8 @@ std::expected<TrackProvenance, ApplicationError> track_provenance_identities(con
     if (!text) {
         return std::unexpected(text.error());
     }
-    // The definition's identity is digested again under the track's own identity.
-    const Uuid track_identity = identity_digest(source_id, track_kind, *text);
-    return TrackProvenance{.track = track_identity,
-                           .definition = identity_digest(track_identity, track_kind, *text)};
+    return TrackProvenance{.track = identity_digest(source_id, track_kind, *text),
+                           .definition = identity_digest(Uuid::nil(), track_kind, *text)};
 }
 
 Json to_json(const TrackProvenance& provenance) {

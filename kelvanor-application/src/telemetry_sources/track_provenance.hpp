@@ -1,7 +1,7 @@
 #pragma once
 
 // The identities that name the track an analysis context was computed with:
-// the track as loaded with its source, and its definition under that track.
+// one tied to the source, one of the track definition alone.
 
 #include <optional>
 
@@ -18,7 +18,7 @@ struct TrackProvenance {
 
 // Neither identity for a null track; otherwise digests of the canonical text
 // {"finish_point","points","sectors","name"} (a missing member written as
-// null): the track's under the source id, the definition's under the track's.
+// null), with the source id and with the nil id as prefix.
 std::expected<TrackProvenance, ApplicationError> track_provenance_identities(const Uuid& source_id,
                                                                              const Json& track);
 

@@ -88,10 +88,8 @@ std::expected<TrackProvenance, ApplicationError> resolve_track_provenance(
     if (!text) {
         return std::unexpected(std::move(text.error()));
     }
-    // The definition's identity is digested again under the track's own identity.
-    const Uuid track_identity = analysis::identity_digest(source, "track", *text);
-    return TrackProvenance{.track = track_identity,
-                           .definition = analysis::identity_digest(track_identity, "track", *text)};
+    return TrackProvenance{.track = analysis::identity_digest(source, "track", *text),
+                           .definition = analysis::identity_digest(Uuid::nil(), "track", *text)};
 }
 
 void attach_math_channels(Json& reply, std::vector<Json> math_channels) {
