@@ -1,12 +1,13 @@
 #include "kelvanor-desk-model/state/settings_changes.hpp"
-#include "kelvanor-desk-model/state/context_capacity.hpp"
 
 #include <array>
 #include <string>
 #include <string_view>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/registry/record_reader.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"
+#include "kelvanor-desk-model/state/context_capacity.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/app_settings_feature.hpp"
 #include "kelvanor-desk-model/state/context_change.hpp"
@@ -155,11 +156,11 @@ std::expected<settings_units::StagedUnitChange, ApplicationError> AppUnitStaging
 application::ChangeOutcome stage_unit_change(const application::PublishedSnapshot& snapshot,
                                              application::MutationRequest request) {
     const AppUnitStaging staging;
+    // The arguments' revision, however the number was written (a signed integer reads too).
     std::uint64_t revision = request.expected_revision.value_or(0);
-    if (!request.expected_revision && request.arguments.is_object() &&
-        request.arguments.contains("expected_revision") &&
-        request.arguments["expected_revision"].is_number_unsigned())
-        revision = request.arguments["expected_revision"].get<std::uint64_t>();
+    if (!request.expected_revision && request.arguments.is_object())
+        revision = application::read_u64(request.arguments.value("expected_revision", Json()))
+                       .value_or(revision);
     settings_units::PreparationRequest preparation{.feature = std::move(request.feature),
                                                    .operation = std::move(request.operation),
                                                    .arguments = std::move(request.arguments),

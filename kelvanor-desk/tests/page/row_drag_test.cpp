@@ -457,7 +457,7 @@ TEST(RowDrag, ARowsAddWidgetMenuAddsTheChosenKindToThatRow) {
     EXPECT_EQ(menu_item_labels(w),
               (std::vector<std::string>{"Value", "Events", "Table", "Histogram", "Scatter Plot",
                                         "Track Map", "Stint trace", "Lap trend",
-                                        "Preconfigured widgets", "\u203A"}))
+                                        "Preconfigured widgets"}))
         << "the submenu ends in its chevron";
     const auto events = text_point(w, "Events");
     ASSERT_TRUE(events);

@@ -162,7 +162,11 @@ TEST(AWidgetSettingsRoad, TheTablesAndTheStintsSettingsChangeThemAndComeBackWith
         const auto table = *saved_widget<wr::PersistedTableWidget>(program);
         ASSERT_TRUE(table.metrics[1].channel.channel);
         EXPECT_EQ(*table.metrics[1].channel.channel, speed());
-        // Its display unit: the column follows in miles per hour.
+        // Its display unit, below the fold of the settings area: the column follows in miles
+        // per hour.
+        program.wheel(QPoint(700, 300), QPoint(0, -480));
+        program.settle();
+        program.screenshot("widgets_3_table_scrolled");
         ASSERT_TRUE(choose(program, "Use global", "mph"));
         EXPECT_TRUE(saved_widget<wr::PersistedTableWidget>(program)
                         ->metrics[1]
