@@ -18,7 +18,7 @@
 #include "kelvanor-desk/track_editor/satellite_layer.hpp"
 #include "kelvanor-desk/track_editor/satellite_map_imagery.hpp"
 #include "kelvanor-desk/widgets/car_marker.hpp"
-#include "kelvanor-desk/widgets/channel_piece_budget.hpp"
+#include "kelvanor-desk/widgets/coloured_stretches.hpp"
 #include "kelvanor-desk/widgets/track_map_best_sectors.hpp"
 #include "kelvanor-desk/widgets/track_map_legend.hpp"
 #include "kelvanor-desk/widgets/track_map_painting.hpp"
@@ -148,7 +148,7 @@ ChannelPieces lap_pieces(const TrackMapLap& lap, const traces::LapSeries& series
         runs.push_back({segment.start, end});
         run_lengths.push_back(static_cast<std::size_t>(end - segment.start));
     }
-    const std::vector<std::size_t> budget = widgets::channel_piece_budget(run_lengths);
+    const std::vector<std::size_t> budget = widgets::coloured_stretch_counts(run_lengths);
     const auto position = [&](std::uint64_t j) -> std::optional<Vec2> {
         const std::uint64_t sample = samples[j];
         if (sample >= path.size() || !path[sample])
@@ -166,9 +166,9 @@ ChannelPieces lap_pieces(const TrackMapLap& lap, const traces::LapSeries& series
         bool continues = false;  // the previous piece ended where this one starts
         for (std::size_t k = 0; k < budget[r]; ++k) {
             const std::uint64_t first =
-                runs[r].start + widgets::channel_piece_start(k, budget[r], run_lengths[r]);
+                runs[r].start + widgets::coloured_stretch_start(k, budget[r], run_lengths[r]);
             const std::uint64_t closing =
-                runs[r].start + widgets::channel_piece_start(k + 1, budget[r], run_lengths[r]);
+                runs[r].start + widgets::coloured_stretch_start(k + 1, budget[r], run_lengths[r]);
             const auto from = position(first);
             const auto to = position(closing);
             const auto value = first_value(first, closing);

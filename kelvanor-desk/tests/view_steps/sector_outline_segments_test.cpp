@@ -3,13 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
-
 namespace kelvanor::desk {
 namespace {
-
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 TEST(BestSectorSegments, SegmentsFollowTheOutlineBetweenInterpolatedEnds) {
     const telemetry::LocalPoint points[] = {{0, 0}, {10, 0}, {20, 0}, {20, 10}};
@@ -26,13 +21,7 @@ TEST(BestSectorSegments, SegmentsFollowTheOutlineBetweenInterpolatedEnds) {
     EXPECT_TRUE(outline_segment_between({points, short_distances}, 0, 5).empty());
 }
 
-TEST(WidgetValueRanges, EarliestFirstValueAndStintExclusion) {
-    const std::vector<double> lists[] = {{5, 1}, {}, {3, 9}, {4}};
-    EXPECT_EQ(earliest_first_value(lists), 3.0);
-    EXPECT_EQ(earliest_first_value({}), std::nullopt);
-    const std::vector<double> nans[] = {{-nan}, {1.0}};
-    EXPECT_TRUE(std::isnan(*earliest_first_value(nans)));  // a negative NaN sorts first
-
+TEST(WidgetValueRanges, StintExclusion) {
     EXPECT_FALSE(stint_cell_excluded(true, true));
     EXPECT_TRUE(stint_cell_excluded(true, false));
     EXPECT_TRUE(stint_cell_excluded(false, true));

@@ -8,7 +8,7 @@
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
-#include "kelvanor-desk/widgets/channel_piece_budget.hpp"
+#include "kelvanor-desk/widgets/coloured_stretches.hpp"
 #include "kelvanor-desk/widgets/track_map_painting.hpp"
 #include "kelvanor-desk/widgets/track_map_screen_cache.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
@@ -140,12 +140,12 @@ TEST_F(SpeedMapOnTwoLaps, TheLayoutColoursItsLapsAndDrawsTheirCarsOnly) {
 }
 
 // Each lap is coloured in at most 8192 pieces, however many samples it holds.
-TEST_F(SpeedMapOnTwoLaps, EachLapIsColouredInAtMostItsPieceBudget) {
+TEST_F(SpeedMapOnTwoLaps, EachLapIsColouredInAtMost8192Stretches) {
     show(wr::TrackMapChannelLayout::multiple);
     ASSERT_TRUE(coloured());
     for (const widgets::TrackMapLap& lap : map().read(app).frame().laps) {
         ASSERT_TRUE(lap.has_pieces());
-        EXPECT_LE(lap.pieces->size(), widgets::max_channel_pieces_per_lap);
+        EXPECT_LE(lap.pieces->size(), widgets::max_coloured_stretches_per_lap);
         EXPECT_GT(lap.pieces->size(), 100U) << "the lap is coloured along its length";
     }
 }
