@@ -8,6 +8,7 @@
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk/components/form_fields/widest_label_width.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/files_panel/channel_mapping_columns.hpp"
 #include "kelvanor-desk/files_panel/configure_channels.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
@@ -18,6 +19,7 @@
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
 #include "telemetry-lib/units/unit_json.hpp"
+#include "ui-framework/line_width.hpp"
 #include "ui-framework/text_element.hpp"
 
 namespace kelvanor::desk {
@@ -39,14 +41,8 @@ constexpr telemetry::TimeUnit time_units[] = {
     telemetry::TimeUnit::Seconds, telemetry::TimeUnit::Minutes};
 constexpr const char* time_unit_names[] = {"Microseconds", "Milliseconds", "Seconds", "Minutes"};
 
-// A row: its label, the select, and the unit select beside it, at 14 px per rem.
-constexpr float row_label_rems = 110.f / 14;
-constexpr float row_gap_rems = 8.f / 14;
-constexpr float row_unit_rems = 110.f / 14;
-constexpr float select_min_rems = 140.f / 14;
-constexpr float dialog_min_rems = 40.f;
-// The gap between a select's text and its chevron.
-constexpr float select_chevron_gap_rems = 4.f / 14;
+// The gap between a row's label, its select and the unit select beside it.
+constexpr float row_gap_rems = 4.f / 7;
 
 const PredefinedChannelRow& row_of(LabeledChannel channel) {
     return predefined_channel_rows().at(static_cast<std::size_t>(channel));
@@ -95,45 +91,49 @@ std::optional<std::size_t> index_of(const std::vector<kui::SharedString>& items,
     return std::nullopt;
 }
 
-// A select's room beside its text: the field's padding and its chevron.
-float select_chrome_px(const kui::Window& window) {
-    const float field_rems = design::design_geometry("input_padding") +
-                             design::design_geometry("field_action_inset") +
-                             design::design_geometry("icon_tile") + select_chevron_gap_rems;
-    return field_rems * window.rem_size();
+// A select's own room beside its text: the field's padding, its action inset and its icon.
+float select_field_rems() {
+    return design::design_geometry("input_padding") +
+           design::design_geometry("field_action_inset") + design::design_geometry("icon_tile");
 }
 
-// The widest text of every channel select, then the text shown while none is chosen, with the
-// field's padding and its chevron beside it.
-float measure_channel_select_width(const ConfigureChannelsDialog& dialog, const kui::Window& window,
-                                   kui::App& app) {
-    float widest = 0.0F;
-    for (const auto& row : predefined_channel_rows())
+float label_text_width(std::string_view text, const kui::Window& window, kui::App& app) {
+    const auto& spec = design::design_type_spec(design::TypeRole::L2);
+    kui::Font font;
+    font.family = kui::SharedString(spec.font_family);
+    font.weight.value = static_cast<int>(spec.weight);
+    const float size = spec.size_px / design::design_px_per_rem * window.rem_size();
+    return kui::line_width(app.text_system(), text, font, size);
+}
+
+// The widest texts of the rows at the window's rem size: the labels, every text a channel select
+// shows with its placeholder, and the unit heading with every unit title when units are chosen.
+ChannelMappingTexts widest_mapping_texts(const ConfigureChannelsDialog& dialog,
+                                         const kui::Window& window, kui::App& app) {
+    ChannelMappingTexts texts{.field_rems = select_field_rems()};
+    for (const auto& row : predefined_channel_rows()) {
+        texts.label = std::max(texts.label, label_text_width(row.label, window, app));
         for (const auto& text : entry_texts(channel_entries(dialog, row), !row.required))
-            widest = widest_label_width(widest, text.view(), window, app);
-    widest = widest_label_width(widest, channel_placeholder, window, app);
-    return widest + select_chrome_px(window);
-}
-
-// The unit column's design width, or the widest unit title (or the placeholder) of any row with
-// the select's padding and chevron when that is wider.
-float measure_unit_select_width(const kui::Window& window, kui::App& app) {
-    float widest = widest_label_width(0.0F, source_unit_placeholder, window, app);
+            texts.channel = widest_label_width(texts.channel, text.view(), window, app);
+    }
+    texts.channel = widest_label_width(texts.channel, channel_placeholder, window, app);
+    if (!dialog.choices.requires_source_units)
+        return texts;
+    float unit = widest_label_width(0.0F, source_unit_placeholder, window, app);
     for (const auto& row : predefined_channel_rows())
-        for (ConcreteUnit unit : telemetry::allowed_units_for_kind(row.channel))
-            widest = widest_label_width(widest, unit_select_title(unit), window, app);
-    return std::max(row_unit_rems * window.rem_size(), widest + select_chrome_px(window));
+        for (ConcreteUnit choice : telemetry::allowed_units_for_kind(row.channel))
+            unit = widest_label_width(unit, unit_select_title(choice), window, app);
+    texts.unit = unit;
+    return texts;
 }
 
-// Wide enough for a row with the widest channel select beside its label and unit.
-float dialog_width_rems(const ConfigureChannelsDialog& dialog, const kui::Window& window) {
-    const float select_rems =
-        std::max(select_min_rems, dialog.channel_select_width_px / window.rem_size());
-    const float unit_rems =
-        std::max(row_unit_rems, dialog.unit_select_width_px / window.rem_size());
-    const float row_rems = row_label_rems + row_gap_rems + select_rems + row_gap_rems + unit_rems +
-                           2 * design::design_geometry("dialog_padding");
-    return std::max(dialog_min_rems, row_rems);
+// The rows' columns at the window's rem size: those measured last while the size is the same,
+// else measured again.
+ChannelMappingColumns columns_at(const ConfigureChannelsDialog& dialog, const kui::Window& window,
+                                 kui::App& app) {
+    if (dialog.columns && dialog.columns->rem == window.rem_size())
+        return *dialog.columns;
+    return channel_mapping_columns(widest_mapping_texts(dialog, window, app), window.rem_size());
 }
 
 void build_selects(ConfigureChannelsDialog& dialog, kui::Window& window, kui::App& app) {
@@ -166,9 +166,7 @@ void build_selects(ConfigureChannelsDialog& dialog, kui::Window& window, kui::Ap
             index = static_cast<std::size_t>(*dialog.choices.time_unit);
         dialog.time_select = make_select(names, index, window, app);
     }
-    dialog.channel_select_width_px = measure_channel_select_width(dialog, window, app);
-    dialog.unit_select_width_px =
-        dialog.choices.requires_source_units ? measure_unit_select_width(window, app) : 0.0F;
+    dialog.columns = columns_at(dialog, window, app);
 }
 
 void edited(ConfigureChannelsDialog& dialog, kui::Context<ConfigureChannelsDialog>& cx) {
@@ -240,27 +238,21 @@ std::shared_ptr<const kit::SelectChangeCallback> on_time_change(
         });
 }
 
+// A row: its label, the select, and the unit select beside it when there is one.
 kui::Div labelled_row(const char* label, kui::AnyElement select,
-                      std::optional<kui::AnyElement> unit, float select_min_px = 0.0F,
-                      float unit_px = 0.0F) {
+                      std::optional<kui::AnyElement> unit, const ChannelMappingColumns& columns) {
     auto row = kui::div();
     row.flex().flex_row().items_center().gap(kui::rems(row_gap_rems)).w_full();
     auto text = kui::div();
     design::apply_type_spec(std::move(text), design::TypeRole::L2);
-    text.w(kui::rems(row_label_rems)).flex_none().child(kui::text(label));
+    text.w(kui::px(columns.label)).flex_none().child(kui::text(label));
     row.child(std::move(text));
     auto field = kui::div();
-    field.flex_grow()
-        .min_w(select_min_px > 0.0F ? kui::Length(kui::px(select_min_px))
-                                    : kui::Length(kui::rems(select_min_rems)))
-        .child(std::move(select));
+    field.flex_grow().min_w(kui::px(columns.channel)).child(std::move(select));
     row.child(std::move(field));
     if (unit) {
         auto cell = kui::div();
-        cell.w(unit_px > 0.0F ? kui::Length(kui::px(unit_px))
-                              : kui::Length(kui::rems(row_unit_rems)))
-            .flex_none()
-            .child(std::move(*unit));
+        cell.w(kui::px(columns.unit)).flex_none().child(std::move(*unit));
         row.child(std::move(cell));
     }
     return row;
@@ -458,6 +450,7 @@ kui::AnyElement ConfigureChannelsDialog::render(kui::Window& window,
                                                 kui::Context<ConfigureChannelsDialog>& cx) {
     kui::App& app = cx.app();
     const auto weak = cx.weak_entity();
+    columns = columns_at(*this, window, app);
     auto page = kui::div();
     page.id("configure-channels-page")
         .flex()
@@ -483,7 +476,7 @@ kui::AnyElement ConfigureChannelsDialog::render(kui::Window& window,
                                .placeholder = kui::SharedString(source_unit_placeholder),
                                .on_change = on_time_change(weak)}
                 .render(window, app),
-            std::nullopt));
+            std::nullopt, *columns));
         page.child(std::move(time));
     }
     auto required = group("Required channels");
@@ -509,10 +502,7 @@ kui::AnyElement ConfigureChannelsDialog::render(kui::Window& window,
                 unit = kui::into_any(kui::div());
         }
         (row.required ? required : optional)
-            .child(
-                labelled_row(row.label, std::move(select), std::move(unit),
-                             std::max(channel_select_width_px, select_min_rems * window.rem_size()),
-                             unit_select_width_px));
+            .child(labelled_row(row.label, std::move(select), std::move(unit), *columns));
     }
     page.child(std::move(required)).child(std::move(optional));
     auto dialog = kui::div();
@@ -542,7 +532,7 @@ kui::Entity<ConfigureChannelsDialog> open_configure_channels(
             form.title = configure_channels_title;
             if (auto name = d.file->display_name())
                 form.description = *name;
-            form.width = kui::rems(dialog_width_rems(d, w));
+            form.width = kui::px(columns_at(d, w, a).total);
             form.children.push_back(kui::into_any(kui::to_any_view(dialog)));
             form.confirm_id = "configure-channels-save";
             form.footer.push_back(DialogButton{

@@ -14,6 +14,7 @@
 #include "kelvanor-desk/components/form_fields/widest_label_width.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "orsolt-ui/theme/theme.hpp"
 #include "support/screenshot.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/telemetry_files/csv/csv_reader.hpp"
@@ -218,7 +219,7 @@ TEST(ConfigureChannels, TheChannelSelectsAreAsWideAsTheWidestNameTheyOffer) {
     const std::string long_name =
         "Front left brake disc temperature at the inner friction ring second sensor";
     float name_width = 0.0F;
-    float wide_field = 0.0F;
+    float wide_column = 0.0F;
     {
         DialogWindow d(long_name);
         name_width = widest_label_width(0.0F, long_name, d.w.window, d.w.app);
@@ -227,9 +228,10 @@ TEST(ConfigureChannels, TheChannelSelectsAreAsWideAsTheWidestNameTheyOffer) {
         for (const auto& [channel, select] : d.state().channel_selects) {
             const kui::Bounds field = d.w.app.read(select).bounds;
             EXPECT_GT(field.size.width, name_width) << static_cast<int>(channel);
-            wide_field = field.size.width;
             EXPECT_LE(field.origin.x + field.size.width, window_width) << "inside the window";
         }
+        ASSERT_TRUE(d.state().columns);
+        wide_column = d.state().columns->channel;
         EXPECT_TRUE(testing::save_screenshot(d.w.window, d.w.app, "configure_channels_wide.png"));
     }
     DialogWindow narrow;
@@ -238,7 +240,38 @@ TEST(ConfigureChannels, TheChannelSelectsAreAsWideAsTheWidestNameTheyOffer) {
     const kui::Bounds speed =
         narrow.w.app.read(narrow.state().channel_selects.at(LabeledChannel::Speed)).bounds;
     EXPECT_GT(speed.size.width, placeholder) << "the text shown while none is chosen fits";
-    EXPECT_LT(speed.size.width, wide_field) << "a file of short names keeps the narrow dialog";
+    ASSERT_TRUE(narrow.state().columns);
+    EXPECT_LT(narrow.state().columns->channel, wide_column)
+        << "a file of short names keeps the narrow channel column";
+}
+
+// The rows' columns follow the window's text size: a larger base text size, set on the theme as
+// the appearance settings set it, measures them again, and the label column keeps its least
+// width of ten rems; the dialog widens with them.
+TEST(ConfigureChannels, TheColumnsAreMeasuredAgainWhenTheTextSizeChanges) {
+    DialogWindow d({}, /*as_outing=*/false, /*units_asked=*/true);
+    ASSERT_TRUE(d.state().columns);
+    const ChannelMappingColumns before = *d.state().columns;
+    EXPECT_FLOAT_EQ(before.rem, d.w.window.rem_size());
+    EXPECT_FLOAT_EQ(before.label, 10 * before.rem);
+    EXPECT_GT(before.unit, 0.0F);
+    const float field_before =
+        d.w.app.read(d.state().channel_selects.at(LabeledChannel::Speed)).bounds.size.width;
+    const float larger = before.rem * 1.25F;
+    orsolt::ui::Theme::global_mut(d.w.app).font_size = larger;
+    orsolt::ui::Theme::sync_design_tokens(d.w.app);
+    d.w.app.refresh_windows();
+    d.w.settle();
+    d.w.settle();
+    EXPECT_FLOAT_EQ(d.w.window.rem_size(), larger);
+    const ChannelMappingColumns after = *d.state().columns;
+    EXPECT_FLOAT_EQ(after.rem, larger);
+    EXPECT_FLOAT_EQ(after.label, 10 * larger);
+    EXPECT_GT(after.channel, before.channel);
+    EXPECT_GT(after.total, before.total);
+    const float field_after =
+        d.w.app.read(d.state().channel_selects.at(LabeledChannel::Speed)).bounds.size.width;
+    EXPECT_GT(field_after, field_before) << "the drawn select follows its column";
 }
 
 TEST(ConfigureChannels, ChoiceRulesForUnitsAndSharedChannels) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk/files_panel/channel_mapping_columns.hpp"
 #include "orsolt-ui/select/select_state.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
@@ -83,11 +84,8 @@ struct ConfigureChannelsDialog {
     std::map<telemetry::LabeledChannel, kui::Entity<orsolt::ui::SelectState>> channel_selects{};
     std::map<telemetry::LabeledChannel, kui::Entity<orsolt::ui::SelectState>> unit_selects{};
     std::optional<kui::Entity<orsolt::ui::SelectState>> time_select{};
-    // As wide as the widest text a channel select shows, in pixels; measured as the dialog opens.
-    float channel_select_width_px = 0.0F;
-    // The unit column: at least its design width, and as wide as the widest unit title or
-    // placeholder a unit select shows; measured as the dialog opens.
-    float unit_select_width_px = 0.0F;
+    // The rows' column widths, measured again when the window's rem size changes.
+    std::optional<ChannelMappingColumns> columns{};
 
     kui::AnyElement render(kui::Window& window, kui::Context<ConfigureChannelsDialog>& cx);
 };
