@@ -11,6 +11,7 @@
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/traces/display_unit.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_details/lap_details_metric.hpp"
 #include "kelvanor-desk/lap_details/lap_details_metric_samples.hpp"
@@ -365,7 +366,11 @@ LapDetailsRow build_lap_details_row(const kui::App& app, const LapTableEntry& en
     return row;
 }
 
-std::vector<LapDetailsSource> lap_details_sources(const kui::App& app, const FilesPanel& panel) {
+std::expected<std::vector<LapDetailsSource>, application::ApplicationError> lap_details_sources(
+    const kui::App& app, const FilesPanel& panel) {
+    // The table lists disabled outings too, but only the laps the all-lap views draw count.
+    if (auto bounded = all_lap_sources(panel, app); !bounded)
+        return std::unexpected(std::move(bounded.error()));
     std::vector<LapDetailsSource> sources;
     for (const auto& outing : panel.outings) {
         const LoadedOuting& state = app.read(outing);
@@ -414,7 +419,12 @@ LapDetailsModel build_lap_details_model(const kui::App& app, const FilesPanel& p
                 return app.read(outing).cloud_outing ? 1 : 0;
         return std::nullopt;
     };
-    for (LapDetailsSource& source : lap_details_sources(app, panel)) {
+    auto sources = lap_details_sources(app, panel);
+    if (!sources) {
+        model.limit_message = sources.error().message;
+        return model;
+    }
+    for (LapDetailsSource& source : *sources) {
         for (const auto& lap : source.laps) {
             source.entry.rows.push_back(build_lap_details_row(app, lap, model.sectors.size(),
                                                               preferences.metrics, script_values));

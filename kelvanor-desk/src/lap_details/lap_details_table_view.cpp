@@ -50,6 +50,7 @@ constexpr float group_row_px = 32;
 constexpr float optimal_gap_px = 12;
 // The fixed columns' headers are padded less than the scrolling ones.
 constexpr float fixed_header_padding_px = 4;
+constexpr float limit_notice_padding_px = 12;
 
 float geometry_px(const char* token) {
     return design::design_geometry(token) * design::design_px_per_rem;
@@ -495,7 +496,24 @@ kui::Div lap_row(const Frame& f, const LapDetailsRow& row, const RowFacts& facts
     return line;
 }
 
+// What the body shows in place of its rows while the loaded outings pass the all-lap limits.
+kui::Div limit_notice(const std::string& message) {
+    auto text = kui::div();
+    design::apply_type_spec(std::move(text), design::TypeRole::L2);
+    text.id("lap-details-limit")
+        .p(dp(limit_notice_padding_px))
+        .text_color(design::design_color("muted"))
+        .child(kui::text(kui::SharedString(message)));
+    return text;
+}
+
 kui::Div body(const Frame& f) {
+    if (f.model.limit_message) {
+        auto area = kui::div();
+        area.flex().flex_col().flex_grow().min_h(kui::px(0));
+        area.child(limit_notice(*f.model.limit_message));
+        return area;
+    }
     const auto& selection = f.app.read(f.app.global<SelectedLapsEntity>().entity);
     // Entity ids start at 1, so 0 stands for no reference.
     const std::uint64_t reference = selection.reference ? selection.reference->id() : 0;
@@ -644,9 +662,11 @@ void LapDetailsTable::refresh_script_values(const FilesPanel& panel,
         script_values.clear();
         return;
     }
+    // Past the all-lap limits no script runs: the table lists no laps.
     std::vector<LapTableEntry> laps;
-    for (const LapDetailsSource& source : lap_details_sources(cx.app(), panel))
-        laps.insert(laps.end(), source.laps.begin(), source.laps.end());
+    if (auto sources = lap_details_sources(cx.app(), panel))
+        for (const LapDetailsSource& source : *sources)
+            laps.insert(laps.end(), source.laps.begin(), source.laps.end());
     if (script_values.refresh(preferences.metrics, laps, cx.entity_id(), cx.app()))
         ++script_values_version;
 }

@@ -244,6 +244,45 @@ TEST(LapDetailsTable, EveryLoadedOutingHasItsGroupAndACloudOutingsGroupIsMarked)
     EXPECT_EQ(marks(), panel_marks + 1) << "the group row carries the outing's mark";
 }
 
+// The table lists every lap at once, so the limits of the views that draw every lap hold: a
+// 17th loaded outing, disabled or not, replaces the rows by the limit's message, and closing it
+// brings them back.
+TEST(LapDetailsTable, PastSixteenLoadedOutingsTheLimitsMessageShowsInPlaceOfTheRows) {
+    PanelWindow w{{1200, 900}};
+    prepared(w);
+    std::vector<kui::Entity<LoadedOuting>> outings;
+    for (int i = 0; i < 16; ++i)
+        outings.push_back(w.add(circuit_outing({60}), "circuit " + std::to_string(i)));
+    w.click(*w.node(kui::AccessRole::button, "Lap details"));
+    const kui::EntityId first = w.app.read(outings.front()).laps.front().id();
+    const std::string first_row = "lap details " + std::to_string(first);
+    const auto shows_limit = [&] {
+        const auto texts = w.texts();
+        return std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
+            return text.starts_with("All-lap widget preparation supports at most 16");
+        });
+    };
+    EXPECT_NE(w.node(kui::AccessRole::list_item, first_row), nullptr);
+    EXPECT_FALSE(shows_limit());
+
+    const auto extra = w.add(circuit_outing({60}), "one too many");
+    w.app.update(extra, [](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+        state.enabled = false;
+        cx.notify();
+    });
+    w.settle();
+    EXPECT_TRUE(shows_limit());
+    EXPECT_EQ(w.node(kui::AccessRole::list_item, first_row), nullptr);
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "lap_details_limit.png"));
+
+    w.app.update(w.panel, [&](FilesPanel& panel, kui::Context<FilesPanel>& cx) {
+        close_outing(panel, cx, extra.id());
+    });
+    w.settle();
+    EXPECT_FALSE(shows_limit());
+    EXPECT_NE(w.node(kui::AccessRole::list_item, first_row), nullptr);
+}
+
 // More laps than the table's height: the scrollbar over the rows' right edge scrolls them when
 // its thumb is dragged.
 TEST(LapDetailsTable, DraggingTheRowsScrollbarScrollsTheRows) {

@@ -11,6 +11,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kelvanor-application/application_error.hpp"
 #include "kelvanor-desk-model/state/lap_details_preferences.hpp"
 #include "kelvanor-desk/lap_details/lap_details_rows.hpp"
 #include "kelvanor-desk/lap_details/lap_details_script_values.hpp"
@@ -89,6 +91,9 @@ struct LapDetailsModel {
     double best_lap = no_best_time;
     // The lap entry behind each row key, for the row's handlers.
     std::unordered_map<std::uint64_t, LapTableEntry> entries{};
+    // Why no rows are listed: the loaded outings pass the limits of the views that show every
+    // lap at once, and the table shows this message in their place.
+    std::optional<std::string> limit_message{};
 };
 
 std::uint64_t outing_entity_of(const OutingKey& key);
@@ -108,13 +113,15 @@ std::string metric_unit_label(const kui::App& app, const FilesPanel& panel,
 std::optional<telemetry::CanonicalUnit> lap_details_channel_quantity(
     const kui::App& app, const FilesPanel& panel, const telemetry::scripting::Channel& channel);
 
-// One group's outing and the laps it lists: every enabled outing's laps and its optimal lap, in
-// the panel's order, then the global optimal lap.
+// One group's outing and the laps it lists: every loaded outing's laps and its optimal lap, in
+// the panel's order, then the global optimal lap. Refused, with the all-lap views' message, past
+// 16 loaded outings or 128 laps of enabled outings, optimal laps included.
 struct LapDetailsSource {
     LapDetailsEntry entry;
     std::vector<LapTableEntry> laps;
 };
-std::vector<LapDetailsSource> lap_details_sources(const kui::App& app, const FilesPanel& panel);
+std::expected<std::vector<LapDetailsSource>, application::ApplicationError> lap_details_sources(
+    const kui::App& app, const FilesPanel& panel);
 
 // A metric with a library script takes its value from `script_values` ("-" without them).
 LapDetailsRow build_lap_details_row(const kui::App& app, const LapTableEntry& entry,
