@@ -1,7 +1,9 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 
+#include <algorithm>
 #include <utility>
 
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
@@ -20,6 +22,37 @@ std::string outing_name(const telemetry::TelemetryFile& file, const std::filesys
     if (!path.empty())
         return path.filename().string();
     return "No Name";
+}
+
+// Laps a file replaced leave the selection under an origin the interaction listeners drop, so
+// a live outing followed beside this file keeps being followed.
+constexpr ChangeOrigin replaced_laps_origin = 5;
+
+// The outing's lap entities and its optimal lap, in lap order.
+std::vector<kui::EntityId> outing_lap_ids(const LoadedOuting& outing) {
+    std::vector<kui::EntityId> ids;
+    ids.reserve(outing.laps.size() + 1);
+    for (const auto& lap : outing.laps)
+        ids.push_back(lap.id());
+    if (outing.optimal)
+        ids.push_back(outing.optimal->id());
+    return ids;
+}
+
+// Takes each of `laps` out of the selection, in their order; an update only when one of them
+// is selected, so a file whose laps nobody selected changes and emits nothing.
+void remove_replaced_laps(kui::App& app, const std::vector<kui::EntityId>& laps) {
+    const auto* selection = app.try_global<SelectedLapsEntity>();
+    if (!selection)
+        return;
+    const SelectedLaps& current = app.read(selection->entity);
+    if (std::none_of(laps.begin(), laps.end(),
+                     [&](kui::EntityId lap) { return current.contains(lap); }))
+        return;
+    app.update(selection->entity, [&](SelectedLaps& selected, SelectionContext& cx) {
+        for (const kui::EntityId lap : laps)
+            deselect_lap(selected, cx, lap, replaced_laps_origin);
+    });
 }
 
 }  // namespace
@@ -83,6 +116,7 @@ void install_outing_laps(kui::App& app, const kui::Entity<LoadedOuting>& outing,
     }
     auto optimal = create_optimal_lap_entity(app);
     store_optimal_lap(app, optimal, std::move(detected.optimal));
+    const std::vector<kui::EntityId> replaced = outing_lap_ids(app.read(outing));
     app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
         state.laps = std::move(laps);
         state.optimal = optimal;
@@ -90,6 +124,7 @@ void install_outing_laps(kui::App& app, const kui::Entity<LoadedOuting>& outing,
         state.far_from_track = detected.far_from_track;
         cx.notify();
     });
+    remove_replaced_laps(app, replaced);
 }
 
 void refresh_outing_laps(kui::App& app, const kui::Entity<LoadedOuting>& outing) {

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
+#include "kelvanor-desk-model/lap_data/change_origin.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
@@ -67,6 +70,54 @@ TEST(OutingLaps, ARefreshInstallsItsLapsUnlessANewerRefreshOrATrackChangeCameFir
         EXPECT_EQ(f.optimal() != optimal_before, c.installs > 0)
             << "a stale result leaves the outing's optimal lap as it was";
     }
+}
+
+// New laps for a file take its old lap entities out of the selection, with an origin that tells
+// no interaction (a followed live outing goes on being followed); laps of other outings stay, and
+// a file none of whose laps is selected leaves the selection alone.
+TEST(OutingLaps, InstalledLapsTakeTheOldLapsOutOfTheSelectionAsNoInteraction) {
+    RefreshedOuting f;
+    ASSERT_TRUE(f.outing);
+    install_interaction_changes(f.app);
+    install_selected_laps(f.app);
+    const auto& first = f.outing->read(f.app);
+    ASSERT_FALSE(first.laps.empty());
+    const auto other = create_loaded_outing(f.app, first.telemetry, "other.ibt",
+                                            detect_outing_laps(first.telemetry, nullptr));
+    const auto selection = f.app.global<SelectedLapsEntity>().entity;
+    f.app.update(selection, [&](SelectedLaps& laps, SelectionContext& cx) {
+        for (const auto& lap : f.outing->read(f.app).laps)
+            select_lap(laps, cx, LapHandle::of_lap(lap, *f.outing), 0);
+        select_lap(laps, cx, LapHandle::of_lap(other.read(f.app).laps.front(), other), 0);
+    });
+    const kui::EntityId kept = other.read(f.app).laps.front().id();
+    std::vector<kui::EntityId> old_laps;
+    for (const auto& lap : f.outing->read(f.app).laps)
+        old_laps.push_back(lap.id());
+    std::vector<SelectedLapsEvent> events;
+    std::vector<InteractionChange> interactions;
+    auto heard = f.app.subscribe<SelectedLapsEvent>(
+        selection, [&](const auto&, SelectedLapsEvent e, kui::App&) { events.push_back(e); });
+    auto recorded = f.app.subscribe<InteractionChange>(
+        f.app.global<InteractionChangesEntity>().entity,
+        [&](const auto&, const InteractionChange& c, kui::App&) { interactions.push_back(c); });
+
+    refresh_outing_laps(f.app, *f.outing);
+    f.test_app.run_until_parked();
+    const SelectedLaps& after = selection.read(f.app);
+    for (const kui::EntityId lap : old_laps)
+        EXPECT_FALSE(after.contains(lap)) << lap;
+    ASSERT_EQ(after.entries.size(), 1u);
+    EXPECT_EQ(after.entries.front().lap.id(), kept);
+    EXPECT_GE(std::count(events.begin(), events.end(), SelectedLapsEvent::Removed),
+              static_cast<std::ptrdiff_t>(old_laps.size()));
+    EXPECT_TRUE(interactions.empty()) << "the removal is no interaction";
+
+    events.clear();
+    refresh_outing_laps(f.app, *f.outing);
+    f.test_app.run_until_parked();
+    EXPECT_TRUE(events.empty()) << "nothing of the file was selected";
+    EXPECT_EQ(selection.read(f.app).entries.size(), 1u);
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ kui::Entity<LoadedOuting> create_loaded_outing(
     kui::App& app, telemetry::FileHandle file, std::filesystem::path path, DetectedLaps detected,
     std::optional<application::Uuid> source = std::nullopt);
 
-// Replaces the outing's lap entities and optimal lap by those of `detected`.
+// Replaces the outing's lap entities and optimal lap by those of `detected`; the replaced ones
+// leave the lap selection.
 void install_outing_laps(kui::App& app, const kui::Entity<LoadedOuting>& outing,
                          DetectedLaps detected);
 
