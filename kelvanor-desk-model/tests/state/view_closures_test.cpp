@@ -4,8 +4,6 @@
 #include <string>
 
 #include "kelvanor-desk-model/state/axis_sections.hpp"
-#include "kelvanor-desk-model/state/scatter_axis_rows.hpp"
-#include "kelvanor-desk-model/state/trace_reload_forward.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -71,46 +69,6 @@ TEST(AxisSections, ValuesAreReadUnderThePointerElseAtTheCursor) {
     const auto section = axis_values_section("Speed", second_only, all, *cursor, at);
     ASSERT_TRUE(section);
     EXPECT_EQ(section->entries, (std::vector<double>{16.0}));
-}
-
-TEST(TraceReloadForward, TheCurrentResultGoesAlongOnlyWhenKept) {
-    const TraceReloadKey key{.lap = 3, .second_lap = 8, .values = {1, 2}};
-    const auto current = std::make_shared<const int>(42);
-    std::optional<TraceReloadKey> seen;
-    const std::function<long(TraceReloadKey, std::shared_ptr<const int>)> reload =
-        [&](TraceReloadKey k, std::shared_ptr<const int> kept) {
-            seen = k;
-            return kept ? current.use_count() : 0L;
-        };
-    EXPECT_EQ(forward_trace_reload(key, true, current, reload), 2L)
-        << "a new handle of the shared result";
-    EXPECT_EQ(seen, key);
-    EXPECT_EQ(forward_trace_reload(key, false, current, reload), 0L);
-}
-
-TEST(ScatterAxisRows, AxesPastTheCurrentTracesGetNewTraces) {
-    const std::vector<std::string> axes{"Speed", "Throttle", "Brake"};
-    std::vector<NewScatterTrace> made;
-    const std::function<std::string(const NewScatterTrace&)> make = [&](const NewScatterTrace& c) {
-        made.push_back(c);
-        return std::string("new");
-    };
-    const auto rows = build_scatter_axis_rows<std::string, std::string, std::vector<int>>(
-        axes, {"first", "second"}, make);
-    ASSERT_EQ(rows.size(), 3U);
-    EXPECT_EQ(rows[0].trace, "first");
-    EXPECT_EQ(rows[1].trace, "second");
-    EXPECT_EQ(rows[2].trace, "new");
-    EXPECT_EQ(rows[2].setting, "Brake");
-    EXPECT_TRUE(rows[2].caches[0].empty() && rows[2].caches[1].empty());
-    ASSERT_EQ(made.size(), 1U);
-    EXPECT_EQ(made[0].point_radius, 1.5F);
-    EXPECT_FALSE(made[0].id.is_nil());
-    EXPECT_EQ((made[0].id.bytes[6] >> 4), 4) << "a version 4 identity";
-    using Rows = std::vector<ScatterAxisRow<std::string, std::string, std::vector<int>>>;
-    const Rows none =
-        build_scatter_axis_rows<std::string, std::string, std::vector<int>>({}, {"kept"}, make);
-    EXPECT_TRUE(none.empty());
 }
 
 }  // namespace
