@@ -62,27 +62,4 @@ std::optional<AxisRange> sector_range(const kui::App& app, std::size_t sector) {
     return lap_sector_range(app, axis, sector);
 }
 
-void select_sector_range(std::size_t sector, kui::App& app) {
-    const auto range = sector_range(app, sector);
-    if (!range)
-        return;
-    app.update(app.global<CursorEntity>().entity,
-               [&](CursorState& cursor, CursorContext& cx) { set_comparison(cursor, cx, *range); });
-}
-
-void toggle_sector_range(const AxisRange& range, bool selected, kui::App& app) {
-    const auto* cursor = app.try_global<CursorEntity>();
-    if (!cursor)
-        return;
-    // Another range was chosen meanwhile: toggling this sector off leaves that one alone.
-    if (!selected && cursor->entity.read(app).comparison != range)
-        return;
-    app.update(cursor->entity, [&](CursorState& state, CursorContext& cx) {
-        if (selected)
-            set_comparison(state, cx, range);
-        else
-            clear_comparison(state, cx);
-    });
-}
-
 }  // namespace kelvanor::desk

@@ -1,4 +1,4 @@
-// A sector as a range of the cursor's axis, chosen and toggled as the comparison range.
+// A sector as a range of the cursor's axis.
 
 #include "kelvanor-desk-model/state/sector_selection.hpp"
 
@@ -53,31 +53,11 @@ TEST_F(SectorFixture, OnTrackDistanceASectorRunsBetweenTwoBoundaries) {
     EXPECT_EQ(sector_range(app, 0), (AxisRange{boundaries[0], boundaries[1]}));
     EXPECT_EQ(sector_range(app, 2), (AxisRange{boundaries[2], boundaries[3]})) << "the last";
     EXPECT_EQ(sector_range(app, 3), std::nullopt);
-
-    select_sector_range(1, app);
-    EXPECT_EQ(cursor().comparison, (AxisRange{boundaries[1], boundaries[2]}));
 }
 
-TEST_F(SectorFixture, OnTimeWithoutAReferenceLapNothingIsChosen) {
+TEST_F(SectorFixture, OnTimeWithoutAReferenceLapASectorHasNoRange) {
     auto outing = on_time_axis();
     EXPECT_EQ(sector_range(app, 0), std::nullopt);
-    select_sector_range(0, app);
-    EXPECT_EQ(cursor().comparison, std::nullopt);
-}
-
-TEST_F(SectorFixture, ToggledOnSetsTheClampedRangeAndOffClearsOnlyItsOwn) {
-    auto outing = on_time_axis();
-    toggle_sector_range({80.0, 120.0}, true, app);
-    EXPECT_EQ(cursor().comparison, (AxisRange{80.0, 90.0})) << "clamped into the extent";
-
-    toggle_sector_range({80.0, 120.0}, false, app);
-    EXPECT_EQ(cursor().comparison, (AxisRange{80.0, 90.0})) << "not exactly the range shown";
-    toggle_sector_range({80.0, 90.0}, false, app);
-    EXPECT_EQ(cursor().comparison, std::nullopt);
-
-    toggle_sector_range({10.0, 20.0}, true, app);
-    toggle_sector_range({30.0, 40.0}, false, app);  // another sector's cell, changed meanwhile
-    EXPECT_EQ(cursor().comparison, (AxisRange{10.0, 20.0}));
 }
 
 }  // namespace

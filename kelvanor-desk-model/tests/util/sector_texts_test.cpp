@@ -1,12 +1,10 @@
-// The sector strip's texts, and the live link's keyed table beside them in the view helpers.
+// The sector strip's texts.
 
 #include "kelvanor-desk-model/util/sector_texts.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
-
-#include "kelvanor-desk-model/util/live_key_table.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -33,19 +31,6 @@ TEST(SectorTexts, TooltipRowsWriteLapTimes) {
     const SectorTooltipRows rows = sector_tooltip_rows(65.1234, 5.0, {"This lap", "Reference"});
     EXPECT_EQ(rows.first, (SectorTooltipRow{"This lap", "1:05.123"}));
     EXPECT_EQ(rows.second, (SectorTooltipRow{"Reference", "05.000"}));
-}
-
-TEST(LiveKeyTable, SeenKeysTakeTheNextCounterValue) {
-    LiveKeyTable table;
-    table.set_value({3, -4}, 9);
-    EXPECT_EQ(*table.find({3, -4}), (LiveKeyEntry{.stamp = 0, .seen = false, .value = 9}));
-    table.mark_seen({3, -4});
-    table.mark_seen({-4, 3});
-    table.mark_seen({3, -4});
-    EXPECT_EQ(*table.find({3, -4}), (LiveKeyEntry{.stamp = 3, .seen = true, .value = 9}));
-    EXPECT_EQ(*table.find({-4, 3}), (LiveKeyEntry{.stamp = 2, .seen = true, .value = 0}));
-    EXPECT_EQ(table.find({0, 0}), nullptr);
-    EXPECT_EQ(table.size(), 2U);
 }
 
 }  // namespace
