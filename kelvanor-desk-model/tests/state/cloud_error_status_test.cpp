@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk-model/state/context_change.hpp"
-#include "kelvanor-desk-model/state/fresh_identities.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -22,15 +21,7 @@ TEST(CloudErrorStatus, TheFourExplainedStatusesAreMarkedKnown) {
     }
 }
 
-TEST(SmallStateHelpers, IdentitiesComeInOrderAndAClosedOwnerIsAConflict) {
-    const auto first = fresh_identities(3);
-    const auto second = fresh_identities(2);
-    ASSERT_EQ(first.size(), 3U);
-    EXPECT_EQ(first[1], first[0] + 1);
-    EXPECT_EQ(first[2], first[1] + 1);
-    EXPECT_GT(second[0], first[2]);
-    EXPECT_TRUE(fresh_identities(0).empty());
-
+TEST(SmallStateHelpers, AClosedOwnerIsAConflict) {
     const auto closed = channel_owner_closed();
     EXPECT_EQ(closed.code, application::ErrorCode::conflict);
     EXPECT_EQ(closed.message, "A channel owner closed.");

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_upload_options.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_event_choices.hpp"
 
+#include "kelvanor-desk-model/state/cloud_error_status.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_collection_rows.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
 #include "kelvanor-desk/orsolt_cloud/paged_choice_footer.hpp"
@@ -60,10 +61,10 @@ UploadOptionsFailure failure_of(const ApiError& error) {
     using Kind = ApiError::Kind;
     const bool replied = error.kind == Kind::problem || error.kind == Kind::unexpected_status ||
                          error.kind == Kind::undecodable_reply;
-    const std::optional<long> status = replied ? std::optional(error.status) : std::nullopt;
-    const bool terminal =
-        status && (*status == 400 || *status == 401 || *status == 403 || *status == 409);
-    return {.message = error.text(), .status = status, .terminal = terminal};
+    const CloudErrorStatus status = cloud_error_status(
+        {.text = error.text(),
+         .http_status = replied ? std::optional<long>(error.status) : std::nullopt});
+    return {.message = status.text, .status = status.status, .terminal = status.known};
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 #include <random>
 
+#include "kelvanor-desk-model/state/cloud_error_status.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
 
 namespace kelvanor::desk::live {
@@ -21,7 +22,7 @@ LiveLinkError live_link_error_from_session(const std::string& text) {
 }
 
 bool is_terminal_status(std::uint16_t status) {
-    return status == 400 || status == 401 || status == 403 || status == 409;
+    return cloud_error_status({.text = {}, .http_status = status}).known;
 }
 
 }  // namespace kelvanor::desk::live
