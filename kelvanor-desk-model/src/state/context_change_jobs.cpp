@@ -60,7 +60,7 @@ TraceReloadChange unit_change(std::shared_ptr<const UnitChangePreparation> prepa
         .unchanged = [preparation] { return preparation->before == preparation->after; },
         .revision = settings_revision,
         .limit_message = unit_change_limit_message,
-        .channel_changed_message = unit_channel_changed_message,
+        .kind = PreparationKind::unit,
         .context_changed_message = unit_context_changed_message};
 }
 
@@ -143,7 +143,7 @@ TraceReloadChange reference_change(std::shared_ptr<const SelectionPlan> plan,
             .unchanged = [plan] { return plan->before.reference == plan->after.reference; },
             .revision = selection_revision,
             .limit_message = reference_change_limit_message,
-            .channel_changed_message = reference_channel_changed_message,
+            .kind = PreparationKind::reference,
             .commit_channel_changed_message = reference_commit_channel_changed_message,
             .context_changed_message = reference_context_changed_message};
 }
@@ -173,7 +173,7 @@ TraceReloadChange axis_change(std::shared_ptr<const AxisPreparation> preparation
             .unchanged = [preparation] { return preparation->before == preparation->after; },
             .revision = selection_revision,
             .limit_message = axis_limit_message,
-            .channel_changed_message = axis_channel_changed_message,
+            .kind = PreparationKind::axis,
             .commit_channel_changed_message = axis_commit_channel_changed_message,
             .context_changed_message = axis_preparation_context_changed_message};
 }
@@ -227,7 +227,7 @@ TraceReloadChange selection_change(std::shared_ptr<const SelectionPlan> plan,
             .unchanged = [plan] { return plan->before == plan->after; },
             .revision = selection_revision,
             .limit_message = selection_limit_message,
-            .channel_changed_message = selection_channel_changed_message,
+            .kind = PreparationKind::selection,
             .commit_channel_changed_message = selection_commit_channel_changed_message,
             .context_changed_message = selection_context_changed_message,
             .owner_builder = [=](traces::ChannelOwner& owner,
@@ -319,6 +319,19 @@ std::expected<void, ApplicationError> TraceReloadJob::check(kui::Window& window,
     return {};
 }
 
+// A trace that was suspended when it was collected has nothing to prepare from; one edited since
+// would be replaced by a copy of what it was.
+std::expected<void, ApplicationError> TraceReloadJob::check_collected(kui::App& app) {
+    for (const traces::ReloadJob& job : batch_.jobs())
+        if (!job.snapshot)
+            return std::unexpected(ApplicationError::make(ErrorCode::conflict,
+                                                          channel_not_ready_message(change_.kind)));
+    if (!batch_.validate(app))
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::conflict, channel_changed_message(change_.kind)));
+    return {};
+}
+
 UiPreparation::Advance TraceReloadJob::advance(kui::Window& window, kui::App& app) {
     if (auto checked = check(window, app); !checked)
         return {.final = UiCommitStep::failed(std::move(checked.error()))};
@@ -328,10 +341,14 @@ UiPreparation::Advance TraceReloadJob::advance(kui::Window& window, kui::App& ap
         auto done = collect_next(app);
         if (!done)
             return {.final = UiCommitStep::failed(std::move(done.error()))};
+        if (auto collected = check_collected(app); !collected)
+            return {.final = UiCommitStep::failed(std::move(collected.error()))};
         collected_ = *done;
         // Without other parts the change is ready once its traces are collected.
         return {.ready = collected_ && !change_.planned_selection};
     }
+    if (auto collected = check_collected(app); !collected)
+        return {.final = UiCommitStep::failed(std::move(collected.error()))};
     if (!parts_gathered_) {
         auto done = gather_parts(app);
         if (!done)

@@ -268,6 +268,13 @@ TEST(ContextChangeStages, RefusalsCommitNothing) {
         f.owner->traces[1] = ChannelTrace(dashed, true, f.app, f.environment);
         f.owner->traces[1].set_x_axis(LapAxis::Time);
     };
+    // The first trace, collected at the first step, edited while the others are collected.
+    const auto edit_collected = [](StageFixture& f) {
+        PersistedTelemetryPlotChannel dashed = f.owner->traces[0].style_snapshot();
+        dashed.line_style = traces::LineStyle::Dashed;
+        f.owner->traces[0] = ChannelTrace(dashed, true, f.app, f.environment);
+        f.owner->traces[0].set_x_axis(LapAxis::Time);
+    };
     const auto close_owner = [](StageFixture& f) { f.owner->is_gone = true; };
     // Another lap selection somewhere in the analysis context, the published selection unmoved.
     const auto move_context = [](StageFixture& f) { ++selection_generation(f.app); };
@@ -279,6 +286,8 @@ TEST(ContextChangeStages, RefusalsCommitNothing) {
          ""},
         {"axis: a trace edited before the commit", true, 2, nothing, edit_trace,
          ErrorCode::conflict, axis_commit_channel_changed_message},
+        {"axis: a collected trace edited during the preparation", true, 2, edit_collected, nothing,
+         ErrorCode::conflict, "A channel changed during axis preparation."},
         {"axis: a seventeenth channel", true, 17, nothing, nothing, ErrorCode::limit_exceeded,
          axis_limit_message},
         {"selection: playback started meanwhile", false, 2, play, nothing, ErrorCode::busy,
@@ -289,6 +298,8 @@ TEST(ContextChangeStages, RefusalsCommitNothing) {
          ErrorCode::conflict, selection_context_changed_message},
         {"selection: a trace edited before the commit", false, 2, nothing, edit_trace,
          ErrorCode::conflict, selection_commit_channel_changed_message},
+        {"selection: a collected trace edited during the preparation", false, 2, edit_collected,
+         nothing, ErrorCode::conflict, "A channel changed during selection preparation."},
         {"selection: a seventeenth channel", false, 17, nothing, nothing, ErrorCode::limit_exceeded,
          selection_limit_message},
         {"selection: the owner closed while scanning", false, 2, close_owner, nothing,

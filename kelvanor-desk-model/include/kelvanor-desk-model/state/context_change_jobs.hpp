@@ -19,6 +19,7 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-desk-model/lap_data/selection_parts.hpp"
+#include "kelvanor-desk-model/state/context_change.hpp"
 #include "kelvanor-desk-model/state/context_fingerprint.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk-model/traces/reload/reload_batch.hpp"
@@ -29,14 +30,6 @@ inline constexpr const char* unit_change_limit_message =
     "A unit change supports at most 16 channels and 256 prepared lap caches.";
 inline constexpr const char* reference_change_limit_message =
     "A reference change supports at most 16 affected channels and 256 prepared lap caches.";
-inline constexpr const char* unit_channel_changed_message =
-    "A channel changed during unit preparation.";
-inline constexpr const char* reference_channel_changed_message =
-    "A channel changed during reference preparation.";
-inline constexpr const char* axis_channel_changed_message =
-    "A channel changed during axis preparation.";
-inline constexpr const char* selection_channel_changed_message =
-    "A channel changed during selection preparation.";
 // A trace edited after the last preparation step, found when the change is committed.
 inline constexpr const char* unit_commit_channel_changed_message =
     "A channel changed before the unit commit.";
@@ -84,7 +77,8 @@ struct TraceReloadChange {
         return std::uint64_t{0};
     };
     const char* limit_message = unit_change_limit_message;
-    const char* channel_changed_message = unit_channel_changed_message;
+    // Names the change in the texts of a channel edited, or not ready, while it is prepared.
+    PreparationKind kind = PreparationKind::unit;
     const char* commit_channel_changed_message = unit_commit_channel_changed_message;
     // When set, the job takes the context's fingerprint at its first step and refuses with this
     // text once the selection, track, comparison axis or units have moved since.
@@ -120,6 +114,8 @@ class TraceReloadJob final : public UiPreparation {
     std::size_t lap_caches_of(const traces::ReloadJob& job, kui::App& app) const;
 
     std::expected<void, application::ApplicationError> check(kui::Window& window, kui::App& app);
+    // The traces collected so far are ready and still as they were collected.
+    std::expected<void, application::ApplicationError> check_collected(kui::App& app);
     std::expected<traces::JobBuilder, application::ApplicationError> builder_of(std::size_t owner,
                                                                                 kui::App& app);
     // One step of the selection's other parts, prepared at the first; true once all gathered.
