@@ -292,8 +292,33 @@ Json settings_navigation_document_now(kui::App& app) {
     return app.has_global<SettingsNavigationPublication>() ? current_navigation(app) : Json();
 }
 
+namespace {
+
+// Whether a navigation may be committed in the window now: with no dialog and no sheet shown it
+// may; otherwise only in the window the navigation is bound to, while the Settings dialog it
+// recorded is the one dialog there and no sheet is over it. A dialog that opened after the
+// command was admitted makes the command wait for it.
+bool settings_dialog_guard(kui::Window& window, kui::App& app) {
+    if (window.root().empty())
+        return true;
+    const orsolt::ui::Root& root = orsolt::ui::Root::read(window, app);
+    const auto& dialogs = root.dialogs();
+    if (dialogs.empty() && !root.sheet_open())
+        return true;
+    const auto* publication = app.try_global<SettingsNavigationPublication>();
+    if (publication == nullptr || window.handle() != publication->window || root.sheet_open() ||
+        dialogs.size() != 1)
+        return false;
+    const auto open = open_settings_of(window, app);
+    return open && dialogs.front().id == open->kit_dialog &&
+           publication->kit_dialog == open->kit_dialog;
+}
+
+}  // namespace
+
 void add_settings_navigation_commit_adapter(kui::App& app) {
     add_ui_feature_adapter(app, "settings_navigation", {.staged = prepare_navigation_commit});
+    add_ui_modal_guard(app, "settings_navigation", settings_dialog_guard);
 }
 
 }  // namespace kelvanor::desk

@@ -15,6 +15,7 @@ namespace {
 
 using application::Json;
 using testing::DeskBridgeWindow;
+using namespace std::chrono_literals;
 
 std::optional<SettingsTab> open_tab(DeskBridgeWindow& w) {
     const auto open = open_settings_of(w.test_app.window(w.handle), w.app);
@@ -202,6 +203,64 @@ TEST(SettingsNavigationCommit, AnotherDialogBlocksAndAClosedDialogIsPublished) {
     EXPECT_EQ(w.document("settings_navigation")["blocked_by_other_modal"], true);
     const auto done = w.run(feature, "open", {{"tab", "general"}});
     EXPECT_EQ(done.message(), "Finish the other open dialog before navigating Settings.");
+    EXPECT_FALSE(open_tab(w));
+}
+
+// A dialog that opens after the command was admitted holds the commit back, the job telling
+// that it waits for a dialog, until the dialog closes; the dialog came and went meanwhile, so the
+// commit then finds the area moved on and changes nothing.
+TEST(SettingsNavigationCommit, ADialogOpenedAfterAdmissionHoldsTheCommitUntilItCloses) {
+    DeskBridgeWindow w;
+    install_settings_window(w.app);
+    application::SettingsNavigationFeature feature;
+    kui::Window& window = w.test_app.window(w.handle);
+    const Json area = w.document("settings_navigation");
+    const Json arguments = {{"tab", "general"}, {"expected_revision", area["revision"]}};
+    auto staged = feature.prepare_commit(
+        w.published(),
+        {.feature = "settings_navigation", .operation = "open", .arguments = arguments});
+    ASSERT_TRUE(staged) << staged.error().message;
+
+    orsolt::ui::Root::update(
+        window, w.app,
+        [](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
+            root.open_dialog(
+                [](orsolt::ui::Dialog dialog, kui::Window&, kui::App&) { return dialog; }, win, cx);
+        });
+    w.settle();
+    application::UiCommitRequest request{.feature = "settings_navigation",
+                                         .operation = "open",
+                                         .arguments = arguments,
+                                         .expected_revision = area["revision"].get<std::uint64_t>(),
+                                         .prepared = std::move(*staged)};
+    auto reply = request.reply;
+    auto timing = request.timing;
+    ASSERT_EQ(w.requests->try_push(request), application::PushResult::pushed);
+    w.loop->wake();
+    for (int turn = 0; turn < 40; ++turn) {
+        w.test_app.run_until_parked();
+        w.test_app.advance_clock(5ms);
+    }
+    EXPECT_FALSE(reply->try_pop().has_value()) << "held back while the other dialog is open";
+    EXPECT_TRUE(timing->waiting_for_dialog.load());
+    EXPECT_FALSE(open_tab(w));
+
+    orsolt::ui::Root::update(
+        window, w.app,
+        [](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
+            root.close_dialog(win, cx);
+        });
+    std::optional<application::UiCommitResult> result;
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    while (!result && std::chrono::steady_clock::now() < give_up) {
+        w.test_app.run_until_parked();
+        result = reply->try_pop();
+        w.test_app.advance_clock(5ms);
+    }
+    ASSERT_TRUE(result.has_value());
+    ASSERT_FALSE(result->has_value());
+    EXPECT_EQ(result->error().message, "The object changed; inspect it before retrying.");
+    EXPECT_FALSE(timing->waiting_for_dialog.load());
     EXPECT_FALSE(open_tab(w));
 }
 
