@@ -96,7 +96,8 @@ void ForegroundCommitLoop::attempt() {
     // Unpaced: the pause after each step (as long as the step took) keeps the pace.
     if (!tracker_->assistant_step_allowed_unpaced())
         return after(ui_commit_retry_pause, &ForegroundCommitLoop::attempt);
-    const bool counted = !current.adapter || (current.preparation && !current.ready);
+    const bool resolved = current.adapter != nullptr;
+    const bool counted = !resolved || (current.preparation && !current.ready);
     const auto started = Clock::now();
     auto step = app_->update_window(main_window_, [this](kui::Window& window, kui::App& app) {
         return attempt_in_window(window, app);
@@ -107,6 +108,10 @@ void ForegroundCommitLoop::attempt() {
     application::record_command_ui_step(*current.request.timing, total, counted);
     tracker_->record_step_cost(
         counted ? application::StepKind::preparation : application::StepKind::commit, total);
+    record_ui_phase(!resolved ? application::UiStepPhase::factory
+                    : counted ? std::optional<application::UiStepPhase>{}
+                              : application::UiStepPhase::commit,
+                    total);
     if (!step->is_final())
         return after(ui_commit_retry_pause, &ForegroundCommitLoop::attempt);
     if (step->revision_after)
@@ -189,8 +194,18 @@ void ForegroundCommitLoop::follow_up() {
         // The main window has gone: the step runs all the same, without it.
         preparation->run_step(*app_);
     }
-    tracker_->record_step_cost(application::StepKind::retirement, Clock::now() - started);
+    const auto total = Clock::now() - started;
+    tracker_->record_step_cost(application::StepKind::retirement, total);
+    record_ui_phase(application::UiStepPhase::retirement, total);
     after(ui_commit_retry_pause, &ForegroundCommitLoop::follow_up);
+}
+
+// The UI timing the diagnostics list by phase: the adapter's resolution, the commit attempts and
+// the follow-up steps after the reply. A preparation's own steps are timed by the preparation.
+void ForegroundCommitLoop::record_ui_phase(std::optional<application::UiStepPhase> phase,
+                                           std::chrono::nanoseconds total) {
+    if (phase)
+        tracker_->ui_steps.record(*phase, 0, total, total);
 }
 
 void ForegroundCommitLoop::finish() {

@@ -224,6 +224,13 @@ TEST(ForegroundCommitLoop, AStagedPreparationWaitsAdvancesCommitsAndThenRunsItsS
     }
     EXPECT_EQ(log, (std::vector<std::string>{"advance", "commit", "replied", "step", "step"}));
     EXPECT_LT(waits, 0);
+    // The UI timing lists the adapter's resolution, the commit and the follow-up steps.
+    const auto peak = [&](application::UiStepPhase phase) {
+        return f.tracker->ui_steps.phase_peaks.at(static_cast<std::size_t>(phase)).load();
+    };
+    EXPECT_GT(peak(application::UiStepPhase::factory), 0U);
+    EXPECT_GT(peak(application::UiStepPhase::commit), 0U);
+    EXPECT_GT(peak(application::UiStepPhase::retirement), 0U);
 }
 
 TEST(ForegroundCommitLoop, AModalGuardHoldsTheCommitUntilItsDialogCloses) {

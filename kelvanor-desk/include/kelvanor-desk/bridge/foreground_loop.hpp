@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "kelvanor-application/responsiveness/responsiveness.hpp"
 #include "kelvanor-application/service/ui_commit.hpp"
@@ -54,6 +55,8 @@ class ForegroundCommitLoop : public std::enable_shared_from_this<ForegroundCommi
     void reply(UiCommitStep step);
     void follow_up();
     void finish();
+    void record_ui_phase(std::optional<application::UiStepPhase> phase,
+                         std::chrono::nanoseconds total);
     void after(std::chrono::milliseconds pause, void (ForegroundCommitLoop::*next)());
 
     kui::App* app_ = nullptr;
