@@ -312,7 +312,7 @@ UiCommitStep commit_staged_versions(const application::UiCommitRequest& request,
                                     kui::Window& window, kui::App& app) {
     auto change = request.prepared ? request.prepared->attached.as<Change>() : nullptr;
     if (!change)
-        return UiCommitStep::failed(change_not_prepared());
+        return UiCommitStep::failed(structural::page_configuration_unpublished_error());
     return commit_moved_pages(request, change->before, change->after, window, app);
 }
 
@@ -321,7 +321,7 @@ UiCommitStep commit_setting_overrides(const application::UiCommitRequest& reques
     auto edit = request.prepared ? request.prepared->attached.as<structural::SettingOverridesEdit>()
                                  : nullptr;
     if (!edit)
-        return UiCommitStep::failed(change_not_prepared());
+        return UiCommitStep::failed(structural::page_configuration_unpublished_error());
     // The overrides are the page's own values, not what the user edits there: they land while
     // the user renames the page or has one of its views' settings open.
     return commit_moved_pages(request, {edit->before}, {edit->after}, window, app,
@@ -333,7 +333,7 @@ UiCommitStep commit_page_events(const application::UiCommitRequest& request, kui
     auto edit =
         request.prepared ? request.prepared->attached.as<structural::PageEventsEdit>() : nullptr;
     if (!edit)
-        return UiCommitStep::failed(change_not_prepared());
+        return UiCommitStep::failed(structural::page_configuration_unpublished_error());
     return commit_moved_pages(request, {edit->before}, {edit->after}, window, app);
 }
 

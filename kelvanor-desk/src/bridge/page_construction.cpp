@@ -359,7 +359,7 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_page_const
     auto staged =
         request.prepared ? request.prepared->attached.as<structural::StagedPageEdit>() : nullptr;
     if (!staged)
-        return std::unexpected(change_not_prepared());
+        return std::unexpected(structural::page_configuration_unpublished_error());
     const structural::Edit* edit = &staged->edit;
     const auto page = record_id(edit->page);
     if (!page)

@@ -164,7 +164,7 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_axis_prepa
     const application::UiCommitRequest& request) {
     auto edit = request.prepared ? request.prepared->attached.as<structural::AxisEdit>() : nullptr;
     if (!edit)
-        return std::unexpected(change_not_prepared());
+        return std::unexpected(structural::page_configuration_unpublished_error());
     std::optional<saved_plot::PersistedTelemetryPlotAxis> next;
     if (!edit->next.is_null()) {
         auto read =

@@ -144,7 +144,7 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_channel_re
     auto change =
         request.prepared ? request.prepared->attached.as<structural::TraceChannelEdit>() : nullptr;
     if (!change)
-        return std::unexpected(change_not_prepared());
+        return std::unexpected(structural::page_configuration_unpublished_error());
     std::optional<saved_plot::PersistedTelemetryPlotChannel> next;
     if (!change->next.is_null()) {
         auto read =

@@ -155,7 +155,7 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_widget_cha
     auto change =
         request.prepared ? request.prepared->attached.as<structural::WidgetChannelEdit>() : nullptr;
     if (!change)
-        return std::unexpected(change_not_prepared());
+        return std::unexpected(structural::page_configuration_unpublished_error());
     auto next =
         application::read_value<application::Record<saved_plot::PersistedTelemetryPlotChannel>>(
             change->next);

@@ -1,0 +1,35 @@
+// The page structure's commits check what their preparation handed over: a request that carries
+// no prepared change of the feature's kind is told that no coherent page configuration is
+// published, and changes nothing.
+
+#include <gtest/gtest.h>
+
+#include "desk_bridge_window.hpp"
+#include "kelvanor-desk/bridge/page_changes.hpp"
+#include "kelvanor-desk/page/structural/page_model_edits.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using testing::DeskBridgeWindow;
+
+TEST(RootFeaturePayloads, ACommitWithoutItsPreparedChangeFindsNoCoherentPageConfiguration) {
+    DeskBridgeWindow w;
+    add_page_change_adapter(w.app);
+    const auto names = w.page_names();
+    for (const char* feature : {"setting_overrides", "page_events", "layout_transfer",
+                                "widget_transfer", "widgets", "plot_channels", "plot_axes",
+                                "widget_channels"}) {
+        SCOPED_TRACE(feature);
+        const auto answer = w.commit({.feature = feature,
+                                      .operation = "set",
+                                      .expected_revision = w.document("workspace")["revision"]});
+        ASSERT_FALSE(answer.has_value());
+        EXPECT_EQ(answer.error().code, application::ErrorCode::unavailable);
+        EXPECT_EQ(answer.error().message, structural::unpublished_text);
+    }
+    EXPECT_EQ(w.page_names(), names);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
