@@ -125,14 +125,22 @@ bool LiveFollowPreparation::channel_stage_holds() const {
 }
 
 bool LiveFollowPreparation::has_steps() const {
-    return channel_stage_holds() || (video_stage_ && !video_stage_->empty());
+    return channel_stage_holds() || (video_stage_ && !video_stage_->empty()) || channel_stage_ ||
+           frozen_;
 }
 
 void LiveFollowPreparation::run_step(kui::App& app) {
     if (channel_stage_holds())
         return channel_stage_->batch().release_step(app);
     if (video_stage_ && !video_stage_->empty())
-        VideoMembership::abandon_step(*video_stage_);
+        return VideoMembership::abandon_step(*video_stage_);
+    // Last, the frozen laps and their telemetry go in a task of their own, off the UI thread;
+    // the traces' part, which shares them, is let go first so that the task frees them.
+    channel_stage_.reset();
+    if (frozen_)
+        app.background().run(
+            [held = std::make_shared<std::vector<desk::PreparedLiveSource>>(
+                 std::move(*std::exchange(frozen_, std::nullopt)))]() mutable { held.reset(); });
 }
 
 FollowPlanStep plan_follow_membership(const SelectedLaps& selection,

@@ -86,24 +86,36 @@ struct ControlRoad : LiveRoad {
         EXPECT_TRUE(adapter && adapter->staged);
         auto preparation = adapter->staged(request);
         EXPECT_TRUE(preparation.has_value());
+        std::optional<UiCommitStep> step = steps(**preparation, request, before_commit);
+        // What the preparation holds afterwards is taken apart a piece per step, as the bridge
+        // takes it apart after its reply.
+        for (int i = 0; i < 10000 && (*preparation)->has_steps(); ++i)
+            (*preparation)->run_step(app);
+        EXPECT_FALSE((*preparation)->has_steps());
+        return step ? *step
+                    : UiCommitStep::failed(
+                          application::ApplicationError::make(ErrorCode::internal, "stuck"));
+    }
+    std::optional<UiCommitStep> steps(UiPreparation& preparation,
+                                      const application::UiCommitRequest& request,
+                                      const std::function<void()>& before_commit) {
         kui::Window& w = test_app.window(window);
         for (int i = 0; i < 4000; ++i) {
-            if ((*preparation)->waiting()) {  // the worker's part runs on the service's loop
+            if (preparation.waiting()) {  // the worker's part runs on the service's loop
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 test_app.run_until_parked();
                 continue;
             }
-            auto advanced = (*preparation)->advance(w, app);
+            auto advanced = preparation.advance(w, app);
             if (advanced.final)
                 return *advanced.final;
             if (!advanced.ready)
                 continue;
             if (before_commit)
                 before_commit();
-            return (*preparation)->commit(request, w, app);
+            return preparation.commit(request, w, app);
         }
-        return UiCommitStep::failed(
-            application::ApplicationError::make(ErrorCode::internal, "stuck"));
+        return std::nullopt;
     }
     const SelectedLaps& selection() { return app.global<SelectedLapsEntity>().entity.read(app); }
     // Outings kept alive by the test after the files panel closed them.
@@ -291,7 +303,10 @@ TEST(LiveControls, ResumingFollowingRebuildsThePlotsTracesForTheNewLap) {
         }
         ASSERT_EQ(resumed.kind, UiCommitStep::Kind::committed) << resumed.error->message;
         EXPECT_TRUE(road.selection().contains(newest->id()));
-        // Drawn from the commit on, before any later turn computes anything.
+        // Drawn from the commit on, before any later turn computes anything, and still once the
+        // old traces are released.
+        EXPECT_TRUE(plot.draws_series_of(road.app, newest->id()));
+        road.test_app.run_until_parked();
         EXPECT_TRUE(plot.draws_series_of(road.app, newest->id()));
     }
 }
