@@ -1,5 +1,7 @@
 #include "kelvanor-application/uuid.hpp"
 
+#include "kelvanor-application/uuid_text.hpp"
+
 #include <pthread.h>
 
 #include <atomic>
@@ -28,13 +30,14 @@ int hex_value(char c) {
     return hex_values[static_cast<unsigned char>(c)];
 }
 
-std::string invalid_character(std::string_view text, std::size_t index) {
+// `offset` is where `text` begins in the text as written: positions are told from there, from 0.
+std::string invalid_character(std::string_view text, std::size_t index, std::size_t offset) {
     return "invalid character: found `" + std::string(1, text[index]) + "` at " +
-           std::to_string(index + 1);
+           std::to_string(offset + index);
 }
 
-std::expected<Uuid, std::string> from_hex_digits(std::string_view digits,
-                                                 std::string_view original) {
+std::expected<Uuid, std::string> from_hex_digits(std::string_view digits, std::string_view original,
+                                                 std::size_t offset) {
     Uuid id;
     for (std::size_t i = 0; i < 16; ++i) {
         const int high = hex_value(digits[2 * i]);
@@ -43,7 +46,7 @@ std::expected<Uuid, std::string> from_hex_digits(std::string_view digits,
             const std::size_t bad = high < 0 ? 2 * i : 2 * i + 1;
             // Report the position in the caller's text, hyphens included.
             const auto position = original.find(digits[bad], 0);
-            return std::unexpected(invalid_character(original, position));
+            return std::unexpected(invalid_character(original, position, offset));
         }
         id.bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
     }
@@ -153,14 +156,13 @@ std::optional<Uuid> well_formed_hyphenated(std::string_view text) {
     return id;
 }
 
-}  // namespace
-
-std::expected<Uuid, std::string> parse_uuid(std::string_view text) {
+// The hyphenated or the 32-digit form; `offset` is where `text` begins in the text as written.
+std::expected<Uuid, std::string> parse_plain_uuid(std::string_view text, std::size_t offset) {
     if (const auto id = well_formed_hyphenated(text)) {
         return *id;
     }
     if (text.size() == 32) {
-        return from_hex_digits(text, text);
+        return from_hex_digits(text, text, offset);
     }
     if (text.size() != 36) {
         if (text.find('-') != std::string_view::npos) {
@@ -193,13 +195,32 @@ std::expected<Uuid, std::string> parse_uuid(std::string_view text) {
         }
         for (std::size_t i = position; i < stop; ++i) {
             if (hex_value(text[i]) < 0) {
-                return std::unexpected(invalid_character(text, i));
+                return std::unexpected(invalid_character(text, i, offset));
             }
         }
         digits.append(text.substr(position, length));
         position = stop + 1;
     }
-    return from_hex_digits(digits, text);
+    return from_hex_digits(digits, text, offset);
+}
+
+constexpr std::string_view urn_prefix = "urn:uuid:";
+
+}  // namespace
+
+std::expected<Uuid, std::string> parse_uuid(std::string_view text) {
+    return parse_plain_uuid(text, 0);
+}
+
+std::expected<Uuid, std::string> parse_uuid_text(std::string_view text) {
+    // Braces go around either plain form.
+    if ((text.size() == 34 || text.size() == 38) && text.front() == '{' && text.back() == '}') {
+        return parse_plain_uuid(text.substr(1, text.size() - 2), 1);
+    }
+    if (text.size() == urn_prefix.size() + 36 && text.starts_with(urn_prefix)) {
+        return parse_plain_uuid(text.substr(urn_prefix.size()), urn_prefix.size());
+    }
+    return parse_plain_uuid(text, 0);
 }
 
 }  // namespace kelvanor::application

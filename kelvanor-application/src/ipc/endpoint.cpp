@@ -271,7 +271,11 @@ std::expected<std::string, ApplicationError> read_reply_blocking(int fd,
 std::expected<EncodedIpcRequest, ApplicationError> encode_ipc_request(const Uuid& client,
                                                                       std::string_view method,
                                                                       Json arguments) {
-    const Request request = new_ipc_request(client, method, std::move(arguments));
+    return encode_ipc_request(new_ipc_request(client, method, std::move(arguments)));
+}
+
+std::expected<EncodedIpcRequest, ApplicationError> encode_ipc_request(const Request& request) {
+    const std::string_view method = request.method;
     auto encoded = encode_result_within_limit(to_json(request), request_frame_limit);
     if (!encoded) {
         return std::unexpected(std::move(encoded.error()));

@@ -3,26 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include "kelvanor-application/uuid_text.hpp"
 #include "telemetry-lib/util/json_value.hpp"
 
 namespace kelvanor::application::kinds {
-namespace {
-
-constexpr std::string_view urn_prefix = "urn:uuid:";
-
-// The accepted UUID spellings around the hyphenated or simple form: braces, or
-// the URN prefix before the hyphenated form.
-std::string_view strip_uuid_wrapping(std::string_view text) {
-    if (text.size() >= 2 && text.front() == '{' && text.back() == '}') {
-        return text.substr(1, text.size() - 2);
-    }
-    if (text.size() == urn_prefix.size() + 36 && text.starts_with(urn_prefix)) {
-        return text.substr(urn_prefix.size());
-    }
-    return text;
-}
-
-}  // namespace
 
 Json scalar_schema(std::string_view type, std::string_view format, bool non_negative) {
     Json schema = Json::object();
@@ -102,7 +86,7 @@ ReadResult read_text(const Json& value, std::string& out) {
 }
 
 bool read_uuid_spelling(std::string_view text, Uuid& out) {
-    auto parsed = parse_uuid(strip_uuid_wrapping(text));
+    auto parsed = parse_uuid_text(text);
     if (!parsed) {
         return false;
     }
@@ -114,7 +98,7 @@ ReadResult read_uuid_text(const Json& value, Uuid& out) {
     if (!value.is_string()) {
         return std::unexpected(invalid_type_text(value, "a formatted UUID string"));
     }
-    auto parsed = parse_uuid(strip_uuid_wrapping(value.get_ref<const std::string&>()));
+    auto parsed = parse_uuid_text(value.get_ref<const std::string&>());
     if (!parsed) {
         return std::unexpected("UUID parsing failed: " + parsed.error());
     }

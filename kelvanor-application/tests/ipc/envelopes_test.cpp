@@ -19,7 +19,7 @@ TEST(UuidTest, WritesLowerCaseAndReadsTheForms) {
     EXPECT_EQ(*parse_uuid("aaaaaaaabbbb4ccc8dddeeeeeeeeeeee"), id);
     EXPECT_EQ(parse_uuid("abc").error(), "invalid length: found 3");
     EXPECT_EQ(parse_uuid("aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeeg").error(),
-              "invalid character: found `g` at 36");
+              "invalid character: found `g` at 35");
     EXPECT_EQ(parse_uuid("aaaaaaaa-bbbbb-ccc-8ddd-eeeeeeeeeeee").error(),
               "invalid group length in group 1: expected 4, found 5");
     const Uuid random = Uuid::random_v4();

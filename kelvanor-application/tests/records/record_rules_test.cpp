@@ -192,6 +192,30 @@ TEST(RecordRulesTest, UuidSpellingsReadAndWriteLowerCaseHyphenated) {
     }
 }
 
+// A fault in a UUID text is told against the text as written: a position counts bytes from its
+// first byte, braces and the URN prefix included, and a length is the whole text's.
+TEST(RecordRulesTest, UuidFaultsAreToldAgainstTheWholeText) {
+    const std::vector<MessageCase> cases = {
+        {"hyphenated, last digit", R"({"source": "6f1c2a4e-8b3d-4f5a-9c7e-1d2b3c4d5e6g"})",
+         "UUID parsing failed: invalid character: found `g` at 35"},
+        {"32 digits, first digit", R"({"source": "xf1c2a4e8b3d4f5a9c7e1d2b3c4d5e6f"})",
+         "UUID parsing failed: invalid character: found `x` at 0"},
+        {"in braces", R"({"source": "{6f1c2a4e-8b3d-4f5a-9c7e-1d2b3c4d5e6g}"})",
+         "UUID parsing failed: invalid character: found `g` at 36"},
+        {"32 digits in braces", R"({"source": "{6f1c2a4e8b3d4f5a9c7e1d2b3c4d5e6g}"})",
+         "UUID parsing failed: invalid character: found `g` at 32"},
+        {"after the URN prefix", R"({"source": "urn:uuid:6f1c2a4e-8b3d-4f5a-9c7e-1d2b3c4d5e6g"})",
+         "UUID parsing failed: invalid character: found `g` at 44"},
+        {"unclosed brace", R"({"source": "{6f1c2a4e-8b3d-4f5a-9c7e-1d2b3c4d5e6f"})",
+         "UUID parsing failed: invalid length: found 37"},
+        {"braces around too few digits", R"({"source": "{abc}"})",
+         "UUID parsing failed: invalid length: found 5"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(failure<Record<Sample>>(c.input), c.message) << c.what;
+    }
+}
+
 TEST(RecordRulesTest, AnIntegerReadAsAFloatIsTheNearestFloat) {
     // Both lie just above the midpoint of two floats; through a double they would land on the
     // midpoint and round down to the even float.

@@ -210,7 +210,11 @@ class FileAttachment final : public UiPreparation {
                                     .allow_distant_track = worker.allow_distant_track,
                                     .allow_without_track = worker.allow_without_track,
                                     .source = command_->source,
+                                    .existing = {},
                                     .job = import_job_};
+        for (const FileAttachmentSnapshot::Outing& outing : outings_.outings)
+            request.existing.push_back(
+                {.source = outing.source, .file = outing.storage, .laps = outing.laps});
         // The watch is raised only once the callback has gone; after a call the answer is in.
         auto watch = std::make_shared<DroppedImportWatch>(read_->worker_gone);
         start_native_import(

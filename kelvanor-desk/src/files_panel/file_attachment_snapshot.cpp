@@ -41,10 +41,15 @@ std::expected<FileAttachmentSnapshot, ApplicationError> prepare_file_attachment(
         const LoadedOuting& loaded = outing.read(app);
         if (loaded.closing)
             return std::unexpected(outings_changed());
+        std::vector<telemetry::LapPtr> laps;
+        for (const auto& lap : loaded.laps)
+            laps.push_back(lap_snapshot(app, lap));
         snapshot.outings.push_back({.outing = outing.id(),
                                     .storage = loaded.telemetry,
                                     .storage_revision = loaded.telemetry->revision(),
-                                    .enabled = loaded.enabled});
+                                    .enabled = loaded.enabled,
+                                    .source = loaded.source,
+                                    .laps = std::move(laps)});
     }
     return snapshot;
 }

@@ -3,12 +3,22 @@
 #include <system_error>
 
 #include "import_staging.hpp"
+#include "kelvanor-desk/files_panel/lap_catalog.hpp"
 #include "kelvanor-desk/files_panel/publication_wait.hpp"
 
 #include "telemetry-lib/native_import/prepared_import_receiver.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 
 namespace kelvanor::desk {
+
+// The loaded outings' inputs, in order, with the snapshots the worker is sent of them. Outside
+// the file's private namespace: the import's coroutine frame holds one.
+struct ImportExistingInputs {
+    application::Json described = application::Json::array();
+    std::vector<std::shared_ptr<const application::SourceSnapshot>> snapshots{};
+    std::vector<telemetry::LapPtr> laps{};
+};
+
 namespace {
 
 using application::ApplicationError;
@@ -32,8 +42,42 @@ Json member(const Json& object, const char* key) {
     return found == object.end() ? Json(nullptr) : *found;
 }
 
+// A loaded outing as the worker holds it: the exact boundary of its sealed data, with the track
+// the import is timed against as its analysis context, and its laps' identities under it.
+Json existing_input(const ExistingSource& existing, const application::SourceSnapshot& snapshot,
+                    const telemetry::TrackHandle& track) {
+    const Json track_json = track ? Json(telemetry::track_to_json_value(*track)) : Json(nullptr);
+    // A snapshot captured for this import alone, under its own identity.
+    Json boundary = boundary_reference(
+        existing.source, Uuid::random_v4(), snapshot.through, snapshot.native_revision,
+        SourceContext{.revision = 1,
+                      .native_revision = snapshot.native_revision.value_or(0),
+                      .value = {{"track", track_json}}});
+    Json laps = Json::array();
+    for (const telemetry::LapPtr& lap : existing.laps)
+        laps.push_back(
+            catalog_lap_identity(existing.source, *existing.file, track, *lap).to_string());
+    return {{"boundary", std::move(boundary)}, {"laps", std::move(laps)}};
+}
+
+std::expected<ImportExistingInputs, ApplicationError> existing_inputs(
+    const NativeImportRequest& request) {
+    ImportExistingInputs inputs;
+    inputs.snapshots.reserve(request.existing.size());
+    for (const ExistingSource& existing : request.existing) {
+        auto snapshot =
+            application::capture_source_snapshot(existing.source, existing.file->storage());
+        if (!snapshot)
+            return std::unexpected(std::move(snapshot.error()));
+        inputs.described.push_back(existing_input(existing, **snapshot, request.track));
+        inputs.snapshots.push_back(std::move(*snapshot));
+        inputs.laps.insert(inputs.laps.end(), existing.laps.begin(), existing.laps.end());
+    }
+    return inputs;
+}
+
 Json import_arguments(const NativeImportRequest& request, const Uuid& source,
-                      const fs::path& output) {
+                      const fs::path& output, Json existing) {
     Json arguments = Json::object();
     arguments["path"] = request.path.string();
     arguments["file_revision"] = request.file_revision;
@@ -45,13 +89,14 @@ Json import_arguments(const NativeImportRequest& request, const Uuid& source,
         request.track ? telemetry::track_to_json_value(*request.track) : Json(nullptr);
     arguments["allow_distant_track"] = request.allow_distant_track;
     arguments["allow_without_track"] = request.allow_without_track;
-    arguments["existing"] = Json::array();
+    arguments["existing"] = std::move(existing);
     return arguments;
 }
 
 // The staging file read back through a receiver that checks it against the receipt.
 application::Task<std::expected<telemetry::PreparedImport, ApplicationError>> read_archive(
     fs::path path, Uuid source, telemetry::TrackHandle track, ImportReceipt receipt,
+    std::vector<telemetry::LapPtr> existing_laps,
     PublicationWait wait) {  // by value: the coroutine outlives its caller's temporaries
     if (auto go_on = check_publication_wait(wait, std::chrono::steady_clock::now()); !go_on)
         co_return std::unexpected(std::move(go_on.error()));
@@ -70,7 +115,7 @@ application::Task<std::expected<telemetry::PreparedImport, ApplicationError>> re
                                                      .sha256 = receipt.archive_sha256,
                                                      .laps = receipt.lap_count,
                                                      .confirmed_prefix = std::nullopt},
-                                                    {});
+                                                    std::move(existing_laps));
     if (!receiver)
         co_return std::unexpected(import_failure(receiver.error()));
     while (true) {
@@ -118,9 +163,14 @@ application::Task<std::expected<PreparedNativeImport, ApplicationError>> prepare
     if (!staging)
         co_return std::unexpected(import_failure(staging.error()));
     const Uuid source = request.source.is_nil() ? Uuid::random_v4() : request.source;
+    auto existing = existing_inputs(request);
+    if (!existing)
+        co_return std::unexpected(std::move(existing.error()));
     application::JobRequest job{.request = {"__prepare_native_import", "",
-                                            import_arguments(request, source, (*staging)->file())},
-                                .sources = {},
+                                            import_arguments(request, source, (*staging)->file(),
+                                                             std::move(existing->described))},
+                                // The loaded outings' snapshots, which the worker then holds.
+                                .sources = std::move(existing->snapshots),
                                 .token = request.job,
                                 .hold = service.hold(),
                                 .preparation = {},
@@ -145,8 +195,8 @@ application::Task<std::expected<PreparedNativeImport, ApplicationError>> prepare
         .deadline = std::chrono::steady_clock::now() + prepared_transfer_time,
         .gate = nullptr,
         .job = request.job};
-    auto archive =
-        co_await read_archive((*staging)->file(), source, request.track, *receipt, transfer);
+    auto archive = co_await read_archive((*staging)->file(), source, request.track, *receipt,
+                                         std::move(existing->laps), transfer);
     if (!archive)
         co_return std::unexpected(archive.error());
     if (auto running = application::ensure_job_not_cancelled(request.job); !running)

@@ -5,6 +5,7 @@
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk/live_telemetry/application.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
+#include "kelvanor-desk/live_telemetry/follow_channels.hpp"
 #include "kelvanor-desk/live_telemetry/live_archive.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "kelvanor-desk/live_telemetry/live_preparation_checks.hpp"
@@ -115,7 +116,31 @@ LiveFollowPreparation::~LiveFollowPreparation() {
 }
 
 bool LiveFollowPreparation::waiting() const {
-    return live_job_ && !live_job_->result;
+    return (live_job_ && !live_job_->result) ||
+           (channel_stage_ && !channels_done_ && channel_stage_->computing());
+}
+
+bool LiveFollowPreparation::channel_stage_holds() const {
+    return channel_stage_ && !channel_stage_->batch().released();
+}
+
+bool LiveFollowPreparation::has_steps() const {
+    return channel_stage_holds() || (video_stage_ && !video_stage_->empty()) || channel_stage_ ||
+           frozen_;
+}
+
+void LiveFollowPreparation::run_step(kui::App& app) {
+    if (channel_stage_holds())
+        return channel_stage_->batch().release_step(app);
+    if (video_stage_ && !video_stage_->empty())
+        return VideoMembership::abandon_step(*video_stage_);
+    // Last, the frozen laps and their telemetry go in a task of their own, off the UI thread;
+    // the traces' part, which shares them, is let go first so that the task frees them.
+    channel_stage_.reset();
+    if (frozen_)
+        app.background().run(
+            [held = std::make_shared<std::vector<desk::PreparedLiveSource>>(
+                 std::move(*std::exchange(frozen_, std::nullopt)))]() mutable { held.reset(); });
 }
 
 FollowPlanStep plan_follow_membership(const SelectedLaps& selection,
@@ -239,9 +264,15 @@ UiPreparation::Advance LiveFollowPreparation::advance(kui::Window&, kui::App& ap
         inputs_ = std::move(*gathered);
         return {.final = std::nullopt, .ready = false};
     }
+    // The frozen context is taken in a step of its own; the traces' part starts on the next.
+    const bool frozen_before = frozen_.has_value();
     if (auto refused = freeze_live_laps(app))
         return {.final = UiCommitStep::failed(std::move(*refused)), .ready = false};
-    if (selection_change_ && !frozen_)
+    if (selection_change_ && !frozen_before)
+        return {.final = std::nullopt, .ready = false};
+    if (auto refused = prepare_channels(app))
+        return {.final = UiCommitStep::failed(std::move(*refused)), .ready = false};
+    if (selection_change_ && !channels_done_)
         return {.final = std::nullopt, .ready = false};
     if (auto refused = gather_videos(app))
         return {.final = UiCommitStep::failed(std::move(*refused)), .ready = false};
@@ -299,6 +330,27 @@ std::optional<ApplicationError> LiveFollowPreparation::start_live_context_job(ku
     return std::nullopt;
 }
 
+// The traces' part, once the frozen context is in: started in one step, then advanced one unit
+// of work per step until every rebuilt trace has its planned laps computed.
+std::optional<ApplicationError> LiveFollowPreparation::prepare_channels(kui::App& app) {
+    if (!selection_change_ || channels_done_)
+        return std::nullopt;
+    if (!channel_stage_) {
+        auto begun = begin_follow_channels(
+            *planned_entries_, snapshot_->reference,
+            frozen_channel_context(*planned_entries_, *inputs_, *frozen_), app);
+        if (!begun)
+            return std::move(begun.error());
+        channel_stage_.emplace(std::move(*begun));
+        return std::nullopt;
+    }
+    auto done = channel_stage_->step(app);
+    if (!done)
+        return std::move(done.error());
+    channels_done_ = *done;
+    return std::nullopt;
+}
+
 // One step of the video panel's part: prepared first, then one clip per step.
 std::optional<ApplicationError> LiveFollowPreparation::gather_videos(kui::App& app) {
     if (video_gathered_)
@@ -329,11 +381,17 @@ UiCommitStep LiveFollowPreparation::commit(const application::UiCommitRequest&, 
     auto target = validate(app);
     if (!target)
         return UiCommitStep::failed(std::move(target.error()));
-    if (video_stage_) {
+    if (channel_stage_)
+        if (auto valid = channel_stage_->validate(app); !valid)
+            return UiCommitStep::failed(std::move(valid.error()));
+    if (video_stage_)
         if (auto valid = VideoMembership::validate_change(*video_stage_, app); !valid)
             return UiCommitStep::failed(std::move(valid.error()));
+    // Nothing has changed before this point; from here on everything is installed at once.
+    if (channel_stage_)
+        channel_stage_->batch().commit(/*laps_changed=*/true, app);
+    if (video_stage_)
         VideoMembership::finish_validated_change(*video_stage_, app);
-    }
     if (selection_change_) {
         const auto& global = app.global<SelectedLapsEntity>();
         app.update(global.entity, [&](SelectedLaps& laps, SelectionContext& cx) {

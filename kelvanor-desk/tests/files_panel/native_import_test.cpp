@@ -126,6 +126,43 @@ TEST(NativeImport, ARealFileJoinsThePanelWithTheLapsTheLibraryDetects) {
     EXPECT_EQ(w.state().outings.size(), outings);
 }
 
+// The loaded outings go to the worker with the import, each at its exact boundary with its laps
+// named: one is taken in, and a fourth is past what the worker prepares with an import.
+TEST(NativeImport, TheLoadedOutingsAreSentWithTheImport) {
+    const fs::path path = testing::testdata("vbo/25IR05_RdAm_FP1_Run01_KO.vbo");
+    auto opened = telemetry::open_telemetry_file(path);
+    ASSERT_TRUE(opened);
+    const telemetry::TrackHandle track = path_track(telemetry::TelemetryFile(std::move(*opened)));
+    WorkerRig rig;
+    const NativeImportRequest alone{.path = path,
+                                    .file_revision = file_sha256(path),
+                                    .track = track,
+                                    .allow_distant_track = true};
+    auto loaded = rig.import(alone);
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    ASSERT_FALSE(loaded->laps.empty());
+    const ExistingSource existing{
+        .source = loaded->source, .file = loaded->file, .laps = loaded->laps};
+
+    NativeImportRequest beside = alone;
+    beside.existing = {existing};
+    auto second = rig.import(beside);
+    ASSERT_TRUE(second) << second.error().message;
+    EXPECT_EQ(second->laps.size(), loaded->laps.size());
+
+    NativeImportRequest too_many = alone;
+    for (int i = 0; i < 4; ++i) {
+        ExistingSource another = existing;
+        another.source = Uuid::random_v4();
+        too_many.existing.push_back(std::move(another));
+    }
+    auto refused = rig.import(too_many);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, application::ErrorCode::invalid_arguments);
+    EXPECT_EQ(refused.error().message,
+              "Import preparation supports three existing sources and 128 existing laps.");
+}
+
 // The command that asked for the import was given up (cancelled, or assistant access closed):
 // the import stops as cancelled instead of preparing an outing nobody takes.
 TEST(NativeImport, AnImportGivenUpStopsAsCancelled) {

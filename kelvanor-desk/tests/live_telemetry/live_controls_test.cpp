@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "files_panel/service_thread.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk/live_telemetry/application.hpp"
 #include "kelvanor-desk/live_telemetry/follow.hpp"
+#include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/video/video_membership.hpp"
 #include "live_telemetry/live_road_fixture.hpp"
 #include "ui-framework/div.hpp"
@@ -41,8 +43,9 @@ struct ControlRoad : LiveRoad {
     std::optional<WorkerSources> worker;
     kui::WindowHandle window;
     // Without `archived` no stream is archived as a telemetry source; without `analysis` the
-    // program runs no analysis service.
-    explicit ControlRoad(bool archived = true, bool analysis = true) {
+    // program runs no analysis service. The window shows `root`'s view, or nothing.
+    using Root = std::function<kui::AnyView(kui::App&)>;
+    explicit ControlRoad(bool archived = true, bool analysis = true, Root root = nullptr) {
         if (archived)
             worker.emplace();
         if (archived && analysis)
@@ -51,8 +54,14 @@ struct ControlRoad : LiveRoad {
         install_ui_feature_tables(app);
         install_playback_controls(app);
         add_live_commit_adapter(app);
-        window =
-            test_app.open_window<Blank>({400, 300}, [](kui::Window&, auto&) { return Blank{}; });
+        if (root) {
+            kui::WindowOptions options;
+            options.size = {800, 400};
+            window = *app.open_window(options, [&](kui::Window&, kui::App& a) { return root(a); });
+        }
+        if (!root)
+            window = test_app.open_window<Blank>({400, 300},
+                                                 [](kui::Window&, auto&) { return Blank{}; });
     }
     application::UiCommitRequest request(std::string operation, application::Payload plan) {
         return application::UiCommitRequest{
@@ -69,27 +78,44 @@ struct ControlRoad : LiveRoad {
                 .following = following,
                 .was_following = was_following};
     }
-    // The staged adapter's preparation advanced until ready or final, then committed.
-    UiCommitStep run(const application::UiCommitRequest& request) {
+    // The staged adapter's preparation advanced until ready or final, then committed;
+    // `before_commit` runs once it is ready.
+    UiCommitStep run(const application::UiCommitRequest& request,
+                     const std::function<void()>& before_commit = nullptr) {
         auto adapter = find_ui_feature_adapter(app, "live");
         EXPECT_TRUE(adapter && adapter->staged);
         auto preparation = adapter->staged(request);
         EXPECT_TRUE(preparation.has_value());
+        std::optional<UiCommitStep> step = steps(**preparation, request, before_commit);
+        // What the preparation holds afterwards is taken apart a piece per step, as the bridge
+        // takes it apart after its reply.
+        for (int i = 0; i < 10000 && (*preparation)->has_steps(); ++i)
+            (*preparation)->run_step(app);
+        EXPECT_FALSE((*preparation)->has_steps());
+        return step ? *step
+                    : UiCommitStep::failed(
+                          application::ApplicationError::make(ErrorCode::internal, "stuck"));
+    }
+    std::optional<UiCommitStep> steps(UiPreparation& preparation,
+                                      const application::UiCommitRequest& request,
+                                      const std::function<void()>& before_commit) {
         kui::Window& w = test_app.window(window);
         for (int i = 0; i < 4000; ++i) {
-            if ((*preparation)->waiting()) {  // the worker's part runs on the service's loop
+            if (preparation.waiting()) {  // the worker's part runs on the service's loop
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 test_app.run_until_parked();
                 continue;
             }
-            auto advanced = (*preparation)->advance(w, app);
+            auto advanced = preparation.advance(w, app);
             if (advanced.final)
                 return *advanced.final;
-            if (advanced.ready)
-                return (*preparation)->commit(request, w, app);
+            if (!advanced.ready)
+                continue;
+            if (before_commit)
+                before_commit();
+            return preparation.commit(request, w, app);
         }
-        return UiCommitStep::failed(
-            application::ApplicationError::make(ErrorCode::internal, "stuck"));
+        return std::nullopt;
     }
     const SelectedLaps& selection() { return app.global<SelectedLapsEntity>().entity.read(app); }
     // Outings kept alive by the test after the files panel closed them.
@@ -193,6 +219,95 @@ TEST(LiveControls, ResumingFollowingGathersTheVideoPanelsClipsOfTheNewLap) {
         EXPECT_TRUE(road.selection().contains(newest->id()));
         EXPECT_TRUE(panel.read(road.app).membership().contains(newest->id()))
             << "the live lap, without videos, joined the panel's clips";
+    }
+}
+
+// A speed plot over the app's selection, on the time axis.
+struct SpeedPlot {
+    std::optional<kui::Entity<TelemetryPlot>> plot;
+    ControlRoad::Root root() {
+        return [this](kui::App& app) {
+            app.set_global(AppSettingsEntity{app.new_entity_with(AppSettings{})});
+            install_cursor(app);
+            app.update(app.global<CursorEntity>().entity, [](CursorState& c, CursorContext& cx) {
+                set_axis(c, cx, CursorAxis::time);
+            });
+            application::records::plot::PersistedTelemetryPlotAxis axis;
+            axis.name = "Speed";
+            axis.min_auto = axis.max_auto = true;
+            application::records::plot::PersistedTelemetryPlotChannel trace;
+            trace.channel = telemetry::scripting::BaseChannel::Speed;
+            axis.channels.push_back(trace);
+            PersistedTelemetryPlot saved;
+            saved.height = 260.0F;
+            saved.axes.push_back(std::move(axis));
+            plot = TelemetryPlot::create(app, saved);
+            return kui::to_any_view(*plot);
+        };
+    }
+    template <class F>
+    void with_trace(kui::App& app, F&& visit) {
+        app.update(*plot, [&](TelemetryPlot& p, kui::Context<TelemetryPlot>&) {
+            visit(p.axes().at(0).traces.at(0));
+        });
+    }
+    // Whether the trace draws the lap with a computed series.
+    bool draws_series_of(kui::App& app, kui::EntityId lap) {
+        bool drawn = false;
+        with_trace(app, [&](traces::ChannelTrace& trace) {
+            for (const traces::TraceLap& each : trace.drawn_laps())
+                if (each.identity == lap) {
+                    const traces::LapSeries* series = trace.lap_series(each);
+                    drawn = series != nullptr && !series->points().empty();
+                }
+        });
+        return drawn;
+    }
+};
+
+// The plot's traces are rebuilt for the planned selection, the live lap read from its frozen
+// copy, and installed by the commit together with the selection; a trace edited meanwhile fails
+// the resume with the selection, the plot and following as they were.
+TEST(LiveControls, ResumingFollowingRebuildsThePlotsTracesForTheNewLap) {
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "trace edited" : "untouched");
+        SpeedPlot plot;
+        ControlRoad road(true, true, plot.root());
+        road.attach(false);
+        ASSERT_TRUE(road.stream({amg_stream().frames.begin(), amg_stream().frames.begin() + 4}));
+        const auto newest = newest_live_lap(road.app, *road.outing);
+        ASSERT_TRUE(newest);
+        ASSERT_FALSE(plot.draws_series_of(road.app, newest->id()));
+
+        const UiCommitStep resumed = road.run(
+            road.request("set_following",
+                         application::Payload::of(std::make_shared<const application::FollowPlan>(
+                             road.follow_plan(true, false)))),
+            [&] {
+                // Nothing is installed before the commit.
+                EXPECT_FALSE(plot.draws_series_of(road.app, newest->id()));
+                if (edited)
+                    plot.with_trace(road.app, [](traces::ChannelTrace& trace) {
+                        trace.set_style(0.5, 3.0F, traces::LineStyle::Dashed, false);
+                    });
+            });
+        if (edited) {
+            ASSERT_EQ(resumed.kind, UiCommitStep::Kind::failed);
+            EXPECT_EQ(resumed.error->code, ErrorCode::conflict);
+            EXPECT_EQ(resumed.error->message,
+                      "Channel membership or configuration changed during context preparation.");
+            EXPECT_TRUE(road.selection().entries.empty());
+            EXPECT_FALSE(live_link(road.app, *road.outing)->following);
+            EXPECT_FALSE(plot.draws_series_of(road.app, newest->id()));
+            continue;
+        }
+        ASSERT_EQ(resumed.kind, UiCommitStep::Kind::committed) << resumed.error->message;
+        EXPECT_TRUE(road.selection().contains(newest->id()));
+        // Drawn from the commit on, before any later turn computes anything, and still once the
+        // old traces are released.
+        EXPECT_TRUE(plot.draws_series_of(road.app, newest->id()));
+        road.test_app.run_until_parked();
+        EXPECT_TRUE(plot.draws_series_of(road.app, newest->id()));
     }
 }
 

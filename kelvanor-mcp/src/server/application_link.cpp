@@ -106,6 +106,23 @@ std::expected<int, ApplicationError> start_and_poll(McpServer& server,
     return std::unexpected(unavailable(std::string(never_available_text)));
 }
 
+// A connection to the program: the first attempt without a lock, then, when the server may
+// start it, the start shared by every concurrent caller.
+std::expected<int, ApplicationError> attach_or_start(McpServer& server,
+                                                     const std::shared_ptr<CancelSignal>& cancel) {
+    if (auto fd = connect_once(server)) {
+        return *fd;
+    }
+    if (!server.auto_start) {
+        return std::unexpected(unavailable(std::string(start_disabled_text)));
+    }
+    if (!server.start_permit.acquire(cancel)) {
+        return std::unexpected(cancelled());
+    }
+    PermitHold hold(server.start_permit);
+    return start_and_poll(server, cancel);
+}
+
 }  // namespace
 
 bool StartPermit::acquire(const std::shared_ptr<CancelSignal>& cancel) {
@@ -172,28 +189,21 @@ std::optional<std::expected<application::IpcReplyText, ApplicationError>> attach
 Outcome start_or_attach_application(McpServer& server, std::string_view method,
                                     application::Json arguments,
                                     const std::shared_ptr<CancelSignal>& cancel) {
-    auto request = application::encode_ipc_request(server.client, method, std::move(arguments));
-    if (!request) {
-        return std::unexpected(std::move(request.error()));
+    // The request and its id are made before the first attempt, but encoded only once a
+    // connection stands: an oversized request still attaches, and starts the program if need
+    // be, before it is refused.
+    const application::Request request =
+        application::new_ipc_request(server.client, method, std::move(arguments));
+    auto attached = attach_or_start(server, cancel);
+    if (!attached) {
+        return std::unexpected(std::move(attached.error()));
     }
-    if (auto reply = attach_encoded(server, *request, cancel)) {
-        return decoded(*reply);
+    auto encoded = application::encode_ipc_request(request);
+    if (!encoded) {
+        ::close(*attached);
+        return std::unexpected(std::move(encoded.error()));
     }
-    if (!server.auto_start) {
-        return std::unexpected(unavailable(std::string(start_disabled_text)));
-    }
-    if (!server.start_permit.acquire(cancel)) {
-        return std::unexpected(cancelled());
-    }
-    std::expected<int, ApplicationError> fd;
-    {
-        PermitHold hold(server.start_permit);
-        fd = start_and_poll(server, cancel);
-    }
-    if (!fd) {
-        return std::unexpected(fd.error());
-    }
-    return decoded(call_on(*fd, *request, cancel));
+    return decoded(call_on(*attached, *encoded, cancel));
 }
 
 }  // namespace kelvanor::mcp

@@ -15,6 +15,16 @@ McpError method_not_found(std::string_view method) {
     return McpError{method_not_found_code, std::string(method), std::nullopt};
 }
 
+// A request the client cancelled is answered as cancelled; the service loop drops that answer
+// after the client's own cancellation and writes it only when the connection winds down.
+HandlerAnswer cancelled(std::string_view message) {
+    return std::unexpected(McpError{internal_error_code, std::string(message), std::nullopt});
+}
+
+constexpr std::string_view cancelled_call_text =
+    "Request cancelled; inspect state before retrying a mutation.";
+constexpr std::string_view cancelled_list_text = "Request cancelled";
+
 SubscriptionFilter filter_of(const Json& params) {
     SubscriptionFilter filter;
     const Json notifications = params.value("notifications", Json::object());
@@ -93,10 +103,12 @@ HandlerAnswer RequestRouter::handle_request(const McpMessage& request,
     }
     if (method == "tools/list") {
         auto listed = list_mcp_tools(*server_, context);
-        return context.cancel->fired() ? HandlerAnswer() : HandlerAnswer(std::move(listed));
+        return context.cancel->fired() ? cancelled(cancelled_list_text)
+                                       : HandlerAnswer(std::move(listed));
     }
     if (method == "tools/call") {
-        return call_mcp_tool(*server_, params, context);
+        auto answer = call_mcp_tool(*server_, params, context);
+        return answer ? std::move(answer) : cancelled(cancelled_call_text);
     }
     if (method == "prompts/list") {
         return list_workflow_prompts(context);
@@ -124,7 +136,13 @@ std::optional<AtOnceAnswer> RequestRouter::answer_at_once(const McpMessage& requ
     if (request.method() != "tools/call" || check_request_meta(context.meta)) {
         return std::nullopt;
     }
-    return call_published_read_at_once(*server_, request.params(), context);
+    auto answer = call_published_read_at_once(*server_, request.params(), context);
+    if (answer) {
+        if (const auto* plain = std::get_if<HandlerAnswer>(&*answer); plain && !*plain) {
+            return cancelled(cancelled_call_text);
+        }
+    }
+    return answer;
 }
 
 void RequestRouter::handle_notification(const McpMessage&, const NotificationContext&) {

@@ -11,6 +11,7 @@
 #include <future>
 #include <thread>
 
+#include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-application/ipc/envelopes.hpp"
 #include "kelvanor-platform/local_endpoint.hpp"
 #include "support/desk_fixture.hpp"
@@ -200,6 +201,24 @@ TEST(ToolCallsTest, EveryRequestToTheProgramOpensAndClosesItsOwnConnection) {
     }
     peer.join();
     EXPECT_EQ(closed_after_one_answer.load(), calls);
+}
+
+// A request over the 1 MiB request limit is refused only once the program is reached: a
+// program that is not running is started first, and stays up for the next call.
+TEST(ToolCallsTest, AnOversizedRequestStartsTheProgramBeforeItIsRefused) {
+    testing::TempRuntime runtime;
+    auto server = testing::make_server(testing::standin_desk_path(), true);
+    ASSERT_FALSE(attach_only(*server, "capabilities.list", Json::object(), CancelSignal::make()));
+    const Json oversized{{"text", std::string(application::request_frame_limit, 'x')}};
+    auto refused =
+        start_or_attach_application(*server, "feature.execute", oversized, CancelSignal::make());
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().code, ErrorCode::limit_exceeded);
+    EXPECT_EQ(refused.error().message,
+              "Result exceeds the response limit; paginate or narrow the request.");
+    auto attached = attach_only(*server, "capabilities.list", Json::object(), CancelSignal::make());
+    ASSERT_TRUE(attached.has_value()) << "the program was started";
+    EXPECT_TRUE(attached->has_value()) << attached->error().message;
 }
 
 TEST(ToolCallsTest, StartFailuresAndTheCoolDown) {

@@ -75,6 +75,8 @@ struct EncodedIpcRequest {
 std::expected<EncodedIpcRequest, ApplicationError> encode_ipc_request(const Uuid& client,
                                                                       std::string_view method,
                                                                       Json arguments);
+// A request record made beforehand, encoded under the same limit.
+std::expected<EncodedIpcRequest, ApplicationError> encode_ipc_request(const Request& request);
 
 // The feature.execute request of one operation, the same bytes that
 // encode_ipc_request gives for {feature, operation, arguments}, written without

@@ -353,7 +353,7 @@ const std::vector<RecordCase>& links_create_cases() {
 const std::vector<RecordCase>& navigation_target_cases() {
     static const std::vector<RecordCase> cases = {
         fails(R"({"expected_revision": 1, "target": "6f1c2a4e-8b3d-4f5a-9c7e-1d2b3c4d5e6g"})",
-              "UUID parsing failed: invalid character: found `g` at 36", uuid_text),
+              "UUID parsing failed: invalid character: found `g` at 35", uuid_text),
         reads(R"({"expected_revision": 1, "target": $1})",
               R"({"expected_revision":1,"target":$1})"),
     };

@@ -33,6 +33,10 @@ struct FileAttachmentSnapshot {
         telemetry::FileHandle storage{};
         std::uint64_t storage_revision = 0;
         bool enabled = true;
+        // What the import hands the analysis worker of the outing: its source identity and
+        // its laps in order.
+        application::Uuid source{};
+        std::vector<telemetry::LapPtr> laps{};
     };
     std::vector<Outing> outings{};
     std::size_t enabled_laps = 0;

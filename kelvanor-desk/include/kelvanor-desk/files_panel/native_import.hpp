@@ -3,6 +3,8 @@
 // revision the user inspected, with the user's channel choices), times it against the track and
 // writes a native import archive into a staging folder of this program's own; the archive is
 // checked against the worker's receipt and read back here into the new outing's file and laps.
+// The outings already loaded go to the worker with it, each at an exact boundary and with its
+// laps named, so that the archive's optimal lap across outings is computed over their laps too.
 // Nothing loaded changes; the staging folder is removed again on every way out.
 
 #include <expected>
@@ -23,6 +25,13 @@
 
 namespace kelvanor::desk {
 
+// One outing already loaded: its source identity, its sealed data and its laps in order.
+struct ExistingSource {
+    application::Uuid source{};
+    telemetry::FileHandle file{};
+    std::vector<telemetry::LapPtr> laps{};
+};
+
 struct NativeImportRequest {
     std::filesystem::path path{};
     std::string file_revision{};  // as the file's inspection gave it
@@ -33,6 +42,8 @@ struct NativeImportRequest {
     bool allow_without_track = false;
     // The new outing's source identity; a nil one is drawn here.
     application::Uuid source{};
+    // The loaded outings, in the files panel's order.
+    std::vector<ExistingSource> existing{};
     // Cancelled when the caller gives the import up: the worker's job is cancelled with it and
     // no archive is read afterwards.
     application::JobToken job{};

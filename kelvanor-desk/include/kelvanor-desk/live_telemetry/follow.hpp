@@ -3,13 +3,14 @@
 // place of the lap following added before when that one is still selected, while manually
 // selected laps and the reference stay. The selection is planned privately from a snapshot,
 // every step checks that nothing it relied on moved (the selection, the connection's newest
-// lap and follow target, the laps the planned selection reads), the video panel gathers the clips
-// of the planned selection one per step after a background job froze the planned live laps
-// through the analysis worker (at the exact boundary each live outing showed), and the commit
-// swaps in those clips, replaces the
-// selection, records the new follow target and sets following in one UI-thread update. Reception
-// goes on meanwhile; a lap rollover between the steps fails the resume, and the assistant retries
-// against the current lap.
+// lap and follow target, the laps the planned selection reads), a background job freezes the
+// planned live laps through the analysis worker (at the exact boundary each live outing showed),
+// the traces that draw the selection are rebuilt against the planned laps (the live ones read
+// from their frozen copies) one step per call, the video panel gathers the clips of the planned
+// selection one per step, and the commit installs the rebuilt traces, swaps in those clips,
+// replaces the selection, records the new follow target and sets following in one UI-thread
+// update. Reception goes on meanwhile; a lap rollover between the steps fails the resume, and
+// the assistant retries against the current lap.
 
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "kelvanor-application/features/live_controls.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk-model/traces/reload/channel_context_preparation.hpp"
 #include "kelvanor-desk/files_panel/live_context_preparation.hpp"
 #include "kelvanor-desk/live_telemetry/follow_inputs.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
@@ -49,13 +51,15 @@ class LiveFollowPreparation : public UiPreparation {
     // A resume given up stops its background job.
     ~LiveFollowPreparation() override;
 
+    // While the background job runs, and while only the rebuilt traces' lap computations are left.
     bool waiting() const override;
     Advance advance(kui::Window& window, kui::App& app) override;
     UiCommitStep commit(const application::UiCommitRequest& request, kui::Window& window,
                         kui::App& app) override;
-    // The video panel's clips of the planned selection are taken apart after the reply.
-    bool has_steps() const override { return video_stage_ && !video_stage_->empty(); }
-    void run_step(kui::App&) override { VideoMembership::abandon_step(*video_stage_); }
+    // After the reply: the rebuilt traces (the old states once committed) are released, then the
+    // video panel's clips of the planned selection are taken apart, one piece per step.
+    bool has_steps() const override;
+    void run_step(kui::App& app) override;
 
   private:
     std::expected<kui::Entity<LoadedOuting>, application::ApplicationError> validate(
@@ -65,6 +69,8 @@ class LiveFollowPreparation : public UiPreparation {
     std::optional<application::ApplicationError> gather_videos(kui::App& app);
     std::optional<application::ApplicationError> freeze_live_laps(kui::App& app);
     std::optional<application::ApplicationError> start_live_context_job(kui::App& app);
+    std::optional<application::ApplicationError> prepare_channels(kui::App& app);
+    bool channel_stage_holds() const;
 
     application::FollowPlan plan_;
     bool planned_ = false;
@@ -84,6 +90,10 @@ class LiveFollowPreparation : public UiPreparation {
     struct LiveContextJob;
     std::shared_ptr<LiveContextJob> live_job_{};
     std::optional<std::vector<desk::PreparedLiveSource>> frozen_{};
+    // The traces that draw the selection, rebuilt against the planned laps once the frozen
+    // context is in; installed by the commit.
+    std::optional<traces::ChannelContextPreparation> channel_stage_{};
+    bool channels_done_ = false;
     // The video panel's part of the planned selection; none without a panel.
     std::optional<PreparedVideoChange> video_stage_{};
     bool video_gathered_ = false;

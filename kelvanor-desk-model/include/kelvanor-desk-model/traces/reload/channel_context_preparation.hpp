@@ -60,6 +60,7 @@ class ChannelContextPreparation {
 
     // The commit and the release are the batch's.
     ReloadBatch& batch() { return batch_; }
+    const ReloadBatch& batch() const { return batch_; }
 
   private:
     ChannelContextPreparation(ReloadBatch batch, std::optional<TraceLap> context_lap,
