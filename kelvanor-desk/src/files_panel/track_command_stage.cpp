@@ -312,6 +312,11 @@ std::expected<TrackCommandSnapshot, ApplicationError> take_track_command_snapsho
         if (std::any_of(outing.laps.begin(), outing.laps.end(),
                         [&](const auto& lap) { return !lap_snapshot(app, lap); }))
             return refuse(ErrorCode::unavailable, outing_still_prepared_message);
+        // An outing a live session started has its stream's identity, not a recorded one,
+        // even once the session is over.
+        if (outing.live)
+            return std::unexpected(ApplicationError::retry_later(
+                ErrorCode::busy, outing_identities_pending_message, tracks_retry_after_ms));
         snapshot.stamps.push_back({.outing = entity.id(),
                                    .refresh_generation = outing.refresh_generation->load(),
                                    .enabled = outing.enabled});

@@ -24,6 +24,7 @@
 #include "kelvanor-desk/files_panel/track_command_features.hpp"
 #include "kelvanor-desk/files_panel/track_command_stage.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
+#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
@@ -474,6 +475,16 @@ TEST(TrackCommands, TheStageRefusesWhatItCannotChangeAndLeavesTheWorkspace) {
          },
          {},
          track_outings_busy_message},
+        {"an outing a live session started, its session over",
+         [](WorkerPanel& p) {
+             const auto link =
+                 std::make_shared<live_telemetry::LiveOutingLink>(live_telemetry::LiveOutingLink{
+                     .controller = live_telemetry::LiveController(nullptr, {})});
+             p.w.app.update(p.w.state().outings[0],
+                            [&](LoadedOuting& o, kui::Context<LoadedOuting>&) { o.live = link; });
+         },
+         {},
+         outing_identities_pending_message},
         // Disabling an outing changes the panel's catalog too.
         {"an outing disabled while the worker runs",
          {},
