@@ -97,6 +97,9 @@ void ForegroundCommitLoop::attempt() {
     if (!tracker_->assistant_step_allowed_unpaced())
         return after(ui_commit_retry_pause, &ForegroundCommitLoop::attempt);
     const bool counted = !current.adapter || (current.preparation && !current.ready);
+    // A preparation's step is filed under where it stood when the step began.
+    const auto progress =
+        current.preparation && !current.ready ? current.preparation->step_progress() : std::nullopt;
     const auto started = Clock::now();
     auto step = app_->update_window(main_window_, [this](kui::Window& window, kui::App& app) {
         return attempt_in_window(window, app);
@@ -107,6 +110,8 @@ void ForegroundCommitLoop::attempt() {
     application::record_command_ui_step(*current.request.timing, total, counted);
     tracker_->record_step_cost(
         counted ? application::StepKind::preparation : application::StepKind::commit, total);
+    if (progress)
+        tracker_->ui_steps.record(progress->phase, progress->counter, total, total);
     if (!step->is_final())
         return after(ui_commit_retry_pause, &ForegroundCommitLoop::attempt);
     if (step->revision_after)
