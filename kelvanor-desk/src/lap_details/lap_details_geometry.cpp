@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <numeric>
 #include <string>
+#include <utility>
 
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/window.hpp"
@@ -91,6 +93,74 @@ std::optional<float> column_scroll_target(const std::vector<float>& widths, std:
     if (right > current_px + free_px)
         return right - free_px;
     return current_px;
+}
+
+float LapDetailsTable::scroll_width() const {
+    return std::accumulate(column_widths.begin(), column_widths.end(), 0.F);
+}
+
+// Serves a pending metric request once the body shows more than the frozen columns, then keeps
+// the columns between their start and the place where their end meets the body's right edge.
+// Before the body was first laid out its width is unknown, so only the columns' start and end
+// bound the scroll.
+float LapDetailsTable::place_columns(const kui::Window& window) {
+    const float free_px = *body_width_px - window_px(lap_details_frozen_design_px, window);
+    if (scroll_to_metric && free_px > 0) {
+        const std::size_t column = model->sectors.size() + *scroll_to_metric;
+        scroll_to_metric.reset();
+        if (auto target = column_scroll_target(column_widths, column, scroll_x_px, free_px))
+            scroll_x_px = *target;
+    }
+    const float max_scroll =
+        *body_width_px > 0 ? std::max(0.F, scroll_width() - free_px) : scroll_width();
+    scroll_x_px = std::clamp(scroll_x_px, 0.F, max_scroll);
+    return max_scroll;
+}
+
+// The host sizes the table from what it reports; a change redraws the host.
+void LapDetailsTable::report_preferred_size(const kui::Window& window,
+                                            kui::Context<LapDetailsTable>& cx) {
+    const kui::Size size = lap_details_table_size(
+        model->groups, window_px(lap_details_frozen_design_px, window) + scroll_width(),
+        window.rem_size());
+    if (preferred_size && preferred_size->width == size.width &&
+        preferred_size->height == size.height)
+        return;
+    preferred_size = size;
+    cx.notify();
+}
+
+// The table keeps to its preferred height, within the part of the window a dialog may take
+// (a tenth of the window stays free above it and below it). The settings' copy keeps a fixed
+// height, which leaves room for the settings below it.
+kui::AbsoluteLength LapDetailsTable::table_height(const kui::Window& window) const {
+    if (headerless)
+        return kui::rems(lap_details_headerless_height_rems);
+    const float available =
+        window.viewport_size().height * (1 - 2 * lap_details_dialog_margin_share);
+    return kui::px(std::min(preferred_size ? preferred_size->height : available, available));
+}
+
+void LapDetailsTable::request_metric_scroll(std::size_t metric) {
+    if (std::exchange(skip_next_metric_request, false))
+        return;
+    scroll_to_metric = metric;
+}
+
+kui::Size lap_details_preferred_size(const LapDetailsTable& table, kui::Window& window,
+                                     kui::App& app) {
+    if (table.preferred_size)
+        return *table.preferred_size;
+    auto panel = table.files_panel.upgrade();
+    if (!panel)
+        return {};
+    const LapDetailsModel model = build_lap_details_model(
+        app, app.read(*panel), lap_details_preferences(app), &table.script_values.values());
+    const std::vector<float> widths = measure_lap_details_columns(model, window, app);
+    return lap_details_table_size(model.groups,
+                                  window_px(lap_details_frozen_design_px, window) +
+                                      std::accumulate(widths.begin(), widths.end(), 0.F),
+                                  window.rem_size());
 }
 
 }  // namespace kelvanor::desk

@@ -7,8 +7,6 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
-#include <numeric>
-#include <utility>
 
 #include <fmt/format.h>
 
@@ -51,9 +49,7 @@ constexpr float time_column_px = 96;
 constexpr float frozen_px = lap_details_frozen_design_px;
 static_assert(colour_column_px + lap_column_px + reference_column_px + time_column_px == frozen_px);
 constexpr float group_row_px = lap_details_group_row_design_px;
-constexpr float headerless_height_rems = 16;
-// The share of the window's height a dialog leaves free above it, and as much below.
-constexpr float dialog_margin_share = 0.1F;
+
 constexpr float optimal_gap_px = lap_details_optimal_gap_design_px;
 // The fixed columns' headers are padded less than the scrolling ones.
 constexpr float fixed_header_padding_px = 4;
@@ -475,8 +471,13 @@ kui::Div lap_row(const Frame& f, const LapDetailsRow& row, const RowFacts& facts
         });
     if (row.optimal)
         line.border_t(dp(1)).border_color(design::design_color("table_divider"));
-    line.child(frozen_cells(f, row, facts))
-        .child(scrolling_part(value_cells(f, row, facts), f.table.scroll_x_px));
+    auto frozen = frozen_cells(f, row, facts);
+    frozen.id(kui::ElementId("lap-details-frozen-row", row.key));
+    auto values = value_cells(f, row, facts);
+    values.id(kui::ElementId("lap-details-value-content", row.key));
+    auto scrolling = scrolling_part(std::move(values), f.table.scroll_x_px);
+    scrolling.id(kui::ElementId("lap-details-value-row", row.key));
+    line.child(std::move(frozen)).child(std::move(scrolling));
     return line;
 }
 
@@ -635,72 +636,6 @@ kui::AnyElement LapDetailsTable::render(kui::Window& window, kui::Context<LapDet
     return kui::into_any(std::move(root));
 }
 
-float LapDetailsTable::scroll_width() const {
-    return std::accumulate(column_widths.begin(), column_widths.end(), 0.F);
-}
-
-// Serves a pending metric request once the body shows more than the frozen columns, then keeps
-// the columns between their start and the place where their end meets the body's right edge.
-// Before the body was first laid out its width is unknown, so only the columns' start and end
-// bound the scroll.
-float LapDetailsTable::place_columns(const kui::Window& window) {
-    const float free_px = *body_width_px - window_px(frozen_px, window);
-    if (scroll_to_metric && free_px > 0) {
-        const std::size_t column = model->sectors.size() + *scroll_to_metric;
-        scroll_to_metric.reset();
-        if (auto target = column_scroll_target(column_widths, column, scroll_x_px, free_px))
-            scroll_x_px = *target;
-    }
-    const float max_scroll =
-        *body_width_px > 0 ? std::max(0.F, scroll_width() - free_px) : scroll_width();
-    scroll_x_px = std::clamp(scroll_x_px, 0.F, max_scroll);
-    return max_scroll;
-}
-
-// The host sizes the table from what it reports; a change redraws the host.
-void LapDetailsTable::report_preferred_size(const kui::Window& window,
-                                            kui::Context<LapDetailsTable>& cx) {
-    const kui::Size size = lap_details_table_size(
-        model->groups, window_px(frozen_px, window) + scroll_width(), window.rem_size());
-    if (preferred_size && preferred_size->width == size.width &&
-        preferred_size->height == size.height)
-        return;
-    preferred_size = size;
-    cx.notify();
-}
-
-// The table keeps to its preferred height, within the part of the window a dialog may take
-// (a tenth of the window stays free above it and below it). The settings' copy keeps a fixed
-// height, which leaves room for the settings below it.
-kui::AbsoluteLength LapDetailsTable::table_height(const kui::Window& window) const {
-    if (headerless)
-        return kui::rems(headerless_height_rems);
-    const float available = window.viewport_size().height * (1 - 2 * dialog_margin_share);
-    return kui::px(std::min(preferred_size ? preferred_size->height : available, available));
-}
-
-void LapDetailsTable::request_metric_scroll(std::size_t metric) {
-    if (std::exchange(skip_next_metric_request, false))
-        return;
-    scroll_to_metric = metric;
-}
-
-kui::Size lap_details_preferred_size(const LapDetailsTable& table, kui::Window& window,
-                                     kui::App& app) {
-    if (table.preferred_size)
-        return *table.preferred_size;
-    auto panel = table.files_panel.upgrade();
-    if (!panel)
-        return {};
-    const LapDetailsModel model = build_lap_details_model(
-        app, app.read(*panel), lap_details_preferences(app), &table.script_values.values());
-    const std::vector<float> widths = measure_lap_details_columns(model, window, app);
-    return lap_details_table_size(
-        model.groups,
-        window_px(frozen_px, window) + std::accumulate(widths.begin(), widths.end(), 0.F),
-        window.rem_size());
-}
-
 void LapDetailsTable::refresh_script_values(const FilesPanel& panel,
                                             const SavedLapDetailsPreferences& preferences,
                                             kui::Context<LapDetailsTable>& cx) {
@@ -773,7 +708,7 @@ kui::Entity<LapDetailsTable> open_lap_details(const kui::Entity<FilesPanel>& pan
             form.flush = true;
             // As wide as the table wants, within the window; its columns scroll beyond that.
             form.width = kui::px(lap_details_preferred_size(a.read(table), w, a).width);
-            form.max_width_px = w.viewport_size().width * (1 - 2 * dialog_margin_share);
+            form.max_width_px = w.viewport_size().width * (1 - 2 * lap_details_dialog_margin_share);
             form.children.push_back(kui::into_any(kui::to_any_view(table)));
             return form;
         },

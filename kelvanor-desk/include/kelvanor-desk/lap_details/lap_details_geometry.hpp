@@ -24,6 +24,10 @@ inline constexpr float lap_details_frozen_design_px = 220;
 inline constexpr float lap_details_group_row_design_px = 32;
 inline constexpr float lap_details_optimal_gap_design_px = 12;
 inline constexpr float lap_details_scrollbar_design_px = 16;
+// The settings' copy of the table keeps this height, which leaves room for the settings.
+inline constexpr float lap_details_headerless_height_rems = 16;
+// The share of the window's height (and width) a dialog leaves free on each side.
+inline constexpr float lap_details_dialog_margin_share = 0.1F;
 
 // One width per scrolling column (sectors, then metrics): the widest of its header label and
 // every value of every row, folded groups included, with the cell's padding and divider, so

@@ -109,7 +109,7 @@ std::string metric_unit_label(const kui::App& app, const FilesPanel& panel,
 std::optional<telemetry::CanonicalUnit> lap_details_channel_quantity(
     const kui::App& app, const FilesPanel& panel, const telemetry::scripting::Channel& channel);
 
-// One group's outing and the laps it lists: every enabled outing's laps and its optimal lap, in
+// One group's outing and the laps it lists: every loaded outing's laps and its optimal lap, in
 // the panel's order, then the global optimal lap.
 struct LapDetailsSource {
     LapDetailsEntry entry;
