@@ -183,6 +183,13 @@ class TrackCommandPreparation : public UiPreparation {
 
     bool waiting() const override { return snapshot_ && !result_->has_value() && !*held_; }
 
+    // The label of the next step in the step timings: the snapshot first, then the checks while
+    // the worker's result is awaited. The rebuild after it runs in steps of its own.
+    std::optional<StepProgress> step_progress() const override {
+        return StepProgress{.phase = application::UiStepPhase::validation,
+                            .counter = static_cast<std::uint16_t>(snapshot_ ? 1 : 0)};
+    }
+
     Advance advance(kui::Window&, kui::App& app) override {
         if (auto checked = check_track_command_context(*command_, snapshot_.get(), app); !checked)
             return {.final = UiCommitStep::failed(std::move(checked.error()))};

@@ -336,8 +336,17 @@ std::expected<application::UiCommitReceipt, ApplicationError> run_stage(
     w.settle();  // a settle pass still running makes the first step answer busy
     auto stage = make_track_command_stage(std::move(command));
     application::UiCommitRequest call;
+    using Progress = UiPreparation::StepProgress;
+    EXPECT_EQ(stage->step_progress(),
+              (Progress{.phase = application::UiStepPhase::validation, .counter = 0}))
+        << "the snapshot comes first";
     for (int step = 0; step < 2000; ++step) {
         auto advanced = stage->advance(w.window, w.app);
+        if (!advanced.final) {
+            EXPECT_EQ(stage->step_progress(),
+                      (Progress{.phase = application::UiStepPhase::validation, .counter = 1}))
+                << "then the wait for the worker's result";
+        }
         if (advanced.final)
             return std::unexpected(*advanced.final->error);
         if (advanced.ready) {
