@@ -98,6 +98,9 @@ void ForegroundCommitLoop::attempt() {
         return after(ui_commit_retry_pause, &ForegroundCommitLoop::attempt);
     const bool resolved = current.adapter != nullptr;
     const bool counted = !resolved || (current.preparation && !current.ready);
+    // A preparation's step is filed under where it stood when the step began.
+    const auto progress =
+        current.preparation && !current.ready ? current.preparation->step_progress() : std::nullopt;
     const auto started = Clock::now();
     auto step = app_->update_window(main_window_, [this](kui::Window& window, kui::App& app) {
         return attempt_in_window(window, app);
@@ -112,6 +115,8 @@ void ForegroundCommitLoop::attempt() {
                     : counted ? std::optional<application::UiStepPhase>{}
                               : application::UiStepPhase::commit,
                     total);
+    if (progress)
+        tracker_->ui_steps.record(progress->phase, progress->counter, total, total);
     if (!step->is_final())
         return after(ui_commit_retry_pause, &ForegroundCommitLoop::attempt);
     if (step->revision_after)
@@ -201,7 +206,7 @@ void ForegroundCommitLoop::follow_up() {
 }
 
 // The UI timing the diagnostics list by phase: the adapter's resolution, the commit attempts and
-// the follow-up steps after the reply. A preparation's own steps are timed by the preparation.
+// the follow-up steps after the reply. A preparation's steps are filed under the progress it reports.
 void ForegroundCommitLoop::record_ui_phase(std::optional<application::UiStepPhase> phase,
                                            std::chrono::nanoseconds total) {
     if (phase)

@@ -14,6 +14,7 @@
 #include "kelvanor-desk/files_panel/upload_preparation.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
+#include "kelvanor-desk/orsolt_cloud/upload_file_pick.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/track_editor/finish_point_dialog.hpp"
 #include "orsolt-ui/icon/icon.hpp"
@@ -300,10 +301,7 @@ orsolt::ui::PopupMenu disconnect_entry(orsolt::ui::PopupMenu menu,
 orsolt::ui::PopupMenu upload_entry(orsolt::ui::PopupMenu menu,
                                    const kui::Entity<LoadedOuting>& outing, bool has_file,
                                    const kui::App& app) {
-    std::optional<std::filesystem::path> track_file;
-    if (const auto* global = app.try_global<GlobalTrack>();
-        global && global->track && global->track->track)
-        track_file = global->track->source_path;
+    std::optional<std::filesystem::path> track_file = upload_track_file(app);
     const bool enabled =
         has_file && !app.read(outing).cloud_outing && track_file && cloud_upload_ready(app);
     menu = std::move(menu).item(outing_menu_upload, false, !enabled,

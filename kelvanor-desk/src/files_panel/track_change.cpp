@@ -416,9 +416,15 @@ void carry_selection_and_traces(const std::shared_ptr<TrackChangeStage>& stage, 
         if (std::none_of(stage->replacements.begin(), stage->replacements.end(),
                          [&](const auto& r) { return r.outing.id() == outing.id(); }))
             every_outing.push_back(unchanged_outing(outing, app));
-    const auto global_optimal = std::optional(app.read(*panel).global_optimal_lap);
-    auto carried =
-        carry_selection(stage->plan, every_outing, global_optimal, stage->request.selection);
+    // The global optimal lap is made of the enabled outings' laps, so the new track yields one
+    // only where one of them has an optimal lap; otherwise a selected one has no equivalent.
+    const bool global_optimal_stays = std::any_of(
+        every_outing.begin(), every_outing.end(),
+        [&](const ReplacementOuting& r) { return r.has_optimal && app.read(r.outing).enabled; });
+    auto carried = carry_selection(
+        stage->plan, every_outing,
+        global_optimal_stays ? std::optional(app.read(*panel).global_optimal_lap) : std::nullopt,
+        stage->request.selection);
     if (!carried)
         return abandon(stage, app, std::unexpected(carried.error()));
     stage->carried = std::move(*carried);

@@ -183,6 +183,13 @@ class TrackCommandPreparation : public UiPreparation {
 
     bool waiting() const override { return snapshot_ && !result_->has_value() && !*held_; }
 
+    // The label of the next step in the step timings: the snapshot first, then the checks while
+    // the worker's result is awaited. The rebuild after it runs in steps of its own.
+    std::optional<StepProgress> step_progress() const override {
+        return StepProgress{.phase = application::UiStepPhase::validation,
+                            .counter = static_cast<std::uint16_t>(snapshot_ ? 1 : 0)};
+    }
+
     Advance advance(kui::Window&, kui::App& app) override {
         if (auto checked = check_track_command_context(*command_, snapshot_.get(), app); !checked)
             return {.final = UiCommitStep::failed(std::move(checked.error()))};
@@ -312,6 +319,11 @@ std::expected<TrackCommandSnapshot, ApplicationError> take_track_command_snapsho
         if (std::any_of(outing.laps.begin(), outing.laps.end(),
                         [&](const auto& lap) { return !lap_snapshot(app, lap); }))
             return refuse(ErrorCode::unavailable, outing_still_prepared_message);
+        // An outing a live session started has its stream's identity, not a recorded one,
+        // even once the session is over.
+        if (outing.live)
+            return std::unexpected(ApplicationError::retry_later(
+                ErrorCode::busy, outing_identities_pending_message, tracks_retry_after_ms));
         snapshot.stamps.push_back({.outing = entity.id(),
                                    .refresh_generation = outing.refresh_generation->load(),
                                    .enabled = outing.enabled});

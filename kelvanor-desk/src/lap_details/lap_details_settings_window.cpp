@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-desk-model/state/lap_details_preferences.hpp"
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
@@ -236,10 +237,13 @@ kui::Div metric_actions(std::optional<std::size_t> selection, const Weak& weak, 
 
 }  // namespace
 
-kui::Entity<View> View::create(kui::WeakEntity<FilesPanel> files_panel, kui::App& app) {
+kui::Entity<View> View::create(kui::WeakEntity<FilesPanel> files_panel,
+                               kui::WeakEntity<LapDetailsTable> table, kui::App& app) {
     auto view = app.new_entity_with(View{});
-    app.update(view,
-               [&](View& v, kui::Context<View>&) { v.files_panel_ = std::move(files_panel); });
+    app.update(view, [&](View& v, kui::Context<View>&) {
+        v.files_panel_ = std::move(files_panel);
+        v.table_ = std::move(table);
+    });
     // A change made elsewhere (a sort, a restored workspace) redraws the settings too.
     if (const auto* global = app.try_global<LapDetailsPreferencesEntity>()) {
         auto changes =
@@ -284,6 +288,19 @@ void View::sync_name_inputs(kui::Window& window, kui::App& app) {
                                 .input = std::move(input),
                                 .changes = std::move(changes)});
     }
+}
+
+void View::report_selected_metric(std::size_t selection,
+                                  const wr::PersistedLapDetailsMetric& metric, kui::App& app) {
+    std::pair<std::size_t, std::string> reported{
+        selection, application::Record<wr::PersistedLapDetailsMetric>::write(metric).dump()};
+    if (reported_metric_ == reported)
+        return;
+    reported_metric_ = std::move(reported);
+    (void)app.update(table_, [selection](LapDetailsTable& t, kui::Context<LapDetailsTable>& cx) {
+        t.request_metric_scroll(selection);
+        cx.notify();
+    });  // a table gone with its window wants no column shown
 }
 
 void View::add_metric(kui::Context<View>& cx) {
@@ -332,6 +349,7 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
         .child(std::move(section));
     if (selection) {
         const auto& metric = saved.metrics[*selection];
+        report_selected_metric(*selection, metric, app);
         std::optional<telemetry::CanonicalUnit> quantity;
         if (auto panel = files_panel_.upgrade(); panel && metric.channel.channel)
             quantity = lap_details_channel_quantity(app, app.read(*panel), *metric.channel.channel);
@@ -408,7 +426,12 @@ std::optional<kui::WindowHandle> open_lap_details_window(kui::WeakEntity<FilesPa
     std::optional<kui::Entity<LapDetailsTable>> table;
     auto opened = app.open_window(options, [&](kui::Window& window, kui::App& a) {
         table = make_lap_details_table(files_panel, true, scroll_x_px, a);
-        auto settings = View::create(files_panel, a);
+        // The copy opens scrolled as the table it was opened from, not at the metric the
+        // settings show first.
+        a.update(*table, [](LapDetailsTable& t, kui::Context<LapDetailsTable>&) {
+            t.skip_next_metric_request = true;
+        });
+        auto settings = View::create(files_panel, table->downgrade(), a);
         auto content = a.new_entity_with(
             LapDetailsWindowContent{.table = *table, .settings = std::move(settings)});
         return kui::to_any_view(kit::Root::make(kui::to_any_view(content), window, a));

@@ -19,6 +19,7 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_details/lap_details_edits.hpp"
+#include "kelvanor-desk/lap_details/lap_details_geometry.hpp"
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
 #include "kelvanor-desk/lap_details/lap_details_title_bar.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
@@ -28,6 +29,7 @@
 #include "orsolt-ui/scroll/scrollbar.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
+#include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/svg.hpp"
 #include "ui-framework/text_element.hpp"
@@ -44,10 +46,11 @@ constexpr float colour_column_px = 20;
 constexpr float lap_column_px = 52;
 constexpr float reference_column_px = 52;
 constexpr float time_column_px = 96;
-constexpr float frozen_px = colour_column_px + lap_column_px + reference_column_px + time_column_px;
-constexpr float row_px = 28;
-constexpr float group_row_px = 32;
-constexpr float optimal_gap_px = 12;
+constexpr float frozen_px = lap_details_frozen_design_px;
+static_assert(colour_column_px + lap_column_px + reference_column_px + time_column_px == frozen_px);
+constexpr float group_row_px = lap_details_group_row_design_px;
+
+constexpr float optimal_gap_px = lap_details_optimal_gap_design_px;
 // The fixed columns' headers are padded less than the scrolling ones.
 constexpr float fixed_header_padding_px = 4;
 constexpr float limit_notice_padding_px = 12;
@@ -73,36 +76,6 @@ void update(const Weak& weak, kui::App& app, const std::function<void(LapDetails
         change(t);
         cx.notify();
     });
-}
-
-// Scrolling column widths in window pixels: the widest of the header label and every value, with
-// the cell's padding and divider, so that no value is broken over two lines. A label keeps room
-// for the sort arrow whether or not its column is sorted.
-std::vector<float> measure_columns(const LapDetailsModel& model, kui::Window& window,
-                                   kui::App& app) {
-    const LapDetailsTextMetrics text = lap_details_text_metrics(window);
-    std::vector<std::string> labels;
-    for (const auto& sector : model.sectors)
-        labels.push_back(sector.label);
-    labels.insert(labels.end(), model.metric_labels.begin(), model.metric_labels.end());
-    const float padding =
-        window_px(2 * geometry_px("table_padding_x") + geometry_px("table_divider_width"), window);
-    const float glyph = window_px(geometry_px("sort_glyph") + geometry_px("sort_gap"), window);
-    std::vector<float> widths;
-    for (std::size_t c = 0; c < labels.size(); ++c) {
-        float width = measure_text_width(app, labels[c], text.label_font, text.label_size) + glyph;
-        for (const auto& group : model.groups)
-            for (const auto& row : group.rows) {
-                const bool sector = c < model.sectors.size();
-                const auto& values = sector ? row.sector_values : row.metric_values;
-                const std::size_t index = sector ? c : c - model.sectors.size();
-                if (index < values.size())
-                    width = std::max(width, measure_text_width(app, values[index].text,
-                                                               text.number_font, text.number_size));
-            }
-        widths.push_back(width + padding);
-    }
-    return widths;
 }
 
 bool holds(const std::optional<std::uint64_t>& held, std::uint64_t key) {
@@ -174,14 +147,16 @@ kui::Div sort_header(std::string id, std::string label, float width_px, SortColu
 // scrolling ones are its content, and a move lands in the table's own position.
 class ColumnsScroll final : public orsolt::ui::ScrollbarHandle {
   public:
-    ColumnsScroll(Weak table, kui::App& app, float content_px, float scroll_x_px)
+    ColumnsScroll(Weak table, kui::App& app, float content_px, float max_scroll_px,
+                  float scroll_x_px)
         : table_(std::move(table)),
           app_(&app),
           content_px_(content_px),
+          max_scroll_px_(max_scroll_px),
           scroll_x_px_(scroll_x_px) {}
     kui::Point offset() const override { return {-scroll_x_px_, 0.0F}; }
     void set_offset(kui::Point offset) override {
-        scroll_x_px_ = std::clamp(-offset.x, 0.0F, content_px_);
+        scroll_x_px_ = std::clamp(-offset.x, 0.0F, max_scroll_px_);
         update(table_, *app_, [x = scroll_x_px_](LapDetailsTable& t) { t.scroll_x_px = x; });
     }
     kui::Size content_size() const override { return {content_px_, 0.0F}; }
@@ -190,6 +165,7 @@ class ColumnsScroll final : public orsolt::ui::ScrollbarHandle {
     Weak table_;
     kui::App* app_;  // the app outlives every window and its elements
     float content_px_;
+    float max_scroll_px_;
     float scroll_x_px_;
 };
 
@@ -220,7 +196,12 @@ struct Frame {
 
 kui::Div header_row(const Frame& f) {
     auto row = kui::div();
-    row.flex().flex_row().flex_none().w_full().h(dp(row_px)).bg(kui::rgb(0x000000));
+    row.flex()
+        .flex_row()
+        .flex_none()
+        .w_full()
+        .h(dp(geometry_px("domain_table_header")))
+        .bg(kui::rgb(0x000000));
     auto frozen = frozen_part(window_px(frozen_px, f.window));
     frozen.child(kui::div().w(dp(colour_column_px)).flex_none())
         .child(sort_header("lap-details-sort-lap", "Lap", window_px(lap_column_px, f.window),
@@ -473,7 +454,7 @@ kui::Div lap_row(const Frame& f, const LapDetailsRow& row, const RowFacts& facts
         .flex_row()
         .flex_none()
         .w_full()
-        .h(dp(row_px))
+        .h(dp(geometry_px("domain_table_row")))
         .bg(lap_row_background(facts.striped, facts.selected, holds(f.table.hovered_row, row.key)))
         .role(kui::AccessRole::list_item)
         .aria_label(kui::SharedString("lap details " + std::to_string(row.key)))
@@ -491,8 +472,13 @@ kui::Div lap_row(const Frame& f, const LapDetailsRow& row, const RowFacts& facts
         });
     if (row.optimal)
         line.border_t(dp(1)).border_color(design::design_color("table_divider"));
-    line.child(frozen_cells(f, row, facts))
-        .child(scrolling_part(value_cells(f, row, facts), f.table.scroll_x_px));
+    auto frozen = frozen_cells(f, row, facts);
+    frozen.id(kui::ElementId("lap-details-frozen-row", row.key));
+    auto values = value_cells(f, row, facts);
+    values.id(kui::ElementId("lap-details-value-content", row.key));
+    auto scrolling = scrolling_part(std::move(values), f.table.scroll_x_px);
+    scrolling.id(kui::ElementId("lap-details-value-row", row.key));
+    line.child(std::move(frozen)).child(std::move(scrolling));
     return line;
 }
 
@@ -505,6 +491,21 @@ kui::Div limit_notice(const std::string& message) {
         .text_color(design::design_color("muted"))
         .child(kui::text(kui::SharedString(message)));
     return text;
+}
+
+// Measures the body as laid out; a new width draws the table again, so that its scroll limit
+// and a pending metric request follow the width.
+kui::AnyElement body_width_probe(std::shared_ptr<float> width_px) {
+    auto probe = kui::canvas(
+        [width_px](kui::Bounds bounds, kui::Window& window, kui::App&) {
+            if (*width_px == bounds.size.width)
+                return;
+            *width_px = bounds.size.width;
+            window.refresh();
+        },
+        [](kui::Bounds, kui::Window&, kui::App&) {});
+    probe.absolute().left(kui::px(0)).top(kui::px(0)).size_full();
+    return kui::into_any(std::move(probe));
 }
 
 kui::Div body(const Frame& f) {
@@ -557,7 +558,8 @@ kui::Div body(const Frame& f) {
         .flex_grow()
         .min_h(kui::px(0))
         .child(std::move(list))
-        .child(std::move(bar_layer));
+        .child(std::move(bar_layer))
+        .child(body_width_probe(f.table.body_width_px));
     return area;
 }
 
@@ -587,14 +589,12 @@ kui::AnyElement LapDetailsTable::render(kui::Window& window, kui::Context<LapDet
     if (auto key = model_key_of(*this, app.read(*panel), window, app); !model || key != model_key) {
         model = std::make_shared<const LapDetailsModel>(
             build_lap_details_model(app, app.read(*panel), preferences, &script_values.values()));
-        column_widths = measure_columns(*model, window, app);
+        column_widths = measure_lap_details_columns(*model, window, app);
         model_key = std::move(key);
     }
     const std::vector<float>& widths = column_widths;
-    float scroll_width = 0;
-    for (float w : widths)
-        scroll_width += w;
-    scroll_x_px = std::clamp(scroll_x_px, 0.f, scroll_width);
+    const float max_scroll = place_columns(window);
+    report_preferred_size(window, cx);
     const auto sort = sanitize_sort(preferences.sort, preferences.metrics.size());
     const Frame f{.model = *model,
                   .widths = widths,
@@ -616,26 +616,25 @@ kui::AnyElement LapDetailsTable::render(kui::Window& window, kui::Context<LapDet
         .flex()
         .flex_col()
         .w_full()
-        // The settings' copy leaves room for the settings below it.
-        .h(kui::rems(headerless ? 16 : 28))
+        .h(table_height(window))
         .bg(kui::rgb(0x000000))
         .overflow_hidden()
-        .on_scroll_wheel([weak = f.weak, scroll_width](const kui::ScrollWheelEvent& event,
-                                                       kui::Window& w, kui::App& a) {
+        .on_scroll_wheel([weak = f.weak, max_scroll](const kui::ScrollWheelEvent& event,
+                                                     kui::Window& w, kui::App& a) {
             const kui::Point delta = event.delta.pixel_delta(w.rem_size());
             const float dx = event.modifiers.shift ? delta.y : delta.x;
             if (dx == 0)
                 return;
             update(weak, a, [&](LapDetailsTable& t) {
-                t.scroll_x_px = std::clamp(t.scroll_x_px - dx, 0.f, scroll_width);
+                t.scroll_x_px = std::clamp(t.scroll_x_px - dx, 0.f, max_scroll);
             });
         });
     if (!headerless)
         root.child(lap_details_title_bar(f.weak, files_panel, scroll_x_px, window, app));
     // The columns' scrollbar lies along the table's bottom, over the frozen and scrolling parts.
     orsolt::ui::Scrollbar columns_bar(
-        std::make_shared<ColumnsScroll>(f.weak, app, window_px(frozen_px, window) + scroll_width,
-                                        scroll_x_px),
+        std::make_shared<ColumnsScroll>(f.weak, app, window_px(frozen_px, window) + scroll_width(),
+                                        max_scroll, scroll_x_px),
         kui::ElementId("lap-details-horizontal-scrollbar"));
     columns_bar.axis(orsolt::ui::ScrollbarAxis::Horizontal)
         .show(orsolt::ui::ScrollbarShow::OnHover);
@@ -723,11 +722,13 @@ kui::Entity<LapDetailsTable> open_lap_details(const kui::Entity<FilesPanel>& pan
                                               kui::Window& window, kui::App& app) {
     auto table = make_lap_details_table(panel.downgrade(), false, 0, app);
     open_form_dialog(
-        [table](kui::Window&, kui::App&) {
+        [table](kui::Window& w, kui::App& a) {
             DialogForm form;
             form.close_button = false;
             form.flush = true;
-            form.width = kui::rems(56);
+            // As wide as the table wants, within the window; its columns scroll beyond that.
+            form.width = kui::px(lap_details_preferred_size(a.read(table), w, a).width);
+            form.max_width_px = w.viewport_size().width * (1 - 2 * lap_details_dialog_margin_share);
             form.children.push_back(kui::into_any(kui::to_any_view(table)));
             return form;
         },

@@ -3,6 +3,7 @@
 #include "files_panel/outing_menu.hpp"
 #include "kelvanor-desk/files_panel/upload_preparation.hpp"
 #include "kelvanor-desk/orsolt_cloud/local_upload.hpp"
+#include "kelvanor-desk/orsolt_cloud/upload_file_pick.hpp"
 #include "kelvanor-desk/track_editor/track_from_lap.hpp"
 #include "telemetry-lib/laps/lap.hpp"
 #include "ui-framework/window.hpp"
@@ -27,14 +28,16 @@ orsolt::ui::PopupMenu lap_context_menu(orsolt::ui::PopupMenu menu, LapHandle lap
                                  export_with_dialog(lap, w.handle(), a);
                              }),
         "icons/figma-download.svg");
-    // A lap whose data cannot be read now has nothing to export for the upload.
-    menu =
-        with_last_icon(std::move(menu).item(
-                           lap_menu_upload, false, !lap_data(app, lap) || !cloud_upload_ready(app),
-                           [lap](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                               upload_loaded_lap(local_upload_subject(a, lap), w, a);
-                           }),
-                       "icons/figma-cloud-upload.svg");
+    // A lap whose data cannot be read now has nothing to export for the upload; a lap goes up
+    // with the current track's file, as an outing does, so it waits for a saved current track.
+    const bool upload_enabled =
+        lap_data(app, lap) && upload_track_file(app) && cloud_upload_ready(app);
+    menu = with_last_icon(
+        std::move(menu).item(lap_menu_upload, false, !upload_enabled,
+                             [lap](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                                 upload_loaded_lap(local_upload_subject(a, lap), w, a);
+                             }),
+        "icons/figma-cloud-upload.svg");
     return with_last_icon(
         std::move(menu).item(lap_menu_create_track, false, false,
                              [lap](const kui::ClickEvent&, kui::Window& w, kui::App& a) {

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 
 #include "kelvanor-desk-model/lap_data/lap_rules.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/dialogs/track_choice_dialog.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/optimal_lap_refresh.hpp"
@@ -47,8 +48,24 @@ bool same_lap(const telemetry::Lap& a, const telemetry::Lap& b) {
     return a.start == b.start && a.end == b.end && a.kind == b.kind;
 }
 
-// Brings the outing's lap entities in line with the live laps: new laps get entities, changed
-// ones are replaced in place, completed ones are marked so, laps found no more are dropped.
+// The origin of the deselection of a re-cut live lap: dropped, so it makes no event.
+constexpr ChangeOrigin recut_lap_origin = 5;
+
+// A lap whose start moved is another lap: its old entity leaves the selection, so that no view
+// shows the re-cut lap under the old identity.
+void deselect_recut_laps(kui::App& app, const std::vector<kui::EntityId>& recut) {
+    const auto* selection = app.try_global<SelectedLapsEntity>();
+    if (recut.empty() || selection == nullptr)
+        return;
+    app.update(selection->entity, [&](SelectedLaps& laps, SelectionContext& cx) {
+        for (const kui::EntityId lap : recut)
+            deselect_lap(laps, cx, lap, recut_lap_origin);
+    });
+}
+
+// Brings the outing's lap entities in line with the live laps: new laps get entities, a lap
+// whose start moved gets a new one, other changed ones are replaced in place (the running lap
+// grows under its entity), completed ones are marked so, laps found no more are dropped.
 bool sync_lap_entities(kui::App& app, const kui::Entity<LoadedOuting>& outing,
                        const PublishedLaps& laps) {
     std::vector<LapPtr> wanted = laps.completed;
@@ -59,13 +76,19 @@ bool sync_lap_entities(kui::App& app, const kui::Entity<LoadedOuting>& outing,
     // The optimal lap is made of the complete laps: it is computed again when one of them came,
     // went or changed.
     bool completed_changed = false;
+    std::vector<kui::EntityId> recut;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const bool complete = i < laps.completed.size();
         if (i >= entities.size()) {
             entities.push_back(create_outing_lap(app, wanted[i], outing.id()));
             listed = true;
+        } else if (const LapPtr& current = lap_snapshot(app, entities[i]);
+                   current->start != wanted[i]->start) {
+            completed_changed = completed_changed || entities[i].read(app).complete;
+            recut.push_back(entities[i].id());
+            entities[i] = create_outing_lap(app, wanted[i], outing.id());
+            listed = true;
         } else {
-            const LapPtr& current = lap_snapshot(app, entities[i]);
             if (current != wanted[i] &&
                 (laps.replaced || !same_lap(*current, *wanted[i]) || !complete)) {
                 completed_changed = completed_changed || entities[i].read(app).complete;
@@ -92,6 +115,7 @@ bool sync_lap_entities(kui::App& app, const kui::Entity<LoadedOuting>& outing,
         state.laps = std::move(entities);
         cx.notify();
     });
+    deselect_recut_laps(app, recut);
     if (auto panel = files_panel(app))
         app.update(*panel,
                    [](FilesPanel& p, kui::Context<FilesPanel>& cx) { mark_changed(p, cx); });

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "support/test_app.hpp"
@@ -231,6 +232,43 @@ TEST(ForegroundCommitLoop, AStagedPreparationWaitsAdvancesCommitsAndThenRunsItsS
     EXPECT_GT(peak(application::UiStepPhase::factory), 0U);
     EXPECT_GT(peak(application::UiStepPhase::commit), 0U);
     EXPECT_GT(peak(application::UiStepPhase::retirement), 0U);
+}
+
+// A preparation that builds a trace, then prepares two laps of it, one per step.
+struct TracePreparation final : UiPreparation {
+    int advances = 0;
+    std::optional<StepProgress> step_progress() const override {
+        if (advances == 0)
+            return StepProgress{.phase = application::UiStepPhase::channel, .counter = 0};
+        return StepProgress{.phase = application::UiStepPhase::channel_lap,
+                            .counter = static_cast<std::uint16_t>(advances - 1)};
+    }
+    Advance advance(kui::Window&, kui::App&) override {
+        ++advances;
+        return {.ready = advances == 3};
+    }
+    UiCommitStep commit(const UiCommitRequest&, kui::Window&, kui::App&) override {
+        return UiCommitStep::committed({.revision = 1, .changed = false});
+    }
+};
+
+// Each step of a preparation is timed under the phase and count it reported before the step.
+TEST(ForegroundCommitLoop, APreparationsStepsAreTimedUnderTheProgressItReported) {
+    LoopFixture f;
+    add_ui_feature_adapter(
+        f.app, "traces", {.staged = [](const UiCommitRequest&) {
+            return std::expected<std::unique_ptr<UiPreparation>, ApplicationError>(
+                std::make_unique<TracePreparation>());
+        }});
+    auto reply = f.send("traces");
+    ASSERT_EQ(message_of(f.answer(*reply)), "committed");
+    const application::Json summary = f.tracker->ui_steps.summary();
+    std::vector<std::pair<std::string, std::uint64_t>> timed;
+    for (const auto& step : summary["largest_steps"])
+        timed.emplace_back(step["phase"].get<std::string>(), step["location"].get<std::uint64_t>());
+    std::sort(timed.begin(), timed.end());
+    EXPECT_EQ(timed, (std::vector<std::pair<std::string, std::uint64_t>>{
+                         {"channel", 0}, {"channel_lap", 0}, {"channel_lap", 1}}));
 }
 
 TEST(ForegroundCommitLoop, AModalGuardHoldsTheCommitUntilItsDialogCloses) {

@@ -2,6 +2,7 @@
 // colours, sort headers that change the saved sort, groups that fold, rows that select.
 
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
+#include "kelvanor-desk/lap_details/lap_details_geometry.hpp"
 #include "kelvanor-desk/lap_details/lap_details_settings_window.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 
@@ -791,6 +792,107 @@ TEST(LapDetailsSettings, AScriptArgumentTypedInTheAggregationsBlockChangesTheMet
     const auto* edited = std::get_if<ss::ScriptedAggregation>(&held.value);
     ASSERT_TRUE(edited);
     EXPECT_EQ(edited->args.at("factor"), 5.0);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+// A wheel turn over the table, `dx` pixels sideways (negative moves the columns left).
+void turn_wheel_sideways(PanelWindow& w, kui::Point at, float dx) {
+    w.window.dispatch_scroll_wheel(kui::ScrollWheelEvent{
+        .position = at, .delta = kui::ScrollDelta::pixels({dx, 0.0F}), .modifiers = {}});
+    w.settle();
+    w.test_app.draw(w.handle);
+}
+
+void add_metric_copies(PanelWindow& w, std::size_t copies) {
+    SavedLapDetailsPreferences preferences = lap_details_preferences(w.app);
+    const auto metric = preferences.metrics.front();
+    for (std::size_t i = 0; i < copies; ++i)
+        preferences.metrics.push_back(metric);
+    replace_lap_details_preferences(w.app, preferences);
+}
+
+// The table asks for the size of its columns and rows, and its dialog takes it: a small table
+// shows every column and row without scrolling, and no wheel moves its columns.
+TEST(LapDetailsTable, ItsDialogTakesTheSizeTheTableWantsAndASmallTableNeverScrolls) {
+    PanelWindow w{{1200, 900}};
+    prepared(w).add(circuit_outing({60, 58, 61}), "circuit");
+    const auto table = open_lap_details(w.panel, w.window, w.app);
+    w.settle();
+    w.test_app.draw(w.handle);
+    const LapDetailsTable& t = w.app.read(table);
+    ASSERT_TRUE(t.preferred_size && t.model);
+    float columns = 220;
+    for (float width : t.column_widths)
+        columns += width;
+    const kui::Size wanted = lap_details_table_size(t.model->groups, columns, w.window.rem_size());
+    EXPECT_FLOAT_EQ(t.preferred_size->width, wanted.width);
+    EXPECT_FLOAT_EQ(t.preferred_size->height, wanted.height);
+    EXPECT_FLOAT_EQ(lap_details_preferred_size(t, w.window, w.app).width, wanted.width);
+
+    const kui::Bounds body = t.rows_scroll.bounds();
+    EXPECT_GE(body.size.width, columns) << "every column shows";
+    EXPECT_LT(body.size.width, wanted.width) << "and the dialog is no wider than the table";
+    EXPECT_EQ(t.rows_scroll.max_offset().height, 0.0F) << "every row shows";
+    turn_wheel_sideways(w, body.center(), -400);
+    EXPECT_EQ(w.app.read(table).scroll_x_px, 0.0F);
+    testing::save_screenshot(w.window, w.app, "lap_details_table_dialog");
+}
+
+// A table wider than the window keeps to the window, and its columns scroll until the last one
+// ends at the body's right edge, never further.
+TEST(LapDetailsTable, AWideTablesColumnsScrollNoFurtherThanTheirEnd) {
+    PanelWindow w{{1200, 900}};
+    prepared(w).add(circuit_outing({60, 58, 61}), "circuit");
+    add_metric_copies(w, 11);
+    const auto table = open_lap_details(w.panel, w.window, w.app);
+    w.settle();
+    w.test_app.draw(w.handle);
+    const kui::Bounds body = w.app.read(table).rows_scroll.bounds();
+    ASSERT_GT(w.app.read(table).preferred_size->width, 1200.0F);
+    EXPECT_LE(body.size.width, 1200.0F * 0.8F) << "a tenth of the window stays free each side";
+    for (int turn = 0; turn < 3; ++turn)
+        turn_wheel_sideways(w, body.center(), -4000);
+    const auto* last = w.node(kui::AccessRole::button, "lap-details-sort-metric-11");
+    ASSERT_NE(last, nullptr);
+    EXPECT_NEAR(last->bounds.right(), body.right(), 1.0F) << "the last column ends at the edge";
+    turn_wheel_sideways(w, body.center(), 100);
+    EXPECT_GT(w.node(kui::AccessRole::button, "lap-details-sort-metric-11")->bounds.right(),
+              body.right() + 99.0F)
+        << "one turn back moves the columns at once";
+}
+
+// The settings' copy of the table shows the column of the metric the settings show: a metric
+// added at the end, or one chosen in the list.
+TEST(LapDetailsSettings, TheTableAboveTheSettingsShowsTheSelectedMetricsColumn) {
+    SettingsFixture f;
+    for (int i = 0; i < 11; ++i)
+        f.click_button("Add metric");
+    ASSERT_EQ(f.selected_item(), 11u);
+    const auto header = [&](int metric) {
+        const auto* node =
+            f.node(kui::AccessRole::button, "lap-details-sort-metric-" + std::to_string(metric));
+        EXPECT_NE(node, nullptr) << metric;
+        return node ? node->bounds : kui::Bounds{};
+    };
+    // The frozen columns end where the Time header ends.
+    const auto frozen_end = [&] {
+        const auto* time = f.node(kui::AccessRole::button, "lap-details-sort-time");
+        EXPECT_NE(time, nullptr);
+        return time ? time->bounds.right() : 0.0F;
+    };
+    const float window_width = f.sw().viewport_size().width;
+    EXPECT_LE(header(11).right(), window_width) << "the new metric's column shows";
+    EXPECT_LT(header(0).left(), frozen_end()) << "the first metric's column moved left";
+
+    f.click(f.metric_items()[0]);
+    ASSERT_EQ(f.selected_item(), 0u);
+    EXPECT_NEAR(header(0).left(), frozen_end(), 1.0F) << "the first column shows beside them";
+    EXPECT_GT(header(11).right(), window_width);
 }
 
 }  // namespace

@@ -228,7 +228,8 @@ TEST(LapMenu, TheLapAndOutingMenuEntriesCarryTheirIcons) {
                        {"Close", "icons/figma-trash.svg"}}));
 }
 
-TEST(LapMenu, UploadLapNeedsAReadyCloudAndALapWhoseDataCanBeRead) {
+// A lap goes up with the file of the current track, as an outing does.
+TEST(LapMenu, UploadLapNeedsASavedCurrentTrackAReadyCloudAndALapWhoseDataCanBeRead) {
     PanelWindow w({420, 900});
     auto outing = w.add(circuit_outing(), "circuit");
     const LapHandle readable = LapHandle::of_lap(w.app.read(outing).laps.at(0), outing);
@@ -245,6 +246,14 @@ TEST(LapMenu, UploadLapNeedsAReadyCloudAndALapWhoseDataCanBeRead) {
         .active_team_id = "team-1",
         .upload_teams = {{.id = "team-1", .name = "Team 1", .logo_url = std::nullopt}}};
     w.app.set_global(OrsoltCloudGlobal{w.app.new_entity_with(std::move(cloud))});
+    const auto track = telemetry::testing::make_circuit_track({});
+    w.app.set_global(GlobalTrack{.track = std::nullopt});
+    EXPECT_TRUE(upload_disabled(readable)) << "no current track";
+    w.app.set_global(
+        GlobalTrack{.track = CurrentTrack{.track = track, .source_path = std::nullopt}});
+    EXPECT_TRUE(upload_disabled(readable)) << "a current track never saved";
+    w.app.set_global(
+        GlobalTrack{.track = CurrentTrack{.track = track, .source_path = "/tracks/circuit.ktrck"}});
     EXPECT_FALSE(upload_disabled(readable));
     EXPECT_TRUE(upload_disabled(unreadable)) << "a ready cloud, but nothing to upload";
 }

@@ -24,6 +24,7 @@
 #include "kelvanor-desk/files_panel/track_command_features.hpp"
 #include "kelvanor-desk/files_panel/track_command_stage.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
+#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
@@ -335,8 +336,17 @@ std::expected<application::UiCommitReceipt, ApplicationError> run_stage(
     w.settle();  // a settle pass still running makes the first step answer busy
     auto stage = make_track_command_stage(std::move(command));
     application::UiCommitRequest call;
+    using Progress = UiPreparation::StepProgress;
+    EXPECT_EQ(stage->step_progress(),
+              (Progress{.phase = application::UiStepPhase::validation, .counter = 0}))
+        << "the snapshot comes first";
     for (int step = 0; step < 2000; ++step) {
         auto advanced = stage->advance(w.window, w.app);
+        if (!advanced.final) {
+            EXPECT_EQ(stage->step_progress(),
+                      (Progress{.phase = application::UiStepPhase::validation, .counter = 1}))
+                << "then the wait for the worker's result";
+        }
         if (advanced.final)
             return std::unexpected(*advanced.final->error);
         if (advanced.ready) {
@@ -474,6 +484,16 @@ TEST(TrackCommands, TheStageRefusesWhatItCannotChangeAndLeavesTheWorkspace) {
          },
          {},
          track_outings_busy_message},
+        {"an outing a live session started, its session over",
+         [](WorkerPanel& p) {
+             const auto link =
+                 std::make_shared<live_telemetry::LiveOutingLink>(live_telemetry::LiveOutingLink{
+                     .controller = live_telemetry::LiveController(nullptr, {})});
+             p.w.app.update(p.w.state().outings[0],
+                            [&](LoadedOuting& o, kui::Context<LoadedOuting>&) { o.live = link; });
+         },
+         {},
+         outing_identities_pending_message},
         // Disabling an outing changes the panel's catalog too.
         {"an outing disabled while the worker runs",
          {},
@@ -710,6 +730,41 @@ TEST(TrackCommands, ACarriedReferenceThatLostItsLapRefusesTheCommit) {
     EXPECT_EQ(p.w.app.read(outing).laps, laps);
     EXPECT_EQ(current_track_generation(p.w.app), track);
     EXPECT_FALSE(command->recovery->contents());  // a refused commit records no action
+}
+
+// Without a track an outing has no regular laps, so no optimal lap and no global one: a selected
+// global optimal lap has nothing to go to, and the command is refused before anything changes.
+TEST(TrackCommands, ASelectedGlobalOptimalLapCarriesOnlyToATrackThatYieldsOne) {
+    WorkerPanel p;
+    auto outing = p.w.add(circuit_outing(3), "outing");
+    const Json definition = {{"kind", "definition"}, {"track", circuit_definition()}};
+    ASSERT_TRUE(run_stage(p.w, p.set_active(definition, {{"selection", "clear"}})).has_value());
+    p.w.settle();
+    const auto global_optimal = p.w.state().global_optimal_lap;
+    ASSERT_TRUE(p.w.app.read(global_optimal).lap.has_value());
+    const LapHandle selected = LapHandle::of_optimal(global_optimal, std::nullopt);
+    p.w.app.update(p.w.app.global<SelectedLapsEntity>().entity,
+                   [&](SelectedLaps& laps, SelectionContext& cx) {
+                       replace_selection(laps, cx, {SelectedLapEntry{.lap = selected}},
+                                         std::nullopt, 0, std::nullopt, 0);
+                   });
+    const auto laps = p.w.app.read(outing).laps;
+    const std::uint64_t track = current_track_generation(p.w.app);
+    auto refused =
+        run_stage(p.w, p.set_active({{"kind", "none"}}, {{"allow_without_track", true}}));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().code, ErrorCode::conflict);
+    EXPECT_EQ(refused.error().message, no_equivalent_optimal_message);
+    EXPECT_EQ(p.w.app.read(outing).laps, laps);
+    EXPECT_EQ(current_track_generation(p.w.app), track);
+
+    // Another track that times the laps again yields a global optimal lap, which stays selected.
+    Json renamed = circuit_definition();
+    renamed["name"] = "renamed";
+    auto carried = run_stage(p.w, p.set_active({{"kind", "definition"}, {"track", renamed}}));
+    ASSERT_TRUE(carried.has_value()) << carried.error().message;
+    ASSERT_EQ(p.w.selection().entries.size(), 1u);
+    EXPECT_TRUE(p.w.selection().entries[0].lap.same_lap(selected));
 }
 
 }  // namespace

@@ -189,6 +189,72 @@ TEST(LiveRoad, DetachingKeepsWhatWasReceived) {
     EXPECT_EQ(live_connections(road.app).size(), 1u);
 }
 
+// A track whose finish and sectors are the circuit's turned by a quarter lap: the laps it cuts
+// start elsewhere.
+telemetry::TrackHandle turned_circuit_track() {
+    const telemetry::testing::CircuitSpec spec;
+    std::vector<telemetry::Point> outline;
+    for (int k = 0; k < spec.outline_points; ++k)
+        outline.push_back(
+            telemetry::testing::circuit_point(spec, 90.0 + 360.0 * k / spec.outline_points));
+    outline.push_back(outline.front());
+    std::vector<telemetry::Sector> sectors;
+    for (double angle : {90.0, 210.0, 330.0})
+        sectors.push_back(
+            telemetry::Sector{std::nullopt, telemetry::testing::circuit_point(spec, angle)});
+    const telemetry::Point finish = telemetry::testing::circuit_point(spec, 90.0);
+    return std::make_shared<const telemetry::Track>(finish.lat, finish.lon, std::move(outline),
+                                                    std::move(sectors), "Turned Oval");
+}
+
+// A live lap keeps its entity while its start stays; one whose start moves (another finish
+// line) is another lap: it gets a new entity, and the old one leaves the selection.
+TEST(LiveRoad, ALiveLapWhoseStartMovesIsANewLapAndLeavesTheSelection) {
+    telemetry::testing::OutingBuilder builder(telemetry::testing::CircuitSpec{}, 20.0);
+    builder.drive(5.0, 60.0).drive(62.0, 62.0).drive(61.0, 61.0).drive(63.0, 63.0);
+    const telemetry::FileHandle file = builder.build();
+    const test::WrittenStream stream = test::write_stream(*file, true);
+    LiveRoad road;
+    road.sent = &stream;
+    install_track_state(road.app);
+    const auto set_track = [&](telemetry::TrackHandle track) {
+        track_state::set_track(CurrentTrack{.track = std::move(track), .source_path = std::nullopt},
+                               false, false, road.app);
+    };
+    set_track(telemetry::testing::make_circuit_track(telemetry::testing::CircuitSpec{}));
+    road.attach();
+    const auto part = [&](std::size_t from_quarter, std::size_t to_quarter) {
+        const auto at = [&](std::size_t quarter) {
+            return stream.frames.begin() +
+                   static_cast<std::ptrdiff_t>(stream.frames.size() * quarter / 4);
+        };
+        return std::vector<std::vector<std::uint8_t>>(at(from_quarter), at(to_quarter));
+    };
+    ASSERT_TRUE(road.stream(part(0, 2)));
+    const auto laps = road.outing->read(road.app).laps;
+    ASSERT_GE(laps.size(), 2u);
+    const kui::Entity<RevisionedLap> first = laps[1];
+    const double first_start = lap_snapshot(road.app, first)->start;
+    const auto selection = road.app.global<SelectedLapsEntity>().entity;
+    road.app.update(selection, [&](SelectedLaps& selected, SelectionContext& cx) {
+        select_lap(selected, cx, LapHandle::of_lap(first, *road.outing), 0);
+    });
+    ASSERT_TRUE(selection.read(road.app).contains(first.id()));
+
+    // More of the same laps: the lap grows or completes under its entity.
+    ASSERT_TRUE(road.stream(part(2, 3)));
+    EXPECT_EQ(road.outing->read(road.app).laps.at(1), first);
+    EXPECT_TRUE(selection.read(road.app).contains(first.id()));
+
+    set_track(turned_circuit_track());
+    ASSERT_TRUE(road.stream(part(3, 4)));
+    const auto recut = road.outing->read(road.app).laps;
+    ASSERT_GE(recut.size(), 2u);
+    EXPECT_NE(lap_snapshot(road.app, recut[1])->start, first_start);
+    EXPECT_NE(recut[1], first) << "the re-cut lap is another lap";
+    EXPECT_FALSE(selection.read(road.app).contains(first.id()));
+}
+
 TEST(LiveRoad, FollowingPutsTheNewestLiveLapIntoTheSelection) {
     LiveRoad road;
     road.attach(true);

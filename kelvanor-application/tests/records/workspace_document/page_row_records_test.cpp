@@ -14,6 +14,8 @@ const std::string trace =
 
 const std::string plot = R"({"id":$1,"height":2.0,"axes":[]})";
 
+constexpr const char* numbered_spelling = "the schema names the spellings only";
+
 const std::vector<RecordCase>& row_cases() {
     static const std::vector<RecordCase> cases = {
         reads(R"({"type":"plot","row":)" + plot + "}", R"({"type":"plot","row":)" + plot + "}"),
@@ -23,6 +25,14 @@ const std::vector<RecordCase>& row_cases() {
         reads(
             R"({"type":"plot","row":{"id":$1,"height":2,"axes":[],"laps":"all","color_by":"outing"}})",
             R"({"type":"plot","row":{"id":$1,"height":2.0,"axes":[],"laps":"all","color_by":"outing"}})"),
+        // Held content names the drawn laps and the colouring by number too: 0 the first
+        // spelling, any other number the second.
+        reads(
+            R"({"type":"plot","row":{"id":$1,"height":2,"axes":[],"laps":0,"color_by":0}})",
+            R"({"type":"plot","row":{"id":$1,"height":2.0,"axes":[],"laps":"all","color_by":"outing"}})",
+            numbered_spelling),
+        reads(R"({"type":"plot","row":{"id":$1,"height":2,"axes":[],"laps":7,"color_by":1}})",
+              R"({"type":"plot","row":)" + plot + "}", numbered_spelling),
         reads(
             R"({"type":"widgets","row":{"id":$1,"height":1,"widgets":[{"type":"events","widget":{"id":$2,"width":1}}]}})",
             R"({"type":"widgets","row":{"id":$1,"height":1.0,"widgets":[{"type":"events","widget":{"id":$2,"width":1.0,"filter":{"event":[],"scope":"SelectedOutings","source":0}}}]}})"),
@@ -83,6 +93,13 @@ const std::vector<RecordCase>& widget_cases() {
 TEST(PageRowRecords, RowsAndWidgetsReadTheirTaggedFormsInEitherOrder) {
     expect_record_cases<AdjacentEnum<PersistedTelemetryRow>>(row_cases());
     expect_record_cases<AdjacentEnum<PersistedTelemetryWidget>>(widget_cases());
+}
+
+TEST(PageRowRecords, APlotReadOnItsOwnRefusesADrawnLapsNumber) {
+    expect_record_cases<Record<PersistedTelemetryPlot>>({
+        fails(R"({"id":$1,"height":2,"axes":[],"laps":0})",
+              "invalid type: integer `0`, expected string or map"),
+    });
 }
 
 TEST(PageRowRecords, ColumnRowsReadTheOlderBareWidgetRowAndWriteTheTaggedOne) {

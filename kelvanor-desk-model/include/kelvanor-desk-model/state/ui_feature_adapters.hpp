@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "kelvanor-application/responsiveness/ui_step_ring.hpp"
 #include "kelvanor-application/service/ui_commit.hpp"
 #include "ui-framework/app.hpp"
 
@@ -57,6 +58,15 @@ class UiPreparation {
     virtual bool waiting() const { return false; }
     // Told once, after the reply was handed over.
     virtual void on_replied() {}
+    // Where the preparation stands before its next step: the phase and the count within it
+    // under which the loop files that step's duration in the UI step timings. None for a
+    // preparation that reports no progress.
+    struct StepProgress {
+        application::UiStepPhase phase = application::UiStepPhase::factory;
+        std::uint16_t counter = 0;
+        friend bool operator==(const StepProgress&, const StepProgress&) = default;
+    };
+    virtual std::optional<StepProgress> step_progress() const { return std::nullopt; }
     // Follow-up steps after the reply.
     virtual bool has_steps() const { return false; }
     virtual void run_step(kui::App&) {}

@@ -36,6 +36,7 @@ inline constexpr const char* track_outings_live_message =
 inline constexpr const char* track_laps_limit_message =
     "Track commands support up to 128 existing laps.";
 inline constexpr const char* outing_still_prepared_message = "An outing is still being prepared.";
+inline constexpr const char* outing_identities_pending_message = "Outing identities are pending.";
 inline constexpr const char* track_context_changed_message =
     "The analysis context changed during track preparation.";
 inline constexpr const char* expected_outings_changed_message =

@@ -7,8 +7,11 @@
 // read the one saved value.
 
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "kelvanor-application/records/widgets/lap_details_preference_records.hpp"
 #include "kelvanor-application/uuid.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "ui-framework/context.hpp"
@@ -23,11 +26,14 @@ class Window;
 namespace kelvanor::desk {
 
 struct FilesPanel;
+struct LapDetailsTable;
 
 class LapDetailsSettingsWindow {
   public:
-    // The files panel's outings tell which units a metric's channel can be shown in.
+    // The files panel's outings tell which units a metric's channel can be shown in; the
+    // table above the settings brings the selected metric's column into view.
     static kui::Entity<LapDetailsSettingsWindow> create(kui::WeakEntity<FilesPanel> files_panel,
+                                                        kui::WeakEntity<LapDetailsTable> table,
                                                         kui::App& app);
 
     // "Add metric": the new metric becomes the selection.
@@ -48,9 +54,17 @@ class LapDetailsSettingsWindow {
         kui::Subscription changes;
     };
     void sync_name_inputs(kui::Window& window, kui::App& app);
+    // Tells the table which metric the settings show, once per change of the selection or of
+    // the selected metric, not once per frame.
+    void report_selected_metric(
+        std::size_t selection,
+        const application::records::widgets::PersistedLapDetailsMetric& metric, kui::App& app);
     const NameInput* name_input(const application::Uuid& metric) const;
 
     kui::WeakEntity<FilesPanel> files_panel_;
+    kui::WeakEntity<LapDetailsTable> table_;
+    // The selection and the selected metric's saved text last told to the table.
+    std::optional<std::pair<std::size_t, std::string>> reported_metric_;
     // Clamped to the list when read; only the three actions above change it.
     std::size_t selected_ = 0;
     std::vector<NameInput> name_inputs_;

@@ -26,6 +26,7 @@
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "ui-framework/context.hpp"
 #include "ui-framework/focus.hpp"
+#include "ui-framework/length.hpp"
 #include "ui-framework/scroll_handle.hpp"
 #include "ui-framework/subscription.hpp"
 
@@ -158,6 +159,17 @@ struct LapDetailsTable {
     float scroll_x_px = 0;
     // The rows' vertical scroll, which their scrollbar shows and moves.
     kui::ScrollHandle rows_scroll{};
+    // The body's width as last laid out, pixels; the columns scroll no further than their end
+    // reaches the body's right edge. Shared with the probe that measures it.
+    std::shared_ptr<float> body_width_px = std::make_shared<float>(0.F);
+    // A metric column to bring into view, served by the first frame whose body is wider than
+    // the frozen columns.
+    std::optional<std::size_t> scroll_to_metric{};
+    // Makes the next metric request be ignored: the settings' copy opens scrolled as the table
+    // it was opened from, whatever metric the settings show first.
+    bool skip_next_metric_request = false;
+    // The size last reported to the table's host, window pixels.
+    std::optional<kui::Size> preferred_size{};
     // Grows with every change of the saved preferences.
     std::uint64_t preferences_version = 0;
     // The values of script metrics, asked for on every frame while the table is open; the
@@ -181,13 +193,27 @@ struct LapDetailsTable {
     // The first click collapses; later clicks flip.
     void toggle_group(std::uint64_t outing);
 
+    // Asks for metric column `metric` to be brought into view, unless the skip flag is set
+    // (which this clears).
+    void request_metric_scroll(std::size_t metric);
+
     kui::AnyElement render(kui::Window& window, kui::Context<LapDetailsTable>& cx);
 
   private:
+    float scroll_width() const;
+    // The sideways scroll this frame draws; answers how far the columns may scroll.
+    float place_columns(const kui::Window& window);
+    void report_preferred_size(const kui::Window& window, kui::Context<LapDetailsTable>& cx);
+    kui::AbsoluteLength table_height(const kui::Window& window) const;
     void refresh_script_values(const FilesPanel& panel,
                                const SavedLapDetailsPreferences& preferences,
                                kui::Context<LapDetailsTable>& cx);
 };
+
+// The size the table last reported; before its first frame, the size it would have, measured
+// on the spot and not kept; nothing wanted without a files panel.
+kui::Size lap_details_preferred_size(const LapDetailsTable& table, kui::Window& window,
+                                     kui::App& app);
 
 // Changes the sort of the saved preferences, which every lap details view follows.
 void toggle_lap_details_sort(kui::App& app, SortColumn column);

@@ -34,6 +34,10 @@ class WidgetChannelReplacement final : public UiPreparation {
     std::size_t laps_prepared() const { return steps_.laps_prepared; }
     // The preparation's phase and count, and the retirement's stage, for the step timings.
     ReplacementProgress progress() const { return steps_.progress(); }
+    std::optional<StepProgress> step_progress() const override {
+        const ReplacementProgress now = steps_.progress();
+        return StepProgress{.phase = now.phase, .counter = now.laps_prepared};
+    }
     std::uint16_t retirement_stage() const { return steps_.retirement_stage(); }
     bool holds_replacement() const { return steps_.replacement.has_value(); }
     bool holds_retired() const { return steps_.retired.has_value(); }
