@@ -22,7 +22,7 @@ constexpr float option_gap_px = 8.F;
 // width of its own: 4 px a cell.
 constexpr float strip_min_width_px = 64.F;
 
-auto dp(float design_px) {
+auto rem_of_px(float design_px) {
     return kui::rems(design_px / px_per_rem);
 }
 
@@ -34,9 +34,9 @@ kui::AnyElement render_palette_option(TrackMapPalette palette, bool inverted) {
     strip.flex()
         .flex_row()
         .flex_1()
-        .min_w(dp(strip_min_width_px))
-        .h(dp(strip_height_px))
-        .rounded(dp(strip_radius_px))
+        .min_w(rem_of_px(strip_min_width_px))
+        .h(rem_of_px(strip_height_px))
+        .rounded(rem_of_px(strip_radius_px))
         .overflow_hidden()
         .border(kui::px(1))
         .border_color(kui::Hsla{0, 0, 0, strip_border_opacity});
@@ -53,7 +53,7 @@ kui::AnyElement render_palette_option(TrackMapPalette palette, bool inverted) {
         .items_center()
         .w_full()
         .min_w(kui::px(0))
-        .gap(dp(option_gap_px))
+        .gap(rem_of_px(option_gap_px))
         .child(std::move(strip))
         .child(std::move(label));
     return kui::into_any(std::move(row));
