@@ -252,7 +252,8 @@ struct TracePreparation final : UiPreparation {
     }
 };
 
-// Each step of a preparation is timed under the phase and count it reported before the step.
+// Each step of a preparation is timed under the phase and count it reported before the step; the
+// adapter's resolution and the commit are timed under their own phases.
 TEST(ForegroundCommitLoop, APreparationsStepsAreTimedUnderTheProgressItReported) {
     LoopFixture f;
     add_ui_feature_adapter(
@@ -267,8 +268,11 @@ TEST(ForegroundCommitLoop, APreparationsStepsAreTimedUnderTheProgressItReported)
     for (const auto& step : summary["largest_steps"])
         timed.emplace_back(step["phase"].get<std::string>(), step["location"].get<std::uint64_t>());
     std::sort(timed.begin(), timed.end());
-    EXPECT_EQ(timed, (std::vector<std::pair<std::string, std::uint64_t>>{
-                         {"channel", 0}, {"channel_lap", 0}, {"channel_lap", 1}}));
+    EXPECT_EQ(timed, (std::vector<std::pair<std::string, std::uint64_t>>{{"channel", 0},
+                                                                         {"channel_lap", 0},
+                                                                         {"channel_lap", 1},
+                                                                         {"commit", 0},
+                                                                         {"factory", 0}}));
 }
 
 TEST(ForegroundCommitLoop, AModalGuardHoldsTheCommitUntilItsDialogCloses) {
