@@ -1,5 +1,6 @@
 #include "kelvanor-desk-model/state/state_publication.hpp"
 
+#include "kelvanor-application/features/settings_document.hpp"
 #include "kelvanor-application/publication/encoded_size_probe.hpp"
 
 namespace kelvanor::desk {
@@ -28,10 +29,15 @@ application::PublicationUpdate finish_publication(PreparedPublication job,
         else
             value = std::move(*written);
     }
-    if (!value)
+    if (!value) {
+        Json unavailable = unavailable_publication(value.error());
+        // Readers of the workspace look objects up in its index: an unavailable workspace
+        // still carries one, empty.
+        if (job.feature == "workspace")
+            application::build_configuration_index(unavailable);
         return application::PublicationUpdate::publish_captured(
-            std::move(job.feature), job.stamp, unavailable_publication(value.error()),
-            std::nullopt);
+            std::move(job.feature), job.stamp, std::move(unavailable), std::nullopt);
+    }
     std::optional<application::Payload> native;
     if (job.native)
         native = job.native();

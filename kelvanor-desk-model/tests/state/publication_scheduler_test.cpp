@@ -139,6 +139,13 @@ TEST(FinishPublication, WritesWithinTheLimitAndPublishesFailuresAsUnavailable) {
         EXPECT_EQ(native_made, !unavailable) << c.name;
         EXPECT_EQ(update.payload.has_value(), !unavailable) << c.name;
     }
+    // An unavailable workspace keeps an empty configuration index after its two members.
+    PreparedPublication workspace{
+        .feature = "workspace",
+        .write = [] { return std::expected<Json, std::string>(std::unexpected("broken")); }};
+    EXPECT_EQ(telemetry::json::write_json(finish_publication(std::move(workspace)).document),
+              R"({"status":"unavailable","error":{"code":"internal","message":"broken"},)"
+              R"("configuration_index":{}})");
 }
 
 }  // namespace

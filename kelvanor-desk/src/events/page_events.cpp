@@ -91,6 +91,12 @@ bool same_markers(const saved::PageEventConfig& a, const saved::PageEventConfig&
 
 }  // namespace
 
+bool same_prepared_detectors(const PreparedDetectors& a, const PreparedDetectors& b) {
+    if (a == b)
+        return true;
+    return a && b && *a == *b;
+}
+
 void PageEvents::invalidate_results(kui::Context<PageEvents>& cx) {
     generation += 1;
     stamp = cx.app().clock().now();

@@ -155,13 +155,14 @@ bool advance_page_events_preparation(EventsPreparation& job, PageEvents& state,
     return false;
 }
 
-// The first step captures the inputs; a new prepared list replaces the results.
+// The first step captures the inputs; a prepared list with other detectors replaces the
+// results, one with the same detectors keeps them.
 bool preparation_step(EventsPreparation& job, PageEvents& state, kui::Context<PageEvents>& cx) {
     if (!inputs_current(state, job, cx.app()))
         return true;
     if (job.initialised)
         return advance_page_events_preparation(job, state, cx);
-    if (job.prepared != state.prepared) {
+    if (!same_prepared_detectors(job.prepared, state.prepared)) {
         state.invalidate_results(cx);
         state.prepared = job.prepared;
     }

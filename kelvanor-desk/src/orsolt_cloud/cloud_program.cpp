@@ -450,10 +450,11 @@ void apply_job_failure(OrsoltCloud& cloud, const JobFailed& failed, kui::Context
         cx);
 }
 
-// A running import's row shows the stage and the bytes the runtime tells.
+// A running import's row shows the stage and the bytes the runtime tells, until a cancel is
+// asked for: the row keeps telling that it cancels.
 void note_download_progress(OrsoltCloud& cloud, const JobProgress& progress) {
     const auto running = cloud.running_downloads.find(progress.operation);
-    if (running == cloud.running_downloads.end())
+    if (running == cloud.running_downloads.end() || running->second.cancelling)
         return;
     running->second.stage = progress.text;
     if (progress.total_bytes) {

@@ -78,6 +78,10 @@ void OrsoltCloud::cancel_upload(std::uint64_t upload_id, kui::Context<OrsoltClou
     if (running == running_uploads.end())
         return;
     cancel_flag_set(running->second);
+    if (auto download = running_downloads.find(upload_id); download != running_downloads.end()) {
+        download->second.stage = download_cancelling_status;
+        download->second.cancelling = true;
+    }
 
     // The front upload waiting for the person's lap choice is withdrawn from the runtime too.
     if (!upload_queue.empty() && upload_queue.front() == upload_id && pending_lap_choice) {

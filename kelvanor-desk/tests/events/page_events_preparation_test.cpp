@@ -146,6 +146,40 @@ TEST(PageEventsPreparation, AnUnchangedRunHoldsTheNextOffAndRunsNothingAgain) {
     EXPECT_EQ(rig.events().results.begin()->second.revision, 1u);
 }
 
+// Showing the markers replaces the configuration, so the detectors are prepared again: the new
+// list holds the same detectors, so their results stay and nothing runs again.
+TEST(PageEventsPreparation, AListPreparedAgainWithTheSameDetectorsKeepsTheResults) {
+    PreparationRig rig;
+    saved::PageEventConfig config;
+    config.detectors = {detector(every_ten_seconds)};
+    sync_page_event_config(rig.state, config, nullptr, rig.app);
+    rig.prepare();
+    const auto started = detector_run_counters().started.load();
+    const PreparedDetectors before = rig.events().prepared;
+    const std::uint64_t generation = rig.events().generation;
+
+    config.show_markers = true;
+    sync_page_event_config(rig.state, config, nullptr, rig.app);
+    rig.test.advance_clock(std::chrono::seconds(1));
+    start_preparation_if_due(rig.state, rig.app);
+    for (int i = 0; i < 20 && rig.events().started; ++i) {
+        rig.test.run_until_parked();
+        rig.test.advance_clock(preparation_step_pause);
+    }
+    ASSERT_FALSE(rig.events().started);
+    EXPECT_EQ(rig.events().generation, generation);
+    ASSERT_EQ(rig.events().results.size(), 1u);
+    EXPECT_EQ(rig.events().results.begin()->second.revision, 1u);
+    EXPECT_EQ(detector_run_counters().started.load(), started);
+    EXPECT_TRUE(same_prepared_detectors(rig.events().prepared, before));
+
+    // Another script in the same place is a change.
+    config.detectors[0].script->source = std::make_shared<const std::string>(throws);
+    const PreparedDetectors other = prepare_detectors(config, nullptr, ts::ScriptSettings{});
+    EXPECT_FALSE(same_prepared_detectors(other, before));
+    EXPECT_FALSE(same_prepared_detectors(nullptr, before));
+}
+
 TEST(PageEventsPreparation, ResultsOfAnUnloadedOutingArePruned) {
     PreparationRig rig;
     rig.configure({detector(every_ten_seconds)});

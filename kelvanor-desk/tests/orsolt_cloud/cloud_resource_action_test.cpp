@@ -2,6 +2,7 @@
 // only a local copy keeps while the cloud cannot be used.
 
 #include "kelvanor-desk/orsolt_cloud/cloud_resource_action.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_runtime_reports.hpp"
 
 #include "browser_fixture.hpp"
 #include "support/screenshot.hpp"
@@ -109,6 +110,23 @@ TEST_F(ActionCell, CancelIsOffOnceCancellingHasBeenAsked) {
     cancel = nodes(kui::AccessRole::button, "Cancel");
     ASSERT_EQ(cancel.size(), 1U);
     EXPECT_TRUE(cancel[0]->info.state.disabled);
+    EXPECT_EQ(nodes(kui::AccessRole::label, "Cancelling\u2026").size(), 1U);
+
+    // The runtime's progress reported after the cancel changes nothing the row shows.
+    run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        apply_runtime_report(c,
+                             CloudJobEvent(JobProgress{.operation = operation,
+                                                       .text = "Downloading\u2026",
+                                                       .per_mille = 900,
+                                                       .done_bytes = 90,
+                                                       .total_bytes = 100}),
+                             cx);
+    });
+    EXPECT_EQ(nodes(kui::AccessRole::label, "Cancelling\u2026").size(), 1U);
+    EXPECT_TRUE(nodes(kui::AccessRole::label, "Downloading\u2026").empty());
+    const auto bars = nodes(kui::AccessRole::progress_bar);
+    ASSERT_EQ(bars.size(), 1U);
+    EXPECT_EQ(bars[0]->info.numeric_value, 10.0);
 }
 
 // While the cloud cannot be used only the local copy can be imported, signed in or not.

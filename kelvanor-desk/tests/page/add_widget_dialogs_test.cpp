@@ -343,6 +343,34 @@ TEST(AddWidgetDialogs, AMathChannelsInputMustBeBoundBeforeTheWidgetCanBeAdded) {
     }
 }
 
+// The channel search finds a library math channel by its description or its file name as well
+// as by its marked title, whatever the case typed.
+TEST(AddWidgetDialogs, TheChannelSearchFindsAMathChannelByItsDescriptionOrFileName) {
+    DialogPage p;
+    MathChannelRegistry registry;
+    auto channel = script_with_channel_input();
+    channel.description = "Wheel uplift estimate";
+    channel.file_name = "math/Surge.luau";
+    registry.math_channels.push_back({.label = "boosted", .channel = channel});
+    p.w.app.set_global(
+        MathChannelRegistryEntity{.entity = p.w.app.new_entity_with(std::move(registry))});
+    p.open_entry("Value");
+    ASSERT_TRUE(p.click_text("Select a channel"));
+    struct Case {
+        std::initializer_list<const char*> keys;
+        bool found;
+    };
+    for (const Case& c : {Case{{"shift-u", "shift-p", "l"}, true}, Case{{"s", "u", "r", "g"}, true},
+                          Case{{"f", "r", "i"}, false}, Case{{"b", "o", "o"}, true}}) {
+        p.type({"backspace", "backspace", "backspace", "backspace"});
+        p.type(c.keys);
+        EXPECT_EQ(!p.texts("\u0192 boosted").empty(), c.found) << *c.keys.begin();
+    }
+    EXPECT_FALSE(p.shows("Speed")) << "a built-in channel is found by its title only";
+    ASSERT_TRUE(p.click_text("\u0192 boosted", true));
+    EXPECT_TRUE(p.shows("Not bound")) << "the row found is the one chosen";
+}
+
 TEST(AddWidgetDialogs, TheTrackMapListsItsLapLayoutsInTheirOrder) {
     DialogPage p;
     p.open_entry("Track map");

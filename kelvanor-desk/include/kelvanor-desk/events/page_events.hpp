@@ -1,8 +1,9 @@
 #pragma once
 // The events state of one telemetry page: its event configuration (detectors, whether markers
 // show, the marker filter), the results its detectors produced for the loaded outings, and the
-// bookkeeping that decides when those results are prepared again. All handles are compared by
-// identity: a replaced handle is a change even when its contents are equal.
+// bookkeeping that decides when those results are prepared again. The inputs' handles are
+// compared by identity (a replaced handle is a change even when its contents are equal); the
+// prepared detector list is compared by its contents.
 //
 // The preparation itself (detector scripts resolved, then one run per outing and enabled
 // detector, off the UI thread) is page_events_preparation; this header holds the state it works
@@ -35,8 +36,13 @@ struct PreparedDetector {
     application::Uuid id{};
     telemetry::scripting::ScriptedMathChannel script{};
     std::string name{};  // prefix of the ids of the events it produces
+    friend bool operator==(const PreparedDetector&, const PreparedDetector&) = default;
 };
 using PreparedDetectors = std::shared_ptr<const std::vector<std::optional<PreparedDetector>>>;
+
+// Whether two prepared lists hold the same detectors, entry by entry: a list prepared again
+// from other inputs that resolves to the same scripts is no change.
+bool same_prepared_detectors(const PreparedDetectors& a, const PreparedDetectors& b);
 
 // The identities of a run's inputs, compared to tell the next run that nothing changed.
 struct PreparationInputs {

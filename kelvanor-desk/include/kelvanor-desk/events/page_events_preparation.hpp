@@ -1,10 +1,11 @@
 #pragma once
 // The job that brings a page's detector results up to date. It resolves the detectors' scripts
-// off the UI thread (the previous list is kept, by identity, when its inputs did not change),
-// then walks the loaded outings and the detectors in small paced steps on the UI thread: before
-// each step the responsiveness tracker must allow deferred work, a refused step is retried
-// after 20 ms, and every step's duration is recorded. A step handles one detector of one outing
-// or one stale result, and starts at most one detector run.
+// off the UI thread (the previous list is kept when its inputs did not change, and the results
+// are kept when the new list holds the same detectors), then walks the loaded outings and the
+// detectors in small paced steps on the UI thread: before each step the responsiveness tracker
+// must allow deferred work, a refused step is retried after 20 ms, and every step's duration
+// is recorded. A step handles one detector of one outing or one stale result, and starts at
+// most one detector run.
 //
 // A run executes the detector's script on a script worker thread over the outing's data, never
 // on the UI thread; its outcome is handed back as another paced step and stored unless the

@@ -138,13 +138,18 @@ struct ManagedDownloadRequest {
     std::optional<std::string> track_name = std::nullopt;
 };
 
+// What a download's row tells once a cancel is asked for.
+inline constexpr const char* download_cancelling_status = "Cancelling\u2026";
+
 // A download of the browser that runs now: what it fetches, its stage, and how many bytes of
-// how many it has (the total is 0 while it is not known).
+// how many it has (the total is 0 while it is not known). Once a cancel is asked for, its stage
+// says so and the runtime's later progress reports are dropped.
 struct RunningDownload {
     ManagedDownloadRequest request;
     std::string stage = "Preparing...";
     std::uint64_t done_bytes = 0;
     std::uint64_t total_bytes = 0;
+    bool cancelling = false;
 
     // The share done in percent, 0..100: 0 while the total is not known.
     float percent_done() const;

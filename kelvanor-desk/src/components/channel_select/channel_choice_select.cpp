@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "orsolt-ui/input/text_case.hpp"
 #include "orsolt-ui/select/select_element.hpp"
 #include "orsolt-ui/select/select_state.hpp"
 #include "ui-framework/app.hpp"
@@ -33,6 +34,27 @@ const std::vector<MathChannelChoice>* library_math_channels(const kui::App& app)
     return registry ? &registry->entity.read(app).math_channels : nullptr;
 }
 
+bool holds(std::string_view text, const std::string& lowered_query) {
+    return orsolt::ui::lower_text(text).find(lowered_query) != std::string::npos;
+}
+
+// A row is found by its shown title; a math channel of the library also by its description or
+// its file name.
+bool item_matches(const ChannelPickerItem& item, const std::string& lowered_query,
+                  const kui::App& app) {
+    if (lowered_query.empty() || holds(shown_title(item), lowered_query))
+        return true;
+    const auto* math = std::get_if<MathChannelItem>(&item);
+    const auto* offered = math ? library_math_channels(app) : nullptr;
+    if (offered == nullptr)
+        return false;
+    for (const MathChannelChoice& choice : *offered)
+        if (choice.label == math->name)
+            return holds(choice.channel.description, lowered_query) ||
+                   (choice.channel.file_name && holds(*choice.channel.file_name, lowered_query));
+    return false;
+}
+
 // What the window keeps for one select: the items it lists, in list order, and the handler of
 // the latest frame.
 struct ChannelChoiceState {
@@ -41,6 +63,7 @@ struct ChannelChoiceState {
     std::shared_ptr<std::optional<Channel>> value = std::make_shared<std::optional<Channel>>();
     std::vector<ChannelPickerItem> items = {};
     std::optional<std::vector<ChannelPickerSection>> sections = std::nullopt;
+    std::string query = {};
     kui::Subscription confirmed = {};
 };
 using SharedState = std::shared_ptr<ChannelChoiceState>;
@@ -71,6 +94,10 @@ std::optional<std::size_t> row_titled(const std::vector<ChannelPickerItem>& item
     return std::nullopt;
 }
 
+void push_sections(SelectState& s, ChannelChoiceState& state,
+                   const std::vector<ChannelPickerSection>& sections,
+                   kui::Context<SelectState>& cx);
+
 SharedState make_state(kui::Window& window, kui::App& app) {
     auto state = std::make_shared<ChannelChoiceState>(ChannelChoiceState{
         .select = app.new_entity<SelectState>([&](kui::Context<SelectState>& cx) {
@@ -95,6 +122,19 @@ SharedState make_state(kui::Window& window, kui::App& app) {
             else if (const auto row = row_titled(kept->items, event.values))
                 confirm_row(*kept, *row, a);
         });
+    app.update(state->select, [&](SelectState& s, kui::Context<SelectState>& cx) {
+        s.set_owner_search(
+            [weak](const std::string& query, kui::App& a) {
+                auto kept = weak.lock();
+                if (!kept || !kept->sections || kept->query == query)
+                    return;
+                kept->query = query;
+                a.update(kept->select, [&](SelectState& s, kui::Context<SelectState>& scx) {
+                    push_sections(s, *kept, *kept->sections, scx);
+                });
+            },
+            cx);
+    });
     return state;
 }
 
@@ -104,16 +144,21 @@ void push_sections(SelectState& s, ChannelChoiceState& state,
     std::vector<kui::SharedString> titles;
     std::vector<orsolt::ui::ItemSection> runs;
     state.items.clear();
+    const std::string lowered = orsolt::ui::lower_text(state.query);
     for (const ChannelPickerSection& section : sections) {
-        if (section.items.empty())
-            continue;
-        runs.push_back(
-            {section.title ? std::optional(kui::SharedString(*section.title)) : std::nullopt,
-             section.items.size()});
+        std::size_t found = 0;
         for (const ChannelPickerItem& item : section.items) {
+            if (!item_matches(item, lowered, cx.app()))
+                continue;
             titles.emplace_back(shown_title(item));
             state.items.push_back(item);
+            found += 1;
         }
+        // A section without a row found shows no title either.
+        if (found > 0)
+            runs.push_back(
+                {section.title ? std::optional(kui::SharedString(*section.title)) : std::nullopt,
+                 found});
     }
     s.set_items(std::move(titles), cx);
     s.set_sections(std::move(runs), cx);

@@ -1,9 +1,10 @@
 #pragma once
 // A select of one channel out of the application's channel sections (the built-in channels at
 // the head, the library's math channels, then every other built-in and recorded channel), with
-// a search that narrows the list as the person types. The owning view builds it every frame
-// with the current channel and a change handler; the select behind it is kept by the window
-// under the field's id and always reports to the latest frame's handler.
+// a search that narrows the list as the person types: it finds a row by its shown title, case
+// blind, and a library math channel also by its description or its file name. The owning view
+// builds it every frame with the current channel and a change handler; the select behind it is
+// kept by the window under the field's id and always reports to the latest frame's handler.
 
 #include <functional>
 #include <optional>
