@@ -290,12 +290,6 @@ void start_export(kui::App& app, ExportTarget target, ExportOptions option,
         });
 }
 
-std::string export_outcome_text(const ExportJob& job) {
-    if (job.failed)
-        return fmt::format("{} {}: {}", export_failed_message, job.file_name, job.status);
-    return fmt::format("{}: {}", job.file_name, job.status);
-}
-
 void remember_export_folder(kui::App& app, const std::filesystem::path& picked_file) {
     if (app.try_global<LastUsedFolders>())
         LastUsedFolders::remember(app, LastUsedFolderKind::Lap, picked_file);

@@ -26,13 +26,6 @@ std::vector<LapHandle> outing_laps(const kui::App& app, const kui::Entity<Loaded
     return laps;
 }
 
-bool same_source(const LapHandle& a, const LapHandle& b) {
-    const auto outing = [](const LapHandle& lap) {
-        return lap.outing ? std::optional(lap.outing->id()) : std::nullopt;
-    };
-    return a.kind == b.kind && a.id() == b.id() && outing(a) == outing(b);
-}
-
 }  // namespace
 
 std::vector<LapSourceGroup> lap_source_groups(const FilesPanel& panel, const kui::App& app) {
@@ -69,14 +62,6 @@ std::expected<std::vector<LapHandle>, ApplicationError> all_lap_sources(const Fi
         sources.push_back(LapHandle::of_optimal(panel.global_optimal_lap, std::nullopt));
     }
     return sources;
-}
-
-bool all_lap_sources_current(const FilesPanel& panel, const std::vector<LapHandle>& laps,
-                             const kui::App& app) {
-    if (panel.outings.size() > all_lap_outing_limit || laps.size() > all_lap_entry_limit)
-        return false;
-    auto now = all_lap_sources(panel, app);
-    return now && std::ranges::equal(*now, laps, same_source);
 }
 
 std::expected<void, ApplicationError> check_selection_catalog(const FilesPanel& panel) {

@@ -4,10 +4,6 @@
 
 namespace kelvanor::desk {
 
-std::string_view better_direction_name(BetterDirection direction) {
-    return direction == BetterDirection::lower ? "lower" : "higher";
-}
-
 std::string_view better_direction_label(BetterDirection direction) {
     return direction == BetterDirection::lower ? "Lower is better" : "Higher is better";
 }

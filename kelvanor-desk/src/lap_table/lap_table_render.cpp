@@ -425,9 +425,7 @@ kui::Div offset_chip(const LapTableRow& row, const RowState& state, const RowGeo
         auto unit = kui::div();
         design::apply_type_spec(std::move(unit), design::TypeRole::Caption);
         unit.child(kui::text(kui::SharedString(text.unit)));
-        chip.tooltip(kit::text_tooltip(reset_offset_text))
-            .child(std::move(value))
-            .child(std::move(unit));
+        chip.tooltip(reset_offset_tooltip).child(std::move(value)).child(std::move(unit));
     }
     LapTableEntry entry = row.entry;
     chip.on_click([entry](const kui::ClickEvent&, kui::Window& w, kui::App& a) {

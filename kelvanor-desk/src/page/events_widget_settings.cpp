@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/components/settings_form/section.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/events/event_filter_checks.hpp"
 #include "kelvanor-desk/events/events_widget.hpp"
@@ -97,9 +98,8 @@ void choose(const WidgetHandle& widget, Choose with_choice, const std::vector<st
     app.refresh_windows();
 }
 
-kui::AnyElement select_row(const char* label, const EventsSettingsSelect& select,
-                           const WidgetHandle& widget, Choose with_choice, kui::Window& window,
-                           kui::App& app) {
+kui::AnyElement select_control(const EventsSettingsSelect& select, const WidgetHandle& widget,
+                               Choose with_choice, kui::Window& window, kui::App& app) {
     std::vector<kui::SharedString> items(select.items.begin(), select.items.end());
     auto field =
         ChoiceField{
@@ -113,11 +113,12 @@ kui::AnyElement select_row(const char* label, const EventsSettingsSelect& select
             .full_width = true,
         }
             .render(window, app);
-    return kui::into_any(labelled_row(label, std::move(field)));
+    return kui::into_any(std::move(field));
 }
 
-DialogForm settings_form(const WidgetHandle& widget, const std::shared_ptr<FilterHost>& filters,
-                         kui::Window& window, kui::App& app) {
+DialogForm events_settings_form(const WidgetHandle& widget,
+                                const std::shared_ptr<FilterHost>& filters, kui::Window& window,
+                                kui::App& app) {
     DialogForm form;
     form.title = events_settings_title;
     form.width = kui::rems(30);
@@ -139,22 +140,27 @@ DialogForm settings_form(const WidgetHandle& widget, const std::shared_ptr<Filte
     const auto panel = events_settings_panel(events);
     if (!panel)
         return form;  // the widget has gone: the dialog shows nothing
-    auto scope = select_row("Scope", panel->scope, widget, with_event_scope, window, app);
-    auto source = select_row("Source", panel->source, widget, with_event_source, window, app);
-    auto rows = std::make_shared<std::vector<kui::AnyElement>>();
-    rows->push_back(std::move(scope));
-    rows->push_back(std::move(source));
-    rows->push_back(kui::into_any(filters->editor));
+    // What the list covers and shows, then the rules that narrow it.
+    auto listing =
+        settings_form::Section("Events")
+            .field("Scope", select_control(panel->scope, widget, with_event_scope, window, app))
+            .field("Source", select_control(panel->source, widget, with_event_source, window, app));
+    auto rules = settings_form::Section("Filters").child(kui::into_any(filters->editor));
     if (filters->refusal) {
+        // Rules the checks refuse are not kept: the dialog says why, so the edit is not lost
+        // without a word.
         auto refusal = kui::div();
         refusal.text_color(orsolt::ui::design::design_color("danger"))
             .child(kui::text(kui::SharedString(*filters->refusal)));
-        rows->push_back(kui::into_any(std::move(refusal)));
+        (void)std::move(rules).child(kui::into_any(std::move(refusal)));  // changes `rules`
     }
-    form.content = [rows](kui::Div container) {
+    auto sections = std::make_shared<std::vector<kui::AnyElement>>();
+    sections->push_back(std::move(listing).render());
+    sections->push_back(std::move(rules).render());
+    form.content = [sections](kui::Div container) {
         auto column = form_column();
-        for (auto& row : *rows)
-            column.child(std::move(row));
+        for (auto& section : *sections)
+            column.child(std::move(section));
         return std::move(container).w_full().child(std::move(column));
     };
     return form;
@@ -171,7 +177,7 @@ void open_events_widget_settings(const WidgetHandle& widget, kui::Window& window
         return;
     open_form_dialog(
         [widget, filters = filter_host(widget, *events, window, app)](kui::Window& w, kui::App& a) {
-            return settings_form(widget, filters, w, a);
+            return events_settings_form(widget, filters, w, a);
         },
         window, app);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "kelvanor-desk/scripts_window/label_value_rows.hpp"
 #include "kelvanor-desk/scripts_window/preview_charts.hpp"
 #include "kelvanor-desk/scripts_window/script_preview_pane.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -49,15 +50,18 @@ kui::AnyElement lap_rows_view(const PreviewResult& result) {
 
 // One row per summary figure: its label at the start and its value at the end.
 kui::AnyElement summary_rows(const PreviewResult& result) {
+    std::vector<LabelValuePair> pairs;
+    pairs.reserve(result.summary.size());
+    for (const PreviewSummaryItem& item : result.summary)
+        pairs.emplace_back(item.label, item.value);
     auto column = kui::div();
-    column.id("preview-summary").flex().flex_col().w_full();
-    for (const PreviewSummaryItem& item : result.summary) {
-        auto row = kui::div();
-        row.flex().flex_row().w_full().justify_between().gap(kui::rems(12.F / px_per_rem));
-        row.child(line(item.label, "support"))
-            .child(line(item.value, design::TypeRole::Number, design::design_color("foreground")));
+    column.id("preview-summary")
+        .flex()
+        .flex_col()
+        .w_full()
+        .text_color(design::design_color("foreground"));
+    for (kui::AnyElement& row : render_label_value_rows(pairs, design::design_color("support")))
         column.child(std::move(row));
-    }
     return kui::into_any(std::move(column));
 }
 

@@ -62,9 +62,6 @@ TEST(LapSources, GroupsFollowEnabledOutingsThenTheGlobalOptimalLap) {
     auto all = all_lap_sources(c.panel, c.app);
     ASSERT_TRUE(all.has_value());
     EXPECT_EQ(all->size(), 5u);
-    EXPECT_TRUE(all_lap_sources_current(c.panel, *all, c.app));
-    c.disable(first);
-    EXPECT_FALSE(all_lap_sources_current(c.panel, *all, c.app));
 }
 
 TEST(LapSources, AllLapListsStopAt16OutingsAnd128Entries) {
@@ -120,7 +117,6 @@ TEST(LapSources, SelectionsWaitForASettledCatalogOfAtMost16Outings) {
     auto crowded = check_selection_catalog(c.panel);
     ASSERT_FALSE(crowded.has_value());
     expect_busy(crowded.error(), unsettled_catalog_message);
-    EXPECT_FALSE(all_lap_sources_current(c.panel, {}, c.app));
 }
 
 }  // namespace

@@ -59,12 +59,31 @@ struct EventsSettingsPage {
         return std::any_of(lines.begin(), lines.end(),
                            [&](const auto* line) { return line->line.text() == text; });
     }
+    // The top of the first line drawn with the text, when one is.
+    std::optional<float> top_of(std::string_view text) {
+        for (const auto* line : w.window.scene().all<kui::TextPrimitive>())
+            if (line->line.text() == text)
+                return line->origin.y;
+        return std::nullopt;
+    }
     std::vector<wr::EventFilter> saved_rules() {
         const auto persisted = w.read().to_persisted(w.app);
         const auto& row = std::get<saved::PersistedTelemetryWidgetRow>(persisted.rows.back().value);
         return std::get<wr::PersistedEventsWidget>(row.widgets.at(0).value).filter.event;
     }
 };
+
+TEST(EventsWidgetFilters, TheScopeAndSourceComeUnderEventsAndTheRulesUnderFilters) {
+    EventsSettingsPage page;
+    const auto scope = page.top_of("Scope");
+    const auto source = page.top_of("Source");
+    const auto filters = page.top_of("Filters");
+    const auto rules = page.top_of("Match any filter");
+    ASSERT_TRUE(scope && source && filters && rules);
+    EXPECT_LT(*scope, *source);
+    EXPECT_LT(*source, *filters);
+    EXPECT_LT(*filters, *rules);
+}
 
 TEST(EventsWidgetFilters, ARuleAddedAndBoundedInTheSettingsIsSavedWithTheWidget) {
     EventsSettingsPage page;

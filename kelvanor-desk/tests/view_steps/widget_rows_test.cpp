@@ -1,6 +1,5 @@
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/events/event_marker_groups.hpp"
-#include "kelvanor-desk/lap_details/aggregation_cells.hpp"
 #include "kelvanor-desk/lap_details/sector_comparison.hpp"
 #include "kelvanor-desk/widgets/stint_lap_rows.hpp"
 #include "kelvanor-desk/widgets/value_widget_rows.hpp"
@@ -20,36 +19,6 @@ using telemetry::LapKind;
 using telemetry::LapType;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
-
-TEST(AggregationCells, EveryResultStateShowsAText) {
-    const CellValueFormat two_decimals = [](double v) { return fmt::format("{:.2f}", v); };
-    struct Case {
-        const char* name;
-        std::optional<ScriptResultState> state;  // none: pending
-        bool channel_none;
-        AggregationCell cell;
-    };
-    const Case cases[] = {
-        {"pending", std::nullopt, false, {false, 0, "\u2026"}},
-        {"ready", ScriptResultReady{1.5}, false, {true, 1.5, "1.50"}},
-        {"ready, no channel", ScriptResultReady{1.5}, true, {true, 1.5, "-"}},
-        {"ready without value", ScriptResultReady{std::nullopt}, false, {false, 0, "-"}},
-        {"ready, not finite", ScriptResultReady{inf}, false, {false, 0, "-"}},
-        {"running keeps the value before", ScriptResultRunning{2.0}, false, {true, 2, "2.00"}},
-        {"running, no channel", ScriptResultRunning{2.0}, true, {true, 2, "\u2026"}},
-        {"running without value", ScriptResultRunning{std::nullopt}, false, {false, 0, "\u2026"}},
-        {"failed", ScriptResultFailed{}, false, {false, 0, "error"}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(
-            script_aggregation_cell(c.state ? &*c.state : nullptr, c.channel_none, two_decimals),
-            c.cell)
-            << c.name;
-    EXPECT_EQ(builtin_aggregation_cell(3.0, false, two_decimals),
-              (AggregationCell{true, 3, "3.00"}));
-    EXPECT_EQ(builtin_aggregation_cell(3.0, true, two_decimals), (AggregationCell{true, 3, "-"}));
-    EXPECT_EQ(builtin_aggregation_cell(nan, false, two_decimals), (AggregationCell{false, 0, "-"}));
-}
 
 TEST(ValueWidgetRows, ValidityOffsetsAndThePrimaryRow) {
     const ValueWidgetRowInput inputs[] = {

@@ -81,10 +81,6 @@ void write_data_export(kui::App& app, const ExportTarget& target, std::filesyste
 void start_export(kui::App& app, ExportTarget target, ExportOptions option,
                   std::filesystem::path path, kui::Entity<ExportJob> job, ExportDone done = {});
 
-// What the notification of an ended job says: "Saved successfully." with the file's name, or
-// why nothing was written.
-std::string export_outcome_text(const ExportJob& job);
-
 // Deletes a file an export did not finish; a file already gone is fine, another failure is
 // logged.
 void remove_incomplete_export(const std::filesystem::path& path);

@@ -39,10 +39,6 @@ std::vector<LapSourceGroup> lap_source_groups(const FilesPanel& panel, const kui
 std::expected<std::vector<LapHandle>, application::ApplicationError> all_lap_sources(
     const FilesPanel& panel, const kui::App& app);
 
-// Whether `laps` is exactly what all_lap_sources gives now; false at once past the limits.
-bool all_lap_sources_current(const FilesPanel& panel, const std::vector<LapHandle>& laps,
-                             const kui::App& app);
-
 // Busy (retry after 250 ms) past 16 loaded outings or while the catalog settles.
 std::expected<void, application::ApplicationError> check_selection_catalog(const FilesPanel& panel);
 

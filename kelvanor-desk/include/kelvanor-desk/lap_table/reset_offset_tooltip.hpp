@@ -8,12 +8,7 @@ namespace kelvanor::desk {
 
 inline constexpr const char* reset_offset_text = "Reset offset";
 
-// A plain tooltip view holding one text.
-struct TooltipView {
-    kui::SharedString text;
-    kui::AnyElement render(kui::Window& window, kui::Context<TooltipView>& cx);
-};
-
+// The kit's tooltip holding "Reset offset".
 kui::AnyView reset_offset_tooltip(kui::Window& window, kui::App& app);
 
 }  // namespace kelvanor::desk
