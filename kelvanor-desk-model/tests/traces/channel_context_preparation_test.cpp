@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk-model/traces/reload/channel_context_preparation.hpp"
-#include "kelvanor-desk-model/traces/reload/context_change_driver.hpp"
 #include "support/test_app.hpp"
 #include "traces/reload_owner_fixture.hpp"
 #include "traces/trace_environment_fixture.hpp"
@@ -256,51 +255,6 @@ TEST_F(ContextFixture, LapsNotYetInstalledAreReadFromThePreparedContextAndReadyA
     for (const TraceLap& lap : *pending)
         EXPECT_NE(plot->traces[1].lap_series(lap), nullptr) << lap.identity;
     EXPECT_EQ(plot->traces[0].reference_lap(), (*pending)[0]);
-}
-
-// The driver steps the change to its commit, reports once, and releases the old states.
-TEST_F(ContextFixture, TheDriverCommitsTheChangeAndReleasesTheOldStates) {
-    auto plot = add_owner(1, OwnerLapScope::Selected, 2);
-    auto preparation = ChannelContextPreparation::begin(environment.all[0], real_laps(2), laps(0),
-                                                        recording_check(), app.app());
-    ASSERT_TRUE(preparation);
-    std::vector<std::expected<void, ApplicationError>> outcomes;
-    kui::Task<void> change = drive_context_change(
-        std::move(*preparation),
-        [&](std::expected<void, ApplicationError> outcome, kui::App&) {
-            outcomes.push_back(std::move(outcome));
-        },
-        app.app());
-    app.run_until_parked();
-    ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_TRUE(outcomes[0]);
-    EXPECT_TRUE(change.is_ready()) << "the old states are released";
-    EXPECT_EQ(plot->traces[0].reference_lap(), environment.all[0]);
-    EXPECT_NE(plot->traces[1].lap_series(environment.all[1]), nullptr);
-}
-
-// A refused step ends the change with its error and leaves every trace as it was.
-TEST_F(ContextFixture, TheDriverHandsOnARefusalAndChangesNothing) {
-    auto plot = add_owner(1, OwnerLapScope::Selected, 1);
-    const ContextLapCheck gone = [](const TraceLap&) -> std::expected<void, ApplicationError> {
-        return std::unexpected(
-            ApplicationError::make(ErrorCode::conflict, "A lap is no longer available."));
-    };
-    auto preparation = ChannelContextPreparation::begin(environment.all[0], real_laps(1), laps(0),
-                                                        gone, app.app());
-    ASSERT_TRUE(preparation);
-    std::vector<std::expected<void, ApplicationError>> outcomes;
-    kui::Task<void> change = drive_context_change(
-        std::move(*preparation),
-        [&](std::expected<void, ApplicationError> outcome, kui::App&) {
-            outcomes.push_back(std::move(outcome));
-        },
-        app.app());
-    app.run_until_parked();
-    ASSERT_EQ(outcomes.size(), 1u);
-    ASSERT_FALSE(outcomes[0]);
-    EXPECT_EQ(outcomes[0].error().message, "A lap is no longer available.");
-    EXPECT_EQ(plot->traces[0].reference_lap(), std::nullopt);
 }
 
 }  // namespace

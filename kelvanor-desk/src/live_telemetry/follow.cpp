@@ -1,6 +1,7 @@
 #include "kelvanor-desk/live_telemetry/follow.hpp"
 
 #include "kelvanor-desk-model/state/lap_identities.hpp"
+#include "kelvanor-desk-model/state/settings_changes.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk/live_telemetry/application.hpp"
@@ -185,7 +186,7 @@ std::vector<SelectedLapEntry> apply_follow_plan(const SelectedLaps& selection,
 }
 
 std::expected<kui::Entity<LoadedOuting>, ApplicationError> LiveFollowPreparation::validate(
-    kui::App& app) const {
+    kui::Window& window, kui::App& app) const {
     auto target = check_follow_control(app, plan_);
     if (!target)
         return target;
@@ -194,8 +195,11 @@ std::expected<kui::Entity<LoadedOuting>, ApplicationError> LiveFollowPreparation
             busy("Staged live selection currently requires the main window only."));
     if (!snapshot_)
         return target;
+    // A workspace closed since planning has no revision, and so differs too.
     const SelectedLaps* selection = selection_of(app);
-    if (selection == nullptr || !same_selection(*selection, *snapshot_))
+    if (selection == nullptr || !same_selection(*selection, *snapshot_) ||
+        ContextFingerprint::capture(app) != context_key_ ||
+        layout_revision_now(window, app) != workspace_revision_)
         return std::unexpected(
             conflict("The workspace or selection changed during live preparation."));
     const LiveOutingLink* link = live_link(app, *target);
@@ -218,7 +222,12 @@ std::expected<kui::Entity<LoadedOuting>, ApplicationError> LiveFollowPreparation
 }
 
 std::optional<ApplicationError> LiveFollowPreparation::plan(
-    kui::App& app, const kui::Entity<LoadedOuting>& outing) {
+    kui::Window& window, kui::App& app, const kui::Entity<LoadedOuting>& outing) {
+    const auto workspace = layout_revision_now(window, app);
+    if (!workspace)
+        return conflict("The workspace closed.");
+    workspace_revision_ = *workspace;
+    context_key_ = ContextFingerprint::capture(app);
     const SelectedLaps* selection = selection_of(app);
     const LiveOutingLink* link = live_link(app, outing);
     if (selection == nullptr || link == nullptr)
@@ -245,13 +254,13 @@ std::optional<ApplicationError> LiveFollowPreparation::plan(
     return std::nullopt;
 }
 
-UiPreparation::Advance LiveFollowPreparation::advance(kui::Window&, kui::App& app) {
-    auto target = validate(app);
+UiPreparation::Advance LiveFollowPreparation::advance(kui::Window& window, kui::App& app) {
+    auto target = validate(window, app);
     if (!target)
         return {.final = UiCommitStep::failed(std::move(target.error())), .ready = false};
     if (!planned_) {
         planned_ = true;
-        if (auto refused = plan(app, *target))
+        if (auto refused = plan(window, app, *target))
             return {.final = UiCommitStep::failed(std::move(*refused)), .ready = false};
         return {.final = std::nullopt, .ready = false};
     }
@@ -376,9 +385,9 @@ std::optional<ApplicationError> LiveFollowPreparation::gather_videos(kui::App& a
     return std::nullopt;
 }
 
-UiCommitStep LiveFollowPreparation::commit(const application::UiCommitRequest&, kui::Window&,
+UiCommitStep LiveFollowPreparation::commit(const application::UiCommitRequest&, kui::Window& window,
                                            kui::App& app) {
-    auto target = validate(app);
+    auto target = validate(window, app);
     if (!target)
         return UiCommitStep::failed(std::move(target.error()));
     if (channel_stage_)

@@ -5,6 +5,7 @@
 #include "files_panel/service_thread.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/page_list_revision.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
@@ -54,6 +55,9 @@ struct ControlRoad : LiveRoad {
         install_ui_feature_tables(app);
         install_playback_controls(app);
         add_live_commit_adapter(app);
+        // The window's page list, as the program's root view reports it: none once closed.
+        app.set_global(PageListRevision{
+            .of = [pages = pages](kui::WindowHandle, const kui::App&) { return *pages; }});
         if (root) {
             kui::WindowOptions options;
             options.size = {800, 400};
@@ -79,14 +83,16 @@ struct ControlRoad : LiveRoad {
                 .was_following = was_following};
     }
     // The staged adapter's preparation advanced until ready or final, then committed;
-    // `before_commit` runs once it is ready.
+    // `before_commit` runs once it is ready, `after_planning` once its first step planned.
     UiCommitStep run(const application::UiCommitRequest& request,
-                     const std::function<void()>& before_commit = nullptr) {
+                     const std::function<void()>& before_commit = nullptr,
+                     const std::function<void()>& after_planning = nullptr) {
         auto adapter = find_ui_feature_adapter(app, "live");
         EXPECT_TRUE(adapter && adapter->staged);
         auto preparation = adapter->staged(request);
         EXPECT_TRUE(preparation.has_value());
-        std::optional<UiCommitStep> step = steps(**preparation, request, before_commit);
+        std::optional<UiCommitStep> step =
+            steps(**preparation, request, before_commit, after_planning);
         // What the preparation holds afterwards is taken apart a piece per step, as the bridge
         // takes it apart after its reply.
         for (int i = 0; i < 10000 && (*preparation)->has_steps(); ++i)
@@ -98,8 +104,10 @@ struct ControlRoad : LiveRoad {
     }
     std::optional<UiCommitStep> steps(UiPreparation& preparation,
                                       const application::UiCommitRequest& request,
-                                      const std::function<void()>& before_commit) {
+                                      const std::function<void()>& before_commit,
+                                      const std::function<void()>& after_planning) {
         kui::Window& w = test_app.window(window);
+        bool planned = false;
         for (int i = 0; i < 4000; ++i) {
             if (preparation.waiting()) {  // the worker's part runs on the service's loop
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -109,6 +117,8 @@ struct ControlRoad : LiveRoad {
             auto advanced = preparation.advance(w, app);
             if (advanced.final)
                 return *advanced.final;
+            if (!std::exchange(planned, true) && after_planning)
+                after_planning();
             if (!advanced.ready)
                 continue;
             if (before_commit)
@@ -118,6 +128,9 @@ struct ControlRoad : LiveRoad {
         return std::nullopt;
     }
     const SelectedLaps& selection() { return app.global<SelectedLapsEntity>().entity.read(app); }
+    // The revision of the window's page list; none while no workspace is open.
+    std::shared_ptr<std::optional<std::uint64_t>> pages =
+        std::make_shared<std::optional<std::uint64_t>>(1);
     // Outings kept alive by the test after the files panel closed them.
     std::vector<kui::Entity<LoadedOuting>> others;
 };
@@ -309,6 +322,71 @@ TEST(LiveControls, ResumingFollowingRebuildsThePlotsTracesForTheNewLap) {
         road.test_app.run_until_parked();
         EXPECT_TRUE(plot.draws_series_of(road.app, newest->id()));
     }
+}
+
+// A resume is planned against the open workspace and what the traces are computed against; a
+// change of either before the next step or before the commit fails the resume with the
+// selection and following as they were.
+TEST(LiveControls, ResumingFollowingFailsWhenTheWorkspaceOrChannelContextMoves) {
+    struct Case {
+        const char* name;
+        std::function<void(ControlRoad&)> change;
+    };
+    const Case cases[] = {
+        {"units switched",
+         [](ControlRoad& road) {
+             road.app.update(road.app.global<AppSettingsEntity>().entity,
+                             [](AppSettings& s, kui::Context<AppSettings>& cx) {
+                                 set_unit_set(s, cx, UnitSet::Imperial);
+                             });
+         }},
+        {"x-axis switched",
+         [](ControlRoad& road) {
+             road.app.update(
+                 road.app.global<CursorEntity>().entity,
+                 [](CursorState& c, CursorContext& cx) { set_axis(c, cx, CursorAxis::time); });
+         }},
+        {"page added", [](ControlRoad& road) { *road.pages = **road.pages + 1; }},
+        {"workspace closed", [](ControlRoad& road) { road.pages->reset(); }},
+    };
+    for (const Case& c : cases) {
+        for (const bool at_commit : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (at_commit ? ", before the commit" : ", planned"));
+            ControlRoad road;
+            road.app.set_global(AppSettingsEntity{road.app.new_entity_with(AppSettings{})});
+            install_cursor(road.app);
+            road.attach(false);
+            ASSERT_TRUE(
+                road.stream({amg_stream().frames.begin(), amg_stream().frames.begin() + 4}));
+            const auto change = [&] { c.change(road); };
+            const UiCommitStep resumed = road.run(
+                road.request("set_following", application::Payload::of(
+                                                  std::make_shared<const application::FollowPlan>(
+                                                      road.follow_plan(true, false)))),
+                at_commit ? std::function<void()>(change) : nullptr,
+                at_commit ? nullptr : std::function<void()>(change));
+            ASSERT_EQ(resumed.kind, UiCommitStep::Kind::failed);
+            EXPECT_EQ(resumed.error->code, ErrorCode::conflict);
+            EXPECT_EQ(resumed.error->message,
+                      "The workspace or selection changed during live preparation.");
+            EXPECT_TRUE(road.selection().entries.empty());
+            const LiveOutingLink* link = live_link(road.app, *road.outing);
+            EXPECT_FALSE(link->following);
+            EXPECT_FALSE(link->follow_target);
+        }
+    }
+    // Without an open workspace there is nothing to plan against.
+    ControlRoad road;
+    road.pages->reset();
+    road.attach(false);
+    ASSERT_TRUE(road.stream({amg_stream().frames.begin(), amg_stream().frames.begin() + 4}));
+    const UiCommitStep resumed = road.run(road.request(
+        "set_following", application::Payload::of(std::make_shared<const application::FollowPlan>(
+                             road.follow_plan(true, false)))));
+    ASSERT_EQ(resumed.kind, UiCommitStep::Kind::failed);
+    EXPECT_EQ(resumed.error->code, ErrorCode::conflict);
+    EXPECT_EQ(resumed.error->message, "The workspace closed.");
+    EXPECT_FALSE(live_link(road.app, *road.outing)->following);
 }
 
 TEST(LiveControls, FollowingIsRefusedWhileVideoPlays) {

@@ -2,9 +2,10 @@
 // Resuming following on a live connection: the newest live lap joins the lap selection, in
 // place of the lap following added before when that one is still selected, while manually
 // selected laps and the reference stay. The selection is planned privately from a snapshot,
-// every step checks that nothing it relied on moved (the selection, the connection's newest
-// lap and follow target, the laps the planned selection reads), a background job freezes the
-// planned live laps through the analysis worker (at the exact boundary each live outing showed),
+// every step checks that nothing it relied on moved (the selection, the computed-channel context,
+// the open workspace's revision, the connection's newest lap and follow target, the laps the
+// planned selection reads), a background job freezes the planned live laps through the
+// analysis worker (at the exact boundary each live outing showed),
 // the traces that draw the selection are rebuilt against the planned laps (the live ones read
 // from their frozen copies) one step per call, the video panel gathers the clips of the planned
 // selection one per step, and the commit installs the rebuilt traces, swaps in those clips,
@@ -17,6 +18,7 @@
 
 #include "kelvanor-application/features/live_controls.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/context_fingerprint.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk-model/traces/reload/channel_context_preparation.hpp"
 #include "kelvanor-desk/files_panel/live_context_preparation.hpp"
@@ -63,8 +65,8 @@ class LiveFollowPreparation : public UiPreparation {
 
   private:
     std::expected<kui::Entity<LoadedOuting>, application::ApplicationError> validate(
-        kui::App& app) const;
-    std::optional<application::ApplicationError> plan(kui::App& app,
+        kui::Window& window, kui::App& app) const;
+    std::optional<application::ApplicationError> plan(kui::Window& window, kui::App& app,
                                                       const kui::Entity<LoadedOuting>& outing);
     std::optional<application::ApplicationError> gather_videos(kui::App& app);
     std::optional<application::ApplicationError> freeze_live_laps(kui::App& app);
@@ -75,6 +77,9 @@ class LiveFollowPreparation : public UiPreparation {
     application::FollowPlan plan_;
     bool planned_ = false;
     std::optional<SelectedLaps> snapshot_{};
+    // What the traces are computed against, and the workspace's revision, at planning.
+    ContextFingerprint context_key_{};
+    std::uint64_t workspace_revision_ = 0;
     std::optional<std::vector<SelectedLapEntry>> planned_entries_{};
     std::size_t planned_highlight_ = 0;
     std::optional<kui::EntityId> target_{};
