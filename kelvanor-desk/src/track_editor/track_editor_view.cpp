@@ -427,7 +427,8 @@ kui::Div sector_list(const TrackEditor& editor, std::optional<std::size_t> focus
     SectorPositionContext context{.outline_distances_m = editor.outline().cumulative_distances,
                                   .cue_points = editor.markers(),
                                   .closed = editor.outline().closed,
-                                  .lap_length_m = editor.outline().lap_length};
+                                  .lap_length_m = editor.outline().lap_length,
+                                  .distance_unit = sector_distance_unit(app)};
     for (std::size_t row = 0; row < editor.sectors().size(); ++row) {
         const auto& entry = editor.sectors()[row];
         const bool highlighted = row == focused || row == editor.dragged_row();
