@@ -476,20 +476,28 @@ kui::Div sector_list(const TrackEditor& editor, std::optional<std::size_t> focus
                                TrackEditor::open_position_form(*e, row, w, a);
                        })
                        .render(window, app));
-        line.child(kit::Button(fmt::format("track-editor-remove-sector-{}", row))
-                       .icon(kui::SharedString("icons/figma-trash.svg"))
-                       .tooltip("Remove sector")
-                       .accessible_label("Remove sector")
-                       .disabled(!sector_row_deletable(row))
-                       .on_click([weak, row](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                           edit(weak, a, [&](TrackEditor& e) {
-                               if (row == 0 || row >= e.sectors().size())
-                                   return false;
-                               e.remove_sector(row);
-                               return true;
-                           });
-                       })
-                       .render(window, app));
+        auto remove = kit::Button(fmt::format("track-editor-remove-sector-{}", row))
+                          .icon(kui::SharedString("icons/figma-trash.svg"));
+        if (sector_row_deletable(row)) {
+            line.child(
+                std::move(remove)
+                    .tooltip("Remove sector")
+                    .accessible_label("Remove sector")
+                    .on_click([weak, row](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                        edit(weak, a, [&](TrackEditor& e) {
+                            if (row == 0 || row >= e.sectors().size())
+                                return false;
+                            e.remove_sector(row);
+                            return true;
+                        });
+                    })
+                    .render(window, app));
+        } else {
+            // The first sector cannot be removed: its button is not shown, and keeps its place
+            // so the rows' buttons stay in one column.
+            line.child(kui::div().opacity(0.0F).child(
+                std::move(remove).disabled(true).render(window, app)));
+        }
         list.child(std::move(line));
         if (positioning)
             list.child(position_form(*editor.position_inputs(), window, app));
