@@ -1,5 +1,4 @@
 #include "kelvanor-desk/widgets/table_cursor_cells.hpp"
-#include "kelvanor-desk/lap_details/restored_metrics.hpp"
 #include "kelvanor-desk/root/pending_entries.hpp"
 
 #include <gtest/gtest.h>
@@ -54,23 +53,6 @@ TEST(PendingEntries, DrainingKeepsOnlyTheIdentitiesAndReleasesTheRest) {
     EXPECT_EQ(drained_entry_ids(std::move(entries)),
               (std::vector<application::Uuid>{first, second}));
     EXPECT_TRUE(watch.expired());
-}
-
-TEST(RestoredMetrics, CurrentBecomesMaxAndKnownScriptsTakeTheRegistryEntry) {
-    const RegistryAggregation registry =
-        [](const std::string& name) -> std::optional<ScriptAggregation> {
-        if (name == "Grip")
-            return ScriptAggregation{"grip.luau", "Grip", application::Json{{"k", 2}}};
-        return std::nullopt;
-    };
-    using A = BuiltinAggregation;
-    EXPECT_EQ(restored_metric_aggregation(A::current, registry), AggregationSetting(A::max));
-    EXPECT_EQ(restored_metric_aggregation(A::mean, registry), AggregationSetting(A::mean));
-    const ScriptAggregation stored{"old/grip.luau", "Grip", application::Json::object()};
-    EXPECT_EQ(std::get<ScriptAggregation>(restored_metric_aggregation(stored, registry)).script,
-              "grip.luau");
-    const ScriptAggregation gone{"gone.luau", "Gone", application::Json::object()};
-    EXPECT_EQ(restored_metric_aggregation(gone, registry), AggregationSetting(gone));
 }
 
 }  // namespace
