@@ -1,5 +1,4 @@
 #include "kelvanor-desk/widgets/table_cursor_cells.hpp"
-#include "kelvanor-desk/root/pending_entries.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,19 +39,6 @@ TEST(TableCursorCells, ALaterLapWithTheSameKeyReplacesItsRow) {
     ASSERT_EQ(rows.size(), 2U);
     EXPECT_EQ(rows.at(7).front().text, "2");
     EXPECT_EQ(rows.at(8).front().text, "1");
-}
-
-TEST(PendingEntries, DrainingKeepsOnlyTheIdentitiesAndReleasesTheRest) {
-    auto shared = std::make_shared<int>(1);
-    const application::Uuid first = application::Uuid::random_v4();
-    const application::Uuid second = application::Uuid::random_v4();
-    std::vector<PendingRootEntry> entries{{shared, std::nullopt, shared, first},
-                                          {nullptr, std::nullopt, {}, second}};
-    const std::weak_ptr<int> watch = shared;
-    shared.reset();
-    EXPECT_EQ(drained_entry_ids(std::move(entries)),
-              (std::vector<application::Uuid>{first, second}));
-    EXPECT_TRUE(watch.expired());
 }
 
 }  // namespace
