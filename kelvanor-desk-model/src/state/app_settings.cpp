@@ -137,10 +137,16 @@ const application::UnitEnumSpec& unit_enum_spec(PlotWheel) {
     return spec;
 }
 
+// The kit's own schema of the mode, with its descriptions of each kind of color vision.
+application::Json color_vision_schema() {
+    return orsolt::ui::design::ColorVision::json_schema();
+}
+
 const application::UnitEnumSpec& unit_enum_spec(ColorVisionSetting) {
     static const application::UnitEnumSpec spec{.name = "ColorVision",
                                                 .identity = "orsolt_ui::design::ColorVision",
-                                                .names = {"standard", "red_green", "blue_yellow"}};
+                                                .names = {"standard", "red_green", "blue_yellow"},
+                                                .schema = color_vision_schema};
     return spec;
 }
 

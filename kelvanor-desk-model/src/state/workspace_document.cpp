@@ -11,6 +11,7 @@
 #include "kelvanor-desk-model/state/workspace_file_check.hpp"
 #include "kelvanor-desk-model/state/workspace_restore.hpp"
 #include "kelvanor-desk-model/state/workspace_settings.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "telemetry-lib/track/track_file.hpp"
 #include "telemetry-lib/util/log.hpp"
 
@@ -57,6 +58,13 @@ std::filesystem::path absolute_path(const std::filesystem::path& path) {
     return error ? path : absolute;
 }
 
+// A metric's trace radius is written within the range a trace draws with.
+SavedLapDetailsPreferences saved_lap_details(SavedLapDetailsPreferences preferences) {
+    for (auto& metric : preferences.metrics)
+        metric.channel.point_radius = traces::clamp_point_radius(metric.channel.point_radius);
+    return preferences;
+}
+
 WorkspaceSettings settings_of(const kui::App& app) {
     const AppSettings& app_settings = read_app_settings(app);
     const auto script_settings = script_settings_snapshot(app);
@@ -65,7 +73,7 @@ WorkspaceSettings settings_of(const kui::App& app) {
         .satellite_view = app_settings.satellite_view,
         .script_settings = script_settings ? *script_settings : ScriptSettings{},
         .script_argument_units = script_argument_units(app),
-        .lap_details = lap_details_preferences(app)};
+        .lap_details = saved_lap_details(lap_details_preferences(app))};
     return settings;
 }
 

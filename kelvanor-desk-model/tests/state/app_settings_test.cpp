@@ -131,6 +131,15 @@ TEST(AppSettingsRecord, ThePublishedSchemaRequiresFontSizeAndUnitsAndBoundsTheGe
     EXPECT_EQ(schema["$defs"]["PlotWheel"]["oneOf"].size(), 2u);
     EXPECT_EQ(schema["$defs"]["UpdateChannel"]["description"],
               "The release channel the production app follows.");
+    // The colour-vision modes are published with what each one is for.
+    const auto& vision = schema["$defs"]["ColorVision"];
+    ASSERT_EQ(vision["oneOf"].size(), 3u);
+    EXPECT_EQ(vision["oneOf"][1]["const"], "red_green");
+    EXPECT_EQ(vision["oneOf"][1]["description"],
+              "Protanopia, protanomaly, deuteranopia and deuteranomaly.");
+    EXPECT_EQ(vision["oneOf"][2]["description"], "Tritanopia and tritanomaly.");
+    EXPECT_TRUE(vision["description"].get<std::string>().starts_with(
+        "How colors are rendered for the person's color vision."));
 }
 
 TEST(AppSettingsRecord, FontSizesAreFoundByTheirExactLabels) {

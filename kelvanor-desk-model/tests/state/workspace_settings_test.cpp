@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 #include "kelvanor-application/records/pages/persisted_page_records.hpp"
 #include "kelvanor-desk-model/state/app_globals.hpp"
@@ -85,6 +86,25 @@ TEST(WorkspaceSettings, TheCaptureWritesAllFiveKeysInOrder) {
                                               "script_argument_units", "lap_details"}));
     EXPECT_EQ(settings["script_argument_units"], Json::parse(R"({"units":{}})"));
     EXPECT_EQ(settings["lap_details"]["metrics"][0]["name"], "Tmax");
+}
+
+// A lap details metric's trace radius is written within the range a trace draws with.
+TEST(WorkspaceSettings, TheLapDetailsMetricsAreWrittenWithTheirRadiusInRange) {
+    Persistence persistence;
+    SettingsRun run(persistence.path);
+    struct Case {
+        float radius;
+        double written;
+    };
+    for (const Case c : {Case{20.0F, 8.0}, Case{0.1F, 0.5}, Case{2.0F, 2.0},
+                         Case{std::numeric_limits<float>::quiet_NaN(), 1.5}}) {
+        SavedLapDetailsPreferences preferences = preferences_with("Radius");
+        preferences.metrics[0].channel.point_radius = c.radius;
+        replace_lap_details_preferences(run.app, preferences);
+        const Json metric =
+            capture_workspace_document(run.app)["settings"]["lap_details"]["metrics"][0];
+        EXPECT_EQ(metric["channel"].value("point_radius", 1.5), c.written) << c.radius;
+    }
 }
 
 TEST(WorkspaceSettings, ArgumentUnitsAndLapDetailsComeBackAfterARestart) {

@@ -143,13 +143,18 @@ UiCommitStep commit_view(const nv::ViewChange& change, const ws::WorkspaceState&
     auto expanded = expanded_view(page->read(app), change.after, app);
     if (!expanded)
         return UiCommitStep::failed(std::move(expanded.error()));
+    bool view_changed = false;
     app.update(*page, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
         // The view already shown stays as it is, without a redraw.
         if (view.selected_item == *expanded)
             return;
         view.selected_item = *expanded;
+        view_changed = true;
         cx.notify();
     });
+    // The keyboard goes to the pages, whose keys reach the view now shown.
+    if (view_changed)
+        root.read(app).focus_pages(window);
     const auto target = change.after_active.value_or(change.page);
     app.update(root, [&](root::Root& view, kui::Context<root::Root>& cx) {
         for (const root::PageEntry& entry : view.pages()) {

@@ -179,8 +179,34 @@ float event_lane_height(std::size_t laps) {
     return static_cast<float>(std::max<std::size_t>(1, laps)) * lane_row_height_px + 2;
 }
 
+namespace {
+
+// Where a bucket's marker is drawn: at the first event that fell into it, in its row's colour.
+struct BucketPlace {
+    std::uint32_t row = 0;
+    kui::Hsla colour{};
+    float x = 0.0F;
+};
+
+// A bucket's events as the marker lists them: by start time, then source, then identity.
+std::shared_ptr<std::vector<EventRow>> marker_cluster(const MarkerEntries& entries) {
+    auto cluster = std::make_shared<std::vector<EventRow>>();
+    cluster->reserve(entries->size());
+    for (const MarkerEntry& entry : *entries) {
+        const auto& source = *static_cast<const EventSource*>(entry.source);
+        cluster->push_back({.event = entry.event,
+                            .outing = source.outing,
+                            .scripted = source.kind == EventSourceKind::script});
+    }
+    return cluster;
+}
+
+}  // namespace
+
 std::vector<EventMarker> layout_event_markers(const MarkerLayoutRequest& request) {
-    std::map<std::pair<std::uint32_t, std::int32_t>, EventMarker> buckets;
+    // A bucket is one lap row's (its place in the request names it) stretch of marker width.
+    std::map<MarkerBucketKey, MarkerEntries> buckets;
+    std::map<MarkerBucketKey, BucketPlace> places;
     for (std::size_t row = 0; row < request.laps.size(); ++row) {
         const LaneLap& item = request.laps[row];
         const double window_start =
@@ -206,23 +232,28 @@ std::vector<EventMarker> layout_event_markers(const MarkerLayoutRequest& request
                 if (!x)
                     continue;
                 const float stored = static_cast<float>(*x);
-                const std::int32_t bucket = marker_bucket_index(stored, request.marker_width);
-                auto [at, made] = buckets.try_emplace({static_cast<std::uint32_t>(row), bucket});
-                if (made)
-                    at->second = {.cluster = std::make_shared<std::vector<EventRow>>(),
-                                  .row = static_cast<std::uint32_t>(row),
-                                  .colour = item.colour,
-                                  .x = stored};
-                at->second.cluster->push_back({.event = std::move(event),
-                                               .outing = source.outing,
-                                               .scripted = source.kind == EventSourceKind::script});
+                const MarkerBucketKey key{
+                    .group = &item, .bucket = marker_bucket_index(stored, request.marker_width)};
+                auto [at, made] = buckets.try_emplace(key);
+                if (made) {
+                    at->second = std::make_shared<std::vector<MarkerEntry>>();
+                    places.emplace(key, BucketPlace{.row = static_cast<std::uint32_t>(row),
+                                                    .colour = item.colour,
+                                                    .x = stored});
+                }
+                at->second->push_back({.event = std::move(event), .source = &source, .flag = 0});
             }
         }
     }
     std::vector<EventMarker> markers;
     markers.reserve(buckets.size());
-    for (auto& [key, marker] : buckets)
-        markers.push_back(std::move(marker));
+    for (const MarkerGroup& group : order_marker_groups(std::move(buckets))) {
+        const BucketPlace& place = places.at(group.key);
+        markers.push_back({.cluster = marker_cluster(group.entries),
+                           .row = place.row,
+                           .colour = place.colour,
+                           .x = place.x});
+    }
     return markers;
 }
 

@@ -152,10 +152,18 @@ void FilterRule::set_bound(FilterBound bound, bool on, kui::Context<FilterRule>&
 
 void FilterRule::install_types(const AvailableEventTypes& available, kui::Window& window,
                                kui::Context<FilterRule>& cx) {
-    const std::vector<std::string> chosen =
-        type_box ? chosen_types(type_box->read(cx.app())) : rule.types;
-    type_box = type_box_over(available, chosen, window, cx.app());
-    watch_editors(cx);
+    if (!type_box) {
+        type_box = type_box_over(available, rule.types, window, cx.app());
+        watch_editors(cx);
+        cx.notify();
+        return;
+    }
+    // The same field takes the new types: an open list and a typed search stay.
+    const EventTypeComboboxChoices choices =
+        event_type_choices(*available, chosen_types(type_box->read(cx.app())));
+    cx.app().update(*type_box, [&](kit::ComboboxState& box, kit::ComboboxState::Cx& bcx) {
+        box.set_items({choices.names.begin(), choices.names.end()}, choices.chosen, window, bcx);
+    });
     cx.notify();
 }
 

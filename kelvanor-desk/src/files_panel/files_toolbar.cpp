@@ -7,6 +7,7 @@
 #include "kelvanor-desk-model/state/workspace_exchange.hpp"
 #include "kelvanor-desk-model/state/workspaces.hpp"
 #include "kelvanor-desk/components/application_actions.hpp"
+#include "kelvanor-desk/files_panel/cursor_mode_buttons.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/files_panel/track_editing_lap.hpp"
 #include "kelvanor-desk/files_panel/workspace_manager.hpp"
@@ -61,15 +62,14 @@ void set_cursor_axis(kui::App& app, CursorAxis axis) {
                    [axis](CursorState& state, CursorContext& cx) { set_axis(state, cx, axis); });
 }
 
-kui::AnyElement axis_button(std::string_view prefix, std::string_view item, const char* icon,
-                            const char* tooltip, CursorAxis axis, CursorAxis current,
-                            kui::App& app) {
+kui::AnyElement axis_button(const CursorModeButton& choice, kui::App& app) {
+    const auto axis = static_cast<CursorAxis>(choice.mode);
+    const std::string icon = fmt::format("icons/{}.svg", choice.icon);
     auto button = controls::icon_button(
-        kui::SharedString(toolbar_id(prefix, item)), icon, tooltip, true,
+        kui::SharedString(choice.id), icon.c_str(), std::string(choice.label), true,
         [axis](kui::Window&, kui::App& a) { set_cursor_axis(a, axis); }, app);
-    const bool selected = axis == current;
-    button.aria_toggled(selected ? kui::Toggled::on : kui::Toggled::off);
-    if (selected)
+    button.aria_toggled(choice.selected ? kui::Toggled::on : kui::Toggled::off);
+    if (choice.selected)
         button.bg(design::design_color("selected"));
     return kui::into_any(std::move(button));
 }
@@ -153,14 +153,9 @@ std::vector<PanelSection> files_toolbar_sections(std::string_view prefix, Toolba
     groups[0].children.push_back(button("settings", "Settings", "icons/figma-settings.svg",
                                         dispatch<actions::OpenSettings>()));
     groups[1].title = "X-axis";
-    groups[1].children.push_back(axis_button(prefix, "track-distance", "icons/figma-track.svg",
-                                             "Track Distance cursor", CursorAxis::track_distance,
-                                             state.axis, app));
-    groups[1].children.push_back(axis_button(prefix, "laptime", "icons/figma-timer.svg",
-                                             "Laptime cursor", CursorAxis::time, state.axis, app));
-    groups[1].children.push_back(
-        axis_button(prefix, "distance", "icons/figma-ruler-dimension-line.svg", "Distance cursor",
-                    CursorAxis::distance, state.axis, app));
+    for (const CursorModeButton& choice :
+         cursor_mode_buttons(prefix, static_cast<std::uint8_t>(state.axis)))
+        groups[1].children.push_back(axis_button(choice, app));
     groups[2].title = "Track";
     groups[2].action = track_header(prefix, state, app);
     groups[2].children.push_back(kui::into_any(controls::icon_button(

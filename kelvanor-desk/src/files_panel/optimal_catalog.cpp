@@ -231,6 +231,13 @@ bool is_current(const Json& document, std::uint64_t revision, std::uint64_t late
     return revision == latest_revision && !calculating;
 }
 
+// An outing counts as complete only when it is recorded, not leaving the panel, and its storage
+// reads as complete without waiting; a live outing still grows.
+bool completed_recorded(const LoadedOuting& outing) {
+    return !outing.closing && !outing.live && outing.telemetry &&
+           outing.telemetry->try_is_complete();
+}
+
 }  // namespace
 
 OptimalCatalogSnapshot capture_optimal_catalog_snapshot(const kui::App& app) {
@@ -252,10 +259,9 @@ OptimalCatalogSnapshot capture_optimal_catalog_snapshot(const kui::App& app) {
         outings.push_back(&app.read(outing));
     for (const auto& outing : state.outings) {
         const LoadedOuting& loaded = app.read(outing);
-        OptimalCatalogSource source{
-            .outing_id = loaded.source,
-            .enabled = loaded.enabled,
-            .complete = loaded.telemetry && loaded.telemetry->try_is_complete()};
+        OptimalCatalogSource source{.outing_id = loaded.source,
+                                    .enabled = loaded.enabled,
+                                    .complete = completed_recorded(loaded)};
         if (source.complete && loaded.optimal) {
             source.optimal = optimal_of(app, loaded.optimal);
             source.identity = identity_of(app, LapHandle::of_optimal(*loaded.optimal, outing),

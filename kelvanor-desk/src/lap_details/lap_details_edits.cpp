@@ -95,11 +95,16 @@ EditedLapDetails with_lap_details_metric_better(const SavedLapDetailsPreferences
     return edited;
 }
 
-EditedLapDetails with_library_scripts_refreshed(const SavedLapDetailsPreferences& saved,
-                                                const kui::App& app) {
+EditedLapDetails with_metric_aggregations_restored(const SavedLapDetailsPreferences& saved,
+                                                   const kui::App& app) {
     EditedLapDetails edited;
     for (std::size_t m = 0; m < saved.metrics.size(); ++m) {
-        auto fresh = refreshed_aggregation(saved.metrics[m].aggregation, app);
+        const auto& held = saved.metrics[m].aggregation;
+        auto fresh = refreshed_aggregation(held, app);
+        // A lap has no current value, so a metric saved with Current shows the lap's largest.
+        const auto* kind = std::get_if<wr::AggregationKind>(&held.value);
+        if (!fresh && kind && *kind == wr::AggregationKind::current)
+            fresh = SavedMetricAggregation{wr::AggregationKind::max};
         if (!fresh)
             continue;
         if (!edited)

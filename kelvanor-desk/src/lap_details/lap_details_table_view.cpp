@@ -690,9 +690,10 @@ kui::Entity<LapDetailsTable> make_lap_details_table(kui::WeakEntity<FilesPanel> 
             t.preferences_changes = std::move(changes);
         });
     }
-    // An edited library script reaches the metrics that use it, now and while the table lives.
+    // An edited library script reaches the metrics that use it, now and while the table lives;
+    // a saved Current metric opens as Max.
     const auto refresh_scripts = [](kui::App& a) {
-        if (auto edited = with_library_scripts_refreshed(lap_details_preferences(a), a))
+        if (auto edited = with_metric_aggregations_restored(lap_details_preferences(a), a))
             replace_lap_details_preferences(a, std::move(*edited));
     };
     refresh_scripts(app);

@@ -22,6 +22,16 @@ bool is_normal_segment(std::string_view segment) {
     return !segment.empty() && segment != "." && segment != "..";
 }
 
+// The job writes only under a folder it can name on its own: an empty or relative folder would
+// land the copy wherever the program was started, and a file in the folder's place cannot hold it.
+bool usable_download_folder(const fs::path& root) {
+    if (root.empty() || !root.is_absolute())
+        return false;
+    std::error_code error;
+    const auto status = fs::status(root, error);
+    return !fs::exists(status) || fs::is_directory(status);
+}
+
 // ASCII only, whatever the locale says of other bytes.
 bool is_safe_byte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -243,6 +253,9 @@ std::expected<ManagedDownload, std::string> run_managed_download(
     };
     if (cancelled()) {
         return stop();
+    }
+    if (!usable_download_folder(root)) {
+        return std::unexpected(std::string("The managed download directory is invalid."));
     }
     report({"Preparing download\u2026", 0, std::nullopt, std::nullopt});
     auto artifact = resolve_download_artifact(

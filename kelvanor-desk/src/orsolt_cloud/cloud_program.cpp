@@ -259,7 +259,10 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
             cloud.signing_in = false;
         }
         if (std::holds_alternative<SessionSignedIn>(*session)) {
+            // The team's resources are loaded: its copies are kept for offline use, and the
+            // Downloaded Content tab shows the person's own copies for the team.
             cloud.store_cloud_scope(cx, std::chrono::system_clock::now());
+            preset_download_filters_to_account(cloud);
             cloud.loaded = {};
             for (auto kind : {CollectionKind::track_definitions, CollectionKind::laps,
                               CollectionKind::outings}) {

@@ -1,5 +1,6 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_table_cells.hpp"
 
+#include "orsolt-ui/composition/composition.hpp"
 #include "orsolt-ui/composition/table_shapes.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
@@ -29,7 +30,7 @@ kui::Div cloud_table_row(std::size_t index) {
         .items_center()
         .w_full()
         .h(kui::rems(design::design_geometry("domain_table_action_row")))
-        .bg(design::design_color(index % 2 == 0 ? "table_stripe" : "panel"));
+        .bg(kit::table_row_background(index % 2 == 0, false, false));
     return line;
 }
 

@@ -2,6 +2,7 @@
 // current events, the tracks, events, drivers and tags of the downloaded content, and the
 // Downloaded Content tab's track, user and team choices.
 
+#include "kelvanor-desk/orsolt_cloud/cloud_records.hpp"
 #include "kelvanor-desk/orsolt_cloud/download_filter_options.hpp"
 #include "kelvanor-desk/orsolt_cloud/offline_download_filters.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
@@ -137,6 +138,15 @@ void OrsoltCloud::refresh_download_filter_options(const kui::App& app) {
     set_select(f.users, behind_all_choice("All users", options.users), f.user);
     set_select(f.teams, behind_all_choice("All teams", options.teams), f.team);
     downloads_key = std::move(key);
+}
+
+void preset_download_filters_to_account(OrsoltCloud& cloud) {
+    if (!cloud.account || !find_team(cloud.account->teams, cloud.account->active_team_id))
+        return;
+    cloud.download_filters.user = cloud.account->user.id;
+    cloud.download_filters.team = cloud.account->active_team_id;
+    cloud.download_page = 0;
+    cloud.downloads_key.clear();  // the selects show the preset at the next drawing
 }
 
 void restore_offline_download_filters(OrsoltCloud& cloud, const kui::App& app) {

@@ -113,6 +113,13 @@ saved::PersistedTelemetryWidget TelemetryWidget::to_persisted() const {
         for (auto& axis : scatter->y_axes)
             clamp(axis.channel);
     }
+    if (auto* stint = std::get_if<saved::PersistedStintWidget>(&out.value))
+        for (auto& axis : stint->axes)
+            for (auto& channel : axis.channels)
+                clamp(channel.channel);
+    if (auto* table = std::get_if<saved::PersistedTableWidget>(&out.value))
+        for (auto& metric : table->metrics)
+            clamp(metric.channel);
     return out;
 }
 

@@ -143,6 +143,10 @@ Json Root::workspace_record(const kui::App& app) const {
     return record;
 }
 
+void Root::focus_pages(kui::Window& window) const {
+    window.focus(focus_);
+}
+
 void Root::focus_active_page(kui::Window& window) {
     if (has_active_page()) {
         window.refresh();

@@ -28,6 +28,7 @@
 #include "kelvanor-desk/video/video_panel.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/composition/table_shapes.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/menu/context_menu.hpp"
@@ -181,17 +182,17 @@ kui::AnyElement page_tab(const PageEntry& entry, const std::string& name, kui::A
                          bool active, bool can_remove, kui::WeakEntity<Root> root,
                          kui::Window& window) {
     const bool focused = page_tab_focus(entry, window).contains_focused(window);
-    auto tab = kui::div();
-    tab.id(kui::SharedString(fmt::format("page-tab-{}", entry.sequence)))
+    // The kit's page tab: the navigation border outlines the active one on three sides and runs
+    // along the bottom of the others.
+    auto tab = orsolt::ui::page_tab(active);
+    // The bar's height: the menu wrapper around the tab leaves it no height to fill.
+    tab.h(kui::rems(design::design_geometry("titlebar")))
+        .id(kui::SharedString(fmt::format("page-tab-{}", entry.sequence)))
         .track_focus(page_tab_focus(entry, window))
         .role(kui::AccessRole::tab)
         .aria_label(kui::SharedString(name))
-        .flex()
         .items_center()
         .justify_center()
-        .h_full()
-        .w(kui::rems(design::design_geometry("page_tab_width")))
-        .text_color(design::design_color(active ? "foreground" : "muted"))
         .on_click([root, sequence = entry.sequence](const kui::ClickEvent&, kui::Window& window,
                                                     kui::App& app) {
             (void)app.update(root, [&](Root& view, kui::Context<Root>& cx) {
@@ -202,12 +203,9 @@ kui::AnyElement page_tab(const PageEntry& entry, const std::string& name, kui::A
         .group("page-tab")
         .child(std::move(label))
         .child(page_menu_button(entry.sequence, focused, can_remove, root));
-    if (active) {
-        tab.bg(design::design_color("selected"));
-    } else {
+    if (!active)
         tab.hover(
             [](kui::StyleRefinement s) { return std::move(s.bg(design::design_color("hover"))); });
-    }
     return kui::into_any(orsolt::ui::context_menu(
         kui::into_any(std::move(tab)), [root, sequence = entry.sequence, can_remove](
                                            orsolt::ui::PopupMenu menu, kui::Window&, kui::App&) {
@@ -336,13 +334,9 @@ void collapse_files_of_active_page(const Root& root, kui::App& app) {
 }  // namespace
 
 kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& cx) const {
-    auto tabs = kui::div();
-    tabs.id("page-tabs")
-        .flex()
-        .flex_row()
-        .h_full()
-        .w(kui::rems(design::design_geometry("page_tab_width") *
-                     static_cast<float>(pages_.size())));
+    auto tabs = orsolt::ui::page_tab_strip(pages_.size());
+    // As tall as the bar, so the tabs' border meets the line along the bar's bottom.
+    tabs.id("page-tabs").h(kui::rems(design::design_geometry("titlebar")));
     for (std::size_t index = 0; index < pages_.size(); ++index) {
         const bool active = index == active_page_;
         tabs.child(page_tab(pages_[index], page_name(pages_[index], cx.app()),
@@ -350,7 +344,13 @@ kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& 
                             pages_.size() >= 2, cx.weak_entity(), window));
     }
     auto add_page = kui::div();
-    add_page.px(kui::px(8)).flex().items_center().child(add_page_button(cx.weak_entity()));
+    add_page.px(kui::px(8))
+        .flex()
+        .items_center()
+        .relative_position()
+        .h(kui::rems(design::design_geometry("titlebar")))
+        .child(add_page_button(cx.weak_entity()))
+        .child(orsolt::ui::navigation_fill().absolute().inset(kui::px(0)));
     // Of a fixed width, so a new readout repaints only its own box.
     auto fps = kui::div();
     // The readout is painted in the style it inherits from here.
@@ -372,8 +372,8 @@ kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& 
                })
                    .absolute()
                    .inset(kui::px(0)));
-    auto gap = kui::div();
-    gap.flex_grow();
+    // The border's bottom line runs on from the tabs to the bar's end.
+    auto gap = orsolt::ui::navigation_fill();
     std::vector<kui::AnyElement> content;
     content.push_back(kui::into_any(std::move(tabs)));
     content.push_back(kui::into_any(std::move(add_page)));

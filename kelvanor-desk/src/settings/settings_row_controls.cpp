@@ -67,14 +67,27 @@ struct Choices {
     }
 };
 
-const Choices<ColorVisionSetting, 3> color_visions{
-    {ColorVisionSetting::standard, ColorVisionSetting::red_green, ColorVisionSetting::blue_yellow},
-    {"Standard", "Red\u2013green", "Blue\u2013yellow"}};
 const Choices<PlotWheel, 2> plot_wheels{{PlotWheel::Zoom, PlotWheel::Scroll}, {"Zoom", "Scroll"}};
 const Choices<UpdateChannel, 2> update_channels{{UpdateChannel::stable, UpdateChannel::beta},
                                                 {"Stable", "Beta"}};
 const Choices<UnitSet, 2> unit_sets{{UnitSet::Metric, UnitSet::Imperial}, {"Metric", "Imperial"}};
 const Choices<bool, 2> switches{{true, false}, {"On", "Off"}};
+
+// The colour-vision modes by the kit's labels, in the kit's order.
+std::vector<kui::SharedString> color_vision_texts() {
+    std::vector<kui::SharedString> texts;
+    for (unsigned i = 0; i < design::ColorVision::count; ++i)
+        texts.emplace_back(
+            std::string(design::ColorVision(static_cast<design::ColorVision::Value>(i)).label()));
+    return texts;
+}
+
+std::optional<ColorVisionSetting> color_vision_of_label(std::string_view label) {
+    const auto mode = design::ColorVision::from_label(label);
+    if (!mode)
+        return std::nullopt;
+    return static_cast<ColorVisionSetting>(mode->index());
+}
 
 std::vector<kui::SharedString> font_size_texts() {
     std::vector<kui::SharedString> texts;
@@ -126,10 +139,10 @@ RowControl appearance_control(SettingRow row, kui::Window& window, kui::App& app
                 std::nullopt};
     }
     return {choice(
-                "settings-color-vision", color_visions.texts(),
-                color_visions.label(settings.color_vision),
+                "settings-color-vision", color_vision_texts(),
+                design_color_vision(settings.color_vision).label(),
                 [](kui::SharedString text, kui::App& a) {
-                    if (auto mode = color_visions.value(text.str()))
+                    if (auto mode = color_vision_of_label(text.str()))
                         update_settings(
                             a, [&](AppSettings& s, auto& cx) { set_color_vision(s, cx, *mode); });
                 },

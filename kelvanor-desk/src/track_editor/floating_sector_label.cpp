@@ -93,7 +93,8 @@ std::optional<kui::AnyElement> floating_sector_label(const TrackEditor& editor, 
     const SectorPositionContext context{.outline_distances_m = outline.cumulative_distances,
                                         .cue_points = editor.markers(),
                                         .closed = outline.closed,
-                                        .lap_length_m = outline.lap_length};
+                                        .lap_length_m = outline.lap_length,
+                                        .distance_unit = sector_distance_unit(app)};
     const auto hint = sector_position_hint(context, point);
     if (!hint)
         return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk-model/state/app_settings.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "telemetry-lib/track/track_geometry.hpp"
 #include "ui-framework/app.hpp"
@@ -35,6 +36,13 @@ std::optional<CueAhead> next_cue_point(const SectorPositionContext& context, dou
 }
 
 }  // namespace
+
+telemetry::ConcreteUnit sector_distance_unit(const kui::App& app) {
+    const auto* settings = app.try_global<AppSettingsEntity>();
+    const bool imperial = settings && app.read(settings->entity).unit_set == UnitSet::Imperial;
+    return imperial ? telemetry::ConcreteUnit(telemetry::DistanceUnit::Feet)
+                    : telemetry::ConcreteUnit(telemetry::DistanceUnit::Meters);
+}
 
 std::optional<SectorPositionHint> sector_position_hint(const SectorPositionContext& context,
                                                        std::uint64_t start_sample) {

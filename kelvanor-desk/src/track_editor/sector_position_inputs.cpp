@@ -125,8 +125,13 @@ void TrackEditor::open_position_form(const kui::Entity<TrackEditor>& editor, std
                                                       : PositionInput::lap_distance);
         cx.notify();
     });
-    if (focus)
-        window.focus(app.read(*focus).focus_handle);
+    if (!focus)
+        return;
+    window.focus(app.read(*focus).focus_handle);
+    // Typing replaces the position shown.
+    app.update(*focus, [](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
+        input.select_all(cx);
+    });
 }
 
 void TrackEditor::close_position_form(const kui::Entity<TrackEditor>& editor, kui::App& app) {

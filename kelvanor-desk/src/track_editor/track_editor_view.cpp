@@ -427,12 +427,15 @@ kui::Div sector_list(const TrackEditor& editor, std::optional<std::size_t> focus
     SectorPositionContext context{.outline_distances_m = editor.outline().cumulative_distances,
                                   .cue_points = editor.markers(),
                                   .closed = editor.outline().closed,
-                                  .lap_length_m = editor.outline().lap_length};
+                                  .lap_length_m = editor.outline().lap_length,
+                                  .distance_unit = sector_distance_unit(app)};
     for (std::size_t row = 0; row < editor.sectors().size(); ++row) {
         const auto& entry = editor.sectors()[row];
         const bool highlighted = row == focused || row == editor.dragged_row();
         const auto identity = entry.name_input.id();
-        auto line = kui::div();
+        // The row and its position control are named by the sector, not by its place, so what
+        // they keep from frame to frame stays with the sector when an earlier one is removed.
+        auto line = kui::div().id(kui::ElementId(kui::SharedString("sector-row"), identity));
         // The row spans the panel, so the name takes what the other parts leave.
         line.w_full().flex().flex_row().items_center().gap(kui::px(px_of(6.0F, window)));
         if (highlighted)
@@ -459,36 +462,48 @@ kui::Div sector_list(const TrackEditor& editor, std::optional<std::size_t> focus
                            .text_color(design::design_color("muted"))
                            .child(kui::text(kui::SharedString(*hint))));
         const bool positioning = editor.position_row() == row;
-        line.child(kit::Button(kui::ElementId(kui::SharedString("set-position"), row))
-                       .icon(kui::SharedString("icons/figma-spot.svg"))
-                       .tooltip("Set position")
-                       .accessible_label("Set position")
-                       .selected(positioning)
-                       .on_click([weak, row, positioning](const kui::ClickEvent&, kui::Window& w,
-                                                          kui::App& a) {
-                           const auto e = weak.upgrade();
-                           if (!e)
-                               return;
-                           if (positioning)
-                               TrackEditor::close_position_form(*e, a);
-                           else
-                               TrackEditor::open_position_form(*e, row, w, a);
-                       })
-                       .render(window, app));
-        line.child(kit::Button(fmt::format("track-editor-remove-sector-{}", row))
-                       .icon(kui::SharedString("icons/figma-trash.svg"))
-                       .tooltip("Remove sector")
-                       .accessible_label("Remove sector")
-                       .disabled(!sector_row_deletable(row))
-                       .on_click([weak, row](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                           edit(weak, a, [&](TrackEditor& e) {
-                               if (row == 0 || row >= e.sectors().size())
-                                   return false;
-                               e.remove_sector(row);
-                               return true;
-                           });
-                       })
-                       .render(window, app));
+        auto position_control =
+            kui::div().id(kui::ElementId(kui::SharedString("sector-position"), identity));
+        position_control.flex_none().child(
+            kit::Button(kui::SharedString("set-position"))
+                .icon(kui::SharedString("icons/figma-spot.svg"))
+                .tooltip("Set position")
+                .accessible_label("Set position")
+                .selected(positioning)
+                .on_click(
+                    [weak, row, positioning](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                        const auto e = weak.upgrade();
+                        if (!e)
+                            return;
+                        if (positioning)
+                            TrackEditor::close_position_form(*e, a);
+                        else
+                            TrackEditor::open_position_form(*e, row, w, a);
+                    })
+                .render(window, app));
+        line.child(std::move(position_control));
+        auto remove = kit::Button(kui::ElementId(kui::SharedString("delete"), row))
+                          .icon(kui::SharedString("icons/figma-trash.svg"));
+        if (sector_row_deletable(row)) {
+            line.child(
+                std::move(remove)
+                    .tooltip("Remove sector")
+                    .accessible_label("Remove sector")
+                    .on_click([weak, row](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                        edit(weak, a, [&](TrackEditor& e) {
+                            if (row == 0 || row >= e.sectors().size())
+                                return false;
+                            e.remove_sector(row);
+                            return true;
+                        });
+                    })
+                    .render(window, app));
+        } else {
+            // The first sector cannot be removed: its button is not shown, and keeps its place
+            // so the rows' buttons stay in one column.
+            line.child(kui::div().opacity(0.0F).child(
+                std::move(remove).disabled(true).render(window, app)));
+        }
         list.child(std::move(line));
         if (positioning)
             list.child(position_form(*editor.position_inputs(), window, app));

@@ -42,14 +42,4 @@ std::vector<bool> stroke_lap_traces(std::span<const MapPolyline> traces,
     return painted;
 }
 
-std::vector<bool> paint_best_sector_paths(std::span<const MapPolyline> pieces,
-                                          std::span<const kui::Hsla> colours, float width,
-                                          kui::Bounds visible, kui::Window& window) {
-    const std::size_t pairs = std::min(pieces.size(), colours.size());
-    std::vector<bool> painted(pairs, false);
-    for (std::size_t i = 0; i < pairs; ++i)
-        painted[i] = paint_polyline(pieces[i], width, visible, colours[i], window);
-    return painted;
-}
-
 }  // namespace kelvanor::desk

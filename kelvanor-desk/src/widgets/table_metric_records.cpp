@@ -1,7 +1,6 @@
 #include "kelvanor-desk/widgets/table_metric_records.hpp"
 
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk-model/traces/channel_trace.hpp"
 
 namespace kelvanor::desk {
 
@@ -28,30 +27,9 @@ std::vector<ss::AggregationSetting> aggregations_of(const Json& metric) {
 
 }  // namespace
 
-std::vector<table_records::PersistedTableMetric> persist_table_metrics(
-    std::span<const TableMetric> metrics) {
-    std::vector<table_records::PersistedTableMetric> persisted;
-    persisted.reserve(metrics.size());
-    for (const TableMetric& metric : metrics) {
-        table_records::PersistedTableMetric saved{.channel = metric.channel,
-                                                  .name = metric.name,
-                                                  .aggregations = metric.aggregations,
-                                                  .better = metric.better};
-        saved.channel.point_radius = traces::clamp_point_radius(saved.channel.point_radius);
-        persisted.push_back(std::move(saved));
-    }
-    return persisted;
-}
-
-std::vector<MetricNameRow> metric_name_rows(std::span<const TableMetric> metrics) {
-    std::vector<MetricNameRow> rows;
-    rows.reserve(metrics.size());
-    for (const TableMetric& metric : metrics)
-        rows.push_back(
-            {.name = metric.name,
-             .metric_id = metric.metric_id,
-             .placeholder = metric.channel.channel ? metric.channel.channel->label() : "Channel"});
-    return rows;
+std::string metric_name_placeholder(
+    const application::records::plot::PersistedTelemetryPlotChannel& channel) {
+    return channel.channel ? channel.channel->label() : "Channel";
 }
 
 std::vector<std::vector<ss::AggregationSetting>> read_metric_aggregations(

@@ -18,6 +18,7 @@
 #include "kelvanor-desk/widgets/table_columns.hpp"
 #include "kelvanor-desk/widgets/table_edits.hpp"
 #include "kelvanor-desk/widgets/table_labels.hpp"
+#include "kelvanor-desk/widgets/table_metric_records.hpp"
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -67,9 +68,12 @@ std::string metric_prefix(std::size_t index) {
     return "table-metric-" + std::to_string(index);
 }
 
-kui::Entity<kit::InputState> text_input(std::string text, kui::Window& window, kui::App& app) {
+kui::Entity<kit::InputState> text_input(std::string text, kui::Window& window, kui::App& app,
+                                        std::string placeholder = {}) {
     return app.new_entity<kit::InputState>([&](kui::Context<kit::InputState>& cx) {
-        return kit::InputState::make(window, cx).default_value(std::move(text));
+        return kit::InputState::make(window, cx)
+            .placeholder(std::move(placeholder))
+            .default_value(std::move(text));
     });
 }
 
@@ -362,7 +366,9 @@ void TableSettingsView::sync_metric_name_inputs(kui::Window& window, kui::App& a
     for (const auto& metric : metrics) {
         if (name_input(metric.channel.id))
             continue;
-        auto input = text_input(metric.name.value_or(""), window, app);
+        // An empty name is shown as the channel's label, the name the column then takes.
+        auto input = text_input(metric.name.value_or(""), window, app,
+                                metric_name_placeholder(metric.channel));
         auto changes = app.subscribe<kit::InputEvent>(
             input,
             [weak = table_, id = metric.channel.id](const kui::Entity<kit::InputState>& from,

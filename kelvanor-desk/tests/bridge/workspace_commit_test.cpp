@@ -344,11 +344,28 @@ TEST(NavigationCommit, ExpandAndCollapseChangeTheViewAndUndoRestoresIt) {
     ASSERT_FALSE(first.rows.empty());
     const std::string plot = first.rows.front().id.to_string();
 
+    // A text field elsewhere holds the keyboard; the expanded view takes it to the pages.
+    const kui::FocusHandle field;
+    auto focus_field = [&] {
+        (void)w.app.update_window(w.handle,
+                                  [&](kui::Window& window, kui::App&) { window.focus(field); });
+    };
+    auto pages_focused = [&] {
+        bool focused = false;
+        (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App&) {
+            focused = w.root().page_has_focus(window);
+        });
+        return focused;
+    };
+    focus_field();
     const auto expanded = w.run(feature, "expand", {{"target", plot}});
     ASSERT_TRUE(expanded.ok()) << expanded.message();
     EXPECT_EQ(w.active_name(), "Basic Telemetry");
     EXPECT_EQ(first.find_item_by_entity(w.app), first.rows.front().id);
-    // Expanding the view already expanded changes nothing and redraws nothing.
+    EXPECT_TRUE(pages_focused());
+    // Expanding the view already expanded changes nothing, redraws nothing and leaves the
+    // keyboard where it is.
+    focus_field();
     int page_redraws = 0;
     {
         kui::Subscription watching = w.app.observe(
@@ -357,6 +374,7 @@ TEST(NavigationCommit, ExpandAndCollapseChangeTheViewAndUndoRestoresIt) {
         ASSERT_TRUE(again.ok()) << again.message();
     }
     EXPECT_EQ(page_redraws, 0);
+    EXPECT_FALSE(pages_focused());
     EXPECT_EQ(first.find_item_by_entity(w.app), first.rows.front().id);
 
     const auto collapsed = w.run(feature, "collapse", {{"target", w.id(0)}});

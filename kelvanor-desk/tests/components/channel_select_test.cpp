@@ -1,8 +1,15 @@
 #include "kelvanor-desk/components/channel_select/channel_select.hpp"
 
-#include "support/root_window.hpp"
+#include "kelvanor-desk-model/assets/desktop_asset_source.hpp"
+#include "kelvanor-desk-model/state/channel_picker_sections.hpp"
+#include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
+#include "orsolt-ui/init.hpp"
+#include "orsolt-ui/root/root.hpp"
 
+#include "support/test_app.hpp"
 #include "telemetry-lib/util/log.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/window_options.hpp"
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
@@ -10,41 +17,78 @@
 namespace kelvanor::desk {
 namespace {
 
-struct ChannelSelectTest : ::testing::Test {
-    testing::RootWindow w;
-    kui::App& app = w.app;
+using telemetry::scripting::Channel;
+
+// A view holding one channel select, as the add dialogs and settings rows hold theirs.
+struct ChoiceView {
+    std::optional<Channel> value = std::nullopt;
+    bool listens = true;
+    std::vector<std::optional<Channel>> changes = {};
+
+    kui::AnyElement render(kui::Window& window, kui::Context<ChoiceView>& cx) {
+        auto weak = cx.weak_entity();
+        ChannelChange on_change = nullptr;
+        if (listens)
+            on_change = [weak](std::optional<Channel> channel, kui::App& a) {
+                (void)a.update(weak, [&](ChoiceView& v, kui::Context<ChoiceView>&) {
+                    v.changes.push_back(std::move(channel));
+                });
+            };
+        auto view = kui::div();
+        view.relative_position().size_full().child(
+            kui::div()
+                .w(kui::px(300))
+                .child(
+                    ChannelChoiceSelect{.value = value, .on_change = std::move(on_change)}.render(
+                        window, cx.app())));
+        orsolt::ui::Root::append_layers(view, window, cx.app());
+        return kui::into_any(std::move(view));
+    }
+};
+
+struct ChannelSelectConfirmation : ::testing::Test {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    std::optional<kui::Entity<ChoiceView>> view;
+    kui::WindowHandle handle;
     std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> ring =
         std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
-    // Two sections hold a channel named "Speed".
-    kui::Entity<ChannelSelectList> list = ChannelSelectList::make(
-        {{"Vehicle", {{"Speed", "km/h"}, {"Gear", std::nullopt}}}, {"GPS", {{"Speed", "m/s"}}}},
-        w.window, app);
-    std::vector<std::optional<ChannelSelectItem>> confirmed;
 
-    ChannelSelectTest() {
+    ChannelSelectConfirmation() {
         telemetry::set_module_log_sinks({ring});
         logger().set_level(spdlog::level::info);
+        orsolt::ui::init(app);
+        app.set_asset_source(std::make_shared<DesktopAssetSource>());
+        AvailableExtraChannels extra;
+        extra.channels.push_back(
+            {.system = "GPS", .channel = "Velocity", .unit_kind = telemetry::CanonicalUnit::Speed});
+        app.set_global(std::move(extra));
     }
-    ~ChannelSelectTest() override { telemetry::set_module_log_sinks({}); }
+    ~ChannelSelectConfirmation() override { telemetry::set_module_log_sinks({}); }
 
+    void open(ChoiceView initial) {
+        kui::WindowOptions options;
+        options.size = {640, 480};
+        handle = *app.open_window(options, [&](kui::Window& w, kui::App& a) {
+            view = a.new_entity_with(std::move(initial));
+            return kui::to_any_view(orsolt::ui::Root::make(kui::to_any_view(*view), w, a));
+        });
+        settle();
+    }
+    void settle() {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    // Opens the select by a click on its field and confirms the highlighted row with Enter.
+    void confirm_highlighted() {
+        const kui::Point field{100, 12};
+        test_app.simulate_mouse_down(handle, field);
+        test_app.simulate_mouse_up(handle, field);
+        settle();
+        test_app.simulate_keystroke(handle, "enter");
+        settle();
+    }
     spdlog::logger& logger() { return *telemetry::module_logger(channel_select_log_target); }
-    ChannelSelectOnConfirm recorder() {
-        return [this](const std::optional<ChannelSelectItem>& item, kui::App&) {
-            confirmed.push_back(item);
-        };
-    }
-    // Opens the kit's select and confirms `row`, or clears the choice.
-    void confirm(std::optional<std::size_t> row) {
-        auto select = app.read(list).select();
-        app.update(select,
-                   [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& cx) {
-                       (void)s.toggle_open(w.window, cx);
-                       if (row)
-                           s.confirm_row(*row, w.window, cx);
-                       else
-                           (void)s.clear(w.window, cx);
-                   });
-    }
     std::vector<std::string> records() {
         std::vector<std::string> out;
         for (const auto& record : ring->last_raw()) {
@@ -57,72 +101,35 @@ struct ChannelSelectTest : ::testing::Test {
     }
 };
 
-TEST_F(ChannelSelectTest, AConfirmationIsLoggedAndHandedToTheCallback) {
-    auto select = ChannelSelect::make(list, recorder(), app);
-    confirm(0);
-    confirm(1);
-    confirm(2);  // the second section's "Speed"
-    confirm(std::nullopt);
-    EXPECT_EQ(confirmed,
-              (std::vector<std::optional<ChannelSelectItem>>{
-                  ChannelSelectItem{"Speed", "km/h"}, ChannelSelectItem{"Gear", std::nullopt},
-                  ChannelSelectItem{"Speed", "m/s"}, std::nullopt}));
-    EXPECT_EQ(records(),
-              (std::vector<std::string>{
-                  "channel select confirmed: Some(ChannelSelectItem { name: \"Speed\", unit: "
-                  "Some(\"km/h\") })",
-                  "channel select confirmed: Some(ChannelSelectItem { name: \"Gear\", unit: None "
-                  "})",
-                  "channel select confirmed: Some(ChannelSelectItem { name: \"Speed\", unit: "
-                  "Some(\"m/s\") })",
-                  "channel select confirmed: None"}));
+TEST_F(ChannelSelectConfirmation, AConfirmedChannelIsLoggedAndHandedToTheOwner) {
+    const Channel velocity(telemetry::ChannelName("GPS", "Velocity"));
+    open(ChoiceView{.value = velocity});
+    confirm_highlighted();
+    EXPECT_EQ(records(), std::vector<std::string>{
+                             "channel select confirmed: Some(ChannelSelectItem { name: \"GPS / "
+                             "Velocity\", unit: Some(\"Speed\") })"});
+    ASSERT_EQ(app.read(*view).changes.size(), 1u);
+    EXPECT_EQ(app.read(*view).changes[0], velocity);
 }
 
-TEST_F(ChannelSelectTest, WithoutACallbackTheConfirmationIsStillLogged) {
-    auto select = ChannelSelect::make(list, std::nullopt, app);
-    confirm(std::nullopt);
-    EXPECT_EQ(records(), std::vector<std::string>{"channel select confirmed: None"});
+TEST_F(ChannelSelectConfirmation, WithoutAnOwnerListeningTheConfirmationIsStillLogged) {
+    open(ChoiceView{.value = Channel(telemetry::ChannelName("GPS", "Velocity")), .listens = false});
+    confirm_highlighted();
+    EXPECT_EQ(records().size(), 1u);
 }
 
-TEST_F(ChannelSelectTest, AboveInfoNothingIsLoggedAndTheCallbackStillRuns) {
+TEST_F(ChannelSelectConfirmation, AboveInfoNothingIsLoggedAndTheOwnerStillHearsTheChoice) {
     logger().set_level(spdlog::level::warn);
-    auto select = ChannelSelect::make(list, recorder(), app);
-    confirm(0);
+    open(ChoiceView{.value = Channel(telemetry::ChannelName("GPS", "Velocity"))});
+    confirm_highlighted();
     EXPECT_TRUE(records().empty());
-    EXPECT_EQ(confirmed.size(), 1u);
+    EXPECT_EQ(app.read(*view).changes.size(), 1u);
 }
 
-TEST_F(ChannelSelectTest, AGoneChannelSelectIgnoresConfirmations) {
-    { auto select = ChannelSelect::make(list, recorder(), app); }
-    confirm(std::nullopt);
-    EXPECT_TRUE(confirmed.empty());
-    EXPECT_TRUE(records().empty());
-}
-
-TEST_F(ChannelSelectTest, TheCallbackMayUpdateTheChannelSelect) {
-    std::optional<kui::Entity<ChannelSelect>> select;
-    int updated = 0;
-    select = ChannelSelect::make(
-        list,
-        [&](const std::optional<ChannelSelectItem>&, kui::App& a) {
-            a.update(*select, [&](ChannelSelect&, kui::Context<ChannelSelect>&) { ++updated; });
-        },
-        app);
-    confirm(std::nullopt);
-    EXPECT_EQ(updated, 1);
-}
-
-TEST_F(ChannelSelectTest, ThePopupShowsEachSectionUnderItsTitle) {
-    const auto& select = app.read(app.read(list).select());
-    const auto& adapter = app.read(select.list).delegate;
-    EXPECT_EQ(adapter.sections_count(app), 2u);
-    EXPECT_EQ(adapter.items_count(0, app), 2u);
-    EXPECT_EQ(adapter.item_row(orsolt::ui::IndexPath{.section = 1, .row = 0}), 2u);
-    EXPECT_TRUE(adapter.render_section_header(1, w.window, app).has_value());
-    auto channel_select = ChannelSelect::make(list, recorder(), app);
-    confirm(2);
-    ASSERT_EQ(confirmed.size(), 1u);
-    EXPECT_EQ(confirmed[0], (ChannelSelectItem{"Speed", "m/s"}));
+TEST(ChannelSelectItemText, TheDebugFormNamesTheItemOrNone) {
+    EXPECT_EQ(debug_form(std::nullopt), "None");
+    EXPECT_EQ(debug_form(ChannelSelectItem{"Gear \"x\"", std::nullopt}),
+              "Some(ChannelSelectItem { name: \"Gear \\\"x\\\"\", unit: None })");
 }
 
 }  // namespace

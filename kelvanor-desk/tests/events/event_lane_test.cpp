@@ -47,6 +47,26 @@ TEST(EventLane, EventsOfOneBucketShareAMarkerAtTheFirstOnesX) {
     EXPECT_NEAR(markers[2].x, 200.5, 1e-3);
 }
 
+// A marker lists its events by start time, whichever source gave them: the tooltip's first
+// event is the earliest. Two sources' events of one identity are both kept.
+TEST(EventLane, AMarkersEventsAreListedByStartTimeAcrossSources) {
+    auto made = request({event("late", 10.8), event("same", 10.4)});
+    EventSource script{.key = "1:script", .outing = 1, .kind = EventSourceKind::script};
+    ASSERT_TRUE(script.events.insert_many({event("early", 10.1), event("same", 10.4)}).has_value());
+    made.sources.push_back(script);
+    const auto markers = layout_event_markers(made);
+    ASSERT_EQ(markers.size(), 1u);
+    std::vector<std::pair<std::string, bool>> listed;
+    for (const EventRow& row : *markers[0].cluster)
+        listed.emplace_back(row.event->id, row.scripted);
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_EQ(listed.front(), std::make_pair(std::string("early"), true));
+    EXPECT_EQ(listed[1].first, "same");
+    EXPECT_EQ(listed[2].first, "same");
+    EXPECT_NE(listed[1].second, listed[2].second) << "one from each source";
+    EXPECT_EQ(listed.back(), std::make_pair(std::string("late"), false));
+}
+
 TEST(EventLane, AnEventStartedBeforeTheWindowSitsAtItsLeftEdge) {
     auto made = request({event("early", 25, 35), event("gone", 5, 8)});
     made.range = {30, 100};

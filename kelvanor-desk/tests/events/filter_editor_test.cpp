@@ -147,6 +147,32 @@ TEST(FilterEditor, RulesStartFromTheirFiltersWithTheirTypesAfterTheAvailableOnes
     EXPECT_TRUE(w.shows("Match any filter"));
 }
 
+// New types reach the same type field: its choices stay, and a search typed into its list is
+// run again over the new types.
+TEST(FilterEditor, NewTypesKeepTheTypeFieldItsChoicesAndItsSearch) {
+    EditorWindow w({rule_of({"Lockup"})}, {"Braking", "Lockup"});
+    const kui::Entity<kit::ComboboxState> box = *w.rule(0).type_box;
+    const kui::Entity<kit::ComboboxList> list = box.read(w.app).list;
+    w.type_into(list.read(w.app).query_input, "lock");
+    EXPECT_EQ(list.read(w.app).delegate.items_count(0, w.app), 1U) << "Lockup alone";
+
+    const auto available = std::make_shared<const std::vector<std::string>>(
+        std::vector<std::string>{"Braking", "Lockup", "Wheel lock"});
+    (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
+        a.update(w.read().rules.at(0), [&](FilterRule& rule, kui::Context<FilterRule>& cx) {
+            rule.install_types(available, window, cx);
+        });
+    });
+    w.settle();
+    EXPECT_EQ(w.rule(0).type_box->id(), box.id()) << "the same field";
+    EXPECT_EQ(list.read(w.app).query_input.read(w.app).text(), "lock");
+    EXPECT_EQ(list.read(w.app).delegate.items_count(0, w.app), 2U) << "Lockup and Wheel lock";
+    std::vector<std::string> chosen;
+    for (const auto& value : box.read(w.app).values())
+        chosen.emplace_back(value.view());
+    EXPECT_EQ(chosen, std::vector<std::string>{"Lockup"});
+}
+
 TEST(FilterEditor, AUnitIsReadWithoutTheSpaceAroundItAndAMessageAsTyped) {
     EditorWindow w({rule_of({})});
     struct Case {

@@ -151,6 +151,22 @@ TEST(OptimalCatalog, SaysWhyAnEntryCannotBeSelected) {
               "no_complete_sector_combination");
 }
 
+// An outing on its way out of the panel is not published as complete, so no optimal lap of it
+// is offered.
+TEST(OptimalCatalog, AnOutingLeavingThePanelIsNotComplete) {
+    PanelWindow w;
+    set_circuit_track(w.app);
+    auto outing = w.add(circuit_outing(), "circuit");
+    w.settle();
+    EXPECT_EQ(publish_optimal_lap_catalog(
+                  capture_optimal_catalog_snapshot(w.app))["outings"][0]["status"],
+              "complete");
+    w.app.update(outing, [](LoadedOuting& o, auto&) { o.closing = true; });
+    const Json document = publish_optimal_lap_catalog(capture_optimal_catalog_snapshot(w.app));
+    EXPECT_EQ(document["outings"][0]["status"], "live_or_unavailable");
+    EXPECT_EQ(document["optimal_laps"][0]["status"], "unavailable");
+}
+
 TEST(OptimalCatalog, MoreThan16OutingsPublishTheOverLimitForm) {
     PanelWindow w;
     const auto file = circuit_outing();

@@ -182,6 +182,25 @@ TEST_F(CloudManagedDownloadTest, AResourceWithoutAReadyFileSaysSo) {
               "No ready Track Definition download is available.");
 }
 
+// A folder the job cannot write under is refused before the cloud is asked anything.
+TEST_F(CloudManagedDownloadTest, AnUnusableDownloadFolderIsRefusedFirst) {
+    testing::TemporaryFolder scratch;
+    const fs::path file_in_place = scratch.path() / "downloads";
+    std::ofstream(file_in_place) << "not a folder";
+    for (const fs::path& root : {fs::path(), fs::path("relative/downloads"), file_in_place}) {
+        CloudTestServer server(
+            {{"GET /v1/track-definitions/td-1/artifacts", {json_reply(200, artifacts_json())}}});
+        auto session = signed_in(server);
+        const auto requests_before = server.requests().size();
+        auto download = run_managed_download(*session, *transfer_client(), root, request(),
+                                             orsolt::api::new_cancel_flag(), {});
+        ASSERT_FALSE(download.has_value()) << root;
+        EXPECT_EQ(download.error(), "The managed download directory is invalid.") << root;
+        EXPECT_EQ(server.requests().size(), requests_before) << root;
+    }
+    EXPECT_TRUE(fs::is_regular_file(file_in_place));
+}
+
 // An outing's telemetry follows its recording: the main video's, else its only one. With several
 // recordings and no main video none is meant, and the plain telemetry file is the download.
 TEST_F(CloudManagedDownloadTest, AnOutingsFileFollowsItsMainOrOnlyRecording) {

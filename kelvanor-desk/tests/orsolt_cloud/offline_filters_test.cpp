@@ -1,5 +1,6 @@
 #include "browser_fixture.hpp"
 
+#include "kelvanor-desk/orsolt_cloud/cloud_runtime_reports.hpp"
 #include "kelvanor-desk/orsolt_cloud/download_filter_options.hpp"
 #include "kelvanor-desk/orsolt_cloud/offline_download_filters.hpp"
 
@@ -132,6 +133,29 @@ TEST_F(OfflineFiltersTest, TheLastSignedInUserAndTeamPresetTheDownloadedContentF
     EXPECT_EQ(state().download_filters.user, "user-1");
     EXPECT_EQ(state().download_filters.team, "team-8") << "the newest scope";
     EXPECT_TRUE(state().downloads_key.empty()) << "the selects are built again";
+}
+
+// Once the signed-in person's team has loaded, the Downloaded Content tab shows that person's
+// copies for that team, from its first page; a reload or a team switch presets them again.
+TEST_F(OfflineFiltersTest, ASignedInTeamPresetsTheDownloadedContentFilters) {
+    change([](OrsoltCloud& c) {
+        c.download_filters.user = "someone-else";
+        c.download_page = 3;
+    });
+    CloudAccount account{
+        .user = {"u-1", "ann@example.com", "Ann", std::nullopt},
+        .teams = {{"org-1", "Team", std::nullopt}, {"org-2", "Other", std::nullopt}},
+        .active_team_id = "org-2"};
+    run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        apply_runtime_report(
+            c,
+            SessionReport{.sign_in = 1,
+                          .event = CloudSessionEvent(SessionSignedIn{account, false})},
+            cx);
+    });
+    EXPECT_EQ(state().download_filters.user, "u-1");
+    EXPECT_EQ(state().download_filters.team, "org-2");
+    EXPECT_EQ(state().download_page, 0u);
 }
 
 TEST(FilterOptions, PushesSkipEmptyAndRepeatedOptions) {

@@ -359,7 +359,7 @@ TEST(WidgetRowChanges, TitlesAndTheMapsSavedTraceRadius) {
     }
 }
 
-TEST(WidgetRowChanges, EveryTraceRadiusOfAHistogramOrScatterIsSavedWithinItsRange) {
+TEST(WidgetRowChanges, EveryTraceRadiusOfAWidgetIsSavedWithinItsRange) {
     struct Case {
         float radius;
         float written;
@@ -383,6 +383,19 @@ TEST(WidgetRowChanges, EveryTraceRadiusOfAHistogramOrScatterIsSavedWithinItsRang
         EXPECT_EQ(saved_scatter.y_axes.at(0).channel.point_radius, c.written) << c.radius;
         // The scatter's own point size is a control of its own, kept as set.
         EXPECT_EQ(saved_scatter.point_radius, scatter.point_radius);
+
+        records::PersistedStintWidget stint;
+        stint.axes.emplace_back().channels.emplace_back().channel.point_radius = c.radius;
+        const auto saved_stint =
+            std::get<records::PersistedStintWidget>(TelemetryWidget{{stint}}.to_persisted().value);
+        EXPECT_EQ(saved_stint.axes.at(0).channels.at(0).channel.point_radius, c.written)
+            << c.radius;
+
+        records::PersistedTableWidget table;
+        table.metrics.emplace_back().channel.point_radius = c.radius;
+        const auto saved_table =
+            std::get<records::PersistedTableWidget>(TelemetryWidget{{table}}.to_persisted().value);
+        EXPECT_EQ(saved_table.metrics.at(0).channel.point_radius, c.written) << c.radius;
     }
 }
 

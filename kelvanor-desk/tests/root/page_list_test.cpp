@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "kelvanor-desk-model/state/app_globals.hpp"
@@ -67,6 +68,49 @@ struct PageListFixture : RootFixture {
         return all.dump() + "@" + std::to_string(layout.active);
     }
 };
+
+// Whether a line of `color` is drawn at (x, y), give or take the pixel a thin line snaps to.
+bool near(const kui::FrameImage& frame, float x, float y, kui::Hsla color) {
+    const kui::Rgba want = kui::to_rgba(color);
+    constexpr float tolerance = 0.08f;
+    for (int row = static_cast<int>(std::floor(y)) - 1; row <= static_cast<int>(std::floor(y)) + 1;
+         ++row) {
+        if (row < 0)
+            continue;
+        const kui::Rgba p = frame.pixel(static_cast<int>(x), row);
+        if (std::abs(p.r - want.r) < tolerance && std::abs(p.g - want.g) < tolerance &&
+            std::abs(p.b - want.b) < tolerance)
+            return true;
+    }
+    return false;
+}
+
+// The page tabs' navigation border outlines the active tab on its left, top and right, open
+// towards its page, and runs along the bottom of every other tab.
+TEST(PageList, TheActiveTabIsOutlinedOpenTowardsItsPageAndTheOthersShowTheLine) {
+    RootFixture f(kui::TestAppOptions{.platform_windows = true});
+    f.update_root([&](Root& view, kui::Window& w, kui::Context<Root>& cx) {
+        for (const char* name : {"First", "Second"})
+            view.add_page(page_record(name), w, cx);
+        view.apply_recorded_layout({view.record_layout(f.app).pages, 1}, w, cx);
+    });
+    std::vector<kui::Bounds> tabs;
+    for (const auto& node : f.window().access_nodes())
+        if (node.info.role == kui::AccessRole::tab)
+            tabs.push_back(node.bounds);
+    ASSERT_GE(tabs.size(), 2u);
+    std::ranges::sort(tabs, {}, [](const kui::Bounds& b) { return b.origin.x; });
+    const kui::FrameImage frame = f.window().capture_frame(f.app);
+    const kui::Hsla line = orsolt::ui::design::design_color("navigation_border");
+    const auto middle = [](const kui::Bounds& b) { return b.origin.x + b.size.width / 2; };
+    const auto top = [](const kui::Bounds& b) { return b.origin.y; };
+    const auto bottom = [](const kui::Bounds& b) { return b.origin.y + b.size.height - 0.5f; };
+    EXPECT_TRUE(near(frame, middle(tabs[0]), bottom(tabs[0]), line)) << "the other tab's bottom";
+    EXPECT_FALSE(near(frame, middle(tabs[0]), top(tabs[0]), line));
+    EXPECT_TRUE(near(frame, middle(tabs[1]), top(tabs[1]), line)) << "the active tab's top";
+    EXPECT_TRUE(near(frame, tabs[1].origin.x + 0.5f, top(tabs[1]) + 10, line)) << "its left edge";
+    EXPECT_FALSE(near(frame, middle(tabs[1]), bottom(tabs[1]), line)) << "open towards its page";
+}
 
 TEST(PageList, RemovingAPageKeepsTheRightPageActiveAndNeverRemovesTheLast) {
     struct Case {

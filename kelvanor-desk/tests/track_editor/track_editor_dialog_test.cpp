@@ -3,6 +3,7 @@
 #include "support/root_window.hpp"
 
 #include <cstdlib>
+#include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/main/global_maps_config.hpp"
 #include "kelvanor-desk/track_editor/floating_sector_label.hpp"
@@ -580,6 +581,53 @@ TEST_F(TrackEditorDialogTest, TheSectorUnderThePointerOrBeingPositionedIsLabelle
     w.settle();
     EXPECT_EQ(labelled_sector(e), 0u);
     EXPECT_TRUE(shows_text("m before braking"));
+}
+
+// Every sector but the first offers its remove button; the first row's keeps its place unseen.
+TEST_F(TrackEditorDialogTest, OnlyTheSectorsAfterTheFirstOfferToBeRemoved) {
+    auto file = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                               "vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(file) << file.error().text();
+    PreparedTrackEditor p =
+        prepare_track_editor(*track_from_outing(*file, "Road America"), std::nullopt, false);
+    p.start_save = save.starter();
+    auto editor = open_track_editor_dialog(std::move(p), w.window, w.app);
+    w.settle();
+    const TrackEditor& e = editor.read(w.app);
+    const auto& outline = e.outline().projected;
+    const auto at = outline[outline.size() / 3];
+    w.click_at(e.world_to_screen({at.east, at.north}));
+    w.settle();
+    ASSERT_EQ(e.sectors().size(), 2u);
+    (void)w.node(kui::AccessRole::button, "Remove sector");  // draws a new frame
+    std::size_t offered = 0;
+    for (const auto& node : w.window.access_nodes())
+        offered +=
+            node.info.role == kui::AccessRole::button && node.info.label.view() == "Remove sector";
+    EXPECT_EQ(offered, 1u);
+    ASSERT_TRUE(w.click("Remove sector"));
+    EXPECT_EQ(e.sectors().size(), 1u) << "the second sector is removed";
+}
+
+// With imperial units chosen, a sector's position is told in feet, on its row and on the map.
+TEST_F(TrackEditorDialogTest, ASectorsPositionIsToldInTheChosenDistanceUnit) {
+    AppSettings settings;
+    settings.unit_set = UnitSet::Imperial;
+    w.app.set_global(AppSettingsEntity{w.app.new_entity_with(std::move(settings))});
+    auto file = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                               "vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(file) << file.error().text();
+    PreparedTrackEditor p =
+        prepare_track_editor(*track_from_outing(*file, "Road America"), std::nullopt, false);
+    for (int metres = 50; metres < 10000; metres += 100)
+        p.markers.push_back({.distance_m = static_cast<double>(metres), .kind = 0});
+    p.start_save = save.starter();
+    auto editor = open_track_editor_dialog(std::move(p), w.window, w.app);
+    w.settle();
+    TrackEditor::open_position_form(editor, 0, w.window, w.app);
+    w.settle();
+    EXPECT_TRUE(shows_text("ft before braking"));
+    EXPECT_FALSE(shows_text("m before braking"));
 }
 
 // The sector rows' buttons sit at the dialog's right edge: their tooltips stay whole, within

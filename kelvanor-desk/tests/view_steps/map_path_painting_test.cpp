@@ -66,15 +66,5 @@ TEST(MapPathPainting, LapTracesAreStrokedOnlyWithALineSetting) {
     EXPECT_EQ(without.strokes, 0U);
 }
 
-TEST(MapPathPainting, BestSectorPiecesPairWithTheirColours) {
-    const std::vector<MapPolyline> pieces{{{0, 0}, {20, 0}}, {}, {{30, 30}, {40, 40}}};
-    const kui::Hsla colours[] = {red, red};
-    const auto painted = paint_with([&](kui::Bounds, kui::Window& w) {
-        return paint_best_sector_paths(pieces, colours, 4.0F, visible, w);
-    });
-    EXPECT_EQ(painted.results, (std::vector<bool>{true, false}));  // an empty piece paints nothing
-    EXPECT_EQ(painted.strokes, 1U);
-}
-
 }  // namespace
 }  // namespace kelvanor::desk

@@ -1,6 +1,4 @@
 #include "kelvanor-desk/widgets/table_cursor_cells.hpp"
-#include "kelvanor-desk/lap_details/restored_metrics.hpp"
-#include "kelvanor-desk/root/pending_entries.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,36 +39,6 @@ TEST(TableCursorCells, ALaterLapWithTheSameKeyReplacesItsRow) {
     ASSERT_EQ(rows.size(), 2U);
     EXPECT_EQ(rows.at(7).front().text, "2");
     EXPECT_EQ(rows.at(8).front().text, "1");
-}
-
-TEST(PendingEntries, DrainingKeepsOnlyTheIdentitiesAndReleasesTheRest) {
-    auto shared = std::make_shared<int>(1);
-    const application::Uuid first = application::Uuid::random_v4();
-    const application::Uuid second = application::Uuid::random_v4();
-    std::vector<PendingRootEntry> entries{{shared, std::nullopt, shared, first},
-                                          {nullptr, std::nullopt, {}, second}};
-    const std::weak_ptr<int> watch = shared;
-    shared.reset();
-    EXPECT_EQ(drained_entry_ids(std::move(entries)),
-              (std::vector<application::Uuid>{first, second}));
-    EXPECT_TRUE(watch.expired());
-}
-
-TEST(RestoredMetrics, CurrentBecomesMaxAndKnownScriptsTakeTheRegistryEntry) {
-    const RegistryAggregation registry =
-        [](const std::string& name) -> std::optional<ScriptAggregation> {
-        if (name == "Grip")
-            return ScriptAggregation{"grip.luau", "Grip", application::Json{{"k", 2}}};
-        return std::nullopt;
-    };
-    using A = BuiltinAggregation;
-    EXPECT_EQ(restored_metric_aggregation(A::current, registry), AggregationSetting(A::max));
-    EXPECT_EQ(restored_metric_aggregation(A::mean, registry), AggregationSetting(A::mean));
-    const ScriptAggregation stored{"old/grip.luau", "Grip", application::Json::object()};
-    EXPECT_EQ(std::get<ScriptAggregation>(restored_metric_aggregation(stored, registry)).script,
-              "grip.luau");
-    const ScriptAggregation gone{"gone.luau", "Gone", application::Json::object()};
-    EXPECT_EQ(restored_metric_aggregation(gone, registry), AggregationSetting(gone));
 }
 
 }  // namespace

@@ -174,5 +174,33 @@ TEST(TableSettingsView, AMathChannelsInputIsBoundInTheMetricsChannelArguments) {
               telemetry::scripting::Channel(telemetry::scripting::BaseChannel::Speed));
 }
 
+// How many times `wanted` is drawn in the settings of `saved`.
+std::size_t drawn_count(const wr::PersistedTableWidget& saved, std::string_view wanted) {
+    kui::TestApp test;
+    kui::App& app = test.app();
+    testing::install_plot_state(app);
+    auto table = widgets::TableView::create(app, saved);
+    const auto handle = test.open_window<Host>({1200, 900}, [&](kui::Window& w, auto&) {
+        return Host{widgets::TableSettingsView::create(table, w, app)};
+    });
+    test.draw(handle);
+    std::size_t count = 0;
+    for (const kui::TextPrimitive* text : test.window(handle).scene().all<kui::TextPrimitive>())
+        count += text->line.text() == wanted ? 1 : 0;
+    return count;
+}
+
+// A metric without a name of its own shows the label of its channel in its empty name field,
+// the name its column takes; a named one shows its name there instead.
+TEST(TableSettingsView, AnEmptyColumnNameShowsTheChannelsLabel) {
+    wr::PersistedTableWidget named = scaled_table();
+    named.metrics[0].name = "Fast";
+    // Wherever the named metric shows its name (its list row and its name field), the unnamed
+    // one shows its channel's label.
+    const std::size_t named_shown = drawn_count(named, "Fast");
+    EXPECT_GE(named_shown, 2u);
+    EXPECT_EQ(drawn_count(scaled_table(), "Speed"), drawn_count(named, "Speed") + named_shown);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

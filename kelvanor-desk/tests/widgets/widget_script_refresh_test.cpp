@@ -1,6 +1,6 @@
 // A library aggregation script edited on disk reaches the lap table columns, the stint lap values
 // and the value widgets that use it, each reported once to the widget that owns the view, and the
-// lap details metrics.
+// lap details metrics; a lap details metric saved with Current opens as Max.
 
 #include <gtest/gtest.h>
 
@@ -173,6 +173,37 @@ TEST(WidgetScriptRefresh, AnEditedLibraryScriptReachesTheLapDetailsMetricsWhenTh
     library.write(peak_script(" -- second edit"));
     rescan();
     EXPECT_EQ(shown_source(), peak_script(" -- second edit"));
+    (void)table;
+}
+
+// Current has no meaning over a whole lap: opening the table turns such a saved metric into Max,
+// and leaves the others and a script the library no longer holds as they were saved.
+TEST(WidgetScriptRefresh, ALapDetailsMetricSavedWithCurrentOpensAsMax) {
+    kui::TestApp test;
+    kui::App& app = test.app();
+    testing::install_plot_state(app);
+    install_lap_details_preferences(app);
+    Library library;
+    library.write(peak_script());
+    app.set_global(MathChannelRegistryEntity{.entity = app.new_entity_with(library.registry())});
+    SavedLapDetailsPreferences saved = lap_details_preferences(app);
+    saved.metrics.resize(3, saved.metrics.at(0));
+    saved.metrics[0].aggregation = {wr::AggregationKind::current};
+    saved.metrics[1].aggregation = {wr::AggregationKind::mean};
+    ss::ScriptedAggregation gone;
+    gone.name = "Gone";
+    gone.source = "return {}";
+    gone.file_name = "gone.luau";
+    saved.metrics[2].aggregation = {gone};
+    replace_lap_details_preferences(app, saved);
+    const auto table = make_lap_details_table({}, false, 0, app);
+    const auto& metrics = lap_details_preferences(app).metrics;
+    ASSERT_EQ(metrics.size(), 3u);
+    EXPECT_EQ(std::get<wr::AggregationKind>(metrics[0].aggregation.value),
+              wr::AggregationKind::max);
+    EXPECT_EQ(std::get<wr::AggregationKind>(metrics[1].aggregation.value),
+              wr::AggregationKind::mean);
+    EXPECT_EQ(std::get<ss::ScriptedAggregation>(metrics[2].aggregation.value).source, "return {}");
     (void)table;
 }
 

@@ -70,6 +70,22 @@ ComboboxState ComboboxState::make(std::vector<kui::SharedString> items,
     return state;
 }
 
+void ComboboxState::set_items(std::vector<kui::SharedString> items,
+                              const std::vector<IndexPath>& chosen, kui::Window& window, Cx& cx) {
+    std::vector<SelectedEntry> entries;
+    for (const IndexPath& p : chosen)
+        if (p.row < items.size())
+            entries.push_back({p, items[p.row]});
+    cx.app().update(list, [&](ComboboxList& l, ComboboxList::Cx& lcx) {
+        l.delegate.set_items(std::move(items));
+        l.delegate.selected = entries;
+        l.refresh_query(window, lcx);
+        lcx.notify();
+    });
+    selected = std::move(entries);
+    cx.notify();
+}
+
 std::vector<kui::SharedString> ComboboxState::values() const {
     std::vector<kui::SharedString> out;
     for (const SelectedEntry& e : selected)

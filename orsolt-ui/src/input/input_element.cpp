@@ -2,6 +2,7 @@
 // listeners through which the input's actions and pointer presses reach its state.
 
 #include "orsolt-ui/input/input_element.hpp"
+#include "input/auto_grow_rows.hpp"
 #include "input/editor_scrollbar.hpp"
 
 #include "orsolt-ui/actions/kit_actions.hpp"
@@ -263,7 +264,7 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
             prefix.text_color(design::design_color("muted"));
         row.child(std::move(prefix).child((*prefix_)(window, app)));
     }
-    std::size_t rows = state.mode.kind == InputModeKind::multi_line ? state.mode.rows : 1;
+    const std::size_t rows = shown_rows(state);
     if (state.search_panel && state.is_multi_line()) {
         // The find-and-replace bar sits above the text, which takes the rest of the height.
         auto text_box = kui::div();

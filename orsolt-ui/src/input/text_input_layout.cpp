@@ -3,6 +3,7 @@
 
 #include "orsolt-ui/input/text_input_element.hpp"
 
+#include "input/auto_grow_rows.hpp"
 #include "input/caret_margins.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/rope_ext.hpp"
@@ -390,6 +391,10 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
     layout.line_box_width = layout.text_width;
 
     keep_wrapped(state_, text_style_, layout.text_width, window, app);
+    // A new width or text may wrap into another number of rows: an auto-growing area is drawn
+    // again at its new height.
+    if (const auto grown = auto_grow_rows(state); grown && *grown != rows_)
+        (void)app.update(state_, [](InputState&, kui::Context<InputState>& c) { c.notify(); });
     const std::size_t total_rows = std::max<std::size_t>(state.display_row_count(), 1);
     // Only the rows inside the element are shaped: a long script costs its visible rows.
     std::size_t first =

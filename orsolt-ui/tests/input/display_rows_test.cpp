@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -185,6 +188,49 @@ TEST(DisplayRows, WithoutWrappingEveryLineIsOneRow) {
     });
     EXPECT_EQ(w.s().wrapper.row_count(), 2u);
     EXPECT_EQ(laid_out_starts(w.s()), (std::vector<std::size_t>{0, long_line.size() + 1}));
+}
+
+// An area made with at least 3 and at most 6 rows is as tall as the rows its text takes,
+// within those limits, at the width it is drawn at.
+TEST(DisplayRows, AnAutoGrowingAreaIsAsTallAsItsRowsWithinItsLimits) {
+    InputWindow w;
+    auto width = std::make_shared<float>(300.f);
+    w.open(
+        [](InputState s) { return std::move(s).multi_line(3, 3, 6); },
+        [width](kui::Entity<InputState> s) {
+            return kui::into_any(
+                kui::div()
+                    .key_context("Host")
+                    .p(kui::px(10))
+                    .child(Input(std::move(s)).style(kui::StyleRefinement().w(kui::px(*width)))));
+        });
+    auto shown_rows = [&] {
+        // A height the new rows ask for is drawn in the next frame, as the program draws it.
+        w.draw();
+        w.draw();
+        const InputLayoutSummary& l = *w.s().last_layout;
+        return static_cast<int>(std::lround(l.bounds.size.height / l.line_height));
+    };
+    EXPECT_EQ(shown_rows(), 3) << "empty, it keeps its least rows";
+    w.focus();
+    w.type("a\nb\nc\nd");
+    EXPECT_EQ(shown_rows(), 4);
+    w.type("\ne\nf\ng\nh");
+    EXPECT_EQ(shown_rows(), 6) << "eight lines, at most six rows";
+    w.key("ctrl-a");
+    w.type("short\n" + long_line);
+    const std::size_t wrapped = w.s().wrapper.row_count();
+    ASSERT_GT(wrapped, 2u);
+    EXPECT_EQ(shown_rows(), static_cast<int>(std::min<std::size_t>(wrapped, 6)));
+    // Narrower, the long line breaks into more rows, up to the most.
+    *width = 120.f;
+    w.window().refresh();
+    const int narrow_rows = shown_rows();
+    EXPECT_GT(w.s().wrapper.row_count(), wrapped);
+    EXPECT_EQ(narrow_rows, static_cast<int>(std::min<std::size_t>(w.s().wrapper.row_count(), 6)));
+    w.key("ctrl-a");
+    w.key("backspace");
+    EXPECT_EQ(shown_rows(), 3);
 }
 
 TEST(DisplayRows, FoldedLinesAreLeftOutAndSteppedOver) {

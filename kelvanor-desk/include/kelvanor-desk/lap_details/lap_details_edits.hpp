@@ -38,8 +38,9 @@ EditedLapDetails with_lap_details_metric_better(
     std::optional<application::records::widgets::PerformanceDirection> better);
 
 // Every metric whose library script the library now holds in another version takes that
-// version (keeping its settings); none when every script is current or gone from the library.
-EditedLapDetails with_library_scripts_refreshed(const SavedLapDetailsPreferences& saved,
-                                                const kui::App& app);
+// version (keeping its settings), and a metric saved with the built-in Current takes Max; none
+// when nothing changes (a script gone from the library is kept as saved).
+EditedLapDetails with_metric_aggregations_restored(const SavedLapDetailsPreferences& saved,
+                                                   const kui::App& app);
 
 }  // namespace kelvanor::desk

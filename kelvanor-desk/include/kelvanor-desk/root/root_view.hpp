@@ -70,6 +70,8 @@ class Root {
     bool has_active_page() const { return active_page_ < pages_.size(); }
     // The keyboard rests on the pages: no text field, tab or dialog of the window holds it.
     bool page_has_focus(const kui::Window& window) const { return focus_.is_focused(window); }
+    // Gives the keyboard to the pages, away from a field or tab that held it.
+    void focus_pages(kui::Window& window) const;
     std::uint64_t layout_revision() const { return layout_revision_; }
     // The files panel the window shows beside its pages.
     const FilesPanelLink& files_panel() const { return files_panel_; }

@@ -48,6 +48,10 @@ struct TrackCuePoint {
 };
 
 // What a sector's position text is measured against.
+// The distance unit sector positions are told in: feet when the application's unit settings
+// are imperial, metres otherwise (also before any settings are installed).
+telemetry::ConcreteUnit sector_distance_unit(const kui::App& app);
+
 struct SectorPositionContext {
     std::span<const double> outline_distances_m;  // per outline sample
     std::span<const TrackCuePoint> cue_points;    // sorted by distance

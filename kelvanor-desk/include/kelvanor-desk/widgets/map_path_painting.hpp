@@ -1,7 +1,7 @@
 #pragma once
-// The track map's stroked paths: each lap trace through its points, and each best-sector piece in
-// its sector's colour. A path is painted only when it has two points or more and reaches the
-// visible bounds; the results say which were painted, in input order.
+// The track map's stroked lap traces, each through its points. A path is painted only when it has
+// two points or more and reaches the visible bounds; the results say which were painted, in
+// input order.
 
 #include <optional>
 #include <span>
@@ -22,10 +22,5 @@ using MapPolyline = std::vector<kui::Point>;
 std::vector<bool> stroke_lap_traces(std::span<const MapPolyline> traces,
                                     std::optional<float> line_width, kui::Bounds visible,
                                     kui::Hsla colour, kui::Window& window);
-
-// Per pair of piece and sector colour, up to the shorter list.
-std::vector<bool> paint_best_sector_paths(std::span<const MapPolyline> pieces,
-                                          std::span<const kui::Hsla> colours, float width,
-                                          kui::Bounds visible, kui::Window& window);
 
 }  // namespace kelvanor::desk

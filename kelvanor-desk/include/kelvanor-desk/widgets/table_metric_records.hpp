@@ -1,8 +1,7 @@
 #pragma once
-// The lap table widget's metrics as records: the saved form of each metric (the point radius
-// bounded to [0.5, 8], 1.5 when not finite; the metric's id is never saved), the rows of its
-// metric name editor, the aggregation lists of the assistant's metric objects, and the channel
-// records of saved metrics.
+// The lap table widget's metrics as records: what the metric name editor shows for an empty
+// name, the aggregation lists of the assistant's metric objects, and the channel records of
+// saved metrics. (A saved metric's point radius is bounded where its widget is saved.)
 
 #include <cstdint>
 #include <optional>
@@ -18,24 +17,9 @@ namespace kelvanor::desk {
 
 namespace table_records = application::records::widgets;
 
-struct TableMetric {
-    application::records::plot::PersistedTelemetryPlotChannel channel{};
-    std::vector<application::records::script_settings::SavedAggregation> aggregations{};
-    std::optional<std::string> name{};
-    std::uint64_t metric_id = 0;  // within the open table only
-    std::optional<table_records::PerformanceDirection> better{};
-};
-
-std::vector<table_records::PersistedTableMetric> persist_table_metrics(
-    std::span<const TableMetric> metrics);
-
-struct MetricNameRow {
-    std::optional<std::string> name;
-    std::uint64_t metric_id = 0;
-    std::string placeholder;  // the channel's label, "Channel" without one
-    friend bool operator==(const MetricNameRow&, const MetricNameRow&) = default;
-};
-std::vector<MetricNameRow> metric_name_rows(std::span<const TableMetric> metrics);
+// What an empty metric name shows: the label of the metric's channel, "Channel" without one.
+std::string metric_name_placeholder(
+    const application::records::plot::PersistedTelemetryPlotChannel& channel);
 
 // Per metric object, its "aggregations" read as aggregation choices; an absent member, one that
 // is not an array, or an unreadable element gives an empty list.

@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/components/channel_select/channel_select.hpp"
 #include "orsolt-ui/input/text_case.hpp"
 #include "orsolt-ui/select/select_element.hpp"
 #include "orsolt-ui/select/select_state.hpp"
+#include "telemetry-lib/units/canonical_unit.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/subscription.hpp"
 #include "ui-framework/window.hpp"
@@ -68,10 +70,23 @@ struct ChannelChoiceState {
 };
 using SharedState = std::shared_ptr<ChannelChoiceState>;
 
+// The confirmed row as the confirmation record names it.
+ChannelSelectItem confirmed_item(const ChannelPickerItem& item) {
+    ChannelSelectItem named{.name = channel_picker_title(item), .unit = std::nullopt};
+    if (const auto* recorded = std::get_if<RecordedChannelItem>(&item);
+        recorded && recorded->unit_kind)
+        named.unit = std::string(telemetry::canonical_unit_name(*recorded->unit_kind));
+    return named;
+}
+
 void confirm_row(const ChannelChoiceState& state, std::size_t row, kui::App& app) {
-    if (row >= state.items.size() || !*state.on_change)
+    if (row >= state.items.size())
         return;
     const ChannelPickerItem& item = state.items[row];
+    // Written before the owner hears of the choice, also when no owner listens.
+    log_channel_select_confirmation(confirmed_item(item));
+    if (!*state.on_change)
+        return;
     const std::optional<Channel>& current = *state.value;
     std::optional<ChannelPickerItem> current_item =
         current ? channel_picker_item(*current, app) : std::nullopt;

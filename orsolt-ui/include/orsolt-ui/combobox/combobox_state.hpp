@@ -101,6 +101,10 @@ class ComboboxState {
     // Drops the choice made at `position`; false when none was made there.
     bool remove_selected(const IndexPath& position, Cx& cx);
     void sync_options(ComboboxOptions next, kui::Window& window, Cx& cx);
+    // New choices for the same field: the rows `chosen` of `items` become the choices made, and
+    // a search the person typed runs again over the new items, the open popup staying open.
+    void set_items(std::vector<kui::SharedString> items, const std::vector<IndexPath>& chosen,
+                   kui::Window& window, Cx& cx);
 
     std::vector<kui::SharedString> values() const;
     kui::SharedString placeholder_text() const;
