@@ -29,6 +29,7 @@ namespace kit = orsolt::ui;
 using namespace std::chrono_literals;
 
 constexpr auto poll_interval = 16ms;
+constexpr ChangeOrigin user_origin = 0;
 constexpr ChangeOrigin playback_origin = 4;
 constexpr float volume_step = 0.05F;
 constexpr float speed_step = 0.05F;
@@ -343,30 +344,35 @@ void VideoPanel::poll(kui::Context<VideoPanel>& cx) {
 }
 
 void VideoPanel::drive_audio(const kui::App& app) {
-    if (clips_.empty() || !clips_.front()->is_open()) {
-        audible_->store(false);
-        if (audio_ && audio_path_ && clips_.empty()) {
-            audio_->unload(true);
-            audio_path_.reset();
-        }
-        return;
+    if (playing(app) && !clips_.empty())
+        return;  // each play answer moves the sound on
+    // A pause, or no clip left, silences the sound once; the next play loads it again.
+    audible_->store(false);
+    if (audio_ && audio_path_) {
+        audio_->unload(true);
+        audio_path_.reset();
     }
+}
+
+void VideoPanel::follow_audio(const std::optional<ClipPosition>& source, const kui::App& app) {
     const PlaybackControls& controls = app.global<PlaybackControlsEntity>().entity.read(app);
     const float volume = controls.muted ? 0.0F : controls.volume;
-    if (!audio_ && audio_unavailable_)
-        return;
-    if (!audio_) {
+    if (source && !audio_ && !audio_unavailable_) {
         auto created = media::AudioPlayer::create(volume, controls.speed, audible_);
-        if (!created) {
+        if (created) {
+            audio_.emplace(std::move(*created));
+            audio_speed_ = controls.speed;
+            audio_volume_ = volume;
+        } else {
             // Asked once per panel: the video plays on without sound.
             audio_unavailable_ = true;
             telemetry::module_logger("kelvanor_desk::video_panel")
                 ->error("Failed to create audio player: {}", created.error());
-            return;
         }
-        audio_.emplace(std::move(*created));
-        audio_speed_ = controls.speed;
-        audio_volume_ = volume;
+    }
+    if (!audio_) {
+        audible_->store(false);
+        return;
     }
     if (controls.speed != audio_speed_) {
         audio_->set_speed(true, controls.speed);
@@ -376,14 +382,20 @@ void VideoPanel::drive_audio(const kui::App& app) {
         audio_->set_volume(false, volume);
         audio_volume_ = volume;
     }
-    audible_->store(controls.playing && volume > 0.0F);
-    const VideoClip& clip = *clips_.front();
-    const std::int64_t position = clip.target_position_us().value_or(0);
-    if (audio_path_ != clip.path()) {
-        audio_->load(clip.path(), position);
-        audio_path_ = clip.path();
-    } else {
+    audible_->store(source.has_value() && volume > 0.0F);
+    if (!source) {
+        if (audio_path_) {
+            audio_->unload(true);
+            audio_path_.reset();
+        }
+        return;
+    }
+    const auto position = static_cast<std::int64_t>(source->position_us);
+    if (audio_path_ == source->path) {
         audio_->seek(false, position);
+    } else {
+        audio_->load(source->path, position);
+        audio_path_ = source->path;
     }
 }
 
@@ -683,6 +695,7 @@ void VideoPanel::send_navigation(NavigationMode mode, kui::Context<VideoPanel>& 
     request.mode = mode;
     if (navigation_->send(std::move(request))) {
         navigation_out_ = true;
+        navigation_mode_ = mode;
     } else if (navigation_->requests.receiver_gone()) {
         // A worker that has ended answers nothing more: playback stops for good.
         navigation_.reset();
@@ -708,10 +721,16 @@ void VideoPanel::apply_navigation(const NavigationReply& reply, kui::Context<Vid
         set_playback_controls(app, controls);
         return;
     }
+    const bool stepped = navigation_mode_ != NavigationMode::play;
+    // The sound follows the navigated lap's clip at the new cursor, as the answer found it.
+    if (!stepped)
+        follow_audio(reply.video, app);
     if (!reply.axis)
         return;
+    // A frame step is the user's own move of the cursor; a play tick is playback's.
+    const ChangeOrigin origin = stepped ? user_origin : playback_origin;
     app.update(app.global<CursorEntity>().entity, [&](CursorState& cursor, CursorContext& c) {
-        set_value(cursor, c, reply.position, playback_origin);
+        set_value(cursor, c, reply.position, origin);
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -262,6 +263,41 @@ TEST(VideoPanel, PlaybackNavigatesTheHighlightedLap) {
     highlight(LapHandle::of_lap(r.w.app.read(outing).laps.at(1), outing));
     step();
     EXPECT_NEAR(step(), 0.1, 1e-6);
+}
+
+// A frame step moves the cursor as the user's own move does; a play tick moves it as playback.
+TEST(VideoPanel, AFrameStepIsTheUsersMoveOfTheCursorAndAPlayTickIsPlaybacks) {
+    constexpr ChangeOrigin user = 0;
+    constexpr ChangeOrigin playback = 4;
+    VideoRun r;
+    r.select(r.filmed_outing(r.onboard_video()), 1);
+    if (!r.w.app.has_global<InteractionChangesEntity>())
+        install_interaction_changes(r.w.app);
+    std::vector<ChangeOrigin> origins;
+    auto heard =
+        r.w.app.subscribe<InteractionChange>(r.w.app.global<InteractionChangesEntity>().entity,
+                                             [&](const auto&, const InteractionChange& change,
+                                                 kui::App&) { origins.push_back(change.origin); });
+    r.move_cursor(10.0);
+    r.run_for(300ms);
+
+    origins.clear();
+    const double from = r.cursor();
+    r.w.app.update(r.w.app.global<VideoPanelEntity>().entity,
+                   [](VideoPanel& p, kui::Context<VideoPanel>& cx) { p.step_frame(true, cx); });
+    r.run_for(2s, [&] { return r.cursor() != from; });
+    ASSERT_NE(r.cursor(), from);
+    EXPECT_EQ(origins, std::vector<ChangeOrigin>{user});
+
+    origins.clear();
+    const double before = r.cursor();
+    r.w.app.update(r.w.app.global<VideoPanelEntity>().entity,
+                   [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.play_pause(r.w.app); });
+    r.run_for(3s, [&] { return r.cursor() > before + 0.3; });
+    r.w.app.update(r.w.app.global<VideoPanelEntity>().entity,
+                   [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.play_pause(r.w.app); });
+    ASSERT_FALSE(origins.empty());
+    EXPECT_TRUE(std::ranges::all_of(origins, [](ChangeOrigin o) { return o == playback; }));
 }
 
 // The highlighted lap's tile comes first, wherever the lap stands in the selection.
