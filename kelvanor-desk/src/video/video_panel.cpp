@@ -8,6 +8,7 @@
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk-model/state/video_panel_state.hpp"
+#include "kelvanor-desk/page/view_bounds.hpp"
 #include "kelvanor-desk/video/video_overlay_bar.hpp"
 #include "kelvanor-desk/video/video_popout.hpp"
 #include "kelvanor-desk/video/video_selection_part.hpp"
@@ -63,11 +64,13 @@ std::uint64_t color_index_of(const kui::App& app, const LapHandle& lap) {
 }
 
 // `failure_told`: the failure was already said in the tile of another lap of the same video.
+// `first_of_lap`: the lap's first tile, whose place is recorded as the lap's on screen.
 kui::AnyElement clip_tile(VideoClip& clip, std::size_t index,
                           const kui::WeakEntity<VideoPanel>& panel, const kui::App& app,
-                          bool failure_told) {
+                          bool failure_told, bool first_of_lap) {
     auto tile = kui::div();
     tile.id(kui::ElementId("video-tile", index))
+        .relative_position()
         .w_full()
         .flex_shrink_0()
         .overflow_hidden()
@@ -97,6 +100,8 @@ kui::AnyElement clip_tile(VideoClip& clip, std::size_t index,
         // within it.
         tile.aspect_ratio(unknown_picture_ratio);
     }
+    if (first_of_lap)
+        tile.child(view_bounds_probe(clip.lap().id()));
     return kui::into_any(std::move(tile));
 }
 
@@ -624,17 +629,23 @@ void VideoPanel::click_tile(int count, const LapHandle& lap, kui::Context<VideoP
                });
 }
 
-void VideoPanel::toggle_fullscreen(kui::App& app) {
+void VideoPanel::toggle_fullscreen_at(std::optional<kui::Point> pointer, kui::App& app) {
     const SelectedLaps& laps = app.global<SelectedLapsEntity>().entity.read(app);
     std::optional<LapHandle> chosen;
     if (!laps.fullscreen) {
+        // The tiles' laps in their order; each lap's first tile recorded where it was drawn.
         const std::optional<LapHandle> highlighted = highlighted_lap(laps);
+        std::optional<LapHandle> first, highlighted_tile, under_pointer;
         for (const auto& clip : clips_) {
-            if (!chosen)
-                chosen = clip->lap();
-            if (highlighted && clip->lap().same_lap(*highlighted))
-                chosen = clip->lap();
+            const LapHandle& lap = clip->lap();
+            if (!first)
+                first = lap;
+            if (highlighted && !highlighted_tile && lap.same_lap(*highlighted))
+                highlighted_tile = lap;
+            if (pointer && !under_pointer && ViewBounds::contains(lap.id(), pointer->x, pointer->y))
+                under_pointer = lap;
         }
+        chosen = under_pointer ? under_pointer : highlighted_tile ? highlighted_tile : first;
         if (!chosen)
             return;  // no tile to show
     }
@@ -752,12 +763,14 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
     // The laps of one outing share its video: a failure to open it is said once, in the first
     // of their tiles.
     std::set<std::string> failures_told;
+    std::set<kui::EntityId> laps_drawn;
     for (std::size_t i = 0; i < clips_.size(); ++i)
         if (!full || clips_[i]->lap().same_lap(*shown)) {
             const auto& failure = clips_[i]->failure();
             const bool told =
                 failure && !failures_told.insert(clips_[i]->path() + '\n' + *failure).second;
-            tiles.child(clip_tile(*clips_[i], i, cx.weak_entity(), app, told));
+            const bool first_of_lap = laps_drawn.insert(clips_[i]->lap().id()).second;
+            tiles.child(clip_tile(*clips_[i], i, cx.weak_entity(), app, told, first_of_lap));
         }
     if (clips_.empty() || full)
         tiles.h_full();

@@ -17,6 +17,7 @@
 #include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk-model/state/video_panel_state.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
+#include "kelvanor-desk/page/view_bounds.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk/video/playback_navigation.hpp"
 #include "kelvanor-desk/video/video_actions.hpp"
@@ -493,6 +494,47 @@ TEST(VideoPanel, ThePoppedOutPanelAnswersTheVideoShortcuts) {
     EXPECT_TRUE(r.controls().muted);
     EXPECT_TRUE(popped.dispatch_action(ToggleExpandedView{}))
         << "with no tile there is nothing to expand, but the key is the panel's";
+    r.w.app.close_window(*window);
+    r.w.settle();
+}
+
+// In the popped-out window the expand key shows full screen the lap whose tile lies under the
+// pointer, the highlighted lap's when the pointer is over no tile, and leaves full screen again.
+TEST(VideoPanel, TheExpandKeyShowsTheLapUnderThePointerFullScreen) {
+    VideoRun r;
+    const auto outing = r.filmed_outing(r.onboard_video());
+    const LapHandle first = r.select(outing, 1);
+    const LapHandle second = r.select(outing, 2);
+    r.w.app.update(
+        r.w.app.global<SelectedLapsEntity>().entity,
+        [&](SelectedLaps& s, SelectionContext& cx) { highlight_lap(s, cx, first.id()); });
+    r.w.settle();
+    r.w.click(*r.w.node(kui::AccessRole::button, "Pop out Video Panel"));
+    const auto window = r.panel().popout_window();
+    ASSERT_TRUE(window);
+    kui::Window& popped = r.w.test_app.window(*window);
+    popped.resize({800, 1000});  // room for both tiles, one above the other
+    r.w.test_app.draw(*window);
+    const auto fullscreen_lap = [&] {
+        return r.w.app.global<SelectedLapsEntity>().entity.read(r.w.app).fullscreen;
+    };
+    const auto expand_at = [&](kui::Point at) {
+        r.w.test_app.simulate_mouse_move(*window, at);
+        EXPECT_TRUE(popped.dispatch_action(ToggleExpandedView{}));
+        r.w.settle();
+        r.w.test_app.draw(*window);
+    };
+    const auto second_tile = ViewBounds::bounds(second.id());
+    ASSERT_TRUE(second_tile) << "each lap's tile records where it was drawn";
+    expand_at(second_tile->center());
+    ASSERT_TRUE(fullscreen_lap());
+    EXPECT_TRUE(fullscreen_lap()->same_lap(second)) << "not the highlighted lap";
+    expand_at(second_tile->center());
+    EXPECT_FALSE(fullscreen_lap()) << "the key again leaves full screen";
+
+    expand_at({1.0F, 1.0F});  // the window's corner, on no tile
+    ASSERT_TRUE(fullscreen_lap());
+    EXPECT_TRUE(fullscreen_lap()->same_lap(first));
     r.w.app.close_window(*window);
     r.w.settle();
 }

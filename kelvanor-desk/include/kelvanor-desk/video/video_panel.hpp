@@ -61,9 +61,9 @@ class VideoPanel {
     // cursor the first click's playback moved) and shows the lap's video full screen, or leaves
     // full screen.
     void click_tile(int count, const LapHandle& lap, kui::Context<VideoPanel>& cx);
-    // Leaves full screen, or shows the highlighted lap's video (else the first tile's) full
-    // screen.
-    void toggle_fullscreen(kui::App& app);
+    // Leaves full screen, or shows full screen the lap whose tile lies under `pointer`, else the
+    // highlighted lap's (else the first tile's).
+    void toggle_fullscreen_at(std::optional<kui::Point> pointer, kui::App& app);
     // Whether a selected lap's video is shown full screen.
     bool fullscreen(const kui::App& app) const;
     // Takes what the clips and the navigation thread answered (the panel's timer calls it).
