@@ -12,6 +12,7 @@
 #include "kelvanor-desk/video/video_overlay_bar.hpp"
 #include "kelvanor-desk/video/video_popout.hpp"
 #include "kelvanor-desk/video/video_selection_part.hpp"
+#include "kelvanor-desk/video/video_tile_layout.hpp"
 #include "kelvanor-desk/video/video_window.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -63,19 +64,39 @@ std::uint64_t color_index_of(const kui::App& app, const LapHandle& lap) {
     return 0;
 }
 
+// The width over height of the clip's picture; 16:9 before its first.
+float picture_aspect(VideoClip& clip) {
+    const auto picture = clip.picture();
+    if (!picture || picture->width <= 0 || picture->height <= 0)
+        return unknown_picture_ratio;
+    return static_cast<float>(picture->width) / static_cast<float>(picture->height);
+}
+
+// How one tile is sized in its box: filling it (full screen), by the box's height (a row) or
+// by its width (a column), the other side from the tile's aspect.
+enum class TileFit : std::uint8_t { whole_box, height, width };
+
 // `failure_told`: the failure was already said in the tile of another lap of the same video.
 // `first_of_lap`: the lap's first tile, whose place is recorded as the lap's on screen.
 kui::AnyElement clip_tile(VideoClip& clip, std::size_t index,
                           const kui::WeakEntity<VideoPanel>& panel, const kui::App& app,
-                          bool failure_told, bool first_of_lap) {
+                          bool failure_told, bool first_of_lap, TileFit fit) {
     auto tile = kui::div();
     tile.id(kui::ElementId("video-tile", index))
         .relative_position()
-        .w_full()
+        .flex()
+        .items_center()
+        .justify_center()
         .flex_shrink_0()
         .overflow_hidden()
         .border(kui::px(2))
         .border_color(lap_color(color_index_of(app, clip.lap())));
+    if (fit == TileFit::whole_box)
+        tile.size_full();
+    else if (fit == TileFit::height)
+        tile.h_full().aspect_ratio(picture_aspect(clip));
+    else
+        tile.w_full().aspect_ratio(picture_aspect(clip));
     tile.on_click(
         [panel, lap = clip.lap()](const kui::ClickEvent& click, kui::Window&, kui::App& app) {
             (void)app.update(panel, [&](VideoPanel& p, kui::Context<VideoPanel>& cx) {
@@ -89,16 +110,10 @@ kui::AnyElement clip_tile(VideoClip& clip, std::size_t index,
         if (!failure_told)
             tile.child(kui::text(kui::SharedString("Failed to load video: " + *clip.failure())));
     } else if (auto picture = clip.picture()) {
-        // The whole picture at the tile's width, in its own proportions.
-        const float ratio =
-            static_cast<float>(picture->width) / static_cast<float>(std::max(picture->height, 1));
+        // The tile has the picture's proportions: the picture fills it.
         auto image = kui::img(std::move(picture));
-        image.w_full().aspect_ratio(ratio);
+        image.size_full();
         tile.child(std::move(image));
-    } else {
-        // Until its first picture the tile keeps a 16:9 place, so the controls over it stay
-        // within it.
-        tile.aspect_ratio(unknown_picture_ratio);
     }
     if (first_of_lap)
         tile.child(view_bounds_probe(clip.lap().id()));
@@ -758,30 +773,60 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
         app.global<SelectedLapsEntity>().entity.read(app).fullscreen;
     // The tiles' own box: the controls float over its bottom edge, on the pictures. Without a
     // tile it is the whole area, with the placeholder in its middle.
+    std::vector<std::size_t> shown_clips;
+    std::vector<float> aspects;
+    for (std::size_t i = 0; i < clips_.size(); ++i)
+        if (!full || clips_[i]->lap().same_lap(*shown)) {
+            shown_clips.push_back(i);
+            aspects.push_back(picture_aspect(*clips_[i]));
+        }
+    // The tiles' box in the area as it was laid out last: side by side or stacked, or the one
+    // full-screen tile fitted and centred. The controls float over its bottom edge, on the
+    // pictures. Without a tile it is the whole area, with the placeholder in its middle.
+    const float unit = window.rem_size() / 14.0F;
+    const float area_width = area_laid_out_->width, area_height = area_laid_out_->height;
+    const bool area_known = area_width > 0.0F && area_height > 0.0F;
+    const VideoTileBox box =
+        full ? full_screen_tile_box(aspects.empty() ? unknown_picture_ratio : aspects.front(),
+                                    area_width, area_height,
+                                    1.0F / std::max(window.scale_factor(), 1e-6F))
+             : grid_tile_box(aspects, area_width, area_height, unit);
     auto tiles = kui::div();
-    tiles.relative_position().flex().flex_col().w_full().gap(kui::px(8)).p(kui::px(full ? 0 : 4));
+    tiles.relative_position().flex().flex_shrink_0().items_center();
+    if (shown_clips.empty() || !area_known) {
+        tiles.size_full();
+    } else {
+        tiles.w(kui::px(box.width)).h(kui::px(box.height));
+    }
+    if (!full) {
+        if (box.row)
+            tiles.flex_row();
+        else
+            tiles.flex_col();
+        tiles.gap(kui::px(8 * unit)).p(kui::px(4 * unit));
+    }
+    const TileFit fit = full ? TileFit::whole_box : box.row ? TileFit::height : TileFit::width;
     // The laps of one outing share its video: a failure to open it is said once, in the first
     // of their tiles.
     std::set<std::string> failures_told;
     std::set<kui::EntityId> laps_drawn;
-    for (std::size_t i = 0; i < clips_.size(); ++i)
-        if (!full || clips_[i]->lap().same_lap(*shown)) {
-            const auto& failure = clips_[i]->failure();
-            const bool told =
-                failure && !failures_told.insert(clips_[i]->path() + '\n' + *failure).second;
-            const bool first_of_lap = laps_drawn.insert(clips_[i]->lap().id()).second;
-            tiles.child(clip_tile(*clips_[i], i, cx.weak_entity(), app, told, first_of_lap));
-        }
-    if (clips_.empty() || full)
-        tiles.h_full();
+    for (const std::size_t i : shown_clips) {
+        const auto& failure = clips_[i]->failure();
+        const bool told =
+            failure && !failures_told.insert(clips_[i]->path() + '\n' + *failure).second;
+        const bool first_of_lap = laps_drawn.insert(clips_[i]->lap().id()).second;
+        tiles.child(clip_tile(*clips_[i], i, cx.weak_entity(), app, told, first_of_lap, fit));
+    }
     if (clips_.empty()) {
-        tiles.items_center().justify_center().child(
-            design::apply_type_spec(kui::div(), design::TypeRole::T1)
-                .text_color(design::design_color("support"))
-                .child(kui::text(no_video_text)));
+        tiles.justify_center().child(design::apply_type_spec(kui::div(), design::TypeRole::T1)
+                                         .text_color(design::design_color("support"))
+                                         .child(kui::text(no_video_text)));
     }
     auto probe = kui::canvas(
-        [cell = area_laid_out_](kui::Bounds b, kui::Window&, kui::App&) {
+        [cell = area_laid_out_](kui::Bounds b, kui::Window& w, kui::App&) {
+            // The tiles were placed for the area's last size: a new size places them again.
+            if (b.size.width != cell->width || b.size.height != cell->height)
+                w.request_animation_frame();
             *cell = {b.origin.x, b.origin.y, b.size.width, b.size.height};
         },
         [](kui::Bounds, kui::Window&, kui::App&) {});
@@ -797,6 +842,8 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
         .w_full()
         .overflow_hidden()
         .child(std::move(probe));
+    if (full)
+        area.items_center().justify_center();
     const auto weak = cx.weak_entity();
     // Seen before the controls inside take the press (a slider keeps it to itself).
     area.capture_any_mouse_down([weak](const kui::MouseDownEvent& e, kui::Window&, kui::App& a) {

@@ -514,6 +514,8 @@ TEST(VideoPanel, TheExpandKeyShowsTheLapUnderThePointerFullScreen) {
     ASSERT_TRUE(window);
     kui::Window& popped = r.w.test_app.window(*window);
     popped.resize({800, 1000});  // room for both tiles, one above the other
+    // The tiles are placed for the area's size as the frame before laid it out.
+    r.w.test_app.draw(*window);
     r.w.test_app.draw(*window);
     const auto fullscreen_lap = [&] {
         return r.w.app.global<SelectedLapsEntity>().entity.read(r.w.app).fullscreen;
@@ -535,6 +537,45 @@ TEST(VideoPanel, TheExpandKeyShowsTheLapUnderThePointerFullScreen) {
     expand_at({1.0F, 1.0F});  // the window's corner, on no tile
     ASSERT_TRUE(fullscreen_lap());
     EXPECT_TRUE(fullscreen_lap()->same_lap(first));
+    r.w.app.close_window(*window);
+    r.w.settle();
+}
+
+// Two laps' tiles lie side by side in a wide window and one above the other in a tall one, each
+// whole inside the window.
+TEST(VideoPanel, TilesGoSideBySideInAWideAreaAndStackedInATallOne) {
+    VideoRun r;
+    const auto outing = r.filmed_outing(r.onboard_video());
+    const LapHandle first = r.select(outing, 1);
+    const LapHandle second = r.select(outing, 2);
+    r.w.click(*r.w.node(kui::AccessRole::button, "Pop out Video Panel"));
+    const auto window = r.panel().popout_window();
+    ASSERT_TRUE(window);
+    kui::Window& popped = r.w.test_app.window(*window);
+    const auto tiles_in = [&](kui::Size size) {
+        popped.resize(size);
+        r.w.test_app.draw(*window);
+        r.w.test_app.draw(*window);
+        return std::pair{*ViewBounds::bounds(first.id()), *ViewBounds::bounds(second.id())};
+    };
+    for (const kui::Size size : {kui::Size{1600, 400}, kui::Size{500, 1000}}) {
+        SCOPED_TRACE(size.width);
+        const auto [a, b] = tiles_in(size);
+        const bool wide = size.width > size.height;
+        if (wide) {
+            EXPECT_FLOAT_EQ(a.top(), b.top());
+            EXPECT_GT(std::max(a.left(), b.left()), std::min(a.right(), b.right()));
+        } else {
+            EXPECT_FLOAT_EQ(a.left(), b.left());
+            EXPECT_GT(std::max(a.top(), b.top()), std::min(a.bottom(), b.bottom()));
+        }
+        for (const kui::Bounds& tile : {a, b}) {
+            EXPECT_GE(tile.left(), 0.0F);
+            EXPECT_LE(tile.right(), size.width);
+            EXPECT_LE(tile.bottom(), size.height);
+            EXPECT_NEAR(tile.size.width / tile.size.height, 16.0F / 9.0F, 0.05F);
+        }
+    }
     r.w.app.close_window(*window);
     r.w.settle();
 }
