@@ -76,11 +76,11 @@ float picture_aspect(VideoClip& clip) {
 // by its width (a column), the other side from the tile's aspect.
 enum class TileFit : std::uint8_t { whole_box, height, width };
 
-// `failure_told`: the failure was already said in the tile of another lap of the same video.
-// `first_of_lap`: the lap's first tile, whose place is recorded as the lap's on screen.
+// The lap's tile, showing `clip`, its place recorded as the lap's on screen. `failure_told`: the
+// failure was already said in the tile of another lap of the same video.
 kui::AnyElement clip_tile(VideoClip& clip, std::size_t index,
                           const kui::WeakEntity<VideoPanel>& panel, const kui::App& app,
-                          bool failure_told, bool first_of_lap, TileFit fit) {
+                          bool failure_told, TileFit fit) {
     auto tile = kui::div();
     tile.id(kui::ElementId("video-tile", index))
         .relative_position()
@@ -115,8 +115,7 @@ kui::AnyElement clip_tile(VideoClip& clip, std::size_t index,
         image.size_full();
         tile.child(std::move(image));
     }
-    if (first_of_lap)
-        tile.child(view_bounds_probe(clip.lap().id()));
+    tile.child(view_bounds_probe(clip.lap().id()));
     return kui::into_any(std::move(tile));
 }
 
@@ -648,7 +647,7 @@ void VideoPanel::toggle_fullscreen_at(std::optional<kui::Point> pointer, kui::Ap
     const SelectedLaps& laps = app.global<SelectedLapsEntity>().entity.read(app);
     std::optional<LapHandle> chosen;
     if (!laps.fullscreen) {
-        // The tiles' laps in their order; each lap's first tile recorded where it was drawn.
+        // The tiles' laps in their order, each tile recorded where it was drawn.
         const std::optional<LapHandle> highlighted = highlighted_lap(laps);
         std::optional<LapHandle> first, highlighted_tile, under_pointer;
         for (const auto& clip : clips_) {
@@ -773,13 +772,29 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
         app.global<SelectedLapsEntity>().entity.read(app).fullscreen;
     // The tiles' own box: the controls float over its bottom edge, on the pictures. Without a
     // tile it is the whole area, with the placeholder in its middle.
+    // One tile per lap, in the clips' order: its first clip with a picture, else its first
+    // clip, at the widest proportions among its clips' pictures.
     std::vector<std::size_t> shown_clips;
     std::vector<float> aspects;
-    for (std::size_t i = 0; i < clips_.size(); ++i)
-        if (!full || clips_[i]->lap().same_lap(*shown)) {
-            shown_clips.push_back(i);
-            aspects.push_back(picture_aspect(*clips_[i]));
+    for (std::size_t i = 0; i < clips_.size(); ++i) {
+        const LapHandle& lap = clips_[i]->lap();
+        if ((full && !lap.same_lap(*shown)) || std::ranges::any_of(shown_clips, [&](std::size_t j) {
+                return clips_[j]->lap().same_lap(lap);
+            }))
+            continue;
+        std::optional<std::size_t> ready;
+        float widest = 0.0F;
+        for (std::size_t j = i; j < clips_.size(); ++j) {
+            if (!clips_[j]->lap().same_lap(lap))
+                continue;
+            if (clips_[j]->picture()) {
+                ready = ready.value_or(j);
+                widest = std::max(widest, picture_aspect(*clips_[j]));
+            }
         }
+        shown_clips.push_back(ready.value_or(i));
+        aspects.push_back(widest > 0.0F ? widest : unknown_picture_ratio);
+    }
     // The tiles' box in the area as it was laid out last: side by side or stacked, or the one
     // full-screen tile fitted and centred. The controls float over its bottom edge, on the
     // pictures. Without a tile it is the whole area, with the placeholder in its middle.
@@ -809,13 +824,11 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
     // The laps of one outing share its video: a failure to open it is said once, in the first
     // of their tiles.
     std::set<std::string> failures_told;
-    std::set<kui::EntityId> laps_drawn;
     for (const std::size_t i : shown_clips) {
         const auto& failure = clips_[i]->failure();
         const bool told =
             failure && !failures_told.insert(clips_[i]->path() + '\n' + *failure).second;
-        const bool first_of_lap = laps_drawn.insert(clips_[i]->lap().id()).second;
-        tiles.child(clip_tile(*clips_[i], i, cx.weak_entity(), app, told, first_of_lap, fit));
+        tiles.child(clip_tile(*clips_[i], i, cx.weak_entity(), app, told, fit));
     }
     if (clips_.empty()) {
         tiles.justify_center().child(design::apply_type_spec(kui::div(), design::TypeRole::T1)

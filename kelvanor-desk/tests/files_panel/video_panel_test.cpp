@@ -872,6 +872,34 @@ TEST(VideoPanel, AnOffsetOfTheClipsLapLooksItsFrameUpAgain) {
     EXPECT_NE(r.shown_frame(0), before) << "two seconds of the lap away";
 }
 
+// A lap filmed by two videos gets one tile, showing the first of its clips with a picture: here
+// the second video cannot be opened, and its failure is in no tile.
+TEST(VideoPanel, ALapWithTwoVideosHasOneTileShowingItsFirstClipWithAPicture) {
+    VideoRun r;
+    const auto video = r.onboard_video();
+    change_track(r.w.app,
+                 {.track = CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
+                                        .source_path = std::nullopt}});
+    r.w.settle();
+    OutingBuilder builder(CircuitSpec{}, 10.0);
+    builder.drive(5, 60).drive(60, 60).drive(59, 59).drive(5, 60);
+    builder.filmed_by(video.string()).filmed_by((r.folder.path() / "missing.mp4").string());
+    const auto outing = r.w.add(builder.build(), "filmed twice");
+    r.w.app.update(r.w.app.global<CursorEntity>().entity,
+                   [](CursorState& c, CursorContext& cx) { set_axis(c, cx, CursorAxis::time); });
+    r.select(outing, 1);
+    ASSERT_EQ(r.panel().clips().size(), 2u);
+    r.move_cursor(10.0);
+    r.run_for(5s, [&] {
+        return r.panel().clips().at(1)->failure().has_value() && r.shown_frame(0) >= 0;
+    });
+    ASSERT_TRUE(r.panel().clips().at(1)->failure());
+    r.w.settle();
+    for (const std::string& text : r.w.texts())
+        EXPECT_EQ(text.find("Failed to load video"), std::string::npos) << text;
+    EXPECT_TRUE(ViewBounds::bounds(r.panel().clips().at(0)->lap().id())) << "the lap's tile";
+}
+
 TEST(VideoPanel, AClipThatCannotBeOpenedSaysWhyAndThePanelStaysUsable) {
     VideoRun r;
     const auto damaged = r.folder.path() / "damaged.mp4";
