@@ -80,7 +80,7 @@ enum class TileFit : std::uint8_t { whole_box, height, width };
 // failure was already said in the tile of another lap of the same video.
 kui::AnyElement clip_tile(VideoClip& clip, std::size_t index,
                           const kui::WeakEntity<VideoPanel>& panel, const kui::App& app,
-                          bool failure_told, TileFit fit) {
+                          bool failure_told, TileFit fit, std::optional<kui::AnyElement> shade) {
     auto tile = kui::div();
     tile.id(kui::ElementId("video-tile", index))
         .relative_position()
@@ -116,6 +116,8 @@ kui::AnyElement clip_tile(VideoClip& clip, std::size_t index,
         tile.child(std::move(image));
     }
     tile.child(view_bounds_probe(clip.lap().id()));
+    if (shade)
+        tile.child(std::move(*shade));
     return kui::into_any(std::move(tile));
 }
 
@@ -824,11 +826,19 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
     // The laps of one outing share its video: a failure to open it is said once, in the first
     // of their tiles.
     std::set<std::string> failures_told;
+    const bool overlay_shown = overlay_.visibility != OverlayVisibility::hidden;
+    const float overlay_inset = clips_.empty() ? 0.0F : (full ? 2.0F : 6.0F);
+    const float opacity = overlay_opacity(overlay_, app.clock().now(), disclosure_duration(),
+                                          design::design_reduced_motion(app));
     for (const std::size_t i : shown_clips) {
         const auto& failure = clips_[i]->failure();
         const bool told =
             failure && !failures_told.insert(clips_[i]->path() + '\n' + *failure).second;
-        tiles.child(clip_tile(*clips_[i], i, cx.weak_entity(), app, told, fit));
+        // The bar records where it lies before anything paints: each tile shades its own part.
+        std::optional<kui::AnyElement> shade;
+        if (overlay_shown)
+            shade = tile_shade(bar_laid_out_, opacity, overlay_inset);
+        tiles.child(clip_tile(*clips_[i], i, cx.weak_entity(), app, told, fit, std::move(shade)));
     }
     if (clips_.empty()) {
         tiles.justify_center().child(design::apply_type_spec(kui::div(), design::TypeRole::T1)
@@ -879,8 +889,8 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
             (void)a.update(weak,
                            [](VideoPanel& p, kui::Context<VideoPanel>& c) { p.pointer_left(c); });
     });
-    if (overlay_.visibility != OverlayVisibility::hidden)
-        tiles.child(render_overlay(clips_.empty() ? 0.0F : (full ? 2.0F : 6.0F), window, cx));
+    if (overlay_shown)
+        tiles.child(render_overlay(overlay_inset, window, cx));
     else
         *volume_open_ = *speed_open_ = false;  // a hidden bar has no slider open
     area.child(std::move(tiles));

@@ -24,9 +24,11 @@
 #include "kelvanor-desk/video/video_overlay_bar.hpp"
 #include "kelvanor-desk/video/video_popout.hpp"
 #include "laps/circuit_fixture.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "support/screenshot.hpp"
 #include "support/test_videos.hpp"
 #include "ui-framework/drag.hpp"
+#include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -766,6 +768,66 @@ TEST(VideoPanel, DraggingTheProgressTrackMovesTheCursorAlongItsRange) {
     EXPECT_EQ(r.w.window.active_drag(), nullptr);
     r.move({middle, track_y});
     EXPECT_DOUBLE_EQ(r.cursor(), range->second) << "a move without the button held seeks nothing";
+}
+
+// With two tiles side by side the bar spans both and the gap between them: each tile shades its
+// own part behind it, from the bar's top to the tile's bottom across the tile's whole width, and
+// nothing is shaded outside the tiles.
+TEST(VideoPanel, EachTileShadesThePictureBehindTheShownControls) {
+    VideoRun r;
+    const auto outing = r.filmed_outing(r.onboard_video());
+    const LapHandle first = r.select(outing, 1);
+    const LapHandle second = r.select(outing, 2);
+    r.w.click(*r.w.node(kui::AccessRole::button, "Pop out Video Panel"));
+    const auto window = r.panel().popout_window();
+    ASSERT_TRUE(window);
+    kui::Window& popped = r.w.test_app.window(*window);
+    popped.resize({1600, 400});
+    r.w.test_app.draw(*window);
+    r.w.test_app.draw(*window);
+    const kui::Hsla app = orsolt::ui::design::design_color("app");
+    // The translucent quads of the app colour, the shades.
+    const auto shades = [&] {
+        r.w.test_app.draw(*window);
+        std::vector<kui::QuadPrimitive> found;
+        for (const kui::QuadPrimitive* quad : popped.scene().all<kui::QuadPrimitive>())
+            if (quad->background && quad->background->h == app.h && quad->background->s == app.s &&
+                quad->background->l == app.l && quad->background->a > 0.0F &&
+                quad->background->a < app.a)
+                found.push_back(*quad);
+        return found;
+    };
+    EXPECT_TRUE(shades().empty()) << "no shade while the controls are hidden";
+
+    const kui::Point over = ViewBounds::bounds(first.id())->center();
+    for (int i = 0; i < 2; ++i) {  // the second move finds the bar where it was laid out
+        r.w.test_app.simulate_mouse_move(*window, over);
+        r.w.test_app.advance_clock(200ms);  // past the fade in
+        r.w.settle();
+        r.w.test_app.draw(*window);
+    }
+    ASSERT_EQ(r.panel().overlay().visibility, OverlayVisibility::shown);
+    const kui::Window::AccessNode* play = nullptr;
+    for (const kui::Window::AccessNode& node : popped.access_nodes())
+        if (node.info.role == kui::AccessRole::button && node.info.label == "Play")
+            play = &node;
+    ASSERT_NE(play, nullptr);
+    const auto found = shades();
+    ASSERT_EQ(found.size(), 2U);
+    for (const LapHandle& lap : {first, second}) {
+        const kui::Bounds tile = *ViewBounds::bounds(lap.id());
+        const auto shade = std::ranges::find_if(
+            found, [&](const kui::QuadPrimitive& q) { return q.bounds.left() == tile.left(); });
+        ASSERT_NE(shade, found.end());
+        EXPECT_FLOAT_EQ(shade->bounds.size.width, tile.size.width);
+        EXPECT_FLOAT_EQ(shade->bounds.top(), found[0].bounds.top()) << "both from the bar's top";
+        EXPECT_GT(shade->bounds.top(), tile.top());
+        EXPECT_LT(shade->bounds.top(), play->bounds.top());
+        EXPECT_NEAR(shade->bounds.bottom(), tile.bottom(), 1.0F);
+        EXPECT_NEAR(shade->background->a, 0.9F * app.a, 1e-4F);
+    }
+    r.w.app.close_window(*window);
+    r.w.settle();
 }
 
 TEST(VideoPanel, WithoutAVideoThePanelSaysSo) {
