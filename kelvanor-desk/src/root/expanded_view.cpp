@@ -35,8 +35,12 @@ std::optional<kui::Entity<VideoPanel>> docked_video_panel(const kui::App& app) {
     return panel->entity;
 }
 
-void toggle_video_full_window(const kui::Entity<VideoPanel>& panel, kui::App& app) {
-    app.update(panel, [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.toggle_fullscreen(app); });
+// The lap whose tile lies under `pointer` goes full screen, or full screen ends.
+void toggle_video_full_window(const kui::Entity<VideoPanel>& panel,
+                              std::optional<kui::Point> pointer, kui::App& app) {
+    app.update(panel, [&](VideoPanel& p, kui::Context<VideoPanel>&) {
+        p.toggle_fullscreen_at(pointer, app);
+    });
 }
 
 // The plot, or the widget of a widget row, drawn under the point.
@@ -80,7 +84,7 @@ void toggle_expanded_view(const Root& root, kui::Window& window, kui::App& app) 
     // A video shown over the whole window leaves it first, wherever the pointer is.
     const auto video = docked_video_panel(app);
     if (video && app.read(*video).fullscreen(app)) {
-        toggle_video_full_window(*video, app);
+        toggle_video_full_window(*video, std::nullopt, app);
         return;
     }
     if (restore_expanded_view(root, app))
@@ -91,7 +95,7 @@ void toggle_expanded_view(const Root& root, kui::Window& window, kui::App& app) 
     const kui::Point at = window.mouse_position();
     const TelemetryPage& shown = page->read(app);
     if (video && !shown.layout.video_collapsed && ViewBounds::contains(video->id(), at.x, at.y)) {
-        toggle_video_full_window(*video, app);
+        toggle_video_full_window(*video, at, app);
         return;
     }
     // Over the files panel the key opens its expanded form, the lap details, when it has laps.

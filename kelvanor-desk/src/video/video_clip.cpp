@@ -194,12 +194,6 @@ std::optional<std::int64_t> VideoClip::shown_position_us() const {
     return frame->pts_us;
 }
 
-std::optional<std::int64_t> VideoClip::target_position_us() const {
-    if (!opened_)
-        return std::nullopt;
-    return opened_->request->target_us.load();
-}
-
 // The lap's start on the cursor's axis: its offset in the selection (none on track distance,
 // which is lap-relative already).
 double lap_start_on_axis(const SelectedLaps& laps, kui::EntityId lap, CursorAxis axis) {

@@ -13,6 +13,7 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/drag.hpp"
 #include "ui-framework/into_element.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/text_element.hpp"
 
 namespace kelvanor::desk {
@@ -245,9 +246,8 @@ kui::AnyElement video_overlay_bar(const OverlayBarModel& model, OverlayBarAction
     recorder.absolute().left(kui::px(0)).top(kui::px(0)).size_full();
 
     auto bar = kui::div();
-    // The picture under the controls is shaded so they read on any frame.
-    bar.bg(design::design_color("app").opacity(shade_alpha))
-        .id("video-overlay")
+    // The tiles shade the picture under the bar themselves (`tile_shade`).
+    bar.id("video-overlay")
         .absolute()
         .left(kui::px(model.inset))
         .right(kui::px(model.inset))
@@ -307,6 +307,38 @@ const char* volume_icon(bool muted, float volume) {
 
 std::string speed_text(float speed) {
     return fmt::format("{:.2f}x", speed);
+}
+
+std::optional<OverlayRect> shade_band(OverlayRect tile, OverlayRect bar, float inset, float scale) {
+    const float top = std::max(bar.y, tile.y);
+    const float tile_bottom = tile.y + tile.height;
+    float bottom = std::min(bar.y + bar.height + inset, tile_bottom);
+    if (scale > 0.0F && std::isfinite(scale))
+        bottom = std::min(std::ceil(bottom * scale) / scale, tile_bottom);
+    if (!(bottom > top) || !(tile.width > 0.0F))
+        return std::nullopt;
+    return OverlayRect{tile.x, top, tile.width, bottom - top};
+}
+
+kui::AnyElement tile_shade(std::shared_ptr<const OverlayRect> bar, float opacity, float inset) {
+    auto shade = kui::canvas(nullptr, [bar = std::move(bar), opacity, inset](
+                                          kui::Bounds b, kui::Window& window, kui::App&) {
+        if (!bar || !(bar->width > 0.0F))
+            return;
+        const auto band = shade_band({b.origin.x, b.origin.y, b.size.width, b.size.height}, *bar,
+                                     inset, window.scale_factor());
+        if (!band)
+            return;
+        window.paint_quad(kui::QuadPrimitive{
+            .bounds = {{band->x, band->y}, {band->width, band->height}},
+            .radii = {},
+            .background =
+                design::design_color("app").opacity(std::clamp(shade_alpha * opacity, 0.0F, 1.0F)),
+            .border_color = {},
+            .border_widths = {}});
+    });
+    shade.absolute().left(kui::px(0)).top(kui::px(0)).size_full();
+    return kui::into_any(std::move(shade));
 }
 
 }  // namespace kelvanor::desk

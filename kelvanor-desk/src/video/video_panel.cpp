@@ -8,9 +8,11 @@
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk-model/state/video_panel_state.hpp"
+#include "kelvanor-desk/page/view_bounds.hpp"
 #include "kelvanor-desk/video/video_overlay_bar.hpp"
 #include "kelvanor-desk/video/video_popout.hpp"
 #include "kelvanor-desk/video/video_selection_part.hpp"
+#include "kelvanor-desk/video/video_tile_layout.hpp"
 #include "kelvanor-desk/video/video_window.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -29,6 +31,7 @@ namespace kit = orsolt::ui;
 using namespace std::chrono_literals;
 
 constexpr auto poll_interval = 16ms;
+constexpr ChangeOrigin user_origin = 0;
 constexpr ChangeOrigin playback_origin = 4;
 constexpr float volume_step = 0.05F;
 constexpr float speed_step = 0.05F;
@@ -61,17 +64,39 @@ std::uint64_t color_index_of(const kui::App& app, const LapHandle& lap) {
     return 0;
 }
 
-// `failure_told`: the failure was already said in the tile of another lap of the same video.
+// The width over height of the clip's picture; 16:9 before its first.
+float picture_aspect(VideoClip& clip) {
+    const auto picture = clip.picture();
+    if (!picture || picture->width <= 0 || picture->height <= 0)
+        return unknown_picture_ratio;
+    return static_cast<float>(picture->width) / static_cast<float>(picture->height);
+}
+
+// How one tile is sized in its box: filling it (full screen), by the box's height (a row) or
+// by its width (a column), the other side from the tile's aspect.
+enum class TileFit : std::uint8_t { whole_box, height, width };
+
+// The lap's tile, showing `clip`, its place recorded as the lap's on screen. `failure_told`: the
+// failure was already said in the tile of another lap of the same video.
 kui::AnyElement clip_tile(VideoClip& clip, std::size_t index,
                           const kui::WeakEntity<VideoPanel>& panel, const kui::App& app,
-                          bool failure_told) {
+                          bool failure_told, TileFit fit, std::optional<kui::AnyElement> shade) {
     auto tile = kui::div();
     tile.id(kui::ElementId("video-tile", index))
-        .w_full()
+        .relative_position()
+        .flex()
+        .items_center()
+        .justify_center()
         .flex_shrink_0()
         .overflow_hidden()
         .border(kui::px(2))
         .border_color(lap_color(color_index_of(app, clip.lap())));
+    if (fit == TileFit::whole_box)
+        tile.size_full();
+    else if (fit == TileFit::height)
+        tile.h_full().aspect_ratio(picture_aspect(clip));
+    else
+        tile.w_full().aspect_ratio(picture_aspect(clip));
     tile.on_click(
         [panel, lap = clip.lap()](const kui::ClickEvent& click, kui::Window&, kui::App& app) {
             (void)app.update(panel, [&](VideoPanel& p, kui::Context<VideoPanel>& cx) {
@@ -85,17 +110,14 @@ kui::AnyElement clip_tile(VideoClip& clip, std::size_t index,
         if (!failure_told)
             tile.child(kui::text(kui::SharedString("Failed to load video: " + *clip.failure())));
     } else if (auto picture = clip.picture()) {
-        // The whole picture at the tile's width, in its own proportions.
-        const float ratio =
-            static_cast<float>(picture->width) / static_cast<float>(std::max(picture->height, 1));
+        // The tile has the picture's proportions: the picture fills it.
         auto image = kui::img(std::move(picture));
-        image.w_full().aspect_ratio(ratio);
+        image.size_full();
         tile.child(std::move(image));
-    } else {
-        // Until its first picture the tile keeps a 16:9 place, so the controls over it stay
-        // within it.
-        tile.aspect_ratio(unknown_picture_ratio);
     }
+    tile.child(view_bounds_probe(clip.lap().id()));
+    if (shade)
+        tile.child(std::move(*shade));
     return kui::into_any(std::move(tile));
 }
 
@@ -343,30 +365,35 @@ void VideoPanel::poll(kui::Context<VideoPanel>& cx) {
 }
 
 void VideoPanel::drive_audio(const kui::App& app) {
-    if (clips_.empty() || !clips_.front()->is_open()) {
-        audible_->store(false);
-        if (audio_ && audio_path_ && clips_.empty()) {
-            audio_->unload(true);
-            audio_path_.reset();
-        }
-        return;
+    if (playing(app) && !clips_.empty())
+        return;  // each play answer moves the sound on
+    // A pause, or no clip left, silences the sound once; the next play loads it again.
+    audible_->store(false);
+    if (audio_ && audio_path_) {
+        audio_->unload(true);
+        audio_path_.reset();
     }
+}
+
+void VideoPanel::follow_audio(const std::optional<ClipPosition>& source, const kui::App& app) {
     const PlaybackControls& controls = app.global<PlaybackControlsEntity>().entity.read(app);
     const float volume = controls.muted ? 0.0F : controls.volume;
-    if (!audio_ && audio_unavailable_)
-        return;
-    if (!audio_) {
+    if (source && !audio_ && !audio_unavailable_) {
         auto created = media::AudioPlayer::create(volume, controls.speed, audible_);
-        if (!created) {
+        if (created) {
+            audio_.emplace(std::move(*created));
+            audio_speed_ = controls.speed;
+            audio_volume_ = volume;
+        } else {
             // Asked once per panel: the video plays on without sound.
             audio_unavailable_ = true;
             telemetry::module_logger("kelvanor_desk::video_panel")
                 ->error("Failed to create audio player: {}", created.error());
-            return;
         }
-        audio_.emplace(std::move(*created));
-        audio_speed_ = controls.speed;
-        audio_volume_ = volume;
+    }
+    if (!audio_) {
+        audible_->store(false);
+        return;
     }
     if (controls.speed != audio_speed_) {
         audio_->set_speed(true, controls.speed);
@@ -376,14 +403,20 @@ void VideoPanel::drive_audio(const kui::App& app) {
         audio_->set_volume(false, volume);
         audio_volume_ = volume;
     }
-    audible_->store(controls.playing && volume > 0.0F);
-    const VideoClip& clip = *clips_.front();
-    const std::int64_t position = clip.target_position_us().value_or(0);
-    if (audio_path_ != clip.path()) {
-        audio_->load(clip.path(), position);
-        audio_path_ = clip.path();
-    } else {
+    audible_->store(source.has_value() && volume > 0.0F);
+    if (!source) {
+        if (audio_path_) {
+            audio_->unload(true);
+            audio_path_.reset();
+        }
+        return;
+    }
+    const auto position = static_cast<std::int64_t>(source->position_us);
+    if (audio_path_ == source->path) {
         audio_->seek(false, position);
+    } else {
+        audio_->load(source->path, position);
+        audio_path_ = source->path;
     }
 }
 
@@ -612,17 +645,23 @@ void VideoPanel::click_tile(int count, const LapHandle& lap, kui::Context<VideoP
                });
 }
 
-void VideoPanel::toggle_fullscreen(kui::App& app) {
+void VideoPanel::toggle_fullscreen_at(std::optional<kui::Point> pointer, kui::App& app) {
     const SelectedLaps& laps = app.global<SelectedLapsEntity>().entity.read(app);
     std::optional<LapHandle> chosen;
     if (!laps.fullscreen) {
+        // The tiles' laps in their order, each tile recorded where it was drawn.
         const std::optional<LapHandle> highlighted = highlighted_lap(laps);
+        std::optional<LapHandle> first, highlighted_tile, under_pointer;
         for (const auto& clip : clips_) {
-            if (!chosen)
-                chosen = clip->lap();
-            if (highlighted && clip->lap().same_lap(*highlighted))
-                chosen = clip->lap();
+            const LapHandle& lap = clip->lap();
+            if (!first)
+                first = lap;
+            if (highlighted && !highlighted_tile && lap.same_lap(*highlighted))
+                highlighted_tile = lap;
+            if (pointer && !under_pointer && ViewBounds::contains(lap.id(), pointer->x, pointer->y))
+                under_pointer = lap;
         }
+        chosen = under_pointer ? under_pointer : highlighted_tile ? highlighted_tile : first;
         if (!chosen)
             return;  // no tile to show
     }
@@ -683,6 +722,7 @@ void VideoPanel::send_navigation(NavigationMode mode, kui::Context<VideoPanel>& 
     request.mode = mode;
     if (navigation_->send(std::move(request))) {
         navigation_out_ = true;
+        navigation_mode_ = mode;
     } else if (navigation_->requests.receiver_gone()) {
         // A worker that has ended answers nothing more: playback stops for good.
         navigation_.reset();
@@ -708,10 +748,16 @@ void VideoPanel::apply_navigation(const NavigationReply& reply, kui::Context<Vid
         set_playback_controls(app, controls);
         return;
     }
+    const bool stepped = navigation_mode_ != NavigationMode::play;
+    // The sound follows the navigated lap's clip at the new cursor, as the answer found it.
+    if (!stepped)
+        follow_audio(reply.video, app);
     if (!reply.axis)
         return;
+    // A frame step is the user's own move of the cursor; a play tick is playback's.
+    const ChangeOrigin origin = stepped ? user_origin : playback_origin;
     app.update(app.global<CursorEntity>().entity, [&](CursorState& cursor, CursorContext& c) {
-        set_value(cursor, c, reply.position, playback_origin);
+        set_value(cursor, c, reply.position, origin);
     });
 }
 
@@ -728,28 +774,82 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
         app.global<SelectedLapsEntity>().entity.read(app).fullscreen;
     // The tiles' own box: the controls float over its bottom edge, on the pictures. Without a
     // tile it is the whole area, with the placeholder in its middle.
+    // One tile per lap, in the clips' order: its first clip with a picture, else its first
+    // clip, at the widest proportions among its clips' pictures.
+    std::vector<std::size_t> shown_clips;
+    std::vector<float> aspects;
+    for (std::size_t i = 0; i < clips_.size(); ++i) {
+        const LapHandle& lap = clips_[i]->lap();
+        if ((full && !lap.same_lap(*shown)) || std::ranges::any_of(shown_clips, [&](std::size_t j) {
+                return clips_[j]->lap().same_lap(lap);
+            }))
+            continue;
+        std::optional<std::size_t> ready;
+        float widest = 0.0F;
+        for (std::size_t j = i; j < clips_.size(); ++j) {
+            if (!clips_[j]->lap().same_lap(lap))
+                continue;
+            if (clips_[j]->picture()) {
+                ready = ready.value_or(j);
+                widest = std::max(widest, picture_aspect(*clips_[j]));
+            }
+        }
+        shown_clips.push_back(ready.value_or(i));
+        aspects.push_back(widest > 0.0F ? widest : unknown_picture_ratio);
+    }
+    // The tiles' box in the area as it was laid out last: side by side or stacked, or the one
+    // full-screen tile fitted and centred. The controls float over its bottom edge, on the
+    // pictures. Without a tile it is the whole area, with the placeholder in its middle.
+    const float unit = window.rem_size() / 14.0F;
+    const float area_width = area_laid_out_->width, area_height = area_laid_out_->height;
+    const bool area_known = area_width > 0.0F && area_height > 0.0F;
+    const VideoTileBox box =
+        full ? full_screen_tile_box(aspects.empty() ? unknown_picture_ratio : aspects.front(),
+                                    area_width, area_height,
+                                    1.0F / std::max(window.scale_factor(), 1e-6F))
+             : grid_tile_box(aspects, area_width, area_height, unit);
     auto tiles = kui::div();
-    tiles.relative_position().flex().flex_col().w_full().gap(kui::px(8)).p(kui::px(full ? 0 : 4));
+    tiles.relative_position().flex().flex_shrink_0().items_center();
+    if (shown_clips.empty() || !area_known) {
+        tiles.size_full();
+    } else {
+        tiles.w(kui::px(box.width)).h(kui::px(box.height));
+    }
+    if (!full) {
+        if (box.row)
+            tiles.flex_row();
+        else
+            tiles.flex_col();
+        tiles.gap(kui::px(8 * unit)).p(kui::px(4 * unit));
+    }
+    const TileFit fit = full ? TileFit::whole_box : box.row ? TileFit::height : TileFit::width;
     // The laps of one outing share its video: a failure to open it is said once, in the first
     // of their tiles.
     std::set<std::string> failures_told;
-    for (std::size_t i = 0; i < clips_.size(); ++i)
-        if (!full || clips_[i]->lap().same_lap(*shown)) {
-            const auto& failure = clips_[i]->failure();
-            const bool told =
-                failure && !failures_told.insert(clips_[i]->path() + '\n' + *failure).second;
-            tiles.child(clip_tile(*clips_[i], i, cx.weak_entity(), app, told));
-        }
-    if (clips_.empty() || full)
-        tiles.h_full();
+    const bool overlay_shown = overlay_.visibility != OverlayVisibility::hidden;
+    const float overlay_inset = clips_.empty() ? 0.0F : (full ? 2.0F : 6.0F);
+    const float opacity = overlay_opacity(overlay_, app.clock().now(), disclosure_duration(),
+                                          design::design_reduced_motion(app));
+    for (const std::size_t i : shown_clips) {
+        const auto& failure = clips_[i]->failure();
+        const bool told =
+            failure && !failures_told.insert(clips_[i]->path() + '\n' + *failure).second;
+        // The bar records where it lies before anything paints: each tile shades its own part.
+        std::optional<kui::AnyElement> shade;
+        if (overlay_shown)
+            shade = tile_shade(bar_laid_out_, opacity, overlay_inset);
+        tiles.child(clip_tile(*clips_[i], i, cx.weak_entity(), app, told, fit, std::move(shade)));
+    }
     if (clips_.empty()) {
-        tiles.items_center().justify_center().child(
-            design::apply_type_spec(kui::div(), design::TypeRole::T1)
-                .text_color(design::design_color("support"))
-                .child(kui::text(no_video_text)));
+        tiles.justify_center().child(design::apply_type_spec(kui::div(), design::TypeRole::T1)
+                                         .text_color(design::design_color("support"))
+                                         .child(kui::text(no_video_text)));
     }
     auto probe = kui::canvas(
-        [cell = area_laid_out_](kui::Bounds b, kui::Window&, kui::App&) {
+        [cell = area_laid_out_](kui::Bounds b, kui::Window& w, kui::App&) {
+            // The tiles were placed for the area's last size: a new size places them again.
+            if (b.size.width != cell->width || b.size.height != cell->height)
+                w.request_animation_frame();
             *cell = {b.origin.x, b.origin.y, b.size.width, b.size.height};
         },
         [](kui::Bounds, kui::Window&, kui::App&) {});
@@ -765,6 +865,8 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
         .w_full()
         .overflow_hidden()
         .child(std::move(probe));
+    if (full)
+        area.items_center().justify_center();
     const auto weak = cx.weak_entity();
     // Seen before the controls inside take the press (a slider keeps it to itself).
     area.capture_any_mouse_down([weak](const kui::MouseDownEvent& e, kui::Window&, kui::App& a) {
@@ -787,8 +889,8 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
             (void)a.update(weak,
                            [](VideoPanel& p, kui::Context<VideoPanel>& c) { p.pointer_left(c); });
     });
-    if (overlay_.visibility != OverlayVisibility::hidden)
-        tiles.child(render_overlay(clips_.empty() ? 0.0F : (full ? 2.0F : 6.0F), window, cx));
+    if (overlay_shown)
+        tiles.child(render_overlay(overlay_inset, window, cx));
     else
         *volume_open_ = *speed_open_ = false;  // a hidden bar has no slider open
     area.child(std::move(tiles));

@@ -55,11 +55,14 @@ void handle_video_shortcuts(kui::Div& root, const kui::Entity<VideoPanel>& panel
                 if (!leave_video_fullscreen(app))
                     window.propagate();  // escape means something else here
             })
-        .on_action<ToggleExpandedView>([panel](const ToggleExpandedView&, kui::Window&,
-                                               kui::App& app) {
-            app.update(panel,
-                       [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.toggle_fullscreen(app); });
-        });
+        .on_action<ToggleExpandedView>(
+            [panel](const ToggleExpandedView&, kui::Window& window, kui::App& app) {
+                // The lap whose tile lies under the pointer goes full screen, or full screen ends.
+                const kui::Point at = window.mouse_position();
+                app.update(panel, [&](VideoPanel& p, kui::Context<VideoPanel>&) {
+                    p.toggle_fullscreen_at(at, app);
+                });
+            });
 }
 
 // The root view of the pop-out window: the whole panel below the window's title bar.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -16,15 +17,18 @@
 #include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk-model/state/video_panel_state.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
+#include "kelvanor-desk/page/view_bounds.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk/video/playback_navigation.hpp"
 #include "kelvanor-desk/video/video_actions.hpp"
 #include "kelvanor-desk/video/video_overlay_bar.hpp"
 #include "kelvanor-desk/video/video_popout.hpp"
 #include "laps/circuit_fixture.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "support/screenshot.hpp"
 #include "support/test_videos.hpp"
 #include "ui-framework/drag.hpp"
+#include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -264,6 +268,41 @@ TEST(VideoPanel, PlaybackNavigatesTheHighlightedLap) {
     EXPECT_NEAR(step(), 0.1, 1e-6);
 }
 
+// A frame step moves the cursor as the user's own move does; a play tick moves it as playback.
+TEST(VideoPanel, AFrameStepIsTheUsersMoveOfTheCursorAndAPlayTickIsPlaybacks) {
+    constexpr ChangeOrigin user = 0;
+    constexpr ChangeOrigin playback = 4;
+    VideoRun r;
+    r.select(r.filmed_outing(r.onboard_video()), 1);
+    if (!r.w.app.has_global<InteractionChangesEntity>())
+        install_interaction_changes(r.w.app);
+    std::vector<ChangeOrigin> origins;
+    auto heard =
+        r.w.app.subscribe<InteractionChange>(r.w.app.global<InteractionChangesEntity>().entity,
+                                             [&](const auto&, const InteractionChange& change,
+                                                 kui::App&) { origins.push_back(change.origin); });
+    r.move_cursor(10.0);
+    r.run_for(300ms);
+
+    origins.clear();
+    const double from = r.cursor();
+    r.w.app.update(r.w.app.global<VideoPanelEntity>().entity,
+                   [](VideoPanel& p, kui::Context<VideoPanel>& cx) { p.step_frame(true, cx); });
+    r.run_for(2s, [&] { return r.cursor() != from; });
+    ASSERT_NE(r.cursor(), from);
+    EXPECT_EQ(origins, std::vector<ChangeOrigin>{user});
+
+    origins.clear();
+    const double before = r.cursor();
+    r.w.app.update(r.w.app.global<VideoPanelEntity>().entity,
+                   [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.play_pause(r.w.app); });
+    r.run_for(3s, [&] { return r.cursor() > before + 0.3; });
+    r.w.app.update(r.w.app.global<VideoPanelEntity>().entity,
+                   [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.play_pause(r.w.app); });
+    ASSERT_FALSE(origins.empty());
+    EXPECT_TRUE(std::ranges::all_of(origins, [](ChangeOrigin o) { return o == playback; }));
+}
+
 // The highlighted lap's tile comes first, wherever the lap stands in the selection.
 TEST(VideoPanel, TheHighlightedLapsTileComesFirst) {
     VideoRun r;
@@ -461,6 +500,88 @@ TEST(VideoPanel, ThePoppedOutPanelAnswersTheVideoShortcuts) {
     r.w.settle();
 }
 
+// In the popped-out window the expand key shows full screen the lap whose tile lies under the
+// pointer, the highlighted lap's when the pointer is over no tile, and leaves full screen again.
+TEST(VideoPanel, TheExpandKeyShowsTheLapUnderThePointerFullScreen) {
+    VideoRun r;
+    const auto outing = r.filmed_outing(r.onboard_video());
+    const LapHandle first = r.select(outing, 1);
+    const LapHandle second = r.select(outing, 2);
+    r.w.app.update(
+        r.w.app.global<SelectedLapsEntity>().entity,
+        [&](SelectedLaps& s, SelectionContext& cx) { highlight_lap(s, cx, first.id()); });
+    r.w.settle();
+    r.w.click(*r.w.node(kui::AccessRole::button, "Pop out Video Panel"));
+    const auto window = r.panel().popout_window();
+    ASSERT_TRUE(window);
+    kui::Window& popped = r.w.test_app.window(*window);
+    popped.resize({800, 1000});  // room for both tiles, one above the other
+    // The tiles are placed for the area's size as the frame before laid it out.
+    r.w.test_app.draw(*window);
+    r.w.test_app.draw(*window);
+    const auto fullscreen_lap = [&] {
+        return r.w.app.global<SelectedLapsEntity>().entity.read(r.w.app).fullscreen;
+    };
+    const auto expand_at = [&](kui::Point at) {
+        r.w.test_app.simulate_mouse_move(*window, at);
+        EXPECT_TRUE(popped.dispatch_action(ToggleExpandedView{}));
+        r.w.settle();
+        r.w.test_app.draw(*window);
+    };
+    const auto second_tile = ViewBounds::bounds(second.id());
+    ASSERT_TRUE(second_tile) << "each lap's tile records where it was drawn";
+    expand_at(second_tile->center());
+    ASSERT_TRUE(fullscreen_lap());
+    EXPECT_TRUE(fullscreen_lap()->same_lap(second)) << "not the highlighted lap";
+    expand_at(second_tile->center());
+    EXPECT_FALSE(fullscreen_lap()) << "the key again leaves full screen";
+
+    expand_at({1.0F, 1.0F});  // the window's corner, on no tile
+    ASSERT_TRUE(fullscreen_lap());
+    EXPECT_TRUE(fullscreen_lap()->same_lap(first));
+    r.w.app.close_window(*window);
+    r.w.settle();
+}
+
+// Two laps' tiles lie side by side in a wide window and one above the other in a tall one, each
+// whole inside the window.
+TEST(VideoPanel, TilesGoSideBySideInAWideAreaAndStackedInATallOne) {
+    VideoRun r;
+    const auto outing = r.filmed_outing(r.onboard_video());
+    const LapHandle first = r.select(outing, 1);
+    const LapHandle second = r.select(outing, 2);
+    r.w.click(*r.w.node(kui::AccessRole::button, "Pop out Video Panel"));
+    const auto window = r.panel().popout_window();
+    ASSERT_TRUE(window);
+    kui::Window& popped = r.w.test_app.window(*window);
+    const auto tiles_in = [&](kui::Size size) {
+        popped.resize(size);
+        r.w.test_app.draw(*window);
+        r.w.test_app.draw(*window);
+        return std::pair{*ViewBounds::bounds(first.id()), *ViewBounds::bounds(second.id())};
+    };
+    for (const kui::Size size : {kui::Size{1600, 400}, kui::Size{500, 1000}}) {
+        SCOPED_TRACE(size.width);
+        const auto [a, b] = tiles_in(size);
+        const bool wide = size.width > size.height;
+        if (wide) {
+            EXPECT_FLOAT_EQ(a.top(), b.top());
+            EXPECT_GT(std::max(a.left(), b.left()), std::min(a.right(), b.right()));
+        } else {
+            EXPECT_FLOAT_EQ(a.left(), b.left());
+            EXPECT_GT(std::max(a.top(), b.top()), std::min(a.bottom(), b.bottom()));
+        }
+        for (const kui::Bounds& tile : {a, b}) {
+            EXPECT_GE(tile.left(), 0.0F);
+            EXPECT_LE(tile.right(), size.width);
+            EXPECT_LE(tile.bottom(), size.height);
+            EXPECT_NEAR(tile.size.width / tile.size.height, 16.0F / 9.0F, 0.05F);
+        }
+    }
+    r.w.app.close_window(*window);
+    r.w.settle();
+}
+
 // The mute and the volume are kept for the next run, saved a second after the last change.
 TEST(VideoPanel, TheMuteIsKeptForTheNextRun) {
     media::testing::TempFolder folder;
@@ -649,6 +770,66 @@ TEST(VideoPanel, DraggingTheProgressTrackMovesTheCursorAlongItsRange) {
     EXPECT_DOUBLE_EQ(r.cursor(), range->second) << "a move without the button held seeks nothing";
 }
 
+// With two tiles side by side the bar spans both and the gap between them: each tile shades its
+// own part behind it, from the bar's top to the tile's bottom across the tile's whole width, and
+// nothing is shaded outside the tiles.
+TEST(VideoPanel, EachTileShadesThePictureBehindTheShownControls) {
+    VideoRun r;
+    const auto outing = r.filmed_outing(r.onboard_video());
+    const LapHandle first = r.select(outing, 1);
+    const LapHandle second = r.select(outing, 2);
+    r.w.click(*r.w.node(kui::AccessRole::button, "Pop out Video Panel"));
+    const auto window = r.panel().popout_window();
+    ASSERT_TRUE(window);
+    kui::Window& popped = r.w.test_app.window(*window);
+    popped.resize({1600, 400});
+    r.w.test_app.draw(*window);
+    r.w.test_app.draw(*window);
+    const kui::Hsla app = orsolt::ui::design::design_color("app");
+    // The translucent quads of the app colour, the shades.
+    const auto shades = [&] {
+        r.w.test_app.draw(*window);
+        std::vector<kui::QuadPrimitive> found;
+        for (const kui::QuadPrimitive* quad : popped.scene().all<kui::QuadPrimitive>())
+            if (quad->background && quad->background->h == app.h && quad->background->s == app.s &&
+                quad->background->l == app.l && quad->background->a > 0.0F &&
+                quad->background->a < app.a)
+                found.push_back(*quad);
+        return found;
+    };
+    EXPECT_TRUE(shades().empty()) << "no shade while the controls are hidden";
+
+    const kui::Point over = ViewBounds::bounds(first.id())->center();
+    for (int i = 0; i < 2; ++i) {  // the second move finds the bar where it was laid out
+        r.w.test_app.simulate_mouse_move(*window, over);
+        r.w.test_app.advance_clock(200ms);  // past the fade in
+        r.w.settle();
+        r.w.test_app.draw(*window);
+    }
+    ASSERT_EQ(r.panel().overlay().visibility, OverlayVisibility::shown);
+    const kui::Window::AccessNode* play = nullptr;
+    for (const kui::Window::AccessNode& node : popped.access_nodes())
+        if (node.info.role == kui::AccessRole::button && node.info.label == "Play")
+            play = &node;
+    ASSERT_NE(play, nullptr);
+    const auto found = shades();
+    ASSERT_EQ(found.size(), 2U);
+    for (const LapHandle& lap : {first, second}) {
+        const kui::Bounds tile = *ViewBounds::bounds(lap.id());
+        const auto shade = std::ranges::find_if(
+            found, [&](const kui::QuadPrimitive& q) { return q.bounds.left() == tile.left(); });
+        ASSERT_NE(shade, found.end());
+        EXPECT_FLOAT_EQ(shade->bounds.size.width, tile.size.width);
+        EXPECT_FLOAT_EQ(shade->bounds.top(), found[0].bounds.top()) << "both from the bar's top";
+        EXPECT_GT(shade->bounds.top(), tile.top());
+        EXPECT_LT(shade->bounds.top(), play->bounds.top());
+        EXPECT_NEAR(shade->bounds.bottom(), tile.bottom(), 1.0F);
+        EXPECT_NEAR(shade->background->a, 0.9F * app.a, 1e-4F);
+    }
+    r.w.app.close_window(*window);
+    r.w.settle();
+}
+
 TEST(VideoPanel, WithoutAVideoThePanelSaysSo) {
     VideoRun r;
     r.w.settle();
@@ -751,6 +932,34 @@ TEST(VideoPanel, AnOffsetOfTheClipsLapLooksItsFrameUpAgain) {
     r.run_for(5s, [&] { return !r.panel().busy(r.w.app); });
     EXPECT_FALSE(r.panel().busy(r.w.app));
     EXPECT_NE(r.shown_frame(0), before) << "two seconds of the lap away";
+}
+
+// A lap filmed by two videos gets one tile, showing the first of its clips with a picture: here
+// the second video cannot be opened, and its failure is in no tile.
+TEST(VideoPanel, ALapWithTwoVideosHasOneTileShowingItsFirstClipWithAPicture) {
+    VideoRun r;
+    const auto video = r.onboard_video();
+    change_track(r.w.app,
+                 {.track = CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
+                                        .source_path = std::nullopt}});
+    r.w.settle();
+    OutingBuilder builder(CircuitSpec{}, 10.0);
+    builder.drive(5, 60).drive(60, 60).drive(59, 59).drive(5, 60);
+    builder.filmed_by(video.string()).filmed_by((r.folder.path() / "missing.mp4").string());
+    const auto outing = r.w.add(builder.build(), "filmed twice");
+    r.w.app.update(r.w.app.global<CursorEntity>().entity,
+                   [](CursorState& c, CursorContext& cx) { set_axis(c, cx, CursorAxis::time); });
+    r.select(outing, 1);
+    ASSERT_EQ(r.panel().clips().size(), 2u);
+    r.move_cursor(10.0);
+    r.run_for(5s, [&] {
+        return r.panel().clips().at(1)->failure().has_value() && r.shown_frame(0) >= 0;
+    });
+    ASSERT_TRUE(r.panel().clips().at(1)->failure());
+    r.w.settle();
+    for (const std::string& text : r.w.texts())
+        EXPECT_EQ(text.find("Failed to load video"), std::string::npos) << text;
+    EXPECT_TRUE(ViewBounds::bounds(r.panel().clips().at(0)->lap().id())) << "the lap's tile";
 }
 
 TEST(VideoPanel, AClipThatCannotBeOpenedSaysWhyAndThePanelStaysUsable) {

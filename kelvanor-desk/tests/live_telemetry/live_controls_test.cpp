@@ -7,12 +7,14 @@
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/page_list_revision.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk/live_telemetry/application.hpp"
 #include "kelvanor-desk/live_telemetry/follow.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/video/video_membership.hpp"
+#include "laps/circuit_fixture.hpp"
 #include "live_telemetry/live_road_fixture.hpp"
 #include "ui-framework/div.hpp"
 
@@ -431,6 +433,64 @@ TEST(LiveControls, DisconnectDetachesOnceAndKeepsTheData) {
     const UiCommitStep unknown = road.run(road.request("disconnect", application::Payload()));
     ASSERT_EQ(unknown.kind, UiCommitStep::Kind::failed);
     EXPECT_EQ(unknown.error->message, "Missing live control preparation.");
+}
+
+const test::WrittenStream& circuit_stream() {
+    static const test::WrittenStream stream = [] {
+        telemetry::testing::OutingBuilder builder(telemetry::testing::CircuitSpec{}, 20.0);
+        builder.drive(5.0, 60.0).drive(62.0, 62.0).drive(61.0, 61.0).drive(20.0, 60.0);
+        return test::write_stream(*builder.build(), true);
+    }();
+    return stream;
+}
+
+// Laps the target outing found but has not published yet hold a disconnect off until the turn
+// publishes them; the same disconnect then goes through.
+TEST(LiveControls, DisconnectWaitsForTheTargetsPendingLapPublication) {
+    ControlRoad road;
+    road.sent = &circuit_stream();
+    install_track_state(road.app);
+    track_state::set_track(CurrentTrack{.track = telemetry::testing::make_circuit_track(
+                                            telemetry::testing::CircuitSpec{}),
+                                        .source_path = std::nullopt},
+                           false, false, road.app);
+    road.attach(false);
+    const auto& frames = circuit_stream().frames;
+    std::size_t streamed = 0;
+    while (streamed < frames.size() && road.outing->read(road.app).laps.empty()) {
+        ASSERT_TRUE(road.stream({frames[streamed]}));
+        ++streamed;
+    }
+    ASSERT_LT(streamed, frames.size());
+    ASSERT_TRUE(road.link->push_frame(frames[streamed]));
+    for (int i = 0; i < 100000 && !road.controller().has_waiting_frames(); ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    ASSERT_TRUE(apply_live_frames(road.app, *road.outing));
+    ASSERT_TRUE(road.controller().publication_pending());
+
+    const auto disconnect = [&] {
+        return road.run(road.request(
+            "disconnect",
+            application::Payload::of(
+                std::make_shared<const application::DisconnectPlan>(application::DisconnectPlan{
+                    .connection = road.controller().connection_id(),
+                    .expected_revision = live_health_control_revision(road.app),
+                    .reception_stopped = false}))));
+    };
+    const UiCommitStep waiting = disconnect();
+    ASSERT_EQ(waiting.kind, UiCommitStep::Kind::failed);
+    EXPECT_EQ(waiting.error->code, ErrorCode::busy);
+    EXPECT_EQ(waiting.error->message,
+              "Disconnect in Kelvanor, or wait for pending lap and track updates; bounded "
+              "disconnect supports up to 16 target laps.");
+    EXPECT_EQ(waiting.error->retry_after_ms, std::optional<std::uint64_t>(250));
+    EXPECT_FALSE(road.controller().reception_stopped());
+
+    road.settle();
+    ASSERT_FALSE(road.controller().publication_pending());
+    const UiCommitStep done = disconnect();
+    ASSERT_EQ(done.kind, UiCommitStep::Kind::committed) << done.error->message;
+    EXPECT_TRUE(done.receipt.changed);
 }
 
 // Outings removed since the last turn (gone, or closed in the files panel) no longer count as

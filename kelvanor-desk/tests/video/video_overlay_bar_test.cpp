@@ -38,5 +38,36 @@ TEST(VideoOverlayBar, TheProgressTrackSeeksWithinTheRangeOnly) {
     EXPECT_FALSE(seek_position(60.0F, 10.0F, 200.0F, AxisRange{150.0, 150.0000001}));
 }
 
+// The band a tile shades behind the bar: the tile's width, the bar's top, the bar's bottom plus
+// the inset (rounded up to a device pixel) or the tile's bottom, whichever is higher.
+TEST(VideoOverlayBar, ATileShadesItsOwnPartBehindTheBar) {
+    const OverlayRect tile{10, 0, 200, 100};
+    struct Case {
+        const char* what;
+        OverlayRect bar;
+        float inset, scale;
+        std::optional<OverlayRect> band;
+    };
+    const Case cases[] = {
+        {"inset reaches past the tile", {16, 40, 188, 58}, 6, 1, OverlayRect{10, 40, 200, 60}},
+        {"inset within the tile", {16, 40, 188, 30}, 6, 1, OverlayRect{10, 40, 200, 36}},
+        {"bottom rounded up", {16, 40, 188, 30.2F}, 6, 2, OverlayRect{10, 40, 200, 36.5F}},
+        {"bar wider than the tile", {0, 50, 500, 44}, 6, 1, OverlayRect{10, 50, 200, 50}},
+        {"bar below the tile", {16, 120, 188, 30}, 6, 1, std::nullopt},
+        {"bar above the tile", {16, -50, 188, 20}, 6, 1, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto band = shade_band(tile, c.bar, c.inset, c.scale);
+        ASSERT_EQ(band.has_value(), c.band.has_value());
+        if (!band)
+            continue;
+        EXPECT_FLOAT_EQ(band->x, c.band->x);
+        EXPECT_FLOAT_EQ(band->y, c.band->y);
+        EXPECT_FLOAT_EQ(band->width, c.band->width);
+        EXPECT_FLOAT_EQ(band->height, c.band->height);
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

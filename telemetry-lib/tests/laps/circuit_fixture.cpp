@@ -99,7 +99,7 @@ OutingBuilder& OutingBuilder::no_position(double seconds, double lap_seconds) {
 }
 
 OutingBuilder& OutingBuilder::filmed_by(std::string video) {
-    video_ = std::move(video);
+    videos_.push_back(std::move(video));
     return *this;
 }
 
@@ -156,8 +156,8 @@ FileHandle OutingBuilder::build_prefix(std::size_t count) const {
         .is_exact = false,
         .source = TelemetrySource::Other,
     };
-    if (video_) {
-        samples.video_files = {*video_};
+    if (!videos_.empty()) {
+        samples.video_files = videos_;
         samples.video_positions = VideoPositions(count);
         for (std::size_t i = 0; i < count; ++i)
             (*samples.video_positions)[i] = VideoPosition{0, times_[i] * 1e6};

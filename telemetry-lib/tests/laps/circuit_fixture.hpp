@@ -49,7 +49,8 @@ class OutingBuilder {
     // Samples without any position.
     OutingBuilder& no_position(double seconds, double lap_seconds);
 
-    // Every sample shows in this video at its own time (from the outing's start).
+    // Every sample shows in this video at its own time (from the outing's start). A later
+    // video is listed as the outing's too, with no sample in it.
     OutingBuilder& filmed_by(std::string video);
     // The travelled distance is recorded under this channel name, and the
     // outing's distance role points at it.
@@ -73,7 +74,7 @@ class OutingBuilder {
     std::vector<std::optional<Point>> positions_;
     std::vector<double> headings_;
     std::set<std::uint64_t> discontinuities_;
-    std::optional<std::string> video_;
+    std::vector<std::string> videos_;
     std::string distance_name_ = "distance";
 };
 

@@ -257,5 +257,39 @@ TEST(OffsetLap, NestedOffsetsAddUpAndZeroKeepsTheHandle) {
     EXPECT_EQ(twice->is_timed(), true);
 }
 
+// A lap file's column takes the kind of its first present sample; a sample of the other kind
+// is converted to it: integers to the nearest float, floats truncated toward zero with
+// saturation at the 64-bit limits, NaN as 0, and a missing value stays missing.
+TEST(LapChannelColumns, SamplesOfTheOtherKindAreConvertedToTheColumnsKind) {
+    constexpr auto most = std::numeric_limits<std::int64_t>::max();
+    constexpr auto least = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        const char* name;
+        SampleValue sample;
+        std::optional<std::int64_t> as_int;
+        std::optional<double> as_float;
+    };
+    const Case cases[] = {
+        {"integer", SampleValue::of_int(7), 7, 7.0},
+        {"float truncated", SampleValue::of_float(2.9), 2, 2.9},
+        {"negative float truncated", SampleValue::of_float(-2.9), -2, -2.9},
+        {"NaN", SampleValue::of_float(std::nan("")), 0, std::nullopt},
+        {"above the range", SampleValue::of_float(1e300), most, 1e300},
+        {"two to the 63", SampleValue::of_float(9223372036854775808.0), most,
+         9223372036854775808.0},
+        {"below the range", SampleValue::of_float(-1e300), least, -1e300},
+        {"missing float", SampleValue::absent(ChannelType::Float), std::nullopt, std::nullopt},
+        {"missing integer", SampleValue::absent(ChannelType::Int), std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sample_as_int(c.sample), c.as_int) << c.name;
+        const auto as_float = sample_as_float(c.sample);
+        if (c.as_float || !as_float)
+            EXPECT_EQ(as_float, c.as_float) << c.name;
+        else
+            EXPECT_TRUE(std::isnan(*as_float)) << c.name << ": a NaN float stays NaN";
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::telemetry

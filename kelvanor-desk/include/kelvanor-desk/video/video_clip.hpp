@@ -62,8 +62,6 @@ class VideoClip {
     // The newest delivered picture, converted for drawing; none before the first.
     std::shared_ptr<const kui::ImageData> picture();
     std::optional<std::int64_t> shown_position_us() const;
-    // The clip time the clip was last asked to show; none before it is open.
-    std::optional<std::int64_t> target_position_us() const;
 
   private:
     struct Opening;  // shared with the open task, which may end after the clip

@@ -75,4 +75,13 @@ const char* volume_icon(bool muted, float volume);
 // "1.25x".
 std::string speed_text(float speed);
 
+// The part of a tile shaded behind the bar, so the controls read on any picture: the tile's
+// whole width, from the bar's top down to the bar's bottom plus the inset, rounded up to a
+// whole device pixel, all within the tile; none when nothing of the bar lies over the tile.
+std::optional<OverlayRect> shade_band(OverlayRect tile, OverlayRect bar, float inset, float scale);
+
+// A tile's shade: painted behind the bar where `bar` says it was laid out this frame, in the
+// app colour at 0.9 of the bar's opacity; nothing while `bar` holds no bounds yet.
+kui::AnyElement tile_shade(std::shared_ptr<const OverlayRect> bar, float opacity, float inset);
+
 }  // namespace kelvanor::desk

@@ -61,9 +61,9 @@ class VideoPanel {
     // cursor the first click's playback moved) and shows the lap's video full screen, or leaves
     // full screen.
     void click_tile(int count, const LapHandle& lap, kui::Context<VideoPanel>& cx);
-    // Leaves full screen, or shows the highlighted lap's video (else the first tile's) full
-    // screen.
-    void toggle_fullscreen(kui::App& app);
+    // Leaves full screen, or shows full screen the lap whose tile lies under `pointer`, else the
+    // highlighted lap's (else the first tile's).
+    void toggle_fullscreen_at(std::optional<kui::Point> pointer, kui::App& app);
     // Whether a selected lap's video is shown full screen.
     bool fullscreen(const kui::App& app) const;
     // Takes what the clips and the navigation thread answered (the panel's timer calls it).
@@ -128,7 +128,10 @@ class VideoPanel {
     void send_navigation(NavigationMode mode, kui::Context<VideoPanel>& cx);
     void apply_navigation(const NavigationReply& reply, kui::Context<VideoPanel>& cx);
     std::optional<LapHandle> playback_lap(const kui::App& app) const;
+    // Silences the sound while the panel does not play.
     void drive_audio(const kui::App& app);
+    // A play answer's sound: the clip and time it names, loaded or sought to, or none heard.
+    void follow_audio(const std::optional<ClipPosition>& source, const kui::App& app);
     void refresh_overlay(kui::Context<VideoPanel>& cx);
     void take_overlay_step(const OverlayStep& step, kui::Context<VideoPanel>& cx);
     void run_auto_hide(kui::Context<VideoPanel>& cx);
@@ -141,12 +144,13 @@ class VideoPanel {
     std::shared_ptr<std::atomic<std::uint64_t>> navigation_generation_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);
     bool navigation_out_ = false;
+    NavigationMode navigation_mode_ = NavigationMode::play;  // of the request in flight
     PlaybackControls seen_controls_;  // as the last navigation generation began
     std::optional<ClickSaved> click_saved_;
     bool was_playing_ = false;
     bool poll_scheduled_ = false;
     std::uint64_t anchor_key_ = 1;
-    // The sound of the first clip, heard while playing at a volume above 0.
+    // The sound of the navigated lap's clip, heard while playing at a volume above 0.
     std::optional<media::AudioPlayer> audio_;
     // The audio output could not be had: the panel plays its videos silently from then on.
     bool audio_unavailable_ = false;

@@ -1,0 +1,57 @@
+#include "kelvanor-desk/video/video_tile_layout.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace kelvanor::desk {
+namespace {
+
+constexpr float wide = 16.0F / 9.0F;
+
+TEST(VideoTileLayout, TilesGoSideBySideOrStackedWhicheverShapeLiesNearerTheArea) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::vector<float> aspects;
+        float width, height;
+        VideoTileBox box;
+    };
+    const Case cases[] = {
+        {"no tile: the whole area", {}, 640, 360, {640, 360, false}},
+        {"one tile stacks, its height from its width", {wide}, 800, 600, {800, 454, false}},
+        {"one tile in a wide area is no wider than the area",
+         {wide},
+         2000,
+         300,
+         {2000, 300, false}},
+        // 2 × 16:9 side by side is 3.56, stacked 0.89: a 4:1 area takes the row.
+        {"two tiles in a wide area side by side", {wide, wide}, 1600, 400, {1410, 400, true}},
+        {"two tiles in a tall area stacked", {wide, wide}, 600, 1000, {600, 682, false}},
+        {"a tie stacks", {1.0F, 1.0F}, 1.25F * 100, 100, {125, 100, false}},
+        {"an unknown aspect stacks as 16:9", {wide, nan}, 600, 1000, {600, 349, false}},
+    };
+    for (const Case& c : cases) {
+        const VideoTileBox box = grid_tile_box(c.aspects, c.width, c.height, 1.0F);
+        EXPECT_EQ(box.row, c.box.row) << c.name;
+        EXPECT_FLOAT_EQ(box.width, c.box.width) << c.name;
+        EXPECT_FLOAT_EQ(box.height, c.box.height) << c.name;
+    }
+}
+
+TEST(VideoTileLayout, TheFullScreenTileIsFittedWholeIntoTheAreaAndAPixelMore) {
+    const VideoTileBox tall_area = full_screen_tile_box(wide, 799, 999, 1.0F);
+    EXPECT_FLOAT_EQ(tall_area.width, 800);
+    EXPECT_FLOAT_EQ(tall_area.height, 450);
+    const VideoTileBox wide_area = full_screen_tile_box(wide, 1999, 449, 1.0F);
+    EXPECT_FLOAT_EQ(wide_area.width, 800);
+    EXPECT_FLOAT_EQ(wide_area.height, 450);
+    const VideoTileBox unknown = full_screen_tile_box(0.0F, 99, 49, 1.0F);
+    EXPECT_FLOAT_EQ(unknown.width, 100) << "a picture without a size fills the area";
+    EXPECT_FLOAT_EQ(unknown.height, 50);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
