@@ -1,9 +1,11 @@
-// A widget that draws what its trace gives hears of a lap's new data through the trace: it draws
-// again for a lap it draws, and a lap of the outing it does not draw leaves it alone.
+// A widget that draws what its traces give hears of a lap's new data through them: it draws again
+// for a lap they draw, and a lap of the outing they do not draw leaves it alone.
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/widgets/histogram_view.hpp"
+#include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "kelvanor-desk/widgets/value_widget_view.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/test_app.hpp"
@@ -43,7 +45,7 @@ void expect_draws_again_only_for_its_laps(const char* widget,
     EXPECT_GT(notifies_of(drawn, run.laps[0]), 0U) << widget << ": the lap it draws";
 }
 
-TEST(WidgetLapChange, AValueOrHistogramWidgetDrawsAgainOnlyForTheLapsItsTraceDraws) {
+TEST(WidgetLapChange, AValueHistogramOrScatterWidgetDrawsAgainOnlyForTheLapsItsTracesDraw) {
     expect_draws_again_only_for_its_laps<widgets::ValueWidgetView>("value", [](kui::App& app) {
         wr::PersistedValueWidget saved;
         saved.channel.channel = BaseChannel::Speed;
@@ -53,6 +55,15 @@ TEST(WidgetLapChange, AValueOrHistogramWidgetDrawsAgainOnlyForTheLapsItsTraceDra
         wr::PersistedHistogramWidget saved;
         saved.channel.channel = BaseChannel::Speed;
         return widgets::HistogramView::create(app, saved);
+    });
+    expect_draws_again_only_for_its_laps<widgets::ScatterView>("scatter", [](kui::App& app) {
+        wr::SavedScatterWidget saved;
+        saved.x_channel.emplace().channel = BaseChannel::Speed;
+        saved.y_channel.emplace().channel = telemetry::scripting::MandatoryChannel::Throttle;
+        // Built as a page's change builds it, its traces at once.
+        return widgets::ScatterView::create_built(
+            app, saved, std::make_shared<traces::AppTraceEnvironment>(app), std::nullopt,
+            std::nullopt);
     });
 }
 
