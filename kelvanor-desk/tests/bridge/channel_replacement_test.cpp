@@ -7,8 +7,8 @@
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
-#include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
+#include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/page/structural/plot_channels.hpp"
 
 namespace kelvanor::desk {
