@@ -1,5 +1,6 @@
 // Construction of a channel trace, its lap list, and the versioned refresh of its lap caches.
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/current_channel_definition.hpp"
 #include "kelvanor-desk-model/traces/page_gate_mark.hpp"
 
 #include <algorithm>
@@ -94,6 +95,11 @@ ChannelTrace::ChannelTrace(const PersistedTelemetryPlotChannel& record, bool loa
       unit_system_(environment.unit_system()),
       suspended_(!load_now),
       page_gate_(current_page_gate_mark()) {
+    // A trace shown at once draws its channel as the library and the script settings define it
+    // now; a staged trace keeps the saved form its change was prepared from.
+    if (load_now && channel_)
+        if (auto current = current_channel_definition(*channel_, app))
+            channel_ = std::move(*current);
     if (load_now)
         refresh_series(drawn_laps(), true);
     else

@@ -85,6 +85,9 @@ Rearranged rearrange(std::vector<T>& list, const std::vector<SizedItem>& items,
         return Rearranged::moved;
     if (stands_as_after(items, change))
         return Rearranged::unchanged;
+    // The after side must name each item once: with as many entries as items, each item found.
+    if (change.after.size() != items.size())
+        return Rearranged::moved;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const auto after = std::find_if(change.after.begin(), change.after.end(),
                                         [&](const rl::ItemSize& s) { return s.id == items[i].id; });

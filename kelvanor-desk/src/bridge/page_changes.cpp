@@ -229,27 +229,73 @@ std::set<Uuid> saved_row_ids(const PersistedTelemetryPage& record) {
     return ids;
 }
 
+// The widgets a page's saved form holds, in the rows of its main stack and its side column.
+std::set<Uuid> saved_widget_ids(const PersistedTelemetryPage& record) {
+    std::set<Uuid> ids;
+    for (const auto* list : {&record.rows, &record.column.rows})
+        for (const auto& row : *list)
+            if (const auto* widgets = std::get_if<saved::PersistedTelemetryWidgetRow>(&row.value))
+                for (const auto& widget : widgets->widgets)
+                    ids.insert(TelemetryWidget{widget}.id());
+    return ids;
+}
+
+// A widget leaving its row (kept or removed) for a row of another page travels as its view:
+// a row of its own carries it there, and that page's rebuild takes the widget by its identity,
+// so its view and what it computed move with it.
+void carry_leaving_widgets(const PageRow& row, std::size_t from,
+                           const std::vector<std::set<Uuid>>& widgets_held,
+                           std::vector<std::vector<PageRow>>& arriving, kui::App& app) {
+    if (row.kind != RowKind::Widgets || !row.widgets)
+        return;
+    for (const kui::Entity<TelemetryWidget>& widget : row.widgets->read(app).widgets) {
+        const Uuid id = widget.read(app).id();
+        if (widgets_held[from].contains(id))
+            continue;
+        for (std::size_t to = 0; to < widgets_held.size(); ++to) {
+            if (to == from || !widgets_held[to].contains(id))
+                continue;
+            TelemetryWidgetRow carrier;
+            carrier.widgets.push_back(widget);
+            arriving[to].push_back(PageRow{.kind = RowKind::Widgets,
+                                           .id = Uuid::random_v4(),
+                                           .height = row.height,
+                                           .plot = {},
+                                           .widgets = app.new_entity_with(std::move(carrier))});
+            break;
+        }
+    }
+}
+
 // The rows that leave each page for another one of the change, taken out of their old page so
-// that their new page takes them in whole: their views, traces and caches move with them.
+// that their new page takes them in whole: their views, traces and caches move with them. So do
+// single widgets that leave a row for another page.
 std::vector<std::vector<PageRow>> take_moving_rows(
     std::vector<std::pair<kui::Entity<TelemetryPage>, PersistedTelemetryPage>>& pages,
     kui::App& app) {
     std::vector<std::set<Uuid>> held;
-    for (const auto& entry : pages)
+    std::vector<std::set<Uuid>> widgets_held;
+    for (const auto& entry : pages) {
         held.push_back(saved_row_ids(entry.second));
+        widgets_held.push_back(saved_widget_ids(entry.second));
+    }
     std::vector<std::vector<PageRow>> arriving(pages.size());
     for (std::size_t from = 0; from < pages.size(); ++from) {
         app.update(pages[from].first, [&](TelemetryPage& view, kui::Context<TelemetryPage>&) {
             for (auto* list : {&view.rows, &view.column_rows}) {
                 std::erase_if(*list, [&](PageRow& row) {
-                    if (held[from].contains(row.id))
+                    if (held[from].contains(row.id)) {
+                        carry_leaving_widgets(row, from, widgets_held, arriving, app);
                         return false;
+                    }
                     for (std::size_t to = 0; to < pages.size(); ++to) {
                         if (to != from && held[to].contains(row.id)) {
                             arriving[to].push_back(std::move(row));
                             return true;
                         }
                     }
+                    // A row the change removes may still give a widget to another page.
+                    carry_leaving_widgets(row, from, widgets_held, arriving, app);
                     return false;
                 });
             }

@@ -19,6 +19,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/page/add_dialogs.hpp"
+#include "kelvanor-desk/page/script_reload/current_channel_definitions.hpp"
 #include "kelvanor-desk/plot/plot_rows.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
@@ -111,6 +112,7 @@ std::expected<kui::WindowHandle, std::string> open_desktop_ui(kui::App& app,
     init_app_globals(app, std::move(storage));
     live_telemetry::install_live_coordinator(app);
     install_math_channel_registry(app);
+    install_current_channel_definitions(app);
     install_plot_rows(app);
     install_video_panel(app);
     install_page_add_dialogs(app);

@@ -1,6 +1,6 @@
 // Applying a saved form to a live page in place: rows whose items survive keep their views (a
-// plot's view when its saved form is unchanged, a widget's view always, taking its new
-// settings), so undo, redo and the view settings panel do not rebuild what they did not change.
+// plot's view taking its new axes and traces, a widget's view taking its new settings), so undo,
+// redo and the view settings panel do not rebuild what they did not change.
 
 #include <map>
 
@@ -11,6 +11,7 @@
 #include "kelvanor-desk/page/page_gate_marking.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/widget_targets.hpp"
+#include "kelvanor-desk/plot/plot_saved_form.hpp"
 
 namespace kelvanor::desk {
 
@@ -61,13 +62,29 @@ struct ReusePool {
     PageRow take_plot(const saved::PersistedTelemetryPlot& plot, kui::App& app) {
         auto found = plots.find(plot.id);
         if (found != plots.end() &&
-            plot_without_height(found->second.plot.persisted(app)) == plot_without_height(plot)) {
+            (plot_without_height(found->second.plot.persisted(app)) == plot_without_height(plot) ||
+             takes_in_place(found->second, plot, app))) {
             PageRow row = std::move(found->second);
             plots.erase(found);
             row.height = plot.height;
             return row;
         }
         return PageRow::from_persisted({plot}, app);
+    }
+
+    // A plot view whose saved form changed takes the new form itself, keeping its state.
+    static bool takes_in_place(const PageRow& row, const saved::PersistedTelemetryPlot& plot,
+                               kui::App& app) {
+        const std::optional<kui::Entity<TelemetryPlot>> view =
+            row.plot.view.downcast<TelemetryPlot>();
+        if (!view)
+            return false;
+        return app.update(*view, [&](TelemetryPlot& live, kui::Context<TelemetryPlot>& pcx) {
+            if (!take_saved_form(live, plot, app))
+                return false;
+            pcx.notify();
+            return true;
+        });
     }
 
     PageRow take_widget_row(const saved::PersistedTelemetryWidgetRow& saved_row, kui::App& app) {

@@ -1,6 +1,5 @@
 // The changes of a widget row's layout: widgets inserted, removed, dropped and reordered, the
-// widths reset to the kinds' weights, and the layout commits of commands, which apply only while
-// the row still has the layout the command last saw.
+// widths reset to the kinds' weights, and the staged changes of commands.
 
 #include <algorithm>
 
@@ -12,52 +11,11 @@ namespace kelvanor::desk {
 
 namespace {
 
-using application::ApplicationError;
-using application::ErrorCode;
-
-ApplicationError layout_conflict() {
-    return ApplicationError::make(ErrorCode::conflict, widget_layout_conflict_text);
-}
-
 void set_widths(std::vector<kui::Entity<TelemetryWidget>>& widgets,
                 const std::vector<float>& widths, kui::App& app) {
     const std::size_t count = std::min(widgets.size(), widths.size());
     for (std::size_t i = 0; i < count; ++i)
         app.update(widgets[i], [&](TelemetryWidget& w, auto&) { w.set_width(widths[i]); });
-}
-
-// Exact equality of two 32-bit widths: a NaN never matches.
-bool same_width(float a, float b) {
-    return a == b;
-}
-
-bool layout_matches(const WidgetLayout& current, const WidgetLayout& expected, bool keep_widths) {
-    if (current.size() != expected.size())
-        return false;
-    for (std::size_t i = 0; i < current.size(); ++i) {
-        if (current[i].widget != expected[i].widget)
-            return false;
-        if (!keep_widths && !same_width(current[i].width, expected[i].width))
-            return false;
-    }
-    return true;
-}
-
-// The wanted layout may name only widgets the row holds, each once, and no more of them than the
-// row has.
-bool names_row_widgets(const WidgetLayout& current, const WidgetLayout& wanted) {
-    if (wanted.size() > current.size())
-        return false;
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        const auto& id = wanted[i].widget;
-        const auto held = std::ranges::count_if(
-            current, [&](const WidgetLayoutEntry& entry) { return entry.widget == id; });
-        const auto named = std::ranges::count_if(
-            wanted, [&](const WidgetLayoutEntry& entry) { return entry.widget == id; });
-        if (held != 1 || named != 1)
-            return false;
-    }
-    return true;
 }
 
 // A widget taken by a row points back at it.
@@ -74,24 +32,10 @@ void let_go(const kui::Entity<TelemetryWidget>& widget, kui::EntityId row, kui::
     });
 }
 
-bool same_layout_exactly(const WidgetLayout& a, const WidgetLayout& b) {
-    return layout_matches(a, b, false);
-}
-
 }  // namespace
 
 float default_widget_weight(WidgetKind kind) {
     return kind == WidgetKind::Events || kind == WidgetKind::Value ? 1.0F : 2.0F;
-}
-
-WidgetLayout TelemetryWidgetRow::layout(const kui::App& app) const {
-    WidgetLayout out;
-    out.reserve(widgets.size());
-    for (const auto& widget : widgets) {
-        const TelemetryWidget& w = widget.read(app);
-        out.push_back({.widget = w.id(), .width = w.width()});
-    }
-    return out;
 }
 
 std::vector<float> TelemetryWidgetRow::widths(const kui::App& app) const {
@@ -177,29 +121,6 @@ void TelemetryWidgetRow::drop_widget(const kui::Entity<TelemetryWidget>& widget,
             (void)row.remove_widget(widget.id(), true, source_cx);
         });
     insert_widget(widget, index, cx);
-}
-
-std::expected<bool, ApplicationError> TelemetryWidgetRow::commit_layout(
-    const WidgetLayoutCommit& commit, kui::Context<TelemetryWidgetRow>& cx) {
-    kui::App& app = cx.app();
-    const WidgetLayout current = layout(app);
-    if (!layout_matches(current, commit.expected, commit.keep_widths) ||
-        !names_row_widgets(current, commit.wanted))
-        return std::unexpected(layout_conflict());
-    if (same_layout_exactly(current, commit.wanted))
-        return false;
-    for (std::size_t i = 0; i < commit.wanted.size(); ++i) {
-        const WidgetLayoutEntry& entry = commit.wanted[i];
-        const auto found =
-            std::ranges::find_if(widgets, [&](const kui::Entity<TelemetryWidget>& w) {
-                return w.read(app).id() == entry.widget;
-            });
-        std::iter_swap(widgets.begin() + static_cast<std::ptrdiff_t>(i), found);
-        if (!commit.keep_widths)
-            app.update(widgets[i], [&](TelemetryWidget& w, auto&) { w.set_width(entry.width); });
-    }
-    cx.notify();
-    return true;
 }
 
 bool TelemetryWidgetRow::apply_at(std::size_t column,

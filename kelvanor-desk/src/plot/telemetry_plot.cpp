@@ -12,6 +12,7 @@
 #include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
 #include "kelvanor-desk-model/traces/display_unit.hpp"
+#include "kelvanor-desk-model/traces/lap_change_notice.hpp"
 #include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/components/font_preload.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
@@ -211,10 +212,23 @@ void commit_pointer_change(const PlotPointerState& before, PlotPointerState& aft
     });
 }
 
-// A change of the cursor, the lap selection or any lap's data renders the plot again. Every
-// change of the cursor and the selection comes with its event, so the plot listens to the events
-// alone: one handler run per change (the plot draws its hover line and values itself, so a hover
-// change renders it too).
+// A lap's changed data reaches each trace, which decides whether it concerns it: the plot draws
+// again only when one of them changed or started to refresh.
+void hear_lap_change(TelemetryPlot& plot, const LapDataUpdate& update,
+                     kui::Context<TelemetryPlot>& cx) {
+    const traces::LapChange change = traces::lap_change_notice(update);
+    bool changed = false;
+    for (PlotAxisTraces& axis : plot.axes())
+        for (ChannelTrace& trace : axis.traces)
+            changed = trace.handle_lap_change(change) || changed;
+    if (changed)
+        cx.notify();
+}
+
+// A change of the cursor or the lap selection renders the plot again, as does a change of the
+// data of a lap it draws. Every change of the cursor and the selection comes with its event, so
+// the plot listens to the events alone: one handler run per change (the plot draws its hover
+// line and values itself, so a hover change renders it too).
 std::vector<kui::Subscription> subscribe_app_state(kui::Context<TelemetryPlot>& cx) {
     const kui::App& app = cx.app();
     const auto redraw = [](TelemetryPlot&, const auto&, const auto&, auto& c) { c.notify(); };
@@ -224,7 +238,9 @@ std::vector<kui::Subscription> subscribe_app_state(kui::Context<TelemetryPlot>& 
     subscriptions.push_back(
         cx.template subscribe<SelectedLapsEvent>(app.global<SelectedLapsEntity>().entity, redraw));
     if (const auto* updates = app.try_global<LapDataUpdatesEntity>())
-        subscriptions.push_back(cx.template subscribe<LapDataUpdate>(updates->entity, redraw));
+        subscriptions.push_back(cx.template subscribe<LapDataUpdate>(
+            updates->entity, [](TelemetryPlot& plot, const auto&, const LapDataUpdate& update,
+                                auto& c) { hear_lap_change(plot, update, c); }));
     return subscriptions;
 }
 

@@ -1,18 +1,46 @@
 #include "kelvanor-desk/root/trace_replacement.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 #include "kelvanor-desk-model/traces/display_unit.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
 
 namespace kelvanor::desk::root {
 
 using application::ApplicationError;
 namespace saved_plot = application::records::plot;
 
+namespace {
+
+// Times one preparation step for the responsiveness readings, under the phase it worked in:
+// building the replacement trace, or preparing one of its laps. A program without its
+// application bridge records nothing.
+class StepTiming {
+  public:
+    StepTiming(application::UiStepPhase phase, const kui::App& app) : phase_(phase), app_(app) {}
+    ~StepTiming() {
+        if (const auto* bridge = app_.try_global<ApplicationBridge>();
+            bridge && bridge->responsiveness)
+            bridge->responsiveness->record_ui_step(phase_,
+                                                   std::chrono::steady_clock::now() - started_);
+    }
+    StepTiming(const StepTiming&) = delete;
+    StepTiming& operator=(const StepTiming&) = delete;
+
+  private:
+    application::UiStepPhase phase_;
+    const kui::App& app_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace
+
 std::expected<bool, ApplicationError> TraceReplacement::step(
     const saved_plot::PersistedTelemetryPlotChannel& next, ConstructionLapScope scope,
     const BuildTrace& build, kui::App& app) {
+    const StepTiming timing(progress().phase, app);
     if (auto captured = capture_or_verify_channel_construction_inputs(inputs, app, scope);
         !captured)
         return std::unexpected(std::move(captured.error()));

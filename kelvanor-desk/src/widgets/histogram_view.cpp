@@ -82,7 +82,10 @@ kui::Entity<HistogramView> HistogramView::create(kui::App& app,
         view.saved_ = saved;
         view.saved_.buckets = clamp_histogram_buckets(saved.buckets);
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
-        view.subscriptions_ = observe_lap_state(cx);
+        view.subscriptions_ = observe_lap_state(cx, [](HistogramView& v) {
+            return v.trace_ ? std::vector<traces::ChannelTrace*>{&*v.trace_}
+                            : std::vector<traces::ChannelTrace*>{};
+        });
         release_caches_in_background(cx, [](HistogramView& v) {
             return std::make_tuple(std::exchange(v.lap_cache_, {}),
                                    std::exchange(v.group_cache_, {}));

@@ -192,7 +192,17 @@ kui::Entity<ScatterView> ScatterView::create(kui::App& app, const SavedScatterWi
         ScatterView view;
         view.saved_ = saved;
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
-        view.subscriptions_ = observe_lap_state(cx);
+        // The points come from the x channel's trace and each y axis's: a lap's new data draws
+        // the scatter again only when one of them draws the lap.
+        view.subscriptions_ = observe_lap_state(cx, [](ScatterView& v) {
+            std::vector<traces::ChannelTrace*> drawn;
+            if (v.x_trace_)
+                drawn.push_back(&*v.x_trace_);
+            for (YAxis& axis : v.y_axes_)
+                if (axis.trace)
+                    drawn.push_back(&*axis.trace);
+            return drawn;
+        });
         release_caches_on_close(cx);
         return view;
     });
@@ -223,7 +233,17 @@ kui::Entity<ScatterView> ScatterView::create_built(
         if (y && !channels.empty() && channels.front().channel)
             (void)install_prepared_trace(view.y_axes_.front().trace, std::move(*y),
                                          channels.front(), app, *view.environment_);
-        view.subscriptions_ = observe_lap_state(cx);
+        // The points come from the x channel's trace and each y axis's: a lap's new data draws
+        // the scatter again only when one of them draws the lap.
+        view.subscriptions_ = observe_lap_state(cx, [](ScatterView& v) {
+            std::vector<traces::ChannelTrace*> drawn;
+            if (v.x_trace_)
+                drawn.push_back(&*v.x_trace_);
+            for (YAxis& axis : v.y_axes_)
+                if (axis.trace)
+                    drawn.push_back(&*axis.trace);
+            return drawn;
+        });
         release_caches_on_close(cx);
         return view;
     });

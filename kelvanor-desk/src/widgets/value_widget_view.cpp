@@ -98,7 +98,10 @@ kui::Entity<ValueWidgetView> ValueWidgetView::create(kui::App& app,
         view.self_ = cx.entity_id();
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
         view.rebuild_trace(app);
-        view.subscriptions_ = observe_lap_state(cx);
+        view.subscriptions_ = observe_lap_state(cx, [](ValueWidgetView& v) {
+            return v.trace_ ? std::vector<traces::ChannelTrace*>{&*v.trace_}
+                            : std::vector<traces::ChannelTrace*>{};
+        });
         // An edited library script reaches the values that use it.
         if (const auto* registry = app.try_global<MathChannelRegistryEntity>())
             view.subscriptions_.push_back(

@@ -7,6 +7,7 @@
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/page/structural/plot_channels.hpp"
 
@@ -82,11 +83,25 @@ TEST(ChannelReplacement, TheNewTraceIsSwappedInPlaceAndTheOldOneReleasedLater) {
         return root::ReplacementProgress{.phase = phase, .laps_prepared = laps};
     };
     EXPECT_EQ(replacement.progress(), progress(UiStepPhase::channel, 0));
+    w.app.set_global(ApplicationBridge{.responsiveness = w.tracker,
+                                       .publication = nullptr,
+                                       .main_window = w.handle,
+                                       .publications = nullptr,
+                                       .commits = nullptr,
+                                       .host = nullptr});
+    const std::uint64_t steps_before = w.tracker->ui_steps.count.load();
     // The first step builds the replacement; with no lap selected there is nothing to load.
     EXPECT_FALSE(w.advance(replacement).ready);
     EXPECT_TRUE(replacement.holds_replacement());
     EXPECT_EQ(replacement.progress(), progress(UiStepPhase::channel_lap, 0));
     EXPECT_TRUE(w.advance(replacement).ready);
+    // Each step's time is read under the phase it worked in.
+    std::vector<int> timed;
+    for (std::uint64_t i = steps_before; i < w.tracker->ui_steps.count.load(); ++i)
+        timed.push_back(static_cast<int>(
+            (w.tracker->ui_steps.slots[i % w.tracker->ui_steps.slots.size()].load() >> 32) & 0xff));
+    EXPECT_EQ(timed, (std::vector<int>{static_cast<int>(UiStepPhase::channel),
+                                       static_cast<int>(UiStepPhase::channel_lap)}));
     EXPECT_EQ(replacement.retirement_stage(), 0U);
     EXPECT_EQ(w.traces()[0].style_snapshot().smoothness, smoothness);
 

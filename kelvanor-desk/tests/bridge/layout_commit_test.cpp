@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/layout_feature.hpp"
 #include "kelvanor-application/records/layout/layout_records.hpp"
 #include "kelvanor-desk/bridge/layout_areas.hpp"
+#include "kelvanor-desk/page/page_row.hpp"
+#include "kelvanor-desk/page/telemetry_widget_row.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -23,6 +29,31 @@ std::vector<float> row_heights(const TelemetryPage& page) {
     for (const PageRow& row : page.rows)
         heights.push_back(row.height);
     return heights;
+}
+
+// The page's first widget row: the program's first page has one.
+kui::Entity<TelemetryWidgetRow> page_widget_row(const TelemetryPage& page) {
+    const auto found =
+        std::ranges::find_if(page.rows, [](const PageRow& row) { return row.widgets.has_value(); });
+    return *found->widgets;
+}
+
+struct WidgetRowStanding {
+    std::vector<std::string> ids;
+    std::vector<float> widths;
+    std::vector<kui::EntityId> views;
+    friend bool operator==(const WidgetRowStanding&, const WidgetRowStanding&) = default;
+};
+
+WidgetRowStanding row_standing(DeskBridgeWindow& w) {
+    const auto row = page_widget_row(w.page(0).read(w.app));
+    WidgetRowStanding standing;
+    for (const auto& widget : row.read(w.app).widgets) {
+        standing.ids.push_back(widget.read(w.app).id().to_string());
+        standing.widths.push_back(widget.read(w.app).width());
+        standing.views.push_back(widget.id());
+    }
+    return standing;
 }
 
 // The layout area holds each page's geometry under a revision that moves only with it.
@@ -128,9 +159,102 @@ TEST(LayoutCommit, ACommandStagedBeforeTheUserMovedTheRowsIsRefused) {
     EXPECT_EQ(row_ids(w.page(0).read(w.app)), moved);
 }
 
+// Reordering and resizing a widget row's widgets lands in the row with each widget's view kept,
+// undo and redo bring back each order and width exactly, and an undo played twice is refused.
+TEST(LayoutCommit, WidgetCommandsChangeTheRowAndUndoRestoresIt) {
+    DeskBridgeWindow w;
+    const auto row = page_widget_row(w.page(0).read(w.app));
+    const std::string row_id =
+        w.page(0).read(w.app).rows[*index_of(w.page(0).read(w.app).rows, row.id())].id.to_string();
+    const WidgetRowStanding original = row_standing(w);
+    ASSERT_GE(original.ids.size(), 2U);
+    auto reversed = original.ids;
+    std::reverse(reversed.begin(), reversed.end());
+    Json sizes = Json::array();
+    const double rest = 0.5 / static_cast<double>(original.ids.size() - 1);
+    for (std::size_t i = 0; i < original.ids.size(); ++i)
+        sizes.push_back({{"id", original.ids[i]}, {"fraction", i == 0 ? 0.5 : rest}});
+
+    struct Case {
+        const char* name;
+        std::string operation;
+        Json arguments;
+        std::function<bool(const WidgetRowStanding&)> after;
+    };
+    const std::vector<Case> cases = {
+        {"reorder",
+         "reorder_widgets",
+         {{"target", row_id}, {"order", reversed}},
+         [&](const WidgetRowStanding& s) { return s.ids == reversed; }},
+        {"resize",
+         "resize_widgets",
+         {{"target", row_id}, {"sizes", sizes}},
+         [&](const WidgetRowStanding& s) {
+             return s.ids == original.ids && std::abs(s.widths[0] - 0.5F) < 1e-6F;
+         }},
+    };
+    application::LayoutFeature feature;
+    for (const Case& c : cases) {
+        const auto done = w.run(feature, c.operation, c.arguments);
+        ASSERT_TRUE(done.ok()) << c.name << ": " << done.message();
+        const WidgetRowStanding committed = row_standing(w);
+        EXPECT_TRUE(c.after(committed)) << c.name;
+        auto views = committed.views;
+        auto original_views = original.views;
+        std::ranges::sort(views);
+        std::ranges::sort(original_views);
+        EXPECT_EQ(views, original_views)
+            << c.name << ": the widgets' views move, none is made anew";
+
+        const auto undone = w.replay(feature, c.operation, done.summary["inverse"]);
+        ASSERT_TRUE(undone.ok()) << c.name << ": " << undone.message();
+        EXPECT_EQ(row_standing(w), original) << c.name;
+        EXPECT_FALSE(w.replay(feature, c.operation, done.summary["inverse"]).ok())
+            << c.name << ": an undo played twice conflicts";
+        EXPECT_EQ(row_standing(w), original) << c.name;
+
+        const auto redone = w.replay(feature, c.operation, done.summary["forward"]);
+        ASSERT_TRUE(redone.ok()) << c.name << ": " << redone.message();
+        EXPECT_EQ(row_standing(w), committed) << c.name;
+        ASSERT_TRUE(w.replay(feature, c.operation, done.summary["inverse"]).ok()) << c.name;
+    }
+}
+
+// A widget reorder staged before the user moved a widget is refused and leaves the user's order.
+TEST(LayoutCommit, AWidgetCommandStagedBeforeTheUserMovedAWidgetIsRefused) {
+    DeskBridgeWindow w;
+    const auto row = page_widget_row(w.page(0).read(w.app));
+    const TelemetryPage& page = w.page(0).read(w.app);
+    const std::string row_id = page.rows[*index_of(page.rows, row.id())].id.to_string();
+    auto reversed = row_standing(w).ids;
+    std::reverse(reversed.begin(), reversed.end());
+    application::LayoutFeature feature;
+    const Json layout = w.document("layout");
+    auto staged = feature.prepare_commit(
+        w.published(),
+        {.feature = "layout",
+         .operation = "reorder_widgets",
+         .arguments = {
+             {"expected_revision", layout["revision"]}, {"target", row_id}, {"order", reversed}}});
+    ASSERT_TRUE(staged) << staged.error().message;
+    w.app.update(row, [&](TelemetryWidgetRow& r, kui::Context<TelemetryWidgetRow>& cx) {
+        r.drop_widget(r.widgets.front(), row, r.widgets.size(), cx);
+    });
+    w.settle();
+    const WidgetRowStanding moved = row_standing(w);
+    ASSERT_NE(moved.ids, reversed);
+    const auto refused = w.commit({.feature = "layout",
+                                   .operation = "reorder_widgets",
+                                   .expected_revision = layout["revision"].get<std::uint64_t>(),
+                                   .prepared = *staged});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, application::ErrorCode::conflict);
+    EXPECT_EQ(row_standing(w), moved);
+}
+
 // A layout commit without its typed change, or for a container no page holds any more, is
-// refused in its own words and changes nothing; one that asks for the layout as it stands
-// changes nothing either and says so.
+// refused in its own words and changes nothing, as is one naming a row twice; one that asks for the
+// layout as it stands changes nothing either and says so.
 TEST(LayoutCommit, AMissingChangeOrContainerIsRefusedInItsOwnWords) {
     DeskBridgeWindow w;
     const auto ids = row_ids(w.page(0).read(w.app));
@@ -146,6 +270,17 @@ TEST(LayoutCommit, AMissingChangeOrContainerIsRefusedInItsOwnWords) {
                            .reorder = true,
                            .before = {{.id = application::Uuid::random_v4(), .fraction = 1.0F}},
                            .after = {}});
+    // The rows as they stand, then one of them named a second time.
+    std::vector<rl::ItemSize> rows_now;
+    for (const PageRow& row : w.page(0).read(w.app).rows)
+        rows_now.push_back({.id = row.id, .fraction = row.height});
+    auto row_twice = rows_now;
+    row_twice.push_back(rows_now.front());
+    const auto repeated = std::make_shared<const rl::GeometryChange>(
+        rl::GeometryChange{.container = w.page(0).read(w.app).id,
+                           .reorder = true,
+                           .before = rows_now,
+                           .after = row_twice});
     struct Case {
         const char* name;
         application::Payload attached;
@@ -162,6 +297,8 @@ TEST(LayoutCommit, AMissingChangeOrContainerIsRefusedInItsOwnWords) {
         {"gone widget row", application::Payload::of(gone_row), application::ErrorCode::not_found,
          "Widget row no longer exists."},
         {"rows moved", application::Payload::of(moved), application::ErrorCode::conflict,
+         "Page layout changed before commit."},
+        {"a row named twice", application::Payload::of(repeated), application::ErrorCode::conflict,
          "Page layout changed before commit."},
     };
     for (const Case& c : cases) {

@@ -26,6 +26,16 @@ struct TwoPages : DeskBridgeWindow {
             page(index).read(app).to_persisted(app));
     }
     std::string id(std::size_t index) { return page(index).read(app).id.to_string(); }
+    // The view of the widget with this identity on the page; none when the page lacks it.
+    std::optional<kui::EntityId> widget_view(std::size_t index, const Json& id) {
+        for (const auto* rows : {&page(index).read(app).rows, &page(index).read(app).column_rows})
+            for (const PageRow& row : *rows)
+                if (row.widgets)
+                    for (const auto& widget : row.widgets->read(app).widgets)
+                        if (widget.read(app).id().to_string() == id.get<std::string>())
+                            return widget.id();
+        return std::nullopt;
+    }
     // The page's first widget row.
     const Json* widget_row(const Json& page_record) {
         for (const Json& row : page_record["rows"]) {
@@ -36,8 +46,8 @@ struct TwoPages : DeskBridgeWindow {
     }
 };
 
-// A widget moved into a new row of another page arrives with its identity and settings; undo
-// restores both pages, a row the move emptied included.
+// A widget moved into a new row of another page arrives with its identity, its settings and its
+// view; undo restores both pages, a row the move emptied included.
 TEST(WidgetTransfer, MovesAWidgetIntoANewRowOnAnotherPageAndUndoRestoresBoth) {
     TwoPages w;
     const Json source = w.record(0);
@@ -45,9 +55,13 @@ TEST(WidgetTransfer, MovesAWidgetIntoANewRowOnAnotherPageAndUndoRestoresBoth) {
     const Json* row = w.widget_row(source);
     ASSERT_NE(row, nullptr);
     const Json widget = (*row)["row"]["widgets"][0];
+    const auto view = w.widget_view(0, widget["widget"]["id"]);
+    ASSERT_TRUE(view.has_value());
     const auto done = w.run(w.transfer, "move",
                             {{"target", widget["widget"]["id"]}, {"page", w.id(1)}, {"index", 0}});
     ASSERT_TRUE(done.ok()) << done.message();
+    EXPECT_EQ(w.widget_view(1, widget["widget"]["id"]), view) << "the view moved with it";
+    EXPECT_EQ(w.widget_view(0, widget["widget"]["id"]), std::nullopt);
     const Json arrived = w.record(1);
     ASSERT_EQ(arrived["rows"].size(), destination["rows"].size() + 1);
     ASSERT_EQ(arrived["rows"][0]["type"], "widgets");
@@ -71,6 +85,7 @@ TEST(WidgetTransfer, MovesAWidgetIntoANewRowOnAnotherPageAndUndoRestoresBoth) {
                                {"row", (*left)["row"]["id"]},
                                {"index", 0}});
     ASSERT_TRUE(onward.ok()) << onward.message();
+    EXPECT_EQ(w.widget_view(0, widget["widget"]["id"]), view) << "and back into a kept row";
     EXPECT_EQ(w.record(1)["rows"].size(), destination["rows"].size());
     const auto back = w.replay(w.transfer, "move", onward.summary["inverse"]);
     ASSERT_TRUE(back.ok()) << back.message();

@@ -2,7 +2,6 @@
 // five-widget limit of drops, and the compare-and-swap layout commits of commands.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <limits>
 #include <map>
 #include <optional>
@@ -88,13 +87,6 @@ struct RowsWindow : PageWindow {
         test_app.run_until_parked();
     }
 };
-
-// The page's saved form as its JSON text, which a restoring undo must reproduce byte for byte.
-std::string page_text(RowsWindow& w) {
-    return application::write_value<application::Record<PersistedTelemetryPage>>(
-               w.read().to_persisted(w.app))
-        .dump();
-}
 
 std::vector<float> widths_of(RowsWindow& w, std::size_t row) {
     return w.row(row).read(w.app).widths(w.app);
@@ -210,85 +202,6 @@ TEST(WidgetRowChanges, AWidgetDraggedOutOfItsOnlyPlaceTakesTheEmptiedRowOffThePa
     w.test_app.run_until_parked();
     ASSERT_EQ(w.read().rows.size(), 1U);
     EXPECT_TRUE(w.widgets(0).empty());
-}
-
-WidgetLayout swapped(WidgetLayout layout) {
-    std::swap(layout[0], layout[1]);
-    return layout;
-}
-
-TEST(WidgetRowChanges, ALayoutCommitAppliesOnlyOverTheLayoutItExpects) {
-    RowsWindow w(
-        page_of({widget_row({WidgetKind::Value, WidgetKind::Table, WidgetKind::Events}, "a")}));
-    const WidgetLayout current = w.row(0).read(w.app).layout(w.app);
-    WidgetLayout off_by_a_bit = current;
-    off_by_a_bit[1].width = std::nextafter(current[1].width, 1.0F);
-    WidgetLayout with_nan = current;
-    with_nan[0].width = std::numeric_limits<float>::quiet_NaN();
-    WidgetLayout unknown = current;
-    unknown[0].widget = application::Uuid::random_v4();
-    WidgetLayout repeated = current;
-    repeated[1] = repeated[0];
-
-    struct Case {
-        std::string name;
-        WidgetLayoutCommit commit;
-        std::optional<bool> changed;  // none: the conflict refusal
-    };
-    const std::vector<Case> cases = {
-        {"a width off by one step", {off_by_a_bit, swapped(current), false}, std::nullopt},
-        {"a width off by one step, widths kept", {off_by_a_bit, swapped(current), true}, true},
-        {"a NaN width never matches", {with_nan, swapped(current), false}, std::nullopt},
-        {"a shorter expected layout", {{current[0], current[1]}, current, false}, std::nullopt},
-        {"a wanted widget the row lacks", {current, unknown, false}, std::nullopt},
-        {"a wanted widget named twice", {current, repeated, false}, std::nullopt},
-        {"the current layout again", {current, current, false}, false},
-        {"two widgets swapped", {current, swapped(current), false}, true},
-    };
-    for (const Case& c : cases) {
-        // Each case starts from the same row.
-        w.update_row(0, [&](TelemetryWidgetRow& r, kui::Context<TelemetryWidgetRow>& cx) {
-            ASSERT_TRUE(r.commit_layout({r.layout(w.app), current, false}, cx).has_value());
-        });
-        const std::string before = page_text(w);
-        const auto result = w.update_row(
-            0, [&](TelemetryWidgetRow& r, auto& cx) { return r.commit_layout(c.commit, cx); });
-        if (!c.changed) {
-            ASSERT_FALSE(result.has_value()) << c.name;
-            EXPECT_EQ(result.error().code, application::ErrorCode::conflict) << c.name;
-            EXPECT_EQ(result.error().message, "Widget layout changed before commit.") << c.name;
-            EXPECT_EQ(page_text(w), before) << c.name << ": nothing changed";
-            continue;
-        }
-        ASSERT_TRUE(result.has_value()) << c.name;
-        EXPECT_EQ(*result, *c.changed) << c.name;
-    }
-}
-
-TEST(WidgetRowChanges, UndoAndRedoOfALayoutCommitRestoreThePageRecordExactly) {
-    RowsWindow w(
-        page_of({widget_row({WidgetKind::Value, WidgetKind::Table, WidgetKind::TrackMap}, "a"),
-                 widget_row({WidgetKind::Events}, "b")}));
-    const std::string original = page_text(w);
-    const WidgetLayout before = w.row(0).read(w.app).layout(w.app);
-    const WidgetLayout after = {
-        {before[2].widget, 0.5F}, {before[0].widget, 0.25F}, {before[1].widget, 0.25F}};
-    auto commit = [&](const WidgetLayout& expected, const WidgetLayout& wanted) {
-        return w.update_row(0, [&](TelemetryWidgetRow& r, auto& cx) {
-            return r.commit_layout({expected, wanted, false}, cx);
-        });
-    };
-    ASSERT_EQ(commit(before, after), true);
-    const std::string committed = page_text(w);
-    EXPECT_NE(committed, original);
-    EXPECT_EQ(w.names(0), (std::vector<std::string>{"a2", "a0", "a1"}));
-    EXPECT_EQ(w.row(0).read(w.app).layout(w.app), after);
-
-    ASSERT_EQ(commit(after, before), true) << "undo";
-    EXPECT_EQ(page_text(w), original);
-    EXPECT_FALSE(commit(after, before).has_value()) << "an undo replayed twice conflicts";
-    ASSERT_EQ(commit(before, after), true) << "redo";
-    EXPECT_EQ(page_text(w), committed);
 }
 
 // A widget knows its page from the moment its row takes it, not only once the row is drawn; a

@@ -26,6 +26,7 @@
 
 #include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/entity_revisions.hpp"
 #include "ui-framework/handler_calls.hpp"
 #include "ui-framework/view.hpp"
 
@@ -315,6 +316,28 @@ TEST_F(PlotOnRealLaps, EachChangeOfTheStateItDrawsRunsThePlotsHandlerOnce) {
                                         std::make_shared<traces::AppTraceEnvironment>(app));
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(runs_of(cases[i]), alone[i] + 1) << cases[i].change;
+}
+
+// Each trace hears of a lap's new data: the plot draws again for a lap it draws, and a lap of the
+// outing it does not draw (its traces draw no script) leaves it alone.
+TEST_F(PlotOnRealLaps, ALapsNewDataDrawsThePlotAgainOnlyWhenItDrawsTheLap) {
+    const kui::EntityId outing = *laps[0].read(app).owner;
+    const auto undrawn = create_outing_lap(app, run.laps[1], outing);
+    const LapChangeRange whole{
+        .start = 0, .end = 10, .before = 10, .after = 10, .kind = 1, .flag = 0};
+    (void)kui::entity_revision(app, *plot);
+    const auto notifies_of = [&](const kui::Entity<RevisionedLap>& lap,
+                                 const telemetry::LapPtr& data) {
+        settle();
+        const std::uint64_t before = kui::entity_revision(app, *plot);
+        replace_lap(app, lap, data, whole);
+        test_app.run_until_parked();
+        return kui::entity_revision(app, *plot) - before;
+    };
+    EXPECT_EQ(notifies_of(undrawn, run.laps[1]), 0U) << "a lap the plot does not draw";
+    EXPECT_GT(notifies_of(laps[0], run.laps[0]), 0U) << "a drawn lap";
+    wait_for_traces();
+    EXPECT_EQ(speed_trace().drawn_laps().size(), 2U);
 }
 
 TEST_F(PlotOnRealLaps, AClickSetsTheCursorWhereThePointerIs) {

@@ -932,8 +932,9 @@ TEST(DesktopWindow, TheExpandKeyExpandsASideColumnPlotUnderThePointer) {
 }
 
 // Over the files panel the expand key opens the panel's expanded form, the lap details, once an
-// outing lists laps; before that it opens nothing and expands no plot.
-TEST(DesktopWindow, TheExpandKeyOverTheFilesPanelOpensItsLapDetails) {
+// outing lists laps; before that it opens nothing and expands no plot. The key again closes them,
+// however they were opened.
+TEST(DesktopWindow, TheExpandKeyOverTheFilesPanelOpensItsLapDetailsAndClosesThem) {
     testing::TempFolder folder;
     DesktopWindow w(folder.path());
     const auto files = labelled_bounds(w, root::files_column_label);
@@ -966,9 +967,22 @@ TEST(DesktopWindow, TheExpandKeyOverTheFilesPanelOpensItsLapDetails) {
         w.settle();
     }
     ASSERT_TRUE(has_lap_details(panel->read(w.app), w.app));
+    // The finish point dialog is left without a choice: the outing's laps are listed already.
+    ASSERT_EQ(dialogs(), 1U);
+    ASSERT_TRUE(w.test_app.simulate_keystroke(w.handle, "escape"));
+    w.settle();
+    ASSERT_EQ(dialogs(), 0U);
     press_expand();
     EXPECT_EQ(dialogs(), 1U) << "the lap details open over the window";
     EXPECT_EQ(w.active_page().read(w.app).selected_item, std::nullopt);
+    press_expand();
+    EXPECT_EQ(dialogs(), 0U) << "the key again closes them";
+    EXPECT_EQ(w.active_page().read(w.app).selected_item, std::nullopt);
+    // Opened by the panel's button, the key closes them just the same.
+    ASSERT_TRUE(press_labelled(w, "Lap details"));
+    EXPECT_EQ(dialogs(), 1U);
+    press_expand();
+    EXPECT_EQ(dialogs(), 0U) << "the key closes the lap details the button opened";
 }
 
 // Switching workspaces in the real main window: each brings back its own pages, and the page

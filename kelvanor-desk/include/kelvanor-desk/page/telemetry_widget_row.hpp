@@ -36,8 +36,6 @@ inline constexpr std::size_t max_widgets_per_row = 5;
 // right; the widgets share the width between them.
 inline constexpr float widget_row_handle_column_rems = 20.0F / 14.0F;
 inline constexpr float widget_row_add_column_rems = 32.0F / 14.0F;
-inline constexpr std::string_view widget_layout_conflict_text =
-    "Widget layout changed before commit.";
 // The height a new widget row takes among the page's rows.
 inline constexpr float new_widget_row_height = 0.25F;
 
@@ -88,22 +86,6 @@ struct TelemetryWidget {
     kui::AnyElement render(kui::Window& window, kui::Context<TelemetryWidget>& cx);
 };
 
-// One position of a row's layout as a command sees it.
-struct WidgetLayoutEntry {
-    application::Uuid widget{};
-    float width = 0.0F;
-    friend bool operator==(const WidgetLayoutEntry&, const WidgetLayoutEntry&) = default;
-};
-using WidgetLayout = std::vector<WidgetLayoutEntry>;
-
-// A layout commit: applied only while the row's layout is still `expected` (with `keep_widths`
-// only the identities are compared and the widths stay as they are).
-struct WidgetLayoutCommit {
-    WidgetLayout expected;
-    WidgetLayout wanted;
-    bool keep_widths = false;
-};
-
 struct TelemetryWidgetRow {
     std::vector<kui::Entity<TelemetryWidget>> widgets;
     // The page holding the row, told of the user's layout changes; handed out by the page as it
@@ -119,7 +101,6 @@ struct TelemetryWidgetRow {
     // The widget of this id, if the row holds it.
     std::optional<kui::Entity<TelemetryWidget>> find(const application::Uuid& id,
                                                      const kui::App& app) const;
-    WidgetLayout layout(const kui::App& app) const;
     std::vector<float> widths(const kui::App& app) const;
     // Whether a widget dragged from `source` may land here.
     bool accepts_drop_from(kui::EntityId source, kui::EntityId self) const;
@@ -140,11 +121,6 @@ struct TelemetryWidgetRow {
     void drop_widget(const kui::Entity<TelemetryWidget>& widget,
                      const kui::Entity<TelemetryWidgetRow>& source, std::size_t index,
                      kui::Context<TelemetryWidgetRow>& cx);
-    // True when the layout changed, false when it already was the wanted one; the conflict
-    // refusal, with the row unchanged, when the layout is no longer the expected one or the
-    // wanted layout does not name the row's widgets once each.
-    std::expected<bool, application::ApplicationError> commit_layout(
-        const WidgetLayoutCommit& commit, kui::Context<TelemetryWidgetRow>& cx);
     // A staged change of one position: a removal (no widget) or an insertion at `column`, then
     // the widths; false, with the row unchanged, for a column out of range.
     bool apply_at(std::size_t column, std::optional<kui::Entity<TelemetryWidget>> widget,

@@ -9,6 +9,7 @@
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/lap_change_notice.hpp"
 #include "ui-framework/context.hpp"
 #include "ui-framework/subscription.hpp"
 
@@ -24,11 +25,11 @@ traces::ChannelTrace install_prepared_trace(
     const application::records::plot::PersistedTelemetryPlotChannel& saved, kui::App& app,
     traces::TraceEnvironment& environment);
 
-// A widget renders again on each event of the cursor, the lap selection and the lap data. Every
-// change of the cursor and the selection comes with its event, so the events alone are heard:
-// one handler run per change.
+// A widget renders again on each event of the cursor and the lap selection. Every change of the
+// cursor and the selection comes with its event, so the events alone are heard: one handler run
+// per change.
 template <class View>
-std::vector<kui::Subscription> observe_lap_state(kui::Context<View>& cx) {
+std::vector<kui::Subscription> observe_cursor_and_selection(kui::Context<View>& cx) {
     const kui::App& app = cx.app();
     const auto redraw = [](View&, const auto&, const auto&, auto& c) { c.notify(); };
     std::vector<kui::Subscription> subscriptions;
@@ -36,8 +37,37 @@ std::vector<kui::Subscription> observe_lap_state(kui::Context<View>& cx) {
         cx.template subscribe<CursorEvent>(app.global<CursorEntity>().entity, redraw));
     subscriptions.push_back(
         cx.template subscribe<SelectedLapsEvent>(app.global<SelectedLapsEntity>().entity, redraw));
-    if (const auto* updates = app.try_global<LapDataUpdatesEntity>())
+    return subscriptions;
+}
+
+// The same, and again on each event of the lap data: for a widget that reads laps beyond its
+// traces.
+template <class View>
+std::vector<kui::Subscription> observe_lap_state(kui::Context<View>& cx) {
+    std::vector<kui::Subscription> subscriptions = observe_cursor_and_selection(cx);
+    const auto redraw = [](View&, const auto&, const auto&, auto& c) { c.notify(); };
+    if (const auto* updates = cx.app().template try_global<LapDataUpdatesEntity>())
         subscriptions.push_back(cx.template subscribe<LapDataUpdate>(updates->entity, redraw));
+    return subscriptions;
+}
+
+// The same for a widget that draws only what its traces give: a lap's new data goes to each of
+// `traces_of(view)` (a list of trace pointers), and the widget renders again only when one of
+// them changed or started to refresh.
+template <class View, class TracesOf>
+std::vector<kui::Subscription> observe_lap_state(kui::Context<View>& cx, TracesOf traces_of) {
+    std::vector<kui::Subscription> subscriptions = observe_cursor_and_selection(cx);
+    if (const auto* updates = cx.app().template try_global<LapDataUpdatesEntity>())
+        subscriptions.push_back(cx.template subscribe<LapDataUpdate>(
+            updates->entity,
+            [traces_of](View& view, const auto&, const LapDataUpdate& update, auto& c) {
+                const traces::LapChange change = traces::lap_change_notice(update);
+                bool changed = false;
+                for (traces::ChannelTrace* trace : traces_of(view))
+                    changed = trace->handle_lap_change(change) || changed;
+                if (changed)
+                    c.notify();
+            }));
     return subscriptions;
 }
 

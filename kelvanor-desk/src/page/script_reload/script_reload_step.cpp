@@ -3,6 +3,7 @@
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk/page/page_gate_marking.hpp"
+#include "kelvanor-desk/page/script_reload/current_channel_definitions.hpp"
 #include "kelvanor-desk/page/script_reload/script_reload_log.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "ui-framework/fatal.hpp"
@@ -86,14 +87,6 @@ std::optional<BackgroundUpgrade> BackgroundUpgrade::for_page(kui::EntityId page)
 }
 
 namespace {
-
-traces::MathChannelDefinitions library_definitions(const kui::App& app) {
-    traces::MathChannelDefinitions definitions;
-    if (const auto* registry = app.try_global<MathChannelRegistryEntity>())
-        for (const MathChannelChoice& choice : registry->entity.read(app).math_channels)
-            definitions.push_back(choice.channel);
-    return definitions;
-}
 
 // The first live owner at or after the cursor.
 traces::ChannelOwnerHandle owner_at_cursor(const ReloadCursor& cursor, kui::App& app) {

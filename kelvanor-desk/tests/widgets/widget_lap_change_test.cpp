@@ -1,0 +1,71 @@
+// A widget that draws what its traces give hears of a lap's new data through them: it draws again
+// for a lap they draw, and a lap of the outing they do not draw leaves it alone.
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/page/app_trace_environment.hpp"
+#include "kelvanor-desk/widgets/histogram_view.hpp"
+#include "kelvanor-desk/widgets/scatter_view.hpp"
+#include "kelvanor-desk/widgets/value_widget_view.hpp"
+#include "support/plot_page_window.hpp"
+#include "support/test_app.hpp"
+#include "traces/real_laps_fixture.hpp"
+#include "ui-framework/entity_revisions.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace wr = application::records::widgets;
+using telemetry::scripting::BaseChannel;
+
+template <class View>
+void expect_draws_again_only_for_its_laps(const char* widget,
+                                          kui::Entity<View> (*create)(kui::App&)) {
+    kui::TestApp test;
+    kui::App& app = test.app();
+    testing::install_plot_state(app);
+    const traces::test::RealLaps run = traces::test::amg_laps();
+    ASSERT_GE(run.laps.size(), 2U);
+    const auto outing = testing::select_recorded_laps(app, {run.laps[0]});
+    const auto drawn = outing.read(app).laps.at(0);
+    const auto undrawn = create_outing_lap(app, run.laps[1], outing.id());
+    const kui::Entity<View> view = create(app);
+    test.run_until_parked();
+    const LapChangeRange whole{.start = 0, .end = 10, .before = 10, .after = 10, .kind = 1};
+    (void)kui::entity_revision(app, view);
+    const auto notifies_of = [&](const kui::Entity<RevisionedLap>& lap,
+                                 const telemetry::LapPtr& data) {
+        test.run_until_parked();
+        const std::uint64_t before = kui::entity_revision(app, view);
+        replace_lap(app, lap, data, whole);
+        test.run_until_parked();
+        return kui::entity_revision(app, view) - before;
+    };
+    EXPECT_EQ(notifies_of(undrawn, run.laps[1]), 0U) << widget << ": a lap it does not draw";
+    EXPECT_GT(notifies_of(drawn, run.laps[0]), 0U) << widget << ": the lap it draws";
+}
+
+TEST(WidgetLapChange, AValueHistogramOrScatterWidgetDrawsAgainOnlyForTheLapsItsTracesDraw) {
+    expect_draws_again_only_for_its_laps<widgets::ValueWidgetView>("value", [](kui::App& app) {
+        wr::PersistedValueWidget saved;
+        saved.channel.channel = BaseChannel::Speed;
+        return widgets::ValueWidgetView::create(app, saved);
+    });
+    expect_draws_again_only_for_its_laps<widgets::HistogramView>("histogram", [](kui::App& app) {
+        wr::PersistedHistogramWidget saved;
+        saved.channel.channel = BaseChannel::Speed;
+        return widgets::HistogramView::create(app, saved);
+    });
+    expect_draws_again_only_for_its_laps<widgets::ScatterView>("scatter", [](kui::App& app) {
+        wr::SavedScatterWidget saved;
+        saved.x_channel.emplace().channel = BaseChannel::Speed;
+        saved.y_channel.emplace().channel = telemetry::scripting::MandatoryChannel::Throttle;
+        // Built as a page's change builds it, its traces at once.
+        return widgets::ScatterView::create_built(
+            app, saved, std::make_shared<traces::AppTraceEnvironment>(app), std::nullopt,
+            std::nullopt);
+    });
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
