@@ -18,6 +18,7 @@
 #include "laps/circuit_fixture.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "telemetry_files/small_files.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -155,6 +156,51 @@ TEST(OutingSources, ADownloadedOutingIsPublishedWithItsOrigin) {
     auto catalog = published.sources->read_channel_catalog(source, std::nullopt);
     ASSERT_TRUE(catalog) << catalog.error().message;
     EXPECT_EQ((*catalog)["download"], download);
+}
+
+// An outing given data that cannot be published stays listed, as a source whose replacement
+// failed, and every read of it says to reload it; publishable data bring it back.
+TEST(OutingSources, AnOutingWhoseNewDataCannotBePublishedStaysListedAsUnavailable) {
+    PublishedPanel published;
+    auto outing = published.load("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_EQ(published.listed().size(), 1u);
+    const application::Uuid source = outing.read(published.app).source;
+    const telemetry::FileHandle good = outing.read(published.app).telemetry;
+    const auto give = [&](telemetry::FileHandle file) {
+        published.app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+            state.telemetry = std::move(file);
+        });
+        published.app.update(published.panel, [](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+            mark_changed(state, cx);
+        });
+        published.test_app.run_until_parked();
+    };
+
+    // More channels than a recorded source may have.
+    std::vector<telemetry::TelemetryChannel> extra;
+    for (int i = 0; i < 520; ++i)
+        extra.push_back({telemetry::ChannelValues::from_optional_floats({1.0, 2.0, 3.0}),
+                         telemetry::ChannelName("t", "c" + std::to_string(i)),
+                         telemetry::CanonicalUnit::None});
+    give(std::make_shared<const telemetry::TelemetryFile>(
+        telemetry::testing::build(telemetry::testing::samples_with({0.0, 0.1, 0.2}, extra))));
+    const std::string reload =
+        "The replacement source could not be published. Reload the source to retry.";
+    const Json failed = published.listed();
+    ASSERT_EQ(failed.size(), 1u) << failed.dump();
+    EXPECT_EQ(failed[0]["id"], source.to_string());
+    EXPECT_EQ(failed[0]["state"], "unavailable");
+    EXPECT_EQ(failed[0]["availability"]["message"], reload) << failed.dump();
+    auto refused = published.sources->read_channel_catalog(source, std::nullopt);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, reload);
+
+    give(good);
+    const Json back = published.listed();
+    ASSERT_EQ(back.size(), 1u) << back.dump();
+    EXPECT_EQ(back[0]["state"], "complete");
+    EXPECT_TRUE(back[0]["availability"].is_null()) << back.dump();
+    EXPECT_TRUE(published.sources->read_channel_catalog(source, std::nullopt));
 }
 
 // The lap catalog the window publishes with a track is the one the analysis worker answers the
