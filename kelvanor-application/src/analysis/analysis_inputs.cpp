@@ -339,31 +339,4 @@ bool is_inspect_or_catalog_laps_query(const Json& query) {
                                                                       "lap_catalog", "version"})));
 }
 
-Json analysis_context_input(const AnalysisContextRecord& context, const Json& arguments,
-                            bool allow_trim) {
-    const Json* kind = member(arguments, "query");
-    const bool trimmable_kind =
-        is_text(kind, "raw") || is_text(kind, "plot") || is_text(kind, "events") ||
-        is_text(kind, "export") || is_text(kind, "inspect") || is_text(kind, "aggregate") ||
-        (is_text(kind, "laps") &&
-         catalog_version_one(path(context.value, {"lap_catalog", "version"})));
-    const bool trim = allow_trim && !query_declares_math(arguments) && trimmable_kind &&
-                      member(context.value, "track_provenance") != nullptr;
-    Json value = Json::object();
-    if (trim) {
-        for (const auto& [key, item] : context.value.items()) {
-            if (key != "track") {
-                value[key] = item;
-            }
-        }
-    } else {
-        value = context.value;
-    }
-    Json input = Json::object();
-    input["revision"] = context.revision;
-    input["native_revision"] = context.native_revision;
-    input["value"] = std::move(value);
-    return input;
-}
-
 }  // namespace kelvanor::application

@@ -53,6 +53,10 @@ void apply_to_object(Json& object, const Json& settings) {
 
 }  // namespace
 
+// The whole context value goes, its track included, for every kind of query: the worker keeps
+// the laps it detects against the context's track for the source until the context's revision
+// changes, so a context sent without its track would leave it the file's own laps for later
+// queries of the same revision.
 Json analysis_context_for_request(const CatalogSnapshot& snapshot) {
     if (!snapshot.context) {
         return nullptr;

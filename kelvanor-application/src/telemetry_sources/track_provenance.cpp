@@ -1,13 +1,11 @@
 #include "track_provenance.hpp"
 
-#include "kelvanor-application/identity_digest.hpp"
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-application/telemetry_sources/source_catalog.hpp"
+#include "kelvanor-application/track_identities.hpp"
 
 namespace kelvanor::application {
 namespace {
-
-constexpr std::string_view track_kind = "track";
 
 Json member_or_null(const Json& object, const char* key) {
     return object.is_object() && object.contains(key) ? object[key] : Json(nullptr);
@@ -28,8 +26,8 @@ std::expected<TrackProvenance, ApplicationError> track_provenance_identities(con
     if (!text) {
         return std::unexpected(text.error());
     }
-    return TrackProvenance{.track = identity_digest(source_id, track_kind, *text),
-                           .definition = identity_digest(Uuid::nil(), track_kind, *text)};
+    const TrackIdentities identities = track_identities_of_text(source_id, *text);
+    return TrackProvenance{.track = identities.track, .definition = identities.definition};
 }
 
 Json to_json(const TrackProvenance& provenance) {

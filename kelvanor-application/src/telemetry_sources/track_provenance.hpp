@@ -1,7 +1,7 @@
 #pragma once
 
 // The identities that name the track an analysis context was computed with:
-// one tied to the source, one of the track definition alone.
+// the track as loaded with its source, and its definition under that track.
 
 #include <optional>
 
@@ -18,7 +18,7 @@ struct TrackProvenance {
 
 // Neither identity for a null track; otherwise digests of the canonical text
 // {"finish_point","points","sectors","name"} (a missing member written as
-// null), with the source id and with the nil id as prefix.
+// null), as track_identities_of_text names them.
 std::expected<TrackProvenance, ApplicationError> track_provenance_identities(const Uuid& source_id,
                                                                              const Json& track);
 

@@ -125,22 +125,6 @@ TEST(AnalysisInputs, HowASingleQueryMayBeServed) {
     EXPECT_FALSE(is_inspect_or_catalog_laps_query(laps("1")));
 }
 
-TEST(AnalysisInputs, AContextLeavesItsTrackOutOnlyWhenTheQueryNeedsNone) {
-    const AnalysisContextRecord context{
-        .value = {{"track", {{"points", 1}}}, {"track_provenance", "p"}, {"laps", 2}},
-        .revision = 3,
-        .native_revision = 4};
-    EXPECT_EQ(analysis_context_input(context, Json{{"query", "raw"}}, true).dump(),
-              R"({"revision":3,"native_revision":4,"value":{"track_provenance":"p","laps":2}})");
-    for (const auto& [arguments, trim] :
-         {std::pair{Json{{"query", "raw"}}, false},
-          std::pair{Json{{"query", "raw"}, {"math", math_named("m")}}, true},
-          std::pair{Json{{"query", "compare_laps"}}, true}}) {
-        EXPECT_TRUE(analysis_context_input(context, arguments, trim)["value"].contains("track"))
-            << arguments.dump();
-    }
-}
-
 TEST(AnalysisInputs, EntryNamesAreTheStringNamesOfObjectEntriesInOrder) {
     const Json entries = Json::array({Json{{"name", "a"}}, Json{{"name", 3}}, Json{{"kind", "b"}},
                                       "c", Json{{"name", nullptr}}, Json{{"name", "a"}}});

@@ -13,6 +13,7 @@
 #include <map>
 #include <thread>
 
+#include "kelvanor-application/scripts/library_paths.hpp"
 #include "kelvanor-platform/thread_name.hpp"
 
 namespace kelvanor::desk {
@@ -23,6 +24,13 @@ namespace fs = std::filesystem;
 constexpr std::uint32_t watched_events = IN_CREATE | IN_CLOSE_WRITE | IN_MODIFY | IN_DELETE |
                                          IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF;
 constexpr std::size_t event_buffer_bytes = 16 * 1024;
+
+// The scan never enters the folders the library keeps for itself (the kit's examples, the trash,
+// the save state), so nothing in them changes it; the scan's own lock file, reopened at every
+// scan, would otherwise wake the watcher after each one and scan forever.
+bool is_kept_for_the_library(const fs::path& folder) {
+    return application::is_reserved_library_directory(folder.filename().string());
+}
 
 std::string system_error_text() {
     return std::strerror(errno);
@@ -57,7 +65,8 @@ struct LibraryWatcher::State {
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(folder, error)) {
             std::error_code kind_error;
-            if (entry.is_directory(kind_error) && !entry.is_symlink(kind_error))
+            if (entry.is_directory(kind_error) && !entry.is_symlink(kind_error) &&
+                !is_kept_for_the_library(entry.path()))
                 watch_folder(entry.path());
         }
         return true;
@@ -69,6 +78,9 @@ struct LibraryWatcher::State {
             folders.erase(folder);
             return;
         }
+        if (folder != folders.end() && event.len > 0 &&
+            is_kept_for_the_library(folder->second / event.name))
+            return;
         if ((event.mask & IN_ISDIR) != 0 && (event.mask & (IN_CREATE | IN_MOVED_TO)) != 0 &&
             folder != folders.end() && event.len > 0)
             watch_folder(folder->second / event.name);

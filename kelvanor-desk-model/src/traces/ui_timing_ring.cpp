@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kelvanor-application/responsiveness/responsiveness.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk::traces {
@@ -23,6 +24,23 @@ std::uint32_t weight(const UiTimingSample& sample) {
 void keep_larger(std::optional<UiTimingSample>& kept, const UiTimingSample& sample) {
     if (!kept || weight(sample) > weight(*kept))
         kept = sample;
+}
+
+bool is_channel_step(UiTimingCategory category) {
+    return category == UiTimingCategory::channel_context ||
+           category == UiTimingCategory::channel_capture ||
+           category == UiTimingCategory::channel_spawn ||
+           category == UiTimingCategory::channel_cache;
+}
+
+// The channel categories carry the numbers of the figures' channel phases.
+void record_channel_step(const kui::App& app, UiTimingCategory category, UiDuration first,
+                         UiDuration second) {
+    const auto* figures = app.try_global<ChannelStepFigures>();
+    if (!figures || !figures->tracker || !is_channel_step(category))
+        return;
+    figures->tracker->channel_steps.record(static_cast<application::UiStepPhase>(category), 0,
+                                           first, first + second);
 }
 
 }  // namespace
@@ -50,6 +68,7 @@ void record_ui_timing(kui::App& app, UiTimingCategory category, UiDuration first
                       UiDuration second) {
     if (app.has_global<UiTimingRing>())
         record_ui_timing(app.global_mut<UiTimingRing>(), category, first, second);
+    record_channel_step(app, category, first, second);
 }
 
 void UiStepTimer::record(UiTimingCategory category) {

@@ -130,7 +130,7 @@ TEST(LibraryScan, UnreadableAndRefusedFilesKeepWhatWasKnown) {
     // files cannot be read and gone.luau was deleted.
     LibraryFolderListing listing;
     listing.unreadable_folders = {"sub"};
-    listing.refused = {{"big.luau", "The script is larger than 4 MiB."}};
+    listing.refused = {{"big.luau", "Script exceeds the 4 MiB source limit."}};
     listing.files.push_back({"li/x.luau", {}, std::unexpected("permission denied")});
     listing.files.push_back({"lib/x.luau", {}, std::unexpected("permission denied")});
     const auto second = scan_listing(listing, first.scripts);
@@ -138,7 +138,7 @@ TEST(LibraryScan, UnreadableAndRefusedFilesKeepWhatWasKnown) {
     const LibraryScript* big = entry(second, "big.luau");
     ASSERT_NE(big, nullptr);
     EXPECT_TRUE(big->read_failed);
-    EXPECT_EQ(big->error, "The script is larger than 4 MiB.");
+    EXPECT_EQ(big->error, "Script exceeds the 4 MiB source limit.");
     EXPECT_EQ(big->meta->name, "Big");  // the last good declaration stays
     EXPECT_EQ(entry(second, "sub/inside.luau"), entry(first, "sub/inside.luau"));
     EXPECT_EQ(entry(second, "gone.luau"), nullptr);

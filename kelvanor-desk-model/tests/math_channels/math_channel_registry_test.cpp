@@ -114,7 +114,8 @@ TEST(MathChannelRegistry, TheScriptKitIsWrittenOnceAndItsStampKeptForTheNextRun)
         ASSERT_TRUE(first.run_until([&] { return first.registry().loaded; }, 5s));
         for (const auto& entry : telemetry::scripting::script_kit_entries())
             EXPECT_TRUE(fs::exists(library / fs::path(entry.path))) << entry.path;
-        EXPECT_FALSE(first.labels().empty());
+        EXPECT_TRUE(first.labels().empty())
+            << "the kit's examples are files to read and copy, not channels of the library";
     }
     EXPECT_EQ(read_text(persistence / kit_stamp_file),
               std::to_string(telemetry::scripting::script_kit_fingerprint()));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kelvanor-application/responsiveness/responsiveness.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "kelvanor-desk-model/traces/ui_timing_ring.hpp"
 #include "support/test_app.hpp"
@@ -35,6 +36,8 @@ TEST(UiTimingRing, KeepsTheLast256SamplesInWholeMillisecondsAndTheLargest) {
 TEST(UiTimingRing, AStagedTraceRecordsItsRequestStepsAndEachInstalledCache) {
     kui::TestApp app;
     app.app().set_global(UiTimingRing{});
+    const auto figures = application::Responsiveness::create();
+    app.app().set_global(ChannelStepFigures{.tracker = figures});
     test::FakeEnvironment environment;
     PersistedTelemetryPlotChannel record;
     record.channel = telemetry::scripting::BaseChannel::Speed;
@@ -52,6 +55,15 @@ TEST(UiTimingRing, AStagedTraceRecordsItsRequestStepsAndEachInstalledCache) {
     EXPECT_TRUE(trace.advance_staged_refresh(environment.all[0]));
     EXPECT_EQ(ring.counter.load(), 4u);
     EXPECT_EQ(ring.samples[3].category, 16u);
+    // The program's figures hold the same four steps under their channel phases.
+    const auto steps = figures->channel_steps.summary();
+    EXPECT_EQ(steps["retained"], 4) << steps.dump();
+    std::vector<std::string> phases;
+    for (const auto& peak : steps["phase_peaks"])
+        phases.push_back(peak["phase"].get<std::string>());
+    EXPECT_EQ(phases, (std::vector<std::string>{"channel_context", "channel_capture",
+                                                "channel_spawn", "channel_cache"}));
+    EXPECT_EQ(figures->ui_steps.summary()["retained"], 0) << "nothing of the UI's own steps";
     app.run_until_parked();
 }
 

@@ -19,6 +19,7 @@
 #include "kelvanor-desk-model/state/tracks_area.hpp"
 #include "kelvanor-desk-model/state/tracks_feature.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk-model/traces/ui_timing_ring.hpp"
 #include "kelvanor-desk/bridge/cursor_commit.hpp"
 #include "kelvanor-desk/bridge/foreground_loop.hpp"
 #include "kelvanor-desk/bridge/lap_presentation_commit.hpp"
@@ -122,6 +123,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     auto tracker = application::Responsiveness::create();
     tracker->set_assistant_access(start.assistant_access);
     install_responsiveness_hooks(app, tracker, main_window);
+    app.set_global(traces::ChannelStepFigures{.tracker = tracker});
     auto publication = application::Publication::create();
     auto jobs = std::make_shared<application::CommandJobRegistry>();
     auto registry = build_operation_registry(tracker, publication, jobs);

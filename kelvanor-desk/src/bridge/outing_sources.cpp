@@ -123,6 +123,20 @@ std::optional<PublishedOuting> publish_outing(application::TelemetrySources& sou
                            .file = outing.telemetry};
 }
 
+// Publishes the outing's new data in place of `replaced` (if any), whose source reads as being
+// configured meanwhile and as failed when the new data cannot be published.
+std::optional<PublishedOuting> publish_replacement(application::TelemetrySources& sources,
+                                                   const LoadedOuting& outing,
+                                                   std::uint64_t generation,
+                                                   std::optional<PublishedOuting>& replaced) {
+    if (replaced)
+        replaced->handle.state().mark_configuration_pending();
+    auto current = publish_outing(sources, outing, generation);
+    if (!current && replaced)
+        replaced->handle.state().mark_replacement_failed();
+    return current;
+}
+
 }  // namespace
 
 void sync_outing_sources(kui::App& app) {
@@ -143,16 +157,27 @@ void sync_outing_sources(kui::App& app) {
         // its old source closes first.
         const Json download = outing.download.value_or(Json(nullptr));
         std::optional<PublishedOuting> current;
+        std::optional<PublishedOuting> replaced;
         std::uint64_t generation = 0;
         if (auto found = published.find(entity.id()); found != published.end()) {
-            if (found->second.file == outing.telemetry && found->second.download == download)
+            if (found->second.file == outing.telemetry && found->second.download == download) {
                 current = std::move(found->second);
-            else
+            } else {
                 generation = found->second.generation + 1;
+                replaced = std::move(found->second);
+            }
             published.erase(found);
         }
         if (!current)
-            current = publish_outing(*state->sources, outing, generation);
+            current = publish_replacement(*state->sources, outing, generation, replaced);
+        if (!current && replaced) {
+            // Listed still, as a source whose replacement failed, so the assistant is told to
+            // reload it instead of finding it gone. It holds none of the outing's data now, so
+            // the next change of the panel publishes whatever data the outing then has.
+            replaced->file = nullptr;
+            kept.emplace(entity.id(), std::move(*replaced));
+            continue;
+        }
         if (current) {
             publish_context(*current, outing, app);
             kept.emplace(entity.id(), std::move(*current));

@@ -59,6 +59,23 @@ void record_step(const kui::App& app, Clock::time_point started) {
         pacing->record_step_cost(application::StepKind::preparation, Clock::now() - started);
 }
 
+// A detector run counts in this process's counters and, with a bridge, in the responsiveness
+// figures the assistant reads.
+void count_started_run(const kui::App& app) {
+    detector_run_counters().started.fetch_add(1);
+    if (const auto figures = tracker(app))
+        figures->native_detectors_started.fetch_add(1);
+}
+
+void count_finished_run(const kui::App& app, bool succeeded) {
+    detector_run_counters().finished.fetch_add(1);
+    if (!succeeded)
+        detector_run_counters().failed.fetch_add(1);
+    if (const auto figures = tracker(app))
+        (succeeded ? figures->native_detectors_completed : figures->native_detectors_failed)
+            .fetch_add(1);
+}
+
 bool inputs_current(const PageEvents& state, const EventsPreparation& job, const kui::App& app) {
     return !state.pending && state.configuration == job.inputs.configuration &&
            state.settings == job.inputs.settings &&
@@ -106,8 +123,8 @@ void check_detector_run(PageEvents& state, kui::Context<PageEvents>& cx,
                                .sample_count = samples,
                                .complete = complete,
                                .generation = state.generation};
-    detector_run_counters().started.fetch_add(1);
     kui::App& app = cx.app();
+    count_started_run(app);
     app.foreground()
         .spawn([weak = cx.weak_entity(), request = std::move(request), &app]() mutable {
             return deliver_detector_run(std::move(weak), std::move(request), app);
@@ -231,9 +248,7 @@ kui::Task<void> deliver_detector_run(kui::WeakEntity<PageEvents> state, Detector
     }
     auto finishing = app.background().spawn([started] { return finish_detector_run(started); });
     DetectorRunOutcome outcome = co_await finishing;
-    detector_run_counters().finished.fetch_add(1);
-    if (!outcome.events)
-        detector_run_counters().failed.fetch_add(1);
+    count_finished_run(app, outcome.events.has_value());
     for (;;) {
         if (step_allowed(app)) {
             const auto started = Clock::now();

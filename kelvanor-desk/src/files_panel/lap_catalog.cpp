@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "kelvanor-analysis-core/identity_digest.hpp"
+#include "kelvanor-application/track_identities.hpp"
 #include "telemetry-lib/laps/lap_positions.hpp"
 #include "telemetry-lib/laps/lap_summary.hpp"
 #include "telemetry-lib/track/track_json.hpp"
@@ -45,8 +46,9 @@ bool within_limits(const telemetry::TelemetryFile& outing, const telemetry::Trac
 
 }  // namespace
 
-Uuid track_definition_identity(const telemetry::Track& track) {
-    return analysis::identity_digest(Uuid::nil(), "track", telemetry::track_to_json(track));
+Uuid track_definition_identity(const Uuid& source, const telemetry::Track& track) {
+    return application::track_identities_of_text(source, telemetry::track_to_json(track))
+        .definition;
 }
 
 Uuid catalog_lap_identity(const Uuid& source, const telemetry::TelemetryFile& outing,
@@ -54,7 +56,8 @@ Uuid catalog_lap_identity(const Uuid& source, const telemetry::TelemetryFile& ou
     // The worker scopes the track to the source before it names laps with it.
     std::optional<Uuid> track_id;
     if (track)
-        track_id = analysis::identity_digest(source, "track", telemetry::track_to_json(*track));
+        track_id =
+            application::track_identities_of_text(source, telemetry::track_to_json(*track)).track;
     return analysis::lap_identity_key(source, track_id, first_sample_id(outing, lap),
                                       telemetry::lap_start_time(lap));
 }
@@ -79,7 +82,7 @@ SharedJson build_lap_catalog(const Uuid& source, const telemetry::TelemetryFile&
     catalog["source"] = source.to_string();
     catalog["native_revision"] = outing.revision();
     catalog["track_definition"] =
-        track ? Json(track_definition_identity(*track).to_string()) : Json(nullptr);
+        track ? Json(track_definition_identity(source, *track).to_string()) : Json(nullptr);
     catalog["laps"] = std::move(entries);
     return std::make_shared<const Json>(std::move(catalog));
 }

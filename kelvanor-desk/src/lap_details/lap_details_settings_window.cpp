@@ -178,8 +178,14 @@ kui::AnyElement metric_form(const wr::PersistedLapDetailsMetric& metric,
         .render();
 }
 
+// The metric's label as its column is headed; without a files panel, the label without a unit.
+std::string metric_list_label(const kui::App& app, const wr::PersistedLapDetailsMetric& metric) {
+    const auto panel = files_panel(app);
+    return panel ? metric_label(app, panel->read(app), metric) : metric_column_label(metric);
+}
+
 kui::Div metric_list(const std::vector<wr::PersistedLapDetailsMetric>& metrics,
-                     std::optional<std::size_t> selection, const Weak& weak) {
+                     std::optional<std::size_t> selection, const Weak& weak, const kui::App& app) {
     auto list = kui::div();
     list.id("lap-details-metrics")
         .role(kui::AccessRole::list)
@@ -189,7 +195,7 @@ kui::Div metric_list(const std::vector<wr::PersistedLapDetailsMetric>& metrics,
         .border_1()
         .border_color(design::design_color("border"));
     for (std::size_t i = 0; i < metrics.size(); ++i) {
-        const std::string label = metric_column_label(metrics[i]);
+        const std::string label = metric_list_label(app, metrics[i]);
         const bool selected = selection && *selection == i;
         auto item = kui::div();
         item.id(kui::ElementId(kui::SharedString("lap-details-metrics-item"), i))
@@ -338,7 +344,7 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
     section.flex()
         .flex_col()
         .gap(kui::px(12))
-        .child(metric_list(saved.metrics, selection, cx.weak_entity()))
+        .child(metric_list(saved.metrics, selection, cx.weak_entity(), app))
         .child(metric_actions(selection, cx.weak_entity(), window, app));
     auto editor = kui::div();
     editor.id("lap-details-settings-editor")

@@ -394,6 +394,11 @@ std::expected<std::vector<LapDetailsSource>, application::ApplicationError> lap_
     return sources;
 }
 
+std::string metric_label(const kui::App& app, const FilesPanel& panel,
+                         const SavedLapDetailsMetric& metric) {
+    return metric_column_label(metric, metric_unit_label(app, panel, metric, unit_set(app)));
+}
+
 LapDetailsModel build_lap_details_model(const kui::App& app, const FilesPanel& panel,
                                         const SavedLapDetailsPreferences& preferences,
                                         const ScriptMetricValues* script_values) {
@@ -401,8 +406,7 @@ LapDetailsModel build_lap_details_model(const kui::App& app, const FilesPanel& p
     model.sectors = sector_columns_of(app, panel);
     model.best_lap = panel.best_lap_time.value_or(no_best_time);
     for (const auto& metric : preferences.metrics) {
-        model.metric_labels.push_back(
-            metric_column_label(metric, metric_unit_label(app, panel, metric, unit_set(app))));
+        model.metric_labels.push_back(metric_label(app, panel, metric));
         model.metric_has_better.push_back(metric.better.has_value());
     }
     const auto sort = sanitize_sort(preferences.sort, preferences.metrics.size());

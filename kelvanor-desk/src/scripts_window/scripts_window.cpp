@@ -530,28 +530,13 @@ void open_script_folder(std::filesystem::path folder, kui::App& app) {
     });
 }
 
-// The text the library scan read for a listed script, when it read one.
-std::optional<std::string> scanned_source(const MathChannelRegistry& library,
-                                          std::string_view path) {
-    for (const auto& script : *library.scripts)
-        if (script->file_name == path && !script->read_failed && !script->restored)
-            return *script->source;
-    return std::nullopt;
-}
-
 void open_library_script(std::string path, kui::App& app) {
     const std::filesystem::path root = registry(app).root;
-    // A listed script in a folder the library keeps for itself (the kit's examples) cannot be
-    // opened by its library path; it is shown as the scan read it, and saving it is refused.
-    std::optional<std::string> scanned = scanned_source(registry(app), path);
     app.foreground()
-        .spawn([root, path = std::move(path), scanned = std::move(scanned),
-                &app]() -> kui::Task<void> {
-            auto reading = app.background().spawn(
-                [root, path, scanned]() -> std::expected<std::string, std::string> {
+        .spawn([root, path = std::move(path), &app]() -> kui::Task<void> {
+            auto reading =
+                app.background().spawn([root, path]() -> std::expected<std::string, std::string> {
                     auto file = application::resolve_library_script_path(root, path);
-                    if (!file && scanned)
-                        return *scanned;
                     if (!file)
                         return std::unexpected(file.error().message);
                     auto bytes = application::read_script_file(*file);

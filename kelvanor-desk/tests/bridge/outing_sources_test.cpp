@@ -3,14 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <asio/io_context.hpp>
+#include <thread>
 
+#include "files_panel/panel_fixture.hpp"
+#include "files_panel/service_thread.hpp"
+#include "kelvanor-application/analysis/analysis_service_submitter.hpp"
+#include "kelvanor-application/features/telemetry_query_feature.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/download_origin.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/lap_catalog.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "laps/circuit_fixture.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "telemetry_files/small_files.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -148,6 +156,107 @@ TEST(OutingSources, ADownloadedOutingIsPublishedWithItsOrigin) {
     auto catalog = published.sources->read_channel_catalog(source, std::nullopt);
     ASSERT_TRUE(catalog) << catalog.error().message;
     EXPECT_EQ((*catalog)["download"], download);
+}
+
+// An outing given data that cannot be published stays listed, as a source whose replacement
+// failed, and every read of it says to reload it; publishable data bring it back.
+TEST(OutingSources, AnOutingWhoseNewDataCannotBePublishedStaysListedAsUnavailable) {
+    PublishedPanel published;
+    auto outing = published.load("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_EQ(published.listed().size(), 1u);
+    const application::Uuid source = outing.read(published.app).source;
+    const telemetry::FileHandle good = outing.read(published.app).telemetry;
+    const auto give = [&](telemetry::FileHandle file) {
+        published.app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+            state.telemetry = std::move(file);
+        });
+        published.app.update(published.panel, [](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+            mark_changed(state, cx);
+        });
+        published.test_app.run_until_parked();
+    };
+
+    // More channels than a recorded source may have.
+    std::vector<telemetry::TelemetryChannel> extra;
+    for (int i = 0; i < 520; ++i)
+        extra.push_back({telemetry::ChannelValues::from_optional_floats({1.0, 2.0, 3.0}),
+                         telemetry::ChannelName("t", "c" + std::to_string(i)),
+                         telemetry::CanonicalUnit::None});
+    give(std::make_shared<const telemetry::TelemetryFile>(
+        telemetry::testing::build(telemetry::testing::samples_with({0.0, 0.1, 0.2}, extra))));
+    const std::string reload =
+        "The replacement source could not be published. Reload the source to retry.";
+    const Json failed = published.listed();
+    ASSERT_EQ(failed.size(), 1u) << failed.dump();
+    EXPECT_EQ(failed[0]["id"], source.to_string());
+    EXPECT_EQ(failed[0]["state"], "unavailable");
+    EXPECT_EQ(failed[0]["availability"]["message"], reload) << failed.dump();
+    auto refused = published.sources->read_channel_catalog(source, std::nullopt);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, reload);
+
+    give(good);
+    const Json back = published.listed();
+    ASSERT_EQ(back.size(), 1u) << back.dump();
+    EXPECT_EQ(back[0]["state"], "complete");
+    EXPECT_TRUE(back[0]["availability"].is_null()) << back.dump();
+    EXPECT_TRUE(published.sources->read_channel_catalog(source, std::nullopt));
+}
+
+// The lap catalog the window publishes with a track is the one the analysis worker answers the
+// assistant's lap list from: it names the outing's source, revision and track definition as the
+// worker finds them for the same track, so the worker takes it as this outing's.
+TEST(OutingSources, TheWorkerAnswersTheLapListFromTheCatalogTheWindowPublishesWithItsTrack) {
+    using namespace std::chrono_literals;
+    testing::ServiceThread service;
+    service.tracker->set_assistant_access(true);
+    auto sources =
+        application::TelemetrySources::create(service.io.get_executor(), service.tracker);
+    application::TelemetryQueryFeature telemetry(
+        sources, std::make_shared<application::AnalysisServiceSubmitter>(service.analysis));
+
+    testing::PanelWindow window;
+    const auto track = telemetry::testing::make_circuit_track({});
+    track_state::set_track(CurrentTrack{.track = track, .source_path = std::nullopt}, false, false,
+                           window.app);
+    publish_loaded_outings(window.app, sources);
+    telemetry::testing::OutingBuilder builder(telemetry::testing::CircuitSpec{}, 10.0);
+    builder.drive(5, 60).drive(60, 60).drive(58, 58).drive(61, 61).drive(5, 60);
+    const auto outing = window.add(builder.build(), "circuit");
+    window.settle();
+    const LoadedOuting& loaded = window.app.read(outing);
+    ASSERT_GE(loaded.laps.size(), 3u);
+
+    bool published = false;
+    for (int i = 0; i < 400 && !published; ++i) {
+        auto listed = sources->list_published_sources();
+        published = listed && (*listed)["outings"].size() == 1 &&
+                    (*listed)["outings"][0]["lap_metadata"] == "published";
+        if (!published)
+            std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(published) << "the outing's context is published";
+
+    auto queued = service.run(telemetry.run_background(
+        "list_laps",
+        {{"source", loaded.source.to_string()}, {"offset", 0}, {"limit", 128}, {"sectors", false}},
+        application::Uuid::random_v4(), nullptr));
+    ASSERT_TRUE(queued) << queued.error().message;
+    auto view = service.run(service.analysis.wait_for(
+        *application::parse_uuid((*queued)["id"].get<std::string>()), 10s, true));
+    ASSERT_TRUE(view) << view.error().message;
+    ASSERT_EQ((*view)["status"]["state"], "completed") << view->dump().substr(0, 600);
+    const Json& answer = (*view)["result"]["value"];
+    EXPECT_EQ(answer["track_definition"],
+              track_definition_identity(loaded.source, *track).to_string());
+    const Json& laps = answer["result"]["laps"];
+    ASSERT_EQ(laps.size(), loaded.laps.size()) << answer.dump().substr(0, 600);
+    for (std::size_t i = 0; i < laps.size(); ++i) {
+        const auto& lap = *window.app.read(loaded.laps[i]).lap;
+        EXPECT_EQ(laps[i]["id"],
+                  catalog_lap_identity(loaded.source, *loaded.telemetry, track, *lap).to_string())
+            << i;
+    }
 }
 
 }  // namespace

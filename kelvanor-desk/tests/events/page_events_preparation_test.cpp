@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "kelvanor-desk-model/state/workspace_document.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 
@@ -56,6 +57,8 @@ struct PreparationRig {
     kui::App& app = test.app();
     std::vector<kui::Entity<LoadedOuting>> outings;
     kui::Entity<PageEvents> state = create_page_events(app);
+    // The program's responsiveness figures, when a test gives the rig a bridge.
+    std::shared_ptr<application::Responsiveness> figures;
 
     PreparationRig() {
         auto opened =
@@ -80,6 +83,8 @@ struct PreparationRig {
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < give_up) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (figures)
+                figures->begin_frame();  // as each drawn frame does: one paced step a frame
             start_preparation_if_due(state, app);
             test.run_until_parked();
             test.advance_clock(preparation_step_pause);
@@ -97,6 +102,15 @@ struct PreparationRig {
 
 TEST(PageEventsPreparation, DetectorsRunOverTheOutingAndTheirFailuresStayOnTheirResults) {
     PreparationRig rig;
+    // The program's responsiveness figures count the runs too.
+    const auto figures = application::Responsiveness::create();
+    rig.figures = figures;
+    rig.app.set_global(ApplicationBridge{.responsiveness = figures,
+                                         .publication = nullptr,
+                                         .main_window = {},
+                                         .publications = nullptr,
+                                         .commits = nullptr,
+                                         .host = nullptr});
     const auto started = detector_run_counters().started.load();
     const auto failed = detector_run_counters().failed.load();
     auto ten = detector(every_ten_seconds);
@@ -122,6 +136,9 @@ TEST(PageEventsPreparation, DetectorsRunOverTheOutingAndTheirFailuresStayOnTheir
     EXPECT_NE(spun.error->find("time limit"), std::string::npos) << *spun.error;
     EXPECT_EQ(detector_run_counters().started.load() - started, 3u);
     EXPECT_EQ(detector_run_counters().failed.load() - failed, 2u);
+    EXPECT_EQ(figures->native_detectors_started.load(), 3u);
+    EXPECT_EQ(figures->native_detectors_completed.load(), 1u);
+    EXPECT_EQ(figures->native_detectors_failed.load(), 2u);
 
     // The sources list the detector's events beside the recorded ones.
     const auto sources = rig.events().sources(rig.app);

@@ -479,7 +479,8 @@ TEST(LapDetailsSettings, TheTitleBarsButtonsOpenTheSettingsAndCloseTheTable) {
     EXPECT_TRUE(f.shows("Add metric") && f.shows("Remove metric"));
     // The default metric is listed and selected, its form filled from it.
     ASSERT_EQ(f.metric_items().size(), 1u);
-    EXPECT_EQ(f.metric_items()[0].info.label.view(), "Tmax");
+    // It is named as its column is headed, with what its values are in.
+    EXPECT_EQ(f.metric_items()[0].info.label.view(), "Tmax (km/h)");
     EXPECT_EQ(f.selected_item(), 0u);
     EXPECT_TRUE(f.shows("Higher is better"));
     EXPECT_TRUE(f.shows("Column name") && f.shows("Aggregation") && f.shows("Display unit"));
@@ -555,7 +556,8 @@ TEST(LapDetailsSettings, AnAddedMetricWithItsChannelAndAggregationBecomesAColumn
     EXPECT_EQ(metric.channel.channel->label(), "Speed");
     EXPECT_EQ(metric_column_label(metric), "Speed Min");
     EXPECT_EQ(metric.better, application::records::widgets::PerformanceDirection::lower);
-    EXPECT_EQ(f.metric_items()[1].info.label.view(), "Speed Min");
+    // The list names the metric as its column is headed, with what its values are in.
+    EXPECT_EQ(f.metric_items()[1].info.label.view(), "Speed Min (km/h)");
 
     // A typed column name heads the column; only spaces give the label back.
     const auto& nodes = f.nodes();
@@ -567,14 +569,14 @@ TEST(LapDetailsSettings, AnAddedMetricWithItsChannelAndAggregationBecomesAColumn
         f.key(key);
     f.settle();
     EXPECT_EQ(lap_details_preferences(f.w.app).metrics[1].name, "Top");
-    EXPECT_EQ(f.metric_items()[1].info.label.view(), "Top");
+    EXPECT_EQ(f.metric_items()[1].info.label.view(), "Top (km/h)");
     EXPECT_NE(f.node(kui::AccessRole::button, "lap-details-sort-metric-1"), nullptr);
     EXPECT_TRUE(f.shows("Top"));
     for (const char* key : {"backspace", "backspace", "backspace", "space"})
         f.key(key);
     f.settle();
     EXPECT_FALSE(lap_details_preferences(f.w.app).metrics[1].name);
-    EXPECT_EQ(f.metric_items()[1].info.label.view(), "Speed Min");
+    EXPECT_EQ(f.metric_items()[1].info.label.view(), "Speed Min (km/h)");
 
     // Both tables have the column, headed by the metric's label, with a value on every lap.
     EXPECT_EQ(f.count(kui::AccessRole::button, "lap-details-sort-metric-1"), 1);
@@ -606,6 +608,7 @@ TEST(LapDetailsSettings, AnAddedMetricWithItsChannelAndAggregationBecomesAColumn
     EXPECT_TRUE(lap_details_preferences(f.w.app).metrics[1].channel.display_unit_override);
     EXPECT_NE(shown_values(), in_global_units);
     EXPECT_EQ(header(), "Speed Min (mph)");
+    EXPECT_EQ(f.metric_items()[1].info.label.view(), "Speed Min (mph)");
 }
 
 TEST(LapDetailsSettings, AddingSelectsTheNewMetricAndRemovingTheSelectedOneSelectsTheOneBefore) {

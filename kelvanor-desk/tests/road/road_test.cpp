@@ -415,6 +415,8 @@ TEST(ARoadThroughTheProgram, AMathChannelWrittenInTheEditorIsDrawnAndKeptAcrossA
         program.screenshot("5_scripts_window");
         EXPECT_TRUE(std::filesystem::exists(home.script_library() / "examples" / "rms.luau"))
             << "a new library holds the script kit's examples";
+        ASSERT_TRUE(program.shows_text("No matching scripts"))
+            << "the kit's examples are files to read, not scripts of the library";
 
         ASSERT_TRUE(program.click_text("New"));
         ASSERT_TRUE(program.shows_text("New Math Channel"));
@@ -465,8 +467,7 @@ TEST(ARoadThroughTheProgram, AMathChannelWrittenInTheEditorIsDrawnAndKeptAcrossA
             EXPECT_GE(entry->bounds.origin.y, 0.0F) << "menu entry " << menu_entries;
             EXPECT_LE(entry->bounds.bottom(), 900.0F) << "menu entry " << menu_entries;
         }
-        EXPECT_EQ(menu_entries, 12U)
-            << "the menu's four entries, the script kit's seven math examples and its math channel";
+        EXPECT_EQ(menu_entries, 5U) << "the menu's four entries and its math channel";
         ASSERT_TRUE(program.click_text("Speed km/h"));
         const auto math_plot = testing::plot_titled(program, "Speed km/h");
         ASSERT_TRUE(math_plot) << "a plot row draws the math channel";

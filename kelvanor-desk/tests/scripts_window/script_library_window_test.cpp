@@ -64,26 +64,24 @@ TEST(ScriptLibraryWindow, ASaveOverAFileChangedOnDiskIsRefused) {
     EXPECT_TRUE(w.app.read(editor).dirty) << "the edits stay unsaved";
 }
 
-TEST(ScriptLibraryWindow, AnExampleOfTheKitOpensAsTheScanReadItAndIsNotSavedOver) {
+// The kit's examples are reference files to read and copy: neither they nor anything in the
+// trash or the save state is listed, while a script beside them is.
+TEST(ScriptLibraryWindow, ScriptsInTheFoldersTheLibraryKeepsForItselfAreNotListed) {
     LibraryWindow w;
-    const std::string example =
+    const std::string script =
         "return { name = 'Demo', kind = 'math', on_sample = function() end }\n";
-    write_file(w.library / "examples" / "demo.luau", example);
+    write_file(w.library / "examples" / "demo.luau", script);
+    write_file(w.library / "Trash" / "old.luau", script);
+    write_file(w.library / "laps" / "EXAMPLES" / "deep.luau", script);
+    write_file(w.library / "laps" / "gear.luau", script);
+    write_file(w.library / "types.d.luau", "declare function f(): number\n");
     MathChannelRegistry::rescan(w.app);
     ASSERT_TRUE(w.run_until([&] { return w.listed().size() == 3; }));
+    EXPECT_EQ(w.listed(),
+              (std::vector<std::string>{"brakes.luau", "laps/gear.luau", "speed.luau"}));
     w.draw();
-    ASSERT_TRUE(w.click("examples/demo.luau")) << "the row opens the example";
-    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
-    const auto editor = *w.editor();
-    EXPECT_EQ(w.app.read(w.app.read(editor).input).text(), example);
-    w.app.update(w.app.read(editor).input,
-                 [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
-                     input.set_value("return { kind = 'math' } -- mine", w.window(), cx);
-                 });
-    ASSERT_TRUE(w.click("Save"));
-    w.draw();
-    EXPECT_EQ(read_file(w.library / "examples" / "demo.luau"), example);
-    EXPECT_TRUE(w.app.read(editor).dirty) << "the edits stay unsaved";
+    EXPECT_TRUE(w.shown("laps/gear.luau"));
+    EXPECT_FALSE(w.shown("examples/demo.luau"));
 }
 
 TEST(ScriptLibraryWindow, ValidateListsTheProblemsOfTheCurrentText) {

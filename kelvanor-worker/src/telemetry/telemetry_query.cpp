@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kelvanor-analysis-core/identity_digest.hpp"
+#include "kelvanor-application/track_identities.hpp"
 #include "kelvanor-worker/telemetry/live_replay.hpp"
 #include "query_support.hpp"
 #include "request_math.hpp"
@@ -235,9 +235,10 @@ std::expected<ContextTrack, ApplicationError> resolve_context_track(
     }
     ContextTrack resolved{.track = *track, .track_id = {}, .definition_id = {}};
     if (*track) {
-        const std::string text = telemetry::track_to_json(**track);
-        resolved.track_id = analysis::identity_digest(source, "track", text);
-        resolved.definition_id = analysis::identity_digest(Uuid::nil(), "track", text);
+        const auto identities =
+            application::track_identities_of_text(source, telemetry::track_to_json(**track));
+        resolved.track_id = identities.track;
+        resolved.definition_id = identities.definition;
     }
     return resolved;
 }

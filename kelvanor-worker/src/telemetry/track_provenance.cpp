@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "kelvanor-analysis-core/identity_digest.hpp"
+#include "kelvanor-application/track_identities.hpp"
 
 namespace kelvanor::worker {
 namespace {
@@ -88,8 +88,8 @@ std::expected<TrackProvenance, ApplicationError> resolve_track_provenance(
     if (!text) {
         return std::unexpected(std::move(text.error()));
     }
-    return TrackProvenance{.track = analysis::identity_digest(source, "track", *text),
-                           .definition = analysis::identity_digest(Uuid::nil(), "track", *text)};
+    const auto identities = application::track_identities_of_text(source, *text);
+    return TrackProvenance{.track = identities.track, .definition = identities.definition};
 }
 
 void attach_math_channels(Json& reply, std::vector<Json> math_channels) {

@@ -2,9 +2,9 @@
 
 // Which track a recorded source was analysed with, from what its metadata
 // says: the identities its "track_provenance" names, or else those derived
-// from the track definition recorded with it (bound to the source, and of the
-// definition alone). And the source's math channel definitions added to a
-// reply, only when there are any.
+// from the track definition recorded with it (the track's bound to the source,
+// the definition's under the track's). And the source's math channel
+// definitions added to a reply, only when there are any.
 
 #include <optional>
 #include <vector>

@@ -36,20 +36,7 @@ TEST(ImporterHelpers, CsvKeysKeepAsciiLettersAndDigits) {
     }
 }
 
-TEST(ImporterHelpers, VboRecordsCarryTrimmedUnitsOrNone) {
-    const std::vector<std::string> names = {"velocity", "lat", "sats"};
-    const std::vector<std::string> units = {" km/h ", "(NULL)"};
-    const std::vector<VboChannelRecord> expected = {
-        {ChannelName("vbo", "velocity"), "km/h"},
-        {ChannelName("vbo", "lat"), std::nullopt},
-        {ChannelName("vbo", "sats"), std::nullopt},
-    };
-    EXPECT_EQ(vbo_channel_records(names, units), expected);
-    for (const VboChannelRecord& record : vbo_channel_records(names)) {
-        EXPECT_EQ(record.name.system, "vbo");
-        EXPECT_FALSE(record.unit);
-    }
-    EXPECT_TRUE(vbo_channel_records(std::vector<std::string>{}).empty());
+TEST(ImporterHelpers, VboUnitTextsAreTrimmedAndNullMeansNone) {
     EXPECT_EQ(vbo_unit_text("\t(null) "), std::nullopt);
     EXPECT_EQ(vbo_unit_text("   "), std::nullopt);
     EXPECT_EQ(vbo_unit_text("m"), "m");

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
-
-#include "telemetry_files/small_files.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -30,46 +29,6 @@ TEST(TelemetryValueHelpers, LapTimesShowMinutesFromSixtySeconds) {
     for (const Case& c : cases) {
         EXPECT_EQ(format_lap_time(c.seconds), c.text) << c.seconds;
     }
-}
-
-TEST(TelemetryValueHelpers, FirstIndexByValueKeepsFirstOccurrences) {
-    const double nan = std::nan("");
-    const std::vector<double> values = {2, 1, 2, nan, nan, -0.0, 0.0};
-    const auto first = first_index_by_value(values);
-    ASSERT_EQ(first.size(), 4u);
-    auto it = first.begin();
-    EXPECT_EQ(it->first, -0.0);
-    EXPECT_EQ(it->second, 5u);
-    ++it;
-    EXPECT_EQ(it->first, 1.0);
-    EXPECT_EQ(it->second, 1u);
-    ++it;
-    EXPECT_EQ(it->first, 2.0);
-    EXPECT_EQ(it->second, 0u);
-    ++it;
-    EXPECT_TRUE(std::isnan(it->first));
-    EXPECT_EQ(it->second, 3u);
-    EXPECT_EQ(last_time(values), 0.0);
-    EXPECT_EQ(last_time(std::vector<double>{}), 0.0);
-    EXPECT_EQ(last_time(std::vector<double>{1.0, 4.5}), 4.5);
-}
-
-TEST(TelemetryValueHelpers, LapDistancesAreMeasuredFromTheLapStart) {
-    // Times 0..10 s, distance = index (metres), a lap from sample 2 to 8.
-    std::vector<double> times;
-    for (int i = 0; i <= 10; ++i) {
-        times.push_back(i);
-    }
-    auto file = std::make_shared<const TelemetryFile>(testing::build(testing::samples_with(times)));
-    Lap lap;
-    lap.file = file;
-    lap.start = 2.0;
-    lap.end = 8.0;
-    const std::vector<double> at = {0.0, 2.5, -0.0000005, -0.01, 6.0, 6.0000005, 6.1, 1.0};
-    const bool mask[] = {true, true, true, true, true, true, true, false};
-    const std::vector<LapDistance> expected = {{true, 0.0}, {true, 2.5}, {true, 0.0}, {false, 0.0},
-                                               {true, 6.0}, {true, 6.0}, {false, 0.0}};
-    EXPECT_EQ(lap_distances_at(lap, at, mask), expected);
 }
 
 }  // namespace

@@ -55,16 +55,4 @@ bool query_declares_math(const Json& query);
 bool aggregations_use_channel_inputs(const Json& query);
 bool is_inspect_or_catalog_laps_query(const Json& query);
 
-struct AnalysisContextRecord {
-    Json value;
-    std::uint64_t revision = 0;
-    std::uint64_t native_revision = 0;
-};
-
-// {"revision", "native_revision", "value"}; with `allow_trim`, a query without
-// math of a kind that needs no track geometry leaves out the value's "track"
-// when it carries "track_provenance".
-Json analysis_context_input(const AnalysisContextRecord& context, const Json& arguments,
-                            bool allow_trim);
-
 }  // namespace kelvanor::application

@@ -1,11 +1,12 @@
 #pragma once
 // Reading the user's script library into registry entries, off the UI thread.
 //
-// The listing walks the library folder for ".luau" and ".lua" files (sorted by their
-// library path); a file it cannot read, or one larger than the size limit, becomes an entry
-// marked read_failed that keeps its earlier source and declaration. A scan then builds one
-// entry per file, reusing the previous entry of every file whose source, required modules and
-// resolution note did not change, so that only changed files are parsed again.
+// The listing is the library scan's: ".luau" and ".lua" files sorted by their library path,
+// outside the folders the library keeps for itself; a file it cannot read, or one larger than
+// the source limit, becomes an entry marked read_failed that keeps its earlier source and
+// declaration. A scan then builds one entry per file, reusing the previous entry of every file
+// whose source, required modules and resolution note did not change, so that only changed files
+// are parsed again.
 
 #include <expected>
 #include <filesystem>
@@ -18,8 +19,6 @@
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 
 namespace kelvanor::desk {
-
-inline constexpr std::uintmax_t library_file_size_limit = 4u << 20;
 
 struct ListedScriptFile {
     std::string file_name;

@@ -7,10 +7,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace kui {
 class App;
+}
+
+namespace kelvanor::application {
+class Responsiveness;
 }
 
 namespace kelvanor::desk::traces {
@@ -50,11 +55,17 @@ struct UiTimingRing {
     UiTimingRing(const UiTimingRing& other);
 };
 
+// The program's responsiveness figures: the steps of channel loading (the four channel
+// categories) are told into their channel step ring as well. An app-wide global the bridge sets.
+struct ChannelStepFigures {
+    std::shared_ptr<application::Responsiveness> tracker;
+};
+
 using UiDuration = std::chrono::steady_clock::duration;
 
 void record_ui_timing(UiTimingRing& ring, UiTimingCategory category, UiDuration first,
                       UiDuration second, std::uint16_t tag = 0);
-// Into the app's ring, when it has one.
+// Into the app's ring, when it has one, and a channel step into the program's figures.
 void record_ui_timing(kui::App& app, UiTimingCategory category, UiDuration first,
                       UiDuration second = {});
 

@@ -110,6 +110,11 @@ std::string metric_column_label(const SavedLapDetailsMetric& metric, std::string
 std::string metric_unit_label(const kui::App& app, const FilesPanel& panel,
                               const SavedLapDetailsMetric& metric, traces::UnitSet units);
 
+// The metric's label as the table heads its column and the settings list it: its column label
+// with the unit the loaded laps give its channel, in the app's unit system.
+std::string metric_label(const kui::App& app, const FilesPanel& panel,
+                         const SavedLapDetailsMetric& metric);
+
 // The kind of quantity the channel has on the first loaded lap whose files have it.
 std::optional<telemetry::CanonicalUnit> lap_details_channel_quantity(
     const kui::App& app, const FilesPanel& panel, const telemetry::scripting::Channel& channel);

@@ -9,7 +9,6 @@
 namespace kelvanor::telemetry {
 namespace {
 
-constexpr std::string_view vbo_system = "vbo";
 constexpr std::array<std::string_view, 4> csv_time_keys = {"elapsedtime", "sessiontime",
                                                            "timestamp", "time"};
 
@@ -46,24 +45,6 @@ std::optional<std::string> vbo_unit_text(std::string_view text) {
         return std::nullopt;
     }
     return std::string(trimmed);
-}
-
-std::vector<VboChannelRecord> vbo_channel_records(std::span<const std::string> column_names,
-                                                  std::span<const std::string> unit_texts) {
-    std::vector<VboChannelRecord> records;
-    records.reserve(column_names.size());
-    for (std::size_t i = 0; i < column_names.size(); ++i) {
-        std::optional<std::string> unit;
-        if (i < unit_texts.size()) {
-            unit = vbo_unit_text(unit_texts[i]);
-        }
-        records.push_back({ChannelName(std::string(vbo_system), column_names[i]), std::move(unit)});
-    }
-    return records;
-}
-
-std::vector<VboChannelRecord> vbo_channel_records(std::span<const std::string> column_names) {
-    return vbo_channel_records(column_names, {});
 }
 
 }  // namespace kelvanor::telemetry

@@ -1,12 +1,8 @@
 #pragma once
 
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "telemetry-lib/telemetry_files/channel_name.hpp"
 
 // Small rules that the readers of other systems' files share. Each is a pure
 // function of its inputs.
@@ -30,21 +26,5 @@ bool is_csv_time_key(std::string_view key);
 // A VBO column's unit text, trimmed of ASCII white space; an empty text or
 // "(null)" in any letter case gives none.
 std::optional<std::string> vbo_unit_text(std::string_view text);
-
-// One data column of a VBO file as a recorded channel: its name under the
-// system "vbo", and its unit text when the file gives one.
-struct VboChannelRecord {
-    ChannelName name;
-    std::optional<std::string> unit;
-
-    friend bool operator==(const VboChannelRecord&, const VboChannelRecord&) = default;
-};
-
-// One record per column in column order. A column without a unit text (the
-// list may be shorter than the columns, or empty) has no unit.
-std::vector<VboChannelRecord> vbo_channel_records(std::span<const std::string> column_names,
-                                                  std::span<const std::string> unit_texts);
-// The same for a file that gives no unit texts at all.
-std::vector<VboChannelRecord> vbo_channel_records(std::span<const std::string> column_names);
 
 }  // namespace kelvanor::telemetry
