@@ -363,17 +363,7 @@ void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
     const float axis_band = sizes.at(18);
     const kui::Bounds plot{{bounds.left(), top},
                            {bounds.size.width, bounds.bottom() - axis_band - top}};
-    // The zoomed window, kept inside the data.
-    StintRange visible = *frame.full_range;
-    if (frame.view_window) {
-        const double span = std::min(frame.view_window->second - frame.view_window->first,
-                                     visible.second - visible.first);
-        if (span > 0.0 && std::isfinite(span)) {
-            const double start =
-                std::clamp(frame.view_window->first, visible.first, visible.second - span);
-            visible = {start, start + span};
-        }
-    }
+    const StintRange visible = shown_stint_range(*frame.full_range, frame.view_window);
     if (frame.geometry)
         *frame.geometry = StintTraceGeometry{.left = plot.left(),
                                              .width = plot.size.width,

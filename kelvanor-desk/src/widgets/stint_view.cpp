@@ -71,6 +71,31 @@ std::optional<StintRange> widened(std::optional<StintRange> range, double value)
     return StintRange{std::min(range->first, value), std::max(range->second, value)};
 }
 
+// Each axis's (smallest, largest) finite value over the points the graph shows: those of its
+// channels' laps whose place on the stint's x axis lies within the visible range, so that a zoom
+// rescales the value axes to what it shows.
+std::vector<std::optional<StintRange>> visible_axis_data(const StintFrame& frame,
+                                                         const StintRange& visible,
+                                                         std::size_t axes) {
+    std::vector<std::optional<StintRange>> data(axes);
+    for (const auto& group : frame.groups)
+        for (const StintDrawnLap& lap : group) {
+            if (!lap.span.present)
+                continue;
+            for (std::size_t k = 0; k < frame.pairs.size() && k < lap.points.size(); ++k) {
+                const std::size_t axis = frame.pairs[k].axis;
+                if (!lap.points[k] || axis >= axes)
+                    continue;
+                for (const auto& [x, y] : *lap.points[k]) {
+                    const double at = x * lap.span.scale + lap.span.offset;
+                    if (at >= visible.first && at <= visible.second)
+                        data[axis] = widened(data[axis], y);
+                }
+            }
+        }
+    return data;
+}
+
 std::uint64_t flat_channel_index(const PersistedStintWidget& saved, std::size_t axis,
                                  std::size_t channel) {
     std::uint64_t index = channel;
@@ -543,11 +568,8 @@ std::shared_ptr<StintFrame> StintView::build_frame(
             if (saved_.show == wr::StintShow::trace) {
                 for (const StintSeriesPair& pair : frame->pairs) {
                     traces::ChannelTrace* trace = trace_at(pair.axis, pair.channel);
-                    auto points = trace ? trace->lap_points(trace_lap_of(group[i])) : nullptr;
-                    if (points)
-                        for (const auto& [x, y] : *points)
-                            data[pair.axis] = widened(data[pair.axis], y);
-                    lap.points.push_back(std::move(points));
+                    lap.points.push_back(trace ? trace->lap_points(trace_lap_of(group[i]))
+                                               : nullptr);
                 }
             }
             drawn.push_back(std::move(lap));
@@ -557,6 +579,9 @@ std::shared_ptr<StintFrame> StintView::build_frame(
                                                 : trace_color(selection, group.front(), false));
     }
     frame->full_range = stint_full_range(spans, frame->track_slots);
+    if (saved_.show == wr::StintShow::trace && frame->full_range)
+        data = visible_axis_data(*frame, shown_stint_range(*frame->full_range, view_window_),
+                                 saved_.axes.size());
     frame->view_window = view_window_;
     frame->geometry = geometry_;
     frame->pointer = pointer_;

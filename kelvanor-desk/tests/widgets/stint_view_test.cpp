@@ -225,6 +225,49 @@ TEST_P(StintOnRealLaps, TheWheelZoomsTheTraceViewAndTheMiddleButtonResetsIt) {
     EXPECT_FALSE(view()->read(app).view_window());
 }
 
+// A zoomed trace view scales its value axes to the points it shows, not to every lap's.
+TEST_P(StintOnRealLaps, AZoomRescalesTheValueAxesToThePointsShown) {
+    if (GetParam() == wr::StintShow::per_lap)
+        GTEST_SKIP() << "the per-lap chart does not zoom";
+    open(speed_stint(GetParam()));
+    ASSERT_TRUE(ready());
+    const auto whole = *frame().axis_ranges[0];
+    const StintWheel wheel{.dx = 0,
+                           .dy = 10,
+                           .lines = true,
+                           .line_height_px = 10,
+                           .command = false,
+                           .shift = false,
+                           .wheel_pans = false,
+                           .pointer_x = 300};
+    for (int i = 0; i < 6; ++i) {
+        app.update(*view(), [&](widgets::StintView& v, auto&) { (void)v.scroll(wheel); });
+        test_app.draw(handle);
+    }
+    const auto window = view()->read(app).view_window();
+    ASSERT_TRUE(window);
+    double low = 1e300;
+    double high = -1e300;
+    for (const auto& lap : frame().groups[0])
+        for (const auto& [x, y] : *lap.points[0]) {
+            const double at = x * lap.span.scale + lap.span.offset;
+            if (at >= window->first && at <= window->second && std::isfinite(y)) {
+                low = std::min(low, y);
+                high = std::max(high, y);
+            }
+        }
+    ASSERT_LT(low, high) << "the window shows points";
+    const double pad = 0.05 * (high - low);
+    const auto shown = *frame().axis_ranges[0];
+    EXPECT_NEAR(shown.first, low - pad, 1e-9);
+    EXPECT_NEAR(shown.second, high + pad, 1e-9);
+    EXPECT_LT(shown.second - shown.first, whole.second - whole.first)
+        << "the laps' extremes lie outside the window";
+    app.update(*view(), [&](widgets::StintView& v, auto&) { (void)v.reset_zoom(); });
+    test_app.draw(handle);
+    EXPECT_EQ(*frame().axis_ranges[0], whole);
+}
+
 TEST_P(StintOnRealLaps, ARightDragPansPastTheGraphAndEndsWhereverItIsReleased) {
     if (GetParam() == wr::StintShow::per_lap)
         GTEST_SKIP() << "the per-lap chart does not pan";
