@@ -473,11 +473,11 @@ std::optional<double> StintView::script_lap_value(std::size_t axis, std::size_t 
         .trace = &*traces_[axis][channel],
         .channel_unit = aggregate_channel_unit(*traces_[axis][channel])};
     const AggregateCell cell = script_aggregate_value(lookup, self_, app);
+    // Only a finished result draws a point: a pending one (even with the value it had before)
+    // and a failed one draw none; a result that becomes ready repaints the widget.
     if (const auto* ready = std::get_if<AggregateReady>(&cell))
         return ready->value;
-    if (const auto* pending = std::get_if<AggregatePending>(&cell))
-        return pending->value;
-    return std::nullopt;  // a failed script draws no point
+    return std::nullopt;
 }
 
 bool StintView::has_script_lap_value() const {
