@@ -29,6 +29,7 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
+#include "widgets/stint_channel_owner.hpp"
 
 namespace kelvanor::desk::widgets {
 
@@ -205,7 +206,7 @@ kui::Div with_hover(kui::Div graph, kui::WeakEntity<StintView> weak) {
 }  // namespace
 
 kui::Entity<StintView> StintView::create(kui::App& app, const PersistedStintWidget& saved) {
-    return app.new_entity<StintView>([&](kui::Context<StintView>& cx) {
+    auto entity = app.new_entity<StintView>([&](kui::Context<StintView>& cx) {
         StintView view;
         view.saved_ = saved;
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
@@ -231,6 +232,9 @@ kui::Entity<StintView> StintView::create(kui::App& app, const PersistedStintWidg
                 }));
         return view;
     });
+    // The script reload lane reaches the stint's math channels as it reaches a plot's.
+    traces::register_channel_owner(app, make_stint_channel_owner(entity.downgrade()));
+    return entity;
 }
 
 bool StintView::scroll(const StintWheel& wheel) {
@@ -361,6 +365,30 @@ bool StintView::refresh_lap_value_scripts(kui::App& app) {
     if (on_saved_change_)
         on_saved_change_(saved_, app);
     return true;
+}
+
+bool StintView::visit_listed_trace(std::size_t index,
+                                   const std::function<void(traces::ChannelTrace&)>& visit,
+                                   kui::Context<StintView>& cx) {
+    std::size_t listed = 0;
+    for (std::size_t a = 0; a < traces_.size(); ++a)
+        for (std::size_t c = 0; c < traces_[a].size(); ++c) {
+            std::optional<traces::ChannelTrace>& trace = traces_[a][c];
+            if (!trace || listed++ != index)
+                continue;
+            const std::uint64_t generation = trace->generation();
+            visit(*trace);
+            if (trace->generation() != generation) {
+                if (a < saved_.axes.size() && c < saved_.axes[a].channels.size() &&
+                    trace->channel())
+                    saved_.axes[a].channels[c].channel.channel = trace->channel();
+                lap_keys_.reset();
+                reset_caches(cx.app());
+                cx.notify();
+            }
+            return true;
+        }
+    return false;
 }
 
 void StintView::reset_caches(kui::App& app) {

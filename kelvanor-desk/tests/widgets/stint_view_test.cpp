@@ -11,15 +11,18 @@
 #include <cmath>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
+#include "kelvanor-desk/page/script_reload/script_reload_step.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/widgets/stint_layout.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "traces/real_laps_fixture.hpp"
 #include "ui-framework/scene.hpp"
 
@@ -564,6 +567,72 @@ TEST_P(StintOnRealLaps, AWidgetWithoutAChannelSaysSo) {
     open(stint);
     ASSERT_TRUE(view());
     EXPECT_EQ(frame().message, "No channel");
+}
+
+// A math channel script edited in the library reaches the stint's trace through the script
+// reload lane, as it reaches a plot's: the trace draws the new script, its laps computed on the
+// lane, and the stint's saved form keeps it.
+TEST_P(StintOnRealLaps, AnEditedMathChannelScriptReachesTheStintThroughTheReloadLane) {
+    using telemetry::scripting::MathChannel;
+    using telemetry::scripting::ScriptedMathChannel;
+    const auto definition = [](const char* factor) {
+        const std::string source =
+            std::string(
+                "return { name = 'boost', inputs = { { name = 'v', kind = 'channel', "
+                "default = { predefined = 'speed' } } }, on_sample = function(s, sample, "
+                "emit) emit({ timestamp = sample.time, value = sample.channels.v * ") +
+            factor + " }) end }";
+        auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+        EXPECT_TRUE(meta);
+        return ScriptedMathChannel::from_declaration(**meta, source, "boost.luau");
+    };
+    const ScriptedMathChannel saved = definition("1");
+    const ScriptedMathChannel edited = definition("2");
+    const auto registry = app.new_entity_with(MathChannelRegistry{});
+    app.set_global(MathChannelRegistryEntity{.entity = registry});
+    const auto publish = [&](const ScriptedMathChannel& channel) {
+        app.update(registry, [&](MathChannelRegistry& held, kui::Context<MathChannelRegistry>&) {
+            held.math_channels = {MathChannelChoice{.label = "boost", .channel = channel}};
+        });
+    };
+    publish(saved);
+    auto stint = speed_stint(GetParam());
+    stint.axes[0].channels[0].channel.channel = MathChannel::scripted(saved);
+    open(stint);
+    ASSERT_TRUE(ready());
+    const auto source_of = [](const std::optional<telemetry::scripting::Channel>& channel) {
+        return *channel->math()->scripted_channel()->source;
+    };
+
+    publish(edited);
+    request_script_reload(app);
+    ReloadSlot slot;
+    int steps = 0;
+    for (; steps < 500; ++steps) {
+        ReloadStep step = script_reload_step(slot, app);
+        if (step.kind == ReloadStepKind::Idle)
+            break;
+        if (step.job) {
+            std::optional<std::any> result = step.job->work();
+            receive_reload_reply(slot,
+                                 {.descriptor = step.job->descriptor,
+                                  .done = result.has_value(),
+                                  .generic = step.job->generic,
+                                  .result = result ? std::move(*result) : std::any()},
+                                 app);
+        }
+    }
+    ASSERT_LT(steps, 500) << "the lane ends";
+    const traces::ChannelTrace* trace = view()->read(app).channel_trace(0, 0);
+    ASSERT_TRUE(trace && trace->channel());
+    EXPECT_EQ(source_of(trace->channel()), *edited.source);
+    EXPECT_EQ(source_of(view()->read(app).saved().axes[0].channels[0].channel.channel),
+              *edited.source);
+    for (int i = 0; i < 300 && !ready(); ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    EXPECT_TRUE(ready()) << "the stint draws its laps again";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothViews, StintOnRealLaps,
