@@ -65,20 +65,17 @@ std::vector<LaneLap> lane_laps(const kui::App& app, CursorAxis axis) {
         else
             order.push_back(&entry);
     for (const SelectedLapEntry* entry : order) {
-        if (entry->lap.kind != SelectedLapKind::recorded_or_live_lap)
+        std::shared_ptr<const telemetry::LapView> lap = lap_data(app, entry->lap);
+        if (!lap)
             continue;
-        const auto lap = entry->lap.recorded.upgrade();
-        const auto& snapshot = lap ? lap->read(app).lap : std::nullopt;
-        if (!snapshot || !*snapshot)
-            continue;
-        const auto segment = lap_segment(**snapshot, app);
-        if (!segment)
+        std::vector<LapSegment> segments = lap_segments(*lap, app);
+        if (segments.empty())
             continue;
         const double shift = axis == CursorAxis::time       ? entry->time_offset_seconds
                              : axis == CursorAxis::distance ? entry->distance_offset_meters
                                                             : 0.0;
-        laps.push_back({.lap = *snapshot,
-                        .segment = *segment,
+        laps.push_back({.lap = std::move(lap),
+                        .segments = std::move(segments),
                         .shift = shift,
                         .colour = lap_color(entry->color_index)});
     }
@@ -91,9 +88,14 @@ std::string lane_key(const MarkerLayoutRequest& request) {
         key += fmt::format("({},{},{})", source.key, source.outing, source.events.size());
     key += fmt::format("]:{},{}:{}:[", request.range.first, request.range.second,
                        static_cast<int>(request.axis));
-    for (const LaneLap& lap : request.laps)
-        key += fmt::format("({},{},{},{})", static_cast<const void*>(lap.lap.get()),
-                           lap.segment.outing, lap.shift, lap.colour.h);
+    for (const LaneLap& lap : request.laps) {
+        key += fmt::format("({},{},{},[", static_cast<const void*>(lap.lap.get()), lap.shift,
+                           lap.colour.h);
+        for (const LapSegment& segment : lap.segments)
+            key += fmt::format("({},{},{},{})", segment.outing, segment.start, segment.end,
+                               segment.offset);
+        key += "])";
+    }
     application::Json rules = application::Json::array();
     for (const auto& rule : request.rules) {
         application::Json written = application::Json::object();
@@ -179,8 +181,50 @@ float event_lane_height(std::size_t laps) {
     return static_cast<float>(std::max<std::size_t>(1, laps)) * lane_row_height_px + 2;
 }
 
+namespace {
+
+using MarkerBuckets = std::map<std::pair<std::uint32_t, std::int32_t>, EventMarker>;
+
+// The markers of the events one segment of the lap in `row` holds within the lap's window.
+void add_segment_markers(const MarkerLayoutRequest& request, std::uint32_t row,
+                         const LapSegment& segment, double window_start, double window_end,
+                         MarkerBuckets& buckets) {
+    const LaneLap& item = request.laps[row];
+    const auto span = clip_lap_segment(segment.outing, segment.start, segment.end, segment.offset,
+                                       window_start, window_end);
+    if (!span)
+        return;
+    for (const EventSource& source : request.sources) {
+        if (source.outing != segment.outing)
+            continue;
+        for (telemetry::EventHandle& event : source.events.events_in(span->start, span->end)) {
+            if (!event_rules_accept(request.rules, *event))
+                continue;
+            const double start = std::isnan(event->timestamp)
+                                     ? span->start
+                                     : std::max(span->start, event->timestamp);
+            const auto x = marker_x(request, item, start + segment.offset);
+            if (!x)
+                continue;
+            const float stored = static_cast<float>(*x);
+            const std::int32_t bucket = marker_bucket_index(stored, request.marker_width);
+            auto [at, made] = buckets.try_emplace({row, bucket});
+            if (made)
+                at->second = {.cluster = std::make_shared<std::vector<EventRow>>(),
+                              .row = row,
+                              .colour = item.colour,
+                              .x = stored};
+            at->second.cluster->push_back({.event = std::move(event),
+                                           .outing = source.outing,
+                                           .scripted = source.kind == EventSourceKind::script});
+        }
+    }
+}
+
+}  // namespace
+
 std::vector<EventMarker> layout_event_markers(const MarkerLayoutRequest& request) {
-    std::map<std::pair<std::uint32_t, std::int32_t>, EventMarker> buckets;
+    MarkerBuckets buckets;
     for (std::size_t row = 0; row < request.laps.size(); ++row) {
         const LaneLap& item = request.laps[row];
         const double window_start =
@@ -188,36 +232,9 @@ std::vector<EventMarker> layout_event_markers(const MarkerLayoutRequest& request
         const double window_end =
             lap_time_at(*item.lap, request.axis, request.range.second - item.shift)
                 .value_or(item.lap->duration());
-        const auto span =
-            clip_lap_segment(item.segment.outing, item.segment.start, item.segment.end,
-                             item.segment.offset, window_start, window_end);
-        if (!span)
-            continue;
-        for (const EventSource& source : request.sources) {
-            if (source.outing != item.segment.outing)
-                continue;
-            for (telemetry::EventHandle& event : source.events.events_in(span->start, span->end)) {
-                if (!event_rules_accept(request.rules, *event))
-                    continue;
-                const double start = std::isnan(event->timestamp)
-                                         ? span->start
-                                         : std::max(span->start, event->timestamp);
-                const auto x = marker_x(request, item, start + item.segment.offset);
-                if (!x)
-                    continue;
-                const float stored = static_cast<float>(*x);
-                const std::int32_t bucket = marker_bucket_index(stored, request.marker_width);
-                auto [at, made] = buckets.try_emplace({static_cast<std::uint32_t>(row), bucket});
-                if (made)
-                    at->second = {.cluster = std::make_shared<std::vector<EventRow>>(),
-                                  .row = static_cast<std::uint32_t>(row),
-                                  .colour = item.colour,
-                                  .x = stored};
-                at->second.cluster->push_back({.event = std::move(event),
-                                               .outing = source.outing,
-                                               .scripted = source.kind == EventSourceKind::script});
-            }
-        }
+        for (const LapSegment& segment : item.segments)
+            add_segment_markers(request, static_cast<std::uint32_t>(row), segment, window_start,
+                                window_end, buckets);
     }
     std::vector<EventMarker> markers;
     markers.reserve(buckets.size());

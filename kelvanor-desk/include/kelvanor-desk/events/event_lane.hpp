@@ -38,9 +38,9 @@ inline constexpr float marker_width_design_px = 10;
 float event_lane_height(std::size_t laps);
 
 struct LaneLap {
-    telemetry::LapPtr lap;
-    LapSegment segment{};
-    double shift = 0.0;  // the lap's alignment shift on the current axis
+    std::shared_ptr<const telemetry::LapView> lap;
+    std::vector<LapSegment> segments{};  // the outing spans the lap consists of
+    double shift = 0.0;                  // the lap's alignment shift on the current axis
     kui::Hsla colour{};
 };
 
