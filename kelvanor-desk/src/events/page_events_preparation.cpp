@@ -155,15 +155,35 @@ bool advance_page_events_preparation(EventsPreparation& job, PageEvents& state,
     return false;
 }
 
-// The first step captures the inputs; a new prepared list replaces the results.
+// Whether two prepared lists hold the same detectors with the same scripts.
+bool same_detectors(const PreparedDetectors& a, const PreparedDetectors& b) {
+    if (!a || !b || a->size() != b->size())
+        return false;
+    for (std::size_t i = 0; i < a->size(); ++i) {
+        const auto& x = (*a)[i];
+        const auto& y = (*b)[i];
+        if (x.has_value() != y.has_value() ||
+            (x && (x->id != y->id || x->name != y->name || !(x->script == y->script))))
+            return false;
+    }
+    return true;
+}
+
+// The first step captures the inputs; a new prepared list replaces the results. A list that
+// prepared the same detectors again (a library rescan that changed none of their scripts)
+// keeps the one held, and with it the results.
 bool preparation_step(EventsPreparation& job, PageEvents& state, kui::Context<PageEvents>& cx) {
     if (!inputs_current(state, job, cx.app()))
         return true;
     if (job.initialised)
         return advance_page_events_preparation(job, state, cx);
     if (job.prepared != state.prepared) {
-        state.invalidate_results(cx);
-        state.prepared = job.prepared;
+        if (same_detectors(job.prepared, state.prepared)) {
+            job.prepared = state.prepared;
+        } else {
+            state.invalidate_results(cx);
+            state.prepared = job.prepared;
+        }
     }
     job.generation = state.generation;
     job.reference = capture_detector_reference(cx.app());
