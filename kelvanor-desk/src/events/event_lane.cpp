@@ -51,37 +51,6 @@ std::optional<double> marker_x(const MarkerLayoutRequest& request, const LaneLap
     return request.lane_width * ((*value + item.shift - start) / (end - start));
 }
 
-// The lap selection's laps in lane order, with what the layout needs of each.
-std::vector<LaneLap> lane_laps(const kui::App& app, CursorAxis axis) {
-    std::vector<LaneLap> laps;
-    const auto* selection = app.try_global<SelectedLapsEntity>();
-    if (selection == nullptr)
-        return laps;
-    const SelectedLaps& selected = selection->entity.read(app);
-    std::vector<const SelectedLapEntry*> order;
-    for (const SelectedLapEntry& entry : selected.entries)
-        if (selected.reference && selected.reference->same_lap(entry.lap))
-            order.insert(order.begin(), &entry);
-        else
-            order.push_back(&entry);
-    for (const SelectedLapEntry* entry : order) {
-        std::shared_ptr<const telemetry::LapView> lap = lap_data(app, entry->lap);
-        if (!lap)
-            continue;
-        std::vector<LapSegment> segments = lap_segments(*lap, app);
-        if (segments.empty())
-            continue;
-        const double shift = axis == CursorAxis::time       ? entry->time_offset_seconds
-                             : axis == CursorAxis::distance ? entry->distance_offset_meters
-                                                            : 0.0;
-        laps.push_back({.lap = std::move(lap),
-                        .segments = std::move(segments),
-                        .shift = shift,
-                        .colour = lap_color(entry->color_index)});
-    }
-    return laps;
-}
-
 std::string lane_key(const MarkerLayoutRequest& request) {
     std::string key = "[";
     for (const EventSource& source : request.sources)
@@ -176,6 +145,37 @@ kui::AnyElement marker_element(const EventMarker& marker, std::size_t index, flo
 }
 
 }  // namespace
+
+std::vector<LaneLap> lane_laps(const kui::App& app, CursorAxis axis) {
+    std::vector<LaneLap> laps;
+    const auto* selection = app.try_global<SelectedLapsEntity>();
+    if (selection == nullptr)
+        return laps;
+    const SelectedLaps& selected = selection->entity.read(app);
+    const std::optional<LapHandle> focus = focus_lap(selected, app);
+    std::vector<const SelectedLapEntry*> order;
+    for (const SelectedLapEntry& entry : selected.entries)
+        if (focus && focus->same_lap(entry.lap))
+            order.insert(order.begin(), &entry);
+        else
+            order.push_back(&entry);
+    for (const SelectedLapEntry* entry : order) {
+        std::shared_ptr<const telemetry::LapView> lap = lap_data(app, entry->lap);
+        if (!lap)
+            continue;
+        std::vector<LapSegment> segments = lap_segments(*lap, app);
+        if (segments.empty())
+            continue;
+        const double shift = axis == CursorAxis::time       ? entry->time_offset_seconds
+                             : axis == CursorAxis::distance ? entry->distance_offset_meters
+                                                            : 0.0;
+        laps.push_back({.lap = std::move(lap),
+                        .segments = std::move(segments),
+                        .shift = shift,
+                        .colour = lap_color(entry->color_index)});
+    }
+    return laps;
+}
 
 float event_lane_height(std::size_t laps) {
     return static_cast<float>(std::max<std::size_t>(1, laps)) * lane_row_height_px + 2;

@@ -34,6 +34,7 @@ struct OptimalLapRig {
     kui::Entity<LoadedOuting> outing = app.new_entity_with(LoadedOuting{});
     kui::Entity<OptimalLapEntity> optimal = create_optimal_lap_entity(app);
     std::vector<telemetry::LapPtr> laps;
+    std::vector<kui::Entity<RevisionedLap>> entities;
 
     OptimalLapRig() {
         install_selected_laps(app);
@@ -43,7 +44,6 @@ struct OptimalLapRig {
         const telemetry::FileHandle file = builder.build();
         const auto track =
             telemetry::testing::make_circuit_track(telemetry::testing::CircuitSpec{});
-        std::vector<kui::Entity<RevisionedLap>> entities;
         for (telemetry::Lap& lap :
              telemetry::LapDetector::from_track(file, track).detect_all_laps()) {
             laps.push_back(std::make_shared<const telemetry::Lap>(std::move(lap)));
@@ -149,6 +149,41 @@ TEST(OptimalLapScopes, TheLaneShowsTheEventsOfEverySegment) {
             shown.push_back(row.event->id);
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, (std::vector<std::string>{"first", "second"}));
+}
+
+// The lane's first row belongs to the focused lap: the followed live lap when there is one, else
+// the reference, else the highlighted lap; the other laps keep the selection's order.
+TEST(OptimalLapScopes, TheLanePutsTheFocusedLapFirst) {
+    OptimalLapRig rig;
+    const auto& selection = rig.app.global<SelectedLapsEntity>().entity;
+    const LapHandle second = LapHandle::of_lap(rig.entities[1], rig.outing);
+    const LapHandle third = LapHandle::of_lap(rig.entities[2], rig.outing);
+    rig.app.update(selection, [&](SelectedLaps& selected, SelectionContext& cx) {
+        select_lap(selected, cx, second, 0);
+        select_lap(selected, cx, third, 0);
+    });
+    const LapHandle optimal = *selection.read(rig.app).reference;
+    auto rows = [&] {
+        std::vector<const telemetry::LapView*> shown;
+        for (const LaneLap& lap : lane_laps(rig.app, CursorAxis::time))
+            shown.push_back(lap.lap.get());
+        return shown;
+    };
+    auto laps_of = [&](std::initializer_list<LapHandle> handles) {
+        std::vector<const telemetry::LapView*> shown;
+        for (const LapHandle& handle : handles)
+            shown.push_back(lap_data(rig.app, handle).get());
+        return shown;
+    };
+
+    EXPECT_EQ(rows(), laps_of({optimal, second, third})) << "the reference";
+    rig.app.update(selection, [&](SelectedLaps& selected, SelectionContext& cx) {
+        selected.reference.reset();
+        highlight_lap(selected, cx, third.id());
+    });
+    EXPECT_EQ(rows(), laps_of({third, optimal, second})) << "the highlighted lap";
+    rig.app.set_global(LiveLapRoles{.followed_lap = second.id()});
+    EXPECT_EQ(rows(), laps_of({second, optimal, third})) << "the followed live lap";
 }
 
 }  // namespace
