@@ -20,6 +20,8 @@
 #include "kelvanor-desk/page/script_reload/script_reload_step.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/widgets/stint_layout.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
@@ -375,6 +377,45 @@ TEST_P(StintOnRealLaps, TheHoveredValueIsWrittenWithItsUnit) {
     const float graph_y = 900.0F - 60.0F;  // inside the widget row at the bottom
     test_app.simulate_mouse_move(handle, {700, graph_y});
     EXPECT_TRUE(speed_shown()) << "a speed and its unit";
+}
+
+// The traces, the lines between laps and the hover line are drawn with the design's widths and
+// dash patterns, at the window's root size.
+TEST_P(StintOnRealLaps, TheLinesTakeTheDesignsWidthsAndDashes) {
+    if (GetParam() == wr::StintShow::per_lap)
+        GTEST_SKIP() << "the per-lap chart draws no lap separators or hover line";
+    open(speed_stint(GetParam()));
+    ASSERT_TRUE(ready());
+    const auto& tokens = orsolt::ui::design::visualization_tokens();
+    const float r = test_app.window(handle).rem_size();
+    const auto strokes_like = [&](float width, std::vector<float> dashes,
+                                  std::optional<kui::Hsla> colour = std::nullopt) {
+        std::size_t count = 0;
+        for (const kui::PathPrimitive* path :
+             test_app.window(handle).scene().all<kui::PathPrimitive>()) {
+            if (!path->stroke || std::abs(path->stroke->width - width) > 1e-4F ||
+                path->stroke->dashes.size() != dashes.size() ||
+                (colour && !(path->color == *colour)))
+                continue;
+            bool same = true;
+            for (std::size_t i = 0; i < dashes.size(); ++i)
+                same = same && std::abs(path->stroke->dashes[i] - dashes[i]) < 1e-4F;
+            count += same ? 1 : 0;
+        }
+        return count;
+    };
+    const kui::Hsla muted = orsolt::ui::design::design_color("muted");
+    const std::size_t muted_before = strokes_like(tokens.hover_width * r, {}, muted);
+    test_app.simulate_mouse_move(handle, {700, 900.0F - 60.0F});
+    test_app.run_until_parked();
+    test_app.draw(handle);
+    EXPECT_GE(strokes_like(tokens.trace_width * r, {}), 2U) << "a trace per lap";
+    EXPECT_GE(strokes_like(tokens.sector_width * r,
+                           {tokens.sector_dash[0] * r, tokens.sector_dash[1] * r}),
+              3U)
+        << "before, between and after the two laps";
+    EXPECT_EQ(strokes_like(tokens.hover_width * r, {}, muted), muted_before + 1)
+        << "the hover line";
 }
 
 TEST_P(StintOnRealLaps, AClickShowsTheHoveredLap) {
