@@ -51,49 +51,20 @@ std::optional<double> marker_x(const MarkerLayoutRequest& request, const LaneLap
     return request.lane_width * ((*value + item.shift - start) / (end - start));
 }
 
-// The lap selection's laps in lane order, with what the layout needs of each.
-std::vector<LaneLap> lane_laps(const kui::App& app, CursorAxis axis) {
-    std::vector<LaneLap> laps;
-    const auto* selection = app.try_global<SelectedLapsEntity>();
-    if (selection == nullptr)
-        return laps;
-    const SelectedLaps& selected = selection->entity.read(app);
-    std::vector<const SelectedLapEntry*> order;
-    for (const SelectedLapEntry& entry : selected.entries)
-        if (selected.reference && selected.reference->same_lap(entry.lap))
-            order.insert(order.begin(), &entry);
-        else
-            order.push_back(&entry);
-    for (const SelectedLapEntry* entry : order) {
-        if (entry->lap.kind != SelectedLapKind::recorded_or_live_lap)
-            continue;
-        const auto lap = entry->lap.recorded.upgrade();
-        const auto& snapshot = lap ? lap->read(app).lap : std::nullopt;
-        if (!snapshot || !*snapshot)
-            continue;
-        const auto segment = lap_segment(**snapshot, app);
-        if (!segment)
-            continue;
-        const double shift = axis == CursorAxis::time       ? entry->time_offset_seconds
-                             : axis == CursorAxis::distance ? entry->distance_offset_meters
-                                                            : 0.0;
-        laps.push_back({.lap = *snapshot,
-                        .segment = *segment,
-                        .shift = shift,
-                        .colour = lap_color(entry->color_index)});
-    }
-    return laps;
-}
-
 std::string lane_key(const MarkerLayoutRequest& request) {
     std::string key = "[";
     for (const EventSource& source : request.sources)
         key += fmt::format("({},{},{})", source.key, source.outing, source.events.size());
     key += fmt::format("]:{},{}:{}:[", request.range.first, request.range.second,
                        static_cast<int>(request.axis));
-    for (const LaneLap& lap : request.laps)
-        key += fmt::format("({},{},{},{})", static_cast<const void*>(lap.lap.get()),
-                           lap.segment.outing, lap.shift, lap.colour.h);
+    for (const LaneLap& lap : request.laps) {
+        key += fmt::format("({},{},{},[", static_cast<const void*>(lap.lap.get()), lap.shift,
+                           lap.colour.h);
+        for (const LapSegment& segment : lap.segments)
+            key += fmt::format("({},{},{},{})", segment.outing, segment.start, segment.end,
+                               segment.offset);
+        key += "])";
+    }
     application::Json rules = application::Json::array();
     for (const auto& rule : request.rules) {
         application::Json written = application::Json::object();
@@ -175,6 +146,37 @@ kui::AnyElement marker_element(const EventMarker& marker, std::size_t index, flo
 
 }  // namespace
 
+std::vector<LaneLap> lane_laps(const kui::App& app, CursorAxis axis) {
+    std::vector<LaneLap> laps;
+    const auto* selection = app.try_global<SelectedLapsEntity>();
+    if (selection == nullptr)
+        return laps;
+    const SelectedLaps& selected = selection->entity.read(app);
+    const std::optional<LapHandle> focus = focus_lap(selected, app);
+    std::vector<const SelectedLapEntry*> order;
+    for (const SelectedLapEntry& entry : selected.entries)
+        if (focus && focus->same_lap(entry.lap))
+            order.insert(order.begin(), &entry);
+        else
+            order.push_back(&entry);
+    for (const SelectedLapEntry* entry : order) {
+        std::shared_ptr<const telemetry::LapView> lap = lap_data(app, entry->lap);
+        if (!lap)
+            continue;
+        std::vector<LapSegment> segments = lap_segments(*lap, app);
+        if (segments.empty())
+            continue;
+        const double shift = axis == CursorAxis::time       ? entry->time_offset_seconds
+                             : axis == CursorAxis::distance ? entry->distance_offset_meters
+                                                            : 0.0;
+        laps.push_back({.lap = std::move(lap),
+                        .segments = std::move(segments),
+                        .shift = shift,
+                        .colour = lap_color(entry->color_index)});
+    }
+    return laps;
+}
+
 float event_lane_height(std::size_t laps) {
     return static_cast<float>(std::max<std::size_t>(1, laps)) * lane_row_height_px + 2;
 }
@@ -186,6 +188,12 @@ struct BucketPlace {
     std::uint32_t row = 0;
     kui::Hsla colour{};
     float x = 0.0F;
+};
+
+// A bucket is one lap row's (its place in the request names it) stretch of marker width.
+struct MarkerBuckets {
+    std::map<MarkerBucketKey, MarkerEntries> entries;
+    std::map<MarkerBucketKey, BucketPlace> places;
 };
 
 // A bucket's events as the marker lists them: by start time, then source, then identity.
@@ -201,12 +209,45 @@ std::shared_ptr<std::vector<EventRow>> marker_cluster(const MarkerEntries& entri
     return cluster;
 }
 
+// The markers of the events one segment of the lap in `row` holds within the lap's window.
+void add_segment_markers(const MarkerLayoutRequest& request, std::uint32_t row,
+                         const LapSegment& segment, double window_start, double window_end,
+                         MarkerBuckets& buckets) {
+    const LaneLap& item = request.laps[row];
+    const auto span = clip_lap_segment(segment.outing, segment.start, segment.end, segment.offset,
+                                       window_start, window_end);
+    if (!span)
+        return;
+    for (const EventSource& source : request.sources) {
+        if (source.outing != segment.outing)
+            continue;
+        for (telemetry::EventHandle& event : source.events.events_in(span->start, span->end)) {
+            if (!event_rules_accept(request.rules, *event))
+                continue;
+            const double start = std::isnan(event->timestamp)
+                                     ? span->start
+                                     : std::max(span->start, event->timestamp);
+            const auto x = marker_x(request, item, start + segment.offset);
+            if (!x)
+                continue;
+            const float stored = static_cast<float>(*x);
+            const MarkerBucketKey key{.group = &item,
+                                      .bucket = marker_bucket_index(stored, request.marker_width)};
+            auto [at, made] = buckets.entries.try_emplace(key);
+            if (made) {
+                at->second = std::make_shared<std::vector<MarkerEntry>>();
+                buckets.places.emplace(key,
+                                       BucketPlace{.row = row, .colour = item.colour, .x = stored});
+            }
+            at->second->push_back({.event = std::move(event), .source = &source, .flag = 0});
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<EventMarker> layout_event_markers(const MarkerLayoutRequest& request) {
-    // A bucket is one lap row's (its place in the request names it) stretch of marker width.
-    std::map<MarkerBucketKey, MarkerEntries> buckets;
-    std::map<MarkerBucketKey, BucketPlace> places;
+    MarkerBuckets buckets;
     for (std::size_t row = 0; row < request.laps.size(); ++row) {
         const LaneLap& item = request.laps[row];
         const double window_start =
@@ -214,41 +255,14 @@ std::vector<EventMarker> layout_event_markers(const MarkerLayoutRequest& request
         const double window_end =
             lap_time_at(*item.lap, request.axis, request.range.second - item.shift)
                 .value_or(item.lap->duration());
-        const auto span =
-            clip_lap_segment(item.segment.outing, item.segment.start, item.segment.end,
-                             item.segment.offset, window_start, window_end);
-        if (!span)
-            continue;
-        for (const EventSource& source : request.sources) {
-            if (source.outing != item.segment.outing)
-                continue;
-            for (telemetry::EventHandle& event : source.events.events_in(span->start, span->end)) {
-                if (!event_rules_accept(request.rules, *event))
-                    continue;
-                const double start = std::isnan(event->timestamp)
-                                         ? span->start
-                                         : std::max(span->start, event->timestamp);
-                const auto x = marker_x(request, item, start + item.segment.offset);
-                if (!x)
-                    continue;
-                const float stored = static_cast<float>(*x);
-                const MarkerBucketKey key{
-                    .group = &item, .bucket = marker_bucket_index(stored, request.marker_width)};
-                auto [at, made] = buckets.try_emplace(key);
-                if (made) {
-                    at->second = std::make_shared<std::vector<MarkerEntry>>();
-                    places.emplace(key, BucketPlace{.row = static_cast<std::uint32_t>(row),
-                                                    .colour = item.colour,
-                                                    .x = stored});
-                }
-                at->second->push_back({.event = std::move(event), .source = &source, .flag = 0});
-            }
-        }
+        for (const LapSegment& segment : item.segments)
+            add_segment_markers(request, static_cast<std::uint32_t>(row), segment, window_start,
+                                window_end, buckets);
     }
     std::vector<EventMarker> markers;
-    markers.reserve(buckets.size());
-    for (const MarkerGroup& group : order_marker_groups(std::move(buckets))) {
-        const BucketPlace& place = places.at(group.key);
+    markers.reserve(buckets.entries.size());
+    for (const MarkerGroup& group : order_marker_groups(std::move(buckets.entries))) {
+        const BucketPlace& place = buckets.places.at(group.key);
         markers.push_back({.cluster = marker_cluster(group.entries),
                            .row = place.row,
                            .colour = place.colour,

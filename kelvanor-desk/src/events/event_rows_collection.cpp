@@ -11,6 +11,7 @@
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
+#include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/telemetry_files/event_filter.hpp"
 #include "telemetry-lib/telemetry_files/internal_failure.hpp"
 
@@ -110,17 +111,6 @@ std::string sources_text(std::span<const EventSource> sources) {
     return text + "]";
 }
 
-// A selected lap's data: its snapshot while the lap entity lives.
-const telemetry::LapView* selected_lap_view(const SelectedLapEntry& entry, const kui::App& app) {
-    if (entry.lap.kind != SelectedLapKind::recorded_or_live_lap)
-        return nullptr;
-    const auto lap = entry.lap.recorded.upgrade();
-    if (!lap)
-        return nullptr;
-    const auto& snapshot = lap->read(app).lap;
-    return snapshot && *snapshot ? snapshot->get() : nullptr;
-}
-
 // The lap-relative time of a bound on the cursor's axis, the lap's shift taken off first.
 std::optional<double> lap_time_of(const telemetry::LapView& lap, const SelectedLapEntry& entry,
                                   CursorAxis axis, double value) {
@@ -141,7 +131,10 @@ std::vector<ScopeInterval> whole_outings(const kui::App& app) {
 
 }  // namespace
 
-std::optional<LapSegment> lap_segment(const telemetry::LapView& lap, const kui::App& app) {
+namespace {
+
+// The span of a lap that lies in one loaded outing's file.
+std::optional<LapSegment> recorded_lap_segment(const telemetry::LapView& lap, const kui::App& app) {
     const auto first = lap.locate(0);
     const auto last = lap.locate(lap.length());
     if (!first || !last || first->file != last->file)
@@ -156,6 +149,25 @@ std::optional<LapSegment> lap_segment(const telemetry::LapView& lap, const kui::
                           .offset = -start};
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<LapSegment> lap_segments(const telemetry::LapView& lap, const kui::App& app) {
+    std::vector<LapSegment> segments;
+    const auto add = [&](const telemetry::LapView& part) {
+        const auto segment = recorded_lap_segment(part, app);
+        if (segment && std::find(segments.begin(), segments.end(), *segment) == segments.end())
+            segments.push_back(*segment);
+    };
+    if (const auto* optimal = dynamic_cast<const telemetry::OptimalLap*>(&lap)) {
+        for (const telemetry::LapPtr& piece : optimal->pieces)
+            if (piece)
+                add(*piece);
+    } else {
+        add(lap);
+    }
+    return segments;
 }
 
 std::vector<ScopeInterval> compute_scope_intervals(widgets::EventScope scope, const kui::App& app) {
@@ -177,23 +189,23 @@ std::vector<ScopeInterval> compute_scope_intervals(widgets::EventScope scope, co
         axis = state.axis;
     }
     for (const SelectedLapEntry& entry : selection->entity.read(app).entries) {
-        const telemetry::LapView* lap = selected_lap_view(entry, app);
-        const auto segment = lap ? lap_segment(*lap, app) : std::nullopt;
-        if (!segment)
+        const std::shared_ptr<const telemetry::LapView> lap = lap_data(app, entry.lap);
+        if (!lap)
             continue;
-        if (scope == widgets::EventScope::SelectedOutings) {
-            intervals.push_back({.outing = segment->outing, .start = -infinity, .end = infinity});
-            continue;
-        }
         double window_start = 0.0;
         double window_end = lap->duration();
         if (visible) {
             window_start = lap_time_of(*lap, entry, axis, visible->first).value_or(0.0);
             window_end = lap_time_of(*lap, entry, axis, visible->second).value_or(lap->duration());
         }
-        if (auto clipped = clip_lap_segment(segment->outing, segment->start, segment->end,
-                                            segment->offset, window_start, window_end))
-            intervals.push_back(*clipped);
+        for (const LapSegment& segment : lap_segments(*lap, app)) {
+            if (scope == widgets::EventScope::SelectedOutings)
+                intervals.push_back(
+                    {.outing = segment.outing, .start = -infinity, .end = infinity});
+            else if (auto clipped = clip_lap_segment(segment.outing, segment.start, segment.end,
+                                                     segment.offset, window_start, window_end))
+                intervals.push_back(*clipped);
+        }
     }
     normalize_scope_intervals(intervals);
     return intervals;

@@ -72,6 +72,26 @@ std::vector<double> lap_bucket_values(std::span<const telemetry::TimedSample> sa
     return telemetry::histogram_bins(joined, bounds.lower, bounds.upper, count, weight);
 }
 
+std::vector<double> changed_bucket_values(std::span<const double> values,
+                                          std::span<const telemetry::TimedSample> removed,
+                                          std::span<const telemetry::TimedSample> appended,
+                                          std::optional<telemetry::TimedSample> kept,
+                                          HistogramBounds bounds, std::uint64_t buckets,
+                                          bool time_weighted) {
+    std::vector<double> changed(values.begin(), values.end());
+    const std::vector<double> gone =
+        removed.empty() ? std::vector<double>{}
+                        : lap_bucket_values(removed, kept, bounds, buckets, time_weighted);
+    const std::vector<double> added =
+        appended.empty() ? std::vector<double>{}
+                         : lap_bucket_values(appended, kept, bounds, buckets, time_weighted);
+    for (std::size_t i = 0; i < changed.size() && i < gone.size(); ++i)
+        changed[i] -= gone[i];
+    for (std::size_t i = 0; i < changed.size() && i < added.size(); ++i)
+        changed[i] += added[i];
+    return changed;
+}
+
 CountScale count_scale(std::span<const std::vector<double>> arrays, bool logarithmic) {
     double upper = 0.0;
     std::optional<double> smallest;

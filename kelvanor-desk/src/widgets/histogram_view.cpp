@@ -160,6 +160,36 @@ std::optional<std::pair<double, double>> HistogramView::value_range(const traces
     return range;
 }
 
+namespace {
+
+std::vector<telemetry::TimedSample> timed_samples(const std::vector<traces::ReadoutValue>& run) {
+    std::vector<telemetry::TimedSample> timed;
+    timed.reserve(run.size());
+    for (const auto& s : run)
+        timed.push_back({s.x, s.value});
+    return timed;
+}
+
+}  // namespace
+
+BucketArray HistogramView::folded_change(const CacheEntry& entry, const traces::TraceLap& lap) {
+    if (!entry.trace_version || !entry.values)
+        return nullptr;
+    const auto changes = trace_->lap_changes_since(lap, *entry.trace_version);
+    // A break in the samples is counted from the whole lap again.
+    if (!changes || changes->has_discontinuity || !changes->removed_statistics ||
+        !changes->appended_statistics)
+        return nullptr;
+    std::optional<telemetry::TimedSample> kept;
+    if (changes->last_statistic_kept)
+        kept = telemetry::TimedSample{changes->last_statistic_kept->first,
+                                      changes->last_statistic_kept->second};
+    return std::make_shared<const std::vector<double>>(
+        changed_bucket_values(*entry.values, timed_samples(*changes->removed_statistics),
+                              timed_samples(*changes->appended_statistics), kept, entry.bounds,
+                              entry.buckets, entry.time_weighted));
+}
+
 BucketArray HistogramView::bucket_values(std::map<CacheKey, CacheEntry>& cache, CacheKey key,
                                          const traces::TraceLap& lap, HistogramBounds bounds) {
     const traces::LapSeries* series = trace_->lap_series(lap);
@@ -167,11 +197,21 @@ BucketArray HistogramView::bucket_values(std::map<CacheKey, CacheEntry>& cache, 
         return nullptr;
     const std::uint64_t version = series_version(*series);
     const bool by_time = time_weighted(saved_);
+    const traces::LapCacheHandle lap_cache = trace_->lap_cache(lap);
+    const std::optional<traces::ChannelCacheVersion> trace_version =
+        lap_cache && lap_cache->result ? std::optional(lap_cache->result->version) : std::nullopt;
     if (const auto found = cache.find(key);
-        found != cache.end() && found->second.series_version == version &&
-        found->second.bounds == bounds && found->second.buckets == saved_.buckets &&
-        found->second.time_weighted == by_time)
-        return found->second.values;
+        found != cache.end() && found->second.bounds == bounds &&
+        found->second.buckets == saved_.buckets && found->second.time_weighted == by_time) {
+        if (found->second.series_version == version)
+            return found->second.values;
+        if (auto folded = folded_change(found->second, lap)) {
+            found->second.series_version = version;
+            found->second.trace_version = trace_version;
+            found->second.values = std::move(folded);
+            return found->second.values;
+        }
+    }
     const auto samples = series->statistic_samples_snapshot();
     std::vector<telemetry::TimedSample> timed;
     if (samples) {
@@ -182,6 +222,7 @@ BucketArray HistogramView::bucket_values(std::map<CacheKey, CacheEntry>& cache, 
     auto values = std::make_shared<const std::vector<double>>(
         lap_bucket_values(timed, std::nullopt, bounds, saved_.buckets, by_time));
     cache[key] = {.series_version = version,
+                  .trace_version = trace_version,
                   .bounds = bounds,
                   .buckets = saved_.buckets,
                   .time_weighted = by_time,

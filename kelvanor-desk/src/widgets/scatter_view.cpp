@@ -66,12 +66,6 @@ std::optional<traces::ChannelTrace> trace_of(const PersistedTelemetryPlotChannel
                                                env);
 }
 
-// A series version that changes whenever the series is replaced or changed.
-std::uint64_t series_version(const traces::LapSeries& series) {
-    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&series));
-    return series.change_count() * 0x9E3779B97F4A7C15ULL ^ address;
-}
-
 ScatterRangeSettings range_settings(const application::records::plot::AxisSettings& axis,
                                     bool may_be_logarithmic) {
     return {.manual_min = axis.min,
@@ -127,16 +121,6 @@ std::vector<double> hover_index_key(const ScatterFrame& frame) {
 }
 
 }  // namespace
-
-std::vector<ScatterSample> pair_series(const traces::LapSeries& x, const traces::LapSeries& y) {
-    const auto& xs = x.point_samples();
-    const auto& ys = y.point_samples();
-    return pair_series_by_time(
-        xs.size(), [&](std::size_t i) { return static_cast<double>(xs[i]); },
-        [&](std::size_t i) { return x.points()[i].second; }, ys.size(),
-        [&](std::size_t j) { return static_cast<double>(ys[j]); },
-        [&](std::size_t j) { return y.points()[j].second; });
-}
 
 void set_scatter_ranges(ScatterFrame& frame, const std::vector<ScatterRangeSettings>& y_settings,
                         const ScatterRangeSettings& x_settings,
@@ -382,29 +366,22 @@ void ScatterView::sync_trace_choices() {
 }
 
 void ScatterView::refresh_entry(YAxis& axis, const traces::TraceLap& lap, ScatterLap& drawn) {
-    const traces::LapSeries* x = x_trace_->lap_series(lap);
-    const traces::LapSeries* y = axis.trace->lap_series(lap);
-    auto entry = axis.entries.find(lap.identity);
-    if (x && y) {
-        const ScatterCacheKey key{series_version(*x), series_version(*y)};
-        if (entry == axis.entries.end() || entry->second.key != key) {
-            entry =
-                axis.entries
-                    .insert_or_assign(lap.identity, LapPointEntry::build(key, pair_series(*x, *y)))
-                    .first;
-            axis.thinned.erase(lap.identity);
-        }
-    }
-    if (entry == axis.entries.end())
+    std::optional<ScatterLapPoints> held;
+    if (auto node = axis.entries.extract(lap.identity))
+        held = std::move(node.mapped());
+    const ScatterLapRefresh refreshed = refresh_lap_points(held, *x_trace_, *axis.trace, lap);
+    if (!held)
         return;
+    LapPointEntry& entry =
+        axis.entries.insert_or_assign(lap.identity, std::move(*held)).first->second.entry;
     auto& thinned = axis.thinned[lap.identity];
     const std::size_t budget =
         drawn.background ? background_lap_point_budget : selected_lap_point_budget;
-    if (!thinned || entry->second.dirty_from)
-        thinned = std::make_shared<const std::vector<ScatterSample>>(
-            thin_points(entry->second.points(), budget));
-    entry->second.dirty_from.reset();
-    drawn.versions = entry->second.key;
+    if (!thinned || refreshed == ScatterLapRefresh::whole || entry.dirty_from)
+        thinned =
+            std::make_shared<const std::vector<ScatterSample>>(thin_points(entry.points(), budget));
+    entry.dirty_from.reset();
+    drawn.versions = entry.key;
     drawn.samples = thinned;
 }
 
@@ -462,8 +439,8 @@ std::shared_ptr<ScatterFrame> ScatterView::build_frame(const kui::App& app) {
                     if (cx && cy)
                         drawn.current = ScatterSample{0.0, *cx, *cy};
                 }
-                bounds.push_back(entry->second.bounds());
-                y_ranges.push_back(entry->second.y_range(y_settings[a].logarithmic));
+                bounds.push_back(entry->second.entry.bounds());
+                y_ranges.push_back(entry->second.entry.y_range(y_settings[a].logarithmic));
                 frame->laps.push_back(std::move(drawn));
             }
             std::erase_if(axis.entries, [&](const auto& e) { return !kept.contains(e.first); });

@@ -16,6 +16,16 @@ double span_of(const StintRange& range) {
 
 }  // namespace
 
+StintRange shown_stint_range(const StintRange& full, const std::optional<StintRange>& window) {
+    if (!window)
+        return full;
+    const double span = std::min(window->second - window->first, full.second - full.first);
+    if (!(span > 0.0) || !std::isfinite(span))
+        return full;
+    const double start = std::clamp(window->first, full.first, full.second - span);
+    return {start, start + span};
+}
+
 std::optional<StintRange> stint_visible_window(const StintRange& full, double start, double span) {
     const double full_span = span_of(full);
     if (std::isnan(span))

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <vector>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/label_declutter.hpp"
@@ -35,7 +37,6 @@ namespace design = orsolt::ui::design;
 
 constexpr double span_epsilon = 2.220446049250313e-16;
 constexpr float band_alpha = 0.12F;
-constexpr float separator_alpha = 0.35F;
 constexpr float partial_alpha = 0.5F;
 
 // Lengths of the design, given at the 14-pixel root.
@@ -57,10 +58,21 @@ struct XScale {
     }
 };
 
-void vertical_line(kui::Window& window, float x, float top, float bottom, kui::Hsla colour) {
+// A vertical stroke of the given width, dashed when given a pattern.
+void vertical_line(kui::Window& window, float x, float top, float bottom, float width,
+                   std::vector<float> dashes, kui::Hsla colour) {
     if (!std::isfinite(x) || !(bottom > top))
         return;
-    window.fill({{x, top}, {1.0F, bottom - top}}, colour);
+    kui::Path path;
+    path.move_to({x, top}).line_to({x, bottom});
+    kui::StrokeStyle stroke;
+    stroke.width = width;
+    stroke.dashes = std::move(dashes);
+    window.paint_stroke(std::move(path), colour, std::move(stroke));
+}
+
+std::vector<float> dash_pattern(const design::DashPair& dash, const Sizes& sizes) {
+    return {dash[0] * sizes.r, dash[1] * sizes.r};
 }
 
 struct Label {
@@ -289,7 +301,9 @@ void paint_trace_hover(kui::Window& window, kui::App& app, const StintFrame& fra
     }
     if (!best)
         return;
-    vertical_line(window, pointer.x, plot.top(), plot.bottom(), design::design_color("muted"));
+    vertical_line(window, pointer.x, plot.top(), plot.bottom(),
+                  design::visualization_tokens().hover_width * sizes.r, {},
+                  design::design_color("muted"));
     // In track distance each lap has a slot of its own: the distance is the lap's.
     const std::string position =
         frame.x_axis == telemetry::LapAxis::Time
@@ -352,6 +366,42 @@ void paint_traces(kui::Window& window, kui::App& app, const StintFrame& frame, c
     }
 }
 
+// The lines between laps: in track distance at every whole slot boundary in sight, otherwise at
+// each lap's start and after the last lap of each outing; one line per device pixel.
+void paint_separators(kui::Window& window, const StintFrame& frame, const XScale& x, float top,
+                      float bottom, const Sizes& sizes) {
+    std::vector<double> positions;
+    if (frame.track_slots) {
+        for (double at = std::ceil(x.start); at <= std::floor(x.end); at += 1.0)
+            positions.push_back(at);
+    } else {
+        for (const auto& group : frame.groups) {
+            const StintDrawnLap* last = nullptr;
+            for (const StintDrawnLap& lap : group)
+                if (lap.span.present) {
+                    positions.push_back(lap.span.start);
+                    last = &lap;
+                }
+            if (last != nullptr)
+                positions.push_back(last->span.end);
+        }
+    }
+    const design::ResolvedVisualization& tokens = design::visualization_tokens();
+    const kui::Hsla colour =
+        design::design_color("support").opacity(std::clamp(tokens.sector_opacity, 0.0F, 1.0F));
+    const float scale = window.scale_factor();
+    std::set<long> drawn;
+    for (const double at : positions) {
+        if (!(at >= x.start && at <= x.end))
+            continue;
+        const float pixel = x.place(at);
+        if (!std::isfinite(pixel) || !drawn.insert(std::lround(pixel * scale)).second)
+            continue;
+        vertical_line(window, pixel, top, bottom, tokens.sector_width * sizes.r,
+                      dash_pattern(tokens.sector_dash, sizes), colour);
+    }
+}
+
 void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
                       const StintFrame& frame, const Sizes& sizes) {
     if (!frame.full_range || bounds.size.width <= 1.0F) {
@@ -359,21 +409,12 @@ void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
             frame.geometry->reset();
         return;
     }
+    const design::ResolvedVisualization& tokens = design::visualization_tokens();
     const float top = bounds.top() + sizes.r * 9.0F / 7.0F;
     const float axis_band = sizes.at(18);
     const kui::Bounds plot{{bounds.left(), top},
                            {bounds.size.width, bounds.bottom() - axis_band - top}};
-    // The zoomed window, kept inside the data.
-    StintRange visible = *frame.full_range;
-    if (frame.view_window) {
-        const double span = std::min(frame.view_window->second - frame.view_window->first,
-                                     visible.second - visible.first);
-        if (span > 0.0 && std::isfinite(span)) {
-            const double start =
-                std::clamp(frame.view_window->first, visible.first, visible.second - span);
-            visible = {start, start + span};
-        }
-    }
+    const StintRange visible = shown_stint_range(*frame.full_range, frame.view_window);
     if (frame.geometry)
         *frame.geometry = StintTraceGeometry{.left = plot.left(),
                                              .width = plot.size.width,
@@ -397,24 +438,11 @@ void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
                             lap.colour.opacity(band_alpha));
         }
     }
-    const kui::Hsla separator = design::design_color("support").opacity(separator_alpha);
-    for (const auto& group : frame.groups) {
-        std::optional<double> last_end;
-        for (const StintDrawnLap& lap : group) {
-            if (!lap.span.present)
-                continue;
-            vertical_line(window, std::round(x.place(lap.span.start)), bounds.top(), plot.bottom(),
-                          separator);
-            last_end = lap.span.end;
-        }
-        if (last_end)
-            vertical_line(window, std::round(x.place(*last_end)) - 1.0F, bounds.top(),
-                          plot.bottom(), separator);
-    }
+    paint_separators(window, frame, x, bounds.top(), plot.bottom(), sizes);
     const std::vector<axis::AxisChart> charts = value_axis_charts(frame, scales);
     paint_axis_grids(charts, plot, window);
     window.push_content_mask(plot);
-    paint_traces(window, app, frame, x, scales, std::max(1.0F, sizes.at(1)));
+    paint_traces(window, app, frame, x, scales, tokens.trace_width * sizes.r);
     window.pop_content_mask();
     // Cursor lines and lap labels of the shown laps.
     for (const auto& group : frame.groups) {
@@ -425,7 +453,9 @@ void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
                 const double at =
                     (frame.cursor - lap.cursor_origin) * lap.span.scale + lap.span.offset;
                 if (at >= lap.span.start && at <= lap.span.end)
-                    vertical_line(window, x.place(at), plot.top(), plot.bottom(), lap.colour);
+                    vertical_line(window, x.place(at), plot.top(), plot.bottom(),
+                                  tokens.cursor_width * sizes.r,
+                                  dash_pattern(tokens.cursor_dash, sizes), lap.colour);
             }
             if (!lap.label)
                 continue;

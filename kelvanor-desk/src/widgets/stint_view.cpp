@@ -29,6 +29,7 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
+#include "widgets/stint_channel_owner.hpp"
 
 namespace kelvanor::desk::widgets {
 
@@ -69,6 +70,31 @@ std::optional<StintRange> widened(std::optional<StintRange> range, double value)
     if (!range)
         return StintRange{value, value};
     return StintRange{std::min(range->first, value), std::max(range->second, value)};
+}
+
+// Each axis's (smallest, largest) finite value over the points the graph shows: those of its
+// channels' laps whose place on the stint's x axis lies within the visible range, so that a zoom
+// rescales the value axes to what it shows.
+std::vector<std::optional<StintRange>> visible_axis_data(const StintFrame& frame,
+                                                         const StintRange& visible,
+                                                         std::size_t axes) {
+    std::vector<std::optional<StintRange>> data(axes);
+    for (const auto& group : frame.groups)
+        for (const StintDrawnLap& lap : group) {
+            if (!lap.span.present)
+                continue;
+            for (std::size_t k = 0; k < frame.pairs.size() && k < lap.points.size(); ++k) {
+                const std::size_t axis = frame.pairs[k].axis;
+                if (!lap.points[k] || axis >= axes)
+                    continue;
+                for (const auto& [x, y] : *lap.points[k]) {
+                    const double at = x * lap.span.scale + lap.span.offset;
+                    if (at >= visible.first && at <= visible.second)
+                        data[axis] = widened(data[axis], y);
+                }
+            }
+        }
+    return data;
 }
 
 std::uint64_t flat_channel_index(const PersistedStintWidget& saved, std::size_t axis,
@@ -180,7 +206,7 @@ kui::Div with_hover(kui::Div graph, kui::WeakEntity<StintView> weak) {
 }  // namespace
 
 kui::Entity<StintView> StintView::create(kui::App& app, const PersistedStintWidget& saved) {
-    return app.new_entity<StintView>([&](kui::Context<StintView>& cx) {
+    auto entity = app.new_entity<StintView>([&](kui::Context<StintView>& cx) {
         StintView view;
         view.saved_ = saved;
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
@@ -206,6 +232,9 @@ kui::Entity<StintView> StintView::create(kui::App& app, const PersistedStintWidg
                 }));
         return view;
     });
+    // The script reload lane reaches the stint's math channels as it reaches a plot's.
+    traces::register_channel_owner(app, make_stint_channel_owner(entity.downgrade()));
+    return entity;
 }
 
 bool StintView::scroll(const StintWheel& wheel) {
@@ -338,6 +367,30 @@ bool StintView::refresh_lap_value_scripts(kui::App& app) {
     return true;
 }
 
+bool StintView::visit_listed_trace(std::size_t index,
+                                   const std::function<void(traces::ChannelTrace&)>& visit,
+                                   kui::Context<StintView>& cx) {
+    std::size_t listed = 0;
+    for (std::size_t a = 0; a < traces_.size(); ++a)
+        for (std::size_t c = 0; c < traces_[a].size(); ++c) {
+            std::optional<traces::ChannelTrace>& trace = traces_[a][c];
+            if (!trace || listed++ != index)
+                continue;
+            const std::uint64_t generation = trace->generation();
+            visit(*trace);
+            if (trace->generation() != generation) {
+                if (a < saved_.axes.size() && c < saved_.axes[a].channels.size() &&
+                    trace->channel())
+                    saved_.axes[a].channels[c].channel.channel = trace->channel();
+                lap_keys_.reset();
+                reset_caches(cx.app());
+                cx.notify();
+            }
+            return true;
+        }
+    return false;
+}
+
 void StintView::reset_caches(kui::App& app) {
     const std::uint64_t thinnings = caches_->thinnings;
     release_on_background(std::exchange(*caches_, StintTraceCaches{}), app);
@@ -448,11 +501,11 @@ std::optional<double> StintView::script_lap_value(std::size_t axis, std::size_t 
         .trace = &*traces_[axis][channel],
         .channel_unit = aggregate_channel_unit(*traces_[axis][channel])};
     const AggregateCell cell = script_aggregate_value(lookup, self_, app);
+    // Only a finished result draws a point: a pending one (even with the value it had before)
+    // and a failed one draw none; a result that becomes ready repaints the widget.
     if (const auto* ready = std::get_if<AggregateReady>(&cell))
         return ready->value;
-    if (const auto* pending = std::get_if<AggregatePending>(&cell))
-        return pending->value;
-    return std::nullopt;  // a failed script draws no point
+    return std::nullopt;
 }
 
 bool StintView::has_script_lap_value() const {
@@ -543,11 +596,8 @@ std::shared_ptr<StintFrame> StintView::build_frame(
             if (saved_.show == wr::StintShow::trace) {
                 for (const StintSeriesPair& pair : frame->pairs) {
                     traces::ChannelTrace* trace = trace_at(pair.axis, pair.channel);
-                    auto points = trace ? trace->lap_points(trace_lap_of(group[i])) : nullptr;
-                    if (points)
-                        for (const auto& [x, y] : *points)
-                            data[pair.axis] = widened(data[pair.axis], y);
-                    lap.points.push_back(std::move(points));
+                    lap.points.push_back(trace ? trace->lap_points(trace_lap_of(group[i]))
+                                               : nullptr);
                 }
             }
             drawn.push_back(std::move(lap));
@@ -557,6 +607,9 @@ std::shared_ptr<StintFrame> StintView::build_frame(
                                                 : trace_color(selection, group.front(), false));
     }
     frame->full_range = stint_full_range(spans, frame->track_slots);
+    if (saved_.show == wr::StintShow::trace && frame->full_range)
+        data = visible_axis_data(*frame, shown_stint_range(*frame->full_range, view_window_),
+                                 saved_.axes.size());
     frame->view_window = view_window_;
     frame->geometry = geometry_;
     frame->pointer = pointer_;

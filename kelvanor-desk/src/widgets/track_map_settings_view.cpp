@@ -136,16 +136,20 @@ kui::AnyElement palette_control(const Form& form, std::uint64_t identity,
     std::vector<kui::SharedString> texts;
     for (P each : order)
         texts.emplace_back(std::string(track_map_titles::title(each)));
+    // Under the red-green colour mode two palettes share a name: they are told apart by place.
+    const auto shown = std::find(order.begin(), order.end(), form.palette);
     ChoiceField field{
         .choices = std::move(texts),
         .id = kui::ElementId(kui::SharedString("track-map-palette"), identity),
         .value = kui::SharedString(std::string(track_map_titles::title(form.palette))),
-        .on_change =
-            [order, view](kui::SharedString text, kui::App& a) {
-                for (P each : order)
-                    if (track_map_titles::title(each) == text.view())
-                        edit_view(
-                            view, [&](Form& f) { f.palette = each; }, a);
+        .on_change = nullptr,
+        .value_position =
+            shown == order.end() ? std::nullopt : std::optional<std::size_t>(shown - order.begin()),
+        .on_pick =
+            [order, view](std::size_t chosen, kui::App& a) {
+                if (chosen < order.size())
+                    edit_view(
+                        view, [&](Form& f) { f.palette = order[chosen]; }, a);
             },
         .title_element = std::make_shared<const kit::ItemTitleRenderer>(
             [order, inverted = form.palette_inverted](std::size_t item, kui::Window&, kui::App&) {

@@ -24,7 +24,7 @@ MarkerLayoutRequest request(const std::vector<telemetry::TelemetryEvent>& events
     MarkerLayoutRequest made;
     const auto lap = testing::straight_lap(101);
     made.laps = {{.lap = lap,
-                  .segment = {.outing = 1, .start = 0, .end = 100, .offset = 0},
+                  .segments = {{.outing = 1, .start = 0, .end = 100, .offset = 0}},
                   .shift = 0,
                   .colour = kui::Hsla{}}};
     EventSource source{.key = "1:recorded", .outing = 1, .kind = EventSourceKind::recorded};

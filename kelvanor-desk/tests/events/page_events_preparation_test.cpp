@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "support/test_app.hpp"
@@ -195,6 +196,36 @@ TEST(PageEventsPreparation, AListPreparedAgainWithTheSameDetectorsKeepsTheResult
     const PreparedDetectors other = prepare_detectors(config, nullptr, ts::ScriptSettings{});
     EXPECT_FALSE(same_prepared_detectors(other, before));
     EXPECT_FALSE(same_prepared_detectors(nullptr, before));
+}
+
+// A library rescan that leaves the page's detectors as they were keeps their results: nothing
+// is invalidated and nothing runs again.
+TEST(PageEventsPreparation, ALibraryRescanThatChangesNoDetectorKeepsTheResults) {
+    PreparationRig rig;
+    const auto registry = rig.app.new_entity_with(MathChannelRegistry{});
+    rig.app.set_global(MathChannelRegistryEntity{.entity = registry});
+    rig.configure({detector(every_ten_seconds)});
+    rig.prepare();
+    ASSERT_EQ(rig.events().results.size(), 1u);
+    const auto started = detector_run_counters().started.load();
+    const std::uint64_t generation = rig.events().generation;
+    rig.app.update(registry, [](MathChannelRegistry& held, kui::Context<MathChannelRegistry>&) {
+        // Rescanned: a new list, holding no script of the page.
+        held.scripts = std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>();
+    });
+    rig.test.advance_clock(std::chrono::seconds(1));
+    start_preparation_if_due(rig.state, rig.app);
+    ASSERT_TRUE(rig.events().started) << "the new library is a new input";
+    for (int i = 0; i < 500 && rig.events().started; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        rig.test.run_until_parked();
+        rig.test.advance_clock(preparation_step_pause);
+    }
+    EXPECT_FALSE(rig.events().started);
+    EXPECT_EQ(rig.events().generation, generation) << "the results were not invalidated";
+    EXPECT_EQ(rig.events().results.size(), 1u);
+    EXPECT_EQ(rig.events().results.begin()->second.revision, 1u);
+    EXPECT_EQ(detector_run_counters().started.load(), started) << "nothing ran again";
 }
 
 TEST(PageEventsPreparation, ResultsOfAnUnloadedOutingArePruned) {

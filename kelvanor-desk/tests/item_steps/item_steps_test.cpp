@@ -1,9 +1,5 @@
 #include "kelvanor-desk-model/math_channels/math_channel_registry_entry.hpp"
-#include "kelvanor-desk-model/scatter/scatter_pairing.hpp"
 #include "kelvanor-desk/lap_table/reset_offset_tooltip.hpp"
-
-#include "orsolt-ui/design/token_lookups.hpp"
-#include "orsolt-ui/design/token_sets.hpp"
 
 #include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
@@ -16,44 +12,6 @@
 
 namespace kelvanor::desk {
 namespace {
-
-std::shared_ptr<const LapSeries> series(SeriesLoad load) {
-    return std::make_shared<const LapSeries>(LapSeries{.load = load, .values = {1, 2}});
-}
-
-TEST(ScatterPairing, ALapIsPairedOnlyWhenBothSeriesAreReady) {
-    const LapKey lap{.outing = 1, .lap = 4};
-    struct Case {
-        const char* name;
-        std::optional<SeriesLoad> x, y;
-        bool paired;
-    };
-    const Case cases[] = {
-        {"both ready", SeriesLoad::ready, SeriesLoad::ready, true},
-        {"ready without values counts as ready", SeriesLoad::ready_empty, SeriesLoad::ready, true},
-        {"Y still loading", SeriesLoad::ready, SeriesLoad::loading, false},
-        {"X pending", SeriesLoad::pending, SeriesLoad::ready, false},
-        {"missing from Y", SeriesLoad::ready, std::nullopt, false},
-    };
-    for (const Case& c : cases) {
-        PerLapSeries xs, ys;
-        if (c.x)
-            xs[lap] = series(*c.x);
-        if (c.y)
-            ys[lap] = series(*c.y);
-        auto set = pair_scatter_lap(lap, xs, ys, 2);
-        ASSERT_EQ(set.has_value(), c.paired) << c.name;
-        if (set) {
-            EXPECT_EQ(set->x, xs[lap]);
-            EXPECT_EQ(set->y, ys[lap]);
-            EXPECT_EQ(set->lap, lap);
-            EXPECT_EQ(set->color, orsolt::ui::design::design_lap_colors()[2]);
-        }
-    }
-    PerLapSeries xs{{lap, series(SeriesLoad::ready)}}, ys{{lap, series(SeriesLoad::ready)}};
-    EXPECT_EQ(pair_scatter_lap(lap, xs, ys, std::nullopt)->color,
-              orsolt::ui::design::design_color("muted"));
-}
 
 TEST(MathChannelRegistryEntry, DefinitionsWithoutAnEntryAreSkipped) {
     struct Definition {

@@ -62,6 +62,48 @@ TEST(HistogramBuckets, SampleCountsMatchACountOfTheRawSamples) {
     EXPECT_EQ(values, expected);
 }
 
+// A lap whose tail changed is counted by folding the change into its values: the same as
+// counting the changed lap whole, for an append, a rewritten tail, a tail cut back and a gap at
+// the cut, by time or by sample.
+TEST(HistogramBuckets, AChangedTailFoldedInCountsAsTheWholeChangedLap) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> value(0.0, 10.0);
+    std::vector<TimedSample> before;
+    for (int i = 0; i < 200; ++i)
+        before.push_back({i * 0.1, value(random)});
+    before[120].value.reset();  // a gap just before the rewritten tail
+    struct Case {
+        const char* name;
+        std::size_t kept;  // samples of the lap before the change that stay
+        std::size_t added;
+    };
+    const std::vector<Case> cases = {{"append", 200, 50},
+                                     {"rewritten tail", 150, 80},
+                                     {"cut back", 160, 0},
+                                     {"rewritten after a gap", 121, 30},
+                                     {"rewritten whole", 0, 40}};
+    const HistogramBounds bounds{-1.0, 11.0};
+    for (const bool by_time : {true, false})
+        for (const Case& c : cases) {
+            std::vector<TimedSample> after(before.begin(), before.begin() + c.kept);
+            for (std::size_t i = 0; i < c.added; ++i)
+                after.push_back({(static_cast<double>(c.kept + i)) * 0.1, value(random)});
+            const std::vector<TimedSample> removed(before.begin() + c.kept, before.end());
+            const std::vector<TimedSample> appended(after.begin() + c.kept, after.end());
+            std::optional<TimedSample> kept;
+            if (c.kept > 0 && before[c.kept - 1].value)
+                kept = before[c.kept - 1];
+            const auto counted = lap_bucket_values(before, std::nullopt, bounds, 24, by_time);
+            const auto folded =
+                changed_bucket_values(counted, removed, appended, kept, bounds, 24, by_time);
+            const auto whole = lap_bucket_values(after, std::nullopt, bounds, 24, by_time);
+            ASSERT_EQ(folded.size(), whole.size()) << c.name;
+            for (std::size_t i = 0; i < whole.size(); ++i)
+                EXPECT_NEAR(folded[i], whole[i], 1e-9)
+                    << c.name << (by_time ? " time " : " ") << "bucket " << i;
+        }
+}
+
 TEST(HistogramBuckets, TimeOccupancyGivesEachBucketTheSecondsTheValueSpendsThere) {
     // A ramp from 1 to 3 over 2 s spends 1 s in [1, 2) and 1 s in [2, 3).
     const std::vector<TimedSample> ramp = {{0, 1.0}, {2, 3.0}};

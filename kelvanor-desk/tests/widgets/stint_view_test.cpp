@@ -11,15 +11,20 @@
 #include <cmath>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
+#include "kelvanor-desk/page/script_reload/script_reload_step.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/widgets/stint_layout.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "traces/real_laps_fixture.hpp"
 #include "ui-framework/scene.hpp"
 
@@ -225,6 +230,49 @@ TEST_P(StintOnRealLaps, TheWheelZoomsTheTraceViewAndTheMiddleButtonResetsIt) {
     EXPECT_FALSE(view()->read(app).view_window());
 }
 
+// A zoomed trace view scales its value axes to the points it shows, not to every lap's.
+TEST_P(StintOnRealLaps, AZoomRescalesTheValueAxesToThePointsShown) {
+    if (GetParam() == wr::StintShow::per_lap)
+        GTEST_SKIP() << "the per-lap chart does not zoom";
+    open(speed_stint(GetParam()));
+    ASSERT_TRUE(ready());
+    const auto whole = *frame().axis_ranges[0];
+    const StintWheel wheel{.dx = 0,
+                           .dy = 10,
+                           .lines = true,
+                           .line_height_px = 10,
+                           .command = false,
+                           .shift = false,
+                           .wheel_pans = false,
+                           .pointer_x = 300};
+    for (int i = 0; i < 6; ++i) {
+        app.update(*view(), [&](widgets::StintView& v, auto&) { (void)v.scroll(wheel); });
+        test_app.draw(handle);
+    }
+    const auto window = view()->read(app).view_window();
+    ASSERT_TRUE(window);
+    double low = 1e300;
+    double high = -1e300;
+    for (const auto& lap : frame().groups[0])
+        for (const auto& [x, y] : *lap.points[0]) {
+            const double at = x * lap.span.scale + lap.span.offset;
+            if (at >= window->first && at <= window->second && std::isfinite(y)) {
+                low = std::min(low, y);
+                high = std::max(high, y);
+            }
+        }
+    ASSERT_LT(low, high) << "the window shows points";
+    const double pad = 0.05 * (high - low);
+    const auto shown = *frame().axis_ranges[0];
+    EXPECT_NEAR(shown.first, low - pad, 1e-9);
+    EXPECT_NEAR(shown.second, high + pad, 1e-9);
+    EXPECT_LT(shown.second - shown.first, whole.second - whole.first)
+        << "the laps' extremes lie outside the window";
+    app.update(*view(), [&](widgets::StintView& v, auto&) { (void)v.reset_zoom(); });
+    test_app.draw(handle);
+    EXPECT_EQ(*frame().axis_ranges[0], whole);
+}
+
 TEST_P(StintOnRealLaps, ARightDragPansPastTheGraphAndEndsWhereverItIsReleased) {
     if (GetParam() == wr::StintShow::per_lap)
         GTEST_SKIP() << "the per-lap chart does not pan";
@@ -329,6 +377,45 @@ TEST_P(StintOnRealLaps, TheHoveredValueIsWrittenWithItsUnit) {
     const float graph_y = 900.0F - 60.0F;  // inside the widget row at the bottom
     test_app.simulate_mouse_move(handle, {700, graph_y});
     EXPECT_TRUE(speed_shown()) << "a speed and its unit";
+}
+
+// The traces, the lines between laps and the hover line are drawn with the design's widths and
+// dash patterns, at the window's root size.
+TEST_P(StintOnRealLaps, TheLinesTakeTheDesignsWidthsAndDashes) {
+    if (GetParam() == wr::StintShow::per_lap)
+        GTEST_SKIP() << "the per-lap chart draws no lap separators or hover line";
+    open(speed_stint(GetParam()));
+    ASSERT_TRUE(ready());
+    const auto& tokens = orsolt::ui::design::visualization_tokens();
+    const float r = test_app.window(handle).rem_size();
+    const auto strokes_like = [&](float width, std::vector<float> dashes,
+                                  std::optional<kui::Hsla> colour = std::nullopt) {
+        std::size_t count = 0;
+        for (const kui::PathPrimitive* path :
+             test_app.window(handle).scene().all<kui::PathPrimitive>()) {
+            if (!path->stroke || std::abs(path->stroke->width - width) > 1e-4F ||
+                path->stroke->dashes.size() != dashes.size() ||
+                (colour && !(path->color == *colour)))
+                continue;
+            bool same = true;
+            for (std::size_t i = 0; i < dashes.size(); ++i)
+                same = same && std::abs(path->stroke->dashes[i] - dashes[i]) < 1e-4F;
+            count += same ? 1 : 0;
+        }
+        return count;
+    };
+    const kui::Hsla muted = orsolt::ui::design::design_color("muted");
+    const std::size_t muted_before = strokes_like(tokens.hover_width * r, {}, muted);
+    test_app.simulate_mouse_move(handle, {700, 900.0F - 60.0F});
+    test_app.run_until_parked();
+    test_app.draw(handle);
+    EXPECT_GE(strokes_like(tokens.trace_width * r, {}), 2U) << "a trace per lap";
+    EXPECT_GE(strokes_like(tokens.sector_width * r,
+                           {tokens.sector_dash[0] * r, tokens.sector_dash[1] * r}),
+              3U)
+        << "before, between and after the two laps";
+    EXPECT_EQ(strokes_like(tokens.hover_width * r, {}, muted), muted_before + 1)
+        << "the hover line";
 }
 
 TEST_P(StintOnRealLaps, AClickShowsTheHoveredLap) {
@@ -521,6 +608,72 @@ TEST_P(StintOnRealLaps, AWidgetWithoutAChannelSaysSo) {
     open(stint);
     ASSERT_TRUE(view());
     EXPECT_EQ(frame().message, "No channel");
+}
+
+// A math channel script edited in the library reaches the stint's trace through the script
+// reload lane, as it reaches a plot's: the trace draws the new script, its laps computed on the
+// lane, and the stint's saved form keeps it.
+TEST_P(StintOnRealLaps, AnEditedMathChannelScriptReachesTheStintThroughTheReloadLane) {
+    using telemetry::scripting::MathChannel;
+    using telemetry::scripting::ScriptedMathChannel;
+    const auto definition = [](const char* factor) {
+        const std::string source =
+            std::string(
+                "return { name = 'boost', inputs = { { name = 'v', kind = 'channel', "
+                "default = { predefined = 'speed' } } }, on_sample = function(s, sample, "
+                "emit) emit({ timestamp = sample.time, value = sample.channels.v * ") +
+            factor + " }) end }";
+        auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+        EXPECT_TRUE(meta);
+        return ScriptedMathChannel::from_declaration(**meta, source, "boost.luau");
+    };
+    const ScriptedMathChannel saved = definition("1");
+    const ScriptedMathChannel edited = definition("2");
+    const auto registry = app.new_entity_with(MathChannelRegistry{});
+    app.set_global(MathChannelRegistryEntity{.entity = registry});
+    const auto publish = [&](const ScriptedMathChannel& channel) {
+        app.update(registry, [&](MathChannelRegistry& held, kui::Context<MathChannelRegistry>&) {
+            held.math_channels = {MathChannelChoice{.label = "boost", .channel = channel}};
+        });
+    };
+    publish(saved);
+    auto stint = speed_stint(GetParam());
+    stint.axes[0].channels[0].channel.channel = MathChannel::scripted(saved);
+    open(stint);
+    ASSERT_TRUE(ready());
+    const auto source_of = [](const std::optional<telemetry::scripting::Channel>& channel) {
+        return *channel->math()->scripted_channel()->source;
+    };
+
+    publish(edited);
+    request_script_reload(app);
+    ReloadSlot slot;
+    int steps = 0;
+    for (; steps < 500; ++steps) {
+        ReloadStep step = script_reload_step(slot, app);
+        if (step.kind == ReloadStepKind::Idle)
+            break;
+        if (step.job) {
+            std::optional<std::any> result = step.job->work();
+            receive_reload_reply(slot,
+                                 {.descriptor = step.job->descriptor,
+                                  .done = result.has_value(),
+                                  .generic = step.job->generic,
+                                  .result = result ? std::move(*result) : std::any()},
+                                 app);
+        }
+    }
+    ASSERT_LT(steps, 500) << "the lane ends";
+    const traces::ChannelTrace* trace = view()->read(app).channel_trace(0, 0);
+    ASSERT_TRUE(trace && trace->channel());
+    EXPECT_EQ(source_of(trace->channel()), *edited.source);
+    EXPECT_EQ(source_of(view()->read(app).saved().axes[0].channels[0].channel.channel),
+              *edited.source);
+    for (int i = 0; i < 300 && !ready(); ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    EXPECT_TRUE(ready()) << "the stint draws its laps again";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothViews, StintOnRealLaps,

@@ -14,6 +14,7 @@
 #include "kelvanor-desk/widgets/track_map_creation.hpp"
 #include "kelvanor-desk/widgets/track_map_settings_panel.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/slider/slider_state.hpp"
@@ -180,6 +181,66 @@ TEST(TrackMapSettingsView, ThePaletteSelectShowsEachPaletteByItsColours) {
     test_app.simulate_mouse_up(handle, on_viridis);
     settle();
     EXPECT_EQ(held.palette, wr::TrackMapPalette::viridis);
+}
+
+// Under the red-green colour mode the diverging palette and the green-gray-red one share a name;
+// each row of the select still chooses its own palette, and the current one is shown as chosen.
+TEST(TrackMapSettingsView, PalettesThatShareANameAreChosenByTheirRows) {
+    namespace design = orsolt::ui::design;
+    design::set_active_color_vision(design::ColorVision::red_green);
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    orsolt::ui::init(app);
+    wr::PersistedTrackMapWidget held;
+    held.name = "Map";
+    held.color_mode = wr::TrackMapColorMode::channel;
+    held.palette = wr::TrackMapPalette::sequential;
+    const auto panel = TrackMapSettingsView::make(
+        {.read = [&](const kui::App&) { return std::optional(held); },
+         .write = [&](wr::PersistedTrackMapWidget form, kui::App&) { held = std::move(form); },
+         .identity = 1},
+        app);
+    kui::WindowOptions options;
+    options.size = {480, 900};
+    const kui::WindowHandle handle = *app.open_window(options, [&](kui::Window& w, kui::App& a) {
+        return kui::to_any_view(orsolt::ui::Root::make(kui::to_any_view(panel), w, a));
+    });
+    const auto settle = [&] {
+        for (int i = 0; i < 3; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    };
+    const auto click = [&](const kui::TextPrimitive& text) {
+        const kui::Point at{text.origin.x + 4, text.origin.y + text.line_height / 2};
+        test_app.simulate_mouse_move(handle, at);
+        settle();
+        test_app.simulate_mouse_down(handle, at);
+        test_app.simulate_mouse_up(handle, at);
+        settle();
+    };
+    settle();
+    kui::Window& window = test_app.window(handle);
+    const std::string shared = "Blue \u2013 gray \u2013 red";
+    for (const auto& [row, expected] :
+         {std::pair{std::size_t{1}, wr::TrackMapPalette::green_gray_red},
+          std::pair{std::size_t{0}, wr::TrackMapPalette::diverging}}) {
+        const auto field = drawn_texts(window, held.palette == wr::TrackMapPalette::sequential
+                                                   ? "Blue \u2013 yellow"
+                                                   : shared);
+        ASSERT_FALSE(field.empty());
+        const float field_y = field.front()->origin.y;  // the scene is drawn anew by the click
+        click(*field.front());
+        // The menu's rows of the shared name, top to bottom, below the field.
+        std::vector<const kui::TextPrimitive*> rows;
+        for (const auto* text : drawn_texts(window, shared))
+            if (text->origin.y > field_y + 1.0F)
+                rows.push_back(text);
+        ASSERT_EQ(rows.size(), 2U) << "both palettes are offered";
+        click(*rows[row]);
+        EXPECT_EQ(held.palette, expected) << "row " << row;
+    }
+    design::set_active_color_vision(design::ColorVision::standard);
 }
 
 TEST(TrackMapSettingsView, ANewMapFromTheDialogIsNamedForItsChannelAndPassesTheChecks) {

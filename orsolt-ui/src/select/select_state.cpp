@@ -32,7 +32,13 @@ SearchableListAdapter adapter_for(std::vector<kui::SharedString> items,
                 if (!w)
                     return;
                 auto& items = app.read(state.list).delegate.items;
-                auto row = std::find(items.begin(), items.end(), item);
+                // The confirmed row's own item, by its storage, so that two rows of one text
+                // stay two choices; a text given anew is found by its text.
+                auto row = std::find_if(items.begin(), items.end(), [&](const auto& each) {
+                    return each.view().data() == item.view().data() && each == item;
+                });
+                if (row == items.end())
+                    row = std::find(items.begin(), items.end(), item);
                 if (row != items.end())
                     state.confirm_row(static_cast<std::size_t>(row - items.begin()), *w, cx);
             });

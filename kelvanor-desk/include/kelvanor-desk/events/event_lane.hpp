@@ -1,6 +1,6 @@
 #pragma once
 // The event lane drawn above a page's plots: one row of small downward triangles per selected
-// lap (the reference lap first, then the selection's order), in the lap's colour, at the x where
+// lap (the focused lap first, then the selection's order), in the lap's colour, at the x where
 // each event starts inside the visible range. Events of one row that fall into one marker-wide
 // bucket are one marker, placed at the first one's x. Hovering a marker shows the first event's
 // details (and how many it stands for); a click goes to the first event.
@@ -38,9 +38,9 @@ inline constexpr float marker_width_design_px = 10;
 float event_lane_height(std::size_t laps);
 
 struct LaneLap {
-    telemetry::LapPtr lap;
-    LapSegment segment{};
-    double shift = 0.0;  // the lap's alignment shift on the current axis
+    std::shared_ptr<const telemetry::LapView> lap;
+    std::vector<LapSegment> segments{};  // the outing spans the lap consists of
+    double shift = 0.0;                  // the lap's alignment shift on the current axis
     kui::Hsla colour{};
 };
 
@@ -60,6 +60,11 @@ struct MarkerLayoutRequest {
     float marker_width = 0.0F;
     CursorAxis axis = CursorAxis::time;
 };
+
+// The lap selection's laps that have lap data, in lane order, with their shift on this axis and
+// their colour. The focused lap (the followed live lap, else the reference, else the highlighted
+// lap) comes first, then the others in the selection's order.
+std::vector<LaneLap> lane_laps(const kui::App& app, CursorAxis axis);
 
 // The markers in (row, bucket) order.
 std::vector<EventMarker> layout_event_markers(const MarkerLayoutRequest& request);

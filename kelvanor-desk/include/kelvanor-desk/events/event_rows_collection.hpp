@@ -44,15 +44,19 @@ std::optional<ScopeInterval> clip_lap_segment(std::uint64_t outing, double segme
                                               double segment_end, double offset,
                                               double window_start, double window_end);
 
-// The outing time span a lap of one loaded outing's file covers: lap time t is outing time
-// t - offset. None for a lap whose file is no loaded outing's, or that spans several files.
+// An outing time span a lap covers: lap time t is outing time t - offset.
 struct LapSegment {
     std::uint64_t outing = 0;
     double start = 0.0;
     double end = 0.0;
     double offset = 0.0;
+    friend bool operator==(const LapSegment&, const LapSegment&) = default;
 };
-std::optional<LapSegment> lap_segment(const telemetry::LapView& lap, const kui::App& app);
+// The outing time spans a lap consists of: a recorded lap of a loaded outing's file, one; a lap
+// put together from pieces of other laps (an optimal lap), one per piece's own lap, in piece
+// order (a lap that gives several pieces counted once). None for a lap whose file is no loaded
+// outing's, or that spans several files.
+std::vector<LapSegment> lap_segments(const telemetry::LapView& lap, const kui::App& app);
 
 // The intervals of the scope for the app's files panel, lap selection and cursor.
 std::vector<ScopeInterval> compute_scope_intervals(application::records::widgets::EventScope scope,

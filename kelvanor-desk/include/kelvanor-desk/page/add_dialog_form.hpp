@@ -101,23 +101,26 @@ struct OptionSelect {
     kui::AnyElement render(kui::Window& window, kui::App& app) && {
         std::vector<kui::SharedString> labels;
         kui::SharedString shown;
+        std::optional<std::size_t> position;
         for (const auto& [value, label] : options) {
-            labels.emplace_back(label);
-            if (value == selected)
+            if (value == selected && !position) {
                 shown = kui::SharedString(label);
+                position = labels.size();
+            }
+            labels.emplace_back(label);
         }
+        // Options are told apart by their place, so two that share a label stay two choices.
         return ChoiceField{
             .choices = std::move(labels),
             .id = std::move(id),
             .value = std::move(shown),
-            .on_change =
-                [options = options, handler = std::move(on_change)](kui::SharedString text,
+            .on_change = nullptr,
+            .value_position = position,
+            .on_pick =
+                [options = options, handler = std::move(on_change)](std::size_t chosen,
                                                                     kui::App& a) {
-                    for (const auto& [value, label] : options)
-                        if (label == text.view()) {
-                            handler(value, a);
-                            return;
-                        }
+                    if (chosen < options.size())
+                        handler(options[chosen].first, a);
                 },
             .placeholder = std::nullopt,
             .full_width = true,

@@ -47,6 +47,17 @@ std::vector<double> lap_bucket_values(std::span<const telemetry::TimedSample> sa
                                       HistogramBounds bounds, std::uint64_t buckets,
                                       bool time_weighted);
 
+// A lap's bucket values after its series changed at its tail: `values` as counted before, with
+// the removed samples' share taken off and the appended samples' share added, both runs counted
+// from the last sample kept (`kept`, none when there is none with a value), so that a growing
+// lap costs only its new samples.
+std::vector<double> changed_bucket_values(std::span<const double> values,
+                                          std::span<const telemetry::TimedSample> removed,
+                                          std::span<const telemetry::TimedSample> appended,
+                                          std::optional<telemetry::TimedSample> kept,
+                                          HistogramBounds bounds, std::uint64_t buckets,
+                                          bool time_weighted);
+
 enum class CountScaleKind : std::uint8_t { linear = 0, logarithmic = 1, empty = 2 };
 
 struct CountScale {

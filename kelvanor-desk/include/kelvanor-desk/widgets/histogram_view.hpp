@@ -90,6 +90,8 @@ class HistogramView {
   private:
     struct CacheEntry {
         std::uint64_t series_version = 0;
+        // The trace's version of the series counted: what its changes are asked since.
+        std::optional<traces::ChannelCacheVersion> trace_version;
         HistogramBounds bounds{};
         std::uint64_t buckets = 0;
         bool time_weighted = false;
@@ -100,6 +102,9 @@ class HistogramView {
     void rebuild_trace(kui::App& app);
     std::shared_ptr<HistogramData> prepare(const kui::App& app);
     std::optional<std::pair<double, double>> value_range(const traces::TraceLap& lap);
+    // The entry's values with the change of the lap's series since it was counted folded in;
+    // none when the trace cannot tell the change (the lap is then counted whole).
+    BucketArray folded_change(const CacheEntry& entry, const traces::TraceLap& lap);
     BucketArray bucket_values(std::map<std::pair<std::uint64_t, std::uint64_t>, CacheEntry>& cache,
                               std::pair<std::uint64_t, std::uint64_t> key,
                               const traces::TraceLap& lap, HistogramBounds bounds);

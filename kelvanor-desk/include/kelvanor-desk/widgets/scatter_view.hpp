@@ -5,9 +5,10 @@
 // lap is at the shared cursor and a ring around the point under the pointer.
 //
 // A view entity of the UI thread; it follows the lap selection, the cursor and the lap data.
-// The points of every (axis, lap) are kept between frames and rebuilt only when a series
-// changed; the markers are rasterised off the UI thread (the last image stays on screen until
-// the new one is ready), and a pointer move costs a look-up in a grid of the painted points.
+// The points of every (axis, lap) are kept between frames; a series that grew or rewrote its
+// tail has only its points from the earliest changed sample on paired again; the markers are
+// rasterised off the UI thread (the last image stays on screen until the new one is ready), and a
+// pointer move costs a look-up in a grid of the painted points.
 
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
 #include "kelvanor-desk-model/scatter/scatter_hover_grid.hpp"
 #include "kelvanor-desk-model/scatter/scatter_lap_points.hpp"
+#include "kelvanor-desk-model/scatter/scatter_lap_refresh.hpp"
 #include "kelvanor-desk-model/scatter/scatter_projection.hpp"
 #include "kelvanor-desk-model/scatter/scatter_slot_channel.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
@@ -103,9 +105,6 @@ struct ScatterPaintSnapshot {
     std::function<void(kui::App&)> after_paint{};
 };
 
-// The samples at which both series have a finite value, paired by sample number.
-std::vector<ScatterSample> pair_series(const traces::LapSeries& x, const traces::LapSeries& y);
-
 // The frame's X range, and each Y axis's, from the laps' points and the axes' settings.
 void set_scatter_ranges(ScatterFrame& frame, const std::vector<ScatterRangeSettings>& y_settings,
                         const ScatterRangeSettings& x_settings,
@@ -176,7 +175,7 @@ class ScatterView {
                            std::optional<std::size_t> landing_slot);
     struct YAxis {
         std::optional<traces::ChannelTrace> trace;
-        std::map<std::uint64_t, LapPointEntry> entries;  // by lap identity
+        std::map<std::uint64_t, ScatterLapPoints> entries;  // by lap identity
         std::map<std::uint64_t, std::shared_ptr<const std::vector<ScatterSample>>> thinned;
     };
     struct HoverIndex {

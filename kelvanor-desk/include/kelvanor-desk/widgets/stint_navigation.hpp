@@ -22,6 +22,10 @@ struct StintTraceGeometry {
 // The window for a new start and span, kept inside the full range; none for the full range.
 std::optional<StintRange> stint_visible_window(const StintRange& full, double start, double span);
 
+// The range the graph shows: the zoomed window kept inside the full range, or the full range
+// without a window (or with one of no usable width).
+StintRange shown_stint_range(const StintRange& full, const std::optional<StintRange>& window);
+
 struct StintWheel {
     double dx = 0.0;
     double dy = 0.0;

@@ -157,6 +157,13 @@ class StintView {
                                kui::App& app);
     // The laps are read again at the next render, and the traces handed them afresh.
     void request_data_refresh() { lap_keys_.reset(); }
+    // The stint's traces in flat order (axes, then their channels; a channel with nothing chosen
+    // has none), as the script reload lane and the page gate reach them: false when `index`
+    // names no trace. A trace that the visit leaves drawing another generation (a reloaded
+    // script) keeps its channel in the saved form, and the laps and drawn caches start afresh.
+    bool visit_listed_trace(std::size_t index,
+                            const std::function<void(traces::ChannelTrace&)>& visit,
+                            kui::Context<StintView>& cx);
     // Empties what the view keeps per channel and lap (lap value scripts, the samples handed to
     // them, the trace view's caches); the tables keep their room.
     void clear_lookup_tables(kui::App& app);
@@ -214,8 +221,8 @@ class StintView {
                                             kui::App& app);
     std::optional<double> lap_value(std::size_t axis, std::size_t channel, const StintLapRef& lap,
                                     kui::App& app);
-    // A library script's value on the lap, from the app's script aggregate cache: the value so
-    // far while it runs, none when it failed.
+    // A library script's finished value on the lap, from the app's script aggregate cache: none
+    // while it runs or when it failed.
     std::optional<double> script_lap_value(
         std::size_t axis, std::size_t channel,
         const application::records::script_settings::ScriptedAggregation& script,

@@ -15,8 +15,9 @@ namespace {
 constexpr float field_width_rems = 200.f / 14;
 
 std::shared_ptr<ChoiceFieldState> make_state(const std::vector<kui::SharedString>& choices,
-                                             ChoiceChange on_change, ChoiceClear on_clear,
-                                             kui::Window& window, kui::App& app) {
+                                             ChoiceChange on_change, ChoicePick on_pick,
+                                             ChoiceClear on_clear, kui::Window& window,
+                                             kui::App& app) {
     auto state = std::make_shared<ChoiceFieldState>(ChoiceFieldState{
         choices,
         app.new_entity<orsolt::ui::SelectState>([&](kui::Context<orsolt::ui::SelectState>& cx) {
@@ -24,10 +25,12 @@ std::shared_ptr<ChoiceFieldState> make_state(const std::vector<kui::SharedString
         }),
         {}});
     auto handler = std::make_shared<const ChoiceChange>(std::move(on_change));
+    auto picked = std::make_shared<const ChoicePick>(std::move(on_pick));
     auto cleared = std::make_shared<const ChoiceClear>(std::move(on_clear));
     state->confirmed = app.subscribe<orsolt::ui::SelectEvent>(
-        state->select, [handler, cleared](const kui::Entity<orsolt::ui::SelectState>&,
-                                          const orsolt::ui::SelectEvent& event, kui::App& a) {
+        state->select,
+        [handler, picked, cleared](const kui::Entity<orsolt::ui::SelectState>& select,
+                                   const orsolt::ui::SelectEvent& event, kui::App& a) {
             if (event.kind != orsolt::ui::SelectEvent::Kind::confirm)
                 return;
             // A confirm of nothing is the clear button's; a field without one never sends it.
@@ -36,7 +39,10 @@ std::shared_ptr<ChoiceFieldState> make_state(const std::vector<kui::SharedString
                     (*cleared)(a);
                 return;
             }
-            if (*handler)
+            const auto& selected = a.read(select).selected_values;
+            if (*picked && !selected.empty())
+                (*picked)(static_cast<std::size_t>(selected.front().position.row), a);
+            else if (*handler)
                 (*handler)(event.values.front(), a);
         });
     return state;
@@ -46,25 +52,31 @@ std::shared_ptr<ChoiceFieldState> make_state(const std::vector<kui::SharedString
 
 kui::AnyElement ChoiceField::render(kui::Window& window, kui::App& app) && {
     auto& kept = window.element_state<std::shared_ptr<ChoiceFieldState>>(
-        id, [&] { return make_state(choices, on_change, on_clear, window, app); });
+        id, [&] { return make_state(choices, on_change, on_pick, on_clear, window, app); });
     ChoiceFieldState& state = *kept;
-    app.update(state.select,
-               [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& cx) {
-                   bool changed = choices != state.choices;
-                   if (changed)
-                       s.set_items(choices, cx);
-                   // The view's value is the choice shown; it is looked up only when it moved.
-                   if (s.selected_values.empty() || s.selected_values.front().value != value) {
-                       auto found = std::find(choices.begin(), choices.end(), value);
-                       std::optional<std::size_t> row;
-                       if (found != choices.end())
-                           row = static_cast<std::size_t>(found - choices.begin());
-                       if (row || !s.selected_values.empty())
-                           s.show_value(row, cx);
-                   }
-                   if (changed)
-                       state.choices = std::move(choices);
-               });
+    app.update(
+        state.select, [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& cx) {
+            bool changed = choices != state.choices;
+            if (changed)
+                s.set_items(choices, cx);
+            // The view's value is the choice shown; it is looked up only when it moved.
+            if (value_position) {
+                const std::optional<std::size_t> row =
+                    *value_position < choices.size() ? value_position : std::nullopt;
+                if (s.selected_values.empty() != !row ||
+                    (row && s.selected_values.front().position.row != *row))
+                    s.show_value(row, cx);
+            } else if (s.selected_values.empty() || s.selected_values.front().value != value) {
+                auto found = std::find(choices.begin(), choices.end(), value);
+                std::optional<std::size_t> row;
+                if (found != choices.end())
+                    row = static_cast<std::size_t>(found - choices.begin());
+                if (row || !s.selected_values.empty())
+                    s.show_value(row, cx);
+            }
+            if (changed)
+                state.choices = std::move(choices);
+        });
     // The drawing of the choices follows the frame's (it may show the frame's state).
     app.update(app.read(state.select).list, [&](orsolt::ui::SelectList& list, auto&) {
         list.delegate.title_element = title_element;

@@ -7,6 +7,7 @@
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/traces/reload/channel_owner.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "ui-framework/fatal.hpp"
 
 namespace kelvanor::desk {
@@ -53,6 +54,12 @@ bool page_holds(const TelemetryPage& page, kui::EntityId view, const kui::App& a
             for (kui::EntityId child : row.child_ids(app))
                 if (child == view)
                     return true;
+            // A widget's drawing (a stint's, for one) owns its traces under its own identity.
+            if (row.kind == RowKind::Widgets && row.widgets)
+                for (const auto& widget : row.widgets->read(app).widgets)
+                    if (const auto& content = widget.read(app).content;
+                        content && content->entity_id() == view)
+                        return true;
         }
     }
     return false;

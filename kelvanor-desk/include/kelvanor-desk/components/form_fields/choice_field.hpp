@@ -20,6 +20,7 @@ namespace kelvanor::desk {
 
 using ChoiceChange = std::function<void(kui::SharedString text, kui::App& app)>;
 using ChoiceClear = std::function<void(kui::App& app)>;
+using ChoicePick = std::function<void(std::size_t position, kui::App& app)>;
 
 // What the window keeps for one field.
 struct ChoiceFieldState {
@@ -34,6 +35,11 @@ struct ChoiceField {
     kui::SharedString value;
     // Only the handler of the frame that made the field's state is ever called.
     ChoiceChange on_change;
+    // For choices that may share a text: the position of the choice shown (in place of the
+    // first choice with the value's text), and a handler told the position of the one chosen,
+    // called in place of `on_change` (the handler of the frame that made the field's state).
+    std::optional<std::size_t> value_position = std::nullopt;
+    ChoicePick on_pick = nullptr;
     // Shown while the value is none of the choices; none: the kit's own text.
     std::optional<kui::SharedString> placeholder = std::nullopt;
     // Fills the box it is put in, instead of the settings forms' one field width.
