@@ -18,7 +18,6 @@
 #include <cmath>
 #include <numbers>
 #include <string>
-#include <tuple>
 
 namespace kelvanor::desk {
 
@@ -201,9 +200,6 @@ std::vector<SatelliteLayer::DrawItem> SatelliteLayer::prepare(const View& view, 
         if (const auto found = tiles_.find(key); found != tiles_.end()) {
             items.push_back({found->second, screen_rect(view, z, x, y), ids_[key]});
             last_used_[key] = now;
-            // A tile no longer fresh stays drawn while the proxy is asked whether it holds.
-            if (fresh_until_[key] <= now && !hold && running_.size() < most_running)
-                request(key, true, app, arrived);
         } else if (!hold && running_.size() < most_running) {
             request(key, false, app, arrived);
         }
@@ -217,29 +213,20 @@ void SatelliteLayer::limit_memory(std::size_t view_tiles, std::int64_t now) {
     const std::size_t capacity = view_tiles < 129 ? 256 : view_tiles + 128;
     if (tiles_.size() <= capacity)
         return;
-    // Sorted as (not too old, still fresh, last drawn): the too old go first, then the stale.
-    using Candidate = std::tuple<bool, bool, std::int64_t, Key>;
-    std::vector<Candidate> candidates;
-    const auto until = [now](const std::map<Key, std::int64_t>& limits, const Key& key) {
-        const auto found = limits.find(key);
-        return found != limits.end() && found->second > now;
-    };
+    std::vector<std::pair<std::int64_t, Key>> candidates;
     for (const auto& [key, image] : tiles_) {
         const std::int64_t used = last_used_.contains(key) ? last_used_.at(key) : 0;
         if (used < now)
-            candidates.emplace_back(until(usable_until_, key), until(fresh_until_, key), used, key);
+            candidates.emplace_back(used, key);
     }
-    std::ranges::stable_sort(candidates, {}, [](const Candidate& c) {
-        return std::tuple(std::get<0>(c), std::get<1>(c), std::get<2>(c));
-    });
-    for (const auto& [usable, fresh, used, key] : candidates) {
+    std::ranges::stable_sort(candidates, {}, [](const auto& c) { return c.first; });
+    for (const auto& [used, key] : candidates) {
         if (tiles_.size() <= capacity)
             break;
         tiles_.erase(key);
         last_used_.erase(key);
         ids_.erase(key);
         usable_until_.erase(key);
-        fresh_until_.erase(key);
     }
 }
 
@@ -354,14 +341,12 @@ void SatelliteLayer::request(const Key& key, bool revalidate, kui::App& app,
             TileResult result;
             if (auto* loaded = std::get_if<TileLoaded>(&outcome)) {
                 result.image = image_of(loaded->tile);
-                result.fresh_until = loaded->tile.fresh_until;
                 result.usable_until = loaded->tile.stale_until;
                 result.revalidate = loaded->revalidate;
             } else if (auto* limited = std::get_if<TileRateLimited>(&outcome)) {
                 result.retry_at = limited->retry_at;
                 if (limited->tile) {
                     result.image = image_of(*limited->tile);
-                    result.fresh_until = limited->tile->fresh_until;
                     result.usable_until = limited->tile->stale_until;
                 }
             } else {
@@ -391,7 +376,6 @@ void SatelliteLayer::take_tile_result(const Key& key, TileResult result, kui::Ap
         last_used_[key] = unix_now();
         ids_[key] = next_image_id();
         usable_until_[key] = result.usable_until;
-        fresh_until_[key] = result.fresh_until;
     }
     // A stale copy is shown while the proxy is asked whether it still holds.
     if (result.revalidate)

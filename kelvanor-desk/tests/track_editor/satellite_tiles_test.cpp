@@ -313,53 +313,6 @@ TEST(SatelliteTiles, HeldTilesLieOnWholeDevicePixelsAndMeetTheirNeighbours) {
     EXPECT_GT(shared_edges, 0u);
 }
 
-// A held tile no longer fresh stays drawn while the proxy is asked again whether it holds; a
-// fresh one is not asked about again.
-TEST(SatelliteTiles, AHeldTileNoLongerFreshIsAskedAboutAgainWhileDrawn) {
-    for (const std::string control : {"max-age=0, stale-while-revalidate=600", "max-age=600"}) {
-        SCOPED_TRACE(control);
-        testing::TemporaryFolder folder;
-        const std::string tile = png_tile(QColor(0, 200, 0));
-        LoopbackProxy proxy([&](const std::string& request) {
-            if (request.find("/viewport?") != std::string::npos)
-                return LoopbackProxy::Reply{
-                    .status = 200, .headers = {}, .body = R"({"copyright":null})"};
-            return LoopbackProxy::Reply{.status = 200,
-                                        .headers = {"Cache-Control: " + control, "ETag: \"t\""},
-                                        .body = tile};
-        });
-        kui::TestApp test_app;
-        auto layer =
-            std::make_shared<SatelliteLayer>(SatelliteSettings{.proxy_url = proxy.url(),
-                                                               .cache_size_bytes = 0,
-                                                               .tile_requests_per_minute = 1000,
-                                                               .metadata_requests_per_minute = 100,
-                                                               .install_id = "id",
-                                                               .cache_folder = folder.path()});
-        const auto prepare = [&] {
-            const auto items = layer->prepare(north_up_view(2.0), test_app.app(), [] {});
-            test_app.run_until_parked();
-            return items;
-        };
-        (void)prepare();
-        test_app.advance_clock(settle_delay);
-        std::size_t held = 0;
-        for (int i = 0; i < 20 && held == 0; ++i) {
-            (void)prepare();
-            if (layer->held_tiles() > 0 && layer->held_tiles() == prepare().size())
-                held = layer->held_tiles();
-        }
-        ASSERT_GT(held, 0u);
-        const std::size_t asked = proxy.requests().size();
-        const auto drawn = prepare();
-        EXPECT_EQ(drawn.size(), held) << "every tile stays drawn";
-        if (control == "max-age=600")
-            EXPECT_EQ(proxy.requests().size(), asked);
-        else
-            EXPECT_GT(proxy.requests().size(), asked);
-    }
-}
-
 // A held tile stands in for another zoom's only while its reply allows it to be shown: one the
 // proxy gave no freshness is drawn at its own zoom but never through a zoom.
 TEST(SatelliteTiles, AnExpiredTileDoesNotShowThroughAZoom) {
