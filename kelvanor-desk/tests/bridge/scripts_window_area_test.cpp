@@ -199,12 +199,12 @@ TEST(ScriptsWindowCommit, OpensALibraryScriptAtItsPublishedRevision) {
         EXPECT_EQ(refused.result.error().code, r.code);
         EXPECT_EQ(refused.result.error().message, r.message);
     }
-    // What the assistant sees is the browser's listing of the tab: Speed and the script kit's
-    // examples, which a new library receives.
+    // What the assistant sees is the browser's listing of the tab: Speed, and not the script
+    // kit's examples, which a new library receives for reading only.
     EXPECT_TRUE(settle_until(w, [&] {
         const auto view = w.document("scripts_window");
         return view["visible_results"] == library_scripts_on_tab(LibraryTab::MathChannels, w.app) &&
-               view["visible_results"] > 1 && view["filtering"] == false;
+               view["visible_results"] == 1 && view["filtering"] == false;
     })) << w.document("scripts_window").dump();
 
     // A library replaced between the preparation and the commit refuses the stale text.

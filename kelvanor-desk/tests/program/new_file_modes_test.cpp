@@ -231,7 +231,10 @@ TEST(NewFileModes, AFirstRunOfTheProgramMakesEveryFileWithTheUmasksMode) {
         const auto rule = [&](const std::string& name) {
             if (made_by_test.contains(name) || name.starts_with("run/"))
                 return Access::unchecked;
-            return name.starts_with("tmp/") ? Access::owner_only : Access::umask;
+            // The library's lock, taken by the first scan, is the user's alone.
+            const bool owner_only =
+                name.starts_with("tmp/") || name.ends_with("/.kelvanor-state/library.lock");
+            return owner_only ? Access::owner_only : Access::umask;
         };
         EXPECT_EQ(modes_off(home.root, mask, rule), std::vector<std::string>{})
             << "umask " << octal(mask);
