@@ -206,7 +206,8 @@ void ForegroundCommitLoop::follow_up() {
 }
 
 // The UI timing the diagnostics list by phase: the adapter's resolution, the commit attempts and
-// the follow-up steps after the reply. A preparation's steps are filed under the progress it reports.
+// the follow-up steps after the reply. A preparation's steps are filed under the progress it
+// reports.
 void ForegroundCommitLoop::record_ui_phase(std::optional<application::UiStepPhase> phase,
                                            std::chrono::nanoseconds total) {
     if (phase)

@@ -17,9 +17,9 @@ TEST(RootFeaturePayloads, ACommitWithoutItsPreparedChangeFindsNoCoherentPageConf
     DeskBridgeWindow w;
     add_page_change_adapter(w.app);
     const auto names = w.page_names();
-    for (const char* feature : {"setting_overrides", "page_events", "layout_transfer",
-                                "widget_transfer", "widgets", "plot_channels", "plot_axes",
-                                "widget_channels"}) {
+    for (const char* feature :
+         {"setting_overrides", "page_events", "layout_transfer", "widget_transfer", "widgets",
+          "plot_channels", "plot_axes", "widget_channels"}) {
         SCOPED_TRACE(feature);
         const auto answer = w.commit({.feature = feature,
                                       .operation = "set",

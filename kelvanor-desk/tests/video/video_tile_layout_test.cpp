@@ -22,7 +22,11 @@ TEST(VideoTileLayout, TilesGoSideBySideOrStackedWhicheverShapeLiesNearerTheArea)
     const Case cases[] = {
         {"no tile: the whole area", {}, 640, 360, {640, 360, false}},
         {"one tile stacks, its height from its width", {wide}, 800, 600, {800, 454, false}},
-        {"one tile in a wide area is no wider than the area", {wide}, 2000, 300, {2000, 300, false}},
+        {"one tile in a wide area is no wider than the area",
+         {wide},
+         2000,
+         300,
+         {2000, 300, false}},
         // 2 × 16:9 side by side is 3.56, stacked 0.89: a 4:1 area takes the row.
         {"two tiles in a wide area side by side", {wide, wide}, 1600, 400, {1410, 400, true}},
         {"two tiles in a tall area stacked", {wide, wide}, 600, 1000, {600, 682, false}},
