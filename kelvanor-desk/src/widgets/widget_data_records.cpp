@@ -55,14 +55,6 @@ Json write_lap_record(const LapRecordInput& lap) {
     return record;
 }
 
-std::vector<Json> table_column_records(std::vector<Json> columns,
-                                       std::optional<std::size_t> sort_column,
-                                       const std::optional<std::string>& direction) {
-    if (sort_column && direction && *sort_column < columns.size())
-        columns[*sort_column]["sorted"] = *direction;
-    return columns;
-}
-
 std::vector<Json> histogram_lap_records(std::span<const HistogramLapSeries> series) {
     std::vector<Json> records;
     records.reserve(series.size());

@@ -13,16 +13,6 @@ using application::Json;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-TEST(WidgetDataRecords, OnlyTheSortColumnCarriesTheDirection) {
-    std::vector<Json> columns{Json::object(), Json::object(), Json::object()};
-    const auto sorted = table_column_records(columns, 2, "descending");
-    EXPECT_FALSE(sorted[0].contains("sorted"));
-    EXPECT_FALSE(sorted[1].contains("sorted"));
-    EXPECT_EQ(sorted[2]["sorted"], "descending");
-    const auto without_direction = table_column_records(columns, 2, std::nullopt);
-    EXPECT_FALSE(without_direction[2].contains("sorted"));
-}
-
 TEST(WidgetDataRecords, HistogramLapsWriteNullsForNumbersThatAreNotFinite) {
     const HistogramLapSeries series[] = {
         {.lap = Json{{"id", "a"}},

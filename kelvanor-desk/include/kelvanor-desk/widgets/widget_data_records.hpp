@@ -39,12 +39,6 @@ struct LapRecordInput {
 // for a selected lap only, and "reference".
 application::Json write_lap_record(const LapRecordInput& lap);
 
-// The table's column objects as the column writer made them; the column at `sort_column` gets
-// "sorted": the direction ("ascending" or "descending") when the table is sorted with one.
-std::vector<application::Json> table_column_records(std::vector<application::Json> columns,
-                                                    std::optional<std::size_t> sort_column,
-                                                    const std::optional<std::string>& direction);
-
 struct HistogramLapSeries {
     application::Json lap;  // the lap descriptor object
     double range_low = 0.0;
