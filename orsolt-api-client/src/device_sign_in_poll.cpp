@@ -1,14 +1,7 @@
 #include "orsolt-api-client/device_sign_in_poll.hpp"
 
 #include <algorithm>
-#include <condition_variable>
 #include <limits>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <thread>
-
-#include "kelvanor-platform/thread_name.hpp"
 
 namespace orsolt::api {
 namespace {
@@ -24,8 +17,6 @@ constexpr std::uint64_t longest_seconds = 100ull * 365 * 24 * 3600;
 constexpr seconds default_interval{5};
 constexpr seconds slow_down_step{5};
 constexpr seconds shortest_interval{1};
-// The thread of a token request, as the program names the threads of its timed cloud calls.
-constexpr const char* token_request_thread_name = "kelvanor-cloud-io";
 
 seconds bounded(std::uint64_t value) {
     return seconds(static_cast<seconds::rep>(std::min(value, longest_seconds)));
@@ -33,46 +24,6 @@ seconds bounded(std::uint64_t value) {
 
 DeviceAuthorizationError ended(Kind kind) {
     return {.kind = kind};
-}
-
-// The outcome of one token request, filled by the thread that sends it.
-struct PendingToken {
-    std::mutex mutex;
-    std::condition_variable finished;
-    std::optional<TokenGrantOutcome> outcome;
-};
-
-// Sends the token request on a thread of its own, so that the poll can stop waiting for it.
-std::shared_ptr<PendingToken> send_token_request(const DeviceAuthorizationClient& client,
-                                                 const FormFields& form) {
-    auto pending = std::make_shared<PendingToken>();
-    std::thread([pending, client, form] {
-        kelvanor::platform::set_current_thread_name(token_request_thread_name);
-        TokenGrantOutcome outcome = request_oauth_token(client, form);
-        std::lock_guard lock(pending->mutex);
-        pending->outcome = std::move(outcome);
-        pending->finished.notify_all();
-    }).detach();
-    return pending;
-}
-
-// The request's outcome, or the error that ends the poll first: each time one more interval
-// passes without an answer, a set flag ends it as cancelled and the codes' lifetime running out
-// as expired. An abandoned request runs on to its own end, and nothing reads its answer.
-std::variant<TokenGrantOutcome, DeviceAuthorizationError> await_token(
-    const std::shared_ptr<PendingToken>& pending, seconds interval,
-    std::chrono::steady_clock::time_point deadline, const SignInPolling& polling) {
-    std::unique_lock lock(pending->mutex);
-    while (
-        !pending->finished.wait_for(lock, interval, [&] { return pending->outcome.has_value(); })) {
-        if (cancel_flag_is_set(polling.cancel)) {
-            return ended(Kind::cancelled);
-        }
-        if (polling.now() >= deadline) {
-            return ended(Kind::expired);
-        }
-    }
-    return std::move(*pending->outcome);
 }
 
 }  // namespace
@@ -99,12 +50,7 @@ std::expected<TokenSet, DeviceAuthorizationError> poll_device_sign_in(
         if (polling.now() >= deadline) {
             return std::unexpected(ended(Kind::expired));
         }
-        auto raced = await_token(send_token_request(client, form),
-                                 std::max(interval, shortest_interval), deadline, polling);
-        if (auto* stopped = std::get_if<DeviceAuthorizationError>(&raced)) {
-            return std::unexpected(std::move(*stopped));
-        }
-        TokenGrantOutcome outcome = std::move(std::get<TokenGrantOutcome>(raced));
+        TokenGrantOutcome outcome = request_oauth_token(client, form);
         if (auto* tokens = std::get_if<TokenSet>(&outcome)) {
             return std::move(*tokens);
         }

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
-
 #include "orsolt-api-client/device_sign_in_poll.hpp"
 #include "support/cloud_test_server.hpp"
 #include "support/sign_in_fixtures.hpp"
@@ -57,32 +54,6 @@ TEST(DeviceSignInPoll, WaitsThePollIntervalAndSlowsDownWhenAsked) {
     EXPECT_EQ(tokens->refresh_token, "rt");
     EXPECT_EQ(clock.waits, (std::vector<long>{5, 5, 10, 10}));
     EXPECT_EQ(server.requests().size(), 4u);
-}
-
-// A token request that hangs does not hold the sign-in: once an interval passes with the flag
-// set, the poll ends as cancelled and leaves the request to its own end.
-TEST(DeviceSignInPoll, ACancelEndsThePollWhileATokenRequestHangs) {
-    PollClock clock;
-    SignInPolling polling = clock.polling();
-    std::mutex mutex;
-    std::condition_variable released_cv;
-    bool released = false;
-    CloudTestServer server(
-        {{token_route, {TestReply{.respond = [&](const testing::RecordedRequest&) {
-              cancel_flag_set(polling.cancel);
-              std::unique_lock lock(mutex);
-              released_cv.wait_for(lock, std::chrono::seconds(20), [&] { return released; });
-              return oauth_error_reply("authorization_pending");
-          }}}}});
-    auto tokens = poll_device_sign_in(testing::sign_in_client(server), authorization(1), polling);
-    {
-        std::lock_guard lock(mutex);
-        released = true;
-    }
-    released_cv.notify_all();
-    ASSERT_FALSE(tokens.has_value());
-    EXPECT_EQ(tokens.error().kind, DeviceAuthorizationError::Kind::cancelled);
-    EXPECT_EQ(clock.waits, (std::vector<long>{1})) << "one wait before the only request";
 }
 
 TEST(DeviceSignInPoll, TheFirstIntervalIsFiveSecondsWhenAbsentAndOneForZero) {
