@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "kelvanor-application/async/runtime.hpp"
@@ -19,9 +20,14 @@ Task<void> serve_ipc_connection(IpcStream stream,
                                 std::shared_ptr<ApplicationServiceContext> service,
                                 std::shared_ptr<const OperationRegistry> registry);
 
+// Connections one listener serves at once; another that arrives meanwhile is
+// closed without a frame.
+inline constexpr std::size_t max_ipc_connections = 16;
+
 // Accepts connections on the listener one after another, checks that each
-// peer runs as the current user and serves each in a task of its own, however
-// many are open at once. Ends when the listener fails or is closed.
+// peer runs as the current user and serves each in a task of its own, at most
+// `max_ipc_connections` at once: a connection's place comes back when its work
+// ends. Ends when the listener fails or is closed.
 Task<void> run_ipc_host(int listener_fd, std::shared_ptr<ApplicationServiceContext> service);
 
 }  // namespace kelvanor::application
