@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <optional>
+#include <string>
+#include <system_error>
 
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
@@ -197,8 +199,6 @@ Task<void> serve_ipc_connection(IpcStream stream,
 
 namespace {
 
-constexpr std::chrono::milliseconds accept_retry_pause{10};
-
 // One connection's place, held until its work ends, whatever the reason.
 class ConnectionPermit {
   public:
@@ -362,19 +362,22 @@ void serve_accepted_connection(int fd, const asio::any_io_executor& executor,
 
 // Takes every connection already waiting on the listener. Accepting on the raw
 // descriptor hands out non-blocking sockets without registering each one with
-// the event loop twice (once as a socket, once as a stream). False when
-// accepting failed with connections perhaps still waiting (out of descriptors,
-// say): the listener then gives no new readiness for them.
-bool accept_waiting_connections(int listener_fd, const asio::any_io_executor& executor,
-                                const std::shared_ptr<ApplicationServiceContext>& service,
-                                const std::shared_ptr<ConnectionPlaces>& places) {
+// the event loop twice (once as a socket, once as a stream). The system's text
+// when accepting failed (out of descriptors, say): that ends the listener.
+std::optional<std::string> accept_waiting_connections(
+    int listener_fd, const asio::any_io_executor& executor,
+    const std::shared_ptr<ApplicationServiceContext>& service,
+    const std::shared_ptr<ConnectionPlaces>& places) {
     while (true) {
         const int fd = ::accept4(listener_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) {
                 continue;
             }
-            return errno == EAGAIN || errno == EWOULDBLOCK;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                return std::nullopt;
+            }
+            return std::system_category().message(errno);
         }
         if (!platform::verify_peer_is_current_user(fd)) {
             ::close(fd);  // no frame: the client sees its connection closed
@@ -391,29 +394,25 @@ bool accept_waiting_connections(int listener_fd, const asio::any_io_executor& ex
 
 }  // namespace
 
-Task<void> run_ipc_host(int listener_fd, std::shared_ptr<ApplicationServiceContext> service) {
+Task<std::string> run_ipc_host(int listener_fd,
+                               std::shared_ptr<ApplicationServiceContext> service) {
     const auto executor = co_await asio::this_coro::executor;
     asio::local::stream_protocol::acceptor acceptor(executor);
     asio::error_code error;
     acceptor.assign(asio::local::stream_protocol(), listener_fd, error);
     if (error) {
-        co_return;
+        co_return error.message();
     }
     const auto places = std::make_shared<ConnectionPlaces>();
     while (true) {
         auto [wait_error] = co_await acceptor.async_wait(
             asio::local::stream_protocol::acceptor::wait_read, use_nothrow);
         if (wait_error) {
-            if (wait_error == asio::error::operation_aborted ||
-                wait_error == asio::error::bad_descriptor) {
-                co_return;
-            }
-            continue;
+            co_return wait_error.message();
         }
-        while (!accept_waiting_connections(acceptor.native_handle(), executor, service, places)) {
-            if (!co_await sleep_for(accept_retry_pause)) {
-                co_return;
-            }
+        if (auto failed =
+                accept_waiting_connections(acceptor.native_handle(), executor, service, places)) {
+            co_return *failed;
         }
     }
 }

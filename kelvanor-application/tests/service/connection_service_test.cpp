@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -132,6 +133,17 @@ TEST(ConnectionServiceTest, SixteenConnectionsAreServedAtOnceAndAnotherIsClosedU
     const int next = send_request(Json{{"delay_ms", 0}});
     EXPECT_NE(testing::read_until_closed(next), "");
     ::close(next);
+}
+
+// A listener that cannot accept ends its generation with the system's text of
+// why, for the supervisor to bind again; it does not retry on its own.
+TEST(ConnectionServiceTest, AFailedAcceptEndsTheListenerWithTheSystemsText) {
+    TestService service(false);
+    asio::io_context io;
+    const int not_listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(not_listening, 0);
+    const std::string ended = testing::run_task(io, run_ipc_host(not_listening, service.context));
+    EXPECT_EQ(ended, std::system_category().message(EINVAL));
 }
 
 TEST(ConnectionServiceTest, ManyClientsOnFreshConnectionsAreAllAnswered) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "kelvanor-application/async/runtime.hpp"
 #include "kelvanor-application/service/application_service.hpp"
@@ -27,7 +28,8 @@ inline constexpr std::size_t max_ipc_connections = 16;
 // Accepts connections on the listener one after another, checks that each
 // peer runs as the current user and serves each in a task of its own, at most
 // `max_ipc_connections` at once: a connection's place comes back when its work
-// ends. Ends when the listener fails or is closed.
-Task<void> run_ipc_host(int listener_fd, std::shared_ptr<ApplicationServiceContext> service);
+// ends. Ends when accepting fails or the listener is closed, with the system's
+// text of why: connections already open go on.
+Task<std::string> run_ipc_host(int listener_fd, std::shared_ptr<ApplicationServiceContext> service);
 
 }  // namespace kelvanor::application
