@@ -36,6 +36,7 @@
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/bridge/workspace_commit.hpp"
 #include "kelvanor-desk/capture/responsiveness_hooks.hpp"
+#include "kelvanor-desk/events/detector_metadata_service.hpp"
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
 #include "kelvanor-desk/files_panel/optimal_catalog.hpp"
 #include "kelvanor-desk/files_panel/track_command_features.hpp"
@@ -267,6 +268,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     app.global_mut<ApplicationBridge>().capture = capture_runtime;
     install_capture_executor(*app.global_mut<ApplicationBridge>().capture);
     app.set_global(AssistantSetupUi{});
+    start_detector_metadata_service(app);
     start_script_reload_lane(app);
     request_script_reload_on_script_changes(app);
     publish_loaded_outings(app, analysis.sources);

@@ -4,6 +4,7 @@
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
+#include "kelvanor-desk/events/detector_metadata_service.hpp"
 #include "kelvanor-desk/events/detector_run_laps.hpp"
 #include "kelvanor-desk/root/detector_script.hpp"
 #include "telemetry-lib/scripting/execution/execution_reply.hpp"
@@ -203,15 +204,25 @@ void finish_preparation(PageEvents& state, const EventsPreparation& job,
     cx.notify();
 }
 
+// A job that got no prepared list ends at once; the next drawing may start another.
+void abort_preparation(PageEvents& state, kui::Context<PageEvents>& cx) {
+    state.started = false;
+    state.stamp = cx.app().clock().now();
+    cx.notify();
+}
+
 kui::Task<void> preparation_job(kui::WeakEntity<PageEvents> weak, EventsPreparation job,
                                 bool unchanged, kui::App& app) {
     if (!unchanged || !job.prepared) {
-        const auto configuration = job.inputs.configuration;
-        const auto library = job.inputs.library;
-        const auto settings = job.inputs.settings;
-        auto preparing = app.background().spawn(
-            [=] { return prepare_detectors(*configuration, library, *settings); });
-        job.prepared = co_await preparing;
+        auto preparing = request_detector_metadata(job.inputs, job.prepared, app);
+        std::optional<PreparedDetectors> prepared = co_await preparing;
+        if (!prepared) {
+            (void)app.update(weak, [&](PageEvents& state, kui::Context<PageEvents>& cx) {
+                abort_preparation(state, cx);
+            });
+            co_return;
+        }
+        job.prepared = std::move(*prepared);
     }
     for (;;) {
         bool finished = false;

@@ -9,6 +9,7 @@
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
+#include "kelvanor-desk/events/detector_metadata_service.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 
@@ -62,6 +63,7 @@ struct PreparationRig {
     std::shared_ptr<application::Responsiveness> figures;
 
     PreparationRig() {
+        start_detector_metadata_service(app);
         auto opened =
             telemetry::open_telemetry_file(std::string(KELVANOR_TESTDATA_DIR) + "/ibt/amg.ibt");
         EXPECT_TRUE(opened);

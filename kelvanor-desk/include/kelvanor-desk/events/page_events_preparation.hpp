@@ -1,8 +1,9 @@
 #pragma once
-// The job that brings a page's detector results up to date. It resolves the detectors' scripts
-// off the UI thread (the previous list is kept when its inputs did not change, and the results
-// are kept when the new list holds the same detectors), then walks the loaded outings and the
-// detectors in small paced steps on the UI thread: before each step the responsiveness tracker
+// The job that brings a page's detector results up to date. It has the detectors' scripts
+// resolved on the detector metadata thread (the previous list is kept when its inputs did not
+// change, and the results are kept when the new list holds the same detectors; without that
+// service the job ends at once), then walks the loaded outings and the detectors in small paced
+// steps on the UI thread: before each step the responsiveness tracker
 // must allow deferred work, a refused step is retried after 20 ms, and every step's duration
 // is recorded. A step handles one detector of one outing or one stale result, and starts at
 // most one detector run.
