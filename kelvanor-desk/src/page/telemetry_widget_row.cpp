@@ -137,6 +137,10 @@ std::string TelemetryWidget::display_name() const {
 
 namespace {
 
+// Every widget is drawn in a rounded panel that clips its body to the corners; the body starts
+// at the frame's edge, the header bar holding its own padding.
+constexpr float widget_frame_radius_px = 8.0F;
+
 // The page a widget lies on now, for its view's reads of the page's script settings.
 std::function<std::optional<kui::EntityId>(const kui::App&)> page_finder(
     const kui::WeakEntity<TelemetryWidget>& weak) {
@@ -331,8 +335,10 @@ kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<Teleme
     card.id(kui::ElementId(kui::SharedString("telemetry-widget"), cx.entity_id()))
         .flex()
         .flex_col()
+        .relative_position()
         .size_full()
-        .p(kui::px(6))
+        .rounded(kui::px(widget_frame_radius_px))
+        .overflow_hidden()
         .border_1()
         .border_color(frame_colour)
         .bg(design::design_color("panel"))

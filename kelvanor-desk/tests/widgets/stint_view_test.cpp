@@ -555,14 +555,17 @@ TEST_P(StintOnRealLaps, ThePerLapLabelsSitOnTheirTicksAlongTheBottomEdge) {
             dots.push_back({b.left() + b.size.width / 2, b.top() + b.size.height / 2});
     }
     // The recording holds an out- and an in-lap: both slots carry the dash label, each with a
-    // tick mark at its left, or at its right by the right edge (the page's other views may show
-    // dashes of their own).
+    // tick mark at its left, or at its right by the right edge, the label ending beside the tick
+    // (the page's other views may show dashes of their own).
     const auto tick_of = [&](const kui::TextPrimitive* label) {
         return std::find_if(ticks.begin(), ticks.end(), [&](const auto* quad) {
             const float centre = quad->bounds.left() + quad->bounds.size.width / 2;
             const float right = label->origin.x + label->line.width();
-            return std::abs(centre + at(3.0F) - label->origin.x) < 1.0F ||
-                   std::abs(centre - at(3.0F) - right) < 1.0F;  // at the right edge
+            const float label_bottom = label->origin.y + label->line_height;
+            const bool beside =
+                label_bottom > quad->bounds.top() && label_bottom <= quad->bounds.bottom() + 1.0F;
+            return beside && (std::abs(centre + at(3.0F) - label->origin.x) < 1.0F ||
+                              std::abs(centre - at(3.0F) - right) < 1.0F);  // at the right edge
         });
     };
     std::vector<const kui::TextPrimitive*> labels;

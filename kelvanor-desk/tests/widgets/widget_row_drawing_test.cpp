@@ -16,6 +16,8 @@
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
 #include "traces/real_laps_fixture.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/window.hpp"
 #include "widgets/widget_row_fixture.hpp"
 
 namespace kelvanor::desk {
@@ -65,21 +67,62 @@ TEST_F(WidgetRowOnRealLaps, ThePointerOverAPathHoversThereAndGivesItUpAwayFromTh
     ASSERT_FALSE(maps.empty());
     const widgets::TrackMapFrame& frame = maps.front().read(app).frame();
     const widgets::TrackMapLap& lap = frame.laps[1];
-    const std::size_t index = lap.path->points.size() / 2;
-    ASSERT_TRUE(lap.path->points[index].has_value());
-    const kui::Point at = frame.panels.front().transform.to_screen(*lap.path->points[index]);
+    const widgets::TrackMapPanel& shown = frame.panels.front();
+    // From half way along the lap, the first point the panel shows well inside its edges (a
+    // fitted path touches them, and the window cuts the row off at its bottom).
+    const std::size_t count = lap.path->points.size();
+    const auto well_inside = [&](std::size_t i) {
+        if (!lap.path->points[i])
+            return false;
+        const kui::Point p = shown.transform.to_screen(*lap.path->points[i]);
+        return p.x > shown.bounds.left() + 4.0F && p.x < shown.bounds.right() - 4.0F &&
+               p.y > shown.bounds.top() + 4.0F && p.y < shown.bounds.bottom() - 4.0F;
+    };
+    std::size_t step = 0;
+    while (step < count && !well_inside((count / 2 + step) % count))
+        ++step;
+    ASSERT_LT(step, count);
+    const std::size_t index = (count / 2 + step) % count;
+    const kui::Point at = shown.transform.to_screen(*lap.path->points[index]);
+    const double expected =
+        *lap_value_on(*lap.view, cursor().axis, lap.path->positions[index]) + lap.axis_offset;
     test_app.simulate_mouse_move(handle, at);
     ASSERT_TRUE(cursor().hover.has_value());
     EXPECT_EQ(cursor().hover->lap, maps.front().id());
-    EXPECT_NEAR(
-        cursor().hover->value,
-        *lap_value_on(*lap.view, cursor().axis, lap.path->positions[index]) + lap.axis_offset,
-        25.0);
+    EXPECT_NEAR(cursor().hover->value, expected, 25.0);
     test_app.draw(handle);
     EXPECT_TRUE(maps.front().read(app).frame().laps[1].hover_car.has_value());
     const kui::Bounds panel = maps.front().read(app).frame().panels.front().bounds;
     test_app.simulate_mouse_move(handle, {panel.left() + 2.0F, panel.bottom() - 2.0F});
     EXPECT_FALSE(cursor().hover.has_value());
+}
+
+// A widget is a panel with 8 px corners that its body fills from edge to edge (inside the frame's
+// line): the time-gain map's lap panels start at the frame, not a padding in from it.
+TEST_F(WidgetRowOnRealLaps, AWidgetIsARoundedPanelItsBodyFillsToTheFrame) {
+    test_app.draw(handle);
+    kui::Window& window = test_app.window(handle);
+    const kui::Window::AccessNode* card = nullptr;
+    for (const auto& node : window.access_nodes())
+        if (node.info.label.view() == "Time-Gain")
+            card = &node;
+    ASSERT_NE(card, nullptr);
+    const kui::Bounds frame_box = card->bounds;
+    bool rounded = false;
+    for (const kui::QuadPrimitive* quad : window.scene().all<kui::QuadPrimitive>())
+        if (std::abs(quad->bounds.left() - frame_box.left()) < 0.5F &&
+            std::abs(quad->bounds.top() - frame_box.top()) < 0.5F &&
+            std::abs(quad->bounds.size.width - frame_box.size.width) < 0.5F)
+            rounded = rounded || std::abs(quad->radii.top_left - 8.0F) < 0.01F;
+    EXPECT_TRUE(rounded) << "the frame's panel has 8 px corners";
+    const auto maps = widget_views<widgets::TrackMapView>(page->read(app), app);
+    ASSERT_EQ(maps.size(), 2U);
+    const auto& panels = maps.back().read(app).frame().panels;
+    ASSERT_EQ(panels.size(), 2U) << "one panel per lap";
+    const float leftmost = std::min(panels[0].bounds.left(), panels[1].bounds.left());
+    const float rightmost = std::max(panels[0].bounds.right(), panels[1].bounds.right());
+    EXPECT_NEAR(leftmost, frame_box.left() + 1.0F, 0.5F) << "only the frame's line before it";
+    EXPECT_NEAR(rightmost, frame_box.right() - 1.0F, 0.5F);
 }
 
 // Changes the saved form of the page's scatter whose view is `view`, as its settings do; false
