@@ -88,8 +88,10 @@ TEST(NativeImport, ARealFileJoinsThePanelWithTheLapsTheLibraryDetects) {
     track_state::set_track(CurrentTrack{.track = track, .source_path = std::nullopt}, false, false,
                            w.app);
     const Uuid source = prepared->source;
-    auto outing =
-        add_prepared_outing(w.app, std::move(*prepared), path, current_track_generation(w.app));
+    auto built =
+        build_prepared_outing(w.app, std::move(*prepared), path, current_track_generation(w.app));
+    ASSERT_TRUE(built) << built.error();
+    auto outing = show_built_outing(w.app, std::move(*built));
     ASSERT_TRUE(outing) << outing.error();
     w.settle();
     ASSERT_EQ(w.state().outings.size(), 1u);
@@ -121,7 +123,7 @@ TEST(NativeImport, ARealFileJoinsThePanelWithTheLapsTheLibraryDetects) {
         w.add(file, "again");
     const std::size_t outings = w.state().outings.size();
     const auto refused =
-        add_prepared_outing(w.app, std::move(*again), path, current_track_generation(w.app));
+        build_prepared_outing(w.app, std::move(*again), path, current_track_generation(w.app));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), visible_laps_exceeded_message);
     EXPECT_EQ(w.state().outings.size(), outings);
