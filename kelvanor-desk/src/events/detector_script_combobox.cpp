@@ -48,6 +48,17 @@ DetectorScriptCombobox make_detector_script_combobox(DetectorScriptChoices choic
         s.searchable = true;
         return s;
     });
+    // A row shows the script's label above its name, and a search finds it by either.
+    app.update(app.read(state).list, [&](kit::ComboboxList& list, kit::ComboboxList::Cx&) {
+        list.delegate.item_matches = std::make_shared<const kit::ItemMatcher>(
+            [scripts](std::size_t item, std::string_view query) {
+                return item < scripts->size() && (*scripts)[item].matches(query);
+            });
+        list.delegate.title_element = std::make_shared<const kit::ItemTitleRenderer>(
+            [scripts](std::size_t item, kui::Window& w, kui::App& a) {
+                return item < scripts->size() ? (*scripts)[item].render(w, a) : kui::AnyElement();
+            });
+    });
     auto changed = app.subscribe<kit::ComboboxEvent>(
         state,
         [scripts, on_chosen = std::move(on_chosen)](const kui::Entity<kit::ComboboxState>& from,

@@ -194,5 +194,22 @@ TEST(DetectorScriptCombobox, SearchingAndConfirmingChoosesOneScriptAndTellsTheOw
     EXPECT_TRUE(w.drawn("Slides"));
 }
 
+// A row shows the script's file name under its label, and typing part of the file name alone
+// finds the script.
+TEST(DetectorScriptCombobox, AScriptIsFoundByItsFileNameAndShowsItUnderItsLabel) {
+    SettingsWindow w({});
+    const Settings& s = w.app.read(*w.view);
+    w.click(w.state(s.script).bounds.center());
+    ASSERT_TRUE(w.state(s.script).open);
+    EXPECT_TRUE(w.drawn("Brake points"));
+    EXPECT_TRUE(w.drawn("brake.luau")) << "the file name under the label";
+    for (const char* key : {"k", "e", "."})
+        w.key(key);
+    EXPECT_TRUE(w.drawn("brake.luau"));
+    EXPECT_FALSE(w.drawn("slide.luau"));
+    w.key("enter");
+    EXPECT_EQ(w.chosen_scripts, (std::vector<std::string>{"brake.luau"}));
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -147,6 +147,10 @@ kui::Task<> SearchableListAdapter::perform_search(std::string query, kui::Window
     // A query that holds the last one can only match what the last one matched.
     bool narrows = matches_ && last_query_.size() <= query.size() &&
                    query.find(last_query_) != std::string::npos;
+    const auto matches = [&](std::size_t item) {
+        return item_matches ? (*item_matches)(item, query)
+                            : contains_lowered(items[item].view(), query);
+    };
     std::vector<std::vector<std::size_t>> shown;
     std::size_t start = 0;
     std::vector<ItemSection> runs = section_runs();
@@ -154,11 +158,11 @@ kui::Task<> SearchableListAdapter::perform_search(std::string query, kui::Window
         std::vector<std::size_t> rows;
         if (narrows) {
             for (std::size_t i : (*matches_)[s])
-                if (contains_lowered(items[i].view(), query))
+                if (matches(i))
                     rows.push_back(i);
         } else {
             for (std::size_t i = start; i < start + runs[s].count; ++i)
-                if (contains_lowered(items[i].view(), query))
+                if (matches(i))
                     rows.push_back(i);
         }
         shown.push_back(std::move(rows));

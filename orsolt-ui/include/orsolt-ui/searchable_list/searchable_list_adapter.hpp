@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kui {
@@ -53,6 +54,10 @@ using ListEmptyRenderer = std::function<kui::AnyElement(kui::Window&, kui::App&)
 using OwnerSearch = std::function<void(const std::string& query, kui::App&)>;
 // The element an item shows for its title (a swatch beside a name, say), by item index.
 using ItemTitleRenderer = std::function<kui::AnyElement(std::size_t item, kui::Window&, kui::App&)>;
+// Whether item `item` matches a lower-cased query, for items that are found by more than the
+// text they show (a script by its file name as well as its title). An item that matches a query
+// matches every query the query holds: a longer query only narrows the last matches.
+using ItemMatcher = std::function<bool(std::size_t item, std::string_view lowered_query)>;
 
 struct SearchableListAdapter : UnsectionedRows {
     std::vector<kui::SharedString> items;
@@ -71,6 +76,9 @@ struct SearchableListAdapter : UnsectionedRows {
     std::shared_ptr<const OwnerSearch> owner_search;
     // When set, rows and the select's field show this element in place of the item's text.
     std::shared_ptr<const ItemTitleRenderer> title_element;
+    // When set, a search keeps the items this says match, in place of those whose text holds
+    // the query.
+    std::shared_ptr<const ItemMatcher> item_matches;
 
     // An adapter with no selected entries.
     static SearchableListAdapter make(std::vector<kui::SharedString> items,
@@ -99,7 +107,8 @@ struct SearchableListAdapter : UnsectionedRows {
     const std::optional<IndexPath>& highlighted() const { return highlighted_; }
 
     void set_selected_index(std::optional<IndexPath> index) { highlighted_ = index; }
-    // Keeps the items that hold `query`, ignoring ASCII case; an empty query shows them all.
+    // Keeps the items that hold `query` (or that `item_matches` says match), ignoring case; an
+    // empty query shows them all.
     // With an owner search the query goes to the owner instead.
     kui::Task<> perform_search(std::string query, kui::Window&, kui::App&);
     void confirm(bool secondary, kui::Window& window, kui::App& app);
