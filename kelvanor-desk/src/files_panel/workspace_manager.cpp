@@ -111,20 +111,31 @@ kui::AnyElement workspace_manager_popover(std::string_view prefix, bool icon_onl
                                           kui::Window& window, kui::App& app) {
     const kui::SharedString id(fmt::format("{}-workspace-manager", prefix));
     const auto state = orsolt::ui::Popover::state(id, window, app);
-    constexpr const char* icon = "icons/layout-dashboard.svg";
     kui::SharedString trigger_id(fmt::format("{}-toolbox-workspaces", prefix));
+    // A press on the trigger of an open manager closes it, as a press anywhere outside does; it
+    // must not open it again.
     controls::Press toggle = [state](kui::Window& w, kui::App& a) {
-        a.update(state,
-                 [&](orsolt::ui::PopoverState& popover, auto& cx) { popover.toggle_open(w, cx); });
+        a.update(state, [&](orsolt::ui::PopoverState& popover, auto& cx) {
+            if (popover.open_at_press)
+                popover.dismiss(w, cx);
+            else if (!popover.open)
+                popover.toggle_open(w, cx);
+        });
     };
-    auto trigger = icon_only ? controls::icon_button(std::move(trigger_id), icon,
-                                                     std::string(workspace_manager_title), true,
-                                                     std::move(toggle), app)
-                             : controls::text_button(std::move(trigger_id),
-                                                     std::string(workspace_manager_title), icon,
-                                                     std::move(toggle), app);
+    // The trigger looks pressed while the manager is shown; the popover draws it this frame.
+    const auto trigger = [&](bool open) {
+        constexpr const char* icon = "icons/layout-dashboard.svg";
+        auto button =
+            icon_only
+                ? controls::icon_button(trigger_id, icon, std::string(workspace_manager_title),
+                                        true, toggle, app)
+                : controls::text_button(trigger_id, std::string(workspace_manager_title), icon,
+                                        toggle, app);
+        return kui::into_any(open ? controls::shown_selected(std::move(button))
+                                  : std::move(button));
+    };
     return std::move(orsolt::ui::Popover(id)
-                         .trigger(kui::into_any(std::move(trigger)))
+                         .trigger(orsolt::ui::PopoverTriggerBuilder(trigger))
                          // Above the trigger: the toolbar sits at the foot of the panel.
                          .style(kui::StyleRefinement{}
                                     .w(kui::rems(manager_width_rem))

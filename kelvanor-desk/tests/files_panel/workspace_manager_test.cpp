@@ -61,6 +61,21 @@ TEST(WorkspaceManager, ListsTheWorkspacesByNameAndKeepsTheOpenOneFromDeletion) {
     EXPECT_EQ(files_toolbar_state(m.w.app).workspace_name, "Alpha");
 }
 
+// The trigger looks pressed while the manager is shown, and no longer once it is closed.
+TEST(WorkspaceManager, TheTriggerIsDrawnPressedWhileTheManagerIsShown) {
+    ManagerWindow m;
+    const auto toggled = [&] {
+        const auto* trigger = m.w.node(kui::AccessRole::button, "Workspaces");
+        return trigger != nullptr && trigger->info.state.toggled == kui::Toggled::on;
+    };
+    ASSERT_NE(m.w.node(kui::AccessRole::button, "New"), nullptr) << "the manager is shown";
+    EXPECT_TRUE(toggled());
+    m.w.click(*m.w.node(kui::AccessRole::button, "Workspaces"));
+    m.w.settle();
+    EXPECT_EQ(m.w.node(kui::AccessRole::button, "New"), nullptr) << "the manager is closed";
+    EXPECT_FALSE(toggled());
+}
+
 TEST(WorkspaceManager, DeletingAsksFirstWithTheNameInQuotes) {
     ManagerWindow m;
     const auto* remove = m.w.node(kui::AccessRole::button, "Delete");
