@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk/main/global_maps_config.hpp"
 #include "kelvanor-desk/track_editor/maps_install_id.hpp"
+#include "kelvanor-desk/track_editor/satellite_tile_geometry.hpp"
 #include "kelvanor-desk/track_editor/satellite_viewport_fetch.hpp"
 
 #include "kelvanor-platform/known_folders.hpp"
@@ -44,24 +45,15 @@ telemetry::Point geographic(telemetry::Point origin, telemetry::LocalPoint local
             origin.lon + (lon_scale > 0 ? local.east / lon_scale : 0.0)};
 }
 
-telemetry::LocalPoint local_of(telemetry::Point origin, telemetry::Point p) {
-    const double lon_scale = std::cos(origin.lat * std::numbers::pi / 180.0) * metres_per_degree;
-    return {(p.lon - origin.lon) * lon_scale, (p.lat - origin.lat) * metres_per_degree};
-}
-
 std::uint64_t next_image_id() {
     static std::atomic<std::uint64_t> next{1};
     return next++;
 }
 
-// Where a tile lands in the view: the box around its projected corners.
 kui::Bounds screen_rect(const SatelliteLayer::View& view, std::uint8_t zoom, std::uint32_t x,
                         std::uint32_t y) {
-    const auto a = local_of(view.origin, tile_corner(zoom, x, y));
-    const auto c = local_of(view.origin, tile_corner(zoom, x + 1.0, y + 1.0));
-    const kui::Point p = view.to_screen(a.east, a.north);
-    const kui::Point q = view.to_screen(c.east, c.north);
-    return {{std::min(p.x, q.x), std::min(p.y, q.y)}, {std::abs(q.x - p.x), std::abs(q.y - p.y)}};
+    return tile_view_rect({.x = x, .y = y, .zoom = zoom}, view.origin.lat, view.origin.lon,
+                          view.to_screen, view.scale_factor);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "kelvanor-desk/track_editor/maps_proxy_client.hpp"
 #include "kelvanor-desk/track_editor/satellite_tile_fetch.hpp"
+#include "kelvanor-desk/widgets/track_map_viewport.hpp"
 #include "telemetry-lib/track/point.hpp"
 #include "ui-framework/geometry.hpp"
 
@@ -76,11 +77,12 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
         telemetry::Point origin;
         kui::Bounds bounds;
         float scale_factor = 1.0F;
-        std::function<kui::Point(double east, double north)> to_screen;
+        widgets::MapAffine to_screen;
         std::function<telemetry::LocalPoint(kui::Point)> to_local;
     };
-    // The tiles held for the view with their screen rectangles; missing tiles are asked for and
-    // `arrived` runs on the UI thread when one comes in.
+    // The tiles held for the view with their screen rectangles, each edge on a whole device
+    // pixel so that neighbours meet without a seam; missing tiles are asked for and `arrived`
+    // runs on the UI thread when one comes in.
     std::vector<DrawItem> prepare(const View& view, kui::App& app, std::function<void()> arrived);
     const std::optional<std::string>& last_error() const { return last_error_; }
     // Whether the view last prepared had any tile to draw.
