@@ -313,6 +313,65 @@ TEST(SatelliteTiles, HeldTilesLieOnWholeDevicePixelsAndMeetTheirNeighbours) {
     EXPECT_GT(shared_edges, 0u);
 }
 
+// A held tile no longer fresh stays drawn while the proxy is asked once more whether it holds;
+// when that answer again gives it no freshness, or the proxy named none at all, it is not asked
+// about on every frame. A fresh one is not asked about again.
+TEST(SatelliteTiles, AHeldTileNoLongerFreshIsAskedAboutOnceMoreWhileDrawn) {
+    struct Case {
+        std::vector<std::string> headers;
+        std::size_t asks_per_tile;
+    };
+    const Case cases[] = {
+        {{"Cache-Control: max-age=600"}, 1},
+        {{"Cache-Control: max-age=0, stale-while-revalidate=600", "ETag: \"t\""}, 2},
+        {{}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.headers.empty() ? "no cache lifetime" : c.headers.front());
+        testing::TemporaryFolder folder;
+        const std::string tile = png_tile(QColor(0, 200, 0));
+        LoopbackProxy proxy([&](const std::string& request) {
+            if (request.find("/viewport?") != std::string::npos)
+                return LoopbackProxy::Reply{
+                    .status = 200, .headers = {}, .body = R"({"copyright":null})"};
+            return LoopbackProxy::Reply{.status = 200, .headers = c.headers, .body = tile};
+        });
+        const auto tile_requests = [&] {
+            const auto all = proxy.requests();
+            return std::ranges::count_if(all, [](const std::string& request) {
+                return request.find("/viewport?") == std::string::npos;
+            });
+        };
+        kui::TestApp test_app;
+        auto layer =
+            std::make_shared<SatelliteLayer>(SatelliteSettings{.proxy_url = proxy.url(),
+                                                               .cache_size_bytes = 0,
+                                                               .tile_requests_per_minute = 1000,
+                                                               .metadata_requests_per_minute = 100,
+                                                               .install_id = "id",
+                                                               .cache_folder = folder.path()});
+        const auto prepare = [&] {
+            const auto items = layer->prepare(north_up_view(2.0), test_app.app(), [] {});
+            test_app.run_until_parked();
+            return items;
+        };
+        (void)prepare();
+        test_app.advance_clock(settle_delay);
+        std::size_t drawn = 0;
+        for (int i = 0; i < 40; ++i) {
+            const std::size_t held = layer->held_tiles();
+            drawn = prepare().size();
+            EXPECT_EQ(drawn, held) << "every held tile is drawn";
+        }
+        ASSERT_GT(drawn, 0u);
+        const auto asked = tile_requests();
+        EXPECT_EQ(static_cast<std::size_t>(asked), drawn * c.asks_per_tile);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(prepare().size(), drawn);
+        EXPECT_EQ(tile_requests(), asked) << "nothing more is asked";
+    }
+}
+
 // A held tile stands in for another zoom's only while its reply allows it to be shown: one the
 // proxy gave no freshness is drawn at its own zoom but never through a zoom.
 TEST(SatelliteTiles, AnExpiredTileDoesNotShowThroughAZoom) {
