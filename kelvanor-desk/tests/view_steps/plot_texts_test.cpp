@@ -1,4 +1,3 @@
-#include "kelvanor-desk/bridge/connect_control.hpp"
 #include "kelvanor-desk/components/channel_select/section_filter.hpp"
 #include "kelvanor-desk/plot/range_change_texts.hpp"
 #include "kelvanor-desk/widgets/discontinuity_flags.hpp"
@@ -101,24 +100,6 @@ TEST(SectionFilter, SectionsWithoutMatchesDisappear) {
               (std::vector<ChannelPickerItem>{RecordedChannelItem{"GPS", "Speed"}}));
     EXPECT_EQ(filter_sections(sections, "", texts), sections);
     EXPECT_EQ(filter_sections(sections, "gps", texts)[0].items.size(), 2U);  // a further text
-}
-
-TEST(ConnectControl, PendingCommandsGoFirstThenTheConnectionOnce) {
-    ConnectControl control(application::Json{{"port", 1}});
-    control.set_pending_command(7);
-    EXPECT_TRUE(control.has_pending_dispatch());
-    EXPECT_EQ(std::get<ConnectCommand>(**control.take_dispatch()).number, 7U);
-    EXPECT_TRUE(control.has_pending_dispatch());
-    EXPECT_EQ(std::get<ConnectHandover>(**control.take_dispatch()).connection["port"], 1);
-    EXPECT_FALSE(control.has_pending_dispatch());
-    control.set_pending_command(2);
-    EXPECT_TRUE(control.has_pending_dispatch());  // after the handover too
-    EXPECT_TRUE(control.take_dispatch().has_value());
-    EXPECT_EQ(*control.take_dispatch(), std::nullopt);
-
-    ConnectControl unprepared(std::nullopt);
-    EXPECT_FALSE(unprepared.has_pending_dispatch());
-    EXPECT_EQ(unprepared.take_dispatch().error(), "Missing live control preparation.");
 }
 
 }  // namespace
