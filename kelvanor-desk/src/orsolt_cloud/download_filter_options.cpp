@@ -134,19 +134,6 @@ std::vector<CloudSelectOption> user_filter_options(std::span<const ManagedDownlo
     return options;
 }
 
-std::vector<CloudSelectOption> user_filter_options_from_entries(
-    std::span<const UserSummary> uploaders) {
-    std::vector<CloudSelectOption> options;
-    options.reserve(uploaders.size());
-    for (const UserSummary& user : uploaders) {
-        CloudSelectOption option{.value = user.id, .label = user.display_name};
-        if (user.avatar_url)
-            option.avatar = CloudAvatar{.text = user.display_name, .image_url = user.avatar_url};
-        options.push_back(std::move(option));
-    }
-    return options;
-}
-
 std::vector<CloudSelectOption> team_filter_options(std::span<const OrganizationRef> teams) {
     std::vector<CloudSelectOption> options;
     options.reserve(teams.size());

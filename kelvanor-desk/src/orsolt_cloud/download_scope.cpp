@@ -2,6 +2,7 @@
 // managed downloads that belong to it, and finding or fetching the local copy of a resource that
 // a saved workspace refers to.
 
+#include "kelvanor-desk/orsolt_cloud/download_filter_options.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 
 namespace kelvanor::desk {
@@ -152,15 +153,8 @@ void OrsoltCloud::start_managed_download(ManagedDownloadRequest request,
 
 void OrsoltCloud::rebuild_managed_download_index(const kui::App& app) {
     available_downloads.clear();
-    if (!managed_downloads)
-        return;
-    const ManagedDownloads& store = managed_downloads->read(app);
-    for (const ManagedDownload& download : store.downloads) {
-        std::error_code error;
-        const std::optional<std::filesystem::path> path = store.local_path(download);
-        if (path && std::filesystem::is_regular_file(*path, error))
-            available_downloads.insert(download.key);
-    }
+    if (managed_downloads)
+        available_downloads = present_download_keys(managed_downloads->read(app));
 }
 
 std::vector<ManagedDownload> OrsoltCloud::downloads_of_kind(std::uint8_t kind,

@@ -51,12 +51,6 @@ TEST(DownloadFilterOptions, UserAndTeamOptionsNameTheUnknown) {
     const auto users = user_filter_options(downloads);
     EXPECT_EQ(users[0], (CloudSelectOption{.value = "u1", .label = "Unknown user"}));
     EXPECT_EQ(users[1].label, "Ann");
-    const UserSummary uploaders[] = {{"u2", "b@example.org", "Bea", "https://img/b.png"},
-                                     {"u1", "a@example.org", "Ann", std::nullopt}};
-    const auto listed = user_filter_options_from_entries(uploaders);
-    EXPECT_EQ(listed[0].avatar->image_url, "https://img/b.png");
-    // The same user downloaded and listed, without avatar, is one option once deduplicated.
-    EXPECT_EQ(listed[1], users[1]);
     const OrganizationRef teams[] = {
         {"t1", "", std::nullopt}, {"t2", "", std::nullopt}, {"t3", "Works", std::nullopt}};
     const auto options = team_filter_options(teams);

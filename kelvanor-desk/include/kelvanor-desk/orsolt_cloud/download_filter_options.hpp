@@ -48,9 +48,6 @@ std::set<ManagedResourceKey> present_download_keys(const ManagedDownloads& downl
 
 // The downloader as value, its name (or "Unknown user") as label.
 std::vector<CloudSelectOption> user_filter_options(std::span<const ManagedDownload> downloads);
-// The uploading user of each listed entry: id, display name and avatar.
-std::vector<CloudSelectOption> user_filter_options_from_entries(
-    std::span<const UserSummary> uploaders);
 // The team as value, its name (or "Unknown team") as label, no avatar.
 std::vector<CloudSelectOption> team_filter_options(std::span<const OrganizationRef> teams);
 
