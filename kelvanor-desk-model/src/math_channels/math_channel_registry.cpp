@@ -4,9 +4,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-platform/known_folders.hpp"
 #include "telemetry-lib/scripting/kit/script_kit.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -28,22 +31,28 @@ kui::Entity<MathChannelRegistry> registry_entity(const kui::App& app) {
 
 void apply_scan(kui::App& app, std::expected<LibraryScanResult, std::string> scanned) {
     bool again = false;
-    app.update(registry_entity(app),
-               [&](MathChannelRegistry& registry, kui::Context<MathChannelRegistry>& cx) {
-                   registry.scanning = false;
-                   again = std::exchange(registry.rescan_pending, false);
-                   if (!scanned) {
-                       log().error("math channel library scan failed: {}", scanned.error());
-                       return;
-                   }
-                   registry.scripts = std::make_shared<const Scripts>(std::move(scanned->scripts));
-                   registry.math_channels = std::move(scanned->math_channels);
-                   registry.aggregations = std::move(scanned->aggregations);
-                   registry.loaded = true;
-                   ++registry.scans_applied;
-                   cx.notify();
-                   cx.emit(LibraryScriptsChanged{std::move(scanned->changed_files)});
-               });
+    app.update(registry_entity(app), [&](MathChannelRegistry& registry,
+                                         kui::Context<MathChannelRegistry>& cx) {
+        registry.scanning = false;
+        again = std::exchange(registry.rescan_pending, false);
+        if (!scanned) {
+            log().error("math channel library scan failed: {}", scanned.error());
+            return;
+        }
+        // The replaced library is freed off the UI thread; readers that still hold its snapshot
+        // keep it alive until they let go.
+        drop_in_background(
+            std::make_tuple(
+                std::exchange(registry.scripts,
+                              std::make_shared<const Scripts>(std::move(scanned->scripts))),
+                std::exchange(registry.math_channels, std::move(scanned->math_channels)),
+                std::exchange(registry.aggregations, std::move(scanned->aggregations))),
+            cx.app());
+        registry.loaded = true;
+        ++registry.scans_applied;
+        cx.notify();
+        cx.emit(LibraryScriptsChanged{std::move(scanned->changed_files)});
+    });
     if (scanned && app.has_global<PersistentStorage>())
         app.global_mut<PersistentStorage>().write_value(
             math_channels_key, StoredLibraryScripts{*registry_entity(app).read(app).scripts});

@@ -1,9 +1,5 @@
 #include "kelvanor-desk/live_telemetry/connect_preparation.hpp"
 
-#include <mutex>
-#include <system_error>
-#include <thread>
-
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
@@ -170,14 +166,6 @@ std::expected<LiveConnectOutcome, ApplicationError> discover_live_session(
     return outcome;
 }
 
-// The discovery job's one-value channel: the thread fills it once and ends.
-struct LiveConnectPreparation::Job {
-    CancellationToken cancelled;
-    std::mutex mutex;
-    bool done = false;
-    std::optional<std::expected<LiveConnectOutcome, ApplicationError>> result;
-};
-
 LiveConnectPreparation::LiveConnectPreparation(application::ConnectCommand command)
     : command_(std::move(command)) {}
 
@@ -186,8 +174,9 @@ LiveConnectPreparation::~LiveConnectPreparation() {
 }
 
 void LiveConnectPreparation::cancel() {
+    cancelled_.cancel();
     if (job_)
-        job_->cancelled.cancel();
+        job_->token().cancel();
     // Dropping the outcome cancels its attach task and gate; the session leaves the registry
     // when the task ends.
     if (outcome_ && outcome_->gate)
@@ -195,10 +184,7 @@ void LiveConnectPreparation::cancel() {
 }
 
 bool LiveConnectPreparation::waiting() const {
-    if (!job_)
-        return false;
-    std::lock_guard lock(job_->mutex);
-    return !job_->done;
+    return job_ && !job_->completed();
 }
 
 std::optional<ApplicationError> LiveConnectPreparation::validate(kui::App& app) const {
@@ -249,26 +235,20 @@ std::optional<ApplicationError> LiveConnectPreparation::stage(kui::App& app) {
         if (!link)
             return make(ErrorCode::unavailable, "The analysis worker is unavailable.");
         cloud_->discovery = worker_live_discovery(*link, cloud_->session);
-        auto job = std::make_shared<Job>();
-        try {
-            std::thread([job, cloud = *cloud_, command = command_, wake = live_wake_signal(app)] {
-                auto result = discover_live_session(cloud, command, wake, job->cancelled);
-                std::lock_guard lock(job->mutex);
-                job->result.emplace(std::move(result));
-                job->done = true;
-            }).detach();
-        } catch (const std::system_error&) {
-            return make(ErrorCode::unavailable, "Cannot prepare live discovery.");
-        }
-        job_ = std::move(job);
+        job_.emplace(BackgroundTask<Discovery>::spawn(
+            app.background(),
+            [cloud = *cloud_, command = command_, wake = live_wake_signal(app),
+             cancelled = cancelled_](application::JobToken) -> BackgroundTask<Discovery>::Work {
+                return [cloud, command, wake, cancelled] {
+                    return discover_live_session(cloud, command, wake, cancelled);
+                };
+            }));
         return std::nullopt;
     }
     if (job_) {
-        std::optional<std::expected<LiveConnectOutcome, ApplicationError>> result;
-        {
-            std::lock_guard lock(job_->mutex);
-            result = std::move(job_->result);
-        }
+        auto result = job_->try_take();
+        if (!result && result.error() == BackgroundPoll::empty)
+            return std::nullopt;
         job_.reset();
         if (!result)
             return make(ErrorCode::unavailable, "Connection preparation closed without a result.");

@@ -6,6 +6,7 @@
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/bridge/plot_commit.hpp"
 #include "kelvanor-desk/root/plots.hpp"
 #include "script_library_fixture.hpp"
@@ -68,11 +69,23 @@ TEST(PlotPreparation, ADuplicateIsBuiltTraceByTraceAndTheOtherRowsKeepTheirViews
     // No lap is selected: each trace, each axis and the plot take one step.
     EXPECT_EQ(w.prepare(plots), pieces);
     EXPECT_TRUE(plots.holds_built_plot());
+    // The commit leaves one sample of its whole time in the program's responsiveness readings.
+    w.app.set_global(ApplicationBridge{.responsiveness = w.tracker,
+                                       .publication = nullptr,
+                                       .main_window = w.handle,
+                                       .publications = nullptr,
+                                       .commits = nullptr,
+                                       .host = nullptr});
+    const std::uint64_t samples = w.tracker->ui_steps.count.load();
     const UiCommitStep committed = *w.app.update_window(
         w.handle,
         [&](kui::Window& window, kui::App& a) { return plots.commit(request, window, a); });
     ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed)
         << (committed.error ? committed.error->message : "");
+    ASSERT_EQ(w.tracker->ui_steps.count.load(), samples + 1);
+    EXPECT_EQ(
+        (w.tracker->ui_steps.slots[samples % w.tracker->ui_steps.slots.size()].load() >> 32) & 0xff,
+        static_cast<std::uint64_t>(application::UiStepPhase::commit_activation));
     const auto after = w.row_views();
     ASSERT_EQ(after.size(), views.size() + 1);
     EXPECT_EQ(after[0], views[0]);

@@ -266,6 +266,21 @@ TEST_F(LiveConnectRoad, ACancelledPreparationLeavesNoOutingNoReservationAndNoSub
     ASSERT_TRUE(run_until([&] { return registry_empty(); }, 10s));
     EXPECT_EQ(count_of(*server, create_route), 0u);
     EXPECT_TRUE(w->state().outings.empty());
+
+    // Dropped while its finished discovery's outcome is still untaken: the outcome is freed with
+    // its gate cancelled, so the session leaves the registry and never subscribes.
+    {
+        LiveConnectPreparation preparation(command());
+        ASSERT_FALSE(advance_until_ready(preparation, [&] {
+            return lt::is_live_device_added(w->app, session_id) && !preparation.waiting() &&
+                   !preparation.has_remains();
+        }));
+        EXPECT_FALSE(preparation.has_remains());
+    }
+    ASSERT_TRUE(run_until([&] { return registry_empty(); }, 10s));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(count_of(*server, create_route), 0u);
+    EXPECT_TRUE(w->state().outings.empty());
 }
 
 struct Refusal {

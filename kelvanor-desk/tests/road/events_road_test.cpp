@@ -95,6 +95,9 @@ void filter_type_in_settings(RoadProgram& program, std::string_view type) {
 TEST(AnEventsRoad, ADetectorsEventsAreListedFilteredAndClickedToTheCursor) {
     ProgramHome home;
     RoadProgram program(home);
+    // As the program does after its window opens: the detectors' scripts are resolved on the
+    // service side's detector metadata thread.
+    program.start_services();
     program.launch_with({testing::testdata("ibt/amg.ibt")});
     ASSERT_TRUE(program.click_text("Create a new track"));
     ASSERT_TRUE(testing::leave_finish_point_for_path_track(program, "amg.ibt"));

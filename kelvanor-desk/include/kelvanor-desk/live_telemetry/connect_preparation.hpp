@@ -18,6 +18,7 @@
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/features/live_connect.hpp"
 #include "kelvanor-application/json.hpp"
+#include "kelvanor-desk-model/state/background_task.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/live_telemetry/connect/live_discovery.hpp"
 #include "kelvanor-desk/live_telemetry/live_attach.hpp"
@@ -91,14 +92,18 @@ class LiveConnectPreparation : public UiPreparation {
     bool has_remains() const { return outcome_ != nullptr || staged_outing_.has_value(); }
 
   private:
-    struct Job;
+    using Discovery = std::expected<LiveConnectOutcome, application::ApplicationError>;
     std::optional<application::ApplicationError> validate(kui::App& app) const;
     std::optional<application::ApplicationError> stage(kui::App& app);
 
     application::ConnectCommand command_;
     std::optional<LiveConnectCloud> cloud_{};
     std::unique_ptr<LiveConnectOutcome> outcome_{};
-    std::shared_ptr<Job> job_{};
+    // Raised by a cancel; the discovery job checks it between its steps.
+    CancellationToken cancelled_{};
+    // The discovery job on the background executor; a result it holds untaken when the
+    // preparation is dropped is freed there.
+    std::optional<BackgroundTask<Discovery>> job_{};
     std::optional<kui::Entity<LoadedOuting>> staged_outing_{};
     bool staged_ = false;
 };
