@@ -110,6 +110,8 @@ bool HistogramView::visit_listed_trace(std::size_t index,
             saved_.channel.channel = trace_->channel();
         clear_caches();
         cx.notify();
+        if (on_saved_change_)
+            on_saved_change_(saved_, cx.app());
     }
     return true;
 }

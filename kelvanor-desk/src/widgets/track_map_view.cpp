@@ -332,6 +332,8 @@ bool TrackMapView::visit_listed_trace(std::size_t index,
         if (saved_.channel && channel_trace_->channel())
             saved_.channel->channel = channel_trace_->channel();
         cx.notify();
+        if (on_saved_change_)
+            on_saved_change_(saved_, cx.app());
     }
     return true;
 }

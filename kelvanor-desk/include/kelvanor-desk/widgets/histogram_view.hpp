@@ -80,6 +80,11 @@ class HistogramView {
     bool visit_listed_trace(std::size_t index,
                             const std::function<void(traces::ChannelTrace&)>& visit,
                             kui::Context<HistogramView>& cx);
+    // Told the saved form the view changed itself (a reloaded script), so that the page keeps
+    // it and does not hand the old one back.
+    void set_on_saved_change(std::function<void(const PersistedHistogramWidget&, kui::App&)> f) {
+        on_saved_change_ = std::move(f);
+    }
     void clear_caches();
     // The assistant's change of the histogram's channel: its trace becomes `prepared` (a trace
     // built with this view's environment), the view takes `saved` and counts afresh; gives back
@@ -126,6 +131,7 @@ class HistogramView {
         std::set<std::pair<std::uint64_t, std::uint64_t>>& used);
 
     PersistedHistogramWidget saved_;
+    std::function<void(const PersistedHistogramWidget&, kui::App&)> on_saved_change_;
     std::shared_ptr<traces::AppTraceEnvironment> environment_;
     std::optional<traces::ChannelTrace> trace_;
     bool trace_built_ = false;
