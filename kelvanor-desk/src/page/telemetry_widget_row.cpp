@@ -150,6 +150,21 @@ std::function<std::optional<kui::EntityId>(const kui::App&)> page_finder(
     };
 }
 
+// A saved form the view changed itself (a reloaded script) becomes the widget's own, so that the
+// next drawing of the widget does not hand the view the old form back. A view the page built
+// beforehand is reached here too.
+template <class View>
+void keep_saved_changes_of(const kui::Entity<View>& view, kui::Context<TelemetryWidget>& cx) {
+    cx.app().update(view, [weak = cx.weak_entity()](View& v, auto&) {
+        v.set_on_saved_change([weak](const auto& changed, kui::App& a) {
+            (void)a.update(weak, [&](TelemetryWidget& w, auto& wcx) {
+                w.saved.value = changed;
+                w.report_change(wcx);
+            });
+        });
+    });
+}
+
 // The view of a kind that draws itself, kept in step with the saved form; none for the others.
 std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<TelemetryWidget>& cx) {
     kui::App& app = cx.app();
@@ -162,6 +177,7 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
             widget.content ? widget.content->downcast<widgets::TrackMapView>() : std::nullopt;
         if (!view)
             view = widgets::TrackMapView::create(app, *map);
+        keep_saved_changes_of(*view, cx);
         app.update(*view, [&](widgets::TrackMapView& v, kui::Context<widgets::TrackMapView>&) {
             v.set_saved(*map);
         });
@@ -192,6 +208,7 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
             widget.content ? widget.content->downcast<widgets::HistogramView>() : std::nullopt;
         if (!view)
             view = widgets::HistogramView::create(app, *histogram);
+        keep_saved_changes_of(*view, cx);
         app.update(*view, [&](widgets::HistogramView& v, kui::Context<widgets::HistogramView>&) {
             v.set_saved(*histogram);
         });
@@ -210,6 +227,7 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
             widget.content ? widget.content->downcast<widgets::ScatterView>() : std::nullopt;
         if (!view)
             view = widgets::ScatterView::create(app, *scatter);
+        keep_saved_changes_of(*view, cx);
         app.update(*view, [&](widgets::ScatterView& v, kui::Context<widgets::ScatterView>&) {
             v.set_saved(*scatter);
         });

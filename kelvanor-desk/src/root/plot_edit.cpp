@@ -43,6 +43,7 @@ bool same_heights(std::vector<wd::PersistedTelemetryRow>& rows, const std::vecto
 PlotEdit inverse(const PlotEdit& edit) {
     PlotEdit inverted = edit;
     inverted.insert = !edit.insert;
+    std::swap(inverted.before_hash, inverted.after_hash);
     std::swap(inverted.before_fractions, inverted.after_fractions);
     std::swap(inverted.before_expanded, inverted.after_expanded);
     return inverted;
@@ -60,6 +61,8 @@ const application::RecordSpec<PlotEdit>& PlotEdit::spec() {
          field<&PlotEdit::plot, application::Record<SavedPlot>>("plot"),
          field<&PlotEdit::index, kinds::Usize>("index"),
          field<&PlotEdit::insert, kinds::Bool>("insert"),
+         field<&PlotEdit::before_hash, kinds::Text>("before_hash"),
+         field<&PlotEdit::after_hash, kinds::Text>("after_hash"),
          field<&PlotEdit::before_fractions, Fractions>("before_fractions"),
          field<&PlotEdit::after_fractions, Fractions>("after_fractions"),
          field<&PlotEdit::before_expanded, kinds::Optional<kinds::UuidText>>("before_expanded"),
@@ -112,6 +115,17 @@ std::expected<PersistedTelemetryPage, ApplicationError> apply_plot_edit(
     for (std::size_t i = 0; i < rows.size(); ++i)
         row_height(rows[i]) = edit.after_fractions[i];
     return after;
+}
+
+std::expected<Json, ApplicationError> apply_plot_edit(const Json& configuration,
+                                                      const PlotEdit& edit) {
+    auto page = structural::decode_persisted_telemetry_page(configuration);
+    if (!page)
+        return std::unexpected(page.error());
+    auto after = apply_plot_edit(*page, edit);
+    if (!after)
+        return std::unexpected(after.error());
+    return structural::persisted_page_to_json(*after);
 }
 
 }  // namespace kelvanor::desk::root

@@ -88,6 +88,44 @@ std::expected<PublishedRows, ApplicationError> published_rows(const Json& docume
     return std::unexpected(ApplicationError::make(ErrorCode::not_found, "Page no longer exists."));
 }
 
+// The page's configuration as published: its saved record as JSON.
+std::expected<const Json*, ApplicationError> published_configuration(const Json& document,
+                                                                     const Uuid& page) {
+    const Json* pages = member(document, "pages");
+    if (pages == nullptr || !pages->is_array())
+        return unpublished();
+    const std::string wanted = page.to_string();
+    for (const Json& element : *pages) {
+        if (element.value("id", Json()) != wanted)
+            continue;
+        const Json* configuration = member(element, "configuration");
+        if (configuration == nullptr || !configuration->is_object())
+            return unpublished();
+        return configuration;
+    }
+    return std::unexpected(ApplicationError::make(ErrorCode::not_found, "Page no longer exists."));
+}
+
+// The digests of the page's configuration before and after the edit: its undo and redo apply
+// only to the page exactly as the change left it.
+std::expected<void, ApplicationError> record_digests(const Json& document, PlotEdit& edit) {
+    auto configuration = published_configuration(document, edit.page);
+    if (!configuration)
+        return std::unexpected(configuration.error());
+    auto before = structural::page_configuration_hash(**configuration);
+    if (!before)
+        return std::unexpected(before.error());
+    auto after = apply_plot_edit(**configuration, edit);
+    if (!after)
+        return std::unexpected(after.error());
+    auto after_hash = structural::page_configuration_hash(*after);
+    if (!after_hash)
+        return std::unexpected(after_hash.error());
+    edit.before_hash = std::move(*before);
+    edit.after_hash = std::move(*after_hash);
+    return {};
+}
+
 // ---- the arguments of create ----
 
 using application::records::root_commands::CreatePlot;
@@ -159,6 +197,13 @@ ChangeOutcome stage(const PlotEdit& edit) {
                         application::Payload::of(std::make_shared<const PlotEdit>(edit))};
 }
 
+// A new edit, with the digests of the page before and after it.
+ChangeOutcome stage_with_digests(PlotEdit edit, const Json& document) {
+    if (auto digests = record_digests(document, edit); !digests)
+        return std::unexpected(digests.error());
+    return stage(edit);
+}
+
 ChangeOutcome prepare_create(const Json& document, const Json& arguments, std::uint64_t published,
                              const LibraryScripts& published_library) {
     auto call = application::decode_operation_arguments<application::Record<CreatePlot>>(arguments);
@@ -218,7 +263,7 @@ ChangeOutcome prepare_create(const Json& document, const Json& arguments, std::u
     edit.plot.height = edit.after_fractions[index];
     edit.before_expanded = rows->expanded;
     edit.after_expanded = rows->expanded;
-    return stage(edit);
+    return stage_with_digests(std::move(edit), document);
 }
 
 // ---- remove and duplicate ----
@@ -311,7 +356,7 @@ ChangeOutcome prepare_removal(const Json& document, const Json& arguments, std::
         normalize_relative_sizes(edit.after_fractions, false, rows->has_widget_row);
         if (edit.after_expanded == edit.plot.id)
             edit.after_expanded.reset();
-        return stage(edit);
+        return stage_with_digests(std::move(edit), document);
     }
     if (rows->ids.size() >= max_page_rows)
         return std::unexpected(ApplicationError::invalid_arguments(
@@ -327,7 +372,7 @@ ChangeOutcome prepare_removal(const Json& document, const Json& arguments, std::
                 "height. Use a smaller height or a new page."));
     }
     edit.plot.height = edit.after_fractions[edit.index];
-    return stage(edit);
+    return stage_with_digests(std::move(edit), document);
 }
 
 }  // namespace
@@ -421,16 +466,23 @@ ChangeOutcome PlotsFeature::recover_publication(const Json& document,
     auto rows = published_rows(document, edit->page);
     if (!rows)
         return std::unexpected(rows.error());
-    // The page must stand exactly as the change left it: same rows, heights and expanded row.
-    const bool present =
-        std::find(rows->ids.begin(), rows->ids.end(), edit->plot.id) != rows->ids.end();
-    const bool in_place =
-        edit->insert ? !present
-                     : edit->index < rows->ids.size() && rows->ids[edit->index] == edit->plot.id;
-    bool same_heights = rows->fractions.size() == edit->before_fractions.size();
-    for (std::size_t i = 0; same_heights && i < rows->fractions.size(); ++i)
-        same_heights = std::abs(rows->fractions[i] - edit->before_fractions[i]) <= 1e-5F;
-    if (!in_place || !same_heights || rows->expanded != edit->before_expanded)
+    // The page must stand exactly as the change left it: the same configuration, to the digest,
+    // and the same expanded row; the edit then gives exactly the page it recorded.
+    auto configuration = published_configuration(document, edit->page);
+    if (!configuration)
+        return std::unexpected(configuration.error());
+    auto before = structural::page_configuration_hash(**configuration);
+    if (!before)
+        return std::unexpected(before.error());
+    if (*before != edit->before_hash || rows->expanded != edit->before_expanded)
+        return std::unexpected(structural::page_configuration_changed_error());
+    auto after = apply_plot_edit(**configuration, *edit);
+    if (!after)
+        return std::unexpected(after.error());
+    auto after_hash = structural::page_configuration_hash(*after);
+    if (!after_hash)
+        return std::unexpected(after_hash.error());
+    if (*after_hash != edit->after_hash)
         return std::unexpected(structural::page_configuration_changed_error());
     return stage(*edit);
 }

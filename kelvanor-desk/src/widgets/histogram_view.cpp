@@ -20,6 +20,7 @@
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/window.hpp"
+#include "widgets/selection_channel_owner.hpp"
 
 namespace kelvanor::desk::widgets {
 
@@ -77,7 +78,7 @@ std::uint64_t clamp_histogram_buckets(std::uint64_t buckets) {
 
 kui::Entity<HistogramView> HistogramView::create(kui::App& app,
                                                  const PersistedHistogramWidget& saved) {
-    return app.new_entity<HistogramView>([&](kui::Context<HistogramView>& cx) {
+    auto entity = app.new_entity<HistogramView>([&](kui::Context<HistogramView>& cx) {
         HistogramView view;
         view.saved_ = saved;
         view.saved_.buckets = clamp_histogram_buckets(saved.buckets);
@@ -92,6 +93,27 @@ kui::Entity<HistogramView> HistogramView::create(kui::App& app,
         });
         return view;
     });
+    // The script reload lane reaches the histogram's math channel as it reaches a plot's.
+    traces::register_channel_owner(app, make_selection_channel_owner(entity.downgrade()));
+    return entity;
+}
+
+bool HistogramView::visit_listed_trace(std::size_t index,
+                                       const std::function<void(traces::ChannelTrace&)>& visit,
+                                       kui::Context<HistogramView>& cx) {
+    if (index != 0 || !trace_)
+        return false;
+    const std::uint64_t generation = trace_->generation();
+    visit(*trace_);
+    if (trace_->generation() != generation) {
+        if (trace_->channel())
+            saved_.channel.channel = trace_->channel();
+        clear_caches();
+        cx.notify();
+        if (on_saved_change_)
+            on_saved_change_(saved_, cx.app());
+    }
+    return true;
 }
 
 void HistogramView::set_saved(const PersistedHistogramWidget& saved) {

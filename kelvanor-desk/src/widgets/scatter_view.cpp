@@ -22,6 +22,7 @@
 #include "ui-framework/overlay.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
+#include "widgets/selection_channel_owner.hpp"
 
 namespace kelvanor::desk::widgets {
 
@@ -172,7 +173,7 @@ std::optional<kui::Point> scatter_pixel(const ScatterFrame& frame, std::size_t a
 }
 
 kui::Entity<ScatterView> ScatterView::create(kui::App& app, const SavedScatterWidget& saved) {
-    return app.new_entity<ScatterView>([&](kui::Context<ScatterView>& cx) {
+    auto entity = app.new_entity<ScatterView>([&](kui::Context<ScatterView>& cx) {
         ScatterView view;
         view.saved_ = saved;
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
@@ -190,6 +191,9 @@ kui::Entity<ScatterView> ScatterView::create(kui::App& app, const SavedScatterWi
         release_caches_on_close(cx);
         return view;
     });
+    // The script reload lane reaches the scatter's math channels as it reaches a plot's.
+    traces::register_channel_owner(app, make_selection_channel_owner(entity.downgrade()));
+    return entity;
 }
 
 void ScatterView::release_caches_on_close(kui::Context<ScatterView>& cx) {
@@ -204,7 +208,7 @@ kui::Entity<ScatterView> ScatterView::create_built(
     kui::App& app, const SavedScatterWidget& saved,
     std::shared_ptr<traces::AppTraceEnvironment> environment, std::optional<traces::ChannelTrace> x,
     std::optional<traces::ChannelTrace> y) {
-    return app.new_entity<ScatterView>([&](kui::Context<ScatterView>& cx) {
+    auto entity = app.new_entity<ScatterView>([&](kui::Context<ScatterView>& cx) {
         ScatterView view;
         view.saved_ = saved;
         view.environment_ = std::move(environment);
@@ -231,6 +235,52 @@ kui::Entity<ScatterView> ScatterView::create_built(
         release_caches_on_close(cx);
         return view;
     });
+    traces::register_channel_owner(app, make_selection_channel_owner(entity.downgrade()));
+    return entity;
+}
+
+bool ScatterView::visit_listed_trace(std::size_t index,
+                                     const std::function<void(traces::ChannelTrace&)>& visit,
+                                     kui::Context<ScatterView>& cx) {
+    std::vector<std::pair<std::size_t, traces::ChannelTrace*>> listed;
+    if (x_trace_)
+        listed.emplace_back(0, &*x_trace_);
+    for (std::size_t i = 0; i < y_axes_.size(); ++i)
+        if (y_axes_[i].trace)
+            listed.emplace_back(i + 1, &*y_axes_[i].trace);
+    if (index >= listed.size())
+        return false;
+    const auto [slot, trace] = listed[index];
+    const std::uint64_t generation = trace->generation();
+    visit(*trace);
+    if (trace->generation() == generation)
+        return true;
+    if (trace->channel())
+        keep_reloaded_channel(slot, *trace->channel());
+    // Every axis's points pair its values with the X channel's: a new X script changes them all.
+    for (std::size_t i = 0; i < y_axes_.size(); ++i)
+        if (slot == 0 || slot == i + 1) {
+            y_axes_[i].entries.clear();
+            y_axes_[i].thinned.clear();
+        }
+    hover_index_.reset();
+    cx.notify();
+    if (on_saved_change_)
+        on_saved_change_(saved_, cx.app());
+    return true;
+}
+
+void ScatterView::keep_reloaded_channel(std::size_t slot,
+                                        const telemetry::scripting::Channel& channel) {
+    if (slot == 0) {
+        if (saved_.x_channel)
+            saved_.x_channel->channel = channel;
+        return;
+    }
+    if (slot <= saved_.y_axes.size())
+        saved_.y_axes[slot - 1].channel.channel = channel;
+    if (slot == 1 && saved_.y_channel)
+        saved_.y_channel->channel = channel;
 }
 
 std::optional<telemetry::CanonicalUnit> ScatterView::slot_quantity(std::size_t slot) const {

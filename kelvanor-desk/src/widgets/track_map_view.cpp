@@ -34,6 +34,7 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
+#include "widgets/selection_channel_owner.hpp"
 
 namespace kelvanor::desk::widgets {
 
@@ -258,7 +259,7 @@ PanelGrid panel_grid(std::size_t panels) {
 
 kui::Entity<TrackMapView> TrackMapView::create(kui::App& app,
                                                const PersistedTrackMapWidget& saved) {
-    return app.new_entity<TrackMapView>([&](kui::Context<TrackMapView>& cx) {
+    auto entity = app.new_entity<TrackMapView>([&](kui::Context<TrackMapView>& cx) {
         TrackMapView view;
         view.saved_ = saved;
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
@@ -268,6 +269,9 @@ kui::Entity<TrackMapView> TrackMapView::create(kui::App& app,
         release_caches_on_close(cx);
         return view;
     });
+    // The script reload lane reaches the map's math channel as it reaches a plot's.
+    traces::register_channel_owner(app, make_selection_channel_owner(entity.downgrade()));
+    return entity;
 }
 
 std::vector<kui::Subscription> TrackMapView::observe_laps(kui::Context<TrackMapView>& cx) {
@@ -297,7 +301,7 @@ kui::Entity<TrackMapView> TrackMapView::create_built(
     kui::App& app, const PersistedTrackMapWidget& saved,
     std::shared_ptr<traces::AppTraceEnvironment> environment,
     std::optional<traces::ChannelTrace> channel) {
-    return app.new_entity<TrackMapView>([&](kui::Context<TrackMapView>& cx) {
+    auto entity = app.new_entity<TrackMapView>([&](kui::Context<TrackMapView>& cx) {
         TrackMapView view;
         view.saved_ = saved;
         view.environment_ = std::move(environment);
@@ -313,6 +317,25 @@ kui::Entity<TrackMapView> TrackMapView::create_built(
         release_caches_on_close(cx);
         return view;
     });
+    traces::register_channel_owner(app, make_selection_channel_owner(entity.downgrade()));
+    return entity;
+}
+
+bool TrackMapView::visit_listed_trace(std::size_t index,
+                                      const std::function<void(traces::ChannelTrace&)>& visit,
+                                      kui::Context<TrackMapView>& cx) {
+    if (index != 0 || !channel_trace_)
+        return false;
+    const std::uint64_t generation = channel_trace_->generation();
+    visit(*channel_trace_);
+    if (channel_trace_->generation() != generation) {
+        if (saved_.channel && channel_trace_->channel())
+            saved_.channel->channel = channel_trace_->channel();
+        cx.notify();
+        if (on_saved_change_)
+            on_saved_change_(saved_, cx.app());
+    }
+    return true;
 }
 
 std::optional<kui::AnyElement> TrackMapView::imagery_attribution(kui::Window& window) const {

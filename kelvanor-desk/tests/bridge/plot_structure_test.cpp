@@ -101,6 +101,29 @@ TEST(PlotStructure, UndoingTheRemovalOfTheExpandedPlotExpandsItAgain) {
     EXPECT_EQ(expanded_id(), ids[0]);
 }
 
+// The undo of a removal brings the plot back only on the page exactly as the removal left it:
+// once anything else of the page changed (here its name), it is refused and nothing moves.
+TEST(PlotStructure, UndoingARemovalIsRefusedOnceThePageChangedOtherwise) {
+    PlotWindow w;
+    root::PlotsFeature feature;
+    const auto ids = w.row_ids();
+    ASSERT_GE(ids.size(), 2U);
+    const auto removed = w.run(feature, "remove", w.arguments(0));
+    ASSERT_TRUE(removed.ok()) << removed.message();
+    w.app.update(w.page(0), [](TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
+        page.name = "Corners";
+        cx.notify();
+    });
+    const Json renamed = w.record();
+    ASSERT_EQ(renamed["name"], "Corners");
+    const auto undone = w.replay(feature, "remove", removed.summary["inverse"]);
+    ASSERT_FALSE(undone.ok());
+    EXPECT_EQ(undone.message(),
+              "The page configuration changed. Inspect it before retrying this structural action.");
+    EXPECT_EQ(w.row_ids(), std::vector<std::string>(ids.begin() + 1, ids.end()));
+    EXPECT_EQ(w.record(), renamed);
+}
+
 TEST(PlotStructure, RefusesWhatTheChecksDoNotAdmit) {
     PlotWindow w;
     root::PlotsFeature feature;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bridge/script_library_fixture.hpp"
+#include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/root/plot_edit.hpp"
 #include "kelvanor-desk/root/plots.hpp"
 
@@ -17,7 +18,8 @@ using application::MutationRequest;
 using application::RecoveryRecord;
 namespace wd = application::records::workspace_document;
 
-// The workspace area as published: one page whose plot rows have the given heights.
+// The workspace area as published: one page whose plot rows have the given heights, with its
+// layout items and its configuration (its saved record as JSON).
 struct PublishedPage {
     Uuid page = Uuid::random_v4();
     std::vector<Uuid> rows;
@@ -27,6 +29,8 @@ struct PublishedPage {
 PublishedPage published(const std::vector<float>& heights, std::uint64_t revision = 5) {
     PublishedPage out;
     Json items = Json::array();
+    PersistedTelemetryPage record;
+    record.id = out.page;
     for (float height : heights) {
         out.rows.push_back(Uuid::random_v4());
         items.push_back({{"id", out.rows.back().to_string()},
@@ -34,12 +38,17 @@ PublishedPage published(const std::vector<float>& heights, std::uint64_t revisio
                          {"kind", "plot"},
                          {"name", ""},
                          {"fraction", height}});
+        SavedPlot plot;
+        plot.id = out.rows.back();
+        plot.height = height;
+        record.rows.push_back(wd::PersistedTelemetryRow{plot});
     }
     Json page = {{"id", out.page.to_string()},
                  {"name", "Basic Telemetry"},
                  {"rows", heights.size()},
                  {"items", items},
-                 {"expanded", nullptr}};
+                 {"expanded", nullptr},
+                 {"configuration", *structural::persisted_page_to_json(record)}};
     out.document = {{"revision", revision}, {"pages", Json::array({page})}};
     return out;
 }
@@ -264,6 +273,8 @@ TEST(PlotEdits, AKeptEditReadsByTheRecordRules) {
                        {"plot", plot},
                        {"index", 0},
                        {"insert", true},
+                       {"before_hash", ""},
+                       {"after_hash", ""},
                        {"before_fractions", Json::array()},
                        {"after_fractions", Json::array({1})},
                        {"before_expanded", nullptr},
@@ -284,11 +295,12 @@ TEST(PlotEdits, AKeptEditReadsByTheRecordRules) {
     };
     EXPECT_EQ(with("index", -1), "invalid value: integer `-1`, expected usize");
     EXPECT_EQ(with("insert", Json(Json::value_t::discarded)), "missing field `insert`");
+    EXPECT_EQ(with("after_hash", Json(Json::value_t::discarded)), "missing field `after_hash`");
     EXPECT_EQ(with("before_expanded", 7),
               "invalid type: integer `7`, expected a formatted UUID string");
     EXPECT_EQ(with("plot", Json::object()), "missing field `height`");
     EXPECT_EQ(decode_plot_edit(Json::array()).error().message,
-              "invalid length 0, expected struct Edit with 8 elements");
+              "invalid length 0, expected struct Edit with 10 elements");
     EXPECT_EQ(decode_plot_edit(nullptr).error().code, ErrorCode::invalid_arguments);
 }
 
@@ -313,6 +325,9 @@ TEST(PlotEdits, RecoveryStagesOnlyOnThePageTheChangeLeft) {
     }
     changed_page.document["pages"][0]["id"] = page.page.to_string();
     changed_page.document["pages"][0]["items"] = items;
+    const auto inserted = apply_plot_edit(page.document["pages"][0]["configuration"], edit);
+    ASSERT_TRUE(inserted) << inserted.error().message;
+    changed_page.document["pages"][0]["configuration"] = *inserted;
 
     const auto recovered = PlotsFeature{}.recover_publication(
         changed_page.document,
@@ -321,11 +336,19 @@ TEST(PlotEdits, RecoveryStagesOnlyOnThePageTheChangeLeft) {
     EXPECT_EQ(recovered->summary["forward"], undo);
     EXPECT_EQ(recovered->summary["inverse"], staged->summary["forward"]);
 
-    // On the page before the insertion there is nothing to undo.
-    const auto refused = PlotsFeature{}.recover_publication(
-        page.document, RecoveryRecord{.feature = "plots", .recorded = undo, .attached = {}});
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().code, ErrorCode::conflict);
+    // On the page before the insertion there is nothing to undo, and a page changed in any
+    // other way since (here a plot's laps, rows and heights alike) refuses it too.
+    Json elsewhere = changed_page.document;
+    elsewhere["pages"][0]["configuration"]["rows"][0]["row"]["laps"] = "all";
+    for (const Json& document : {page.document, elsewhere}) {
+        const auto refused = PlotsFeature{}.recover_publication(
+            document, RecoveryRecord{.feature = "plots", .recorded = undo, .attached = {}});
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().code, ErrorCode::conflict);
+        EXPECT_EQ(refused.error().message,
+                  "The page configuration changed. Inspect it before retrying this structural "
+                  "action.");
+    }
 }
 
 // Every "$ref" of a schema names one of its $defs.

@@ -1,13 +1,15 @@
 #pragma once
 // One plot row inserted into or removed from a page, complete enough to be undone: the page, the
-// whole plot, its row position, the heights of every row before and after, and the page's
-// expanded row before and after. Its inverse swaps the two sides and negates the insertion, so
-// undoing an insertion removes exactly that plot and undoing a removal brings it back where it
-// stood, with its identities.
+// whole plot, its row position, the digests of the page's configuration before and after, the
+// heights of every row before and after, and the page's expanded row before and after. Its
+// inverse swaps the two sides and negates the insertion, so undoing an insertion removes exactly
+// that plot and undoing a removal brings it back where it stood, with its identities, and only
+// on the page exactly as the change left it.
 
 #include <cstddef>
 #include <expected>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "kelvanor-application/application_error.hpp"
@@ -30,6 +32,8 @@ struct PlotEdit {
     SavedPlot plot{};
     std::size_t index = 0;
     bool insert = true;
+    std::string before_hash{};
+    std::string after_hash{};
     std::vector<float> before_fractions{};
     std::vector<float> after_fractions{};
     std::optional<Uuid> before_expanded{};
@@ -43,8 +47,9 @@ struct PlotEdit {
 
 PlotEdit inverse(const PlotEdit& edit);
 
-// {"page", "plot", "index", "insert", "before_fractions", "after_fractions", "before_expanded",
-// "after_expanded"}, in this order; read back by the record rules, other keys skipped.
+// {"page", "plot", "index", "insert", "before_hash", "after_hash", "before_fractions",
+// "after_fractions", "before_expanded", "after_expanded"}, in this order; read back by the record
+// rules, other keys skipped.
 Json plot_edit_json(const PlotEdit& edit);
 std::expected<PlotEdit, ApplicationError> decode_plot_edit(const Json& value);
 
@@ -53,5 +58,10 @@ std::expected<PlotEdit, ApplicationError> decode_plot_edit(const Json& value);
 // Otherwise the page changed refusal, and nothing is changed.
 std::expected<PersistedTelemetryPage, ApplicationError> apply_plot_edit(
     const PersistedTelemetryPage& page, const PlotEdit& edit);
+
+// The page's configuration (its saved record as JSON) after the edit, in the saved record's
+// normal form; refused as `apply_plot_edit` refuses, or when the configuration does not read.
+std::expected<Json, ApplicationError> apply_plot_edit(const Json& configuration,
+                                                      const PlotEdit& edit);
 
 }  // namespace kelvanor::desk::root

@@ -8,6 +8,7 @@
 // bounds, bucket count and weighting they were made from, and counted again only when one of
 // them changed.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -72,6 +73,18 @@ class HistogramView {
     const PersistedHistogramWidget& saved() const { return saved_; }
     const HistogramData& data() const { return *data_; }
     const std::optional<traces::ChannelTrace>& trace() const { return trace_; }
+    // The histogram's one trace (index 0), as the script reload lane and the page gate reach it:
+    // false for any other index or before the trace is built. A trace the visit leaves drawing
+    // another generation (a reloaded script) keeps its channel in the saved form, and the laps
+    // are counted afresh.
+    bool visit_listed_trace(std::size_t index,
+                            const std::function<void(traces::ChannelTrace&)>& visit,
+                            kui::Context<HistogramView>& cx);
+    // Told the saved form the view changed itself (a reloaded script), so that the page keeps
+    // it and does not hand the old one back.
+    void set_on_saved_change(std::function<void(const PersistedHistogramWidget&, kui::App&)> f) {
+        on_saved_change_ = std::move(f);
+    }
     void clear_caches();
     // The assistant's change of the histogram's channel: its trace becomes `prepared` (a trace
     // built with this view's environment), the view takes `saved` and counts afresh; gives back
@@ -118,6 +131,7 @@ class HistogramView {
         std::set<std::pair<std::uint64_t, std::uint64_t>>& used);
 
     PersistedHistogramWidget saved_;
+    std::function<void(const PersistedHistogramWidget&, kui::App&)> on_saved_change_;
     std::shared_ptr<traces::AppTraceEnvironment> environment_;
     std::optional<traces::ChannelTrace> trace_;
     bool trace_built_ = false;

@@ -146,6 +146,19 @@ class ScatterView {
                                             traces::ChannelTrace prepared,
                                             kui::Context<ScatterView>& cx);
     const ScatterFrame& frame() const { return *frame_; }
+    const SavedScatterWidget& saved() const { return saved_; }
+    // The scatter's traces as the script reload lane and the page gate count them: the X
+    // channel's, then each Y axis's, leaving out slots without one; false past the last. A trace
+    // the visit leaves drawing another generation (a reloaded script) keeps its channel in the
+    // saved form, and its points are made afresh.
+    bool visit_listed_trace(std::size_t index,
+                            const std::function<void(traces::ChannelTrace&)>& visit,
+                            kui::Context<ScatterView>& cx);
+    // Told the saved form the view changed itself (a reloaded script), so that the page keeps
+    // it and does not hand the old one back.
+    void set_on_saved_change(std::function<void(const SavedScatterWidget&, kui::App&)> f) {
+        on_saved_change_ = std::move(f);
+    }
     // The traces drawn for the X channel and the first Y axis; none before they are built.
     const std::optional<traces::ChannelTrace>& x_trace() const { return x_trace_; }
     const std::optional<traces::ChannelTrace>& y_trace() const;
@@ -188,6 +201,9 @@ class ScatterView {
 
     ScatterView() = default;
     void rebuild_traces(kui::App& app);
+    // Writes a reloaded script of slot `slot` (0 the X channel, n the n-th Y axis) into the
+    // saved form: an older form's single Y channel too, so that both forms name the new script.
+    void keep_reloaded_channel(std::size_t slot, const telemetry::scripting::Channel& channel);
     void sync_trace_choices();
     std::shared_ptr<ScatterFrame> build_frame(const kui::App& app);
     void refresh_entry(YAxis& axis, const traces::TraceLap& lap, ScatterLap& drawn);
@@ -203,6 +219,7 @@ class ScatterView {
     static void release_caches_on_close(kui::Context<ScatterView>& cx);
 
     SavedScatterWidget saved_;
+    std::function<void(const SavedScatterWidget&, kui::App&)> on_saved_change_;
     std::shared_ptr<traces::AppTraceEnvironment> environment_;
     std::optional<traces::ChannelTrace> x_trace_;
     std::vector<YAxis> y_axes_;

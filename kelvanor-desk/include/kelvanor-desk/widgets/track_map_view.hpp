@@ -8,6 +8,7 @@
 // draws again when any of them changes.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -149,6 +150,17 @@ class TrackMapView {
                                                                  const kui::App& app) const;
     // The trace of the channel colour mode; none before it is built or without a channel.
     const std::optional<traces::ChannelTrace>& channel_trace() const { return channel_trace_; }
+    // The map's channel trace (index 0), as the script reload lane and the page gate reach it:
+    // false for any other index or while the map colours by no channel. A trace the visit leaves
+    // drawing another generation (a reloaded script) keeps its channel in the saved form.
+    bool visit_listed_trace(std::size_t index,
+                            const std::function<void(traces::ChannelTrace&)>& visit,
+                            kui::Context<TrackMapView>& cx);
+    // Told the saved form the view changed itself (a reloaded script), so that the page keeps
+    // it and does not hand the old one back.
+    void set_on_saved_change(std::function<void(const PersistedTrackMapWidget&, kui::App&)> f) {
+        on_saved_change_ = std::move(f);
+    }
     const TrackMapViewport& viewport() const { return viewport_; }
     // The imagery of the program's maps proxy; none when no proxy is set.
     const std::shared_ptr<SatelliteLayer>& satellite_layer() const { return satellite_layer_; }
@@ -203,6 +215,7 @@ class TrackMapView {
     static std::vector<kui::Subscription> observe_laps(kui::Context<TrackMapView>& cx);
 
     PersistedTrackMapWidget saved_;
+    std::function<void(const PersistedTrackMapWidget&, kui::App&)> on_saved_change_;
     std::shared_ptr<traces::AppTraceEnvironment> environment_;
     std::optional<traces::ChannelTrace> channel_trace_;
     // The lateral offset channel, made while the offset to the reference is shown.

@@ -7,6 +7,7 @@
 #include "kelvanor-desk/page/relative_sizes.hpp"
 #include "page/structural/json_member.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
+#include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::desk::structural {
 
@@ -134,6 +135,13 @@ ApplicationError page_configuration_changed_error() {
 
 ApplicationError page_configuration_unpublished_error() {
     return ApplicationError::make(ErrorCode::unavailable, unpublished_text);
+}
+
+std::expected<std::string, ApplicationError> page_configuration_hash(const Json& model) {
+    auto text = application::encode_result_within_limit(model, page_model_byte_limit);
+    if (!text)
+        return std::unexpected(text.error());
+    return telemetry::to_hex(telemetry::sha256(*text));
 }
 
 std::expected<Json, ApplicationError> persisted_page_to_json(const PersistedTelemetryPage& page) {

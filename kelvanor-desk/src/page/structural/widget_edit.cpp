@@ -1,13 +1,11 @@
 #include "kelvanor-desk/page/structural/widget_edit.hpp"
 
-#include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/records/value_kinds.hpp"
 #include "kelvanor-application/records/workspace_document/page_row_records.hpp"
 #include "kelvanor-desk/page/structural/page_versions.hpp"
 #include "page/structural/json_member.hpp"
-#include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::desk::structural {
 namespace {
@@ -260,13 +258,6 @@ std::expected<WidgetEdit, ApplicationError> decode_widget_edit(const Json& value
                       .after_widths = std::move(record->after_widths),
                       .before_expanded = record->before_expanded,
                       .after_expanded = record->after_expanded};
-}
-
-std::expected<std::string, ApplicationError> page_configuration_hash(const Json& model) {
-    auto text = application::encode_result_within_limit(model, page_model_byte_limit);
-    if (!text)
-        return std::unexpected(text.error());
-    return telemetry::to_hex(telemetry::sha256(*text));
 }
 
 std::expected<Json, ApplicationError> apply_widget_edit(Json model, const WidgetEdit& edit) {

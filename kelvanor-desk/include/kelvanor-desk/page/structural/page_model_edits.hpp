@@ -49,6 +49,10 @@ inline std::unexpected<ApplicationError> page_configuration_unpublished() {
 std::expected<Json, ApplicationError> persisted_page_to_json(const PersistedTelemetryPage& page);
 std::expected<PersistedTelemetryPage, ApplicationError> decode_persisted_telemetry_page(
     const Json& model);
+// SHA-256 of the model's compact JSON text as 64 lower-case hex digits; a model over 512 KiB of
+// text is refused. A structural change records it before and after, and its undo and redo find
+// the page by it.
+std::expected<std::string, ApplicationError> page_configuration_hash(const Json& model);
 std::expected<Uuid, ApplicationError> decode_uuid(const Json& value);
 std::expected<std::optional<Uuid>, ApplicationError> decode_optional_uuid(const Json& value);
 

@@ -60,10 +60,6 @@ std::expected<RecordedWidgetEdit, ApplicationError> record_widget_edit(
 // Keys outside the record are skipped.
 std::expected<WidgetEdit, ApplicationError> decode_widget_edit(const Json& value);
 
-// SHA-256 of the model's compact JSON text as 64 lower-case hex digits; a model over 512 KiB of
-// text is refused.
-std::expected<std::string, ApplicationError> page_configuration_hash(const Json& model);
-
 // The edit applied forward to a copy of the model, in the saved record's normal form. Any
 // structural mismatch is the conflict refusal; the hashes are the callers' to compare.
 std::expected<Json, ApplicationError> apply_widget_edit(Json model, const WidgetEdit& edit);

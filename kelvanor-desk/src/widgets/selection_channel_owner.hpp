@@ -1,0 +1,68 @@
+#pragma once
+// A widget whose traces draw the lap selection, as the owner of its traces for the script reload
+// lane, the page gate and the staged rebuilds of every trace: its traces counted as the widget
+// lists them (`View::visit_listed_trace`), the widget drawing again once the laps changed.
+
+#include <functional>
+#include <span>
+
+#include "kelvanor-desk-model/traces/reload/channel_owner.hpp"
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk::widgets {
+
+template <class View>
+class SelectionChannelOwner final : public traces::ChannelOwner {
+  public:
+    explicit SelectionChannelOwner(kui::WeakEntity<View> view) : view_(std::move(view)) {}
+
+    kui::EntityId entity() const override { return view_.id(); }
+    bool gone() const override { return view_.is_released(); }
+
+    std::optional<traces::OwnerLapScope> lap_scope(kui::App&) const override {
+        return gone() ? std::nullopt : std::optional(traces::OwnerLapScope::Selected);
+    }
+    std::optional<bool> follows_selection(kui::App&) const override {
+        return gone() ? std::nullopt : std::optional(true);
+    }
+
+    traces::TraceUpdate update_traces(
+        std::span<const std::size_t> indices,
+        const std::function<void(std::size_t, traces::ChannelTrace&, kui::App&)>& visit,
+        bool laps_changed, kui::App& app) override {
+        traces::TraceUpdate update;
+        auto updated = app.update(view_, [&](View& view, kui::Context<View>& cx) {
+            bool all_found = true;
+            for (std::size_t k = 0; k < indices.size(); ++k)
+                all_found = view.visit_listed_trace(
+                                indices[k],
+                                [&](traces::ChannelTrace& trace) { visit(k, trace, app); }, cx) &&
+                            all_found;
+            if (laps_changed)
+                cx.notify();
+            return all_found;
+        });
+        update.all_found = updated.value_or(false);
+        return update;
+    }
+
+    bool visit_trace(std::size_t index,
+                     const std::function<void(traces::ChannelTrace&, kui::App&)>& visit,
+                     kui::App& app) override {
+        auto visited = app.update(view_, [&](View& view, kui::Context<View>& cx) {
+            return view.visit_listed_trace(
+                index, [&](traces::ChannelTrace& trace) { visit(trace, app); }, cx);
+        });
+        return visited.value_or(false);
+    }
+
+  private:
+    kui::WeakEntity<View> view_;
+};
+
+template <class View>
+traces::ChannelOwnerHandle make_selection_channel_owner(kui::WeakEntity<View> view) {
+    return std::make_shared<SelectionChannelOwner<View>>(std::move(view));
+}
+
+}  // namespace kelvanor::desk::widgets
