@@ -283,8 +283,8 @@ ApplicationError track_change_failure(std::string_view reason) {
                                   "Cannot prepare the track change: " + std::string(reason));
 }
 
-std::expected<CheckedTrackReply, ApplicationError> check_track_reply(
-    const Json& reply, const TrackChangeInputs& inputs) {
+std::expected<void, ApplicationError> check_reply_sources(const Json& reply,
+                                                          const TrackChangeInputs& inputs) {
     Json ids = Json::array();
     for (const TrackChangeSource& source : inputs.sources)
         ids.push_back(source.source.to_string());
@@ -296,6 +296,11 @@ std::expected<CheckedTrackReply, ApplicationError> check_track_reply(
         (!samples.is_number_integer() || samples.get<std::int64_t>() != 0 ||
          !member(reply, "configuration").is_null()))
         return std::unexpected(track_change_failure("unexpected source reconfiguration"));
+    return {};
+}
+
+std::expected<CheckedTrackReply, ApplicationError> check_track_reply(
+    const Json& reply, const TrackChangeInputs& inputs) {
     auto receipt = read_receipt(member(reply, "receipt"));
     if (!receipt)
         return std::unexpected(receipt.error());
@@ -365,9 +370,9 @@ prepare_track_change_with_worker(application::AnalysisService service, Uuid clie
         co_return std::unexpected(*result.error);
     if (!result.value)
         co_return std::unexpected(track_change_failure("missing worker response"));
-    auto checked = check_track_reply(*result.value, inputs);
-    if (!checked)
-        co_return std::unexpected(checked.error());
+    if (auto sources = check_reply_sources(*result.value, inputs); !sources)
+        co_return std::unexpected(sources.error());
+    // The reconfigured outing is read back and checked before the reply's track is looked at.
     std::optional<telemetry::FileHandle> reconfigured;
     TrackChangeInputs timed = inputs;  // the reconfigured outing takes its source's place
     if (configured) {
@@ -379,6 +384,9 @@ prepare_track_change_with_worker(application::AnalysisService service, Uuid clie
             if (source.source == inputs.configuration->source)
                 source.file = *received;
     }
+    auto checked = check_track_reply(*result.value, inputs);
+    if (!checked)
+        co_return std::unexpected(checked.error());
     auto derived = co_await read_archive((*staging)->file(), timed, *checked);
     if (!derived)
         co_return std::unexpected(derived.error());
