@@ -170,9 +170,8 @@ TEST(TableFileAttachment, TheNewOutingsLapsAreComputedBeforeTheFileShows) {
     // it is in, then the one table's work; once it has the laps, as the checks again.
     using Progress = UiPreparation::StepProgress;
     using application::UiStepPhase;
-    const std::vector<Progress> labels = {{UiStepPhase::validation, 0},
-                                          {UiStepPhase::widget, 0},
-                                          {UiStepPhase::channel_lap, 1}};
+    const std::vector<Progress> labels = {
+        {UiStepPhase::validation, 0}, {UiStepPhase::widget, 0}, {UiStepPhase::channel_lap, 1}};
     ASSERT_GE(w.progresses.size(), 2U);
     std::size_t next = 0;
     for (const Progress& seen : w.progresses) {
