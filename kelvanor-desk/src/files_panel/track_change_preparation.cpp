@@ -93,6 +93,15 @@ std::expected<telemetry::TrackHandle, ApplicationError> read_track(const Json& v
     return std::make_shared<const telemetry::Track>(std::move(*track));
 }
 
+// A text member of the reply that may be null or missing, read by its record.
+std::expected<std::optional<std::string>, ApplicationError> read_optional_text(const Json& value) {
+    auto text = application::decode_operation_arguments<
+        application::kinds::Optional<application::kinds::Text>>(value);
+    if (!text)
+        return std::unexpected(track_change_failure(text.error().message));
+    return std::move(*text);
+}
+
 std::expected<void, ApplicationError> check_selection(const Json& reply, const Json& selection,
                                                       const telemetry::TrackHandle& track) {
     const Json kind = member(selection, "kind");
@@ -101,6 +110,8 @@ std::expected<void, ApplicationError> check_selection(const Json& reply, const J
             track_change_failure("worker returned a different track definition"));
     if (kind == "none" && track)
         return std::unexpected(track_change_failure("worker did not clear the track"));
+    if (auto revision = read_optional_text(member(reply, "file_revision")); !revision)
+        return std::unexpected(std::move(revision.error()));
     if (kind == "file" &&
         !same_json(member(reply, "file_revision"), member(selection, "file_revision")))
         return std::unexpected(track_change_failure("worker file revision changed"));
@@ -315,13 +326,11 @@ std::expected<CheckedTrackReply, ApplicationError> check_track_reply(
         return std::unexpected(track_change_failure("worker track identity changed"));
     if (auto selected = check_selection(reply, inputs.selection, *track); !selected)
         return std::unexpected(selected.error());
-    const Json path = member(reply, "path");
-    if (!path.is_null() && !path.is_string())
-        return std::unexpected(track_change_failure("invalid type: path must be a string"));
+    auto path = read_optional_text(member(reply, "path"));
+    if (!path)
+        return std::unexpected(std::move(path.error()));
     return CheckedTrackReply{
-        .receipt = std::move(*receipt),
-        .track = std::move(*track),
-        .track_path = path.is_string() ? std::optional(path.get<std::string>()) : std::nullopt};
+        .receipt = std::move(*receipt), .track = std::move(*track), .track_path = std::move(*path)};
 }
 
 application::Task<std::expected<PreparedTrackChange, ApplicationError>>

@@ -278,6 +278,16 @@ TEST(TrackChangePreparation, AReplyThatDoesNotDescribeTheRequestIsRefused) {
         ASSERT_FALSE(checked) << receipt.dump();
         EXPECT_EQ(checked.error().message, "Cannot prepare the track change: " + message);
     }
+    // The track file's revision and path are texts or null, whatever track was asked for.
+    for (const char* key : {"file_revision", "path"}) {
+        Json reply = good;
+        reply[key] = 5;
+        const auto checked = check_track_reply(reply, inputs);
+        ASSERT_FALSE(checked) << key;
+        EXPECT_EQ(checked.error().message,
+                  "Cannot prepare the track change: invalid type: integer `5`, expected a string")
+            << key;
+    }
     // A reply that keeps a track where none was asked for.
     TrackChangeInputs clear = inputs;
     clear.selection = {{"kind", "none"}};
