@@ -39,6 +39,11 @@ LoadOutcome as_outcome(LoadFileResult loaded) {
     return std::move(*loaded);
 }
 
+// The step timings file an attachment's steps under the codes 1, 4 and 8.
+static_assert(static_cast<int>(application::UiStepPhase::validation) == 1 &&
+              static_cast<int>(application::UiStepPhase::channel_lap) == 4 &&
+              static_cast<int>(application::UiStepPhase::widget) == 8);
+
 // Steps of the tables' preparation per step of the import.
 constexpr int table_steps_per_advance = 8;
 
@@ -83,6 +88,21 @@ class FileAttachment final : public UiPreparation {
 
     bool waiting() const override {
         return started_ && !read_->done() && !read_->worker_gone->load();
+    }
+
+    // The label of the next step in the step timings: the checks while the worker's import is
+    // awaited, the making of the outing once it is in, then the tables' work by the number of
+    // tables taking part, and the checks again once every table has the laps.
+    std::optional<StepProgress> step_progress() const override {
+        using application::UiStepPhase;
+        if (!read_->done())
+            return StepProgress{.phase = UiStepPhase::validation, .counter = 0};
+        if (!tables_)
+            return StepProgress{.phase = UiStepPhase::widget, .counter = 0};
+        if (tables_ready_)
+            return StepProgress{.phase = UiStepPhase::validation, .counter = 1};
+        return StepProgress{.phase = UiStepPhase::channel_lap,
+                            .counter = static_cast<std::uint16_t>(tables_->table_count())};
     }
 
     Advance advance(kui::Window& window, kui::App& app) override {

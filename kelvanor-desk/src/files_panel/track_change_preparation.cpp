@@ -93,6 +93,15 @@ std::expected<telemetry::TrackHandle, ApplicationError> read_track(const Json& v
     return std::make_shared<const telemetry::Track>(std::move(*track));
 }
 
+// A text member of the reply that may be null or missing, read by its record.
+std::expected<std::optional<std::string>, ApplicationError> read_optional_text(const Json& value) {
+    auto text = application::decode_operation_arguments<
+        application::kinds::Optional<application::kinds::Text>>(value);
+    if (!text)
+        return std::unexpected(track_change_failure(text.error().message));
+    return std::move(*text);
+}
+
 std::expected<void, ApplicationError> check_selection(const Json& reply, const Json& selection,
                                                       const telemetry::TrackHandle& track) {
     const Json kind = member(selection, "kind");
@@ -101,6 +110,8 @@ std::expected<void, ApplicationError> check_selection(const Json& reply, const J
             track_change_failure("worker returned a different track definition"));
     if (kind == "none" && track)
         return std::unexpected(track_change_failure("worker did not clear the track"));
+    if (auto revision = read_optional_text(member(reply, "file_revision")); !revision)
+        return std::unexpected(std::move(revision.error()));
     if (kind == "file" &&
         !same_json(member(reply, "file_revision"), member(selection, "file_revision")))
         return std::unexpected(track_change_failure("worker file revision changed"));
@@ -283,8 +294,8 @@ ApplicationError track_change_failure(std::string_view reason) {
                                   "Cannot prepare the track change: " + std::string(reason));
 }
 
-std::expected<CheckedTrackReply, ApplicationError> check_track_reply(
-    const Json& reply, const TrackChangeInputs& inputs) {
+std::expected<void, ApplicationError> check_reply_sources(const Json& reply,
+                                                          const TrackChangeInputs& inputs) {
     Json ids = Json::array();
     for (const TrackChangeSource& source : inputs.sources)
         ids.push_back(source.source.to_string());
@@ -296,6 +307,11 @@ std::expected<CheckedTrackReply, ApplicationError> check_track_reply(
         (!samples.is_number_integer() || samples.get<std::int64_t>() != 0 ||
          !member(reply, "configuration").is_null()))
         return std::unexpected(track_change_failure("unexpected source reconfiguration"));
+    return {};
+}
+
+std::expected<CheckedTrackReply, ApplicationError> check_track_reply(
+    const Json& reply, const TrackChangeInputs& inputs) {
     auto receipt = read_receipt(member(reply, "receipt"));
     if (!receipt)
         return std::unexpected(receipt.error());
@@ -310,13 +326,11 @@ std::expected<CheckedTrackReply, ApplicationError> check_track_reply(
         return std::unexpected(track_change_failure("worker track identity changed"));
     if (auto selected = check_selection(reply, inputs.selection, *track); !selected)
         return std::unexpected(selected.error());
-    const Json path = member(reply, "path");
-    if (!path.is_null() && !path.is_string())
-        return std::unexpected(track_change_failure("invalid type: path must be a string"));
+    auto path = read_optional_text(member(reply, "path"));
+    if (!path)
+        return std::unexpected(std::move(path.error()));
     return CheckedTrackReply{
-        .receipt = std::move(*receipt),
-        .track = std::move(*track),
-        .track_path = path.is_string() ? std::optional(path.get<std::string>()) : std::nullopt};
+        .receipt = std::move(*receipt), .track = std::move(*track), .track_path = std::move(*path)};
 }
 
 application::Task<std::expected<PreparedTrackChange, ApplicationError>>
@@ -365,9 +379,9 @@ prepare_track_change_with_worker(application::AnalysisService service, Uuid clie
         co_return std::unexpected(*result.error);
     if (!result.value)
         co_return std::unexpected(track_change_failure("missing worker response"));
-    auto checked = check_track_reply(*result.value, inputs);
-    if (!checked)
-        co_return std::unexpected(checked.error());
+    if (auto sources = check_reply_sources(*result.value, inputs); !sources)
+        co_return std::unexpected(sources.error());
+    // The reconfigured outing is read back and checked before the reply's track is looked at.
     std::optional<telemetry::FileHandle> reconfigured;
     TrackChangeInputs timed = inputs;  // the reconfigured outing takes its source's place
     if (configured) {
@@ -379,6 +393,9 @@ prepare_track_change_with_worker(application::AnalysisService service, Uuid clie
             if (source.source == inputs.configuration->source)
                 source.file = *received;
     }
+    auto checked = check_track_reply(*result.value, inputs);
+    if (!checked)
+        co_return std::unexpected(checked.error());
     auto derived = co_await read_archive((*staging)->file(), timed, *checked);
     if (!derived)
         co_return std::unexpected(derived.error());

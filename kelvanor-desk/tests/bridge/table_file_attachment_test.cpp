@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -114,6 +115,9 @@ struct AllLapsWindow : DeskBridgeWindow {
     UiPreparation::Advance prepare(UiPreparation& preparation) {
         UiPreparation::Advance last;
         for (int i = 0; i < 4000; ++i) {
+            if (auto progress = preparation.step_progress();
+                progress && (progresses.empty() || progresses.back() != *progress))
+                progresses.push_back(*progress);
             last = advance(preparation);
             if (last.ready || last.final)
                 return last;
@@ -139,6 +143,8 @@ struct AllLapsWindow : DeskBridgeWindow {
         return trace(0).computations_started() + trace(1).computations_started();
     }
 
+    // The labels the steps of `prepare` were filed under, each run of one label once.
+    std::vector<UiPreparation::StepProgress> progresses;
     std::optional<testing::ServiceThread> service;
     DeskImportsFeature imports{nullptr};
     structural::WidgetCommandsFeature widgets;
@@ -160,6 +166,21 @@ TEST(TableFileAttachment, TheNewOutingsLapsAreComputedBeforeTheFileShows) {
     ASSERT_TRUE(ready.ready) << (ready.final && ready.final->error ? ready.final->error->message
                                                                    : "not ready");
     EXPECT_EQ(w.outings(), 0U) << "nothing shows before the commit";
+    // The steps are filed as the checks while the file is read, the making of the outing once
+    // it is in, then the one table's work; once it has the laps, as the checks again.
+    using Progress = UiPreparation::StepProgress;
+    using application::UiStepPhase;
+    const std::vector<Progress> labels = {
+        {UiStepPhase::validation, 0}, {UiStepPhase::widget, 0}, {UiStepPhase::channel_lap, 1}};
+    ASSERT_GE(w.progresses.size(), 2U);
+    std::size_t next = 0;
+    for (const Progress& seen : w.progresses) {
+        const auto at = std::find(labels.begin() + next, labels.end(), seen);
+        ASSERT_NE(at, labels.end()) << "phase " << int(seen.phase) << " count " << seen.counter;
+        next = static_cast<std::size_t>(at - labels.begin()) + 1;
+    }
+    EXPECT_EQ(w.progresses.front(), (Progress{UiStepPhase::validation, 0}));
+    EXPECT_EQ((*attachment)->step_progress(), (Progress{UiStepPhase::validation, 1}));
     w.test_app.run_until_parked();
     const auto computed_ahead = w.computations();
     EXPECT_GT(computed_ahead, before);

@@ -198,6 +198,7 @@ TEST(TrackChangePreparation, AReplyThatDoesNotDescribeTheRequestIsRefused) {
         {"sources", {source.to_string()}},
         {"source_samples_transferred", 0},
         {"configuration", nullptr}};
+    ASSERT_TRUE(check_reply_sources(good, inputs));
     ASSERT_TRUE(check_track_reply(good, inputs));
     // The same definition written with its keys in another order is the one asked for.
     Json reordered = good;
@@ -219,22 +220,41 @@ TEST(TrackChangePreparation, AReplyThatDoesNotDescribeTheRequestIsRefused) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     Json other_track = good["track"];
     other_track["name"] = "Other";
-    const std::vector<Case> cases = {
+    const std::vector<Case> source_cases = {
         {"sources", Json::array({Uuid::random_v4().to_string()}),
          "worker sources do not match the prepared inputs"},
         {"source_samples_transferred", 0.0, "unexpected source reconfiguration"},
         {"source_samples_transferred", 1, "unexpected source reconfiguration"},
         {"configuration", Json::object(), "unexpected source reconfiguration"},
+    };
+    for (const Case& c : source_cases) {
+        Json reply = good;
+        reply[c.key] = c.value;
+        // A reply that also carries a receipt of the wrong shape fails on its sources first.
+        reply["receipt"] = Json::object();
+        const auto checked = check_reply_sources(reply, inputs);
+        ASSERT_FALSE(checked) << c.key;
+        EXPECT_EQ(checked.error().message, "Cannot prepare the track change: " + c.reason) << c.key;
+    }
+    const std::vector<Case> track_cases = {
         {"track_id", upper_id, "worker track identity changed"},
         {"track", other_track, "worker track identity changed"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : track_cases) {
         Json reply = good;
         reply[c.key] = c.value;
         const auto checked = check_track_reply(reply, inputs);
         ASSERT_FALSE(checked) << c.key;
         EXPECT_EQ(checked.error().message, "Cannot prepare the track change: " + c.reason) << c.key;
     }
+    // With a channel configuration asked for, the sources stage leaves the reconfiguration to
+    // the configured outing's own checks, which come before the track's.
+    TrackChangeInputs configured = inputs;
+    configured.configuration = SourceConfigurationChange{.source = source};
+    Json reconfigured = good;
+    reconfigured["source_samples_transferred"] = 40;
+    reconfigured["configuration"] = Json::object();
+    EXPECT_TRUE(check_reply_sources(reconfigured, configured));
     // The receipt is read by its record: a member it does not know is passed over, and a
     // fault of its shape fails the change with the reader's message.
     Json extra = good;
@@ -257,6 +277,16 @@ TEST(TrackChangePreparation, AReplyThatDoesNotDescribeTheRequestIsRefused) {
         const auto checked = check_track_reply(reply, inputs);
         ASSERT_FALSE(checked) << receipt.dump();
         EXPECT_EQ(checked.error().message, "Cannot prepare the track change: " + message);
+    }
+    // The track file's revision and path are texts or null, whatever track was asked for.
+    for (const char* key : {"file_revision", "path"}) {
+        Json reply = good;
+        reply[key] = 5;
+        const auto checked = check_track_reply(reply, inputs);
+        ASSERT_FALSE(checked) << key;
+        EXPECT_EQ(checked.error().message,
+                  "Cannot prepare the track change: invalid type: integer `5`, expected a string")
+            << key;
     }
     // A reply that keeps a track where none was asked for.
     TrackChangeInputs clear = inputs;

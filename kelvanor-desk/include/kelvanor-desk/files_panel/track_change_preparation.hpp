@@ -78,7 +78,12 @@ struct PreparedTrackChange {
 // unavailable "Cannot prepare the track change: <reason>".
 application::ApplicationError track_change_failure(std::string_view reason);
 
-// What the worker's reply gives once it is found to describe exactly the change asked for.
+// The reply names exactly the outings sent, in order, and reconfigures none unless asked to.
+// Checked first; the reconfigured outing is read back next, and the track last.
+std::expected<void, application::ApplicationError> check_reply_sources(
+    const application::Json& reply, const TrackChangeInputs& inputs);
+
+// What the worker's reply gives of the track once it is found to be exactly the change asked for.
 struct CheckedTrackReply {
     telemetry::DerivedTrackReceipt receipt;
     telemetry::TrackHandle track;
