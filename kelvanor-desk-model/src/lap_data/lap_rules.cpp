@@ -32,12 +32,6 @@ SampleRange covered(const ChangedSegment& segment) {
     return {position, position + 1};
 }
 
-double duration_of(const telemetry::LapView& lap) {
-    const auto first = lap.time_at(0);
-    const auto last = lap.time_at(lap.length());
-    return first && last ? *last - *first : std::numeric_limits<double>::quiet_NaN();
-}
-
 bool same_number(double a, double b) {
     return a == b;
 }  // NaN never equal, 0 equals -0
@@ -86,30 +80,6 @@ LapChangeRange lap_change_for_replacement(const OutingUpdate& update,
     const double upper = std::ceil(std::max(old_last, new_last)) + 1;
     change.end = std::max(change.end, static_cast<std::uint64_t>(std::max(upper, 0.0)));
     return change;
-}
-
-std::optional<std::pair<kui::Entity<LoadedOuting>, kui::Entity<RevisionedLap>>> fastest_regular_lap(
-    const std::vector<kui::Entity<LoadedOuting>>& outings, const kui::App& app) {
-    std::optional<std::pair<kui::Entity<LoadedOuting>, kui::Entity<RevisionedLap>>> best;
-    double best_duration = 0;
-    for (const auto& outing : outings) {
-        const LoadedOuting& loaded = outing.read(app);
-        if (!loaded.enabled)
-            continue;
-        for (const auto& lap : loaded.laps) {
-            const auto& snapshot = lap.read(app).lap;
-            if (!snapshot || !*snapshot || (*snapshot)->lap_type().kind != LapKind::RegularLap)
-                continue;
-            const double duration = duration_of(**snapshot);
-            const bool better = !best || duration < best_duration ||
-                                (std::isnan(best_duration) && !std::isnan(duration));
-            if (better) {
-                best.emplace(outing, lap);
-                best_duration = duration;
-            }
-        }
-    }
-    return best;
 }
 
 bool lap_has_sectors(const LapHandle& lap, const kui::App& app) {

@@ -15,14 +15,6 @@ bool starts_before(const LapCatalogRow& a, const LapCatalogRow& b) {
     return std::isnan(b.start_time) || a.start_time < b.start_time;
 }
 
-bool shorter_than_held(double duration, const std::optional<double>& held) {
-    if (!held)
-        return true;
-    if (std::isnan(*held))
-        return true;
-    return duration < *held;
-}
-
 }  // namespace
 
 std::string lap_catalog_label(telemetry::LapType type) {
@@ -67,28 +59,6 @@ std::map<application::Uuid, OutingLapCatalog> outing_lap_catalog(
         catalog.insert_or_assign(outing.identity, std::move(entry));
     }
     return catalog;
-}
-
-std::optional<FastestLap> fastest_regular_lap(std::span<const CatalogOuting> outings) {
-    std::optional<FastestLap> fastest;
-    std::optional<double> fastest_duration;
-    for (std::size_t o = 0; o < outings.size(); ++o) {
-        if (!outings[o].included)
-            continue;
-        for (std::size_t l = 0; l < outings[o].laps.size(); ++l) {
-            const CatalogLap& lap = outings[o].laps[l];
-            if (!lap.type.is_regular())
-                continue;
-            const double duration = lap.end_time - lap.start_time;
-            if (fastest_duration && std::isnan(duration))
-                continue;
-            if (shorter_than_held(duration, fastest_duration)) {
-                fastest = FastestLap{o, l};
-                fastest_duration = duration;
-            }
-        }
-    }
-    return fastest;
 }
 
 }  // namespace kelvanor::desk

@@ -7,15 +7,6 @@ namespace {
 
 constexpr std::string_view forbidden_in_file_names = "<>:\"/\\|?*";
 
-bool is_continuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-bool is_plain_component_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_';
-}
-
 }  // namespace
 
 std::string file_name_chars(std::string_view display_name) {
@@ -35,30 +26,6 @@ std::string file_name_chars(std::string_view display_name) {
         } else {
             out += valid[at];
         }
-    }
-    return out;
-}
-
-std::string download_component_chars(std::string_view identifier) {
-    const std::string valid = telemetry::utf8::to_valid_lossy(identifier);
-    std::string out;
-    out.reserve(valid.size());
-    for (char c : valid) {
-        if (is_plain_component_char(c))
-            out += c;
-        else if (!is_continuation(static_cast<unsigned char>(c)))
-            out += '_';  // once per character, at its first byte
-    }
-    return out;
-}
-
-std::string hex_lower(std::span<const std::uint8_t> bytes) {
-    constexpr std::string_view digits = "0123456789abcdef";
-    std::string out;
-    out.reserve(2 * bytes.size());
-    for (std::uint8_t byte : bytes) {
-        out += digits[byte >> 4];
-        out += digits[byte & 0x0F];
     }
     return out;
 }

@@ -79,29 +79,6 @@ TEST(LapRules, AReplacementRecordsTheRangeThatChanged) {
     }
 }
 
-TEST(LapRules, TheFastestRegularLapIsTheFirstOfTheShortest) {
-    kui::TestApp test;
-    auto& app = test.app();
-    install_lap_data_updates(app);
-    auto first = testing::make_outing(app, "A", {93, 93, 120});  // 92 s, 92 s, 119 s
-    auto second = testing::make_outing(app, "B", {200});
-    const auto fastest = fastest_regular_lap({first.outing, second.outing}, app);
-    ASSERT_TRUE(fastest);
-    EXPECT_EQ(fastest->second.id(), first.laps[0].id()) << "ties keep the earlier lap";
-
-    app.update(first.outing, [](LoadedOuting& o, auto&) { o.enabled = false; });
-    EXPECT_EQ(fastest_regular_lap({first.outing, second.outing}, app)->second.id(),
-              second.laps[0].id())
-        << "a disabled outing is not shown";
-    auto unregular = testing::make_outing(app, "C", {50});
-    app.update(unregular.laps[0], [](RevisionedLap& lap, auto&) {
-        auto in_lap = std::make_shared<telemetry::Lap>(**lap.lap);
-        in_lap->kind = LapType::of(LapKind::InLap);
-        lap.lap = in_lap;
-    });
-    EXPECT_FALSE(fastest_regular_lap({unregular.outing}, app));
-}
-
 TEST(LapRules, SelectionStatesCompareEntryByEntry) {
     const application::Uuid id = application::Uuid::random_v4();
     PlannedSelection a;

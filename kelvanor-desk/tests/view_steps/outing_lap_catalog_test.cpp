@@ -72,25 +72,5 @@ TEST(OutingLapCatalog, ALaterOutingWithTheSameIdentityReplacesTheEarlierOne) {
     EXPECT_EQ(catalog.at(id(1)).name, "Second");
 }
 
-TEST(OutingLapCatalog, TheFastestRegularLapComesFromAnIncludedOuting) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const CatalogOuting outings[] = {
-        {.identity = id(1),
-         .display_name = std::nullopt,
-         .included = false,
-         .laps = {lap(1, LapType::regular(1), 0, 10)}},
-        {.identity = id(2),
-         .display_name = std::nullopt,
-         .included = true,
-         .laps = {lap(2, LapType::regular(1), 0, nan),
-                  lap(3, LapType::of(LapKind::CurrentLap), 0, 1),
-                  lap(4, LapType::regular(2), 0, 60), lap(5, LapType::regular(3), 100, 160),
-                  lap(6, LapType::regular(4), 200, nan)}}};
-    // The NaN first lap is replaced, the later equal duration does not win, the NaN never does;
-    // the current lap never counts.
-    EXPECT_EQ(fastest_regular_lap(outings), (FastestLap{1, 2}));
-    EXPECT_EQ(fastest_regular_lap({outings, 1}), std::nullopt);
-}
-
 }  // namespace
 }  // namespace kelvanor::desk

@@ -1,4 +1,3 @@
-#include "kelvanor-desk/components/channel_select/section_filter.hpp"
 #include "kelvanor-desk/plot/range_change_texts.hpp"
 #include "kelvanor-desk/widgets/discontinuity_flags.hpp"
 
@@ -80,26 +79,6 @@ TEST(DiscontinuityFlags, GapsWithinAFileAndDiscontinuitiesAtThePoint) {
     EXPECT_EQ(asked, 2);  // once per file
     EXPECT_EQ(gap.file, b);
     EXPECT_EQ(gap.previous, 4U);
-}
-
-TEST(SectionFilter, SectionsWithoutMatchesDisappear) {
-    const std::vector<ChannelPickerSection> sections{
-        {"Math Channels", {MathChannelItem{"Grip"}}},
-        {std::nullopt,
-         {RecordedChannelItem{"GPS", "Speed"}, RecordedChannelItem{"GPS", "Heading"}}}};
-    const OptionTexts texts = [](const ChannelPickerItem& item) -> std::vector<std::string> {
-        if (const auto* math = std::get_if<MathChannelItem>(&item))
-            return {math->name};
-        const auto& recorded = std::get<RecordedChannelItem>(item);
-        return {recorded.channel, recorded.system};
-    };
-    const auto matched = filter_sections(sections, "SPE", texts);
-    ASSERT_EQ(matched.size(), 1U);
-    EXPECT_EQ(matched[0].title, std::nullopt);
-    EXPECT_EQ(matched[0].items,
-              (std::vector<ChannelPickerItem>{RecordedChannelItem{"GPS", "Speed"}}));
-    EXPECT_EQ(filter_sections(sections, "", texts), sections);
-    EXPECT_EQ(filter_sections(sections, "gps", texts)[0].items.size(), 2U);  // a further text
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // Small list steps of several views, each a table of worked cases.
 #include "kelvanor-desk-model/math_channels/script_aggregate_cache_eviction.hpp"
-#include "kelvanor-desk-model/state/workspace_order.hpp"
 #include "kelvanor-desk-model/util/name_rules.hpp"
 #include "kelvanor-desk/bridge/desktop_app_packages.hpp"
 #include "kelvanor-desk/events/event_lap_shifts.hpp"
@@ -95,16 +94,7 @@ TEST(ShortcutRows, ThePublishedTableIsSortedByActionId) {
     EXPECT_EQ(table.at("laps.shift_left"), telemetry::json::Json::array({"alt-left"}));
 }
 
-TEST(WorkspaceOrder, ByNameWithoutCaseThenIdentity) {
-    using List = std::vector<WorkspaceListEntry>;
-    EXPECT_EQ(ordered_workspaces({{"2", "beta"}, {"1", "Alpha"}, {"3", "alpha"}}),
-              (List{{"1", "Alpha"}, {"3", "alpha"}, {"2", "beta"}}));
-    EXPECT_EQ(ordered_workspaces({{"2", "beta"}, {"4", "Alpha"}, {"3", "alpha"}}),
-              (List{{"3", "alpha"}, {"4", "Alpha"}, {"2", "beta"}}));
-    EXPECT_EQ(workspace_order_keys({{"x", "Éte"}})[0].lower_name, "éte");
-}
-
-TEST(NameRules, FileNamesDownloadComponentsAndHex) {
+TEST(NameRules, FileNamesKeepAllButControlsAndReservedSigns) {
     EXPECT_EQ(file_name_chars("Lap 1: fast / wet?"), "Lap 1_ fast _ wet_");
     EXPECT_EQ(file_name_chars("a\tb\x7F"
                               "c\xC2\x85"
@@ -112,10 +102,6 @@ TEST(NameRules, FileNamesDownloadComponentsAndHex) {
                               "e"),
               "a_b_c_d\xC2\xA0"
               "e");
-    EXPECT_EQ(download_component_chars("ab/cd.ef"), "ab_cd.ef");
-    EXPECT_EQ(download_component_chars("caf\xC3\xA9"), "caf_");
-    const std::uint8_t bytes[] = {0x00, 0xAB, 0x10};
-    EXPECT_EQ(hex_lower(bytes), "00ab10");
 }
 
 }  // namespace

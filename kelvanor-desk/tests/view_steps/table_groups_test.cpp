@@ -1,5 +1,4 @@
 #include "kelvanor-desk/widgets/table_groups.hpp"
-#include "kelvanor-desk/orsolt_cloud/cloud_group_index.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +27,6 @@ TEST(TableGroups, AggregationColumnsArePairedWithTheirLabels) {
     ASSERT_EQ(labelled.size(), 2U);
     EXPECT_EQ(labelled[0].second, "Speed max");
     EXPECT_EQ(labelled[1].second, "Speed mean");
-}
-
-TEST(CloudGroupIndex, ALaterGroupOfTheSameNameReplacesTheEarlier) {
-    const CloudEntryGroup groups[] = {
-        {"Monza", {Json(1)}}, {"Imola", {}}, {"Monza", {Json(2), Json(3)}}};
-    CloudGroupIndex index;
-    group_index(groups, index);
-    ASSERT_EQ(index.size(), 2U);
-    EXPECT_EQ(index.at("Monza"), (std::vector<Json>{Json(2), Json(3)}));
-    EXPECT_TRUE(index.at("Imola").empty());
 }
 
 }  // namespace

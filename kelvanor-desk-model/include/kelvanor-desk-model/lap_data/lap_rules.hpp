@@ -1,8 +1,7 @@
 #pragma once
 // Small rules over lap data that the files panel, the widget panels, the track editor and the
-// staged lap-selection command share: the change record of a lap replaced by its outing, the
-// fastest regular lap of the shown outings, whether a lap has sectors, and whether two planned
-// selection states are the same.
+// staged lap-selection command share: the change record of a lap replaced by its outing, whether a
+// lap has sectors, and whether two planned selection states are the same.
 
 #include <optional>
 #include <utility>
@@ -33,10 +32,6 @@ struct OutingUpdate {
 LapChangeRange lap_change_for_replacement(const OutingUpdate& update,
                                           const telemetry::LapView& old_lap,
                                           const telemetry::LapView& new_lap);
-
-// The enabled outings' regular lap of the shortest duration (the first of equals).
-std::optional<std::pair<kui::Entity<LoadedOuting>, kui::Entity<RevisionedLap>>> fastest_regular_lap(
-    const std::vector<kui::Entity<LoadedOuting>>& outings, const kui::App& app);
 
 // A released lap, or an optimal lap not computed yet, has none.
 bool lap_has_sectors(const LapHandle& lap, const kui::App& app);

@@ -1,7 +1,7 @@
 #pragma once
 // The lap catalog of the loaded outings (per outing its name and one row per lap: label, start
 // and end time, and the selection colour when the lap is selected), which the event views read
-// to place laps, and the fastest regular lap among the included outings.
+// to place laps.
 
 #include <cstdint>
 #include <map>
@@ -60,15 +60,5 @@ LapCatalogRow lap_catalog_row(const CatalogLap& lap, std::span<const CatalogSele
 // name ("Unnamed outing" without one) and its rows sorted stably by start time, NaN last.
 std::map<application::Uuid, OutingLapCatalog> outing_lap_catalog(
     std::span<const CatalogOuting> outings, std::span<const CatalogSelectedLap> selected);
-
-struct FastestLap {
-    std::size_t outing = 0;  // positions in the given outings and in that outing's laps
-    std::size_t lap = 0;
-    friend bool operator==(const FastestLap&, const FastestLap&) = default;
-};
-
-// The regular lap of shortest duration among the included outings; the earlier lap on equal
-// durations; a NaN duration never replaces a number but is replaced by the next one.
-std::optional<FastestLap> fastest_regular_lap(std::span<const CatalogOuting> outings);
 
 }  // namespace kelvanor::desk

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,14 +55,14 @@ std::optional<float> layout_fraction(const Json* value) {
 
 // The widgets' widths as shares of their row, added in row order in single precision.
 Checked check_widget_shares(Json& widgets, bool write_shares) {
-    std::vector<float> widths;
-    for (Json& widget : widgets) {
-        const Json* body = member(widget, "widget");
-        auto width = layout_fraction(body ? member(*body, "width") : nullptr);
-        if (!width)
-            return refuse(invalid_layout_fractions_text);
-        widths.push_back(*width);
-    }
+    const auto& listed = widgets.get_ref<const Json::array_t&>();
+    const std::span<const Json> items(listed.data(), listed.size());
+    if (auto fractions = check_layout_fractions(items); !fractions)
+        return std::unexpected(std::move(fractions.error()));
+    auto read = collect_widget_widths(items);
+    if (!read)
+        return std::unexpected(std::move(read.error()));
+    const std::vector<float>& widths = *read;
     float sum = -0.0F;
     for (const float width : widths)
         sum += width;
