@@ -178,8 +178,15 @@ std::vector<SatelliteLayer::DrawItem> SatelliteLayer::prepare(const View& view, 
     const float w = std::max(b.size.width, 1.0F) * s, h = std::max(b.size.height, 1.0F) * s;
     const double metres =
         std::max(std::hypot(right.east - left.east, right.north - left.north), 1.0);
-    const std::uint8_t zoom = choose_zoom(w, h, metres / w, (north + south) / 2, tile_budget);
-    const TileAddress nw = tile_at(north, west, zoom), se = tile_at(south, east, zoom);
+    std::uint8_t zoom = choose_zoom(w, h, metres / w, (north + south) / 2, tile_budget);
+    // The zoom's guess is made from the view's width alone: a range that still holds more than
+    // the budget is served at the highest lower zoom whose range does not.
+    TileAddress nw = tile_at(north, west, zoom), se = tile_at(south, east, zoom);
+    while (zoom > 0 && std::uint64_t{se.x - nw.x + 1} * (se.y - nw.y + 1) > tile_budget) {
+        --zoom;
+        nw = tile_at(north, west, zoom);
+        se = tile_at(south, east, zoom);
+    }
     const TileRange range{zoom, nw.x, se.x, nw.y, se.y};
     const bool hold = hold_requests(range, app, arrived);
     if (!hold)
