@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <set>
 
 namespace kelvanor::desk {
@@ -360,6 +361,35 @@ TEST(SatelliteTiles, ARangeOverTheBudgetIsServedAtALowerZoom) {
     EXPECT_GT(tiles.size(), 8u);
     EXPECT_LE(tiles.size(), 256u);
     EXPECT_LE(layer->held_tiles(), 256u);
+}
+
+// A transform with no inverse places no tile: nothing is drawn and nothing is asked for.
+TEST(SatelliteTiles, AViewThatCannotBePlacedOnTheEarthDrawsAndAsksForNothing) {
+    testing::TemporaryFolder folder;
+    LoopbackProxy proxy([](const std::string&) {
+        return LoopbackProxy::Reply{.status = 200, .headers = {}, .body = R"({"copyright":null})"};
+    });
+    kui::TestApp test_app;
+    auto layer =
+        std::make_shared<SatelliteLayer>(SatelliteSettings{.proxy_url = proxy.url(),
+                                                           .cache_size_bytes = 0,
+                                                           .tile_requests_per_minute = 1000,
+                                                           .metadata_requests_per_minute = 100,
+                                                           .install_id = "id",
+                                                           .cache_folder = folder.path()});
+    SatelliteLayer::View flat = north_up_view(2.0);
+    flat.to_screen.a = 0.0F;
+    // What inverting it gives: no number.
+    flat.to_local = [](kui::Point) {
+        return telemetry::LocalPoint{std::numeric_limits<double>::quiet_NaN(), 0.0};
+    };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(layer->prepare(flat, test_app.app(), [] {}).empty());
+        test_app.advance_clock(settle_delay);
+        test_app.run_until_parked();
+    }
+    EXPECT_FALSE(layer->has_imagery());
+    EXPECT_TRUE(proxy.requests().empty());
 }
 
 // A held tile no longer fresh stays drawn while the proxy is asked once more whether it holds;
