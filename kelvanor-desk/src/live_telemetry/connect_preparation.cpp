@@ -262,6 +262,9 @@ std::optional<ApplicationError> LiveConnectPreparation::stage(kui::App& app) {
                                             outcome_->handle.token, outcome_->origin);
         app.update(*staged_outing_, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
             state.live->controller.set_connection_id(command_.connection);
+            state.live->stream_track =
+                command_.arguments.track_context ==
+                application::records::live_controls::connect::TrackContext::stream;
         });
         return std::nullopt;
     }

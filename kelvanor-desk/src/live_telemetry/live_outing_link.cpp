@@ -164,8 +164,15 @@ const LiveOutingLink* live_link(const kui::App& app, const kui::Entity<LoadedOut
     return outing.read(app).live.get();
 }
 
+telemetry::TrackHandle followed_track(const kui::App& app, const LiveOutingLink& link) {
+    return link.stream_track ? telemetry::TrackHandle{} : current_track_handle(app);
+}
+
 bool begin_live_turn(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
-    const auto track = current_track_handle(app);
+    const LiveOutingLink* link = live_link(app, outing);
+    if (!link)
+        return false;
+    const auto track = followed_track(app, *link);
     return app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
         if (!state.live)
             return false;
@@ -174,7 +181,8 @@ bool begin_live_turn(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
         // The source identity live health names, once the stream is archived.
         if (const auto& source = controller.source())
             state.live->source = source->id();
-        // The laps follow the track the program uses, as every loaded outing's do.
+        // The laps follow the track the program uses, as every loaded outing's do, unless the
+        // connection uses the stream's own.
         if (controller.outing() && controller.track() != track) {
             controller.change_track(track);
             changed = true;
@@ -248,7 +256,7 @@ std::optional<kui::WindowHandle> main_window(const kui::App& app) {
 
 void offer_live_track_choice(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
     const LoadedOuting& state = outing.read(app);
-    if (!state.live || state.live->track_checked || !state.telemetry)
+    if (!state.live || state.live->track_checked || state.live->stream_track || !state.telemetry)
         return;
     const telemetry::TrackHandle track = state.live->controller.track();
     const auto position = root::first_position(*state.telemetry);
@@ -281,7 +289,10 @@ void offer_live_track_choice(kui::App& app, const kui::Entity<LoadedOuting>& out
 }
 
 void continue_live_without_new_track(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
-    auto track = current_track_handle(app);
+    const LiveOutingLink* link = live_link(app, outing);
+    if (!link)
+        return;
+    auto track = followed_track(app, *link);
     app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
         if (!state.live)
             return;

@@ -12,14 +12,14 @@ using application::ErrorCode;
 constexpr std::uint64_t publication_retry_ms = 250;
 
 // The stamps compare the link attempt and the track generation; the track must also be the
-// one the program uses, or the laps are about to be found anew against another.
+// one the link follows, or the laps are about to be found anew against another.
 bool source_matches(const kui::App& app, const LoadedOuting& state,
                     const PreparedLiveSource& prepared) {
     const LiveController& controller = state.live->controller;
     const PreparedLiveSource now{.source = state.source,
                                  .link_generation = controller.generation(),
                                  .track_generation = controller.track_generation()};
-    return now == prepared && controller.track() == current_track_handle(app);
+    return now == prepared && controller.track() == followed_track(app, *state.live);
 }
 
 }  // namespace

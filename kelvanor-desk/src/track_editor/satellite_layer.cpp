@@ -46,6 +46,16 @@ telemetry::Point geographic(telemetry::Point origin, telemetry::LocalPoint local
             origin.lon + (lon_scale > 0 ? local.east / lon_scale : 0.0)};
 }
 
+// A transform without an inverse, or a reference at a pole where a degree of longitude has no
+// length, places no tile: the view's corners would have no place on the earth.
+bool places_on_earth(const SatelliteLayer::View& view) {
+    const widgets::MapAffine& t = view.to_screen;
+    const double determinant = static_cast<double>(t.a) * t.d - static_cast<double>(t.b) * t.c;
+    const double east_scale =
+        std::cos(view.origin.lat * std::numbers::pi / 180.0) * metres_per_degree;
+    return std::isfinite(determinant) && determinant != 0.0 && east_scale >= 1e-12;
+}
+
 bool same_pixels(const kui::ImageData& a, const kui::ImageData& b) {
     return a.width == b.width && a.height == b.height && a.rgba == b.rgba;
 }
@@ -163,7 +173,7 @@ std::vector<SatelliteLayer::DrawItem> SatelliteLayer::prepare(const View& view, 
     schedule_eviction(app, unix_now());
     const kui::Bounds b = view.bounds;
     has_imagery_ = false;
-    if (b.empty())
+    if (b.empty() || !places_on_earth(view))
         return items;
     double north = -90, south = 90, east = -180, west = 180;
     for (const kui::Point corner : {b.origin, b.top_right(), b.bottom_left(), b.bottom_right()}) {
@@ -178,8 +188,15 @@ std::vector<SatelliteLayer::DrawItem> SatelliteLayer::prepare(const View& view, 
     const float w = std::max(b.size.width, 1.0F) * s, h = std::max(b.size.height, 1.0F) * s;
     const double metres =
         std::max(std::hypot(right.east - left.east, right.north - left.north), 1.0);
-    const std::uint8_t zoom = choose_zoom(w, h, metres / w, (north + south) / 2, tile_budget);
-    const TileAddress nw = tile_at(north, west, zoom), se = tile_at(south, east, zoom);
+    std::uint8_t zoom = choose_zoom(w, h, metres / w, (north + south) / 2, tile_budget);
+    // The zoom's guess is made from the view's width alone: a range that still holds more than
+    // the budget is served at the highest lower zoom whose range does not.
+    TileAddress nw = tile_at(north, west, zoom), se = tile_at(south, east, zoom);
+    while (zoom > 0 && std::uint64_t{se.x - nw.x + 1} * (se.y - nw.y + 1) > tile_budget) {
+        --zoom;
+        nw = tile_at(north, west, zoom);
+        se = tile_at(south, east, zoom);
+    }
     const TileRange range{zoom, nw.x, se.x, nw.y, se.y};
     const bool hold = hold_requests(range, app, arrived);
     if (!hold)

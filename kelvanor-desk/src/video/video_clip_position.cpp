@@ -24,8 +24,4 @@ std::optional<ClipPosition> clip_position_at(const telemetry::LapView& lap, doub
     return ClipPosition{files[*at->file], static_cast<std::uint64_t>(us)};
 }
 
-bool has_video_at(const telemetry::LapView& lap, double position) {
-    return lap.attachment_at(position).has_value();
-}
-
 }  // namespace kelvanor::desk

@@ -4,10 +4,12 @@
 
 #include "files_panel/outing_menu.hpp"
 #include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/live_telemetry/session_registry.hpp"
+#include "laps/circuit_fixture.hpp"
 #include "live_telemetry/live_road_fixture.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "support/screenshot.hpp"
@@ -132,6 +134,67 @@ TEST(LiveOutingPanel, TheLiveOutingIsListedAndItsLapAppearsAsFramesArrive) {
         EXPECT_NE(item.text.view(), "Disconnect") << "a finished session has nothing to disconnect";
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "files_panel_live_disconnected.png"));
     link_token.cancel();
+}
+
+// With a track loaded, an outing whose connection uses the stream's track information finds its
+// laps with the stream's own finish point and asks for no track; one that uses the loaded track
+// follows it.
+TEST(LiveOutingPanel, AStreamTrackOutingKeepsTheStreamsFinishPointWhileATrackIsLoaded) {
+    for (const bool stream_track : {true, false}) {
+        SCOPED_TRACE(stream_track ? "the stream's track" : "the loaded track");
+        testing::PanelWindow w;
+        lt::install_live_coordinator(w.app);
+        lt::install_live_health(w.app);
+        track_state::set_track(CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
+                                            .source_path = std::nullopt},
+                               false, false, w.app);
+        const telemetry::TrackHandle loaded = current_track_handle(w.app);
+        ASSERT_TRUE(loaded);
+        const auto& stream = lt::test::amg_stream();
+        auto events = std::make_shared<lt::LiveEvents>(16);
+        lt::CancellationToken token;
+        const auto outing = lt::create_live_outing(w.app, "Car 7", events, token, nullptr);
+        // As the connect's staging step marks the outing of a "stream" connect.
+        w.app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+            state.live->stream_track = stream_track;
+        });
+        if (auto panel = files_panel(w.app))
+            w.app.update(*panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+                add_outing(state, cx, outing);
+            });
+        lt::add_live_connection(w.app, outing, false);
+
+        lt::CancellationToken link_token = token.child();
+        auto link = lt::LiveLinkControl::create(link_token, stream.header.channels.size());
+        lt::LivePipelineThread pipeline(
+            lt::LivePipeline(stream.header, link, lt::live_wake_signal(w.app), 1));
+        ASSERT_FALSE(events->try_push(lt::LiveEvent{
+            .attempt = 1, .body = lt::LiveLinkAnnouncement{stream.header, link, link_token}}));
+        for (std::size_t i = 0; i < stream.frames.size() / 2; ++i) {
+            ASSERT_TRUE(link->push_frame(stream.frames[i]));
+            if (i % 8 == 7)
+                for (int k = 0; k < 100000 && link->queue_snapshot().frames != 0; ++k) {
+                    lt::process_live_turn(w.app);
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+                }
+        }
+        for (int k = 0; k < 100000 && link->queue_snapshot().frames != 0; ++k) {
+            lt::process_live_turn(w.app);
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        lt::process_live_turn(w.app);
+        w.settle();
+        const lt::LiveController& controller = lt::live_link(w.app, outing)->controller;
+        ASSERT_TRUE(controller.outing());
+        if (stream_track) {
+            EXPECT_EQ(controller.track(), nullptr) << "the stream's own finish point";
+            EXPECT_EQ(outing.read(w.app).laps.size(), 1u) << "the stream's lap, as without a track";
+            EXPECT_EQ(w.dialog_count(), 0u) << "no track is asked for";
+        } else {
+            EXPECT_EQ(controller.track(), loaded);
+        }
+        link_token.cancel();
+    }
 }
 
 }  // namespace

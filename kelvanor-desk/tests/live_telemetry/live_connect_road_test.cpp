@@ -221,6 +221,8 @@ TEST_F(LiveConnectRoad, AConnectIsPreparedPrivatelyAndStreamsTheWholeRecordingOn
     const kui::Entity<LoadedOuting> outing = w->state().outings.front();
     const lt::LiveController& controller = lt::live_link(w->app, outing)->controller;
     EXPECT_EQ(controller.connection_id(), c.connection) << "the identity the assistant was told";
+    EXPECT_TRUE(lt::live_link(w->app, outing)->stream_track)
+        << "a \"stream\" connect finds its laps with the stream's own track information";
     ASSERT_TRUE(controller.origin());
     EXPECT_EQ(controller.origin()->device, "device-1");
     EXPECT_EQ(lt::live_connections(w->app).size(), 16u);

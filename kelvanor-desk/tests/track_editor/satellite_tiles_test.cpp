@@ -16,6 +16,8 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <limits>
+#include <set>
 
 namespace kelvanor::desk {
 namespace {
@@ -311,6 +313,83 @@ TEST(SatelliteTiles, HeldTilesLieOnWholeDevicePixelsAndMeetTheirNeighbours) {
         }
     }
     EXPECT_GT(shared_edges, 0u);
+}
+
+// A view stretched two hundred times taller in metres than wide: the zoom its width suits would
+// need thousands of tiles, so the range is served at the highest lower zoom that needs at most
+// 256, and no more tiles than that are asked for.
+TEST(SatelliteTiles, ARangeOverTheBudgetIsServedAtALowerZoom) {
+    testing::TemporaryFolder folder;
+    const std::string tile = png_tile(QColor(0, 200, 0));
+    LoopbackProxy proxy([&](const std::string& request) {
+        if (request.find("/viewport?") != std::string::npos)
+            return LoopbackProxy::Reply{
+                .status = 200, .headers = {}, .body = R"({"copyright":null})"};
+        return LoopbackProxy::Reply{
+            .status = 200, .headers = {"Cache-Control: max-age=600"}, .body = tile};
+    });
+    kui::TestApp test_app;
+    auto layer =
+        std::make_shared<SatelliteLayer>(SatelliteSettings{.proxy_url = proxy.url(),
+                                                           .cache_size_bytes = 0,
+                                                           .tile_requests_per_minute = 100000,
+                                                           .metadata_requests_per_minute = 100,
+                                                           .install_id = "id",
+                                                           .cache_folder = folder.path()});
+    SatelliteLayer::View view = north_up_view(2.0);
+    view.to_screen.d = -1.0F / 400.0F;
+    view.to_local = [](kui::Point p) {
+        return telemetry::LocalPoint{(p.x - 400.0) * 2.0, (300.0 - p.y) * 400.0};
+    };
+    (void)layer->prepare(view, test_app.app(), [] {});
+    test_app.advance_clock(settle_delay);
+    for (int i = 0; i < 60; ++i) {
+        (void)layer->prepare(view, test_app.app(), [] {});
+        test_app.run_until_parked();
+    }
+    std::set<std::string> tiles;
+    std::set<std::string> zooms;
+    for (const std::string& request : proxy.requests()) {
+        const auto at = request.find("/v1/satellite/tile/");
+        if (at == std::string::npos)
+            continue;
+        const std::string path = request.substr(at, request.find(' ', at) - at);
+        tiles.insert(path);
+        zooms.insert(path.substr(19, path.find('/', 19) - 19));
+    }
+    EXPECT_EQ(zooms.size(), 1u) << "one zoom for the one view";
+    EXPECT_GT(tiles.size(), 8u);
+    EXPECT_LE(tiles.size(), 256u);
+    EXPECT_LE(layer->held_tiles(), 256u);
+}
+
+// A transform with no inverse places no tile: nothing is drawn and nothing is asked for.
+TEST(SatelliteTiles, AViewThatCannotBePlacedOnTheEarthDrawsAndAsksForNothing) {
+    testing::TemporaryFolder folder;
+    LoopbackProxy proxy([](const std::string&) {
+        return LoopbackProxy::Reply{.status = 200, .headers = {}, .body = R"({"copyright":null})"};
+    });
+    kui::TestApp test_app;
+    auto layer =
+        std::make_shared<SatelliteLayer>(SatelliteSettings{.proxy_url = proxy.url(),
+                                                           .cache_size_bytes = 0,
+                                                           .tile_requests_per_minute = 1000,
+                                                           .metadata_requests_per_minute = 100,
+                                                           .install_id = "id",
+                                                           .cache_folder = folder.path()});
+    SatelliteLayer::View flat = north_up_view(2.0);
+    flat.to_screen.a = 0.0F;
+    // What inverting it gives: no number.
+    flat.to_local = [](kui::Point) {
+        return telemetry::LocalPoint{std::numeric_limits<double>::quiet_NaN(), 0.0};
+    };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(layer->prepare(flat, test_app.app(), [] {}).empty());
+        test_app.advance_clock(settle_delay);
+        test_app.run_until_parked();
+    }
+    EXPECT_FALSE(layer->has_imagery());
+    EXPECT_TRUE(proxy.requests().empty());
 }
 
 // A held tile no longer fresh stays drawn while the proxy is asked once more whether it holds;

@@ -34,6 +34,9 @@ struct LiveOutingLink {
     std::optional<application::Uuid> source{};
     // Whether the outing's start was compared with its track (once, at its first position).
     bool track_checked = false;
+    // The connection asked for the stream's own track information: the laps are found with the
+    // stream's finish point, never the program's loaded track, and no track is asked for.
+    bool stream_track = false;
 };
 
 // The empty in-memory outing of a new connection: five empty channels of the system "kln".
@@ -46,6 +49,10 @@ kui::Entity<LoadedOuting> create_live_outing(kui::App& app, const std::string& n
                                              std::shared_ptr<const LiveOrigin> origin);
 
 const LiveOutingLink* live_link(const kui::App& app, const kui::Entity<LoadedOuting>& outing);
+
+// The track the link's laps follow: the program's loaded track, or none for a link that uses
+// the stream's own track information.
+telemetry::TrackHandle followed_track(const kui::App& app, const LiveOutingLink& link);
 
 // The outing's steps of one coordinator turn. Each returns whether anything changed.
 bool begin_live_turn(kui::App& app, const kui::Entity<LoadedOuting>& outing);

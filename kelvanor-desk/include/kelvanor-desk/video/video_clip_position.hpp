@@ -36,7 +36,4 @@ struct ClipPosition {
 // position inside a listed clip, at a finite time that is not negative and fits in microseconds.
 std::optional<ClipPosition> clip_position_at(const telemetry::LapView& lap, double position);
 
-// Whether the sample at `position` has video at all, in a listed clip or not.
-bool has_video_at(const telemetry::LapView& lap, double position);
-
 }  // namespace kelvanor::desk
