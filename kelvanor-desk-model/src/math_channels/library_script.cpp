@@ -1,75 +1,75 @@
 #include "kelvanor-desk-model/math_channels/library_script.hpp"
 
+#include "kelvanor-analysis-core/scripts/script_meta_json.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/record_declaration.hpp"
+#include "kelvanor-application/records/script_library/script_meta_records.hpp"
 #include "kelvanor-script-modules/module_paths.hpp"
 
 namespace kelvanor::desk {
 namespace {
 
 using application::Json;
-using telemetry::scripting::script_kind_name;
+namespace stored = application::records::script_library;
+using Definition = stored::PersistedMathChannelDefinition;
 
-std::optional<ScriptKind> kind_named(std::string_view name) {
-    for (ScriptKind kind : {ScriptKind::Math, ScriptKind::Events, ScriptKind::Aggregation})
-        if (script_kind_name(kind) == name)
-            return kind;
-    return std::nullopt;
-}
-
-// The declaration as the assistant and the next run read it back.
-Json write_meta(const telemetry::scripting::ScriptMeta& meta) {
-    Json inputs = Json::array();
-    for (const auto& input : meta.inputs) {
-        Json entry{{"name", input.name},
-                   {"description", input.description ? Json(*input.description) : Json(nullptr)},
-                   {"kind", input.is_channel() ? "channel" : "number"}};
-        if (const auto* number = input.number()) {
-            entry["default"] = number->default_value;
-            entry["setting"] = number->setting ? Json(*number->setting) : Json(nullptr);
-            entry["required"] = number->required;
-            entry["unit"] = number->unit ? Json(*number->unit) : Json(nullptr);
-        } else if (const auto* channel = input.channel()) {
-            entry["optional"] = channel->optional;
-            entry["unit"] = channel->unit ? Json(*channel->unit) : Json(nullptr);
-        }
-        inputs.push_back(std::move(entry));
+stored::ScriptKind stored_kind(ScriptKind kind) {
+    switch (kind) {
+        case ScriptKind::Events:
+            return stored::ScriptKind::events;
+        case ScriptKind::Aggregation:
+            return stored::ScriptKind::aggregation;
+        case ScriptKind::Math:
+            break;
     }
-    return Json{{"kind", script_kind_name(meta.kind)},
-                {"name", meta.name},
-                {"description", meta.description},
-                {"unit", meta.unit},
-                {"inputs", std::move(inputs)}};
+    return stored::ScriptKind::math;
 }
 
-std::optional<std::string> type_error(const Json& record, const char* key, bool text) {
-    const auto found = record.find(key);
-    if (found == record.end())
-        return std::string("missing field `") + key + "`";
-    if (text ? !found->is_string() : !found->is_boolean())
-        return std::string("`") + key + (text ? "` is not a string" : "` is not a boolean");
-    return std::nullopt;
+ScriptKind kind_of(stored::ScriptKind kind) {
+    switch (kind) {
+        case stored::ScriptKind::events:
+            return ScriptKind::Events;
+        case stored::ScriptKind::aggregation:
+            return ScriptKind::Aggregation;
+        case stored::ScriptKind::math:
+            break;
+    }
+    return ScriptKind::Math;
 }
 
-std::expected<std::shared_ptr<const LibraryScript>, std::string> read_record(const Json& record) {
-    if (!record.is_object())
-        return std::unexpected(std::string("a stored script is not an object"));
-    for (const auto& [key, text] :
-         {std::pair{"file_name", true}, std::pair{"source", true}, std::pair{"kind", true},
-          std::pair{"read_failed", false}, std::pair{"module", false}})
-        if (auto error = type_error(record, key, text))
-            return std::unexpected(*error);
-    const std::string kind_text = record["kind"].get<std::string>();
-    const auto kind = kind_named(kind_text);
-    if (!kind)
-        return std::unexpected("unknown script kind `" + kind_text + "`");
+// The declaration in the stored form of library declarations, as a validation report gives it.
+std::optional<stored::ScriptMeta> stored_meta(const telemetry::scripting::ScriptMeta& meta) {
+    const telemetry::scripting::DeclarationSummary summary{.name = meta.name,
+                                                           .description = meta.description,
+                                                           .unit = meta.unit,
+                                                           .inputs = meta.inputs,
+                                                           .kind = meta.kind,
+                                                           .unit_kind = meta.canonical_unit};
+    auto read = application::read_value<application::Record<stored::ScriptMeta>>(
+        analysis::script_meta_json(summary));
+    return read ? std::optional(std::move(*read)) : std::nullopt;
+}
+
+Definition definition_of(const LibraryScript& script) {
+    return Definition{.file_name = script.file_name,
+                      .source = *script.source,
+                      .meta = script.meta ? stored_meta(*script.meta) : std::nullopt,
+                      .kind = stored_kind(script.kind),
+                      .error = script.error,
+                      .read_failed = script.read_failed,
+                      .module = script.module};
+}
+
+// The declaration itself is read again by the first scan.
+std::shared_ptr<const LibraryScript> restored_script(Definition definition) {
     auto script = std::make_shared<LibraryScript>();
-    script->file_name = record["file_name"].get<std::string>();
-    script->source = std::make_shared<const std::string>(record["source"].get<std::string>());
-    script->kind = *kind;
-    script->read_failed = record["read_failed"].get<bool>();
-    script->module = record["module"].get<bool>();
+    script->file_name = std::move(definition.file_name);
+    script->source = std::make_shared<const std::string>(std::move(definition.source));
+    script->kind = kind_of(definition.kind);
+    script->error = std::move(definition.error);
+    script->read_failed = definition.read_failed;
+    script->module = definition.module;
     script->restored = true;
-    if (const auto error = record.find("error"); error != record.end() && error->is_string())
-        script->error = error->get<std::string>();
     return script;
 }
 
@@ -80,29 +80,22 @@ bool is_module_file_name(std::string_view file_name) {
 }
 
 Json write_library_scripts(const std::vector<std::shared_ptr<const LibraryScript>>& scripts) {
-    Json out = Json::array();
+    std::vector<Definition> definitions;
+    definitions.reserve(scripts.size());
     for (const auto& script : scripts)
-        out.push_back(Json{{"file_name", script->file_name},
-                           {"source", *script->source},
-                           {"meta", script->meta ? write_meta(*script->meta) : Json(nullptr)},
-                           {"kind", script_kind_name(script->kind)},
-                           {"error", script->error ? Json(*script->error) : Json(nullptr)},
-                           {"read_failed", script->read_failed},
-                           {"module", script->module}});
-    return out;
+        definitions.push_back(definition_of(*script));
+    return application::write_value<stored::MathChannelDefinitions>(definitions);
 }
 
 std::expected<std::vector<std::shared_ptr<const LibraryScript>>, std::string> read_library_scripts(
-    const Json& stored) {
-    if (!stored.is_array())
-        return std::unexpected(std::string("the stored scripts are not a list"));
+    const Json& stored_list) {
+    auto definitions = application::read_value<stored::MathChannelDefinitions>(stored_list);
+    if (!definitions)
+        return std::unexpected(std::move(definitions.error()));
     std::vector<std::shared_ptr<const LibraryScript>> scripts;
-    for (const Json& record : stored) {
-        auto script = read_record(record);
-        if (!script)
-            return std::unexpected(script.error());
-        scripts.push_back(std::move(*script));
-    }
+    scripts.reserve(definitions->size());
+    for (Definition& definition : *definitions)
+        scripts.push_back(restored_script(std::move(definition)));
     return scripts;
 }
 
