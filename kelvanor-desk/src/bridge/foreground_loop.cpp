@@ -125,8 +125,7 @@ void ForegroundCommitLoop::attempt() {
         // Asking the changed page areas to be published again is the commit's invalidation.
         const auto invalidating = Clock::now();
         add_page_area_revisions(step->receipt, *app_);
-        record_ui_phase(application::UiStepPhase::commit_invalidation,
-                        Clock::now() - invalidating);
+        record_ui_phase(application::UiStepPhase::commit_invalidation, Clock::now() - invalidating);
     }
     reply(std::move(*step));
 }
