@@ -2,6 +2,7 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
+#include "kelvanor-application/records/script_library/script_meta_records.hpp"
 #include "kelvanor-desk-model/math_channels/stored_script_meta.hpp"
 #include "kelvanor-script-modules/module_paths.hpp"
 
@@ -10,62 +11,56 @@ namespace {
 
 using application::Json;
 namespace stored = application::records::script_library;
-using telemetry::scripting::script_kind_name;
+using Definition = stored::PersistedMathChannelDefinition;
 
-std::optional<ScriptKind> kind_named(std::string_view name) {
-    for (ScriptKind kind : {ScriptKind::Math, ScriptKind::Events, ScriptKind::Aggregation})
-        if (script_kind_name(kind) == name)
-            return kind;
-    return std::nullopt;
+stored::ScriptKind stored_kind(ScriptKind kind) {
+    switch (kind) {
+        case ScriptKind::Events:
+            return stored::ScriptKind::events;
+        case ScriptKind::Aggregation:
+            return stored::ScriptKind::aggregation;
+        case ScriptKind::Math:
+            break;
+    }
+    return stored::ScriptKind::math;
 }
 
-// The declaration as the assistant and the next launch read it back.
-Json write_meta(const telemetry::scripting::ScriptMeta& meta) {
-    return application::write_value<application::Record<stored::ScriptMeta>>(
-        stored_script_meta(meta));
+ScriptKind kind_of(stored::ScriptKind kind) {
+    switch (kind) {
+        case stored::ScriptKind::events:
+            return ScriptKind::Events;
+        case stored::ScriptKind::aggregation:
+            return ScriptKind::Aggregation;
+        case stored::ScriptKind::math:
+            break;
+    }
+    return ScriptKind::Math;
 }
 
-// A stored declaration that does not read back is parsed again by the first scan.
-SharedScriptMeta read_meta(const Json& record) {
-    const auto found = record.find("meta");
-    if (found == record.end() || found->is_null())
-        return nullptr;
-    auto meta = application::read_value<application::Record<stored::ScriptMeta>>(*found);
-    if (!meta)
-        return nullptr;
-    return std::make_shared<const telemetry::scripting::ScriptMeta>(script_meta_from_stored(*meta));
+Definition definition_of(const LibraryScript& script) {
+    return Definition{.file_name = script.file_name,
+                      .source = *script.source,
+                      .meta = script.meta ? std::optional(stored_script_meta(*script.meta))
+                                          : std::nullopt,
+                      .kind = stored_kind(script.kind),
+                      .error = script.error,
+                      .read_failed = script.read_failed,
+                      .module = script.module};
 }
 
-std::optional<std::string> type_error(const Json& record, const char* key, bool text) {
-    const auto found = record.find(key);
-    if (found == record.end())
-        return std::string("missing field `") + key + "`";
-    if (text ? !found->is_string() : !found->is_boolean())
-        return std::string("`") + key + (text ? "` is not a string" : "` is not a boolean");
-    return std::nullopt;
-}
-
-std::expected<std::shared_ptr<const LibraryScript>, std::string> read_record(const Json& record) {
-    if (!record.is_object())
-        return std::unexpected(std::string("a stored script is not an object"));
-    for (const auto& [key, text] :
-         {std::pair{"file_name", true}, std::pair{"source", true}, std::pair{"kind", true},
-          std::pair{"read_failed", false}, std::pair{"module", false}})
-        if (auto error = type_error(record, key, text))
-            return std::unexpected(*error);
-    const std::string kind_text = record["kind"].get<std::string>();
-    const auto kind = kind_named(kind_text);
-    if (!kind)
-        return std::unexpected("unknown script kind `" + kind_text + "`");
+// A script restored with its declaration is offered at once; one without is parsed again by
+// the first scan.
+std::shared_ptr<const LibraryScript> restored_script(Definition definition) {
     auto script = std::make_shared<LibraryScript>();
-    script->file_name = record["file_name"].get<std::string>();
-    script->source = std::make_shared<const std::string>(record["source"].get<std::string>());
-    script->kind = *kind;
-    script->read_failed = record["read_failed"].get<bool>();
-    script->module = record["module"].get<bool>();
-    if (const auto error = record.find("error"); error != record.end() && error->is_string())
-        script->error = error->get<std::string>();
-    script->meta = read_meta(record);
+    script->file_name = std::move(definition.file_name);
+    script->source = std::make_shared<const std::string>(std::move(definition.source));
+    script->kind = kind_of(definition.kind);
+    script->error = std::move(definition.error);
+    script->read_failed = definition.read_failed;
+    script->module = definition.module;
+    if (definition.meta)
+        script->meta = std::make_shared<const telemetry::scripting::ScriptMeta>(
+            script_meta_from_stored(*definition.meta));
     script->restored = !script->meta && !script->module && !script->error;
     return script;
 }
@@ -77,29 +72,22 @@ bool is_module_file_name(std::string_view file_name) {
 }
 
 Json write_library_scripts(const std::vector<std::shared_ptr<const LibraryScript>>& scripts) {
-    Json out = Json::array();
+    std::vector<Definition> definitions;
+    definitions.reserve(scripts.size());
     for (const auto& script : scripts)
-        out.push_back(Json{{"file_name", script->file_name},
-                           {"source", *script->source},
-                           {"meta", script->meta ? write_meta(*script->meta) : Json(nullptr)},
-                           {"kind", script_kind_name(script->kind)},
-                           {"error", script->error ? Json(*script->error) : Json(nullptr)},
-                           {"read_failed", script->read_failed},
-                           {"module", script->module}});
-    return out;
+        definitions.push_back(definition_of(*script));
+    return application::write_value<stored::MathChannelDefinitions>(definitions);
 }
 
 std::expected<std::vector<std::shared_ptr<const LibraryScript>>, std::string> read_library_scripts(
-    const Json& stored) {
-    if (!stored.is_array())
-        return std::unexpected(std::string("the stored scripts are not a list"));
+    const Json& stored_list) {
+    auto definitions = application::read_value<stored::MathChannelDefinitions>(stored_list);
+    if (!definitions)
+        return std::unexpected(std::move(definitions.error()));
     std::vector<std::shared_ptr<const LibraryScript>> scripts;
-    for (const Json& record : stored) {
-        auto script = read_record(record);
-        if (!script)
-            return std::unexpected(script.error());
-        scripts.push_back(std::move(*script));
-    }
+    scripts.reserve(definitions->size());
+    for (Definition& definition : *definitions)
+        scripts.push_back(restored_script(std::move(definition)));
     return scripts;
 }
 

@@ -33,14 +33,23 @@ bool is_channel_step(UiTimingCategory category) {
            category == UiTimingCategory::channel_cache;
 }
 
-// The channel categories carry the numbers of the figures' channel phases.
-void record_channel_step(const kui::App& app, UiTimingCategory category, UiDuration first,
-                         UiDuration second) {
+bool is_track_commit_step(UiTimingCategory category) {
+    return category >= UiTimingCategory::track_commit_checks &&
+           category <= UiTimingCategory::track_commit_channels;
+}
+
+// The categories carry the numbers of the figures' phases: the channel steps go into the
+// channel step ring, a track command's commit steps into the UI steps.
+void record_figures(const kui::App& app, UiTimingCategory category, UiDuration first,
+                    UiDuration second) {
     const auto* figures = app.try_global<ChannelStepFigures>();
-    if (!figures || !figures->tracker || !is_channel_step(category))
+    if (!figures || !figures->tracker)
         return;
-    figures->tracker->channel_steps.record(static_cast<application::UiStepPhase>(category), 0,
-                                           first, first + second);
+    const auto phase = static_cast<application::UiStepPhase>(category);
+    if (is_channel_step(category))
+        figures->tracker->channel_steps.record(phase, 0, first, first + second);
+    else if (is_track_commit_step(category))
+        figures->tracker->record_ui_step(phase, first + second);
 }
 
 }  // namespace
@@ -68,7 +77,7 @@ void record_ui_timing(kui::App& app, UiTimingCategory category, UiDuration first
                       UiDuration second) {
     if (app.has_global<UiTimingRing>())
         record_ui_timing(app.global_mut<UiTimingRing>(), category, first, second);
-    record_channel_step(app, category, first, second);
+    record_figures(app, category, first, second);
 }
 
 void UiStepTimer::record(UiTimingCategory category) {

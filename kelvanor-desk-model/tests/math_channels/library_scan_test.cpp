@@ -206,6 +206,22 @@ TEST(LibraryScripts, TheStoredListReadsBackAndRefusesWhatIsNotIt) {
           R"([{"file_name":"a","kind":"math","read_failed":false,"module":false}])"}) {
         EXPECT_FALSE(read_library_scripts(application::Json::parse(text)).has_value()) << text;
     }
+    // The record rules: kind, read_failed and module default, a missing source is named, and
+    // the declaration is kept in the stored form of library declarations.
+    const auto bare = read_library_scripts(application::Json::parse(R"([{"file_name":"b.luau",
+        "source":"return {}","future_key":1}])"));
+    ASSERT_TRUE(bare.has_value()) << bare.error();
+    EXPECT_EQ((*bare)[0]->kind, ScriptKind::Math);
+    EXPECT_FALSE((*bare)[0]->read_failed);
+    EXPECT_FALSE((*bare)[0]->module);
+    const auto missing =
+        read_library_scripts(application::Json::parse(R"([{"file_name":"b.luau"}])"));
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_NE(missing.error().find("missing field `source`"), std::string::npos) << missing.error();
+    const application::Json written = write_library_scripts(scanned.scripts);
+    ASSERT_TRUE(written[0]["meta"].is_object()) << written.dump();
+    EXPECT_EQ(written[0]["meta"]["name"], "A");
+    EXPECT_TRUE(written[0]["meta"].contains("canonical_unit")) << written[0]["meta"].dump();
 }
 
 }  // namespace

@@ -67,5 +67,28 @@ TEST(UiTimingRing, AStagedTraceRecordsItsRequestStepsAndEachInstalledCache) {
     app.run_until_parked();
 }
 
+// A track command's commit times its steps as the UI steps of the program's figures, under the
+// commit phases their numbers name, and leaves the channel steps alone.
+TEST(UiTimingRing, ATrackCommitsStepsAreUiStepsOfTheFigures) {
+    kui::TestApp app;
+    const auto figures = application::Responsiveness::create();
+    app.app().set_global(ChannelStepFigures{.tracker = figures});
+    UiStepTimer timer(&app.app());
+    for (UiTimingCategory step :
+         {UiTimingCategory::track_commit_checks, UiTimingCategory::track_commit_outings,
+          UiTimingCategory::track_commit_channels, UiTimingCategory::track_commit_selection,
+          UiTimingCategory::track_commit_track, UiTimingCategory::track_commit_lap_tracks})
+        timer.record(step);
+    const auto steps = figures->ui_steps.summary();
+    EXPECT_EQ(steps["retained"], 6) << steps.dump();
+    std::vector<std::string> phases;
+    for (const auto& peak : steps["phase_peaks"])
+        phases.push_back(peak["phase"].get<std::string>());
+    EXPECT_EQ(phases, (std::vector<std::string>{"commit_validation", "commit_structure",
+                                                "commit_publication", "commit_persistence",
+                                                "commit_activation", "commit_swap"}));
+    EXPECT_EQ(figures->channel_steps.summary()["retained"], 0);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk::traces

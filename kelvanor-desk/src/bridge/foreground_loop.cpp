@@ -121,8 +121,12 @@ void ForegroundCommitLoop::attempt() {
         return after(ui_commit_retry_pause, &ForegroundCommitLoop::attempt);
     if (step->revision_after)
         step->receipt.revision = step->revision_after(*app_);
-    if (step->kind == UiCommitStep::Kind::committed && step->receipt.changed)
+    if (step->kind == UiCommitStep::Kind::committed && step->receipt.changed) {
+        // Asking the changed page areas to be published again is the commit's invalidation.
+        const auto invalidating = Clock::now();
         add_page_area_revisions(step->receipt, *app_);
+        record_ui_phase(application::UiStepPhase::commit_invalidation, Clock::now() - invalidating);
+    }
     reply(std::move(*step));
 }
 

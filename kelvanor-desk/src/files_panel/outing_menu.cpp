@@ -68,7 +68,7 @@ void choose_destination_and_export(ExportTarget target, ExportOptions option,
     std::optional<kui::WeakEntity<LoadedOuting>> outing;
     if (const auto* whole = std::get_if<kui::Entity<LoadedOuting>>(&target))
         outing = whole->downgrade();
-    ExportPathAnswer answer =
+    auto answer =
         [lap = std::get_if<LapHandle>(&target) ? std::optional(std::get<LapHandle>(target))
                                                : std::nullopt,
          outing, option, window, chosen, &app](std::optional<std::filesystem::path> path) {
@@ -87,15 +87,14 @@ void choose_destination_and_export(ExportTarget target, ExportOptions option,
             show_export_notification(job, window, app);
             start_export(app, *target, option, *path, job);
         };
-    // The program's save dialog, unless the app installed its own chooser of destinations.
-    if (const auto* hooks = app.try_global<OutingMenuHooks>(); hooks && hooks->choose_export_path)
-        return hooks->choose_export_path(suggested, std::move(answer), app);
     FileDialogRequest request{.title = title,
                               .filter_name = std::string(export_label(option)),
                               .extensions = {extension},
                               .save = true,
                               .suggested_name = suggested};
-    request.start_folder = LastUsedFolders::get(app, LastUsedFolderKind::Lap);
+    // The last folder an export went to, kept as remember_export_folder keeps it.
+    if (app.try_global<LastUsedFolders>())
+        request.start_folder = LastUsedFolders::get(app, LastUsedFolderKind::Lap);
     choose_files(
         request,
         [answer = std::move(answer)](std::vector<std::filesystem::path> chosen) {
@@ -158,10 +157,6 @@ void export_with_dialog(ExportTarget target, kui::WindowHandle window, kui::App&
             },
             w, a);
     });  // a closed window opens no dialog
-}
-
-void set_outing_menu_hooks(kui::App& app, OutingMenuHooks hooks) {
-    app.set_global(std::move(hooks));
 }
 
 // The finish point dialog over the outing: the track editor opens on the fastest lap its point

@@ -36,16 +36,6 @@ void extend_outing(const kui::Entity<LoadedOuting>& outing,
                    const kui::Entity<LoadedOuting>& candidate, kui::WindowHandle window,
                    kui::App& app);
 
-// Export asks for a destination through `choose_export_path` (the save dialog), which answers
-// later on the UI thread; none (dismissed, or no save dialog installed) ends the export.
-using ExportPathAnswer = std::function<void(std::optional<std::filesystem::path>)>;
-using ChooseExportPath =
-    std::function<void(const std::string& suggested_name, ExportPathAnswer answer, kui::App&)>;
-struct OutingMenuHooks {
-    ChooseExportPath choose_export_path;
-};
-void set_outing_menu_hooks(kui::App& app, OutingMenuHooks hooks);
-
 // The export dialog: the kinds of file the target can be written as ("Export File" for an
 // outing, "Export Lap" for a lap), then the save dialog for the destination of the chosen kind.
 void export_with_dialog(ExportTarget target, kui::WindowHandle window, kui::App& app);

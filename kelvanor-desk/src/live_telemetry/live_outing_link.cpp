@@ -149,7 +149,7 @@ kui::Entity<LoadedOuting> create_live_outing(kui::App& app, const std::string& n
                                              std::shared_ptr<const LiveOrigin> origin) {
     LoadedOuting state;
     state.name = name;
-    state.source = application::Uuid::random_v4();
+    state.source = application::Uuid::random_v4();  // until its stream is archived
     state.telemetry = build_live_outing(name);
     state.live = std::make_shared<LiveOutingLink>(
         LiveOutingLink{.controller = LiveController(std::move(events), std::move(attach_token))});
@@ -178,9 +178,16 @@ bool begin_live_turn(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
             return false;
         LiveController& controller = state.live->controller;
         bool changed = controller.drain_events(track).value_or(true);
-        // The source identity live health names, once the stream is archived.
-        if (const auto& source = controller.source())
+        // Once the stream is archived, live health, the outing's laps and the selection name it
+        // by the live source identity the assistant lists; the first link announces it before
+        // any frame, so no lap was named otherwise.
+        if (const auto& source = controller.source()) {
             state.live->source = source->id();
+            if (state.source != source->id()) {
+                state.source = source->id();
+                changed = true;
+            }
+        }
         // The laps follow the track the program uses, as every loaded outing's do, unless the
         // connection uses the stream's own.
         if (controller.outing() && controller.track() != track) {

@@ -3,6 +3,7 @@
 #include "kelvanor-desk/components/channel_select/script_channel_inputs.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_element.hpp"
+#include "orsolt-ui/styled/section_box.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
@@ -91,13 +92,10 @@ kui::AnyElement name_row(const kui::Entity<orsolt::ui::InputState>& input, kui::
         labelled_row("Name", kui::into_any(orsolt::ui::Input(input).render(window, app))));
 }
 
-kui::Div arguments_section(std::string title, kui::Div fields) {
-    auto section = kui::div();
-    section.flex()
-        .flex_col()
-        .w_full()
-        .gap(kui::rems(rem_of(row_gap_px)))
-        .child(label_text(std::move(title)))
+kui::Div arguments_section(std::string title, kui::Div fields, const kui::App& app) {
+    auto section = orsolt::ui::section_box(app);
+    section.gap(kui::rems(rem_of(row_gap_px)))
+        .child(orsolt::ui::section_title(kui::SharedString(std::move(title))))
         .child(std::move(fields));
     return section;
 }

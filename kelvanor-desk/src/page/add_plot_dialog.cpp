@@ -52,7 +52,7 @@ kui::AnyElement AddPlotDialogState::render(kui::Window& window,
         },
         window, app);
     if (fields)
-        form.child(arguments_section("Required", std::move(*fields)));
+        form.child(arguments_section("Required", std::move(*fields), app));
     if (!is_ready()) {
         auto hint = kui::div();
         hint.text_color(orsolt::ui::design::design_color("muted"))

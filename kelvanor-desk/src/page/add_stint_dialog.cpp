@@ -43,7 +43,7 @@ kui::AnyElement State::render(kui::Window& window, kui::Context<State>& cx) {
                 store(std::move(bound), a);
             },
             window, app))
-        form.child(arguments_section("Channel Arguments", std::move(*args)));
+        form.child(arguments_section("Channel Arguments", std::move(*args), app));
     return kui::into_any(std::move(form));
 }
 

@@ -121,10 +121,10 @@ kui::AnyElement AddValueDialogState::render(kui::Window& window,
     form.child(labelled_row("Channel", std::move(picker)));
     form.child(labelled_row("Aggregation", std::move(select)));
     if (channel_args)
-        form.child(arguments_section("Channel Arguments", std::move(*channel_args)));
+        form.child(arguments_section("Channel Arguments", std::move(*channel_args), app));
     if (aggregation_args)
         form.child(arguments_section("Aggregation Arguments: " + aggregation_label(aggregation),
-                                     std::move(*aggregation_args)));
+                                     std::move(*aggregation_args), app));
     return kui::into_any(std::move(form));
 }
 

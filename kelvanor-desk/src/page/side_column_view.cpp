@@ -7,12 +7,12 @@
 
 #include "kelvanor-desk/page/page_update.hpp"
 #include "kelvanor-desk/page/row_controls.hpp"
-#include "kelvanor-desk/page/row_drop_indicator.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/view_bounds.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "orsolt-ui/composition/composition.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/styled/drop_indicator.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/drag.hpp"
@@ -46,9 +46,20 @@ DropAcceptance accepted_drags(const TelemetryPage& page, const kui::Window& wind
     return {};
 }
 
+// A zone of the column marks its drop filled only, or along its top or bottom edge.
+kui::StyleModifier column_drop_look(orsolt::ui::DropEdges edge, const kui::App& app) {
+    const orsolt::ui::Theme& theme = orsolt::ui::Theme::global(app);
+    const kui::StyleRefinement look =
+        edge == orsolt::ui::DropEdges::none
+            ? orsolt::ui::drop_indicator_style({}, edge, theme)
+            : orsolt::ui::drop_edge_style({}, edge == orsolt::ui::DropEdges::bottom, theme);
+    return [look](kui::StyleRefinement) { return look; };
+}
+
 // A drop zone of the column: rows, and widgets when `takes_widgets`, land at column index `index`.
 kui::Div column_drop_zone(kui::ElementId id, const PageHandle& page, std::size_t index,
-                          bool takes_widgets, DropEdge edge, DropAcceptance accepted) {
+                          bool takes_widgets, orsolt::ui::DropEdges edge, DropAcceptance accepted,
+                          const kui::App& app) {
     auto zone = kui::div();
     zone.id(std::move(id))
         .on_drop<DraggedRow>([page, index](const DraggedRow& row, kui::Window&, kui::App& app) {
@@ -57,7 +68,7 @@ kui::Div column_drop_zone(kui::ElementId id, const PageHandle& page, std::size_t
             });
         });
     if (accepted.rows)
-        zone.drag_over<DraggedRow>(drop_indicator(edge));
+        zone.drag_over<DraggedRow>(column_drop_look(edge, app));
     if (!takes_widgets)
         return zone;
     zone.on_drop<DraggedWidget>(
@@ -67,7 +78,7 @@ kui::Div column_drop_zone(kui::ElementId id, const PageHandle& page, std::size_t
             });
         });
     if (accepted.widgets)
-        zone.drag_over<DraggedWidget>(drop_indicator(edge));
+        zone.drag_over<DraggedWidget>(column_drop_look(edge, app));
     return zone;
 }
 
@@ -250,8 +261,8 @@ kui::AnyElement TelemetryPage::render_column(std::optional<kui::AnyElement> vide
         video.relative_position().size_full().child(std::move(*videos));
         if (!column_rows.empty())
             video.pb(kui::rems(slot_gap_rems));
-        video.child(over_slot(
-            column_drop_zone("column-video-drop", page, 0, true, DropEdge::none, accepted)));
+        video.child(over_slot(column_drop_zone("column-video-drop", page, 0, true,
+                                               orsolt::ui::DropEdges::none, accepted, cx.app())));
         auto holder = kui::div();
         holder.w_full().h(kui::relative(share_of(slot))).flex_shrink_0().child(std::move(video));
         stack.child(std::move(holder));
@@ -261,10 +272,10 @@ kui::AnyElement TelemetryPage::render_column(std::optional<kui::AnyElement> vide
         const PageRow& row = column_rows[i];
         const bool plot = row.kind == RowKind::Plot;
         auto before = column_drop_zone(kui::ElementId("column-row-drop-before", i), page, i, plot,
-                                       DropEdge::top, accepted);
+                                       orsolt::ui::DropEdges::top, accepted, cx.app());
         before.absolute().left(kui::px(0)).top(kui::px(0)).w_full().h(kui::relative(0.5F));
         auto after = column_drop_zone(kui::ElementId("column-row-drop-after", i), page, i + 1, plot,
-                                      DropEdge::bottom, accepted);
+                                      orsolt::ui::DropEdges::bottom, accepted, cx.app());
         after.absolute().left(kui::px(0)).bottom(kui::px(0)).w_full().h(kui::relative(0.5F));
         auto content = kui::div();
         content.relative_position().size_full().child(row.content_element());
@@ -296,7 +307,8 @@ kui::AnyElement TelemetryPage::render_column(std::optional<kui::AnyElement> vide
     column.child(std::move(stack));
     const std::size_t count = column_rows.size();
     if (count > 0 && count < max_column_rows) {
-        auto foot = column_drop_zone("column-foot", page, count, true, DropEdge::none, accepted);
+        auto foot = column_drop_zone("column-foot", page, count, true, orsolt::ui::DropEdges::none,
+                                     accepted, cx.app());
         foot.w_full()
             .h(kui::rems(foot_rems))
             .flex_shrink_0()

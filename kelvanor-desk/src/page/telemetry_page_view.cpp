@@ -15,12 +15,12 @@
 #include "kelvanor-desk/page/page_gate_marking.hpp"
 #include "kelvanor-desk/page/page_update.hpp"
 #include "kelvanor-desk/page/row_controls.hpp"
-#include "kelvanor-desk/page/row_drop_indicator.hpp"
 #include "kelvanor-desk/page/sector_bar.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/view_bounds.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/styled/drop_indicator.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/overlay.hpp"
@@ -41,23 +41,22 @@ constexpr float smallest_widget_share = 0.1F;
 
 // A drop target taking rows, and widgets when `takes_widgets`; both land at main index `index`.
 kui::Div drop_target(kui::ElementId id, const PageHandle& page, std::size_t index,
-                     bool takes_widgets, DropEdge edge) {
-    auto target = kui::div();
+                     bool takes_widgets, orsolt::ui::DropEdges edges, const kui::App& app) {
+    auto target = orsolt::ui::drop_indicator<DraggedRow>(kui::div(), edges, app);
     target.id(std::move(id))
-        .drag_over<DraggedRow>(drop_indicator(edge))
         .on_drop<DraggedRow>([page, index](const DraggedRow& row, kui::Window&, kui::App& app) {
             update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
                 p.move_dragged_row(row, index, cx);
             });
         });
     if (takes_widgets) {
-        target.drag_over<DraggedWidget>(drop_indicator(edge))
-            .on_drop<DraggedWidget>(
-                [page, index](const DraggedWidget& widget, kui::Window&, kui::App& app) {
-                    update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
-                        p.move_widget_to_new_row(widget, index, cx);
-                    });
+        target = orsolt::ui::drop_indicator<DraggedWidget>(std::move(target), edges, app);
+        target.on_drop<DraggedWidget>(
+            [page, index](const DraggedWidget& widget, kui::Window&, kui::App& app) {
+                update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+                    p.move_widget_to_new_row(widget, index, cx);
                 });
+            });
     }
     return target;
 }
@@ -143,10 +142,11 @@ std::vector<kui::AnyElement> widget_width_handles(const PageRow& row, std::size_
 kui::AnyElement row_wrapper(const PageRow& row, std::size_t i, const PageHandle& page,
                             kui::Window& window, kui::App& app) {
     const bool plot = row.kind == RowKind::Plot;
-    auto before = drop_target(kui::ElementId("row-drop-before", i), page, i, plot, DropEdge::top);
+    auto before = drop_target(kui::ElementId("row-drop-before", i), page, i, plot,
+                              orsolt::ui::DropEdges::top, app);
     before.absolute().left(kui::px(0)).top(kui::px(0)).w_full().h(kui::relative(0.5F));
-    auto after =
-        drop_target(kui::ElementId("row-drop-after", i), page, i + 1, plot, DropEdge::bottom);
+    auto after = drop_target(kui::ElementId("row-drop-after", i), page, i + 1, plot,
+                             orsolt::ui::DropEdges::bottom, app);
     after.absolute().left(kui::px(0)).bottom(kui::px(0)).w_full().h(kui::relative(0.5F));
     auto wrapper = kui::div();
     wrapper.id(kui::ElementId("row-wrapper", i))
@@ -439,7 +439,8 @@ kui::AnyElement TelemetryPage::render_main_area(kui::Window& window,
             .child(row_wrapper(rows[i], i, page, window, cx.app()));
         stack.child(std::move(slot));
     }
-    auto trailing = drop_target("row-drop-target", page, rows.size(), true, DropEdge::none);
+    auto trailing = drop_target("row-drop-target", page, rows.size(), true,
+                                orsolt::ui::DropEdges::none, cx.app());
     trailing.w_full().flex_grow().relative_position().child(bounds_probe(reveal, true));
     stack.child(std::move(trailing));
     stack.relative_position();
@@ -455,8 +456,8 @@ kui::AnyElement TelemetryPage::render_main_area(kui::Window& window,
         const float sum = rows_stack.sum();
         auto spacer = kui::div();
         spacer.flex_basis(kui::relative(sum)).flex_shrink(sum <= 1.0F ? 1.0F : 0.0F);
-        auto strip =
-            drop_target("trailing-row-drop-target", page, rows.size(), true, DropEdge::none);
+        auto strip = drop_target("trailing-row-drop-target", page, rows.size(), true,
+                                 orsolt::ui::DropEdges::none, cx.app());
         strip.w_full()
             .h(kui::rems(trailing_target_rems))
             .flex_shrink_0()

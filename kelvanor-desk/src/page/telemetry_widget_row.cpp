@@ -11,7 +11,6 @@
 #include "kelvanor-desk/page/events_widget_settings.hpp"
 #include "kelvanor-desk/page/page_drag.hpp"
 #include "kelvanor-desk/page/page_update.hpp"
-#include "kelvanor-desk/page/row_drop_indicator.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/track_map_header_actions.hpp"
 #include "kelvanor-desk/page/view_bounds.hpp"
@@ -34,6 +33,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/menu/dropdown_menu.hpp"
+#include "orsolt-ui/styled/drop_indicator.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/drag.hpp"
 #include "ui-framework/text_element.hpp"
@@ -448,9 +448,9 @@ bool accepts_active_drag(const TelemetryWidgetRow& row, kui::EntityId self,
 
 // A zone that lands a dropped widget before position `index` of the row.
 kui::Div widget_drop_zone(kui::Div zone, const RowHandle& row, std::size_t index, bool accepted,
-                          DropEdge edge) {
+                          orsolt::ui::DropEdges edges, const kui::App& app) {
     if (accepted)
-        zone.drag_over<DraggedWidget>(drop_indicator(edge));
+        zone = orsolt::ui::drop_indicator<DraggedWidget>(std::move(zone), edges, app);
     return std::move(zone).on_drop<DraggedWidget>(
         [row, index](const DraggedWidget& dragged, kui::Window&, kui::App& app) {
             (void)app.update(row, [&](TelemetryWidgetRow& r, kui::Context<TelemetryWidgetRow>& cx) {
@@ -460,16 +460,17 @@ kui::Div widget_drop_zone(kui::Div zone, const RowHandle& row, std::size_t index
 }
 
 kui::AnyElement widget_cell(const kui::Entity<TelemetryWidget>& widget, std::size_t i,
-                            const RowHandle& row, bool accepted) {
+                            const RowHandle& row, bool accepted, const kui::App& app) {
     const kui::EntityId view = widget.id();
-    auto before = widget_drop_zone(kui::div(), row, i, accepted, DropEdge::left);
+    auto before = widget_drop_zone(kui::div(), row, i, accepted, orsolt::ui::DropEdges::left, app);
     before.id(kui::ElementId(kui::SharedString("widget-drop-before"), view))
         .absolute()
         .left(kui::px(0))
         .top(kui::px(0))
         .h_full()
         .w(kui::relative(0.5F));
-    auto after = widget_drop_zone(kui::div(), row, i + 1, accepted, DropEdge::right);
+    auto after =
+        widget_drop_zone(kui::div(), row, i + 1, accepted, orsolt::ui::DropEdges::right, app);
     after.id(kui::ElementId(kui::SharedString("widget-drop-after"), view))
         .absolute()
         .right(kui::px(0))
@@ -570,14 +571,16 @@ kui::AnyElement TelemetryWidgetRow::render(kui::Window& window,
             .flex_basis(kui::px(0))
             .min_w(kui::px(0))
             .h_full()
-            .child(widget_cell(widgets[i], i, handle, accepted))
+            .child(widget_cell(widgets[i], i, handle, accepted, cx.app()))
             .child(view_bounds_probe(widgets[i].id()));
         stack.child(std::move(slot));
     }
     auto body = kui::div();
     body.id("widget-row-body").flex_1().min_w(kui::px(0)).h_full().child(std::move(stack));
+    // An empty row takes a widget anywhere over its body, bordered all round.
     if (widgets.empty())
-        body = widget_drop_zone(std::move(body), handle, 0, accepted, DropEdge::none);
+        body = widget_drop_zone(std::move(body), handle, 0, accepted, orsolt::ui::DropEdges::all,
+                                cx.app());
 
     auto row = kui::div();
     row.id(kui::ElementId(kui::SharedString("telemetry-widget-row"), self))

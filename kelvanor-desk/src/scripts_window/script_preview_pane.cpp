@@ -15,6 +15,7 @@
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/icon/spinner.hpp"
 #include "orsolt-ui/menu/dropdown_menu.hpp"
+#include "orsolt-ui/styled/section_box.hpp"
 #include "telemetry-lib/units/canonical_unit.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
@@ -236,13 +237,6 @@ kui::AnyElement status_chip(const std::string& status) {
     return kui::into_any(std::move(chip));
 }
 
-kui::Div heading(const char* text) {
-    auto out = kui::div();
-    design::apply_type_spec(std::move(out), design::TypeRole::L1);
-    out.text_color(design::design_color("foreground")).child(kui::text(kui::SharedString(text)));
-    return out;
-}
-
 // "Preview", the last run's status chip and run time (not while a run is under way), and the
 // button that hides the pane.
 kui::AnyElement pane_header(const kui::Entity<ScriptPreview>& entity,
@@ -255,7 +249,7 @@ kui::AnyElement pane_header(const kui::Entity<ScriptPreview>& entity,
         .h(kui::rems(design::design_geometry("widget_header")))
         .gap(kui::rems(design::design_geometry("field_gap")));
     auto title = kui::div();
-    title.flex_grow().child(heading("Preview"));
+    title.flex_grow().child(orsolt::ui::section_title("Preview"));
     header.child(std::move(title));
     if (preview.result && !preview.running) {
         header.child(status_chip(preview.result->status));
@@ -270,11 +264,11 @@ kui::AnyElement pane_header(const kui::Entity<ScriptPreview>& entity,
     return kui::into_any(std::move(header));
 }
 
-// A titled column of fields.
-kui::Div preview_section(const char* title) {
-    auto section = kui::div();
-    section.flex().flex_col().w_full().gap(kui::rems(design::design_geometry("field_gap")));
-    section.child(heading(title));
+// A boxed column of fields under its title.
+kui::Div preview_section(const char* title, const kui::App& app) {
+    auto section = orsolt::ui::section_box(app);
+    section.gap(kui::rems(design::design_geometry("field_gap")));
+    section.child(orsolt::ui::section_title(title));
     return section;
 }
 
@@ -456,7 +450,7 @@ kui::AnyElement number_argument(PreviewWeak weak, const ScriptPreview& preview,
 
 kui::AnyElement inputs_section(const kui::Entity<ScriptPreview>& entity,
                                const ScriptPreview& preview, kui::Window& window, kui::App& app) {
-    auto section = preview_section("Inputs");
+    auto section = preview_section("Inputs", app);
     for (const InputControl& control : *preview.input_controls) {
         const std::string name = text_member(control, "name");
         const std::string id = fmt::format("preview-input-{}-{}", preview.input_generation, name);
@@ -605,7 +599,7 @@ kui::AnyElement result_area(const ScriptPreview& preview, bool aggregation, Said
 
 kui::AnyElement data_section(const kui::Entity<ScriptPreview>& entity, const ScriptPreview& preview,
                              bool aggregation, SaidOnce& said, kui::Window& window, kui::App& app) {
-    auto section = preview_section("Data");
+    auto section = preview_section("Data", app);
     section.child(field_row("Outing", outing_button(entity, preview, window, app)));
     if (aggregation) {
         section.child(field_row(
@@ -622,7 +616,7 @@ kui::AnyElement data_section(const kui::Entity<ScriptPreview>& entity, const Scr
 kui::AnyElement reference_section(const kui::Entity<ScriptPreview>& entity,
                                   const ScriptPreview& preview, SaidOnce& said, kui::Window& window,
                                   kui::App& app) {
-    auto section = preview_section("Reference");
+    auto section = preview_section("Reference", app);
     section.child(field_row("Outing", reference_outing_button(entity, preview, window, app)));
     section.child(field_row("Lap", lap_picker(entity.downgrade(), preview, true, window, app)));
     add_note(section, preview.lap_catalogs[preview.reference_slot()].message, said);

@@ -11,8 +11,8 @@
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk-model/traces/unit_choice_label.hpp"
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
-#include "kelvanor-desk/components/channel_select/script_channel_inputs.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
 #include "orsolt-ui/slider/slider.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
@@ -113,41 +113,27 @@ kui::AnyElement smoothness_slider(const PersistedTelemetryPlotChannel& record,
 
 // The channel bound to each channel input of the channel's script ("Not bound — channel renders
 // empty" while none is); none for a channel that no script with channel inputs computes.
+// The arguments of a math channel's script, a field per declared input: channel inputs a channel
+// select, number inputs a number field; none for a channel no script computes.
 std::optional<kui::AnyElement> arguments_editor(
-    const PersistedTelemetryPlotChannel& record, const std::string& id,
+    const PersistedTelemetryPlotChannel& record, const std::string& prefix,
     const std::function<void(const std::string&, std::optional<ts::ScriptArgBinding>, kui::App&)>&
         set,
     kui::Window& window, kui::App& app) {
-    if (!record.channel)
+    const auto* math = record.channel ? record.channel->math() : nullptr;
+    const auto* scripted = math ? math->scripted_channel() : nullptr;
+    if (scripted == nullptr)
         return std::nullopt;
-    const std::vector<std::string> inputs =
-        script_channel_inputs(*record.channel, id + "-args", window, app);
-    if (inputs.empty())
-        return std::nullopt;
-    const auto* scripted = record.channel->math()->scripted_channel();
     auto fields = kui::div();
-    fields.id(kui::SharedString(id)).flex().flex_col().gap(kui::px(4)).w_full();
-    for (const std::string& input : inputs) {
-        std::optional<ts::Channel> bound;
-        if (const auto binding = scripted->argument(input); binding && binding->channel())
-            bound = *binding->channel();
-        fields.child(kui::text(kui::SharedString(input)));
-        fields.child(ChannelChoiceSelect{
-            .value = std::move(bound),
-            .id = kui::ElementId(kui::SharedString(id + "-" + input)),
-            .placeholder = kui::SharedString("Not bound — channel renders empty"),
-            .on_change =
-                [set, input](std::optional<ts::Channel> chosen, kui::App& a) {
-                    std::optional<ts::ScriptArgBinding> binding;
-                    if (chosen)
-                        binding = ts::ScriptArgBinding{*chosen};
-                    if (set)
-                        set(input, std::move(binding), a);
-                },
-            .unit_kind = script_channel_input_unit(*record.channel, input),
-        }
-                         .render(window, app));
-    }
+    fields.id(kui::SharedString(prefix + "-args")).w_full();
+    fields.child(
+        MathChannelArgs::create(prefix, *scripted,
+                                [set](const std::string& input,
+                                      std::optional<ts::ScriptArgBinding> binding, kui::App& a) {
+                                    if (set)
+                                        set(input, std::move(binding), a);
+                                })
+            .render(window, app));
     return kui::into_any(std::move(fields));
 }
 
@@ -216,7 +202,7 @@ settings_form::ChannelFieldSet channel_settings_row(
                 },
         }
             .render(window, app);
-    auto arguments = arguments_editor(record, prefix + "-args", setters.argument, window, app);
+    auto arguments = arguments_editor(record, prefix, setters.argument, window, app);
     auto unit = display_unit_select(record, quantity, prefix + "-display-unit-" + text,
                                     std::move(setters.display_unit), window, app);
     auto smoothness = smoothness_slider(record, prefix + "-smoothness-" + text,

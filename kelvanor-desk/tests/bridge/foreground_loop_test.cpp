@@ -89,6 +89,13 @@ TEST(ForegroundCommitLoop, CommitsOnTheUiThreadAndAnswersOnce) {
     EXPECT_EQ(f.commit_thread, std::this_thread::get_id());
     f.test_app.advance_clock(100ms);
     EXPECT_FALSE(reply->try_pop().has_value());
+    // A commit that changed something invalidates the published page areas as a step of its own.
+    const application::Json summary = f.tracker->ui_steps.summary();
+    std::vector<std::string> phases;
+    for (const auto& step : summary["largest_steps"])
+        phases.push_back(step["phase"].get<std::string>());
+    std::sort(phases.begin(), phases.end());
+    EXPECT_EQ(phases, (std::vector<std::string>{"commit", "commit_invalidation", "factory"}));
 }
 
 TEST(ForegroundCommitLoop, RefusalsAreAnsweredWithoutCommitting) {

@@ -13,6 +13,7 @@
 
 #include "files_panel/outing_menu.hpp"
 #include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/files_panel/video_export_writers.hpp"
 #include "laps/circuit_fixture.hpp"
@@ -50,6 +51,16 @@ void expect_same_samples(const telemetry::TelemetryFile& a, const telemetry::Tel
         for (std::uint64_t i = 0; i < a.sample_count(); ++i)
             ASSERT_EQ(a.channel_sample(name, i), b.channel_sample(name, i))
                 << name.name << " " << i;
+}
+
+// The save dialog answers with `path` (read when it is asked), keeping the name it suggested.
+void answer_save_dialog(kui::App& app, std::string& suggested, const std::filesystem::path& path) {
+    app.set_global(FileDialogs{.chooser = [&suggested, &path](const FileDialogRequest& request,
+                                                              FileDialogAnswer answer, kui::App&) {
+        EXPECT_TRUE(request.save);
+        suggested = request.suggested_name;
+        answer({path});
+    }});
 }
 
 struct ExportRun {
@@ -272,11 +283,7 @@ TEST(ExportJob, TheOutingMenusExportWritesWhereTheSaveDialogAnswered) {
     ExportRun r;
     auto path = r.folder.path() / "saved.kln";
     std::string suggested;
-    set_outing_menu_hooks(r.w.app, {.choose_export_path = [&](const std::string& name,
-                                                              ExportPathAnswer answer, kui::App&) {
-                              suggested = name;
-                              answer(path);
-                          }});
+    answer_save_dialog(r.w.app, suggested, path);
     auto menu =
         outing_menu(orsolt::ui::PopupMenu(), r.outing, r.w.panel.downgrade(), r.w.window, r.w.app);
     const auto& items = menu.items();
@@ -334,11 +341,7 @@ TEST(ExportJob, AnOutingWithVideoIsExportedWithItByDefault) {
     EXPECT_EQ(export_choices_for(false), std::vector<ExportOptions>{ExportOptions::DataOnly});
     const auto path = r.folder.path() / "lap.xkln";
     std::string suggested;
-    set_outing_menu_hooks(r.w.app, {.choose_export_path = [&](const std::string& name,
-                                                              ExportPathAnswer answer, kui::App&) {
-                              suggested = name;
-                              answer(path);
-                          }});
+    answer_save_dialog(r.w.app, suggested, path);
     export_with_dialog(r.lap(1), r.w.handle, r.w.app);
     r.w.settle();
     ASSERT_EQ(r.w.dialog_count(), 1u);

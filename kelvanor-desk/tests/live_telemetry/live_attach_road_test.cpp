@@ -354,6 +354,7 @@ TEST_F(LiveAttachRoad, AReceivedStreamIsArchivedAsItArrivesAndListedAsALiveSourc
     ASSERT_TRUE(link.source.has_value()) << "live health names the source";
     EXPECT_EQ(*link.source, link.controller.source()->id());
     const application::Uuid id = *link.source;
+    EXPECT_EQ(w->app.read(*outing).source, id) << "the outing is named by its live source";
 
     // Everything committed is sealed in the archive once the publisher has caught up.
     std::optional<application::CapturedSnapshot> captured;

@@ -15,6 +15,7 @@
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "orsolt-ui/theme/theme_roles.hpp"
 #include "page/column_host.hpp"
 #include "page/page_window.hpp"
 #include "support/lap_fixture.hpp"
@@ -134,6 +135,15 @@ struct DragWindow {
         settle();
         settle();
     }
+    // The drop zone under the point drawn with the theme's drop fill while a drag is over it.
+    const kui::QuadPrimitive* drop_mark_at(QPoint at) {
+        const kui::Hsla fill = orsolt::ui::theme_drop_fill(orsolt::ui::Theme::global(app));
+        const kui::Point point{static_cast<float>(at.x()), static_cast<float>(at.y())};
+        for (const kui::QuadPrimitive* quad : window().scene().all<kui::QuadPrimitive>())
+            if (quad->background == fill && quad->bounds.contains(point))
+                return quad;
+        return nullptr;
+    }
     const kui::Window::AccessNode* labelled(std::string_view label, kui::AccessRole role) {
         for (const auto& node : window().access_nodes())
             if (node.info.role == role && node.info.label.view() == label)
@@ -174,6 +184,12 @@ TEST(RowDrag, APlotRowDraggedByItsHandleBelowAnotherRowMovesThereAndIsSavedInIts
         << "the dragged row's controls stay shown";
     EXPECT_FALSE(last.read(w.app).is_drag_source(w.window()));
     EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "row_drag_mid_drag.png"));
+    // The lower half of the last row is filled and marks its bottom edge, where the row lands.
+    const kui::QuadPrimitive* mark = w.drop_mark_at(below_last);
+    ASSERT_NE(mark, nullptr) << "the drop zone under the pointer shows the drop fill";
+    EXPECT_EQ(mark->border_widths.bottom, 2.0F);
+    EXPECT_EQ(mark->border_widths.top, 0.0F);
+    EXPECT_EQ(mark->border_color, orsolt::ui::theme_drop_border(orsolt::ui::Theme::global(w.app)));
 
     w.release(below_last);
     EXPECT_FALSE(w.window().has_active_drag());
@@ -504,6 +520,10 @@ TEST(RowDrag, AWidgetDroppedOnTheLeftHalfOfAnotherRowsCellLandsBeforeIt) {
     w.carry(*handle, left_half);
     ASSERT_TRUE(w.window().has_active_drag());
     EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "widget_drop_into_row.png"));
+    const kui::QuadPrimitive* mark = w.drop_mark_at(left_half);
+    ASSERT_NE(mark, nullptr) << "the cell's left half shows the drop fill";
+    EXPECT_EQ(mark->border_widths.left, 2.0F);
+    EXPECT_EQ(mark->border_widths.right, 0.0F);
     w.release(left_half);
 
     const auto saved = w.read().to_persisted(w.app);

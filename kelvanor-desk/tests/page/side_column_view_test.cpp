@@ -15,11 +15,13 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "orsolt-ui/theme/theme_roles.hpp"
 #include "page/column_host.hpp"
 #include "page/page_window.hpp"
 #include "support/screenshot.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/drag.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 #include "ui-framework/window_options.hpp"
@@ -282,10 +284,14 @@ struct DragGhost {
     }
 };
 
-bool same_rgb(kui::Rgba a, kui::Hsla b) {
-    const kui::Rgba want = kui::to_rgba(b);
-    return std::abs(a.r - want.r) < 0.02 && std::abs(a.g - want.g) < 0.02 &&
-           std::abs(a.b - want.b) < 0.02;
+// Whether a zone under the point is drawn with the theme's drop fill.
+bool drop_filled_at(ColumnWindow& w, QPoint point) {
+    const kui::Hsla fill = orsolt::ui::theme_drop_fill(orsolt::ui::Theme::global(w.app));
+    const kui::Point at{static_cast<float>(point.x()), static_cast<float>(point.y())};
+    for (const kui::QuadPrimitive* quad : w.window().scene().all<kui::QuadPrimitive>())
+        if (quad->background == fill && quad->bounds.contains(at))
+            return true;
+    return false;
 }
 
 // Presses on the page, picks up the main row `view` as the page's row drag does, and carries it
@@ -314,9 +320,7 @@ TEST(SideColumnView, ARowDraggedOntoTheVideosBecomesTheColumnsFirstRow) {
     const kui::EntityId moving = w.read().rows[1].view_id();
     const QPoint over_videos = drag_row_over_videos(w, moving);
     ASSERT_TRUE(w.window().has_active_drag());
-    const kui::FrameImage frame = w.window().capture_frame(w.app);
-    EXPECT_TRUE(same_rgb(frame.pixel(over_videos.x(), over_videos.y() + 40),
-                         design::design_color("selected")))
+    EXPECT_TRUE(drop_filled_at(w, over_videos + QPoint(0, 40)))
         << "the videos show that they take the row";
     QTest::mouseRelease(w.qwindow, Qt::LeftButton, {}, over_videos);
     w.settle();
@@ -334,9 +338,7 @@ TEST(SideColumnView, AFullColumnShowsNothingUnderARowItCannotTakeAndKeepsIt) {
     const kui::EntityId refused = w.read().rows[1].view_id();
     const QPoint over_videos = drag_row_over_videos(w, refused);
     ASSERT_TRUE(w.window().has_active_drag());
-    const kui::FrameImage frame = w.window().capture_frame(w.app);
-    EXPECT_FALSE(same_rgb(frame.pixel(over_videos.x(), over_videos.y() + 40),
-                          design::design_color("selected")));
+    EXPECT_FALSE(drop_filled_at(w, over_videos + QPoint(0, 40)));
     QTest::mouseRelease(w.qwindow, Qt::LeftButton, {}, over_videos);
     w.settle();
     EXPECT_EQ(w.read().column_rows.size(), 4U);

@@ -27,7 +27,9 @@
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/init.hpp"
+#include "orsolt-ui/theme/theme_roles.hpp"
 #include "support/screenshot.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
@@ -280,6 +282,23 @@ struct PreviewWindow {
                 return true;
         return false;
     }
+    // Whether the title is drawn at weight 500 inside a box of the panel colour with the theme's
+    // 1 px border, as every section of the pane is.
+    bool titles_a_section_box(std::string_view title) {
+        draw();
+        const kui::Scene& scene = test_app.window(handle).scene();
+        for (const kui::TextPrimitive* text : scene.all<kui::TextPrimitive>()) {
+            if (text->line.text() != title || text->line.runs().front().font.weight.value != 500)
+                continue;
+            for (const kui::QuadPrimitive* quad : scene.all<kui::QuadPrimitive>())
+                if (quad->bounds.contains(text->origin) &&
+                    quad->background == orsolt::ui::design::visualization_tokens().panel &&
+                    quad->border_widths.top == 1.0F &&
+                    quad->border_color == orsolt::ui::theme_border(orsolt::ui::Theme::global(app)))
+                    return true;
+        }
+        return false;
+    }
     // A text the narrow pane may wrap: its lines follow one another, joined by a space.
     bool shown_wrapped(std::string_view wanted) { return times_shown(wanted) > 0; }
     int times_shown(std::string_view wanted) {
@@ -318,6 +337,8 @@ TEST(ScriptPreviewWindow, F5ReplaysTheUnsavedTextAndDrawsTheChannel) {
     // The header's status chip and run time, then the Data and Reference sections.
     for (const char* text : {"Preview", "Complete", " ms", "Data", "Reference", "Same outing"})
         EXPECT_TRUE(w.shown(text)) << text;
+    for (const char* title : {"Data", "Reference"})
+        EXPECT_TRUE(w.titles_a_section_box(title)) << title;
     (void)testing::save_screenshot(w.test_app.window(w.handle), w.app, "script_preview_curve");
 }
 

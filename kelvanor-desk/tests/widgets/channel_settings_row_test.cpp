@@ -1,12 +1,20 @@
 // The channel settings row names its unit select and slider by the channel: "none" without one,
 // the same text for the same channel, another text for another channel, so a new channel gets
-// fresh controls.
+// fresh controls. A math channel's row holds a field for every input its script declares.
 
 #include "kelvanor-desk/widgets/channel_settings_row.hpp"
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "orsolt-ui/init.hpp"
 #include "support/test_app.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -38,6 +46,73 @@ TEST(ChannelSettingsRow, RecordSettersDropAUnitOnlyWithAnotherChannel) {
     setters.channel(ts::Channel(ts::MandatoryChannel::Throttle), app);
     EXPECT_FALSE(record.display_unit_override);
     EXPECT_EQ(record.channel, ts::Channel(ts::MandatoryChannel::Throttle));
+}
+
+// A window showing the arguments block of one channel row.
+struct ArgumentsHost {
+    std::function<kui::AnyElement(kui::Window&, kui::App&)> arguments;
+    kui::AnyElement render(kui::Window& window, kui::Context<ArgumentsHost>& cx) {
+        auto root = kui::div();
+        root.size_full().child(arguments(window, cx.app()));
+        return kui::into_any(std::move(root));
+    }
+};
+
+TEST(ChannelSettingsRow, AMathChannelsRowHasAFieldForEveryDeclaredInput) {
+    // Its own text, so that no earlier test has read its declaration.
+    const std::string source = R"luau(-- channel settings row
+return {
+    name = "Smoothed speed",
+    kind = "math",
+    inputs = {
+        { name = "speed", kind = "channel", default = { predefined = "speed" } },
+        { name = "window", kind = "number", default = 0.3, min = 0, max = 1, unit = "s" },
+    },
+    on_sample = function(state, sample, emit) end,
+})luau";
+    auto declaration = ts::parse_script_meta_cached(source, {});
+    ASSERT_TRUE(declaration);
+    application::records::plot::PersistedTelemetryPlotChannel record;
+    record.channel = ts::MathChannel::scripted(
+        ts::ScriptedMathChannel::from_declaration(**declaration, source, "smoothed.luau"));
+    int edits = 0;
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    orsolt::ui::init(app);
+    install_selected_laps(app);
+    const auto handle = test_app.open_window<ArgumentsHost>(
+        {800, 600}, [&](kui::Window&, kui::Context<ArgumentsHost>&) {
+            return ArgumentsHost{[&](kui::Window& window, kui::App& a) {
+                auto fields = channel_settings_row(
+                    "value", record, std::nullopt,
+                    record_setters([&](const ChannelRecordEdit& edit, kui::App&) {
+                        ++edits;
+                        edit(record);
+                    }),
+                    window, a);
+                EXPECT_TRUE(fields.arguments.has_value()) << "a math channel has arguments";
+                return fields.arguments ? std::move(*fields.arguments) : kui::into_any(kui::div());
+            }};
+        });
+    const auto drawn = [&](std::string_view wanted) -> const kui::TextPrimitive* {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        for (const kui::TextPrimitive* text :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            if (text->line.text() == wanted)
+                return text;
+        return nullptr;
+    };
+    for (int i = 0; i < 500 && drawn("window") == nullptr; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(drawn("speed"), nullptr) << "the channel input has its select";
+    const kui::TextPrimitive* reset = drawn("Reset");
+    ASSERT_NE(reset, nullptr) << "the bounded number input has its slider with Reset";
+    const kui::Point at{reset->origin.x + 2, reset->origin.y + reset->line_height / 2};
+    test_app.simulate_mouse_down(handle, at);
+    test_app.simulate_mouse_up(handle, at);
+    test_app.run_until_parked();
+    EXPECT_EQ(edits, 1) << "the number's Reset reaches the record";
 }
 
 }  // namespace

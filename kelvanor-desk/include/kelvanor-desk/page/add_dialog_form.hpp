@@ -34,8 +34,8 @@ kui::Div labelled_row_fixed(std::string label, kui::AnyElement control, float bo
 // The labelled row "Name" holding the name input at full width.
 kui::AnyElement name_row(const kui::Entity<orsolt::ui::InputState>& input, kui::Window& window,
                          kui::App& app);
-// A titled section ("Channel Arguments") holding the fields.
-kui::Div arguments_section(std::string title, kui::Div fields);
+// A boxed section under its title ("Channel Arguments") holding the fields.
+kui::Div arguments_section(std::string title, kui::Div fields, const kui::App& app);
 
 // The channel's label as the picker lists it.
 std::string channel_label(const telemetry::scripting::Channel& channel, const kui::App& app);

@@ -2,7 +2,6 @@
 
 #include <variant>
 
-#include "kelvanor-desk/components/math_args/script_information_loading.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 
@@ -26,19 +25,6 @@ std::vector<std::string> script_channel_inputs(const telemetry::scripting::Chann
     for (const auto& [name, context] : *scripted->input_context)
         inputs.push_back(name);
     return inputs;
-}
-
-std::vector<std::string> script_channel_inputs(const telemetry::scripting::Channel& channel,
-                                               const std::string& field_id, kui::Window& window,
-                                               kui::App& app) {
-    const auto* math = channel.math();
-    const auto* scripted = math ? math->scripted_channel() : nullptr;
-    if (scripted != nullptr &&
-        !telemetry::scripting::cached_script_meta(*scripted->source, scripted->modules))
-        start_script_information_loading(
-            field_id, script_declaration_extraction(scripted->source, scripted->modules), window,
-            app);
-    return script_channel_inputs(channel);
 }
 
 std::optional<telemetry::CanonicalUnit> script_channel_input_unit(

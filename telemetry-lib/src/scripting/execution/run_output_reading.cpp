@@ -9,8 +9,6 @@ namespace kelvanor::telemetry::scripting {
 
 RunOutputCursor::RunOutputCursor(const OutingRunOutput& output) : output_(&output) {}
 RunOutputCursor::~RunOutputCursor() = default;
-RunOutputCursor::RunOutputCursor(RunOutputCursor&&) noexcept = default;
-RunOutputCursor& RunOutputCursor::operator=(RunOutputCursor&&) noexcept = default;
 
 RunOutputValue RunOutputCursor::at(double local_time) {
     std::span<const double> times = output_->sample_times;

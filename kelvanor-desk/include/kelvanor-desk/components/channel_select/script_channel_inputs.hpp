@@ -9,17 +9,11 @@
 
 #include "telemetry-lib/scripting/channels/channel.hpp"
 #include "telemetry-lib/units/canonical_unit.hpp"
-#include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
 
 // In declaration order; none for a channel that no script computes.
 std::vector<std::string> script_channel_inputs(const telemetry::scripting::Channel& channel);
-// The same for the field `field_id`, which starts reading a declaration not read yet (the
-// field shows the declared inputs once it has been read).
-std::vector<std::string> script_channel_inputs(const telemetry::scripting::Channel& channel,
-                                               const std::string& field_id, kui::Window& window,
-                                               kui::App& app);
 
 // The unit kind the script declares for its channel input `input`; none when it declares no
 // unit there or its declaration has not been read yet.

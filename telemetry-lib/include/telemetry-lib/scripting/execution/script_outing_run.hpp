@@ -105,8 +105,6 @@ class RunOutputCursor {
   public:
     explicit RunOutputCursor(const OutingRunOutput& output);
     ~RunOutputCursor();
-    RunOutputCursor(RunOutputCursor&&) noexcept;
-    RunOutputCursor& operator=(RunOutputCursor&&) noexcept;
     RunOutputValue at(double local_time);
 
   private:
