@@ -1,5 +1,7 @@
 #include "kelvanor-desk/bridge/page_construction.hpp"
 
+#include <algorithm>
+
 #include "bridge/commit_phase_timer.hpp"
 #include "bridge/page_list_edits.hpp"
 #include "bridge/page_lookup.hpp"
@@ -293,6 +295,23 @@ UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::
     }
     timer.record_whole(Phase::commit_activation);
     return UiCommitStep::committed(true, workspace_revision_now);
+}
+
+std::optional<UiPreparation::StepProgress> PageConstruction::step_progress() const {
+    using Phase = application::UiStepPhase;
+    const ConstructionProgress now = progress();
+    const auto counter = static_cast<std::uint16_t>(std::min<std::size_t>(now.rows_built, 0xffff));
+    switch (now.phase) {
+        case ConstructionPhase::page_shell:
+            return StepProgress{.phase = Phase::page_header, .counter = 0};
+        case ConstructionPhase::plot_row:
+            return StepProgress{.phase = Phase::plot, .counter = counter};
+        case ConstructionPhase::widget_row:
+            return StepProgress{.phase = Phase::widget_row, .counter = counter};
+        case ConstructionPhase::complete:
+            break;
+    }
+    return StepProgress{.phase = Phase::page_finalize, .counter = counter};
 }
 
 ConstructionProgress PageConstruction::progress() const {

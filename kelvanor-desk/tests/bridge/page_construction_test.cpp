@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
@@ -189,6 +191,20 @@ TEST(PageConstruction, AChangeBetweenSlicesRefusesAndLeavesThePagesAsTheyWere) {
         EXPECT_EQ(w.record(0).dump(), after_change.dump()) << c.name;
         EXPECT_NE(w.record(0)["name"], "Edited") << c.name;
     }
+}
+
+// A page built through the commit loop has its slices timed under the part each one built: the
+// page itself first, then its rows by their count.
+TEST(PageConstruction, ThePageSlicesAreTimedUnderWhatTheyBuild) {
+    SlicedPagesWindow w;
+    const auto copied = w.run(w.feature, "duplicate", {{"target", w.id(0)}});
+    ASSERT_TRUE(copied.ok()) << copied.message();
+    const Json summary = w.tracker->ui_steps.summary();
+    std::set<std::string> phases;
+    for (const auto& step : summary["phase_peaks"])
+        phases.insert(step["phase"].get<std::string>());
+    EXPECT_TRUE(phases.contains("page_header"));
+    EXPECT_TRUE(phases.contains("plot") || phases.contains("widget_row"));
 }
 
 // A page's script setting entry lives as long as the page: a page added and taken off again, or

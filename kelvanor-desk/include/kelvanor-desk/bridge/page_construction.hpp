@@ -77,6 +77,8 @@ class PageConstruction final : public UiPreparation {
     UiCommitStep commit(const application::UiCommitRequest& request, kui::Window& window,
                         kui::App& app) override;
     bool has_steps() const override { return holds_items(); }
+    // Each slice is timed under the part of the page it builds, counted by the rows built.
+    std::optional<StepProgress> step_progress() const override;
     void run_step(kui::App& app) override;
 
     ConstructionProgress progress() const;
