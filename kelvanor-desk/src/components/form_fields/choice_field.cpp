@@ -14,6 +14,21 @@ namespace {
 // Settings forms line their fields up at one width.
 constexpr float field_width_rems = 200.f / 14;
 
+// The row of the confirmed label. A frame drawn before the confirm is heard may already have
+// put the owner's old value back in the select, so its selected row counts only while it still
+// holds the confirmed label; otherwise the first row of that label is the one.
+std::optional<std::size_t> confirmed_row(const orsolt::ui::SelectState& select,
+                                         const kui::SharedString& label, const kui::App& app) {
+    const auto& selected = select.selected_values;
+    if (!selected.empty() && selected.front().value == label)
+        return static_cast<std::size_t>(selected.front().position.row);
+    const auto& items = app.read(select.list).delegate.items;
+    auto found = std::find(items.begin(), items.end(), label);
+    if (found == items.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(found - items.begin());
+}
+
 std::shared_ptr<ChoiceFieldState> make_state(const std::vector<kui::SharedString>& choices,
                                              ChoiceChange on_change, ChoicePick on_pick,
                                              ChoiceClear on_clear, kui::Window& window,
@@ -39,10 +54,10 @@ std::shared_ptr<ChoiceFieldState> make_state(const std::vector<kui::SharedString
                     (*cleared)(a);
                 return;
             }
-            const auto& selected = a.read(select).selected_values;
-            if (*picked && !selected.empty())
-                (*picked)(static_cast<std::size_t>(selected.front().position.row), a);
-            else if (*handler)
+            if (*picked) {
+                if (auto row = confirmed_row(a.read(select), event.values.front(), a))
+                    (*picked)(*row, a);
+            } else if (*handler)
                 (*handler)(event.values.front(), a);
         });
     return state;
