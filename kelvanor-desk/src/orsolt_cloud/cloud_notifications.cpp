@@ -3,14 +3,6 @@
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/shell/operation_notification.hpp"
 
-#include "orsolt-ui/design/token_lookups.hpp"
-#include "orsolt-ui/progress/progress.hpp"
-
-#include "ui-framework/accessibility.hpp"
-#include "ui-framework/div.hpp"
-#include "ui-framework/into_element.hpp"
-#include "ui-framework/text_element.hpp"
-
 #include <algorithm>
 
 namespace kelvanor::desk {
@@ -19,33 +11,50 @@ namespace {
 
 struct CloudOperationNotificationKey {};
 
-// The detail line, when there is one, above the bar of the operation's progress.
-kui::AnyElement progress_content(const std::string& element_id,
-                                 const std::optional<std::string>& detail, float percent) {
-    auto column = kui::div();
-    column.flex().flex_col().gap(kui::rems(4.f / orsolt::ui::design::design_px_per_rem));
-    if (detail)
-        column.child(kui::div()
-                         .text_color(orsolt::ui::design::design_color("muted"))
-                         .child(kui::text(kui::SharedString(*detail))));
-    column.child(
-        kui::div()
-            .role(kui::AccessRole::progress_bar)
-            .aria_label(kui::SharedString("Progress"))
-            .aria_text_value(kui::SharedString(std::to_string(static_cast<int>(percent)) + "%"))
-            .child(orsolt::ui::Progress::make(
-                       kui::ElementId(kui::SharedString(element_id + "-progress")))
-                       .value(percent)));
-    return kui::into_any(std::move(column));
+OperationKind operation_kind(bool download) {
+    return download ? OperationKind::Download : OperationKind::Upload;
 }
 
-// A failure is told in the user's words: the runtime's raw text becomes the sentence the
-// failure rules give for it (a full quota, no network, a time-out, a missing file).
-std::string shown_text(const CloudNotificationContent& content) {
-    const auto* outcome = std::get_if<CloudOutcome>(&content.state);
-    if (outcome && outcome->kind == orsolt::ui::NotificationKind::Error)
-        return describe_operation_failure(outcome->message);
-    return content.shown_message();
+// Error and cancel outcomes have their own contents; every other kind tells of a success.
+OperationOutcome operation_outcome(orsolt::ui::NotificationKind kind) {
+    if (kind == orsolt::ui::NotificationKind::Error)
+        return OperationOutcome::Failed;
+    if (kind == orsolt::ui::NotificationKind::Info)
+        return OperationOutcome::Cancelled;
+    return OperationOutcome::Succeeded;
+}
+
+const char* result_id(OperationOutcome outcome) {
+    switch (outcome) {
+        case OperationOutcome::Failed:
+            return "cloud-operation-error";
+        case OperationOutcome::Cancelled:
+            return "cloud-operation-cancelled";
+        case OperationOutcome::Succeeded:
+            break;
+    }
+    return "cloud-operation-success";
+}
+
+kui::AnyElement open_button(const std::string& element_id, const std::string& url) {
+    return render_dialog_button(
+        {.id = element_id + "-open",
+         .label = "Open",
+         .style = ButtonKind::secondary,
+         .on_click = [url](const kui::ClickEvent&, kui::Window&, kui::App& app) {
+             (void)app.open_url(url);  // the platform's business from here on
+         }});
+}
+
+// Once asked, the cancel is under way: the button is off until the outcome replaces it.
+kui::AnyElement cancel_button(const std::string& element_id, bool cancelling,
+                              const CloudCancel& cancel) {
+    return render_dialog_button({.id = element_id + "-cancel",
+                                 .label = "Cancel",
+                                 .style = ButtonKind::secondary,
+                                 .disabled = cancelling,
+                                 .on_click = [cancel](const kui::ClickEvent&, kui::Window&,
+                                                      kui::App& app) { cancel(app); }});
 }
 
 }  // namespace
@@ -70,51 +79,38 @@ orsolt::ui::Notification cloud_operation_notification(std::uint64_t id,
                                                       const CloudNotificationContent& content,
                                                       std::optional<CloudCancel> cancel) {
     const std::string element_id = cloud_operation_id_prefix + std::to_string(id);
+    // An operation's card stays until the person dismisses it, outcome and all.
     auto notification = orsolt::ui::Notification::make()
                             .with_key(typeid(CloudOperationNotificationKey), element_id)
-                            .with_title(kui::SharedString(content.label()))
-                            .with_message(kui::SharedString(shown_text(content)))
-                            // An operation's card stays until the person dismisses it, outcome
-                            // and all.
                             .with_auto_hide(false);
-    if (const auto* outcome = std::get_if<CloudOutcome>(&content.state)) {
-        notification = std::move(notification).with_kind(outcome->kind);
-        if (!outcome->open_url)
-            return notification;
+    if (const auto* outcome = std::get_if<CloudOutcome>(&content.state))
         return std::move(notification)
-            .with_action([element_id, url = *outcome->open_url](const orsolt::ui::Notification&,
-                                                                kui::Window&, kui::App&) {
-                return render_dialog_button(
-                    {.id = element_id + "-open",
-                     .label = "Open",
-                     .style = ButtonKind::secondary,
-                     .on_click = [url](const kui::ClickEvent&, kui::Window&, kui::App& app) {
-                         (void)app.open_url(url);  // the platform's business from here on
-                     }});
+            .with_content([element_id, outcome = *outcome](const orsolt::ui::Notification&,
+                                                           kui::Window&, kui::App&) {
+                const OperationOutcome ended = operation_outcome(outcome.kind);
+                std::optional<kui::AnyElement> action;
+                if (outcome.open_url)
+                    action = open_button(element_id, *outcome.open_url);
+                return render_operation_result(result_id(ended), operation_kind(outcome.download),
+                                               outcome.label, ended, outcome.message,
+                                               std::move(action));
             });
-    }
-
-    notification =
-        std::move(notification)
-            .with_content([element_id, detail = std::get<CloudProgress>(content.state).detail,
-                           percent = content.shown_progress()](const orsolt::ui::Notification&,
-                                                               kui::Window&, kui::App&) {
-                return progress_content(element_id, detail, percent);
-            });
-    if (!cancel)
-        return notification;
-    // Once asked, the cancel is under way: the button is off until the outcome replaces it.
-    const bool cancelling = std::get<CloudProgress>(content.state).cancel_requested;
     return std::move(notification)
-        .with_action([element_id, cancelling, cancel = std::move(*cancel)](
-                         const orsolt::ui::Notification&, kui::Window&, kui::App&) {
-            return render_dialog_button({.id = element_id + "-cancel",
-                                         .label = "Cancel",
-                                         .style = ButtonKind::secondary,
-                                         .disabled = cancelling,
-                                         .on_click = [cancel](const kui::ClickEvent&, kui::Window&,
-                                                              kui::App& app) { cancel(app); }});
-        });
+        .with_content(
+            [element_id, progress = std::get<CloudProgress>(content.state),
+             cancel = std::move(cancel)](const orsolt::ui::Notification&, kui::Window&, kui::App&) {
+                std::optional<kui::AnyElement> action;
+                if (cancel)
+                    action = cancel_button(element_id, progress.cancel_requested, *cancel);
+                return render_operation_progress({.id = "cloud-operation-progress",
+                                                  .kind = operation_kind(progress.download),
+                                                  .item = progress.label,
+                                                  .status = progress.message,
+                                                  .detail = progress.detail,
+                                                  .progress = progress.progress,
+                                                  .cleaning_up = progress.cancel_requested},
+                                                 std::move(action));
+            });
 }
 
 }  // namespace kelvanor::desk

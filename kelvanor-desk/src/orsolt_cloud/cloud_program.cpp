@@ -347,7 +347,8 @@ void apply_download(OrsoltCloud& cloud, const DownloadFinished& done,
         {CloudOutcome{.kind = orsolt::ui::NotificationKind::Success,
                       .label = name,
                       .message = std::string("Imported ") +
-                                 downloaded_kind_label(done.download.key.kind) + " " + name}},
+                                 downloaded_kind_label(done.download.key.kind) + " " + name,
+                      .download = true}},
         cx);
     if (path) {
         cx.emit(DownloadedFileReady{.path = *path, .kind = done.download.key.kind});
@@ -439,6 +440,7 @@ void apply_job_failure(OrsoltCloud& cloud, const JobFailed& failed, kui::Context
         cloud.pending_lap_choice.reset();
         cloud.lap_choice_selection.clear();
     }
+    const bool download = request != cloud.running_downloads.end();
     const std::string label = cloud.operation_label(failed.operation, "Orsolt Cloud");
     cloud.end_operation(failed.operation);
     // The panel's status line told of the transfer ("Preparing...", "Cancelling upload..."): its
@@ -449,7 +451,8 @@ void apply_job_failure(OrsoltCloud& cloud, const JobFailed& failed, kui::Context
         {CloudOutcome{.kind = failed.cancelled ? orsolt::ui::NotificationKind::Info
                                                : orsolt::ui::NotificationKind::Error,
                       .label = label,
-                      .message = failed.text}},
+                      .message = failed.text,
+                      .download = download}},
         cx);
 }
 
@@ -473,7 +476,8 @@ CloudNotificationContent progress_card(OrsoltCloud& cloud, const JobProgress& pr
                         .message = progress.text,
                         .detail = std::nullopt,
                         .progress = static_cast<float>(progress.per_mille) / 10.0F,
-                        .cancel_requested = false};
+                        .cancel_requested = false,
+                        .download = cloud.running_downloads.contains(progress.operation)};
     if (progress.total_bytes)
         shown.detail =
             format_transfer_progress(progress.done_bytes.value_or(0), *progress.total_bytes);

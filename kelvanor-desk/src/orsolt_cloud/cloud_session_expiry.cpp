@@ -12,11 +12,12 @@ void OrsoltCloud::end_operation(std::uint64_t id) {
 }
 
 void OrsoltCloud::fail_operations_of_expired_session(kui::Context<OrsoltCloud>& cx) {
-    const auto fail = [&](std::uint64_t id, std::string label) {
+    const auto fail = [&](std::uint64_t id, std::string label, bool download) {
         show_operation_status(id,
                               {CloudOutcome{.kind = orsolt::ui::NotificationKind::Error,
                                             .label = std::move(label),
-                                            .message = session_expired_message}},
+                                            .message = session_expired_message,
+                                            .download = download}},
                               cx);
     };
     const std::deque<std::uint64_t> uploads = std::exchange(upload_queue, {});
@@ -26,7 +27,7 @@ void OrsoltCloud::fail_operations_of_expired_session(kui::Context<OrsoltCloud>& 
     pending_lap_choice.reset();
     lap_choice_selection.clear();
     for (const std::uint64_t id : uploads)
-        fail(id, operation_label(id, "item"));
+        fail(id, operation_label(id, "item"), false);
     for (const auto& [id, download] : downloads) {
         if (managed_downloads) {
             cx.app().update(*managed_downloads,
@@ -35,7 +36,7 @@ void OrsoltCloud::fail_operations_of_expired_session(kui::Context<OrsoltCloud>& 
                                 mcx.notify();
                             });
         }
-        fail(id, operation_label(id, download.request.key.resource_id));
+        fail(id, operation_label(id, download.request.key.resource_id), true);
     }
 }
 

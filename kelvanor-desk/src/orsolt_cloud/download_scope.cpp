@@ -128,7 +128,8 @@ void OrsoltCloud::start_managed_download(ManagedDownloadRequest request,
                 {CloudOutcome{.kind = orsolt::ui::NotificationKind::Success,
                               .label = request.name,
                               .message = std::string("Imported ") + kind_name(request.key.kind) +
-                                         " " + request.name}},
+                                         " " + request.name,
+                              .download = true}},
                 cx);
             return;
         }
@@ -144,8 +145,9 @@ void OrsoltCloud::start_managed_download(ManagedDownloadRequest request,
         mcx.notify();
     });
     auto [id, flag] = register_operation();
-    show_operation_status(id, {CloudProgress{.label = request.name, .message = "Preparing..."}},
-                          cx);
+    show_operation_status(
+        id, {CloudProgress{.label = request.name, .message = "Preparing...", .download = true}},
+        cx);
     if (runtime)
         runtime->send_command(StartManagedDownload{
             .operation_id = id, .request = std::move(request), .cancel = flag});

@@ -11,6 +11,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/progress/progress.hpp"
+#include "ui-framework/accessibility.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
@@ -204,8 +205,14 @@ kui::AnyElement render_operation_progress(const OperationProgress& operation,
                                                              operation.cleaning_up),
                                        percent),
                            design::TypeRole::L2, secondary));
-    column.child(orsolt::ui::Progress::make(kui::ElementId(kui::SharedString("operation-progress")))
-                     .value(percent));
+    // Assistive technology reads the bar as a progress bar with its percent.
+    column.child(kui::div()
+                     .role(kui::AccessRole::progress_bar)
+                     .aria_label(kui::SharedString("Progress"))
+                     .aria_text_value(kui::SharedString(fmt::format("{:.0f}%", percent)))
+                     .child(orsolt::ui::Progress::make(
+                                kui::ElementId(kui::SharedString("operation-progress")))
+                                .value(percent)));
     return content_row(operation.id, icon(words(operation.kind).icon, "information"),
                        kui::into_any(std::move(column)), std::move(action));
 }

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/upload_dialogs.hpp"
 
 #include "cloud_fixture.hpp"
+#include "drawn_cards.hpp"
 
 #include "support/temporary_folder.hpp"
 
@@ -504,13 +505,10 @@ TEST_F(CancelTest, AFailedOperationsCardTellsTheFailureInTheUsersWords) {
                     .kind = orsolt::ui::NotificationKind::Error, .label = "Lap", .message = c.raw}},
                 cx);
         });
-        w.settle();
-        std::vector<std::string> told;
-        for (const auto& note : w.app.read(w.root().notification_list()).notifications())
-            if (const auto& message = note.read(w.app).message)
-                told.emplace_back(message->view());
-        EXPECT_NE(std::find(told.begin(), told.end(), c.shown), told.end()) << c.raw;
-        EXPECT_EQ(std::find(told.begin(), told.end(), c.raw), told.end()) << c.raw;
+        const std::string told = testing::drawn_card_texts(w);
+        EXPECT_NE(told.find(c.shown), std::string::npos) << c.raw;
+        // Each drawn line ends in a space: the raw text is never shown as it is.
+        EXPECT_EQ(told.find(std::string(c.raw) + " "), std::string::npos) << c.raw;
     }
 }
 

@@ -17,6 +17,8 @@ struct CloudProgress {
     std::optional<std::string> detail = std::nullopt;
     float progress = 0;  // percent; drawn clamped to 0-100
     bool cancel_requested = false;
+    // A download from the cloud; else an upload to it.
+    bool download = false;
 };
 
 struct CloudOutcome {
@@ -25,6 +27,7 @@ struct CloudOutcome {
     std::string message;
     // The web app's page of what a finished upload made, behind the card's "Open".
     std::optional<std::string> open_url = std::nullopt;
+    bool download = false;
 };
 
 struct CloudNotificationContent {
@@ -42,9 +45,10 @@ inline constexpr const char* cloud_operation_id_prefix = "cloud-operation-";
 using CloudCancel = std::function<void(kui::App&)>;
 
 // The kit notification of operation `id` with `content`: one card per operation, replaced as the
-// operation goes on. While it runs, the card shows its detail and a progress bar, and a
-// "Cancel" button when `cancel` is given; once it ended, an "Open" button when the outcome has a
-// page in the web app.
+// operation goes on. While it runs, the card holds the operation's progress content
+// ("cloud-operation-progress") with a "Cancel" button when `cancel` is given; once it ended, its
+// result content ("cloud-operation-success", "-error" with the failure in the user's words, or
+// "-cancelled") with an "Open" button when the outcome has a page in the web app.
 orsolt::ui::Notification cloud_operation_notification(std::uint64_t id,
                                                       const CloudNotificationContent& content,
                                                       std::optional<CloudCancel> cancel);
