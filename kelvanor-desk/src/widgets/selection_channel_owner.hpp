@@ -1,7 +1,8 @@
 #pragma once
-// A widget whose traces draw the lap selection, as the owner of its traces for the script reload
-// lane, the page gate and the staged rebuilds of every trace: its traces counted as the widget
-// lists them (`View::visit_listed_trace`), the widget drawing again once the laps changed.
+// A widget whose traces draw the lap selection (or, when the view says so through
+// `owner_lap_scope`, the laps of every shown outing), as the owner of its traces for the script
+// reload lane, the page gate and the staged rebuilds of every trace: its traces counted as the
+// widget lists them (`View::visit_listed_trace`), the widget drawing again once the laps changed.
 
 #include <functional>
 #include <span>
@@ -19,11 +20,19 @@ class SelectionChannelOwner final : public traces::ChannelOwner {
     kui::EntityId entity() const override { return view_.id(); }
     bool gone() const override { return view_.is_released(); }
 
-    std::optional<traces::OwnerLapScope> lap_scope(kui::App&) const override {
-        return gone() ? std::nullopt : std::optional(traces::OwnerLapScope::Selected);
+    // A view that can draw the laps of every shown outing says which laps it draws now.
+    std::optional<traces::OwnerLapScope> lap_scope(kui::App& app) const override {
+        if (gone())
+            return std::nullopt;
+        if constexpr (requires(const View& v) { v.owner_lap_scope(); }) {
+            const auto held = view_.upgrade();
+            return held ? std::optional(held->read(app).owner_lap_scope()) : std::nullopt;
+        }
+        return traces::OwnerLapScope::Selected;
     }
-    std::optional<bool> follows_selection(kui::App&) const override {
-        return gone() ? std::nullopt : std::optional(true);
+    std::optional<bool> follows_selection(kui::App& app) const override {
+        const auto scope = lap_scope(app);
+        return scope ? std::optional(*scope == traces::OwnerLapScope::Selected) : std::nullopt;
     }
 
     traces::TraceUpdate update_traces(

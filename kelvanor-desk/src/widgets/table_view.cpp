@@ -26,6 +26,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/text_system.hpp"
 #include "ui-framework/window.hpp"
+#include "widgets/selection_channel_owner.hpp"
 
 namespace kelvanor::desk::widgets {
 
@@ -157,7 +158,7 @@ PersistedTableWidget restored_table(PersistedTableWidget saved) {
 }
 
 kui::Entity<TableView> TableView::create(kui::App& app, const PersistedTableWidget& saved) {
-    return app.new_entity<TableView>([&](kui::Context<TableView>& cx) {
+    auto entity = app.new_entity<TableView>([&](kui::Context<TableView>& cx) {
         TableView view;
         view.saved_ = saved;
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
@@ -196,6 +197,33 @@ kui::Entity<TableView> TableView::create(kui::App& app, const PersistedTableWidg
                 }));
         return view;
     });
+    // The script reload lane reaches the metrics' math channels as it reaches a plot's.
+    traces::register_channel_owner(app, make_selection_channel_owner(entity.downgrade()));
+    return entity;
+}
+
+bool TableView::visit_listed_trace(std::size_t index,
+                                   const std::function<void(traces::ChannelTrace&)>& visit,
+                                   kui::Context<TableView>& cx) {
+    std::size_t listed = 0;
+    for (std::size_t metric = 0; metric < traces_.size(); ++metric) {
+        if (!traces_[metric] || listed++ != index)
+            continue;
+        traces::ChannelTrace& trace = *traces_[metric];
+        const std::uint64_t generation = trace.generation();
+        visit(trace);
+        if (trace.generation() == generation)
+            return true;
+        if (trace.channel() && metric < saved_.metrics.size())
+            saved_.metrics[metric].channel.channel = trace.channel();
+        compared_saved_.reset();
+        prepared_.reset();
+        cx.notify();
+        if (on_saved_change_)
+            on_saved_change_(saved_, cx.app());
+        return true;
+    }
+    return false;
 }
 
 bool TableView::has_script_aggregation() const {

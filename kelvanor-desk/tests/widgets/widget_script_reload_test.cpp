@@ -1,7 +1,7 @@
-// A math channel script edited in the library reaches a histogram, a track map or a scatter on a
-// page through the script reload lane, as it reaches a plot's: the trace draws the new script,
-// computed on the lane, and the widget's saved form, in the view and on the page, keeps it, so that
-// the next drawing of the page does not bring the old script back.
+// A math channel script edited in the library reaches a histogram, a track map, a scatter or a
+// table on a page through the script reload lane, as it reaches a plot's: the trace draws the new
+// script, computed on the lane, and the widget's saved form, in the view and on the page, keeps
+// it, so that the next drawing of the page does not bring the old script back.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
+#include "kelvanor-desk/widgets/table_view.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/test_app.hpp"
@@ -172,6 +173,19 @@ TEST(WidgetScriptReload, AnEditedMathChannelScriptReachesAScatterYChannelInBothF
         "scatter x", {current}, saved, edited,
         [](const ScatterView& v) -> const auto& { return v.x_trace(); },
         [](const auto& form) { return form.x_channel->channel; });
+}
+
+// A table's metrics each have a trace: the script of its second metric is reached past the first.
+TEST(WidgetScriptReload, AnEditedMathChannelScriptReachesATableMetricThroughTheLane) {
+    using ::kelvanor::desk::widgets::TableView;
+    const ScriptedMathChannel saved = reload_boost("1");
+    const ScriptedMathChannel edited = reload_boost("4");
+    application::records::widgets::PersistedTableWidget table;
+    table.metrics.emplace_back().channel.channel = telemetry::scripting::BaseChannel::Speed;
+    table.metrics.emplace_back().channel.channel = MathChannel::scripted(saved);
+    expect_the_edited_script_reaches<TableView>(
+        "table", {table}, saved, edited, [](const TableView& v) { return v.metric_trace_at(1); },
+        [](const auto& form) { return form.metrics.back().channel.channel; });
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "kelvanor-desk-model/scatter/scatter_projection.hpp"
 #include "kelvanor-desk-model/scatter/scatter_slot_channel.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/reload/channel_owner.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/widgets/scatter_axis_charts.hpp"
 #include "kelvanor-desk/widgets/scatter_axis_steps.hpp"
@@ -154,6 +155,11 @@ class ScatterView {
     bool visit_listed_trace(std::size_t index,
                             const std::function<void(traces::ChannelTrace&)>& visit,
                             kui::Context<ScatterView>& cx);
+    // The laps the traces draw: the selection, or every lap of the shown outings.
+    traces::OwnerLapScope owner_lap_scope() const {
+        return saved_.laps == decltype(saved_.laps)::all ? traces::OwnerLapScope::Available
+                                                         : traces::OwnerLapScope::Selected;
+    }
     // Told the saved form the view changed itself (a reloaded script), so that the page keeps
     // it and does not hand the old one back.
     void set_on_saved_change(std::function<void(const SavedScatterWidget&, kui::App&)> f) {

@@ -22,6 +22,7 @@
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/reload/channel_owner.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/widgets/table_best_values.hpp"
 #include "kelvanor-desk/widgets/table_data_read.hpp"
@@ -145,6 +146,19 @@ class TableView {
     // before it shows. The traces read here, while the table has built them for its saved form.
     bool traces_built() const { return traces_built_; }
     std::size_t metric_trace_count() const { return traces_.size(); }
+    // The metrics' traces as the script reload lane and the page gate count them, leaving out
+    // metrics without one; false past the last. A trace the visit leaves drawing another
+    // generation (a reloaded script) keeps its channel in the saved form, which the page is told,
+    // and the rows are prepared again.
+    bool visit_listed_trace(std::size_t index,
+                            const std::function<void(traces::ChannelTrace&)>& visit,
+                            kui::Context<TableView>& cx);
+    // The laps the traces draw: the selection, or every lap of the shown outings.
+    traces::OwnerLapScope owner_lap_scope() const {
+        return traces_scope_ == application::records::widgets::TableLapScope::selected
+                   ? traces::OwnerLapScope::Selected
+                   : traces::OwnerLapScope::Available;
+    }
     const traces::ChannelTrace* metric_trace_at(std::size_t metric) const;
     // The metrics' traces take the laps computed ahead for them (one trace per metric in order,
     // none for a metric without); the rows are prepared again.
