@@ -36,6 +36,7 @@
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/bridge/workspace_commit.hpp"
 #include "kelvanor-desk/capture/responsiveness_hooks.hpp"
+#include "kelvanor-desk/events/detector_metadata_service.hpp"
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
 #include "kelvanor-desk/files_panel/optimal_catalog.hpp"
 #include "kelvanor-desk/files_panel/track_command_features.hpp"
@@ -120,6 +121,8 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
                                                           kui::WindowHandle main_window,
                                                           BridgeStart start) {
     install_ui_feature_tables(app);
+    // Pages' event detectors are resolved on the process's own metadata thread.
+    start_detector_metadata_service();
     auto tracker = application::Responsiveness::create();
     tracker->set_assistant_access(start.assistant_access);
     install_responsiveness_hooks(app, tracker, main_window);

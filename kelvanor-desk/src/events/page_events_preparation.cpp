@@ -4,8 +4,8 @@
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
+#include "kelvanor-desk/events/detector_metadata_service.hpp"
 #include "kelvanor-desk/events/detector_run_laps.hpp"
-#include "kelvanor-desk/root/detector_script.hpp"
 #include "telemetry-lib/scripting/execution/execution_reply.hpp"
 #include "telemetry-lib/scripting/execution/script_outing_run.hpp"
 #include "telemetry-lib/scripting/execution/script_worker.hpp"
@@ -13,12 +13,22 @@
 
 namespace kelvanor::desk {
 
-namespace saved = application::records::workspace_document;
 namespace ts = telemetry::scripting;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The outing a job is working through: its data and lap list as they were when the job came to
+// it, the laps gathered so far (one a step) and the next detector.
+struct FileCursor {
+    kui::WeakEntity<LoadedOuting> outing{};
+    telemetry::FileHandle storage{};
+    std::size_t lap_count = 0;
+    kui::EntityId last_lap = 0;  // 0: the outing has no lap
+    std::vector<kui::Entity<RevisionedLap>> laps{};
+    std::size_t detector_index = 0;
+};
 
 // What one job works for, captured when it starts.
 struct EventsPreparation {
@@ -29,19 +39,10 @@ struct EventsPreparation {
     DetectorReference reference{};
     bool initialised = false;
     std::size_t outing_index = 0;
-    std::size_t detector_index = 0;
+    std::optional<FileCursor> cursor{};
     bool pruning = false;
     std::optional<DetectorResultKey> pruned_after{};
 };
-
-const LibraryScript* library_file(const LibraryScripts& library, const std::string& name) {
-    if (!library)
-        return nullptr;
-    for (const auto& script : *library)
-        if (script && !script->module && script->file_name == name && !script->error)
-            return script.get();
-    return nullptr;
-}
 
 std::shared_ptr<application::Responsiveness> tracker(const kui::App& app) {
     const auto* bridge = app.try_global<ApplicationBridge>();
@@ -88,8 +89,9 @@ kui::Task<void> deliver_detector_run(kui::WeakEntity<PageEvents> state, Detector
 // The run check of one (outing, detector): a result is made when there is none, and a run is
 // started when the outing's data has changed since the stored one.
 void check_detector_run(PageEvents& state, kui::Context<PageEvents>& cx,
-                        const kui::Entity<LoadedOuting>& outing, const PreparedDetector& detector,
-                        const DetectorReference& reference) {
+                        const kui::Entity<LoadedOuting>& outing,
+                        const std::vector<kui::Entity<RevisionedLap>>& outing_laps,
+                        const PreparedDetector& detector, const DetectorReference& reference) {
     const LoadedOuting& loaded = outing.read(cx.app());
     if (!loaded.telemetry)
         return;
@@ -100,7 +102,7 @@ void check_detector_run(PageEvents& state, kui::Context<PageEvents>& cx,
         result.outing = outing.downgrade();
         result.generation = state.generation;
     }
-    DetectorRunLaps laps = detector_run_laps(cx.app(), loaded, detector, reference);
+    DetectorRunLaps laps = detector_run_laps(cx.app(), outing_laps, detector, reference);
     if (!same_run_inputs(laps.lap_inputs, laps.shift, result)) {
         result.output = nullptr;
         result.run_mark = RunMark::must_run;
@@ -147,28 +149,75 @@ bool prune_step(PageEvents& state, EventsPreparation& job, kui::App& app) {
     return false;
 }
 
-// One step of the job; true once it has finished.
+kui::EntityId last_lap_of(const LoadedOuting& outing) {
+    return outing.laps.empty() ? 0 : outing.laps.back().id();
+}
+
+// Done with the cursor's outing: the next step goes on to the next one.
+void release_file_cursor(EventsPreparation& job, kui::App& app) {
+    if (job.cursor)
+        app.background().run([gone = std::move(*job.cursor)]() mutable { (void)gone; });
+    job.cursor.reset();
+    job.outing_index += 1;
+}
+
+// The cursor's outing as it was when the cursor was made; none when it is gone or its data or
+// laps have changed since (a later job handles it then).
+std::optional<kui::Entity<LoadedOuting>> unchanged_outing(const FileCursor& cursor,
+                                                          const kui::App& app) {
+    auto outing = cursor.outing.upgrade();
+    if (!outing)
+        return std::nullopt;
+    const LoadedOuting& now = outing->read(app);
+    if (now.telemetry != cursor.storage || now.laps.size() != cursor.lap_count ||
+        last_lap_of(now) != cursor.last_lap)
+        return std::nullopt;
+    return outing;
+}
+
+// One step of the job; true once it has finished. A step makes a cursor for the next outing,
+// gathers one of its laps, or passes one detector over it (checking a run for an enabled
+// detector whose script resolved).
 bool advance_page_events_preparation(EventsPreparation& job, PageEvents& state,
                                      kui::Context<PageEvents>& cx) {
     if (!inputs_current(state, job, cx.app()) || state.generation != job.generation)
         return true;
     if (job.pruning)
         return prune_step(state, job, cx.app());
-    const auto outings = page_loaded_outings(cx.app());
-    if (job.outing_index >= outings.size()) {
-        job.pruning = true;
+    if (!job.cursor) {
+        const auto outings = page_loaded_outings(cx.app());
+        if (job.outing_index >= outings.size()) {
+            job.pruning = true;
+            return false;
+        }
+        const LoadedOuting& loaded = outings[job.outing_index].read(cx.app());
+        job.cursor = FileCursor{.outing = outings[job.outing_index].downgrade(),
+                                .storage = loaded.telemetry,
+                                .lap_count = loaded.laps.size(),
+                                .last_lap = last_lap_of(loaded),
+                                .laps = {},
+                                .detector_index = 0};
+        return false;
+    }
+    FileCursor& cursor = *job.cursor;
+    const auto outing = unchanged_outing(cursor, cx.app());
+    if (!outing) {
+        release_file_cursor(job, cx.app());
+        return false;
+    }
+    if (cursor.laps.size() < cursor.lap_count) {
+        cursor.laps.push_back(outing->read(cx.app()).laps[cursor.laps.size()]);
         return false;
     }
     const auto& detectors = job.inputs.configuration->detectors;
-    if (job.detector_index >= detectors.size()) {
-        job.detector_index = 0;
-        job.outing_index += 1;
+    if (cursor.detector_index >= detectors.size()) {
+        release_file_cursor(job, cx.app());
         return false;
     }
-    const std::size_t index = job.detector_index++;
-    const auto& prepared = (*job.prepared)[index];
+    const std::size_t index = cursor.detector_index++;
+    const auto& prepared = index < job.prepared->size() ? (*job.prepared)[index] : nullptr;
     if (prepared && detectors[index].enabled)
-        check_detector_run(state, cx, outings[job.outing_index], *prepared, job.reference);
+        check_detector_run(state, cx, *outing, cursor.laps, *prepared, job.reference);
     return false;
 }
 
@@ -203,15 +252,32 @@ void finish_preparation(PageEvents& state, const EventsPreparation& job,
     cx.notify();
 }
 
+// A job that got no prepared list from the metadata thread ends at once; the page keeps its
+// results and the next trigger may try again.
+void abort_preparation(PageEvents& state, kui::Context<PageEvents>& cx) {
+    state.started = false;
+    state.stamp = cx.app().clock().now();
+    cx.notify();
+}
+
 kui::Task<void> preparation_job(kui::WeakEntity<PageEvents> weak, EventsPreparation job,
                                 bool unchanged, kui::App& app) {
     if (!unchanged || !job.prepared) {
         const auto configuration = job.inputs.configuration;
         const auto library = job.inputs.library;
         const auto settings = job.inputs.settings;
-        auto preparing = app.background().spawn(
-            [=] { return prepare_detectors(*configuration, library, *settings); });
-        job.prepared = co_await preparing;
+        const auto previous = job.prepared;
+        // The metadata thread answers in request order; a pool thread waits for it here.
+        auto asking = app.background().spawn(
+            [=] { return request_detector_metadata(*configuration, library, settings, previous); });
+        std::optional<PreparedDetectors> answer = co_await asking;
+        if (!answer) {
+            (void)app.update(weak, [](PageEvents& state, kui::Context<PageEvents>& cx) {
+                abort_preparation(state, cx);
+            });
+            co_return;
+        }
+        job.prepared = std::move(*answer);
     }
     for (;;) {
         bool finished = false;
@@ -265,25 +331,6 @@ kui::Task<void> deliver_detector_run(kui::WeakEntity<PageEvents> state, Detector
 }
 
 }  // namespace
-
-PreparedDetectors prepare_detectors(const saved::PageEventConfig& configuration,
-                                    const LibraryScripts& library,
-                                    const ts::ScriptSettings& settings) {
-    auto prepared = std::make_shared<std::vector<std::optional<PreparedDetector>>>();
-    for (const auto& detector : configuration.detectors) {
-        const LibraryScript* entry =
-            detector.script_name ? library_file(library, *detector.script_name) : nullptr;
-        auto script = root::prepare_detector_script(detector, entry, settings);
-        if (!script) {
-            prepared->push_back(std::nullopt);
-            continue;
-        }
-        std::string name = detector.script_name.value_or(script->name);
-        prepared->push_back(PreparedDetector{
-            .id = detector.id, .script = std::move(*script), .name = std::move(name)});
-    }
-    return prepared;
-}
 
 bool detector_run_due(const DetectorResult& result, std::uint64_t sample_count, bool complete) {
     if (result.running || result.error)

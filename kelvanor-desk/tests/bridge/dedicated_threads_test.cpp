@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "kelvanor-desk/bridge/detector_metadata_preparation.hpp"
 #include "kelvanor-desk/bridge/script_reload_lane.hpp"
+#include "kelvanor-desk/events/detector_metadata_preparation.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -9,6 +9,7 @@
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
+#include "kelvanor-desk/events/detector_metadata_service.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 
@@ -62,6 +63,7 @@ struct PreparationRig {
     std::shared_ptr<application::Responsiveness> figures;
 
     PreparationRig() {
+        start_detector_metadata_service();  // as the application bridge does
         auto opened =
             telemetry::open_telemetry_file(std::string(KELVANOR_TESTDATA_DIR) + "/ibt/amg.ibt");
         EXPECT_TRUE(opened);
@@ -193,8 +195,9 @@ TEST(PageEventsPreparation, AListPreparedAgainWithTheSameDetectorsKeepsTheResult
 
     // Another script in the same place is a change.
     config.detectors[0].script->source = std::make_shared<const std::string>(throws);
-    const PreparedDetectors other = prepare_detectors(config, nullptr, ts::ScriptSettings{});
-    EXPECT_FALSE(same_prepared_detectors(other, before));
+    const auto other = request_detector_metadata(config, nullptr, nullptr, before);
+    ASSERT_TRUE(other.has_value());
+    EXPECT_FALSE(same_prepared_detectors(*other, before));
     EXPECT_FALSE(same_prepared_detectors(nullptr, before));
 }
 
@@ -209,6 +212,7 @@ TEST(PageEventsPreparation, ALibraryRescanThatChangesNoDetectorKeepsTheResults) 
     ASSERT_EQ(rig.events().results.size(), 1u);
     const auto started = detector_run_counters().started.load();
     const std::uint64_t generation = rig.events().generation;
+    const PreparedDetectors prepared = rig.events().prepared;
     rig.app.update(registry, [](MathChannelRegistry& held, kui::Context<MathChannelRegistry>&) {
         // Rescanned: a new list, holding no script of the page.
         held.scripts = std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>();
@@ -226,6 +230,7 @@ TEST(PageEventsPreparation, ALibraryRescanThatChangesNoDetectorKeepsTheResults) 
     EXPECT_EQ(rig.events().results.size(), 1u);
     EXPECT_EQ(rig.events().results.begin()->second.revision, 1u);
     EXPECT_EQ(detector_run_counters().started.load(), started) << "nothing ran again";
+    EXPECT_EQ(rig.events().prepared, prepared) << "the prepared list kept its identity";
 }
 
 TEST(PageEventsPreparation, ResultsOfAnUnloadedOutingArePruned) {
@@ -241,6 +246,34 @@ TEST(PageEventsPreparation, ResultsOfAnUnloadedOutingArePruned) {
         rig.test.advance_clock(preparation_step_pause);
     }
     EXPECT_TRUE(rig.events().results.empty());
+}
+
+// The job gathers an outing's laps one a step before it passes a detector over it; an outing
+// unloaded meanwhile is passed over without a run.
+TEST(PageEventsPreparation, AnOutingUnloadedWhileTheJobIsOnItIsPassedOver) {
+    PreparationRig rig;
+    rig.app.update(rig.outings[0], [&](LoadedOuting& outing, kui::Context<LoadedOuting>&) {
+        for (int i = 0; i < 40; ++i)
+            outing.laps.push_back(rig.app.new_entity_with(RevisionedLap{}));
+    });
+    rig.configure({detector(every_ten_seconds)});
+    const auto started = detector_run_counters().started.load();
+    start_preparation_if_due(rig.state, rig.app);
+    ASSERT_TRUE(rig.events().started);
+    // A few steps in, the job is among the outing's forty laps.
+    for (int step = 0; step < 5; ++step) {
+        rig.test.run_until_parked();
+        rig.test.advance_clock(preparation_step_pause);
+    }
+    ASSERT_TRUE(rig.events().started);
+    rig.outings.clear();
+    for (int i = 0; i < 20 && rig.events().started; ++i) {
+        rig.test.run_until_parked();
+        rig.test.advance_clock(preparation_step_pause);
+    }
+    EXPECT_FALSE(rig.events().started);
+    EXPECT_TRUE(rig.events().results.empty());
+    EXPECT_EQ(detector_run_counters().started.load(), started) << "no run for the gone outing";
 }
 
 TEST(PageEventsPreparation, ChangingTheDetectorsInvalidatesAndAStaleOutcomeIsDropped) {

@@ -12,6 +12,7 @@
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
+#include "kelvanor-desk/events/detector_metadata_service.hpp"
 #include "kelvanor-desk/events/page_events_preparation.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/test_app.hpp"
@@ -74,6 +75,7 @@ struct CircuitRig {
     CircuitRig() : state(make_state()) {}
 
     kui::Entity<PageEvents> make_state() {
+        start_detector_metadata_service();  // as the application bridge does
         install_selected_laps(app);
         install_lap_data_updates(app);
         app.update(cursor, [](CursorState& c, CursorContext&) { c.axis = CursorAxis::distance; });
@@ -243,9 +245,11 @@ TEST(PageEventsReferenceLap, SelectionLapDataAndAxisChangesStampOrInvalidate) {
         saved::PageEventConfig config;
         config.detectors = detectors;
         rig.configure(detectors);
-        rig.app.update(rig.state, [&](PageEvents& s, kui::Context<PageEvents>&) {
-            s.prepared = prepare_detectors(config, nullptr, *s.settings);
-        });
+        const auto prepared =
+            request_detector_metadata(config, nullptr, rig.events().settings, nullptr);
+        ASSERT_TRUE(prepared.has_value()) << c.name;
+        rig.app.update(rig.state,
+                       [&](PageEvents& s, kui::Context<PageEvents>&) { s.prepared = *prepared; });
         rig.test.advance_clock(std::chrono::seconds(1));
         const kui::Instant before = rig.events().stamp;
         const std::uint64_t generation = rig.events().generation;

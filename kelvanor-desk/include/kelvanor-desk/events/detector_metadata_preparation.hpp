@@ -1,13 +1,14 @@
 #pragma once
-// The thread of the detector metadata preparation: each request names the detector scripts a
+// The thread of the detector metadata preparation: each request names the detector sources a
 // view needs described and carries the list last delivered for them; the thread answers on the
-// request's own reply channel with the metadata of each script in order (none for one that has
+// request's own reply channel with the metadata of each source in order (none for one that has
 // no detector metadata). When nothing changed it answers with the very list the request carried,
 // so the requester tells "unchanged" by identity alone. A request whose requester has stopped
 // listening is dropped unbuilt. The loop ends when every request sender has gone.
 //
 // `Metadata` is the events area's record; two are the same when both are the same shared record
-// or compare equal.
+// or compare equal. `Source` is what one entry is built from (a script's name, or a detector with
+// the library and settings it resolves against).
 
 #include <functional>
 #include <memory>
@@ -26,19 +27,19 @@ namespace kelvanor::desk {
 
 inline constexpr const char* detector_metadata_thread_name = "kelvanor-detector-metadata";
 
-template <class Metadata>
+template <class Metadata, class Source = std::string>
 struct DetectorMetadataPreparation {
     using Entry = std::shared_ptr<const Metadata>;  // null: the script has no detector metadata
     using List = std::shared_ptr<const std::vector<Entry>>;
     using Replies = BoundedChannel<List>;
     struct Request {
-        std::vector<std::string> scripts;
+        std::vector<Source> sources;
         List previous;
         typename Replies::Sender reply;
     };
     using Requests = BoundedChannel<Request>;
-    // The events area's builder of one script's metadata.
-    using Build = std::function<Entry(const std::string& script)>;
+    // The events area's builder of one source's metadata.
+    using Build = std::function<Entry(const Source& source)>;
 
     static bool same_entries(const std::vector<Entry>& built, const List& previous) {
         if (!previous || previous->size() != built.size())
@@ -59,9 +60,9 @@ struct DetectorMetadataPreparation {
             if (request->reply.receiver_gone())
                 continue;  // the requester gave up
             std::vector<Entry> built;
-            built.reserve(request->scripts.size());
-            for (const std::string& script : request->scripts)
-                built.push_back(build(script));
+            built.reserve(request->sources.size());
+            for (const Source& source : request->sources)
+                built.push_back(build(source));
             List answer = same_entries(built, request->previous)
                               ? request->previous
                               : std::make_shared<const std::vector<Entry>>(std::move(built));
