@@ -68,8 +68,8 @@ std::optional<PreparedDetectors> request_detector_metadata(
     if (!requests)
         return std::nullopt;
     auto [reply, replies] = DetectorMetadataService::Replies::make(1);
-    DetectorMetadataService::Request request{.sources = {}, .previous = previous,
-                                             .reply = std::move(reply)};
+    DetectorMetadataService::Request request{
+        .sources = {}, .previous = previous, .reply = std::move(reply)};
     request.sources.reserve(configuration.detectors.size());
     for (const auto& detector : configuration.detectors)
         request.sources.push_back(

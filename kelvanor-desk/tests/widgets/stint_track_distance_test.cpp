@@ -39,7 +39,10 @@ StintDrawnLap slot_lap(double slot, std::vector<double> xs, kui::Hsla colour,
     for (double x : xs)
         points->push_back({x, 5.0});
     StintDrawnLap lap;
-    lap.span = {.present = true, .offset = slot, .scale = 1.0, .start = slot + xs.front(),
+    lap.span = {.present = true,
+                .offset = slot,
+                .scale = 1.0,
+                .start = slot + xs.front(),
                 .end = slot + xs.back()};
     lap.colour = colour;
     lap.shown = false;  // no cursor line in the lap's colour
@@ -120,9 +123,9 @@ TEST(StintTrackDistance, TheLineBreaksAtSkippedTrackAndJoinsOnlyAdjoiningLaps) {
     std::vector<double> skipping = every_hundredth(0, 40);
     for (double x : every_hundredth(80, 99))
         skipping.push_back(x);
-    const auto runs = runs_by_lap({slot_lap(0.0, skipping, first),
-                                   slot_lap(1.0, every_hundredth(0, 99), second),
-                                   slot_lap(2.0, every_hundredth(49, 99), third)});
+    const auto runs =
+        runs_by_lap({slot_lap(0.0, skipping, first), slot_lap(1.0, every_hundredth(0, 99), second),
+                     slot_lap(2.0, every_hundredth(49, 99), third)});
     ASSERT_EQ(runs[0].size(), 2U) << "broken where the track was skipped";
     EXPECT_LT(runs[0][0].to.x, runs[0][1].from.x - 100.0F);
     ASSERT_EQ(runs[1].size(), 1U);
