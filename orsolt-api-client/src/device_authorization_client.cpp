@@ -132,9 +132,9 @@ FormFields device_code_form(const DeviceAuthorizationClient& client,
 }
 
 TokenGrantOutcome request_oauth_token(const DeviceAuthorizationClient& client,
-                                      const FormFields& form) {
+                                      const FormFields& form, std::function<bool()> abandon) {
     const std::string url = serialize_url(client.token_url);
-    auto reply = client.http_client->post_form(url, form);
+    auto reply = client.http_client->post_form(url, form, std::move(abandon));
     if (!reply) {
         return request_failed(std::move(reply.error()));
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace orsolt::api {
 namespace {
@@ -24,6 +25,35 @@ seconds bounded(std::uint64_t value) {
 
 DeviceAuthorizationError ended(Kind kind) {
     return {.kind = kind};
+}
+
+// Sends one token request and races it against the poll's interval: each time one more interval
+// passes without an answer, a set flag ends the poll as cancelled and the codes' lifetime having
+// run out as expired; either abandons the request there, on this thread, so nothing of it
+// outlives the poll, and the stop is the outcome. Otherwise the same request is waited for
+// another interval.
+TokenGrantOutcome raced_token_request(const DeviceAuthorizationClient& client,
+                                      const FormFields& form, seconds interval,
+                                      std::chrono::steady_clock::time_point deadline,
+                                      const SignInPolling& polling) {
+    auto interval_ends = std::chrono::steady_clock::now() + interval;
+    std::optional<Kind> stopped;
+    TokenGrantOutcome outcome = request_oauth_token(client, form, [&] {
+        if (std::chrono::steady_clock::now() < interval_ends) {
+            return false;
+        }
+        interval_ends += interval;
+        if (cancel_flag_is_set(polling.cancel)) {
+            stopped = Kind::cancelled;
+        } else if (polling.now() >= deadline) {
+            stopped = Kind::expired;
+        }
+        return stopped.has_value();
+    });
+    if (stopped) {
+        return ended(*stopped);
+    }
+    return outcome;
 }
 
 }  // namespace
@@ -50,7 +80,8 @@ std::expected<TokenSet, DeviceAuthorizationError> poll_device_sign_in(
         if (polling.now() >= deadline) {
             return std::unexpected(ended(Kind::expired));
         }
-        TokenGrantOutcome outcome = request_oauth_token(client, form);
+        TokenGrantOutcome outcome = raced_token_request(
+            client, form, std::max(interval, shortest_interval), deadline, polling);
         if (auto* tokens = std::get_if<TokenSet>(&outcome)) {
             return std::move(*tokens);
         }

@@ -483,8 +483,8 @@ std::expected<HttpResponse, TransportError> HttpClient::send(const HttpRequest& 
     return response;
 }
 
-std::expected<HttpResponse, std::string> HttpClient::post_form(const std::string& url,
-                                                               const FormFields& fields) const {
+std::expected<HttpResponse, std::string> HttpClient::post_form(
+    const std::string& url, const FormFields& fields, std::function<bool()> abandon) const {
     CurlHandle curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) {
         return std::unexpected("the HTTP client could not start a request");
@@ -494,7 +494,8 @@ std::expected<HttpResponse, std::string> HttpClient::post_form(const std::string
         .url = url,
         .headers = {{.name = "Accept", .value = "application/json"},
                     {.name = "Content-Type", .value = "application/x-www-form-urlencoded"}},
-        .body = form_encoded(fields)};
+        .body = form_encoded(fields),
+        .abandon = std::move(abandon)};
     auto response = send(request);
     if (!response) {
         return std::unexpected(response.error().chain_text());

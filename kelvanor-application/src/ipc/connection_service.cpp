@@ -4,7 +4,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <optional>
+#include <string>
+#include <system_error>
 
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
@@ -17,6 +21,13 @@
 #include "telemetry-lib/util/little_endian.hpp"
 
 namespace kelvanor::application {
+
+// The places among the connections one listener serves at once (named outside the file's
+// anonymous namespace: the listener's coroutine frame holds it).
+struct ConnectionPlaces {
+    std::atomic<std::size_t> open{0};
+};
+
 namespace {
 
 // The race between the handler and the client. Both sides report into this
@@ -188,7 +199,37 @@ Task<void> serve_ipc_connection(IpcStream stream,
 
 namespace {
 
-constexpr std::chrono::milliseconds accept_retry_pause{10};
+// One connection's place, held until its work ends, whatever the reason.
+class ConnectionPermit {
+  public:
+    // None when every place is taken.
+    static std::optional<ConnectionPermit> take(const std::shared_ptr<ConnectionPlaces>& places) {
+        std::size_t open = places->open.load();
+        do {
+            if (open >= max_ipc_connections) {
+                return std::nullopt;
+            }
+        } while (!places->open.compare_exchange_weak(open, open + 1));
+        return ConnectionPermit(places);
+    }
+    ConnectionPermit(ConnectionPermit&&) noexcept = default;
+    ConnectionPermit& operator=(ConnectionPermit&&) = delete;
+    ~ConnectionPermit() {
+        if (places_) {
+            places_->open.fetch_sub(1);
+        }
+    }
+
+  private:
+    explicit ConnectionPermit(std::shared_ptr<ConnectionPlaces> places)
+        : places_(std::move(places)) {}
+    std::shared_ptr<ConnectionPlaces> places_;
+};
+
+// A connection's task, holding its place until the work ends.
+Task<void> holding([[maybe_unused]] ConnectionPermit permit, Task<void> work) {
+    co_await std::move(work);
+}
 
 // The largest request frame taken whole as its connection is accepted.
 constexpr std::size_t arrived_request_look = 16'384;
@@ -244,7 +285,8 @@ Task<void> finish_answer(IpcStream stream, std::shared_ptr<ApplicationServiceCon
 // or handed to a task of its own for what the socket could not take at once.
 bool deliver_at_once(int fd, const asio::any_io_executor& executor,
                      const std::shared_ptr<ApplicationServiceContext>& service,
-                     const Response& response, const std::optional<Uuid>& job, const Uuid& client) {
+                     const Response& response, const std::optional<Uuid>& job, const Uuid& client,
+                     ConnectionPermit& permit) {
     if (client_spoke_again(fd)) {
         return false;
     }
@@ -259,10 +301,11 @@ bool deliver_at_once(int fd, const asio::any_io_executor& executor,
     if (*sent == frame_header_size + encoded->size()) {
         ::close(fd);
     } else {
-        asio::co_spawn(executor,
-                       finish_answer(IpcStream(executor, fd), service, std::move(*encoded), *sent,
-                                     job, client),
-                       asio::detached);
+        asio::co_spawn(
+            executor,
+            holding(std::move(permit), finish_answer(IpcStream(executor, fd), service,
+                                                     std::move(*encoded), *sent, job, client)),
+            asio::detached);
     }
     return true;
 }
@@ -272,27 +315,30 @@ bool deliver_at_once(int fd, const asio::any_io_executor& executor,
 // the connection unless its answer has to wait for room in the socket.
 void answer_published_read_at_once(int fd, const asio::any_io_executor& executor,
                                    const std::shared_ptr<ApplicationServiceContext>& service,
-                                   Request request) {
+                                   Request request, ConnectionPermit& permit) {
     const Uuid id = request.id;
     const Uuid client = request.client;
     Outcome outcome = answer_published_read(*service, std::move(request));
     const std::optional<Uuid> job = named_job(outcome);
     const Response response{std::move(outcome), id};
-    if (!deliver_at_once(fd, executor, service, response, job, client)) {
+    if (!deliver_at_once(fd, executor, service, response, job, client, permit)) {
         ::close(fd);
         cancel_undelivered_job(*service, job, client);
     }
 }
 
 void serve_accepted_connection(int fd, const asio::any_io_executor& executor,
-                               const std::shared_ptr<ApplicationServiceContext>& service) {
+                               const std::shared_ptr<ApplicationServiceContext>& service,
+                               ConnectionPermit permit) {
     ArrivedRequest arrived = take_arrived_request(fd);
     if (!arrived.body) {
         if (arrived.broken) {
             ::close(fd);
         } else {
             asio::co_spawn(
-                executor, serve_ipc_connection(IpcStream(executor, fd), service, service->registry),
+                executor,
+                holding(std::move(permit),
+                        serve_ipc_connection(IpcStream(executor, fd), service, service->registry)),
                 asio::detached);
         }
         return;
@@ -305,61 +351,68 @@ void serve_accepted_connection(int fd, const asio::any_io_executor& executor,
         return;
     }
     if (is_published_read(*service, *request)) {
-        answer_published_read_at_once(fd, executor, service, std::move(*request));
+        answer_published_read_at_once(fd, executor, service, std::move(*request), permit);
         return;
     }
     asio::co_spawn(executor,
-                   answer_on_connection(IpcStream(executor, fd), service, std::move(*request)),
+                   holding(std::move(permit), answer_on_connection(IpcStream(executor, fd), service,
+                                                                   std::move(*request))),
                    asio::detached);
 }
 
 // Takes every connection already waiting on the listener. Accepting on the raw
 // descriptor hands out non-blocking sockets without registering each one with
-// the event loop twice (once as a socket, once as a stream). False when
-// accepting failed with connections perhaps still waiting (out of descriptors,
-// say): the listener then gives no new readiness for them.
-bool accept_waiting_connections(int listener_fd, const asio::any_io_executor& executor,
-                                const std::shared_ptr<ApplicationServiceContext>& service) {
+// the event loop twice (once as a socket, once as a stream). The system's text
+// when accepting failed (out of descriptors, say): that ends the listener.
+std::optional<std::string> accept_waiting_connections(
+    int listener_fd, const asio::any_io_executor& executor,
+    const std::shared_ptr<ApplicationServiceContext>& service,
+    const std::shared_ptr<ConnectionPlaces>& places) {
     while (true) {
         const int fd = ::accept4(listener_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) {
                 continue;
             }
-            return errno == EAGAIN || errno == EWOULDBLOCK;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                return std::nullopt;
+            }
+            return std::system_category().message(errno);
         }
         if (!platform::verify_peer_is_current_user(fd)) {
             ::close(fd);  // no frame: the client sees its connection closed
             continue;
         }
-        serve_accepted_connection(fd, executor, service);
+        std::optional<ConnectionPermit> permit = ConnectionPermit::take(places);
+        if (!permit) {
+            ::close(fd);  // every place is taken: closed without a frame
+            continue;
+        }
+        serve_accepted_connection(fd, executor, service, std::move(*permit));
     }
 }
 
 }  // namespace
 
-Task<void> run_ipc_host(int listener_fd, std::shared_ptr<ApplicationServiceContext> service) {
+Task<std::string> run_ipc_host(int listener_fd,
+                               std::shared_ptr<ApplicationServiceContext> service) {
     const auto executor = co_await asio::this_coro::executor;
     asio::local::stream_protocol::acceptor acceptor(executor);
     asio::error_code error;
     acceptor.assign(asio::local::stream_protocol(), listener_fd, error);
     if (error) {
-        co_return;
+        co_return error.message();
     }
+    const auto places = std::make_shared<ConnectionPlaces>();
     while (true) {
         auto [wait_error] = co_await acceptor.async_wait(
             asio::local::stream_protocol::acceptor::wait_read, use_nothrow);
         if (wait_error) {
-            if (wait_error == asio::error::operation_aborted ||
-                wait_error == asio::error::bad_descriptor) {
-                co_return;
-            }
-            continue;
+            co_return wait_error.message();
         }
-        while (!accept_waiting_connections(acceptor.native_handle(), executor, service)) {
-            if (!co_await sleep_for(accept_retry_pause)) {
-                co_return;
-            }
+        if (auto failed =
+                accept_waiting_connections(acceptor.native_handle(), executor, service, places)) {
+            co_return *failed;
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -105,29 +106,44 @@ TEST(ConnectionServiceTest, SilentClientIsDisconnectedWithoutAnAnswer) {
     ::close(fd);
 }
 
-// Every connection is served, however many are open at once: none is closed
-// unanswered to make room.
-TEST(ConnectionServiceTest, FiftyClientsWithSlowHandlersAreAllAnswered) {
+// Sixteen connections are served at once. Another that arrives meanwhile is
+// closed without a frame, and a place comes back when a connection's work ends.
+TEST(ConnectionServiceTest, SixteenConnectionsAreServedAtOnceAndAnotherIsClosedUnanswered) {
     TestService service(false);
-    constexpr int clients = 50;
-    std::atomic<int> unanswered{0};
-    std::vector<std::thread> threads;
-    for (int c = 0; c < clients; ++c) {
-        threads.emplace_back([&] {
-            const int fd = service.connect_raw();
-            auto request = encode_ipc_request(Uuid::random_v4(), "feature.execute",
-                                              execute("wait", Json{{"delay_ms", 400}}));
-            auto reply = ipc_call_on_connection(fd, *request);
-            ::close(fd);
-            if (!reply && unanswered++ == 0) {
-                ADD_FAILURE() << reply.error().message;
-            }
-        });
+    auto send_request = [&](const Json& arguments) {
+        const int fd = service.connect_raw();
+        const std::string frame = frame_text(
+            request_text("feature.execute", execute("wait", arguments), Uuid::random_v4()));
+        EXPECT_EQ(::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(frame.size()));
+        return fd;
+    };
+    std::vector<int> served;
+    for (std::size_t c = 0; c < max_ipc_connections; ++c) {
+        served.push_back(send_request(Json{{"delay_ms", 4000}}));
     }
-    for (auto& thread : threads) {
-        thread.join();
+    const int turned_away = send_request(Json{{"delay_ms", 0}});
+    EXPECT_EQ(testing::read_until_closed(turned_away), "");
+    ::close(turned_away);
+    for (const int fd : served) {
+        EXPECT_NE(testing::read_until_closed(fd), "") << "each of the sixteen is answered";
+        ::close(fd);
     }
-    EXPECT_EQ(unanswered.load(), 0);
+    // Their places have come back: the next connection is answered.
+    const int next = send_request(Json{{"delay_ms", 0}});
+    EXPECT_NE(testing::read_until_closed(next), "");
+    ::close(next);
+}
+
+// A listener that cannot accept ends its generation with the system's text of
+// why, for the supervisor to bind again; it does not retry on its own.
+TEST(ConnectionServiceTest, AFailedAcceptEndsTheListenerWithTheSystemsText) {
+    TestService service(false);
+    asio::io_context io;
+    const int not_listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(not_listening, 0);
+    const std::string ended = testing::run_task(io, run_ipc_host(not_listening, service.context));
+    EXPECT_EQ(ended, std::system_category().message(EINVAL));
 }
 
 TEST(ConnectionServiceTest, ManyClientsOnFreshConnectionsAreAllAnswered) {

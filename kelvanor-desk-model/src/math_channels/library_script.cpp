@@ -1,11 +1,15 @@
 #include "kelvanor-desk-model/math_channels/library_script.hpp"
 
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/record_declaration.hpp"
+#include "kelvanor-desk-model/math_channels/stored_script_meta.hpp"
 #include "kelvanor-script-modules/module_paths.hpp"
 
 namespace kelvanor::desk {
 namespace {
 
 using application::Json;
+namespace stored = application::records::script_library;
 using telemetry::scripting::script_kind_name;
 
 std::optional<ScriptKind> kind_named(std::string_view name) {
@@ -15,29 +19,21 @@ std::optional<ScriptKind> kind_named(std::string_view name) {
     return std::nullopt;
 }
 
-// The declaration as the assistant and the next run read it back.
+// The declaration as the assistant and the next launch read it back.
 Json write_meta(const telemetry::scripting::ScriptMeta& meta) {
-    Json inputs = Json::array();
-    for (const auto& input : meta.inputs) {
-        Json entry{{"name", input.name},
-                   {"description", input.description ? Json(*input.description) : Json(nullptr)},
-                   {"kind", input.is_channel() ? "channel" : "number"}};
-        if (const auto* number = input.number()) {
-            entry["default"] = number->default_value;
-            entry["setting"] = number->setting ? Json(*number->setting) : Json(nullptr);
-            entry["required"] = number->required;
-            entry["unit"] = number->unit ? Json(*number->unit) : Json(nullptr);
-        } else if (const auto* channel = input.channel()) {
-            entry["optional"] = channel->optional;
-            entry["unit"] = channel->unit ? Json(*channel->unit) : Json(nullptr);
-        }
-        inputs.push_back(std::move(entry));
-    }
-    return Json{{"kind", script_kind_name(meta.kind)},
-                {"name", meta.name},
-                {"description", meta.description},
-                {"unit", meta.unit},
-                {"inputs", std::move(inputs)}};
+    return application::write_value<application::Record<stored::ScriptMeta>>(
+        stored_script_meta(meta));
+}
+
+// A stored declaration that does not read back is parsed again by the first scan.
+SharedScriptMeta read_meta(const Json& record) {
+    const auto found = record.find("meta");
+    if (found == record.end() || found->is_null())
+        return nullptr;
+    auto meta = application::read_value<application::Record<stored::ScriptMeta>>(*found);
+    if (!meta)
+        return nullptr;
+    return std::make_shared<const telemetry::scripting::ScriptMeta>(script_meta_from_stored(*meta));
 }
 
 std::optional<std::string> type_error(const Json& record, const char* key, bool text) {
@@ -67,9 +63,10 @@ std::expected<std::shared_ptr<const LibraryScript>, std::string> read_record(con
     script->kind = *kind;
     script->read_failed = record["read_failed"].get<bool>();
     script->module = record["module"].get<bool>();
-    script->restored = true;
     if (const auto error = record.find("error"); error != record.end() && error->is_string())
         script->error = error->get<std::string>();
+    script->meta = read_meta(record);
+    script->restored = !script->meta && !script->module && !script->error;
     return script;
 }
 

@@ -162,16 +162,44 @@ TEST(LibraryScripts, AModuleNameBeginsWithTheFourBytesLibSlash) {
 
 TEST(LibraryScripts, TheStoredListReadsBackAndRefusesWhatIsNotIt) {
     Library library;
-    library.write("a.luau", math_script("A"));
+    // Every kind of declared input, with units parsed from their declared text.
+    library.write("a.luau", R"(return { name = 'A', unit = 'km/h', inputs = {
+        { name = 'v', kind = 'channel', default = { predefined = 'speed' }, unit = 'km/h' },
+        { name = 'g', kind = 'channel', optional = true, default = { channel = 'Gear', system = 'ECU' } },
+        { name = 'limit', kind = 'number', unit = 'km/h', default = 150, min = 0, max = 400 },
+        { name = 'k', kind = 'number', setting = 'gain', description = 'the gain' },
+    }, on_sample = function() end })");
     library.write("lib/m.luau", "return {}");
+    library.write("bad.luau", "return {");
     const auto scanned = library.scan();
     auto back = read_library_scripts(write_library_scripts(scanned.scripts));
     ASSERT_TRUE(back.has_value()) << back.error();
-    ASSERT_EQ(back->size(), 2u);
+    ASSERT_EQ(back->size(), 3u);
     EXPECT_EQ((*back)[0]->file_name, "a.luau");
-    EXPECT_EQ(*(*back)[0]->source, math_script("A"));
-    EXPECT_TRUE((*back)[1]->module);
-    EXPECT_TRUE((*back)[0]->restored);
+    EXPECT_EQ(*(*back)[0]->source, *scanned.scripts[0]->source);
+    ASSERT_TRUE(scanned.scripts[0]->meta);
+    ASSERT_TRUE((*back)[0]->meta) << "the declaration is there before the folder is read";
+    EXPECT_EQ(*(*back)[0]->meta, *scanned.scripts[0]->meta);
+    EXPECT_FALSE((*back)[0]->restored);
+    EXPECT_TRUE((*back)[1]->error) << "a failed script keeps its error";
+    EXPECT_TRUE((*back)[2]->module);
+
+    // The next scan of unchanged files keeps the restored entries.
+    const auto again = library.scan(*back);
+    EXPECT_EQ(again.scripts[0], (*back)[0]);
+    EXPECT_TRUE(again.changed_files.empty());
+
+    // A declaration stored in a form that does not read back is parsed again.
+    auto stored = write_library_scripts(scanned.scripts);
+    stored[0]["meta"] = "not a declaration";
+    auto damaged = read_library_scripts(stored);
+    ASSERT_TRUE(damaged.has_value()) << damaged.error();
+    EXPECT_FALSE((*damaged)[0]->meta);
+    EXPECT_TRUE((*damaged)[0]->restored);
+    const auto parsed = library.scan(*damaged);
+    EXPECT_NE(parsed.scripts[0], (*damaged)[0]);
+    ASSERT_TRUE(parsed.scripts[0]->meta);
+    EXPECT_EQ(*parsed.scripts[0]->meta, *scanned.scripts[0]->meta);
     for (const char* text :
          {R"({})", R"([1])",
           R"([{"file_name":"a","source":"","kind":"other","read_failed":false,"module":false}])",

@@ -100,6 +100,8 @@ TEST(MathChannelRegistry, AScriptSavedByAnotherEditorAppearsWithinASecondAndIsKe
     ASSERT_EQ(second.registry().scripts->size(), 1u);
     EXPECT_EQ(second.registry().scripts->front()->file_name, "speed.luau");
     EXPECT_FALSE(second.registry().loaded);
+    EXPECT_EQ(second.labels(), std::vector<std::string>{"Speed delta"})
+        << "the channel is offered before the folder is read again";
     EXPECT_TRUE(second.run_until(
         [&] { return second.labels() == std::vector<std::string>{"Speed delta"}; }, 5s));
 }

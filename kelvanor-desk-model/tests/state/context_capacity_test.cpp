@@ -7,6 +7,7 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/state/app_settings_feature.hpp"
+#include "kelvanor-desk-model/state/lap_presentation_context.hpp"
 #include "kelvanor-desk-model/state/settings_changes.hpp"
 
 namespace kelvanor::desk {
@@ -91,6 +92,45 @@ TEST(ContextCapacity, SettingsChangesPastTheBoundAreRefused) {
                   .expected_revision = std::nullopt});
     ASSERT_FALSE(unit_change);
     EXPECT_EQ(unit_change.error().message, context_limits_message);
+}
+
+// A lap's presentation change is checked against the selection first, then against the bound,
+// and never reaches the UI thread past it.
+TEST(ContextCapacity, ALapPresentationChangePastTheBoundIsRefused) {
+    const auto lap = *application::parse_uuid("0a0a0a0a-0000-4000-8000-00000000000a");
+    auto with_selection = [&](std::optional<Json> published) {
+        auto snapshot = snapshot_of(std::move(published));
+        snapshot.documents["selection"] =
+            std::make_shared<const Json>(Json{{"revision", 6},
+                                              {"color_count", 8},
+                                              {"status", "complete"},
+                                              {"selected",
+                                               {{{"id", lap.to_string()},
+                                                 {"source", "0b0b0b0b-0000-4000-8000-00000000000b"},
+                                                 {"color_index", 2},
+                                                 {"time_offset_seconds", 0.0},
+                                                 {"distance_offset_meters", 0.0}}}}});
+        return snapshot;
+    };
+    auto configure = [&](const application::PublishedSnapshot& snapshot, std::uint64_t revision) {
+        return BoundedLapPresentationFeature().prepare_commit(
+            snapshot, {.feature = "lap_presentation",
+                       .operation = "configure",
+                       .arguments = Json{{"expected_revision", revision},
+                                         {"lap", lap.to_string()},
+                                         {"patch", {{"color_index", 5}}}},
+                       .expected_revision = std::nullopt});
+    };
+    EXPECT_TRUE(configure(with_selection(workspace(16, 128, 8)), 6)) << "at every bound";
+    const auto crowded = configure(with_selection(workspace(17, 0, 0)), 6);
+    ASSERT_FALSE(crowded);
+    EXPECT_EQ(crowded.error().code, ErrorCode::limit_exceeded);
+    EXPECT_EQ(crowded.error().message, context_limits_message);
+    const auto pending = configure(with_selection(std::nullopt), 6);
+    ASSERT_FALSE(pending);
+    EXPECT_EQ(pending.error().message, workspace_pending_message);
+    EXPECT_EQ(configure(with_selection(workspace(17, 0, 0)), 5).error().code, ErrorCode::conflict)
+        << "the selection's own checks come first";
 }
 
 }  // namespace

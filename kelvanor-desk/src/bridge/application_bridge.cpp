@@ -121,8 +121,6 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
                                                           kui::WindowHandle main_window,
                                                           BridgeStart start) {
     install_ui_feature_tables(app);
-    // Pages' event detectors are resolved on the process's own metadata thread.
-    start_detector_metadata_service();
     auto tracker = application::Responsiveness::create();
     tracker->set_assistant_access(start.assistant_access);
     install_responsiveness_hooks(app, tracker, main_window);
@@ -270,6 +268,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     app.global_mut<ApplicationBridge>().capture = capture_runtime;
     install_capture_executor(*app.global_mut<ApplicationBridge>().capture);
     app.set_global(AssistantSetupUi{});
+    start_detector_metadata_service(app);
     start_script_reload_lane(app);
     request_script_reload_on_script_changes(app);
     publish_loaded_outings(app, analysis.sources);

@@ -1,6 +1,7 @@
 #pragma once
 // Times the phases of one structural commit on the UI thread for the responsiveness readings:
-// each sample is the time since the previous one (or since the timer started). A program
+// each sample is the time since the previous one (or since the timer started), and a commit
+// that reached the root view leaves one sample of its whole time. A program
 // without its application bridge (a view drawn on its own) records nothing.
 
 #include <chrono>
@@ -16,15 +17,24 @@ class CommitPhaseTimer {
 
     void record(application::UiStepPhase phase) {
         const auto now = std::chrono::steady_clock::now();
-        if (const auto* bridge = app_.try_global<ApplicationBridge>();
-            bridge && bridge->responsiveness)
-            bridge->responsiveness->record_ui_step(phase, now - mark_);
+        record_duration(phase, now - mark_);
         mark_ = now;
+    }
+    // A sample of the whole commit so far: the time since the timer started.
+    void record_whole(application::UiStepPhase phase) {
+        record_duration(phase, std::chrono::steady_clock::now() - started_);
     }
 
   private:
+    void record_duration(application::UiStepPhase phase, std::chrono::nanoseconds duration) {
+        if (const auto* bridge = app_.try_global<ApplicationBridge>();
+            bridge && bridge->responsiveness)
+            bridge->responsiveness->record_ui_step(phase, duration);
+    }
+
     const kui::App& app_;
-    std::chrono::steady_clock::time_point mark_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point mark_ = started_;
 };
 
 }  // namespace kelvanor::desk

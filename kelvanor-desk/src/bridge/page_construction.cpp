@@ -291,6 +291,7 @@ UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::
         timer.record(Phase::commit_publication);
         timer.record(Phase::commit_persistence);
     }
+    timer.record_whole(Phase::commit_activation);
     return UiCommitStep::committed(true, workspace_revision_now);
 }
 

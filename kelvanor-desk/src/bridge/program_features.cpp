@@ -9,7 +9,6 @@
 #include "kelvanor-application/features/cursor_feature.hpp"
 #include "kelvanor-application/features/device_feature.hpp"
 #include "kelvanor-application/features/imports_feature.hpp"
-#include "kelvanor-application/features/lap_presentation_feature.hpp"
 #include "kelvanor-application/features/layout_feature.hpp"
 #include "kelvanor-application/features/library_folders.hpp"
 #include "kelvanor-application/features/navigation_feature.hpp"
@@ -21,6 +20,7 @@
 #include "kelvanor-application/features/track_library_feature.hpp"
 #include "kelvanor-application/features/workspace_feature.hpp"
 #include "kelvanor-application/scripts/scripts_feature.hpp"
+#include "kelvanor-desk-model/state/lap_presentation_context.hpp"
 #include "kelvanor-desk/bridge/scripts_window_area.hpp"
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
 #include "kelvanor-desk/page/structural/page_commands.hpp"
@@ -136,7 +136,7 @@ std::expected<void, std::string> register_program_features(
         handlers.push_back(std::move(settings));
     }
     handlers.push_back(std::make_shared<application::CursorFeature>());
-    handlers.push_back(std::make_shared<application::LapPresentationFeature>());
+    handlers.push_back(std::make_shared<BoundedLapPresentationFeature>());
     handlers.push_back(std::make_shared<application::PlaybackFeature>(links.playback_latest));
     if (runtime.worker_present) {
         worker_handlers.push_back(std::make_shared<root::DetectorQueriesFeature>(

@@ -21,16 +21,17 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t doubling_limit = 6;
 
-// One listening generation: binds, serves until accepting fails, and says why it ended. The
-// listener (socket file and lock) is gone when it returns.
+// One listening generation: binds, serves until accepting fails, and says why it ended (the
+// system's text of the failure). The listener (socket file and lock) is gone when it returns.
 Task<std::string> serve_one_generation(const std::string& endpoint_name,
                                        const std::shared_ptr<ApplicationServiceContext>& context) {
     auto listener = application::ipc_listener_options(endpoint_name);
     if (!listener) {
         co_return listener.error().message;
     }
-    co_await application::run_ipc_host(listener->release_fd(), context);
-    co_return std::string("the listener stopped accepting connections");
+    // Named, not a temporary: g++ 12 destroys temporaries of a co_await twice.
+    auto serving = application::run_ipc_host(listener->release_fd(), context);
+    co_return co_await std::move(serving);
 }
 
 // Keeps the endpoint bound for as long as the loop runs.

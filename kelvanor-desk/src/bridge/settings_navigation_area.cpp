@@ -120,6 +120,26 @@ std::uint64_t navigation_revision_now(kui::App& app) {
     return current_navigation(app)["revision"].get<std::uint64_t>();
 }
 
+sn::View navigation_now(kui::App& app) {
+    sn::View view = navigation_view(app);
+    view.revision = navigation_revision_now(app);
+    return view;
+}
+
+// Admission again on the UI thread, as the area stands now (a dialog may have opened
+// meanwhile), and for a close whether the assistant may retire the Settings window's controls.
+std::optional<ApplicationError> check_navigation_now(std::optional<sn::Tab> tab,
+                                                     std::uint64_t expected_revision,
+                                                     kui::Window& window, kui::App& app) {
+    if (auto admitted = application::check_settings_navigation_admission(navigation_now(app),
+                                                                         expected_revision);
+        !admitted)
+        return std::move(admitted.error());
+    if (!tab && !settings_controls_within_cleanup_bounds(window, app))
+        return ApplicationError::retry_later(ErrorCode::busy, cleanup_capacity_text, 250);
+    return std::nullopt;
+}
+
 UiCommitStep commit_navigation(const application::UiCommitRequest& request, kui::Window& window,
                                kui::App& app) {
     auto target = request.prepared
@@ -129,20 +149,10 @@ UiCommitStep commit_navigation(const application::UiCommitRequest& request, kui:
         return UiCommitStep::failed(ApplicationError::make(
             ErrorCode::invalid_arguments, "Missing Settings navigation preparation."));
     }
-    const sn::View now = [&] {
-        sn::View view = navigation_view(app);
-        view.revision = navigation_revision_now(app);
-        return view;
-    }();
-    // Admission again on the UI thread: a dialog may have opened meanwhile.
-    if (auto admitted =
-            application::check_settings_navigation_admission(now, request.expected_revision);
-        !admitted)
-        return UiCommitStep::failed(std::move(admitted.error()));
+    const sn::View now = navigation_now(app);
+    if (auto refused = check_navigation_now(target->tab, request.expected_revision, window, app))
+        return UiCommitStep::failed(std::move(*refused));
     bool changed = false;
-    if (!target->tab && !settings_controls_within_cleanup_bounds(window, app))
-        return UiCommitStep::failed(
-            ApplicationError::retry_later(ErrorCode::busy, cleanup_capacity_text, 250));
     if (!target->tab) {
         changed = close_settings_window(window, app);
     } else {
@@ -160,7 +170,8 @@ UiCommitStep commit_navigation(const application::UiCommitRequest& request, kui:
 // the preparation held is let go of one piece per follow-up step.
 class SettingsNavigationStage final : public UiPreparation {
   public:
-    explicit SettingsNavigationStage(std::optional<sn::Tab> tab) : tab_(tab) {}
+    SettingsNavigationStage(std::optional<sn::Tab> tab, std::uint64_t expected_revision)
+        : tab_(tab), expected_revision_(expected_revision) {}
 
     bool waiting() const override { return events_ && events_->job_running(); }
 
@@ -192,6 +203,12 @@ class SettingsNavigationStage final : public UiPreparation {
     void run_step(kui::App& app) override { release_navigation_preparation_step(release_, app); }
 
     Advance advance(kui::Window& window, kui::App& app) override {
+        // Every poll first checks that what it prepares for still holds.
+        if (app.has_global<SettingsNavigationPublication>())
+            if (auto refused = check_navigation_now(tab_, expected_revision_, window, app))
+                return {.final = UiCommitStep::failed(std::move(*refused))};
+        if (auto refused = check_prepared(window, app))
+            return {.final = UiCommitStep::failed(std::move(*refused))};
         if (!started_) {
             started_ = true;
             if (tab_ != sn::Tab::page)
@@ -217,18 +234,8 @@ class SettingsNavigationStage final : public UiPreparation {
 
     UiCommitStep commit(const application::UiCommitRequest& request, kui::Window& window,
                         kui::App& app) override {
-        // The controls were prepared for one page: a Settings dialog now showing another, or a
-        // workspace whose page went away, would receive controls of the wrong page.
-        if (captured_) {
-            const auto page = settings_target_page(window, app);
-            if (!page || page->id() != *captured_)
-                return UiCommitStep::failed(ApplicationError::make(
-                    ErrorCode::conflict, "The Settings page changed during preparation."));
-        }
-        if (events_) {
-            if (auto page = events_->validate(app); !page)
-                return UiCommitStep::failed(std::move(page.error()));
-        }
+        if (auto refused = check_prepared(window, app))
+            return UiCommitStep::failed(std::move(*refused));
         UiCommitStep step = commit_navigation(request, window, app);
         if (!events_ || step.kind != UiCommitStep::Kind::committed)
             return step;
@@ -242,7 +249,24 @@ class SettingsNavigationStage final : public UiPreparation {
     }
 
   private:
+    // The controls were prepared for one page: a Settings dialog now showing another, or a
+    // workspace whose page went away, would receive controls of the wrong page.
+    std::optional<ApplicationError> check_prepared(kui::Window& window, kui::App& app) {
+        if (captured_) {
+            const auto page = settings_target_page(window, app);
+            if (!page || page->id() != *captured_)
+                return ApplicationError::make(ErrorCode::conflict,
+                                              "The Settings page changed during preparation.");
+        }
+        if (events_) {
+            if (auto page = events_->validate(app); !page)
+                return std::move(page.error());
+        }
+        return std::nullopt;
+    }
+
     std::optional<sn::Tab> tab_;
+    std::uint64_t expected_revision_ = 0;
     bool started_ = false;
     // The page the Page tab's controls are prepared for.
     std::optional<kui::EntityId> captured_;
@@ -259,7 +283,7 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> prepare_navigati
     if (!target)
         return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
                                                       "Missing Settings navigation preparation."));
-    return std::make_unique<SettingsNavigationStage>(target->tab);
+    return std::make_unique<SettingsNavigationStage>(target->tab, request.expected_revision);
 }
 
 }  // namespace

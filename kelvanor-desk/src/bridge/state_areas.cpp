@@ -15,6 +15,8 @@
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_rows.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_table.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::desk {
@@ -89,7 +91,9 @@ UiCommitStep commit_script_settings(const application::UiCommitRequest& request,
 
 // The prepare stages: the state is copied on the UI thread, written on the service thread.
 PreparedPublication prepare_app_settings(kui::App& app) {
-    Json published = publish_app_settings(app, current_shortcut_overrides().serialize());
+    const auto rows =
+        shortcut_rows(shortcut_table(), current_shortcut_overrides(), ShortcutPlatform::other);
+    Json published = publish_app_settings(app, keyboard_shortcut_table(rows));
     return {.feature = std::string(app_settings_area),
             .write = [published = std::move(published)]() mutable {
                 return std::expected<Json, std::string>(std::move(published));

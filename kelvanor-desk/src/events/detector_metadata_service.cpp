@@ -1,85 +1,41 @@
 #include "kelvanor-desk/events/detector_metadata_service.hpp"
 
-#include <mutex>
+#include <utility>
 
-#include "kelvanor-desk/root/detector_script.hpp"
+#include "kelvanor-desk/events/page_events_preparation.hpp"
+#include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
 
-namespace {
-
-struct InstalledQueue {
-    std::mutex lock;
-    std::optional<DetectorMetadataService::Requests::Sender> requests;
-};
-
-InstalledQueue& installed_queue() {
-    static InstalledQueue queue;
-    return queue;
-}
-
-const LibraryScript* library_file(const LibraryScripts& library, const std::string& name) {
-    if (!library)
-        return nullptr;
-    for (const auto& script : *library)
-        if (script && !script->module && script->file_name == name && !script->error)
-            return script.get();
-    return nullptr;
-}
-
-}  // namespace
-
-std::shared_ptr<const PreparedDetector> prepare_detector(const DetectorSource& source) {
-    const auto& detector = source.detector;
-    const LibraryScript* entry =
-        detector.script_name ? library_file(source.library, *detector.script_name) : nullptr;
-    static const telemetry::scripting::ScriptSettings no_settings{};
-    auto script = root::prepare_detector_script(detector, entry,
-                                                source.settings ? *source.settings : no_settings);
-    if (!script)
-        return nullptr;
-    std::string name = detector.script_name.value_or(script->name);
-    return std::make_shared<const PreparedDetector>(
-        PreparedDetector{.id = detector.id, .script = std::move(*script), .name = std::move(name)});
-}
-
-void start_detector_metadata_service() {
-    InstalledQueue& queue = installed_queue();
-    std::scoped_lock held(queue.lock);
-    if (queue.requests)
+void start_detector_metadata_service(kui::App& app) {
+    if (app.try_global<DetectorMetadataService>())
         return;
     auto [sender, receiver] =
-        DetectorMetadataService::Requests::make(detector_metadata_queue_capacity);
-    queue.requests = std::move(sender);
-    DetectorMetadataService::start(std::move(receiver), prepare_detector);
+        DetectorMetadataThread::Requests::make(detector_metadata_queue_capacity);
+    app.set_global(DetectorMetadataService{
+        .requests = std::make_shared<DetectorMetadataThread::Requests::Sender>(std::move(sender))});
+    DetectorMetadataThread::start(std::move(receiver), [](const PreparationInputs& inputs) {
+        return prepare_detectors(*inputs.configuration, inputs.library, *inputs.settings);
+    });
 }
 
-std::optional<PreparedDetectors> request_detector_metadata(
-    const application::records::workspace_document::PageEventConfig& configuration,
-    const LibraryScripts& library,
-    const std::shared_ptr<const telemetry::scripting::ScriptSettings>& settings,
-    const PreparedDetectors& previous) {
-    std::optional<DetectorMetadataService::Requests::Sender> requests;
-    {
-        InstalledQueue& queue = installed_queue();
-        std::scoped_lock held(queue.lock);
-        requests = queue.requests;
-    }
-    if (!requests)
-        return std::nullopt;
-    auto [reply, replies] = DetectorMetadataService::Replies::make(1);
-    DetectorMetadataService::Request request{
-        .sources = {}, .previous = previous, .reply = std::move(reply)};
-    request.sources.reserve(configuration.detectors.size());
-    for (const auto& detector : configuration.detectors)
-        request.sources.push_back(
-            DetectorSource{.detector = detector, .library = library, .settings = settings});
-    if (!requests->send(std::move(request)))
-        return std::nullopt;
-    auto answer = replies.receive();
-    if (!answer || !*answer)
-        return std::nullopt;
-    return *answer;
+kui::Task<std::optional<PreparedDetectors>> request_detector_metadata(PreparationInputs inputs,
+                                                                      PreparedDetectors previous,
+                                                                      kui::App& app) {
+    const auto* service = app.try_global<DetectorMetadataService>();
+    if (!service || !service->requests)
+        co_return std::nullopt;
+    // The queue may be full and the answer takes the thread's time: both waits happen off the
+    // UI thread.
+    auto waiting = app.background().spawn(
+        [requests = service->requests, inputs = std::move(inputs),
+         previous = std::move(previous)]() mutable -> std::optional<PreparedDetectors> {
+            auto [reply, replies] = DetectorMetadataThread::Replies::make(1);
+            if (!requests->send({std::move(inputs), std::move(previous), std::move(reply)}))
+                return std::nullopt;
+            return replies.receive();
+        });
+    co_return co_await waiting;
 }
 
 }  // namespace kelvanor::desk

@@ -39,6 +39,9 @@ DetectorScriptCombobox make_detector_script_combobox(DetectorScriptChoices choic
     std::vector<kui::SharedString> labels;
     for (const ScriptChoice& s : *scripts)
         labels.emplace_back(s.label);
+    auto script_names = std::make_shared<std::vector<std::string>>();
+    for (const ScriptChoice& s : *scripts)
+        script_names->push_back(s.script_name);
     std::vector<kit::IndexPath> initial;
     if (choices.chosen)
         initial.push_back({.row = *choices.chosen});
@@ -46,6 +49,14 @@ DetectorScriptCombobox make_detector_script_combobox(DetectorScriptChoices choic
         kit::ComboboxState s = kit::ComboboxState::make(std::move(labels), initial, window, cx);
         s.multiple = false;
         s.searchable = true;
+        // Each row names the script above its file name, and a search finds it by either.
+        cx.app().update(s.list, [&](kit::ComboboxList& list, kit::ComboboxList::Cx&) {
+            list.delegate.further_search_texts = script_names;
+            list.delegate.title_element = std::make_shared<const kit::ItemTitleRenderer>(
+                [scripts](std::size_t item, kui::Window& w, kui::App& a) {
+                    return (*scripts)[item].render(w, a);
+                });
+        });
         return s;
     });
     auto changed = app.subscribe<kit::ComboboxEvent>(

@@ -8,7 +8,6 @@
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
-#include "kelvanor-desk/events/detector_metadata_service.hpp"
 #include "kelvanor-desk/events/detector_run_laps.hpp"
 #include "kelvanor-desk/events/page_events_preparation.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
@@ -95,9 +94,7 @@ bool same_markers(const saved::PageEventConfig& a, const saved::PageEventConfig&
 bool same_prepared_detectors(const PreparedDetectors& a, const PreparedDetectors& b) {
     if (a == b)
         return true;
-    if (!a || !b)
-        return false;
-    return DetectorMetadataService::same_entries(*a, b);
+    return a && b && *a == *b;
 }
 
 void PageEvents::invalidate_results(kui::Context<PageEvents>& cx) {

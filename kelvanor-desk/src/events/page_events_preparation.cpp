@@ -6,6 +6,7 @@
 #include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/events/detector_metadata_service.hpp"
 #include "kelvanor-desk/events/detector_run_laps.hpp"
+#include "kelvanor-desk/root/detector_script.hpp"
 #include "telemetry-lib/scripting/execution/execution_reply.hpp"
 #include "telemetry-lib/scripting/execution/script_outing_run.hpp"
 #include "telemetry-lib/scripting/execution/script_worker.hpp"
@@ -13,6 +14,7 @@
 
 namespace kelvanor::desk {
 
+namespace saved = application::records::workspace_document;
 namespace ts = telemetry::scripting;
 
 namespace {
@@ -43,6 +45,15 @@ struct EventsPreparation {
     bool pruning = false;
     std::optional<DetectorResultKey> pruned_after{};
 };
+
+const LibraryScript* library_file(const LibraryScripts& library, const std::string& name) {
+    if (!library)
+        return nullptr;
+    for (const auto& script : *library)
+        if (script && !script->module && script->file_name == name && !script->error)
+            return script.get();
+    return nullptr;
+}
 
 std::shared_ptr<application::Responsiveness> tracker(const kui::App& app) {
     const auto* bridge = app.try_global<ApplicationBridge>();
@@ -215,7 +226,9 @@ bool advance_page_events_preparation(EventsPreparation& job, PageEvents& state,
         return false;
     }
     const std::size_t index = cursor.detector_index++;
-    const auto& prepared = index < job.prepared->size() ? (*job.prepared)[index] : nullptr;
+    if (index >= job.prepared->size())
+        return false;
+    const auto& prepared = (*job.prepared)[index];
     if (prepared && detectors[index].enabled)
         check_detector_run(state, cx, *outing, cursor.laps, *prepared, job.reference);
     return false;
@@ -252,8 +265,7 @@ void finish_preparation(PageEvents& state, const EventsPreparation& job,
     cx.notify();
 }
 
-// A job that got no prepared list from the metadata thread ends at once; the page keeps its
-// results and the next trigger may try again.
+// A job that got no prepared list ends at once; the next drawing may start another.
 void abort_preparation(PageEvents& state, kui::Context<PageEvents>& cx) {
     state.started = false;
     state.stamp = cx.app().clock().now();
@@ -263,21 +275,15 @@ void abort_preparation(PageEvents& state, kui::Context<PageEvents>& cx) {
 kui::Task<void> preparation_job(kui::WeakEntity<PageEvents> weak, EventsPreparation job,
                                 bool unchanged, kui::App& app) {
     if (!unchanged || !job.prepared) {
-        const auto configuration = job.inputs.configuration;
-        const auto library = job.inputs.library;
-        const auto settings = job.inputs.settings;
-        const auto previous = job.prepared;
-        // The metadata thread answers in request order; a pool thread waits for it here.
-        auto asking = app.background().spawn(
-            [=] { return request_detector_metadata(*configuration, library, settings, previous); });
-        std::optional<PreparedDetectors> answer = co_await asking;
-        if (!answer) {
-            (void)app.update(weak, [](PageEvents& state, kui::Context<PageEvents>& cx) {
+        auto preparing = request_detector_metadata(job.inputs, job.prepared, app);
+        std::optional<PreparedDetectors> prepared = co_await preparing;
+        if (!prepared) {
+            (void)app.update(weak, [&](PageEvents& state, kui::Context<PageEvents>& cx) {
                 abort_preparation(state, cx);
             });
             co_return;
         }
-        job.prepared = std::move(*answer);
+        job.prepared = std::move(*prepared);
     }
     for (;;) {
         bool finished = false;
@@ -331,6 +337,25 @@ kui::Task<void> deliver_detector_run(kui::WeakEntity<PageEvents> state, Detector
 }
 
 }  // namespace
+
+PreparedDetectors prepare_detectors(const saved::PageEventConfig& configuration,
+                                    const LibraryScripts& library,
+                                    const ts::ScriptSettings& settings) {
+    auto prepared = std::make_shared<std::vector<std::optional<PreparedDetector>>>();
+    for (const auto& detector : configuration.detectors) {
+        const LibraryScript* entry =
+            detector.script_name ? library_file(library, *detector.script_name) : nullptr;
+        auto script = root::prepare_detector_script(detector, entry, settings);
+        if (!script) {
+            prepared->push_back(std::nullopt);
+            continue;
+        }
+        std::string name = detector.script_name.value_or(script->name);
+        prepared->push_back(PreparedDetector{
+            .id = detector.id, .script = std::move(*script), .name = std::move(name)});
+    }
+    return prepared;
+}
 
 bool detector_run_due(const DetectorResult& result, std::uint64_t sample_count, bool complete) {
     if (result.running || result.error)

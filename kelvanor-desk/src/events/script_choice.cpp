@@ -1,7 +1,6 @@
 #include "kelvanor-desk/events/script_choice.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
-#include "orsolt-ui/input/text_case.hpp"
 #include "orsolt-ui/label/label.hpp"
 #include "orsolt-ui/theme/theme_color_names.hpp"
 #include "ui-framework/div.hpp"
@@ -18,12 +17,6 @@ kui::StyleRefinement one_line() {
 }
 
 }  // namespace
-
-bool ScriptChoice::matches(std::string_view query) const {
-    const std::string wanted = orsolt::ui::lower_text(query);
-    return orsolt::ui::lower_text(label).find(wanted) != std::string::npos ||
-           orsolt::ui::lower_text(script_name).find(wanted) != std::string::npos;
-}
 
 kui::AnyElement ScriptChoice::render(kui::Window& window, kui::App& app) const {
     namespace design = orsolt::ui::design;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/bridge/outing_sources.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/files_panel/download_origin.hpp"
 #include "kelvanor-desk/files_panel/file_attachment_snapshot.hpp"
@@ -12,6 +13,7 @@
 #include "kelvanor-desk/files_panel/native_import.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/outing_tables_ahead.hpp"
+#include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk/page/script_reload/file_attachment_check.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 
@@ -211,6 +213,8 @@ class FileAttachment final : public UiPreparation {
                                     .allow_without_track = worker.allow_without_track,
                                     .source = command_->source,
                                     .existing = {},
+                                    .sources = published_outing_sources(app),
+                                    .gate = assistant_access_gate(app),
                                     .job = import_job_};
         for (const FileAttachmentSnapshot::Outing& outing : outings_.outings)
             request.existing.push_back(

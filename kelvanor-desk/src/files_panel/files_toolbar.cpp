@@ -68,9 +68,9 @@ kui::AnyElement axis_button(const CursorModeButton& choice, kui::App& app) {
     auto button = controls::icon_button(
         kui::SharedString(choice.id), icon.c_str(), std::string(choice.label), true,
         [axis](kui::Window&, kui::App& a) { set_cursor_axis(a, axis); }, app);
-    button.aria_toggled(choice.selected ? kui::Toggled::on : kui::Toggled::off);
     if (choice.selected)
-        button.bg(design::design_color("selected"));
+        return kui::into_any(controls::shown_selected(std::move(button)));
+    button.aria_toggled(kui::Toggled::off);
     return kui::into_any(std::move(button));
 }
 

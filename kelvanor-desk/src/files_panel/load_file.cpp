@@ -289,14 +289,6 @@ LoadFileResult show_built_outing(kui::App& app, BuiltOuting built) {
     return built.outing;
 }
 
-LoadFileResult add_prepared_outing(kui::App& app, PreparedNativeImport prepared,
-                                   std::filesystem::path path, std::uint64_t track_generation) {
-    auto built = build_prepared_outing(app, std::move(prepared), std::move(path), track_generation);
-    if (!built)
-        return std::unexpected(std::move(built.error()));
-    return show_built_outing(app, std::move(*built));
-}
-
 LoadFileResult add_read_outing(kui::App& app, ReadTelemetryOuting read,
                                std::filesystem::path path) {
     auto built = build_read_outing(app, std::move(read), std::move(path));
@@ -312,22 +304,12 @@ void load_telemetry_file(kui::App& app, std::filesystem::path path, LoadFileDone
     run_load(app, std::move(path), std::move(step), std::move(done));
 }
 
-void add_telemetry_outing(kui::App& app, telemetry::TelemetryFile file, std::filesystem::path path,
-                          LoadFileDone done) {
-    add_telemetry_outing(app, std::make_shared<const telemetry::TelemetryFile>(std::move(file)),
-                         std::move(path), std::move(done));
-}
-
 void add_telemetry_outing(kui::App& app, telemetry::FileHandle file, std::filesystem::path path,
                           LoadFileDone done) {
     ReadStep step = [file = std::move(file)](const telemetry::TrackHandle& track) -> ReadResult {
         return with_laps(file, track);
     };
     run_load(app, std::move(path), std::move(step), std::move(done));
-}
-
-void add_telemetry_outings(kui::App& app, std::vector<OutingToAdd> outings, LoadFileDone done) {
-    join_outings(app, std::move(outings), std::move(done), std::nullopt);
 }
 
 void open_telemetry_outings(kui::App& app, kui::WindowHandle window,

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "import_staging.hpp"
+#include "kelvanor-application/analysis/analysis_service_submitter.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
 #include "kelvanor-desk/files_panel/publication_wait.hpp"
 
@@ -42,17 +43,18 @@ Json member(const Json& object, const char* key) {
     return found == object.end() ? Json(nullptr) : *found;
 }
 
-// A loaded outing as the worker holds it: the exact boundary of its sealed data, with the track
-// the import is timed against as its analysis context, and its laps' identities under it.
-Json existing_input(const ExistingSource& existing, const application::SourceSnapshot& snapshot,
+// A loaded outing as the worker holds it: the boundary of its published snapshot, with the
+// analysis context published beside it, and its laps' identities under the import's track.
+Json existing_input(const ExistingSource& existing, const application::CatalogSnapshot& snapshot,
                     const telemetry::TrackHandle& track) {
-    const Json track_json = track ? Json(telemetry::track_to_json_value(*track)) : Json(nullptr);
-    // A snapshot captured for this import alone, under its own identity.
-    Json boundary = boundary_reference(
-        existing.source, Uuid::random_v4(), snapshot.through, snapshot.native_revision,
-        SourceContext{.revision = 1,
-                      .native_revision = snapshot.native_revision.value_or(0),
-                      .value = {{"track", track_json}}});
+    std::optional<SourceContext> context;
+    if (snapshot.context)
+        context = SourceContext{.revision = snapshot.context->generation,
+                                .native_revision = snapshot.context->revision,
+                                .value = snapshot.context->document};
+    Json boundary =
+        boundary_reference(existing.source, snapshot.snapshot_id, snapshot.boundary->last_ordinal,
+                           snapshot.boundary->native_revision, context);
     Json laps = Json::array();
     for (const telemetry::LapPtr& lap : existing.laps)
         laps.push_back(
@@ -60,20 +62,30 @@ Json existing_input(const ExistingSource& existing, const application::SourceSna
     return {{"boundary", std::move(boundary)}, {"laps", std::move(laps)}};
 }
 
-std::expected<ImportExistingInputs, ApplicationError> existing_inputs(
+// Each loaded outing waited for until it has a published snapshot; one deadline covers the
+// waits of all of them.
+application::Task<std::expected<ImportExistingInputs, ApplicationError>> existing_inputs(
     const NativeImportRequest& request) {
     ImportExistingInputs inputs;
     inputs.snapshots.reserve(request.existing.size());
+    const PublicationWait wait{
+        .deadline = std::chrono::steady_clock::now() + prepared_transfer_time,
+        .gate = request.gate.get(),
+        .job = request.job};
     for (const ExistingSource& existing : request.existing) {
-        auto snapshot =
-            application::capture_source_snapshot(existing.source, existing.file->storage());
-        if (!snapshot)
-            return std::unexpected(std::move(snapshot.error()));
-        inputs.described.push_back(existing_input(existing, **snapshot, request.track));
-        inputs.snapshots.push_back(std::move(*snapshot));
+        auto published = co_await wait_for_source_publication(request.sources, existing.source,
+                                                              wait, import_publication_poll,
+                                                              "Cannot prepare the import: ");
+        if (!published)
+            co_return std::unexpected(std::move(published.error()));
+        auto input = application::source_of(**published);
+        if (!input)
+            co_return std::unexpected(std::move(input.error()));
+        inputs.described.push_back(existing_input(existing, **published, request.track));
+        inputs.snapshots.push_back(std::move(*input));
         inputs.laps.insert(inputs.laps.end(), existing.laps.begin(), existing.laps.end());
     }
-    return inputs;
+    co_return inputs;
 }
 
 Json import_arguments(const NativeImportRequest& request, const Uuid& source,
@@ -157,13 +169,17 @@ std::expected<ImportReceipt, ApplicationError> check_import_receipt(
 
 application::Task<std::expected<PreparedNativeImport, ApplicationError>> prepare_native_import(
     application::AnalysisService service, Uuid client, NativeImportRequest request) {
-    if (auto running = application::ensure_job_not_cancelled(request.job); !running)
-        co_return std::unexpected(std::move(running.error()));
+    const PublicationWait first{
+        .deadline = std::chrono::steady_clock::now() + prepared_transfer_time,
+        .gate = request.gate.get(),
+        .job = request.job};
+    if (auto go_on = check_publication_wait(first, std::chrono::steady_clock::now()); !go_on)
+        co_return std::unexpected(std::move(go_on.error()));
     auto staging = ImportStaging::create();
     if (!staging)
         co_return std::unexpected(import_failure(staging.error()));
     const Uuid source = request.source.is_nil() ? Uuid::random_v4() : request.source;
-    auto existing = existing_inputs(request);
+    auto existing = co_await existing_inputs(request);
     if (!existing)
         co_return std::unexpected(std::move(existing.error()));
     application::JobRequest job{.request = {"__prepare_native_import", "",
@@ -193,7 +209,7 @@ application::Task<std::expected<PreparedNativeImport, ApplicationError>> prepare
         co_return std::unexpected(receipt.error());
     const PublicationWait transfer{
         .deadline = std::chrono::steady_clock::now() + prepared_transfer_time,
-        .gate = nullptr,
+        .gate = request.gate.get(),
         .job = request.job};
     auto archive = co_await read_archive((*staging)->file(), source, request.track, *receipt,
                                          std::move(existing->laps), transfer);

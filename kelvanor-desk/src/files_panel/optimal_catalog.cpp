@@ -13,6 +13,7 @@
 #include "kelvanor-desk-model/state/publication_scheduler.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
+#include "kelvanor-desk/files_panel/optimal_lap_refresh.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 
@@ -259,9 +260,11 @@ OptimalCatalogSnapshot capture_optimal_catalog_snapshot(const kui::App& app) {
         outings.push_back(&app.read(outing));
     for (const auto& outing : state.outings) {
         const LoadedOuting& loaded = app.read(outing);
-        OptimalCatalogSource source{.outing_id = loaded.source,
-                                    .enabled = loaded.enabled,
-                                    .complete = completed_recorded(loaded)};
+        OptimalCatalogSource source{
+            .outing_id = loaded.source,
+            .enabled = loaded.enabled,
+            .complete = completed_recorded(loaded),
+            .optimal_pending = optimal_lap_refresh_pending(app, outing.id())};
         if (source.complete && loaded.optimal) {
             source.optimal = optimal_of(app, loaded.optimal);
             source.identity = identity_of(app, LapHandle::of_optimal(*loaded.optimal, outing),

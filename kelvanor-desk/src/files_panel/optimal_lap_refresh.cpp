@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk/files_panel/optimal_catalog.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
@@ -61,6 +62,7 @@ kui::Task<void> refresh(kui::WeakEntity<LoadedOuting> weak, kui::EntityId id, ku
         break;
     }
     refreshes(app).requests.erase(id);
+    mark_optimal_catalog_changed(app);
 }
 
 }  // namespace
@@ -85,10 +87,16 @@ void request_optimal_lap_refresh(kui::App& app, const kui::Entity<LoadedOuting>&
     ++entry->second;
     if (!first)
         return;  // the computation waiting or running sees the new count
+    mark_optimal_catalog_changed(app);
     app.foreground()
         .spawn(
             [weak = outing.downgrade(), id = outing.id(), &app] { return refresh(weak, id, app); })
         .detach();
+}
+
+bool optimal_lap_refresh_pending(const kui::App& app, kui::EntityId outing) {
+    const auto* held = app.try_global<OptimalLapRefreshes>();
+    return held && held->requests.contains(outing);
 }
 
 }  // namespace kelvanor::desk

@@ -7,6 +7,20 @@ namespace kelvanor::desk {
 
 using application::ApplicationError;
 
+namespace {
+
+// The outings whose laps the tables of every outing's laps show: a disabled one's are in none.
+std::vector<kui::Entity<LoadedOuting>> enabled_outings(const FilesPanel& panel,
+                                                       const kui::App& app) {
+    std::vector<kui::Entity<LoadedOuting>> enabled;
+    for (const auto& outing : panel.outings)
+        if (app.read(outing).enabled)
+            enabled.push_back(outing);
+    return enabled;
+}
+
+}  // namespace
+
 std::expected<OutingTablesAhead, ApplicationError> OutingTablesAhead::begin(
     const kui::Entity<LoadedOuting>& outing, kui::Window& window, kui::App& app) {
     OutingTablesAhead ahead;
@@ -14,7 +28,7 @@ std::expected<OutingTablesAhead, ApplicationError> OutingTablesAhead::begin(
     auto laps = attached_laps_of(outing, app);
     std::size_t visible = listed_lap_count(app, {outing});
     if (const auto panel = files_panel(app))
-        visible += listed_lap_count(app, app.read(*panel).outings);
+        visible += listed_lap_count(app, enabled_outings(app.read(*panel), app));
     if (auto fits = check_file_attachment_caches(visible, tables, app); !fits)
         return std::unexpected(std::move(fits.error()));
     ahead.tables_.reserve(tables.size());

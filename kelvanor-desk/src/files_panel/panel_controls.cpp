@@ -80,6 +80,12 @@ kui::Div icon_button(kui::ElementId id, const char* icon, std::string tooltip, b
     return button;
 }
 
+kui::Div shown_selected(kui::Div button) {
+    button.aria_toggled(kui::Toggled::on)
+        .bg(orsolt::ui::design::design_control_colors("selected_tool", "normal").background);
+    return button;
+}
+
 kui::Div check_box(kui::ElementId id, std::string label, bool checked,
                    std::function<void(bool, kui::App&)> change, kui::App& app) {
     auto box = kui::div();

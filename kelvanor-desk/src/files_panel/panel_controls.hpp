@@ -18,6 +18,8 @@ kui::Div text_button(kui::ElementId id, std::string label, const char* icon, Pre
 kui::Div icon_button(kui::ElementId id, const char* icon, std::string tooltip, bool enabled,
                      Press press, kui::App& app,
                      std::size_t icon_color = orsolt::ui::theme_entry::support);
+// Draws a button pressed: toggled on, filled with the selected tool's colour.
+kui::Div shown_selected(kui::Div button);
 kui::Div check_box(kui::ElementId id, std::string label, bool checked,
                    std::function<void(bool, kui::App&)> change, kui::App& app);
 

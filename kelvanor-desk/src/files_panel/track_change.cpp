@@ -5,6 +5,7 @@
 
 #include "kelvanor-desk-model/lap_data/selection_parts.hpp"
 #include "kelvanor-desk-model/traces/ui_timing_ring.hpp"
+#include "kelvanor-desk/bridge/outing_sources.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/track_change_preparation.hpp"
@@ -545,7 +546,9 @@ TrackChangeInputs worker_inputs(const TrackChangeStage& stage, WorkerTrackChange
                              .allow_distant_track = options.allow_distant_track,
                              .allow_without_track = options.allow_without_track,
                              .configuration = std::nullopt,
-                             .job = options.job};
+                             .job = options.job,
+                             .registry = published_outing_sources(app),
+                             .gate = assistant_access_gate(app)};
     if (options.file_choice)
         inputs.selection = *options.file_choice;
     else if (stage.track)

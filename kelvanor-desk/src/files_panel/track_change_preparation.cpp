@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "import_staging.hpp"
+#include "kelvanor-application/analysis/analysis_service_submitter.hpp"
 #include "kelvanor-application/identity_digest.hpp"
 #include "kelvanor-application/json_equality.hpp"
 #include "kelvanor-application/records/channels/import_mapping_records.hpp"
@@ -19,6 +20,14 @@
 #include "telemetry-lib/track/track_json.hpp"
 
 namespace kelvanor::desk {
+
+// The outings' inputs, in order, with the published snapshots the worker is sent of them. Outside
+// the file's private namespace: the preparation's coroutine frame holds one.
+struct TrackChangePublishedInputs {
+    application::Json described = application::Json::array();
+    std::vector<std::shared_ptr<const application::SourceSnapshot>> snapshots{};
+};
+
 namespace {
 
 using application::ApplicationError;
@@ -36,17 +45,18 @@ Json member(const Json& object, const char* key) {
     return found == object.end() ? Json(nullptr) : *found;
 }
 
-// The outing as the worker holds it: its exact boundary, with the analysis context that gives
-// it the laps the panel shows, and those laps' identities.
-Json source_input(const TrackChangeSource& source, const application::SourceSnapshot& snapshot,
+// The outing as the worker holds it: the boundary of its published snapshot, with the analysis
+// context published beside it that gives it the laps the panel shows, and those laps' identities.
+Json source_input(const TrackChangeSource& source, const application::CatalogSnapshot& snapshot,
                   const telemetry::TrackHandle& track) {
-    const Json track_json = track ? Json(telemetry::track_to_json_value(*track)) : Json(nullptr);
-    // A snapshot captured for this preparation alone, under its own identity.
-    Json boundary = boundary_reference(
-        source.source, Uuid::random_v4(), snapshot.through, snapshot.native_revision,
-        SourceContext{.revision = 1,
-                      .native_revision = snapshot.native_revision.value_or(0),
-                      .value = {{"track", track_json}}});
+    std::optional<SourceContext> context;
+    if (snapshot.context)
+        context = SourceContext{.revision = snapshot.context->generation,
+                                .native_revision = snapshot.context->revision,
+                                .value = snapshot.context->document};
+    Json boundary =
+        boundary_reference(source.source, snapshot.snapshot_id, snapshot.boundary->last_ordinal,
+                           snapshot.boundary->native_revision, context);
     Json laps = Json::array();
     for (const telemetry::LapPtr& lap : source.laps)
         laps.push_back(catalog_lap_identity(source.source, *source.file, track, *lap).to_string());
@@ -142,8 +152,29 @@ std::expected<void, ApplicationError> still_wanted(const PublicationWait& wait) 
 
 PublicationWait transfer_wait(const TrackChangeInputs& inputs) {
     return {.deadline = std::chrono::steady_clock::now() + prepared_transfer_time,
-            .gate = nullptr,
+            .gate = inputs.gate.get(),
             .job = inputs.job};
+}
+
+// Each outing waited for until it has a published snapshot, under the preparation's first
+// deadline.
+application::Task<std::expected<TrackChangePublishedInputs, ApplicationError>> published_inputs(
+    const TrackChangeInputs& inputs, PublicationWait wait) {
+    TrackChangePublishedInputs published;
+    published.snapshots.reserve(inputs.sources.size());
+    for (const TrackChangeSource& source : inputs.sources) {
+        auto snapshot = co_await wait_for_source_publication(inputs.registry, source.source, wait,
+                                                             track_publication_poll,
+                                                             "Cannot prepare the track change: ");
+        if (!snapshot)
+            co_return std::unexpected(std::move(snapshot.error()));
+        auto input = application::source_of(**snapshot);
+        if (!input)
+            co_return std::unexpected(std::move(input.error()));
+        published.described.push_back(source_input(source, **snapshot, inputs.current_track));
+        published.snapshots.push_back(std::move(*input));
+    }
+    co_return published;
 }
 
 // The reconfigured outing read back and checked against the change the worker reports.
@@ -291,8 +322,10 @@ std::expected<CheckedTrackReply, ApplicationError> check_track_reply(
 application::Task<std::expected<PreparedTrackChange, ApplicationError>>
 prepare_track_change_with_worker(application::AnalysisService service, Uuid client,
                                  TrackChangeInputs inputs) {
-    if (auto running = application::ensure_job_not_cancelled(inputs.job); !running)
-        co_return std::unexpected(std::move(running.error()));
+    // The first deadline covers the first check and the waits for every outing's publication.
+    const PublicationWait first = transfer_wait(inputs);
+    if (auto go_on = still_wanted(first); !go_on)
+        co_return std::unexpected(std::move(go_on.error()));
     auto staging = ImportStaging::create();
     if (!staging)
         co_return std::unexpected(track_change_failure(staging.error()));
@@ -303,17 +336,11 @@ prepare_track_change_with_worker(application::AnalysisService service, Uuid clie
             co_return std::unexpected(track_change_failure(second.error()));
         configured = std::move(*second);
     }
-    std::vector<std::shared_ptr<const application::SourceSnapshot>> snapshots;
-    Json sources = Json::array();
-    for (const TrackChangeSource& source : inputs.sources) {
-        auto snapshot = application::capture_source_snapshot(source.source, source.file->storage());
-        if (!snapshot)
-            co_return std::unexpected(snapshot.error());
-        sources.push_back(source_input(source, **snapshot, inputs.current_track));
-        snapshots.push_back(std::move(*snapshot));
-    }
+    auto published = co_await published_inputs(inputs, first);
+    if (!published)
+        co_return std::unexpected(std::move(published.error()));
     Json arguments = {{"selection", inputs.selection},
-                      {"sources", std::move(sources)},
+                      {"sources", std::move(published->described)},
                       {"output", (*staging)->file().string()},
                       {"allow_distant_track", inputs.allow_distant_track},
                       {"allow_without_track", inputs.allow_without_track},
@@ -325,7 +352,7 @@ prepare_track_change_with_worker(application::AnalysisService service, Uuid clie
         std::make_shared<std::pair<std::shared_ptr<ImportStaging>, std::shared_ptr<ImportStaging>>>(
             *staging, configured);
     auto job = service.prepare_batch({"__prepare_track_change", "", std::move(arguments)},
-                                     std::move(snapshots), areas, inputs.job);
+                                     std::move(published->snapshots), areas, inputs.job);
     if (!job)
         co_return std::unexpected(job.error());
     auto outcome = co_await service.run(std::move(*job), client);

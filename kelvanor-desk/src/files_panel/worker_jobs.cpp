@@ -18,6 +18,11 @@ std::optional<AnalysisLink> analysis_link(const kui::App& app) {
     return std::nullopt;
 }
 
+std::shared_ptr<const application::Responsiveness> assistant_access_gate(const kui::App& app) {
+    const auto* bridge = app.try_global<ApplicationBridge>();
+    return bridge ? bridge->responsiveness : nullptr;
+}
+
 bool run_with_analysis_service(
     kui::App& app, std::function<application::Task<void>(application::AnalysisService)> job) {
     const std::optional<AnalysisLink> link = analysis_link(app);

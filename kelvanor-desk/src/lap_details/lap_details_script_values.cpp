@@ -1,7 +1,5 @@
 #include "kelvanor-desk/lap_details/lap_details_script_values.hpp"
 
-#include <fmt/format.h>
-
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
@@ -42,13 +40,11 @@ std::uint64_t metric_slot(kui::EntityId table, std::size_t metric) {
     return hash;
 }
 
-// The shown cell: a result in the channel's unit reads like the built-in aggregations beside it.
+// The shown cell, written as the lap table writes a script's result: in the script's own number
+// format, else with the decimals the metric's channel prescribes.
 DetailValue shown_value(const AggregateCell& cell, const PersistedLapDetailsMetric& metric,
                         const ts::ScriptedAggregation& script) {
     ShownScriptCell shown = shown_script_cell(cell, metric.channel.channel, script.unit);
-    if (shown.value && (script.unit == ts::AggregationResultUnit::Value ||
-                        script.unit == ts::AggregationResultUnit::ValueTimesSeconds))
-        shown.text = fmt::format("{:.2f}", *shown.value);
     return {.value = shown.value, .text = std::move(shown.text)};
 }
 

@@ -9,6 +9,7 @@
 
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk-model/traces/channel_value_text.hpp"
 #include "kelvanor-desk-model/traces/display_unit.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
@@ -94,7 +95,8 @@ std::optional<double> sector_duration(const telemetry::LapView& lap, std::size_t
 }
 
 // A built-in aggregation of the metric's channel over the whole lap, in the unit it is shown in;
-// a library script's value comes from the values the table asked the script cache for.
+// a library script's value comes from the values the table asked the script cache for. A value
+// is written with the decimals its channel prescribes for it, as the lap table writes it.
 DetailValue metric_value(const SavedLapDetailsMetric& metric, std::size_t index,
                          const LapTableEntry& entry, const telemetry::LapView& lap,
                          traces::UnitSet units, const ScriptMetricValues* script_values) {
@@ -115,7 +117,9 @@ DetailValue metric_value(const SavedLapDetailsMetric& metric, std::size_t index,
         telemetry::aggregate_samples(*samples->samples, static_cast<telemetry::Aggregation>(*kind));
     if (!value || !std::isfinite(*value))
         return {};
-    return {.value = value, .text = fmt::format("{:.2f}", *value)};
+    const std::uint16_t decimals =
+        metric.channel.channel ? traces::display_precision(*metric.channel.channel, *value) : 2;
+    return {.value = value, .text = fmt::format("{:.{}f}", *value, decimals)};
 }
 
 traces::UnitSet unit_set(const kui::App& app) {

@@ -2,7 +2,6 @@
 
 #include "kelvanor-desk-model/state/lap_identities.hpp"
 #include "kelvanor-desk-model/state/settings_changes.hpp"
-#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk/live_telemetry/application.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
@@ -319,9 +318,7 @@ std::optional<ApplicationError> LiveFollowPreparation::start_live_context_job(ku
         return busy("The analysis service is starting.");
     auto job = std::make_shared<LiveContextJob>(LiveContextJob{.asked = asked, .token = {}});
     // A resume is the assistant's command: its waits end once assistant access is switched off.
-    const auto* bridge = app.try_global<ApplicationBridge>();
-    std::shared_ptr<const application::Responsiveness> gate =
-        bridge ? bridge->responsiveness : nullptr;
+    std::shared_ptr<const application::Responsiveness> gate = assistant_access_gate(app);
     run_with_analysis_service(
         app,
         [&app, job, gate, asked = std::move(asked)](

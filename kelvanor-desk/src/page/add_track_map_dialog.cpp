@@ -1,6 +1,7 @@
 #include "kelvanor-desk/page/add_track_map_dialog.hpp"
 
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
+#include "kelvanor-desk/widgets/palette_option_titles.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/switch/switch.hpp"
 #include "ui-framework/into_element.hpp"
@@ -24,11 +25,14 @@ std::vector<std::pair<T, std::string>> titled(std::initializer_list<T> values) {
     return out;
 }
 
+std::vector<TrackMapPalette> palette_order() {
+    return {TrackMapPalette::sequential, TrackMapPalette::diverging,
+            TrackMapPalette::green_gray_red, TrackMapPalette::viridis, TrackMapPalette::plasma};
+}
+
 std::vector<std::pair<TrackMapPalette, std::string>> palette_options() {
     std::vector<std::pair<TrackMapPalette, std::string>> out;
-    for (TrackMapPalette palette :
-         {TrackMapPalette::sequential, TrackMapPalette::diverging, TrackMapPalette::green_gray_red,
-          TrackMapPalette::viridis, TrackMapPalette::plasma})
+    for (TrackMapPalette palette : palette_order())
         out.emplace_back(
             palette, std::string(palette_title(palette, orsolt::ui::design::color_vision_index())));
     return out;
@@ -80,6 +84,9 @@ kui::AnyElement State::render(kui::Window& window, kui::Context<State>& cx) {
             .options = palette_options(),
             .selected = palette,
             .on_change = dialog_field_setter(dialog, &State::palette),
+            // Each palette is shown by a strip of its colours, in the chosen direction, and
+            // its name.
+            .title_element = palette_option_titles(palette_order(), palette_inverted),
         }
             .render(window, app);
 

@@ -1,5 +1,6 @@
 #include "kelvanor-desk/root/plot_preparation.hpp"
 
+#include "bridge/commit_phase_timer.hpp"
 #include "bridge/page_lookup.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
@@ -74,6 +75,7 @@ std::expected<bool, ApplicationError> PlotPreparation::step(kui::App& app) {
 
 UiCommitStep PlotPreparation::commit(const application::UiCommitRequest&, kui::Window& window,
                                      kui::App& app) {
+    CommitPhaseTimer timer(app);
     auto page = resolve(window, app);
     if (!page)
         return UiCommitStep::failed(std::move(page.error()));
@@ -98,6 +100,7 @@ UiCommitStep PlotPreparation::commit(const application::UiCommitRequest&, kui::W
         view.apply_persisted_page(*after, cx, std::move(prepared));
         expand_named_plot(view, *edit_, app);
     });
+    timer.record_whole(application::UiStepPhase::commit_activation);
     return UiCommitStep::committed(true, workspace_revision_now);
 }
 

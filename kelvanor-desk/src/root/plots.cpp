@@ -10,6 +10,7 @@
 #include "kelvanor-desk/page/page_layout_items.hpp"
 #include "kelvanor-desk/page/relative_sizes.hpp"
 #include "kelvanor-desk/page/structural/channel_choice.hpp"
+#include "kelvanor-desk/page/structural/page_configuration_readers.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/page/structural/page_versions.hpp"
 #include "kelvanor-desk/page/structural/published_versions.hpp"
@@ -175,6 +176,12 @@ ChangeOutcome prepare_create(const Json& document, const Json& arguments, std::u
     auto rows = published_rows(document, call->page);
     if (!rows)
         return std::unexpected(rows.error());
+    // A row of no height, a negative or an infinite one, leaves no room to share.
+    if (std::ranges::any_of(rows->fractions, [](float height) {
+            return !std::isfinite(height) || !(height > 0.0F);
+        }))
+        return std::unexpected(
+            ApplicationError::invalid_arguments(std::string(structural::invalid_row_height_text)));
     if (rows->ids.size() >= max_page_rows)
         return std::unexpected(ApplicationError::invalid_arguments(
             "The page already has the maximum number of rows."));

@@ -350,7 +350,11 @@ kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& 
         .relative_position()
         .h(kui::rems(design::design_geometry("titlebar")))
         .child(add_page_button(cx.weak_entity()))
-        .child(orsolt::ui::navigation_fill().absolute().inset(kui::px(0)));
+        .child(orsolt::ui::navigation_fill()
+                   .absolute()
+                   .inset(kui::px(0))
+                   // The line runs on under the room the brand row leaves after the button.
+                   .right(kui::rems(-brand_row_padding_right_px / design::design_px_per_rem)));
     // Of a fixed width, so a new readout repaints only its own box.
     auto fps = kui::div();
     // The readout is painted in the style it inherits from here.
@@ -373,7 +377,10 @@ kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& 
                    .absolute()
                    .inset(kui::px(0)));
     // The border's bottom line runs on from the tabs to the bar's end.
+    // As tall as the tabs, whose box reaches into the bar's bottom border, so both lines lie on
+    // one row of pixels.
     auto gap = orsolt::ui::navigation_fill();
+    gap.h(kui::rems(design::design_geometry("titlebar")));
     std::vector<kui::AnyElement> content;
     content.push_back(kui::into_any(std::move(tabs)));
     content.push_back(kui::into_any(std::move(add_page)));

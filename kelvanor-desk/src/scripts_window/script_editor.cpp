@@ -16,6 +16,7 @@
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
+#include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/input/input_element.hpp"
@@ -614,13 +615,18 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
                  e.reload_from_disk(w, c);
              });
          }}));
-    check_group.push_back(unshrunk(DialogButton{
-        .id = "validate-script",
-        .label = validating ? "Validating\u2026" : "Validate",
-        .on_click = editor_click(weak, [](MathChannelEditor& e, auto& c) { e.validate(c); }),
-        .tooltip = module ? "Compile and load the module with the modules it requires"
-                          : "Compile and run against synthetic telemetry",
-        .icon = "icons/circle-check.svg"}));
+    // While a validation runs the button rests in its loading state and takes no clicks; the
+    // status bar says "Validating…".
+    check_group.push_back(kui::into_any(kui::div().flex_none().whitespace_nowrap().child(
+        kit::Button("validate-script")
+            .icon(kit::Icon(kui::SharedString("icons/circle-check.svg")))
+            .label("Validate")
+            .tooltip(module ? "Compile and load the module with the modules it requires"
+                            : "Compile and run against synthetic telemetry")
+            .variant({design::ButtonKind::secondary, {}})
+            .size(kit::SizeStep::small())
+            .loading(validating)
+            .on_click(editor_click(weak, [](MathChannelEditor& e, auto& c) { e.validate(c); })))));
     if (module) {
         // A module is required by scripts, never replayed itself.
     } else if (shown.running) {

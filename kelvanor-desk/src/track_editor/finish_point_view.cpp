@@ -123,10 +123,7 @@ void paint_imagery(const kui::Entity<FinishPointModal>& modal, kui::Window& wind
     SatelliteLayer::View view{.origin = *m.origin(),
                               .bounds = m.canvas_bounds(),
                               .scale_factor = window.scale_factor(),
-                              .to_screen =
-                                  [&m](double east, double north) {
-                                      return m.world_to_screen({east, north});
-                                  },
+                              .to_screen = m.viewport().world_to_screen(m.canvas_bounds()),
                               .to_local = [&m](kui::Point p) { return m.pointer_to_world(p); }};
     const Weak weak = modal.downgrade();
     auto items = m.satellite()->prepare(

@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk/main/global_maps_config.hpp"
 #include "kelvanor-desk/track_editor/maps_install_id.hpp"
+#include "kelvanor-desk/track_editor/satellite_tile_geometry.hpp"
 #include "kelvanor-desk/track_editor/satellite_viewport_fetch.hpp"
 
 #include "kelvanor-platform/known_folders.hpp"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <tuple>
 
 namespace kelvanor::desk {
 
@@ -44,9 +46,8 @@ telemetry::Point geographic(telemetry::Point origin, telemetry::LocalPoint local
             origin.lon + (lon_scale > 0 ? local.east / lon_scale : 0.0)};
 }
 
-telemetry::LocalPoint local_of(telemetry::Point origin, telemetry::Point p) {
-    const double lon_scale = std::cos(origin.lat * std::numbers::pi / 180.0) * metres_per_degree;
-    return {(p.lon - origin.lon) * lon_scale, (p.lat - origin.lat) * metres_per_degree};
+bool same_pixels(const kui::ImageData& a, const kui::ImageData& b) {
+    return a.width == b.width && a.height == b.height && a.rgba == b.rgba;
 }
 
 std::uint64_t next_image_id() {
@@ -54,14 +55,10 @@ std::uint64_t next_image_id() {
     return next++;
 }
 
-// Where a tile lands in the view: the box around its projected corners.
 kui::Bounds screen_rect(const SatelliteLayer::View& view, std::uint8_t zoom, std::uint32_t x,
                         std::uint32_t y) {
-    const auto a = local_of(view.origin, tile_corner(zoom, x, y));
-    const auto c = local_of(view.origin, tile_corner(zoom, x + 1.0, y + 1.0));
-    const kui::Point p = view.to_screen(a.east, a.north);
-    const kui::Point q = view.to_screen(c.east, c.north);
-    return {{std::min(p.x, q.x), std::min(p.y, q.y)}, {std::abs(q.x - p.x), std::abs(q.y - p.y)}};
+    return tile_view_rect({.x = x, .y = y, .zoom = zoom}, view.origin.lat, view.origin.lon,
+                          view.to_screen, view.scale_factor);
 }
 
 }  // namespace
@@ -208,6 +205,10 @@ std::vector<SatelliteLayer::DrawItem> SatelliteLayer::prepare(const View& view, 
         if (const auto found = tiles_.find(key); found != tiles_.end()) {
             items.push_back({found->second, screen_rect(view, z, x, y), ids_[key]});
             last_used_[key] = now;
+            // A tile no longer fresh stays drawn while the proxy is asked whether it holds.
+            if (fresh_until_[key] <= now && !revalidated_.contains(key) && !hold &&
+                running_.size() < most_running)
+                request(key, true, app, arrived);
         } else if (!hold && running_.size() < most_running) {
             request(key, false, app, arrived);
         }
@@ -221,20 +222,30 @@ void SatelliteLayer::limit_memory(std::size_t view_tiles, std::int64_t now) {
     const std::size_t capacity = view_tiles < 129 ? 256 : view_tiles + 128;
     if (tiles_.size() <= capacity)
         return;
-    std::vector<std::pair<std::int64_t, Key>> candidates;
+    // Sorted as (not too old, still fresh, last drawn): the too old go first, then the stale.
+    using Candidate = std::tuple<bool, bool, std::int64_t, Key>;
+    std::vector<Candidate> candidates;
+    const auto until = [now](const std::map<Key, std::int64_t>& limits, const Key& key) {
+        const auto found = limits.find(key);
+        return found != limits.end() && found->second > now;
+    };
     for (const auto& [key, image] : tiles_) {
         const std::int64_t used = last_used_.contains(key) ? last_used_.at(key) : 0;
         if (used < now)
-            candidates.emplace_back(used, key);
+            candidates.emplace_back(until(usable_until_, key), until(fresh_until_, key), used, key);
     }
-    std::ranges::stable_sort(candidates, {}, [](const auto& c) { return c.first; });
-    for (const auto& [used, key] : candidates) {
+    std::ranges::stable_sort(candidates, {}, [](const Candidate& c) {
+        return std::tuple(std::get<0>(c), std::get<1>(c), std::get<2>(c));
+    });
+    for (const auto& [usable, fresh, used, key] : candidates) {
         if (tiles_.size() <= capacity)
             break;
         tiles_.erase(key);
         last_used_.erase(key);
         ids_.erase(key);
         usable_until_.erase(key);
+        fresh_until_.erase(key);
+        revalidated_.erase(key);
     }
 }
 
@@ -347,14 +358,17 @@ void SatelliteLayer::request(const Key& key, bool revalidate, kui::App& app,
         [weak = weak_from_this(), limiter = limiter_, fetch, tile, key, revalidate, arrived, &app] {
             auto outcome = fetch_satellite_tile(tile, revalidate, fetch, *limiter, unix_now());
             TileResult result;
+            result.revalidation = revalidate;
             if (auto* loaded = std::get_if<TileLoaded>(&outcome)) {
                 result.image = image_of(loaded->tile);
+                result.fresh_until = loaded->tile.fresh_until;
                 result.usable_until = loaded->tile.stale_until;
                 result.revalidate = loaded->revalidate;
             } else if (auto* limited = std::get_if<TileRateLimited>(&outcome)) {
                 result.retry_at = limited->retry_at;
                 if (limited->tile) {
                     result.image = image_of(*limited->tile);
+                    result.fresh_until = limited->tile->fresh_until;
                     result.usable_until = limited->tile->stale_until;
                 }
             } else {
@@ -380,10 +394,20 @@ void SatelliteLayer::take_tile_result(const Key& key, TileResult result, kui::Ap
         last_error_.reset();
     }
     if (result.image) {
-        tiles_[key] = std::move(result.image);
-        last_used_[key] = unix_now();
-        ids_[key] = next_image_id();
+        const std::int64_t now = unix_now();
+        // An unchanged image keeps its id, so its painted copy stays on screen.
+        if (const auto held = tiles_.find(key);
+            held == tiles_.end() || !same_pixels(*held->second, *result.image)) {
+            tiles_[key] = std::move(result.image);
+            ids_[key] = next_image_id();
+        }
+        last_used_[key] = now;
         usable_until_[key] = result.usable_until;
+        fresh_until_[key] = result.fresh_until;
+        if (result.revalidation && result.fresh_until <= now)
+            revalidated_.insert(key);
+        else
+            revalidated_.erase(key);
     }
     // A stale copy is shown while the proxy is asked whether it still holds.
     if (result.revalidate)

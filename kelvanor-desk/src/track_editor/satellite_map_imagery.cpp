@@ -36,6 +36,17 @@ kui::Bounds turned_box(kui::Bounds bounds, double degrees, kui::Point pivot) {
     return {{left, top}, {right - left, bottom - top}};
 }
 
+// An unturned transform as its matrix: x grows east and screen y runs down as north grows.
+widgets::MapAffine upright_affine(const MapTransform& upright) {
+    const double k = upright.scale;
+    return {.a = static_cast<float>(k),
+            .b = 0.0F,
+            .c = 0.0F,
+            .d = static_cast<float>(-k),
+            .tx = static_cast<float>(upright.screen_centre.x - upright.map_centre.x * k),
+            .ty = static_cast<float>(upright.screen_centre.y + upright.map_centre.y * k)};
+}
+
 }  // namespace
 
 void paint_map_imagery(SatelliteLayer& layer, telemetry::Point origin,
@@ -51,15 +62,11 @@ void paint_map_imagery(SatelliteLayer& layer, telemetry::Point origin,
         .origin = origin,
         .bounds = degrees == 0.0 ? bounds : turned_box(bounds, -degrees, pivot),
         .scale_factor = window.scale_factor(),
-        .to_screen =
-            [upright](double east, double north) {
-                return upright.to_screen({east, north});
-            },
-        .to_local =
-            [upright](kui::Point at) {
-                const Vec2 p = upright.to_map(at);
-                return telemetry::LocalPoint{p.x, p.y};
-            }};
+        .to_screen = upright_affine(upright),
+        .to_local = [upright](kui::Point at) {
+            const Vec2 p = upright.to_map(at);
+            return telemetry::LocalPoint{p.x, p.y};
+        }};
     const auto items = layer.prepare(view, app, std::move(arrived));
     if (degrees == 0.0)
         paint_satellite_tiles(window, items);

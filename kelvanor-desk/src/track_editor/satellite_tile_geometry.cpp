@@ -72,36 +72,4 @@ kui::Bounds tile_view_rect(const TileCoordinate& tile, double reference_latitude
             {kui::Pixels(snapped(max_x, s) - left), kui::Pixels(snapped(max_y, s) - top)}};
 }
 
-std::vector<kui::Bounds> rounded_rect_strips(const kui::Bounds& rect, float radius,
-                                             float pixel_size) {
-    const float x = rect.origin.x;
-    const float y = rect.origin.y;
-    const float width = rect.size.width;
-    const float height = rect.size.height;
-    const float r = std::min({std::max(radius, 0.0F), width / 2.0F, height / 2.0F});
-    if (!(r > 0.0F))
-        return {rect};
-    const float p = std::max(pixel_size, smallest_step);
-    std::vector<kui::Bounds> strips;
-    strips.reserve(2 * static_cast<std::size_t>(std::ceil(r / p)) + 1);
-    const auto add = [&](float left, float top, float w, float h) {
-        strips.push_back({{kui::Pixels(left), kui::Pixels(top)}, {kui::Pixels(w), kui::Pixels(h)}});
-    };
-    if (width > 0.0F && height - 2.0F * r > 0.0F)
-        add(x, y + r, width, height - 2.0F * r);
-    for (float f = 0.0F; f < r;) {
-        const float g = std::min(f + p, r);
-        const float inset =
-            std::ceil((r - std::sqrt(std::max(r * r - (r - f) * (r - f), 0.0F))) / p) * p;
-        const float left = x + inset;
-        const float right = x + width - inset;
-        if (left < right) {
-            add(left, y + f, right - left, g - f);
-            add(left, y + height - g, right - left, g - f);
-        }
-        f = g;
-    }
-    return strips;
-}
-
 }  // namespace kelvanor::desk

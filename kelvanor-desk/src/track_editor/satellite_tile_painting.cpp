@@ -28,16 +28,6 @@ std::uint64_t tile_slot(const SatelliteLayer::DrawItem& item) {
     return mix(item.id ^ tile_slot_salt);
 }
 
-// The tile's place widened to whole device pixels, so that neighbouring tiles overlap by less
-// than a pixel rather than leave a seam between them.
-kui::Bounds device_aligned(kui::Bounds rect, float scale) {
-    const float left = std::floor(rect.left() * scale) / scale;
-    const float top = std::floor(rect.top() * scale) / scale;
-    const float right = std::ceil(rect.right() * scale) / scale;
-    const float bottom = std::ceil(rect.bottom() * scale) / scale;
-    return {{left, top}, {right - left, bottom - top}};
-}
-
 // The size on screen in whole device pixels: a pan keeps it, a zoom changes it.
 std::uint64_t tile_size_key(kui::Bounds rect, float scale) {
     const auto width = static_cast<std::uint64_t>(std::lround(rect.size.width * scale));
@@ -98,7 +88,8 @@ void paint_satellite_tiles(kui::Window& window,
     for (const SatelliteLayer::DrawItem& item : items) {
         if (!item.image)
             continue;
-        const kui::Bounds rect = device_aligned(item.rect, scale);
+        // The layer placed the tile's edges on whole device pixels already.
+        const kui::Bounds rect = item.rect;
         window.paint_layer_async(tile_slot(item), tile_size_key(rect, scale), rect,
                                  [&] { window.paint_image(item.image, rect); });
     }

@@ -7,6 +7,7 @@
 
 #include "kelvanor-desk/track_editor/compass_badge.hpp"
 #include "kelvanor-desk/track_editor/floating_sector_label.hpp"
+#include "kelvanor-desk/track_editor/outline_thinning.hpp"
 #include "kelvanor-desk/track_editor/preview_sections.hpp"
 #include "kelvanor-desk/track_editor/satellite_controls.hpp"
 #include "kelvanor-desk/track_editor/satellite_map_imagery.hpp"
@@ -93,7 +94,8 @@ kui::Hsla pedal_colour(PedalState state) {
 
 // The outline segment by segment: each in the colour of the pedal state at its end, the focused
 // sector's wider in the highlight colour, all over a wider underlay; segments wholly outside the
-// map are left out. Neighbouring segments of one style are stroked together.
+// map are left out. Neighbouring segments of one style are stroked together; points falling into
+// the device pixel of the point before them are passed over.
 std::vector<OutlinePaintCache::Run> outline_runs(const TrackEditor& editor,
                                                  std::optional<std::size_t> focused,
                                                  const kui::Window& window) {
@@ -114,9 +116,15 @@ std::vector<OutlinePaintCache::Run> outline_runs(const TrackEditor& editor,
             runs.push_back({std::move(run), run_style.colour, run_style.width});
         run.clear();
     };
-    kui::Point before = editor.world_to_screen({projected[0].east, projected[0].north});
-    for (std::size_t i = 1; i < projected.size(); ++i) {
-        const kui::Point p = editor.world_to_screen({projected[i].east, projected[i].north});
+    std::vector<kui::Point> screen;
+    screen.reserve(projected.size());
+    for (const auto& point : projected)
+        screen.push_back(editor.world_to_screen({point.east, point.north}));
+    const std::vector<std::size_t> kept = one_point_per_device_pixel(screen, window.scale_factor());
+    kui::Point before = screen[kept.front()];
+    for (std::size_t k = 1; k < kept.size(); ++k) {
+        const std::size_t i = kept[k];
+        const kui::Point p = screen[i];
         if (inside(before) || inside(p)) {
             const auto sector = segment_sector(editor.sectors(), i);
             const bool highlighted = focused ? sector == focused : editor.sectors().empty();

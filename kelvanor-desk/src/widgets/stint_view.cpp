@@ -17,6 +17,7 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/widgets/lap_change_reads.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/script_aggregate_cache.hpp"
 #include "kelvanor-desk/widgets/stint_lap_rows.hpp"
@@ -210,7 +211,20 @@ kui::Entity<StintView> StintView::create(kui::App& app, const PersistedStintWidg
         StintView view;
         view.saved_ = saved;
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
-        view.subscriptions_ = observe_lap_state(cx);
+        // Its traces and its lap rows read the laps of the enabled outings.
+        view.subscriptions_ = observe_lap_state(
+            cx,
+            [](StintView& v) {
+                std::vector<traces::ChannelTrace*> held;
+                for (auto& axis : v.traces_)
+                    for (auto& trace : axis)
+                        if (trace)
+                            held.push_back(&*trace);
+                return held;
+            },
+            [](const StintView&, const traces::LapChange& change, const kui::App& a) {
+                return panel_lists_lap(a, change);
+            });
         view.self_ = cx.entity_id();
         release_caches_in_background(cx, [](StintView& v) {
             return std::make_tuple(std::exchange(v.caches_, std::make_shared<StintTraceCaches>()),

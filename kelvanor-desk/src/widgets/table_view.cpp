@@ -16,6 +16,7 @@
 #include "kelvanor-desk-model/util/log_error.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
+#include "kelvanor-desk/widgets/lap_change_reads.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/table_columns.hpp"
 #include "kelvanor-desk/widgets/table_configuration.hpp"
@@ -160,7 +161,21 @@ kui::Entity<TableView> TableView::create(kui::App& app, const PersistedTableWidg
         TableView view;
         view.saved_ = saved;
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
-        view.subscriptions_ = observe_lap_state(cx);
+        // Its rows read the laps of its scope beside the columns' traces.
+        view.subscriptions_ = observe_lap_state(
+            cx,
+            [](TableView& v) {
+                std::vector<traces::ChannelTrace*> held;
+                for (auto& trace : v.traces_)
+                    if (trace)
+                        held.push_back(&*trace);
+                return held;
+            },
+            [](const TableView& v, const traces::LapChange& change, const kui::App& a) {
+                return v.traces_scope_ == wr::TableLapScope::selected
+                           ? selection_holds_lap(a, change)
+                           : panel_lists_lap(a, change);
+            });
         view.self_ = cx.entity_id();
         release_caches_in_background(cx, [](TableView& v) {
             return std::make_tuple(std::move(v.prepared_), std::exchange(v.script_samples_, {}));

@@ -1,4 +1,5 @@
 #include "kelvanor-desk/widgets/track_map_palette_title.hpp"
+#include "kelvanor-desk/widgets/palette_option_titles.hpp"
 
 #include <string>
 
@@ -60,3 +61,15 @@ kui::AnyElement render_palette_option(TrackMapPalette palette, bool inverted) {
 }
 
 }  // namespace kelvanor::desk::widgets
+
+namespace kelvanor::desk {
+
+std::shared_ptr<const orsolt::ui::ItemTitleRenderer> palette_option_titles(
+    std::vector<application::records::widgets::TrackMapPalette> order, bool inverted) {
+    return std::make_shared<const orsolt::ui::ItemTitleRenderer>(
+        [order = std::move(order), inverted](std::size_t item, kui::Window&, kui::App&) {
+            return widgets::render_palette_option(order.at(item), inverted);
+        });
+}
+
+}  // namespace kelvanor::desk

@@ -14,7 +14,7 @@
 #include "kelvanor-desk/components/settings_form/field_rows.hpp"
 #include "kelvanor-desk/components/settings_form/section.hpp"
 #include "kelvanor-desk/widgets/channel_settings_row.hpp"
-#include "kelvanor-desk/widgets/track_map_palette_title.hpp"
+#include "kelvanor-desk/widgets/palette_option_titles.hpp"
 #include "kelvanor-desk/widgets/track_map_settings_panel.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_element.hpp"
@@ -151,10 +151,7 @@ kui::AnyElement palette_control(const Form& form, std::uint64_t identity,
                     edit_view(
                         view, [&](Form& f) { f.palette = order[chosen]; }, a);
             },
-        .title_element = std::make_shared<const kit::ItemTitleRenderer>(
-            [order, inverted = form.palette_inverted](std::size_t item, kui::Window&, kui::App&) {
-                return widgets::render_palette_option(order.at(item), inverted);
-            }),
+        .title_element = palette_option_titles(order, form.palette_inverted),
     };
     return settings_form::control_slot(std::move(field).render(window, app));
 }

@@ -19,6 +19,7 @@
 #include "kelvanor-desk/track_editor/satellite_map_imagery.hpp"
 #include "kelvanor-desk/widgets/car_marker.hpp"
 #include "kelvanor-desk/widgets/coloured_stretches.hpp"
+#include "kelvanor-desk/widgets/lap_change_reads.hpp"
 #include "kelvanor-desk/widgets/track_map_best_sectors.hpp"
 #include "kelvanor-desk/widgets/track_map_legend.hpp"
 #include "kelvanor-desk/widgets/track_map_painting.hpp"
@@ -263,10 +264,25 @@ kui::Entity<TrackMapView> TrackMapView::create(kui::App& app,
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
         view.satellite_layer_ = make_satellite_layer(app);
         view.rebuild_trace(app);
-        view.subscriptions_ = observe_lap_state(cx);
+        view.subscriptions_ = observe_laps(cx);
         release_caches_on_close(cx);
         return view;
     });
+}
+
+std::vector<kui::Subscription> TrackMapView::observe_laps(kui::Context<TrackMapView>& cx) {
+    return observe_lap_state(
+        cx,
+        [](TrackMapView& v) {
+            std::vector<traces::ChannelTrace*> held;
+            for (std::optional<traces::ChannelTrace>* trace : {&v.channel_trace_, &v.offset_trace_})
+                if (*trace)
+                    held.push_back(&**trace);
+            return held;
+        },
+        [](const TrackMapView&, const traces::LapChange& change, const kui::App& app) {
+            return selection_holds_lap(app, change);
+        });
 }
 
 void TrackMapView::release_caches_on_close(kui::Context<TrackMapView>& cx) {
@@ -293,7 +309,7 @@ kui::Entity<TrackMapView> TrackMapView::create_built(
                                                   *saved.channel, app, *view.environment_);
         else
             view.rebuild_trace(app);
-        view.subscriptions_ = observe_lap_state(cx);
+        view.subscriptions_ = observe_laps(cx);
         release_caches_on_close(cx);
         return view;
     });

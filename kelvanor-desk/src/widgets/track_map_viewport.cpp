@@ -231,6 +231,20 @@ kui::Point TrackMapViewport::unit_to_screen(Vec2 unit, kui::Bounds cell) const {
                 (1.0F - static_cast<float>(unit.y)) * side};
 }
 
+MapAffine TrackMapViewport::world_to_screen(kui::Bounds cell) const {
+    // unit_to_screen is x·side + left and (1 - y)·side + top, applied to world_to_unit's result.
+    const MapAffine unit = world_to_unit();
+    const float side = std::min(cell.size.width, cell.size.height);
+    const float left = cell.origin.x + (cell.size.width - side) / 2.0F;
+    const float top = cell.origin.y + (cell.size.height - side) / 2.0F;
+    return {.a = side * unit.a,
+            .b = -side * unit.b,
+            .c = side * unit.c,
+            .d = -side * unit.d,
+            .tx = left + side * unit.tx,
+            .ty = top + side - side * unit.ty};
+}
+
 Vec2 TrackMapViewport::screen_to_unit(kui::Point at, kui::Bounds cell) const {
     const float side = std::min(cell.size.width, cell.size.height);
     if (!(side > 0.0F))

@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "kelvanor-desk/bridge/detector_metadata_preparation.hpp"
 #include "kelvanor-desk/bridge/script_reload_lane.hpp"
-#include "kelvanor-desk/events/detector_metadata_preparation.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -134,7 +134,9 @@ struct Detector {
     int inputs = 0;
     friend bool operator==(const Detector&, const Detector&) = default;
 };
-using Preparation = DetectorMetadataPreparation<Detector>;
+using Preparation =
+    DetectorMetadataPreparation<std::vector<std::string>, std::shared_ptr<const Detector>>;
+using Entry = std::shared_ptr<const Detector>;
 
 struct MetadataThread {
     Preparation::Requests::Sender requests;
@@ -145,11 +147,14 @@ struct MetadataThread {
         auto [sender, receiver] = Preparation::Requests::make(4);
         requests = std::move(sender);
         thread = std::thread([this, r = std::move(receiver)]() mutable {
-            Preparation::run(std::move(r), [this](const std::string& script) -> Preparation::Entry {
+            Preparation::run(std::move(r), [this](const std::vector<std::string>& scripts) {
                 ++built;
-                if (script.starts_with("lib/"))
-                    return nullptr;  // a module describes no detector
-                return std::make_shared<const Detector>(Detector{script, 2});
+                auto list = std::make_shared<std::vector<Entry>>();
+                for (const std::string& script : scripts)
+                    list->push_back(script.starts_with("lib/")
+                                        ? nullptr  // a module describes no detector
+                                        : std::make_shared<const Detector>(Detector{script, 2}));
+                return Preparation::List(std::move(list));
             });
         });
     }
@@ -179,9 +184,8 @@ TEST(DetectorMetadataPreparation, AnUnchangedListComesBackAsTheVeryListTheReques
     Preparation::List changed = t.ask({"brake.luau", "lib/util.luau"}, first);
     EXPECT_NE(changed, first);
     EXPECT_EQ(changed->size(), 2U);
-    auto other =
-        std::make_shared<const std::vector<Preparation::Entry>>(std::vector<Preparation::Entry>{
-            std::make_shared<const Detector>(Detector{"brake.luau", 3}), nullptr});
+    auto other = std::make_shared<const std::vector<Entry>>(
+        std::vector<Entry>{std::make_shared<const Detector>(Detector{"brake.luau", 3}), nullptr});
     EXPECT_NE(t.ask({"brake.luau", "lib/util.luau"}, other), other) << "a record changed";
 }
 

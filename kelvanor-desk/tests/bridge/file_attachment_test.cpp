@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "../files_panel/published_source.hpp"
 #include "../files_panel/service_thread.hpp"
 #include "desk_bridge_window.hpp"
 #include "kelvanor-desk-model/state/tracks_area.hpp"
@@ -47,6 +48,8 @@ struct AttachmentWindow : DeskBridgeWindow {
     }
     testing::ServiceThread service;
     DeskImportsFeature feature{nullptr};
+    // The loaded outings published as the program publishes them, for the imports that follow.
+    const testing::PanelPublication publication{app, service};
 
     std::size_t outings() { return app.read(*files_panel(app)).outings.size(); }
     Json file_call() { return inspected(worker_file(), capture_tracks_publication(app)->revision); }

@@ -387,7 +387,8 @@ TEST(PageConstruction, AWidgetCommitTimesItsFourPhasesAndARefusedOneNone) {
               (std::vector<int>{static_cast<int>(Phase::commit_validation),
                                 static_cast<int>(Phase::commit_structure),
                                 static_cast<int>(Phase::commit_publication),
-                                static_cast<int>(Phase::commit_persistence)}));
+                                static_cast<int>(Phase::commit_persistence),
+                                static_cast<int>(Phase::commit_activation)}));
 }
 
 // A replacement by the very configuration the page holds keeps the live page and its views; the

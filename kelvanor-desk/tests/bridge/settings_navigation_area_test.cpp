@@ -142,6 +142,52 @@ TEST(SettingsNavigationCommit, APreparedPageTabLetsGoOfWhatItHeldStepByStepAfter
     EXPECT_EQ(open_tab(w), SettingsTab::page);
 }
 
+// Every step of the Page tab's preparation checks the area first: once the area has moved on
+// (here a dialog opened), the next step ends the command before anything more is prepared.
+TEST(SettingsNavigationCommit, APreparationStepAfterTheAreaMovedOnEndsTheCommand) {
+    DeskBridgeWindow w;
+    install_settings_window(w.app);
+    application::SettingsNavigationFeature feature;
+    const Json arguments = {{"tab", "page"},
+                            {"expected_revision", w.document("settings_navigation")["revision"]}};
+    auto staged = feature.prepare_commit(
+        w.published(),
+        {.feature = "settings_navigation", .operation = "open", .arguments = arguments});
+    ASSERT_TRUE(staged) << staged.error().message;
+    const application::UiCommitRequest request{.feature = "settings_navigation",
+                                               .operation = "open",
+                                               .arguments = arguments,
+                                               .expected_revision = arguments["expected_revision"],
+                                               .prepared = std::move(*staged)};
+    auto stage = find_ui_feature_adapter(w.app, "settings_navigation")->staged(request);
+    ASSERT_TRUE(stage);
+    UiPreparation& preparation = **stage;
+    auto advance = [&] {
+        UiPreparation::Advance advanced;
+        (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App& app) {
+            advanced = preparation.advance(window, app);
+        });
+        return advanced;
+    };
+    const auto first = advance();
+    ASSERT_FALSE(first.final) << first.final->error->message;
+    ASSERT_FALSE(first.ready) << "the page's event settings are prepared step by step";
+
+    kui::Window& window = w.test_app.window(w.handle);
+    orsolt::ui::Root::update(
+        window, w.app,
+        [](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
+            root.open_dialog(
+                [](orsolt::ui::Dialog dialog, kui::Window&, kui::App&) { return dialog; }, win, cx);
+        });
+    w.settle();
+    const auto second = advance();
+    ASSERT_TRUE(second.final);
+    ASSERT_TRUE(second.final->error);
+    EXPECT_EQ(second.final->error->message, "The object changed; inspect it before retrying.");
+    EXPECT_FALSE(open_tab(w));
+}
+
 // A commit that reaches the UI without the request its preparation made is refused, and the
 // dialog stays as it was.
 TEST(SettingsNavigationCommit, ACommitWithoutItsPreparationIsRefused) {

@@ -20,6 +20,7 @@
 #include "kelvanor-desk/files_panel/file_attachment.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
+#include "kelvanor-desk/files_panel/outing_tables_ahead.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
@@ -302,6 +303,31 @@ TEST(TableFileAttachment, TheLimitsOfWhatIsComputedAhead) {
         if (!checked) {
             EXPECT_EQ(checked.error().message, file_attachment_caches_message);
         }
+    }
+}
+
+// The file's rule counts the laps the tables show, and a disabled outing's are in none of them:
+// the two columns take 128 laps, which the shown outing's three, a hidden outing's 126 and the
+// new outing's three overrun only while the hidden outing is shown.
+TEST(TableFileAttachment, ADisabledOutingsLapsDoNotCountAgainstTheFile) {
+    AllLapsWindow w;
+    const auto hidden = testing::make_outing(w.app, "Hidden", std::vector<std::size_t>(126, 3));
+    w.app.update(*files_panel(w.app), [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        add_outing(state, cx, hidden.outing);
+    });
+    const auto added = testing::make_outing(w.app, "New", {11, 12, 13});
+    const auto begin = [&] {
+        return *w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
+            return OutingTablesAhead::begin(added.outing, window, a).has_value();
+        });
+    };
+    for (const bool enabled : {true, false}) {
+        w.app.update(hidden.outing, [&](LoadedOuting& state, auto& cx) {
+            state.enabled = enabled;
+            cx.notify();
+        });
+        w.settle();
+        EXPECT_EQ(begin(), !enabled) << (enabled ? "shown" : "hidden");
     }
 }
 

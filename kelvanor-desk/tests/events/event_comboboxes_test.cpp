@@ -194,5 +194,24 @@ TEST(DetectorScriptCombobox, SearchingAndConfirmingChoosesOneScriptAndTellsTheOw
     EXPECT_TRUE(w.drawn("Slides"));
 }
 
+TEST(DetectorScriptCombobox, RowsShowEachScriptsFileNameAndASearchFindsAScriptByIt) {
+    SettingsWindow w({});
+    const Settings& s = w.app.read(*w.view);
+    w.click(w.state(s.script).bounds.center());
+    ASSERT_TRUE(w.state(s.script).open);
+    const kui::TextPrimitive* title = w.drawn("Brake points");
+    const kui::TextPrimitive* file = w.drawn("brake.luau");
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(file, nullptr) << "the file name is the row's second line";
+    EXPECT_GT(file->origin.y, title->origin.y);
+    for (const char* key : {"b", "r", "a", "k", "e", "."})
+        w.key(key);
+    EXPECT_FALSE(w.drawn("Slides"));
+    w.key("enter");
+    EXPECT_EQ(w.chosen_scripts, (std::vector<std::string>{"brake.luau"}));
+    EXPECT_TRUE(w.drawn("Brake points"));
+    EXPECT_FALSE(w.drawn("brake.luau")) << "the field shows the script's name alone";
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

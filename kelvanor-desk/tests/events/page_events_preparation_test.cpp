@@ -63,7 +63,7 @@ struct PreparationRig {
     std::shared_ptr<application::Responsiveness> figures;
 
     PreparationRig() {
-        start_detector_metadata_service();  // as the application bridge does
+        start_detector_metadata_service(app);
         auto opened =
             telemetry::open_telemetry_file(std::string(KELVANOR_TESTDATA_DIR) + "/ibt/amg.ibt");
         EXPECT_TRUE(opened);
@@ -195,9 +195,8 @@ TEST(PageEventsPreparation, AListPreparedAgainWithTheSameDetectorsKeepsTheResult
 
     // Another script in the same place is a change.
     config.detectors[0].script->source = std::make_shared<const std::string>(throws);
-    const auto other = request_detector_metadata(config, nullptr, nullptr, before);
-    ASSERT_TRUE(other.has_value());
-    EXPECT_FALSE(same_prepared_detectors(*other, before));
+    const PreparedDetectors other = prepare_detectors(config, nullptr, ts::ScriptSettings{});
+    EXPECT_FALSE(same_prepared_detectors(other, before));
     EXPECT_FALSE(same_prepared_detectors(nullptr, before));
 }
 
@@ -227,10 +226,10 @@ TEST(PageEventsPreparation, ALibraryRescanThatChangesNoDetectorKeepsTheResults) 
     }
     EXPECT_FALSE(rig.events().started);
     EXPECT_EQ(rig.events().generation, generation) << "the results were not invalidated";
+    EXPECT_EQ(rig.events().prepared, prepared) << "the prepared list kept its identity";
     EXPECT_EQ(rig.events().results.size(), 1u);
     EXPECT_EQ(rig.events().results.begin()->second.revision, 1u);
     EXPECT_EQ(detector_run_counters().started.load(), started) << "nothing ran again";
-    EXPECT_EQ(rig.events().prepared, prepared) << "the prepared list kept its identity";
 }
 
 TEST(PageEventsPreparation, ResultsOfAnUnloadedOutingArePruned) {

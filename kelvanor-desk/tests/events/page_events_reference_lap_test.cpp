@@ -75,7 +75,7 @@ struct CircuitRig {
     CircuitRig() : state(make_state()) {}
 
     kui::Entity<PageEvents> make_state() {
-        start_detector_metadata_service();  // as the application bridge does
+        start_detector_metadata_service(app);
         install_selected_laps(app);
         install_lap_data_updates(app);
         app.update(cursor, [](CursorState& c, CursorContext&) { c.axis = CursorAxis::distance; });
@@ -245,11 +245,9 @@ TEST(PageEventsReferenceLap, SelectionLapDataAndAxisChangesStampOrInvalidate) {
         saved::PageEventConfig config;
         config.detectors = detectors;
         rig.configure(detectors);
-        const auto prepared =
-            request_detector_metadata(config, nullptr, rig.events().settings, nullptr);
-        ASSERT_TRUE(prepared.has_value()) << c.name;
-        rig.app.update(rig.state,
-                       [&](PageEvents& s, kui::Context<PageEvents>&) { s.prepared = *prepared; });
+        rig.app.update(rig.state, [&](PageEvents& s, kui::Context<PageEvents>&) {
+            s.prepared = prepare_detectors(config, nullptr, *s.settings);
+        });
         rig.test.advance_clock(std::chrono::seconds(1));
         const kui::Instant before = rig.events().stamp;
         const std::uint64_t generation = rig.events().generation;

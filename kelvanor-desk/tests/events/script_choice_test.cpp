@@ -10,23 +10,6 @@
 namespace kelvanor::desk {
 namespace {
 
-TEST(ScriptChoice, MatchesItsLabelOrScriptNameIgnoringCase) {
-    const ScriptChoice choice{.script_name = "lib/braking.luau", .label = "Brake zönes"};
-    struct Case {
-        const char* query;
-        bool matches;
-    };
-    const Case cases[] = {
-        {"", true},       {"BRAKE", true},   {"ZÖNES", true},    // capital letters outside ASCII
-        {"lib/", true},                                          // only in the script name
-        {"LUAU", true},   {"brakes", false}, {" brake", false},  // no trimming
-        {"zones", false},                                        // no accent folding
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(choice.matches(c.query), c.matches) << c.query;
-    }
-}
-
 struct Host {
     ScriptChoice choice;
     kui::AnyElement render(kui::Window& window, kui::Context<Host>& cx) {

@@ -131,7 +131,7 @@ TEST(FilesPanel, OutingsAddedTogetherJoinInTheirOrderWhateverTheirLapsCost) {
     outings.push_back({.file = circuit_outing({60}), .path = "short.kln"});
     outings.push_back({.file = circuit_outing({61}), .path = "shorter.kln"});
     std::vector<std::string> done;
-    add_telemetry_outings(w.app, std::move(outings), [&](LoadFileResult result) {
+    open_telemetry_outings(w.app, w.handle, std::move(outings), [&](LoadFileResult result) {
         ASSERT_TRUE(result.has_value()) << result.error();
         done.push_back(w.app.read(*result).path.string());
     });
@@ -196,8 +196,8 @@ TEST(FilesPanel, AnOutingLoadedFarFromTheCurrentTrackIsMarkedSo) {
     std::vector<OutingToAdd> outings;
     outings.push_back({.file = circuit_outing({60, 58}), .path = "circuit.kln"});
     std::optional<LoadFileResult> added;
-    add_telemetry_outings(w.app, std::move(outings),
-                          [&](LoadFileResult result) { added.emplace(std::move(result)); });
+    open_telemetry_outings(w.app, w.handle, std::move(outings),
+                           [&](LoadFileResult result) { added.emplace(std::move(result)); });
     w.settle();
     ASSERT_TRUE(added && added->has_value());
     const LoadedOuting& far = w.app.read(**added);

@@ -14,7 +14,9 @@
 #include "kelvanor-desk/track_editor/track_editor.hpp"
 #include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
 #include "laps/circuit_fixture.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "support/temporary_folder.hpp"
+#include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -133,6 +135,20 @@ TEST(FilesToolbar, ThePanelDrawsTheToolsAndACursorButtonMovesTheAxis) {
     EXPECT_EQ(files_toolbar_state(w.app).axis, CursorAxis::time);
     EXPECT_EQ(w.node(kui::AccessRole::button, "Laptime cursor")->info.state.toggled,
               kui::Toggled::on);
+
+    // Only the current mode's button is filled, in the selected tool's colour.
+    const kui::Hsla selected =
+        orsolt::ui::design::design_control_colors("selected_tool", "normal").background;
+    const auto filled = [&](const char* label) {
+        const auto* button = w.node(kui::AccessRole::button, label);
+        for (const kui::QuadPrimitive* quad : w.window.scene().all<kui::QuadPrimitive>())
+            if (quad->background == selected && quad->bounds == button->bounds)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(filled("Laptime cursor"));
+    EXPECT_FALSE(filled("Distance cursor"));
+    EXPECT_FALSE(filled("Track Distance cursor"));
 }
 
 // Signed in with two teams the account may upload for, so an upload asks which.

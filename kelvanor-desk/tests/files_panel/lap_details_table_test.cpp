@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -702,6 +704,8 @@ TEST(LapDetailsTable, ALibraryScriptsMetricShowsWhatTheScriptMakesOfEachLap) {
             ASSERT_TRUE(peak.value) << peak.text;
             EXPECT_NEAR(*peak.value, *maximum.value, 1e-6) << "in the column's unit";
             EXPECT_EQ(peak.text, maximum.text);
+            EXPECT_EQ(maximum.text, fmt::format("{:.1f}", *maximum.value))
+                << "a speed past 3 is written with the one decimal its channel prescribes";
             EXPECT_NE(std::ranges::find(texts, peak.text), texts.end());
             ++compared;
         }

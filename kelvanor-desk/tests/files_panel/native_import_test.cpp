@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "files_panel/panel_fixture.hpp"
+#include "files_panel/published_source.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/load_file.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
@@ -87,8 +88,10 @@ TEST(NativeImport, ARealFileJoinsThePanelWithTheLapsTheLibraryDetects) {
     track_state::set_track(CurrentTrack{.track = track, .source_path = std::nullopt}, false, false,
                            w.app);
     const Uuid source = prepared->source;
-    auto outing =
-        add_prepared_outing(w.app, std::move(*prepared), path, current_track_generation(w.app));
+    auto built =
+        build_prepared_outing(w.app, std::move(*prepared), path, current_track_generation(w.app));
+    ASSERT_TRUE(built) << built.error();
+    auto outing = show_built_outing(w.app, std::move(*built));
     ASSERT_TRUE(outing) << outing.error();
     w.settle();
     ASSERT_EQ(w.state().outings.size(), 1u);
@@ -120,30 +123,45 @@ TEST(NativeImport, ARealFileJoinsThePanelWithTheLapsTheLibraryDetects) {
         w.add(file, "again");
     const std::size_t outings = w.state().outings.size();
     const auto refused =
-        add_prepared_outing(w.app, std::move(*again), path, current_track_generation(w.app));
+        build_prepared_outing(w.app, std::move(*again), path, current_track_generation(w.app));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), visible_laps_exceeded_message);
     EXPECT_EQ(w.state().outings.size(), outings);
 }
 
-// The loaded outings go to the worker with the import, each at its exact boundary with its laps
-// named: one is taken in, and a fourth is past what the worker prepares with an import.
+// The loaded outings go to the worker with the import, each at the boundary of its published
+// snapshot with its laps named: one is taken in, and a fourth is past what the worker prepares
+// with an import. Without the registry that publishes them nothing is sent.
 TEST(NativeImport, TheLoadedOutingsAreSentWithTheImport) {
     const fs::path path = testing::testdata("vbo/25IR05_RdAm_FP1_Run01_KO.vbo");
     auto opened = telemetry::open_telemetry_file(path);
     ASSERT_TRUE(opened);
     const telemetry::TrackHandle track = path_track(telemetry::TelemetryFile(std::move(*opened)));
     WorkerRig rig;
+    const auto sources =
+        application::TelemetrySources::create(rig.service.io.get_executor(), rig.service.tracker);
     const NativeImportRequest alone{.path = path,
                                     .file_revision = file_sha256(path),
                                     .track = track,
-                                    .allow_distant_track = true};
+                                    .allow_distant_track = true,
+                                    .sources = sources};
     auto loaded = rig.import(alone);
     ASSERT_TRUE(loaded) << loaded.error().message;
     ASSERT_FALSE(loaded->laps.empty());
     const ExistingSource existing{
         .source = loaded->source, .file = loaded->file, .laps = loaded->laps};
 
+    NativeImportRequest unpublished = alone;
+    unpublished.existing = {existing};
+    unpublished.sources = nullptr;
+    auto refused_unpublished = rig.import(unpublished);
+    ASSERT_FALSE(refused_unpublished);
+    EXPECT_EQ(refused_unpublished.error().code, application::ErrorCode::unavailable);
+    EXPECT_EQ(refused_unpublished.error().message,
+              "Cannot prepare the import: source publication is unavailable");
+
+    const application::SourceHandle published =
+        testing::publish_outing_source(*sources, existing.source, *existing.file, track);
     NativeImportRequest beside = alone;
     beside.existing = {existing};
     auto second = rig.import(beside);
@@ -151,9 +169,12 @@ TEST(NativeImport, TheLoadedOutingsAreSentWithTheImport) {
     EXPECT_EQ(second->laps.size(), loaded->laps.size());
 
     NativeImportRequest too_many = alone;
+    std::vector<application::SourceHandle> others;
     for (int i = 0; i < 4; ++i) {
         ExistingSource another = existing;
         another.source = Uuid::random_v4();
+        others.push_back(
+            testing::publish_outing_source(*sources, another.source, *another.file, track));
         too_many.existing.push_back(std::move(another));
     }
     auto refused = rig.import(too_many);
@@ -163,8 +184,8 @@ TEST(NativeImport, TheLoadedOutingsAreSentWithTheImport) {
               "Import preparation supports three existing sources and 128 existing laps.");
 }
 
-// The command that asked for the import was given up (cancelled, or assistant access closed):
-// the import stops as cancelled instead of preparing an outing nobody takes.
+// The command that asked for the import was given up, or assistant access is closed: the import
+// stops before preparing an outing nobody takes.
 TEST(NativeImport, AnImportGivenUpStopsAsCancelled) {
     const fs::path path = testing::testdata("vbo/25IR05_RdAm_FP1_Run01_KO.vbo");
     WorkerRig rig;
@@ -172,6 +193,13 @@ TEST(NativeImport, AnImportGivenUpStopsAsCancelled) {
                                 .file_revision = file_sha256(path),
                                 .allow_distant_track = true,
                                 .allow_without_track = true};
+    // Assistant access switched off before the import starts (it is off on a new program).
+    request.gate = rig.service.tracker;
+    const auto closed = rig.import(request);
+    ASSERT_FALSE(closed);
+    EXPECT_EQ(closed.error().code, application::ErrorCode::disabled);
+    EXPECT_EQ(closed.error().message, "Assistant access was disabled.");
+
     request.job.cancel();
     const auto given_up = rig.import(request);
     ASSERT_FALSE(given_up);

@@ -10,6 +10,7 @@
 #include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
+#include "kelvanor-desk/files_panel/optimal_lap_refresh.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "laps/circuit_fixture.hpp"
 
@@ -165,6 +166,30 @@ TEST(OptimalCatalog, AnOutingLeavingThePanelIsNotComplete) {
     const Json document = publish_optimal_lap_catalog(capture_optimal_catalog_snapshot(w.app));
     EXPECT_EQ(document["outings"][0]["status"], "live_or_unavailable");
     EXPECT_EQ(document["optimal_laps"][0]["status"], "unavailable");
+}
+
+// While an outing's optimal lap is computed again the catalog tells of it as pending; it is
+// marked changed as the computation starts and once it has ended, so its readers hear of both.
+TEST(OptimalCatalog, AnOutingWhoseOptimalLapIsBeingComputedIsPending) {
+    PanelWindow w;
+    if (!w.app.has_global<OptimalCatalogRevision>())
+        w.app.set_global(OptimalCatalogRevision{});
+    set_circuit_track(w.app);
+    auto outing = w.add(circuit_outing(), "circuit");
+    w.settle();
+    const auto revision = [&] { return capture_optimal_catalog_snapshot(w.app).revision; };
+    const std::uint64_t before = revision();
+    request_optimal_lap_refresh(w.app, outing);
+    Json document = publish_optimal_lap_catalog(capture_optimal_catalog_snapshot(w.app));
+    EXPECT_EQ(document["outings"][0]["optimal_pending"], true);
+    EXPECT_EQ(document["status"], "pending");
+    EXPECT_GT(revision(), before);
+    const std::uint64_t started = revision();
+    w.settle();
+    document = publish_optimal_lap_catalog(capture_optimal_catalog_snapshot(w.app));
+    EXPECT_EQ(document["outings"][0]["optimal_pending"], false);
+    EXPECT_EQ(document["status"], "complete");
+    EXPECT_GT(revision(), started);
 }
 
 TEST(OptimalCatalog, MoreThan16OutingsPublishTheOverLimitForm) {

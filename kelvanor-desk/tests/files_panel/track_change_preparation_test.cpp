@@ -1,6 +1,7 @@
 // Track changes prepared by the real analysis worker and read back as the files panel would
 // install them.
 #include "kelvanor-desk/files_panel/track_change_preparation.hpp"
+#include "files_panel/published_source.hpp"
 #include "files_panel/service_thread.hpp"
 
 #include <gtest/gtest.h>
@@ -42,15 +43,27 @@ Json definition(const telemetry::Track& track) {
 struct Rig {
     testing::ServiceThread service;
     telemetry::TrackHandle track = telemetry::testing::make_circuit_track(CircuitSpec{});
+    std::shared_ptr<application::TelemetrySources> registry =
+        application::TelemetrySources::create(service.io.get_executor(), service.tracker);
+    std::vector<application::SourceHandle> published;
 
-    TrackChangeSource source(int laps, bool enabled = true) const {
+    // An outing timed against the current track and published with it.
+    TrackChangeSource source(int laps, bool enabled = true) {
         const telemetry::FileHandle file = circuit_outing(laps);
-        return TrackChangeSource{.source = Uuid::random_v4(),
-                                 .file = file,
-                                 .laps = detect_outing_laps(file, track).laps,
-                                 .enabled = enabled};
+        TrackChangeSource made{.source = Uuid::random_v4(),
+                               .file = file,
+                               .laps = detect_outing_laps(file, track).laps,
+                               .enabled = enabled};
+        published.push_back(testing::publish_outing_source(*registry, made.source, *file, track));
+        return made;
     }
     std::expected<PreparedTrackChange, application::ApplicationError> prepare(
+        TrackChangeInputs inputs) {
+        inputs.registry = registry;
+        return service.run(
+            prepare_track_change_with_worker(service.analysis, Uuid::nil(), std::move(inputs)));
+    }
+    std::expected<PreparedTrackChange, application::ApplicationError> prepare_unpublished(
         TrackChangeInputs inputs) {
         return service.run(
             prepare_track_change_with_worker(service.analysis, Uuid::nil(), std::move(inputs)));
@@ -106,12 +119,33 @@ TEST(TrackChangePreparation, TheWorkersRefusalsReachTheCaller) {
     EXPECT_EQ(rig.prepare(stale).error().code, application::ErrorCode::conflict);
 }
 
-// The command that asked for the change was given up: the change stops as cancelled.
+// Each outing is sent as its published snapshot: without the registry that publishes them the
+// change is refused before the worker is asked.
+TEST(TrackChangePreparation, TheOutingsMustBePublished) {
+    Rig rig;
+    TrackChangeInputs inputs{.sources = {rig.source(2)},
+                             .current_track = rig.track,
+                             .selection = definition(*moved_sectors_track())};
+    const auto refused = rig.prepare_unpublished(inputs);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, application::ErrorCode::unavailable);
+    EXPECT_EQ(refused.error().message,
+              "Cannot prepare the track change: source publication is unavailable");
+}
+
+// The command that asked for the change was given up, or assistant access is closed: the change
+// stops before the worker is asked.
 TEST(TrackChangePreparation, AChangeGivenUpStopsAsCancelled) {
     Rig rig;
     TrackChangeInputs inputs{.sources = {rig.source(2)},
                              .current_track = rig.track,
                              .selection = definition(*moved_sectors_track())};
+    // Assistant access is off, as it is on a new program.
+    inputs.gate = rig.service.tracker;
+    const auto closed = rig.prepare(inputs);
+    ASSERT_FALSE(closed);
+    EXPECT_EQ(closed.error().code, application::ErrorCode::disabled);
+    EXPECT_EQ(closed.error().message, "Assistant access was disabled.");
     inputs.job.cancel();
     const auto given_up = rig.prepare(inputs);
     ASSERT_FALSE(given_up);

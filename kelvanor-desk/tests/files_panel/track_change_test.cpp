@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "files_panel/panel_fixture.hpp"
+#include "files_panel/published_source.hpp"
 #include "files_panel/service_thread.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
@@ -322,6 +323,7 @@ TEST(TrackChange, TheWorkerPreparesTheLapsTheProgramWouldDetectAndTheSelectionFo
     PanelWindow w;
     testing::ServiceThread service;
     w.app.set_global(AnalysisLink{service.io.get_executor(), service.analysis});
+    const testing::PanelPublication publication(w.app, service);
     ASSERT_TRUE(change(w, {.track = circuit_track()}).result->has_value());
     auto first = w.add(circuit_outing(3), "first");
     auto second = w.add(circuit_outing(4), "second");

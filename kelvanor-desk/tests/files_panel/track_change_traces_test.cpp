@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "files_panel/panel_fixture.hpp"
+#include "files_panel/published_source.hpp"
 #include "files_panel/service_thread.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
@@ -342,6 +343,7 @@ TEST(TrackChangeTraces, ARefusalBetweenTheTracesStepsOrADroppedCommitLeavesEvery
     PlotBesidePanel f;
     testing::ServiceThread service;
     f.w.app.set_global(AnalysisLink{service.io.get_executor(), service.analysis});
+    const testing::PanelPublication publication(f.w.app, service);
     auto outing = f.outing_with_two_selected_laps();
     const auto laps_before = f.w.app.read(outing).laps;
     const auto selected = f.selected_laps();
@@ -417,6 +419,7 @@ TEST(TrackChangeTraces, AnAssistantTrackChangeAndItsUndoRebuildTheTracesBothWays
     PlotBesidePanel f;
     testing::ServiceThread service;
     f.w.app.set_global(AnalysisLink{service.io.get_executor(), service.analysis});
+    const testing::PanelPublication publication(f.w.app, service);
     install_playback_controls(f.w.app);
     auto outing = f.outing_with_two_selected_laps();
     const auto laps_before = f.w.app.read(outing).laps;

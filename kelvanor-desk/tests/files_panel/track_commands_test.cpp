@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "files_panel/panel_fixture.hpp"
+#include "files_panel/published_source.hpp"
 #include "files_panel/service_thread.hpp"
 #include "kelvanor-desk-model/lap_data/change_origin.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
@@ -371,6 +372,7 @@ std::expected<application::UiCommitReceipt, ApplicationError> run_stage(
 struct WorkerPanel {
     PanelWindow w;
     testing::ServiceThread service;
+    const testing::PanelPublication publication{w.app, service};
     WorkerPanel() {
         w.app.set_global(AnalysisLink{service.io.get_executor(), service.analysis});
         install_playback_controls(w.app);

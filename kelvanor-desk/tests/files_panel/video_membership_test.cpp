@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "files_panel/panel_fixture.hpp"
+#include "files_panel/published_source.hpp"
 #include "files_panel/service_thread.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
@@ -294,6 +295,7 @@ TEST(VideoMembership, ATrackChangeGathersTheClipsOfItsCarriedLapsWithItsOtherSte
     MembershipRun r;
     testing::ServiceThread service;
     r.w.app.set_global(AnalysisLink{service.io.get_executor(), service.analysis});
+    const testing::PanelPublication publication(r.w.app, service);
     const auto filmed = r.outing(true);
     const LapHandle first = MembershipRun::lap(r.w.app, filmed, 0);
     r.select({first});

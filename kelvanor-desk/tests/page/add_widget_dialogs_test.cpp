@@ -9,6 +9,7 @@
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/add_dialogs.hpp"
+#include "kelvanor-desk/widgets/track_map_palette.hpp"
 #include "page/page_window.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
@@ -296,6 +297,36 @@ TEST(AddWidgetDialogs, AChosenPaletteStaysChosenWhenThePaletteIsInverted) {
     const auto map = only_widget<wr::PersistedTrackMapWidget>(p);
     EXPECT_EQ(map.palette, wr::TrackMapPalette::viridis);
     EXPECT_TRUE(map.palette_inverted);
+}
+
+// The palette select shows each palette by a strip of its colours beside its name, in its field
+// and in its open list; once inverted, the strips run the other way.
+TEST(AddWidgetDialogs, ThePaletteSelectShowsEachPaletteByItsColours) {
+    DialogPage p;
+    p.open_entry("Track map");
+    ASSERT_TRUE(p.click_text("Lap colors"));
+    ASSERT_TRUE(p.click_text("Channel", true));
+    ASSERT_TRUE(p.choose_channel("Speed"));
+    // The quads painted in the first colour of the palette's strip.
+    const auto strips = [&](wr::TrackMapPalette palette, bool inverted) {
+        const kui::Hsla first = widgets::palette_color(palette, inverted, 0, 16);
+        std::size_t found = 0;
+        for (const kui::QuadPrimitive* quad : p.w.window.scene().all<kui::QuadPrimitive>())
+            if (quad->background && *quad->background == first)
+                ++found;
+        return found;
+    };
+    EXPECT_EQ(strips(wr::TrackMapPalette::sequential, false), 1u) << "the field's strip";
+    EXPECT_EQ(strips(wr::TrackMapPalette::viridis, false), 0u);
+    ASSERT_TRUE(p.click_text("Blue \u2013 yellow"));
+    EXPECT_EQ(strips(wr::TrackMapPalette::viridis, false), 1u) << "the open list's Viridis row";
+    p.type({"escape"});
+    for (const auto& node : p.w.window.access_nodes())
+        if (node.info.role == kui::AccessRole::switch_button) {
+            p.click(node.bounds.center());
+            break;
+        }
+    EXPECT_EQ(strips(wr::TrackMapPalette::sequential, true), 1u) << "the inverted strip";
 }
 
 telemetry::scripting::ScriptedMathChannel script_with_channel_input() {

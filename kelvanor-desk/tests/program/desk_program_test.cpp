@@ -169,6 +169,12 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
     ASSERT_TRUE(settings.has_value()) << settings.error().message;
     EXPECT_EQ(settings->at("settings").at("assistant_access"), true);
     EXPECT_EQ(settings->at("revision"), settings->at("latest_revision"));
+    // Every shortcut is listed by its action id, in sorted order, with its binding or none.
+    const auto& shortcuts = settings->at("keyboard_shortcuts");
+    EXPECT_EQ(shortcuts.size(), 29U);
+    EXPECT_EQ(shortcuts.begin().key(), "application.full_screen");
+    EXPECT_EQ(shortcuts.at("general.redo"), application::Json::array({"ctrl-shift-z"}));
+    EXPECT_EQ(shortcuts.at("application.quit"), application::Json::array());
     // The assistant's cloud calls go to the window's own cloud, where nobody has signed in.
     const auto cloud = execute("cloud_catalog", "status");
     ASSERT_TRUE(cloud.has_value()) << cloud.error().message;

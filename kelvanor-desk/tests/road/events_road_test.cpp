@@ -7,7 +7,6 @@
 
 #include "kelvanor-desk-model/lap_data/outing_lap_catalog.hpp"
 #include "kelvanor-desk-model/state/event_navigation.hpp"
-#include "kelvanor-desk/events/detector_metadata_service.hpp"
 #include "kelvanor-desk/events/events_widget.hpp"
 #include "kelvanor-desk/page/events_widget_settings.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
@@ -96,8 +95,6 @@ void filter_type_in_settings(RoadProgram& program, std::string_view type) {
 TEST(AnEventsRoad, ADetectorsEventsAreListedFilteredAndClickedToTheCursor) {
     ProgramHome home;
     RoadProgram program(home);
-    // Detector scripts are read on the metadata thread the program starts with its bridge.
-    start_detector_metadata_service();
     program.launch_with({testing::testdata("ibt/amg.ibt")});
     ASSERT_TRUE(program.click_text("Create a new track"));
     ASSERT_TRUE(testing::leave_finish_point_for_path_track(program, "amg.ibt"));

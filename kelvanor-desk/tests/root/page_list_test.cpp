@@ -112,6 +112,43 @@ TEST(PageList, TheActiveTabIsOutlinedOpenTowardsItsPageAndTheOthersShowTheLine) 
     EXPECT_FALSE(near(frame, middle(tabs[1]), bottom(tabs[1]), line)) << "open towards its page";
 }
 
+// Right of the last tab the bar's line runs on unbroken, under the "+" button, the room after it
+// and the rest of the bar, on the very row of pixels of the other tabs' bottom line.
+TEST(PageList, TheBarsLineRunsOnUnbrokenFromTheTabsToTheBarsEnd) {
+    RootFixture f(kui::TestAppOptions{.platform_windows = true});
+    f.update_root([&](Root& view, kui::Window& w, kui::Context<Root>& cx) {
+        for (const char* name : {"First", "Second"})
+            view.add_page(page_record(name), w, cx);
+        view.apply_recorded_layout({view.record_layout(f.app).pages, 1}, w, cx);
+    });
+    std::vector<kui::Bounds> tabs;
+    for (const auto& node : f.window().access_nodes())
+        if (node.info.role == kui::AccessRole::tab)
+            tabs.push_back(node.bounds);
+    ASSERT_GE(tabs.size(), 2u);
+    std::ranges::sort(tabs, {}, [](const kui::Bounds& b) { return b.origin.x; });
+    const kui::FrameImage frame = f.window().capture_frame(f.app);
+    const kui::Rgba line = kui::to_rgba(orsolt::ui::design::design_color("navigation_border"));
+    const auto is_line = [&](int x, int y) {
+        const kui::Rgba p = frame.pixel(x, y);
+        return std::abs(p.r - line.r) < 0.08f && std::abs(p.g - line.g) < 0.08f &&
+               std::abs(p.b - line.b) < 0.08f;
+    };
+    // The row of the first tab's bottom line.
+    const int middle = static_cast<int>(tabs[0].origin.x + tabs[0].size.width / 2);
+    int row = static_cast<int>(tabs[0].origin.y + tabs[0].size.height) + 1;
+    while (row > 0 && !is_line(middle, row))
+        --row;
+    ASSERT_TRUE(is_line(middle, row));
+    const int start = static_cast<int>(std::ceil(tabs.back().origin.x + tabs.back().size.width));
+    const int end = std::min(frame.width - 1, start + 200);
+    std::vector<int> broken;
+    for (int x = start; x < end; ++x)
+        if (!is_line(x, row))
+            broken.push_back(x);
+    EXPECT_TRUE(broken.empty()) << broken.size() << " pixels without the line from x " << broken[0];
+}
+
 TEST(PageList, RemovingAPageKeepsTheRightPageActiveAndNeverRemovesTheLast) {
     struct Case {
         const char* active;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -201,6 +203,18 @@ TEST(PlotsCreate, KeepsTheLimitsOfThePage) {
     const auto first = create(empty, create_arguments(empty, {{"height", 0.8}}));
     ASSERT_TRUE(first) << first.error().message;
     EXPECT_EQ(first->attached.as<PlotEdit>()->after_fractions, (std::vector<float>{0.8F}));
+}
+
+// A plot takes its height from the rows there are: a row of no height, a negative or an infinite
+// one refuses it before anything is made.
+TEST(PlotsCreate, RefusesAPageWithARowOfNoHeight) {
+    for (const float height : {0.0F, -0.2F, std::numeric_limits<float>::infinity()}) {
+        const auto page = published({0.5F, height});
+        const auto staged = create(page, create_arguments(page));
+        ASSERT_FALSE(staged) << height;
+        EXPECT_EQ(staged.error().code, ErrorCode::invalid_arguments);
+        EXPECT_EQ(staged.error().message, "The page contains an invalid row height.") << height;
+    }
 }
 
 PersistedTelemetryPage saved_page(const PublishedPage& page, const std::vector<float>& heights) {

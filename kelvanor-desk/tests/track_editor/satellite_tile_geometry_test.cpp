@@ -35,40 +35,5 @@ TEST(SatelliteTileGeometry, EdgesLieOnWholeDevicePixels) {
         << "a scale of 0 snaps to the smallest step, never divides by zero";
 }
 
-bool inside_rounded(const kui::Bounds& rect, float r, float px, float py) {
-    const float cx = std::clamp(px, rect.left() + r, rect.left() + rect.size.width - r);
-    const float cy = std::clamp(py, rect.top() + r, rect.top() + rect.size.height - r);
-    return (px - cx) * (px - cx) + (py - cy) * (py - cy) <= r * r + 1e-3F;
-}
-
-TEST(SatelliteTileGeometry, StripsFillTheRoundedRectangleAndNeverLeaveIt) {
-    const kui::Bounds rect{{10, 20}, {100, 60}};
-    EXPECT_EQ(rounded_rect_strips(rect, 0.0F, 1.0F).size(), 1u);
-    EXPECT_EQ(rounded_rect_strips(rect, -3.0F, 1.0F).size(), 1u);
-    const kui::Bounds flat{{0, 0}, {0, 10}};
-    ASSERT_EQ(rounded_rect_strips(flat, 4.0F, 1.0F).size(), 1u);
-    EXPECT_EQ(rounded_rect_strips(flat, 4.0F, 1.0F)[0].size.height, 10.0F);
-
-    // A radius over half the width is half the width: no middle strip, and the outermost pixel
-    // row of each corner is empty.
-    const auto small = rounded_rect_strips({{0, 0}, {10, 10}}, 100.0F, 1.0F);
-    EXPECT_EQ(small.size(), 8u);
-
-    const auto strips = rounded_rect_strips(rect, 20.0F, 0.5F);
-    ASSERT_FALSE(strips.empty());
-    EXPECT_EQ(strips[0].top(), 40.0F) << "the middle strip comes first";
-    EXPECT_EQ(strips[0].size.height, 20.0F);
-    float area = 0;
-    for (const kui::Bounds& s : strips) {
-        area += s.size.width * s.size.height;
-        for (const float x : {s.left(), s.left() + s.size.width})
-            for (const float y : {s.top(), s.top() + s.size.height})
-                EXPECT_TRUE(inside_rounded(rect, 20.0F, x, y)) << x << "," << y;
-    }
-    const float exact = 100.0F * 60.0F - (4.0F - 3.14159265F) * 20.0F * 20.0F;
-    EXPECT_LT(area, exact);
-    EXPECT_GT(area, exact - 2.0F * 100.0F * 0.5F * 2.0F) << "at most a pixel row lost per band";
-}
-
 }  // namespace
 }  // namespace kelvanor::desk

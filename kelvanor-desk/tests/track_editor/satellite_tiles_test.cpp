@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <fstream>
 
 namespace kelvanor::desk {
@@ -200,19 +201,15 @@ using testing::png_tile;
 // A north-up map around Road America: `metres_per_px` metres a pixel, centred at (400, 300).
 SatelliteLayer::View north_up_view(double metres_per_px) {
     const auto scale = static_cast<float>(1.0 / metres_per_px);
-    return {.origin = {43.7979, -87.9896},
-            .bounds = {{0, 0}, {800, 600}},
-            .scale_factor = 1.0F,
-            .to_screen =
-                [scale](double east, double north) {
-                    return kui::Point{400.0F + static_cast<float>(east) * scale,
-                                      300.0F - static_cast<float>(north) * scale};
-                },
-            .to_local =
-                [metres_per_px](kui::Point p) {
-                    return telemetry::LocalPoint{(p.x - 400.0) * metres_per_px,
-                                                 (300.0 - p.y) * metres_per_px};
-                }};
+    return {
+        .origin = {43.7979, -87.9896},
+        .bounds = {{0, 0}, {800, 600}},
+        .scale_factor = 1.0F,
+        .to_screen = {.a = scale, .b = 0.0F, .c = 0.0F, .d = -scale, .tx = 400.0F, .ty = 300.0F},
+        .to_local = [metres_per_px](kui::Point p) {
+            return telemetry::LocalPoint{(p.x - 400.0) * metres_per_px,
+                                         (300.0 - p.y) * metres_per_px};
+        }};
 }
 
 TEST(SatelliteTiles, TilesAreAskedForOnceTheViewHasBeenStillAndShowThroughAZoomUntilReplaced) {
@@ -262,6 +259,117 @@ TEST(SatelliteTiles, TilesAreAskedForOnceTheViewHasBeenStillAndShowThroughAZoomU
     EXPECT_EQ(proxy.requests().size(), asked);
     ASSERT_EQ(zoomed.size(), held);
     EXPECT_LT(zoomed[0].rect.size.width, settled[0].rect.size.width) << "a finer zoom, shrunk";
+}
+
+// A window at 1.5 device pixels a point, the map's centre off the pixel grid: every tile's
+// edges lie on whole device pixels, and neighbouring tiles share their edge (to the float sum
+// of origin and size), with no seam.
+TEST(SatelliteTiles, HeldTilesLieOnWholeDevicePixelsAndMeetTheirNeighbours) {
+    testing::TemporaryFolder folder;
+    const std::string tile = png_tile(QColor(0, 200, 0));
+    LoopbackProxy proxy([&](const std::string& request) {
+        if (request.find("/viewport?") != std::string::npos)
+            return LoopbackProxy::Reply{
+                .status = 200, .headers = {}, .body = R"({"copyright":null})"};
+        return LoopbackProxy::Reply{
+            .status = 200, .headers = {"Cache-Control: max-age=600"}, .body = tile};
+    });
+    kui::TestApp test_app;
+    auto layer =
+        std::make_shared<SatelliteLayer>(SatelliteSettings{.proxy_url = proxy.url(),
+                                                           .cache_size_bytes = 0,
+                                                           .tile_requests_per_minute = 1000,
+                                                           .metadata_requests_per_minute = 100,
+                                                           .install_id = "id",
+                                                           .cache_folder = folder.path()});
+    SatelliteLayer::View view = north_up_view(1.3);
+    view.scale_factor = 1.5F;
+    view.to_screen.tx = 400.37F;
+    view.to_screen.ty = 300.61F;
+    (void)layer->prepare(view, test_app.app(), [] {});
+    test_app.advance_clock(settle_delay);
+    for (int i = 0; i < 20; ++i) {
+        (void)layer->prepare(view, test_app.app(), [] {});
+        test_app.run_until_parked();
+    }
+    const auto items = layer->prepare(view, test_app.app(), [] {});
+    ASSERT_GE(items.size(), 4u);
+    std::size_t shared_edges = 0;
+    for (const auto& item : items) {
+        for (const float edge :
+             {item.rect.left(), item.rect.top(), item.rect.right(), item.rect.bottom()})
+            EXPECT_NEAR(edge * 1.5F, std::round(edge * 1.5F), 1e-3F) << edge;
+        // The next tile east in the same row starts exactly where this one ends.
+        const auto* east = static_cast<const SatelliteLayer::DrawItem*>(nullptr);
+        for (const auto& other : items)
+            if (other.rect.top() == item.rect.top() && other.rect.left() > item.rect.left() &&
+                (!east || other.rect.left() < east->rect.left()))
+                east = &other;
+        if (east) {
+            EXPECT_NEAR(east->rect.left(), item.rect.right(), 1e-3F);
+            ++shared_edges;
+        }
+    }
+    EXPECT_GT(shared_edges, 0u);
+}
+
+// A held tile no longer fresh stays drawn while the proxy is asked once more whether it holds;
+// when that answer again gives it no freshness, or the proxy named none at all, it is not asked
+// about on every frame. A fresh one is not asked about again.
+TEST(SatelliteTiles, AHeldTileNoLongerFreshIsAskedAboutOnceMoreWhileDrawn) {
+    struct Case {
+        std::vector<std::string> headers;
+        std::size_t asks_per_tile;
+    };
+    const Case cases[] = {
+        {{"Cache-Control: max-age=600"}, 1},
+        {{"Cache-Control: max-age=0, stale-while-revalidate=600", "ETag: \"t\""}, 2},
+        {{}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.headers.empty() ? "no cache lifetime" : c.headers.front());
+        testing::TemporaryFolder folder;
+        const std::string tile = png_tile(QColor(0, 200, 0));
+        LoopbackProxy proxy([&](const std::string& request) {
+            if (request.find("/viewport?") != std::string::npos)
+                return LoopbackProxy::Reply{
+                    .status = 200, .headers = {}, .body = R"({"copyright":null})"};
+            return LoopbackProxy::Reply{.status = 200, .headers = c.headers, .body = tile};
+        });
+        const auto tile_requests = [&] {
+            const auto all = proxy.requests();
+            return std::ranges::count_if(all, [](const std::string& request) {
+                return request.find("/viewport?") == std::string::npos;
+            });
+        };
+        kui::TestApp test_app;
+        auto layer =
+            std::make_shared<SatelliteLayer>(SatelliteSettings{.proxy_url = proxy.url(),
+                                                               .cache_size_bytes = 0,
+                                                               .tile_requests_per_minute = 1000,
+                                                               .metadata_requests_per_minute = 100,
+                                                               .install_id = "id",
+                                                               .cache_folder = folder.path()});
+        const auto prepare = [&] {
+            const auto items = layer->prepare(north_up_view(2.0), test_app.app(), [] {});
+            test_app.run_until_parked();
+            return items;
+        };
+        (void)prepare();
+        test_app.advance_clock(settle_delay);
+        std::size_t drawn = 0;
+        for (int i = 0; i < 40; ++i) {
+            const std::size_t held = layer->held_tiles();
+            drawn = prepare().size();
+            EXPECT_EQ(drawn, held) << "every held tile is drawn";
+        }
+        ASSERT_GT(drawn, 0u);
+        const auto asked = tile_requests();
+        EXPECT_EQ(static_cast<std::size_t>(asked), drawn * c.asks_per_tile);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(prepare().size(), drawn);
+        EXPECT_EQ(tile_requests(), asked) << "nothing more is asked";
+    }
 }
 
 // A held tile stands in for another zoom's only while its reply allows it to be shown: one the

@@ -26,6 +26,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -383,6 +384,40 @@ int tile_parity(const std::string& request) {
 
 // With a maps proxy the editor draws its tiles under the outline once switched on; with a proxy
 // that cannot be reached it says so once and the map goes on without imagery.
+// A recorded outline holds far more points than the map has pixels along it: the editor strokes
+// one point per device pixel, also on a display of twice the density.
+TEST_F(TrackEditorDialogTest, TheOutlineIsStrokedWithOnePointPerDevicePixel) {
+    auto file = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                               "vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(file) << file.error().text();
+    const auto track = track_from_outing(*file, "Road America");
+    ASSERT_TRUE(track);
+    auto editor = open_track_editor_dialog(prepare_track_editor(*track, std::nullopt, false),
+                                           w.window, w.app);
+    const auto stroked = [&](float scale) {
+        w.window.set_scale_factor(scale);
+        w.window.refresh();
+        w.settle();
+        std::size_t points = 0;
+        for (const auto& run : editor.read(w.app).paint_cache().runs) {
+            for (std::size_t i = 1; i < run.points.size(); ++i) {
+                const kui::Point a = *run.points[i - 1];
+                const kui::Point b = *run.points[i];
+                EXPECT_FALSE(std::floor(a.x * scale) == std::floor(b.x * scale) &&
+                             std::floor(a.y * scale) == std::floor(b.y * scale))
+                    << "two points of one device pixel at scale " << scale;
+            }
+            points += run.points.size();
+        }
+        return points;
+    };
+    const std::size_t outline = editor.read(w.app).outline().projected.size();
+    const std::size_t at_one = stroked(1.0F);
+    EXPECT_GT(at_one, 0u);
+    EXPECT_LT(at_one, outline / 2);
+    EXPECT_GT(stroked(2.0F), at_one) << "more pixels keep more points";
+}
+
 TEST_F(TrackEditorDialogTest, SatelliteImageryComesFromTheProxyOrIsSaidToBeMissing) {
     testing::TemporaryFolder folder;
     ::setenv("XDG_DATA_HOME", folder.path().c_str(),

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/video/video_step_lookup.hpp"
-
 #include <nlohmann/json.hpp>
 
 namespace kelvanor::desk::actions {
@@ -40,12 +38,6 @@ TEST(VideoActions, RegistrationsComeInTheirFixedOrder) {
         names.push_back(r.name);
     EXPECT_EQ(names, (std::vector<std::string>{"actions::SkipBack", "actions::PlayPause",
                                                "actions::MuteUnmute", "actions::SkipForward"}));
-}
-
-TEST(VideoStepLookup, EveryStepMovesByOneFrameMoreThanTheOneBefore) {
-    for (std::size_t i = 0; i < 16; ++i)
-        EXPECT_EQ(video_step_lookup(i), static_cast<std::uint16_t>(i + 1));
-    EXPECT_FALSE(video_step_lookup(16));
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include "kelvanor-desk-model/math_channels/script_input_choices.hpp"
-#include "kelvanor-desk/track_editor/outline_projection.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,19 +46,6 @@ TEST(ScriptInputChoices, PredefinedChannelsComeFirstAndAtMost256InAll) {
     ASSERT_EQ(capped.size(), 256U);
     EXPECT_EQ(capped[199]["label"], "P");
     EXPECT_EQ(capped[200]["label"], "S / R");
-}
-
-TEST(OutlineProjection, PointsInTheSameDevicePixelCollapse) {
-    std::vector<telemetry::LocalPoint> points;
-    for (int i = 0; i < 6; ++i)
-        points.push_back({0.2 * i, 0.0});
-    const OutlineProjection identity;
-    EXPECT_EQ(project_outline_points(points, identity, 1.0F).size(), 2U);  // 0..0.8, then 1.0
-    EXPECT_EQ(project_outline_points(points, identity, 2.0F).size(), 3U);
-    const OutlineProjection flip{.a = 2, .b = 0, .c = 0, .d = -1, .e = 10, .f = 5};
-    const telemetry::LocalPoint one[] = {{1, 2}};
-    EXPECT_EQ(project_outline_points(one, flip, 1.0F),
-              (std::vector<traces::ScreenPoint>{{12.0F, 3.0F}}));
 }
 
 }  // namespace

@@ -83,6 +83,18 @@ TEST(ShortcutRows, OverridesDecideElseTheFirstDefault) {
     EXPECT_EQ(rows[2], (ShortcutRow{"pages.add", {}}));
 }
 
+TEST(ShortcutRows, ThePublishedTableIsSortedByActionId) {
+    const std::vector<ShortcutRow> rows{
+        {"pages.add", {"ctrl-t"}}, {"general.undo", {}}, {"laps.shift_left", {"alt-left"}}};
+    const auto table = keyboard_shortcut_table(rows);
+    std::vector<std::string> ids;
+    for (const auto& [id, bindings] : table.items())
+        ids.push_back(id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"general.undo", "laps.shift_left", "pages.add"}));
+    EXPECT_EQ(table.at("general.undo"), telemetry::json::Json::array());
+    EXPECT_EQ(table.at("laps.shift_left"), telemetry::json::Json::array({"alt-left"}));
+}
+
 TEST(WorkspaceOrder, ByNameWithoutCaseThenIdentity) {
     using List = std::vector<WorkspaceListEntry>;
     EXPECT_EQ(ordered_workspaces({{"2", "beta"}, {"1", "Alpha"}, {"3", "alpha"}}),

@@ -1,11 +1,15 @@
-// A widget that draws what its traces give hears of a lap's new data through them: it draws again
-// for a lap they draw, and a lap of the outing they do not draw leaves it alone.
+// A widget hears of a lap's new data through its traces and its own reads of the laps: it draws
+// again for a lap its traces draw or it lists itself, and any other lap leaves it alone.
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
+#include "kelvanor-desk/widgets/stint_view.hpp"
+#include "kelvanor-desk/widgets/table_view.hpp"
+#include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "kelvanor-desk/widgets/value_widget_view.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/test_app.hpp"
@@ -64,6 +68,62 @@ TEST(WidgetLapChange, AValueHistogramOrScatterWidgetDrawsAgainOnlyForTheLapsItsT
         return widgets::ScatterView::create_built(
             app, saved, std::make_shared<traces::AppTraceEnvironment>(app), std::nullopt,
             std::nullopt);
+    });
+}
+
+// The track map draws the paths of the selected laps and a table of the selected laps lists
+// them, whether or not a trace draws them: a lap that is not selected leaves them alone.
+TEST(WidgetLapChange, ATrackMapOrSelectedLapsTableDrawsAgainOnlyForSelectedLaps) {
+    expect_draws_again_only_for_its_laps<widgets::TrackMapView>("track map", [](kui::App& app) {
+        return widgets::TrackMapView::create(app, wr::PersistedTrackMapWidget{});
+    });
+    expect_draws_again_only_for_its_laps<widgets::TableView>("table", [](kui::App& app) {
+        wr::PersistedTableWidget saved;
+        saved.scope = wr::TableLapScope::selected;
+        return widgets::TableView::create(app, saved);
+    });
+}
+
+// A stint and a table of all laps list the laps of the outings the files panel shows: a lap of
+// an outing the panel does not show leaves them alone.
+template <class View>
+void expect_draws_again_only_for_listed_outings(const char* widget,
+                                                kui::Entity<View> (*create)(kui::App&)) {
+    kui::TestApp test;
+    kui::App& app = test.app();
+    testing::install_plot_state(app);
+    const traces::test::RealLaps run = traces::test::amg_laps();
+    ASSERT_GE(run.laps.size(), 2U);
+    const auto listed = testing::select_recorded_laps(app, {run.laps[0]});
+    const auto panel = create_files_panel(app);
+    app.update(panel,
+               [&](FilesPanel& p, kui::Context<FilesPanel>& cx) { add_outing(p, cx, listed); });
+    const auto unlisted = app.new_entity_with(LoadedOuting{.name = "other"});
+    const auto other_lap = create_outing_lap(app, run.laps[1], unlisted.id());
+    const auto listed_lap = listed.read(app).laps.at(0);
+    const kui::Entity<View> view = create(app);
+    const LapChangeRange whole{.start = 0, .end = 10, .before = 10, .after = 10, .kind = 1};
+    const auto redraws_for = [&](const kui::Entity<RevisionedLap>& lap,
+                                 const telemetry::LapPtr& data) {
+        test.run_until_parked();
+        const std::uint64_t before = kui::entity_revision(app, view);
+        replace_lap(app, lap, data, whole);
+        test.run_until_parked();
+        return kui::entity_revision(app, view) - before;
+    };
+    EXPECT_EQ(redraws_for(other_lap, run.laps[1]), 0U)
+        << widget << ": a lap of an outing not shown";
+    EXPECT_GT(redraws_for(listed_lap, run.laps[0]), 0U) << widget << ": a lap of a shown outing";
+}
+
+TEST(WidgetLapChange, AStintOrAllLapsTableDrawsAgainOnlyForLapsOfShownOutings) {
+    expect_draws_again_only_for_listed_outings<widgets::StintView>("stint", [](kui::App& app) {
+        return widgets::StintView::create(app, wr::PersistedStintWidget{});
+    });
+    expect_draws_again_only_for_listed_outings<widgets::TableView>("table", [](kui::App& app) {
+        wr::PersistedTableWidget saved;
+        saved.scope = wr::TableLapScope::all;
+        return widgets::TableView::create(app, saved);
     });
 }
 

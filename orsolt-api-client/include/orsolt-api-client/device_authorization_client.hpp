@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -71,9 +72,10 @@ FormFields device_code_form(const DeviceAuthorizationClient& client,
 // Posts the form to the token endpoint once. A 2xx body is read as tokens
 // (their lifetime filled in from the access token when the reply has none),
 // any other as an OAuth error reply; a body of neither form is a request
-// failure that names the endpoint and never quotes the body.
+// failure that names the endpoint and never quotes the body. `abandon`, asked
+// every 50 ms while the request is in flight, ends it as a request failure.
 TokenGrantOutcome request_oauth_token(const DeviceAuthorizationClient& client,
-                                      const FormFields& form);
+                                      const FormFields& form, std::function<bool()> abandon = {});
 
 // Exchanges the stored refresh token for new tokens; an OAuth error reply is
 // a server error with its code and description (empty when absent).

@@ -25,6 +25,9 @@ struct SignInPolling {
 std::chrono::seconds first_poll_interval(const DeviceAuthorization& authorization);
 
 // Polls the token endpoint with the device code, a wait before each request.
+// A request that has not answered within an interval is waited for one more
+// interval at a time while the flag is clear and the codes' lifetime lasts;
+// otherwise it is abandoned, so a hung request never holds up a stop.
 // "authorization_pending" polls again, "slow_down" polls again 5 s further
 // apart; "access_denied" ends as denied, "expired_token" or the codes'
 // lifetime running out as expired, a set flag as cancelled, any other code

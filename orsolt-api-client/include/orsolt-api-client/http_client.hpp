@@ -90,9 +90,11 @@ class HttpClient {
     std::expected<HttpResponse, TransportError> send(const HttpRequest& request) const;
 
     // Posts the fields as application/x-www-form-urlencoded; the transfer's
-    // own failure is its error's whole cause chain as text.
+    // own failure is its error's whole cause chain as text. `abandon`, when
+    // given, is asked as the request's own is.
     std::expected<HttpResponse, std::string> post_form(const std::string& url,
-                                                       const FormFields& fields) const;
+                                                       const FormFields& fields,
+                                                       std::function<bool()> abandon = {}) const;
 
     const HttpClientSettings& settings() const { return settings_; }
 

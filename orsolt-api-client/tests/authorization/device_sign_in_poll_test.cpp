@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "orsolt-api-client/device_sign_in_poll.hpp"
 #include "support/cloud_test_server.hpp"
 #include "support/sign_in_fixtures.hpp"
@@ -54,6 +57,71 @@ TEST(DeviceSignInPoll, WaitsThePollIntervalAndSlowsDownWhenAsked) {
     EXPECT_EQ(tokens->refresh_token, "rt");
     EXPECT_EQ(clock.waits, (std::vector<long>{5, 5, 10, 10}));
     EXPECT_EQ(server.requests().size(), 4u);
+}
+
+// Holds the token endpoint's answer until the test lets it go.
+struct HeldAnswer {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+
+    void wait() {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return released; });
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
+};
+
+// A token request that hangs does not hold the sign-in: once an interval passes with the flag
+// set, or with the codes' lifetime run out, the poll ends and the request is abandoned.
+TEST(DeviceSignInPoll, AHungTokenRequestEndsAtTheIntervalAfterACancelOrTheDeadline) {
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "lifetime run out");
+        PollClock clock;
+        SignInPolling polling = clock.polling();
+        if (!cancel) {
+            // The real clock, and no wait: the lifetime of 1 s runs out while the request hangs.
+            polling.now = std::chrono::steady_clock::now;
+            polling.wait = [](seconds) {};
+        }
+        HeldAnswer held;
+        CloudTestServer server(
+            {{token_route, {TestReply{.respond = [&](const testing::RecordedRequest&) {
+                  if (cancel) {
+                      cancel_flag_set(polling.cancel);
+                  }
+                  held.wait();
+                  // Approved, but only after the poll should have ended.
+                  return testing::token_reply("at", "rt");
+              }}}}});
+        auto tokens = poll_device_sign_in(testing::sign_in_client(server),
+                                          authorization(1, cancel ? 600 : 1), polling);
+        held.release();
+        ASSERT_FALSE(tokens.has_value());
+        EXPECT_EQ(tokens.error().kind, cancel ? DeviceAuthorizationError::Kind::cancelled
+                                              : DeviceAuthorizationError::Kind::expired);
+        EXPECT_EQ(server.requests().size(), 1u);
+    }
+}
+
+// An answer that comes after an interval, with the flag clear and the lifetime lasting, is still
+// the request's: the poll waits for it rather than send another.
+TEST(DeviceSignInPoll, ASlowAnswerIsWaitedForWhileNothingEndsThePoll) {
+    PollClock clock;
+    TestReply slow = testing::token_reply("at", "rt");
+    slow.delay = std::chrono::milliseconds(1500);
+    CloudTestServer server({{token_route, {slow}}});
+    auto tokens =
+        poll_device_sign_in(testing::sign_in_client(server), authorization(1), clock.polling());
+    ASSERT_TRUE(tokens.has_value()) << tokens.error().text();
+    EXPECT_EQ(tokens->refresh_token, "rt");
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST(DeviceSignInPoll, TheFirstIntervalIsFiveSecondsWhenAbsentAndOneForZero) {

@@ -131,6 +131,13 @@ std::optional<IndexPath> SearchableListAdapter::list_position(std::size_t item) 
     return std::nullopt;
 }
 
+bool SearchableListAdapter::item_holds(std::size_t item, std::string_view lowered_query) const {
+    if (contains_lowered(items[item].view(), lowered_query))
+        return true;
+    return further_search_texts && item < further_search_texts->size() &&
+           contains_lowered((*further_search_texts)[item], lowered_query);
+}
+
 kui::Task<> SearchableListAdapter::perform_search(std::string query, kui::Window&, kui::App& app) {
     if (owner_search) {
         matches_.reset();
@@ -154,11 +161,11 @@ kui::Task<> SearchableListAdapter::perform_search(std::string query, kui::Window
         std::vector<std::size_t> rows;
         if (narrows) {
             for (std::size_t i : (*matches_)[s])
-                if (contains_lowered(items[i].view(), query))
+                if (item_holds(i, query))
                     rows.push_back(i);
         } else {
             for (std::size_t i = start; i < start + runs[s].count; ++i)
-                if (contains_lowered(items[i].view(), query))
+                if (item_holds(i, query))
                     rows.push_back(i);
         }
         shown.push_back(std::move(rows));

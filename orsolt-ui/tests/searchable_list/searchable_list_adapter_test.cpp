@@ -184,6 +184,38 @@ TEST(SearchableListAdapter, ASearchIgnoresTheCaseOfEveryScript) {
     }
 }
 
+// Further search texts (a script's file name under its title) are searched like the item's own
+// text; an item past them is searched by its own text alone.
+TEST(SearchableListAdapter, FurtherSearchTextsFindTheirItemToo) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    init(app);
+    auto handle = test_app.open_window<Blank>(
+        {200, 100}, [](kui::Window&, kui::Context<Blank>&) { return Blank{}; });
+    kui::Window& window = test_app.window(handle);
+    SearchableListAdapter adapter = adapter_over({"Brake z\xC3\xB6nes", "Slides", "Lockups"});
+    adapter.further_search_texts = std::make_shared<const std::vector<std::string>>(
+        std::vector<std::string>{"lib/braking.luau", "slide.luau"});
+    struct Case {
+        const char* query;
+        std::vector<std::uint64_t> rows;
+    };
+    const Case cases[] = {
+        {"", {0, 1, 2}},  {"BRAKE", {0}}, {"Z\xC3\x96NES", {0}},  // capital letters outside ASCII
+        {"lib/", {0}},                                            // only in the file name
+        {"LUAU", {0, 1}}, {"brakes", {}}, {" brake", {}},         // no trimming
+        {"zones", {}},                                            // no accent folding
+        {"lock", {2}},                                            // an item without a further text
+    };
+    for (const Case& c : cases) {
+        (void)adapter.perform_search(c.query, window, app);
+        std::vector<std::uint64_t> rows;
+        for (std::uint64_t row = 0; row < adapter.items_count(0, app); ++row)
+            rows.push_back(*adapter.item_row(at(row)));
+        EXPECT_EQ(rows, c.rows) << c.query;
+    }
+}
+
 // An owner that narrows the items itself gets every query, after the update that typed it,
 // and the list shows all the items it is given.
 TEST(SearchableListAdapter, AnOwnerSearchHandsTheQueryOnAndNarrowsNothingItself) {

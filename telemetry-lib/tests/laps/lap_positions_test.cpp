@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "telemetry-lib/laps/lap_resourcing.hpp"
 #include "telemetry-lib/laps/offset_lap.hpp"
 #include "telemetry_files/small_files.hpp"
 
@@ -47,26 +46,6 @@ TEST(LapPositions, IndexRangesAreClippedToTheLapsWholeSamples) {
     }
     const Lap huge = lap_between(outing(3, 1.0), 1.0e30, 2.0e30);
     EXPECT_EQ(lap_sample_index_range(huge, 0, UINT64_MAX), std::pair(0ul, 0ul));
-}
-
-TEST(LapPositions, RebaseMovesTheLapOntoTheTrimmedOuting) {
-    const FileHandle trimmed = outing(200, 1.0);
-    Lap lap = lap_between(outing(300, 1.0), 150.5, 180.0);
-    lap.sector_slots = {LapSector{150.5, 160.0, SectorStatus::Complete}, std::nullopt};
-    lap.confirmation = 181;
-    const Lap moved = rebase_lap(lap, trimmed, 100);
-    EXPECT_EQ(moved.file, trimmed);
-    EXPECT_EQ(moved.start, 50.5);
-    EXPECT_EQ(moved.end, 80.0);
-    EXPECT_EQ(moved.sector_slots[0]->start, 50.5);
-    EXPECT_EQ(moved.sector_slots[0]->end, 60.0);
-    EXPECT_FALSE(moved.sector_slots[1]);
-    EXPECT_EQ(moved.confirmation, 81u);
-
-    lap.confirmation = 40;
-    EXPECT_EQ(rebase_lap(lap, trimmed, 100).confirmation, std::nullopt);
-    lap.confirmation = 100;
-    EXPECT_EQ(rebase_lap(lap, trimmed, 100).confirmation, 0u);
 }
 
 TEST(LapPositions, OffsetsOnOneAxisMergeAndCancel) {

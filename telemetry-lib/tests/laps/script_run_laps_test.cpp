@@ -56,7 +56,7 @@ std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> run(const std
 
 std::optional<double> value_at_row(const OutingRunOutput& output, const TelemetryFile& file,
                                    std::size_t row) {
-    auto value = run_output_at(output, file.time_at_sample(row));
+    auto value = RunOutputCursor(output).at(file.time_at_sample(row));
     auto* present = std::get_if<std::optional<double>>(&value);
     return present ? *present : std::nullopt;
 }

@@ -39,7 +39,7 @@ TEST(PredefinedRun, ComputedChannelsMatchTheOutingsOwnColumns) {
         ASSERT_TRUE(expected);
         std::size_t present = 0;
         for (std::size_t row = 0; row < view.times().size(); ++row) {
-            auto value = run_output_at(**output, view.times()[row]);
+            auto value = RunOutputCursor(**output).at(view.times()[row]);
             auto got = std::get<std::optional<double>>(value);
             // Rows of one time merge into the last of them.
             if (row + 1 < view.times().size() && view.times()[row + 1] == view.times()[row])

@@ -55,7 +55,7 @@ TEST(OutingRun, RealOutingGivesOneValuePerRow) {
     Column speed = view.base_column(BaseChannel::Speed);
     std::size_t compared = 0;
     for (std::size_t row = 0; row < view.times().size(); row += 97) {
-        auto value = run_output_at(**output, view.times()[row]);
+        auto value = RunOutputCursor(**output).at(view.times()[row]);
         auto got = std::get<std::optional<double>>(value);
         ASSERT_EQ(got.has_value(), speed[row].has_value());
         if (got) {
@@ -64,8 +64,8 @@ TEST(OutingRun, RealOutingGivesOneValuePerRow) {
         }
     }
     EXPECT_GT(compared, 20u);
-    EXPECT_TRUE(
-        std::holds_alternative<RunOutputEnd>(run_output_at(**output, view.times().back() + 1.0)));
+    EXPECT_TRUE(std::holds_alternative<RunOutputEnd>(
+        RunOutputCursor(**output).at(view.times().back() + 1.0)));
 }
 
 TEST(OutingRun, RepeatedTimesMergeAndDiscontinuitiesBecomeGaps) {
@@ -86,9 +86,9 @@ return { name = "m", inputs = { { name = "x", kind = "channel", default = { chan
     EXPECT_EQ((*output)->sample_times, (std::vector<double>{0, 1, 2, 3, 4}));
     // Row 2 merged into row 3 (same time): the script saw x = 4 there, after
     // the gap flagged on row 3; the gap on row 0 came before any sample.
-    EXPECT_EQ(std::get<std::optional<double>>(run_output_at(**output, 2)), 42.0);
-    EXPECT_EQ(std::get<std::optional<double>>(run_output_at(**output, 0)), 11.0);
-    EXPECT_EQ(std::get<std::optional<double>>(run_output_at(**output, 4)), 62.0);
+    EXPECT_EQ(std::get<std::optional<double>>(RunOutputCursor(**output).at(2)), 42.0);
+    EXPECT_EQ(std::get<std::optional<double>>(RunOutputCursor(**output).at(0)), 11.0);
+    EXPECT_EQ(std::get<std::optional<double>>(RunOutputCursor(**output).at(4)), 62.0);
 }
 
 // A run reads the file's own columns: their gaps, integer values and the
@@ -118,7 +118,7 @@ return { name = "m",
     const std::vector<double> expected = {10900, 90210, 30399, 90930, 50940, 60699};
     for (std::size_t row = 0; row < expected.size(); ++row) {
         EXPECT_EQ(
-            std::get<std::optional<double>>(run_output_at(**output, static_cast<double>(row))),
+            std::get<std::optional<double>>(RunOutputCursor(**output).at(static_cast<double>(row))),
             expected[row])
             << "row " << row;
     }
@@ -163,7 +163,7 @@ return { name = 'm', inputs = { { name = 'c', kind = 'channel', optional = true 
 )luau"),
                                              view, no_cancel());
     ASSERT_TRUE(optional) << optional.error().fmt();
-    EXPECT_EQ(std::get<std::optional<double>>(run_output_at(**optional, 1)), 7.0);
+    EXPECT_EQ(std::get<std::optional<double>>(RunOutputCursor(**optional).at(1)), 7.0);
 }
 
 TEST(OutingRun, BackwardsOrNonFiniteRowTimesAreRefused) {

@@ -33,7 +33,7 @@ TEST(SparseOutputChannel, GapLimitFollowsTheCadence) {
     times.push_back(times.back() + 0.5);  // a hole of 0.5 s
     times.push_back(times.back() + 0.3);  // a hole of 0.3 s
     std::vector<std::optional<double>> values(times.size(), 1.0);
-    SparseOutputChannel channel(outputs(times, values));
+    SparseOutputChannel channel(*outputs(times, values));
     auto statistic = channel.gap_statistic();
     ASSERT_TRUE(statistic.gap_limit);
     EXPECT_NEAR(*statistic.gap_limit, 0.4, 1e-12);
@@ -45,9 +45,10 @@ TEST(SparseOutputChannel, GapLimitFollowsTheCadence) {
         sparse_output_value_at_time(channel.times(), values, times[20] + 0.1, statistic.gap_limit),
         1.0);
 
-    SparseOutputChannel fine(outputs(every(0.01, 40), std::vector<std::optional<double>>(40, 2.0)));
+    SparseOutputChannel fine(
+        *outputs(every(0.01, 40), std::vector<std::optional<double>>(40, 2.0)));
     EXPECT_NEAR(*fine.gap_statistic().gap_limit, 0.25, 1e-12);
-    SparseOutputChannel few(outputs(every(0.1, 10), std::vector<std::optional<double>>(10, 2.0)));
+    SparseOutputChannel few(*outputs(every(0.1, 10), std::vector<std::optional<double>>(10, 2.0)));
     EXPECT_EQ(few.gap_statistic().gap_limit, std::nullopt);
 }
 
@@ -63,24 +64,42 @@ TEST(SparseOutputChannel, InterpolationStopsAtNilOutputs) {
 
 TEST(SparseOutputChannel, FractionalPositionsOfTheOuting) {
     TelemetryFile file = telemetry::testing::build(telemetry::testing::samples_with({0, 1, 2, 3}));
-    SparseOutputChannel channel(outputs({0, 1, 2, 3}, {0.0, 10.0, 20.0, 40.0}));
+    SparseOutputChannel channel(*outputs({0, 1, 2, 3}, {0.0, 10.0, 20.0, 40.0}));
     EXPECT_EQ(channel.value_at(file, 2.0), 20.0);
     EXPECT_EQ(channel.value_at(file, 2.5), 30.0);
     EXPECT_EQ(channel.value_at(file, 4.0), std::nullopt);
     // Outputs on rows 0 and 2 only: row 1 reads the line between them.
-    SparseOutputChannel sparse(outputs({0, 2}, {0.0, 20.0}));
+    SparseOutputChannel sparse(*outputs({0, 2}, {0.0, 20.0}));
     EXPECT_EQ(sparse.value_at(file, 1.0), 10.0);
 }
 
-TEST(RunOutputCursor, AgreesWithTheSearchingReader) {
+// The nearest sample within 1e-6 (the earlier of two as near), a gap between samples or at a
+// nil output, the end past the last sample; the times may go back.
+TEST(RunOutputCursor, ReadsTheNearestSampleAsTheTimesRiseAndFall) {
     auto output = outputs({0, 1, 1 + 1.5e-6, 2, 3}, {1.0, 2.0, 3.0, std::nullopt, 5.0});
     RunOutputCursor cursor(*output);
-    for (double t : {0.0, 5e-7, 0.5, 1.0, 1 + 7e-7, 1 + 1.5e-6, 2.0, 1.0, 3.0, 3 + 2e-6, 2.5}) {
-        auto expected = run_output_at(*output, t);
-        auto got = cursor.at(t);
-        ASSERT_EQ(got.index(), expected.index()) << t;
-        if (const auto* value = std::get_if<std::optional<double>>(&expected)) {
-            EXPECT_EQ(std::get<std::optional<double>>(got), *value) << t;
+    struct Case {
+        double time;
+        std::optional<std::optional<double>> expected;  // none: the end
+    };
+    const std::vector<Case> cases = {
+        {0.0, 1.0},
+        {5e-7, 1.0},
+        {0.5, std::optional<double>()},
+        {1.0, 2.0},
+        {1 + 7e-7, 2.0},
+        {1 + 1.5e-6, 3.0},
+        {2.0, std::optional<double>()},
+        {1.0, 2.0},
+        {3.0, 5.0},
+        {3 + 2e-6, std::nullopt},
+        {2.5, std::optional<double>()},
+    };
+    for (const auto& c : cases) {
+        auto got = cursor.at(c.time);
+        ASSERT_EQ(std::holds_alternative<RunOutputEnd>(got), !c.expected) << c.time;
+        if (c.expected) {
+            EXPECT_EQ(std::get<std::optional<double>>(got), *c.expected) << c.time;
         }
     }
 }

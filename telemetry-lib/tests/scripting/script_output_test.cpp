@@ -2,6 +2,8 @@
 
 #include <variant>
 
+#include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
+#include "telemetry-lib/scripting/channels/outing_view.hpp"
 #include "telemetry-lib/scripting/channels/script_output.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "telemetry_files/small_files.hpp"
@@ -49,6 +51,58 @@ TEST(ScriptOutput, ReadsTheRunBySampleTimesAndFractionalFilePositions) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(value(output->value_at_file_position(c.position)), c.expected) << c.position;
+}
+
+// Emits 2x on even samples only, nothing from x = 30 to 38 (a hole) and nil at x = 50.
+const std::string sparse_doubling =
+    "return { name = 'sparse_output', inputs = { { name = 'x', kind = 'channel', default = { "
+    "channel = 'x' } } }, on_sample = function(s, sample, emit) local x = sample.channels.x "
+    "if x >= 30 and x <= 38 then return end "
+    "if x == 50 then emit({ timestamp = sample.time, value = nil }) "
+    "elseif x % 2 == 0 then emit({ timestamp = sample.time, value = x * 2 }) end end }";
+
+// Samples the script emitted nothing for read the line between the outputs around them, both
+// where a growing lap reads the run and in the column a plot draws, unless the outputs lie
+// further apart than four times the script's usual spacing or one of them is nil.
+TEST(ScriptOutput, SamplesWithoutOutputReadTheLineBetweenTheirNeighbours) {
+    std::vector<double> times;
+    std::vector<std::optional<double>> x;
+    for (int i = 0; i < 60; ++i) {
+        times.push_back(0.1 * i);
+        x.push_back(i);
+    }
+    TelemetryFile file = build(samples_with(times, {float_channel("x", x)}));
+    const ScriptedMathChannel definition = definition_of(sparse_doubling);
+    auto output = run_scripted_channel_on_file(definition, file);
+    ASSERT_TRUE(output) << output.error().fmt();
+    auto column = evaluate_channel(MathChannel::scripted(definition), FileOutingView(file));
+    ASSERT_TRUE(column);
+    ASSERT_EQ(column->size(), times.size());
+    struct Case {
+        double position;
+        std::optional<double> expected;
+    };
+    const std::vector<Case> cases = {
+        {1, 2.0},           {2, 4.0},           {1.5, 3.0},         {27, 54.0},
+        {29, std::nullopt}, {33, std::nullopt}, {39, std::nullopt}, {41, 82.0},
+        {49, std::nullopt}, {50, std::nullopt}, {51, std::nullopt}, {53, 106.0},
+        {59, std::nullopt}, {60, std::nullopt},
+    };
+    const auto expect_near = [](std::optional<double> got, std::optional<double> expected,
+                                double position, const char* where) {
+        ASSERT_EQ(got.has_value(), expected.has_value()) << where << " at " << position;
+        if (expected) {
+            EXPECT_NEAR(*got, *expected, 1e-9) << where << " at " << position;
+        }
+    };
+    for (const auto& c : cases) {
+        expect_near(value(output->value_at_file_position(c.position)), c.expected, c.position,
+                    "the run");
+        const auto row = static_cast<std::size_t>(c.position);
+        if (row == c.position && row < column->size()) {
+            expect_near((*column)[row], c.expected, c.position, "the column");
+        }
+    }
 }
 
 TEST(ScriptOutput, AFailingScriptGivesItsError) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <string>
 
 #include "kelvanor-application/async/runtime.hpp"
 #include "kelvanor-application/service/application_service.hpp"
@@ -19,9 +21,15 @@ Task<void> serve_ipc_connection(IpcStream stream,
                                 std::shared_ptr<ApplicationServiceContext> service,
                                 std::shared_ptr<const OperationRegistry> registry);
 
+// Connections one listener serves at once; another that arrives meanwhile is
+// closed without a frame.
+inline constexpr std::size_t max_ipc_connections = 16;
+
 // Accepts connections on the listener one after another, checks that each
-// peer runs as the current user and serves each in a task of its own, however
-// many are open at once. Ends when the listener fails or is closed.
-Task<void> run_ipc_host(int listener_fd, std::shared_ptr<ApplicationServiceContext> service);
+// peer runs as the current user and serves each in a task of its own, at most
+// `max_ipc_connections` at once: a connection's place comes back when its work
+// ends. Ends when accepting fails or the listener is closed, with the system's
+// text of why: connections already open go on.
+Task<std::string> run_ipc_host(int listener_fd, std::shared_ptr<ApplicationServiceContext> service);
 
 }  // namespace kelvanor::application

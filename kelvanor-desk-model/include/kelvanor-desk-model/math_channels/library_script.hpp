@@ -5,8 +5,9 @@
 // of every file whose source and modules did not change.
 //
 // Kept across runs under "math-channels" as an array of
-// {"file_name", "source", "meta", "kind", "error", "read_failed", "module"}; the modules are
-// computed again from the restored sources.
+// {"file_name", "source", "meta", "kind", "error", "read_failed", "module"}, the declaration in
+// its stored form: the scripts and their choices are there at launch, before the folder is read
+// again. The modules are computed again from the restored sources.
 
 #include <expected>
 #include <memory>
@@ -35,7 +36,8 @@ struct LibraryScript {
     bool read_failed = false;
     bool module = false;
     ScriptKind kind = ScriptKind::Math;
-    // Restored from the stored list: the declaration is read again by the first scan.
+    // Restored from the stored list without a declaration that reads back: the first scan
+    // parses the file again.
     bool restored = false;
 };
 

@@ -38,11 +38,10 @@ struct PreparedDetector {
     std::string name{};  // prefix of the ids of the events it produces
     friend bool operator==(const PreparedDetector&, const PreparedDetector&) = default;
 };
-using PreparedDetectors =
-    std::shared_ptr<const std::vector<std::shared_ptr<const PreparedDetector>>>;
+using PreparedDetectors = std::shared_ptr<const std::vector<std::optional<PreparedDetector>>>;
 
-// Whether two prepared lists hold the same detectors, entry by entry (the same entry, or equal
-// ones): a list prepared again from other inputs that resolves to the same scripts is no change.
+// Whether two prepared lists hold the same detectors, entry by entry: a list prepared again
+// from other inputs that resolves to the same scripts is no change.
 bool same_prepared_detectors(const PreparedDetectors& a, const PreparedDetectors& b);
 
 // The identities of a run's inputs, compared to tell the next run that nothing changed.

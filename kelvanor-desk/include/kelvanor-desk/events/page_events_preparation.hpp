@@ -1,12 +1,12 @@
 #pragma once
-// The job that brings a page's detector results up to date. It asks the process's detector
-// metadata thread to resolve the detectors' scripts (the previous list is kept when its inputs
-// did not change, and the results are kept when the new list holds the same detectors; without
-// an answer the job ends at once and the next trigger tries again), then walks the loaded outings
-// and the detectors in small paced steps on the UI thread: before each step the responsiveness
-// tracker must allow deferred work, a refused step is retried after 20 ms, and every step's
-// duration is recorded. A step handles one detector of one outing or one stale result, and starts
-// at most one detector run.
+// The job that brings a page's detector results up to date. It has the detectors' scripts
+// resolved on the detector metadata thread (the previous list is kept when its inputs did not
+// change, and the results are kept when the new list holds the same detectors; without that
+// service the job ends at once), then walks the loaded outings and the detectors in small paced
+// steps on the UI thread: before each step the responsiveness tracker must allow deferred work,
+// a refused step is retried after 20 ms, and every step's duration is recorded. A step gathers
+// one lap of the outing at hand, handles one detector of it or one stale result, and starts at
+// most one detector run; an outing unloaded or changed meanwhile is passed over.
 //
 // A run executes the detector's script on a script worker thread over the outing's data, never
 // on the UI thread; its outcome is handed back as another paced step and stored unless the
@@ -37,6 +37,12 @@ class ExecutionReply;
 namespace kelvanor::desk {
 
 inline constexpr std::chrono::milliseconds preparation_step_pause{20};
+
+// The detectors of the configuration, each resolved against the library and the settings;
+// none for a detector whose script cannot be resolved.
+PreparedDetectors prepare_detectors(
+    const application::records::workspace_document::PageEventConfig& configuration,
+    const LibraryScripts& library, const telemetry::scripting::ScriptSettings& settings);
 
 // Whether the result must run for the outing's current data: it is not running, holds no error,
 // and has not run, or ran on another sample count or completeness.

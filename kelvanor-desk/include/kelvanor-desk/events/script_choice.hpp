@@ -21,10 +21,6 @@ struct ScriptChoice {
     std::string script_name;
     std::string label;
 
-    // Whether the lower-cased label, else the lower-cased script name, holds
-    // the lower-cased query as a plain substring; an empty query matches.
-    bool matches(std::string_view query) const;
-
     // The row's content: the label (type role T1, inherited colour) above the
     // script name (T2, the theme's "support" colour), 2 px apart at a 14 px
     // root size, each on one line cut with "…".

@@ -29,23 +29,19 @@ inline constexpr const char* files_panel_missing_message = "The files panel is n
 void load_telemetry_file(kui::App& app, std::filesystem::path path, LoadFileDone done = {});
 // The same for a file read already (by the caller's own check of it): only its laps are
 // detected in the background.
-void add_telemetry_outing(kui::App& app, telemetry::TelemetryFile file, std::filesystem::path path,
-                          LoadFileDone done = {});
 void add_telemetry_outing(kui::App& app, telemetry::FileHandle file, std::filesystem::path path,
                           LoadFileDone done = {});
-// Several files read already: their laps are detected side by side in the background, and the
-// outings join the panel in the order given, each once those before it have joined (or failed).
-// `done` runs once per file, in that order.
 struct OutingToAdd {
     telemetry::FileHandle file;
     std::filesystem::path path;
 };
-void add_telemetry_outings(kui::App& app, std::vector<OutingToAdd> outings, LoadFileDone done = {});
-// The person's own opening of files: as above, and before each outing shows, the window's lap
-// tables of every outing's laps compute its laps, a few steps per turn of the loop, so they never
-// list it without them. When they cannot (too many laps to compute ahead, a table changed or
-// opened for editing meanwhile) the outing shows all the same and those tables compute its laps
-// as they draw.
+// The person's own opening of files read already: their laps are detected side by side in the
+// background, and the outings join the panel in the order given, each once those before it have
+// joined (or failed); `done` runs once per file, in that order. Before each outing shows, the
+// window's lap tables of every outing's laps compute its laps, a few steps per turn of the loop, so
+// they never list it without them. When they cannot (too many laps to compute ahead, a table
+// changed or opened for editing meanwhile) the outing shows all the same and those tables compute
+// its laps as they draw.
 void open_telemetry_outings(kui::App& app, kui::WindowHandle window,
                             std::vector<OutingToAdd> outings, LoadFileDone done = {});
 
@@ -72,16 +68,12 @@ std::size_t listed_lap_count(const kui::App& app,
 inline constexpr const char* visible_laps_exceeded_message =
     "File attachment exceeds 128 visible laps or 256 prepared table/lap caches.";
 
-// An import the analysis worker prepared joins the panel with its laps as prepared, under the
-// source identity it was prepared for, unless the panel would then show more than 128 laps
-// (its outings' laps and optimal laps, the new ones and the optimal lap across them). Call on the
-// UI thread. When the track changed since the
-// import was asked for, its laps are detected again for the new one.
-LoadFileResult add_prepared_outing(kui::App& app, PreparedNativeImport prepared,
-                                   std::filesystem::path path, std::uint64_t track_generation);
-
-// The two halves of the adds above, for an import that prepares the views for the outing before
-// it shows: the outing is made with its laps but joins no panel, then joins it.
+// For an import that prepares the views for the outing before it shows: the outing is made with
+// its laps but joins no panel, then joins it (on the UI thread). An import the analysis worker
+// prepared is made with its laps as prepared, under the source identity it was prepared for,
+// unless the panel would then show more than 128 laps (its outings' laps and optimal laps, the new
+// ones and the optimal lap across them). When the track changed since the file was read, its
+// laps are detected again for the new one once it shows.
 struct BuiltOuting {
     kui::Entity<LoadedOuting> outing;
     // The track changed since the file was read: its laps are detected again once it shows.

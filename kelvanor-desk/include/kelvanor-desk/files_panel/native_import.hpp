@@ -3,8 +3,9 @@
 // revision the user inspected, with the user's channel choices), times it against the track and
 // writes a native import archive into a staging folder of this program's own; the archive is
 // checked against the worker's receipt and read back here into the new outing's file and laps.
-// The outings already loaded go to the worker with it, each at an exact boundary and with its
-// laps named, so that the archive's optimal lap across outings is computed over their laps too.
+// The outings already loaded go to the worker with it, each at the boundary of its published
+// snapshot (waited for until it is published) and with its laps named, so that the archive's
+// optimal lap across outings is computed over their laps too.
 // Nothing loaded changes; the staging folder is removed again on every way out.
 
 #include <expected>
@@ -18,6 +19,8 @@
 #include "kelvanor-application/async/runtime.hpp"
 #include "kelvanor-application/jobs/job_token.hpp"
 #include "kelvanor-application/json.hpp"
+#include "kelvanor-application/responsiveness/responsiveness.hpp"
+#include "kelvanor-application/telemetry_sources/telemetry_sources.hpp"
 #include "kelvanor-application/uuid.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/track/track.hpp"
@@ -42,8 +45,12 @@ struct NativeImportRequest {
     bool allow_without_track = false;
     // The new outing's source identity; a nil one is drawn here.
     application::Uuid source{};
-    // The loaded outings, in the files panel's order.
+    // The loaded outings, in the files panel's order, and the registry that publishes them.
     std::vector<ExistingSource> existing{};
+    std::shared_ptr<application::TelemetrySources> sources{};
+    // The assistant access gate: its waits and steps end once access is switched off. None for
+    // an import the assistant did not ask for.
+    std::shared_ptr<const application::Responsiveness> gate{};
     // Cancelled when the caller gives the import up: the worker's job is cancelled with it and
     // no archive is read afterwards.
     application::JobToken job{};

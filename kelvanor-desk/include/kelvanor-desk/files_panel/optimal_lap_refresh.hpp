@@ -21,4 +21,8 @@ std::optional<std::shared_ptr<const telemetry::OptimalLap>> optimal_lap_of(
 
 void request_optimal_lap_refresh(kui::App& app, const kui::Entity<LoadedOuting>& outing);
 
+// Whether a computation of the outing's optimal lap waits or runs. The optimal-lap catalog tells
+// of it as pending, and is marked changed as a computation starts and once it has ended.
+bool optimal_lap_refresh_pending(const kui::App& app, kui::EntityId outing);
+
 }  // namespace kelvanor::desk

@@ -1,6 +1,7 @@
 #pragma once
-// A track change prepared by the analysis worker: the loaded outings go to the worker as sealed
-// snapshots, each named by its boundary and the identities of its laps; the worker re-detects
+// A track change prepared by the analysis worker: the loaded outings go to the worker as their
+// published snapshots (waited for until each is published), each named by its boundary and the
+// identities of its laps; the worker re-detects
 // their laps against the new track (a definition, a track file or none) and writes them with the
 // optimal laps into a derived track archive in a staging folder of this program's own. The reply
 // is checked against exactly what was asked, the archive against its receipt and the outings,
@@ -17,6 +18,8 @@
 #include "kelvanor-application/async/runtime.hpp"
 #include "kelvanor-application/jobs/job_token.hpp"
 #include "kelvanor-application/json.hpp"
+#include "kelvanor-application/responsiveness/responsiveness.hpp"
+#include "kelvanor-application/telemetry_sources/telemetry_sources.hpp"
 #include "kelvanor-application/uuid.hpp"
 #include "telemetry-lib/laps/derived_track_transfer.hpp"
 #include "telemetry-lib/track/track.hpp"
@@ -53,6 +56,11 @@ struct TrackChangeInputs {
     // Cancelled when the caller gives the change up: the worker's job is cancelled with it and
     // no archive is read afterwards.
     application::JobToken job{};
+    // The registry that publishes the outings.
+    std::shared_ptr<application::TelemetrySources> registry{};
+    // The assistant access gate: the waits and steps end once access is switched off. None for
+    // a change the assistant did not ask for.
+    std::shared_ptr<const application::Responsiveness> gate{};
 };
 
 struct PreparedTrackChange {

@@ -9,6 +9,7 @@
 
 #include "kelvanor-application/analysis/analysis_service.hpp"
 #include "kelvanor-application/async/runtime.hpp"
+#include "kelvanor-application/responsiveness/responsiveness.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
@@ -25,6 +26,10 @@ std::optional<AnalysisLink> analysis_link(const kui::App& app);
 // Spawns `job` on the loop with the service; false when the program runs no analysis service.
 bool run_with_analysis_service(
     kui::App& app, std::function<application::Task<void>(application::AnalysisService)> job);
+
+// The assistant access gate the assistant's worker jobs run under: their waits end once access is
+// switched off. None when the program runs no application bridge.
+std::shared_ptr<const application::Responsiveness> assistant_access_gate(const kui::App& app);
 
 inline constexpr const char* analysis_unavailable_message = "The analysis worker is unavailable.";
 

@@ -5,6 +5,7 @@
 // id, and the check a chosen channel must pass before the widget can be added.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -97,6 +98,8 @@ struct OptionSelect {
     std::vector<std::pair<T, std::string>> options;
     T selected;
     std::function<void(T, kui::App&)> on_change;
+    // When set, the rows and the field show this element for an option, by its place.
+    std::shared_ptr<const orsolt::ui::ItemTitleRenderer> title_element = nullptr;
 
     kui::AnyElement render(kui::Window& window, kui::App& app) && {
         std::vector<kui::SharedString> labels;
@@ -124,6 +127,7 @@ struct OptionSelect {
                 },
             .placeholder = std::nullopt,
             .full_width = true,
+            .title_element = std::move(title_element),
         }
             .render(window, app);
     }

@@ -19,6 +19,7 @@
 
 #include "kelvanor-desk/track_editor/maps_proxy_client.hpp"
 #include "kelvanor-desk/track_editor/satellite_tile_fetch.hpp"
+#include "kelvanor-desk/widgets/track_map_viewport.hpp"
 #include "telemetry-lib/track/point.hpp"
 #include "ui-framework/geometry.hpp"
 
@@ -76,11 +77,12 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
         telemetry::Point origin;
         kui::Bounds bounds;
         float scale_factor = 1.0F;
-        std::function<kui::Point(double east, double north)> to_screen;
+        widgets::MapAffine to_screen;
         std::function<telemetry::LocalPoint(kui::Point)> to_local;
     };
-    // The tiles held for the view with their screen rectangles; missing tiles are asked for and
-    // `arrived` runs on the UI thread when one comes in.
+    // The tiles held for the view with their screen rectangles, each edge on a whole device
+    // pixel so that neighbours meet without a seam; missing tiles are asked for and `arrived`
+    // runs on the UI thread when one comes in.
     std::vector<DrawItem> prepare(const View& view, kui::App& app, std::function<void()> arrived);
     const std::optional<std::string>& last_error() const { return last_error_; }
     // Whether the view last prepared had any tile to draw.
@@ -105,6 +107,8 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
         std::optional<std::int64_t> retry_at;         // refused by the request windows
         std::optional<std::string> error;
         bool revalidate = false;        // a stale copy from the disk: ask the proxy at once
+        bool revalidation = false;      // the answer to asking whether a held copy still holds
+        std::int64_t fresh_until = 0;   // the Unix second from which the proxy is asked again
         std::int64_t usable_until = 0;  // the Unix second from which the image is too old
     };
     // A finished fetch: the tile kept, its refusal's retry time noted, or its failure reported.
@@ -119,8 +123,9 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
     // view's own are missing.
     void add_fallbacks(const View& view, std::uint8_t zoom, std::vector<DrawItem>& items,
                        std::int64_t now);
-    // Drops the tiles not drawn in this second, least recently drawn first, while more are held
-    // than 256 or the view's tiles and 128 more.
+    // Drops the tiles not drawn in this second while more are held than 256 or the view's tiles
+    // and 128 more: the too old first, then those no longer fresh, each least recently drawn
+    // first.
     void limit_memory(std::size_t view_tiles, std::int64_t now);
 
     SatelliteSettings settings_;
@@ -131,6 +136,11 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
     std::map<Key, std::uint64_t> ids_;
     // Until when each held tile may stand in for another zoom's (its reply's stale limit).
     std::map<Key, std::int64_t> usable_until_;
+    // Until when each held tile is fresh; after it the proxy is asked whether it still holds.
+    std::map<Key, std::int64_t> fresh_until_;
+    // Held tiles whose revalidation was answered with no freshness: asking again would only
+    // fetch them anew on every frame, so they are drawn as they are until dropped.
+    std::set<Key> revalidated_;
     std::set<Key> running_;
     // Tiles the request windows refused, with the Unix second from which they may be asked again.
     std::map<Key, std::int64_t> retry_at_;

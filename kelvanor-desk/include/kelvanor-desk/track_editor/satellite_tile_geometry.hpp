@@ -1,9 +1,8 @@
 #pragma once
-// Where a satellite tile lands in a map view, and a rounded map outline cut into rectangles so
-// that tiles can be clipped to it with rectangular clip masks only.
+// Where a satellite tile lands in a map view. The map areas clip their tiles to their rounded
+// corners themselves (a rounded content mask), so no outline is cut up here.
 
 #include <cstdint>
-#include <vector>
 
 #include "kelvanor-desk/widgets/track_map_viewport.hpp"
 #include "ui-framework/geometry.hpp"
@@ -22,10 +21,5 @@ struct TileCoordinate {
 kui::Bounds tile_view_rect(const TileCoordinate& tile, double reference_latitude,
                            double reference_longitude, const widgets::MapAffine& transform,
                            float scale_factor);
-
-// Axis-aligned strips whose union is the rounded rectangle, one pair per device pixel row of the
-// corners; `pixel_size` is one device pixel in logical units.
-std::vector<kui::Bounds> rounded_rect_strips(const kui::Bounds& rect, float radius,
-                                             float pixel_size);
 
 }  // namespace kelvanor::desk

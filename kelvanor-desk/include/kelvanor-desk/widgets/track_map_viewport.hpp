@@ -77,6 +77,8 @@ struct TrackMapViewport {
     MapAffine unit_to_world() const;
     // The centred square of one cell: a unit point on screen and back (y up in unit space).
     kui::Point unit_to_screen(Vec2 unit, kui::Bounds cell) const;
+    // World metres straight to the cell's screen points: `world_to_unit`, then `unit_to_screen`.
+    MapAffine world_to_screen(kui::Bounds cell) const;
     Vec2 screen_to_unit(kui::Point at, kui::Bounds cell) const;
 
     // Applies one scroll event; true when the viewport changed.

@@ -40,35 +40,35 @@ std::vector<kui::Subscription> observe_cursor_and_selection(kui::Context<View>& 
     return subscriptions;
 }
 
-// The same, and again on each event of the lap data: for a widget that reads laps beyond its
-// traces.
-template <class View>
-std::vector<kui::Subscription> observe_lap_state(kui::Context<View>& cx) {
-    std::vector<kui::Subscription> subscriptions = observe_cursor_and_selection(cx);
-    const auto redraw = [](View&, const auto&, const auto&, auto& c) { c.notify(); };
-    if (const auto* updates = cx.app().template try_global<LapDataUpdatesEntity>())
-        subscriptions.push_back(cx.template subscribe<LapDataUpdate>(updates->entity, redraw));
-    return subscriptions;
-}
-
-// The same for a widget that draws only what its traces give: a lap's new data goes to each of
-// `traces_of(view)` (a list of trace pointers), and the widget renders again only when one of
-// them changed or started to refresh.
-template <class View, class TracesOf>
-std::vector<kui::Subscription> observe_lap_state(kui::Context<View>& cx, TracesOf traces_of) {
+// The same for a widget that draws what its traces give and reads laps beside them: a lap's new
+// data goes to each of `traces_of(view)` (a list of trace pointers), and the widget renders again
+// when one of them changed or started to refresh, or when `reads_lap(view, change, app)` says
+// the changed lap is one the widget reads itself.
+template <class View, class TracesOf, class ReadsLap>
+std::vector<kui::Subscription> observe_lap_state(kui::Context<View>& cx, TracesOf traces_of,
+                                                 ReadsLap reads_lap) {
     std::vector<kui::Subscription> subscriptions = observe_cursor_and_selection(cx);
     if (const auto* updates = cx.app().template try_global<LapDataUpdatesEntity>())
         subscriptions.push_back(cx.template subscribe<LapDataUpdate>(
             updates->entity,
-            [traces_of](View& view, const auto&, const LapDataUpdate& update, auto& c) {
+            [traces_of, reads_lap](View& view, const auto&, const LapDataUpdate& update, auto& c) {
                 const traces::LapChange change = traces::lap_change_notice(update);
                 bool changed = false;
                 for (traces::ChannelTrace* trace : traces_of(view))
                     changed = trace->handle_lap_change(change) || changed;
-                if (changed)
+                if (changed || reads_lap(view, change, c.app()))
                     c.notify();
             }));
     return subscriptions;
+}
+
+// The same for a widget that draws only what its traces give: it renders again only when one of
+// its traces changed or started to refresh.
+template <class View, class TracesOf>
+std::vector<kui::Subscription> observe_lap_state(kui::Context<View>& cx, TracesOf traces_of) {
+    return observe_lap_state(
+        cx, std::move(traces_of),
+        [](const View&, const traces::LapChange&, const kui::App&) { return false; });
 }
 
 }  // namespace kelvanor::desk::widgets

@@ -17,7 +17,6 @@ constexpr const char* brand_mark = "images/kelvanor-mark.svg";
 constexpr float mark_width_px = 24.75F;
 constexpr float mark_height_px = 22.0F;
 constexpr float row_padding_left_px = 8;
-constexpr float row_padding_right_px = 16;
 
 kui::AbsoluteLength design_px(float px) {
     return kui::rems(px / design::design_px_per_rem);
@@ -31,7 +30,7 @@ kui::Div brand_row_box() {
         .min_w(kui::px(0))
         .items_center()
         .pl(design_px(row_padding_left_px))
-        .pr(design_px(row_padding_right_px));
+        .pr(design_px(brand_row_padding_right_px));
     return std::move(row).child(brand_column());
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/root_commands/page_structure_commands.hpp"
@@ -9,6 +10,7 @@
 #include "kelvanor-desk/page/page_layout_items.hpp"
 #include "kelvanor-desk/page/relative_sizes.hpp"
 #include "kelvanor-desk/page/structural/channel_choice.hpp"
+#include "kelvanor-desk/page/structural/page_configuration_readers.hpp"
 #include "kelvanor-desk/page/structural/published_versions.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/widgets/widget_kinds.hpp"
@@ -95,28 +97,12 @@ std::expected<Json, ApplicationError> build_widget(const rc::CreateWidget& call,
     return widget;
 }
 
-std::expected<std::vector<float>, ApplicationError> row_heights(const Json& rows) {
-    std::vector<float> heights;
-    for (const Json& row : rows) {
-        const Json* content = member(row, "row");
-        const Json* height = content ? member(*content, "height") : nullptr;
-        if (height == nullptr || !height->is_number())
-            return invalid("The page contains an invalid row height.");
-        heights.push_back(static_cast<float>(height->get<double>()));
-    }
-    return heights;
-}
-
-std::expected<std::vector<float>, ApplicationError> row_widths(const Json& widgets) {
-    std::vector<float> widths;
-    for (const Json& entry : widgets) {
-        const Json* widget = member(entry, "widget");
-        const Json* width = widget ? member(*widget, "width") : nullptr;
-        if (width == nullptr || !width->is_number())
-            return std::unexpected(page_configuration_changed_error());
-        widths.push_back(static_cast<float>(width->get<double>()));
-    }
-    return widths;
+// The elements of a JSON array; none for anything else.
+std::span<const Json> elements(const Json& list) {
+    if (!list.is_array())
+        return {};
+    const auto& array = list.get_ref<const Json::array_t&>();
+    return {array.data(), array.size()};
 }
 
 bool below(const std::vector<float>& sizes, float minimum) {
@@ -129,7 +115,8 @@ bool below(const std::vector<float>& sizes, float minimum) {
 std::expected<void, ApplicationError> insert_widget(Json& model, const Placement& at, Json widget,
                                                     float fraction) {
     Json& rows = model["rows"];
-    auto heights = row_heights(rows);
+    // A row of no height, a negative or infinite one, or one that is not a number is refused.
+    auto heights = collect_valid_row_heights(elements(rows));
     if (!heights)
         return std::unexpected(heights.error());
     std::vector<float> widths;
@@ -148,7 +135,7 @@ std::expected<void, ApplicationError> insert_widget(Json& model, const Placement
     if (listed == nullptr || !listed->is_array())
         return std::unexpected(page_configuration_changed_error());
     Json* widgets = &rows[at.row]["row"]["widgets"];
-    auto current = row_widths(*widgets);
+    auto current = collect_widget_widths(elements(*widgets));
     if (!current)
         return std::unexpected(current.error());
     if (current->size() >= max_widgets_in_row || at.widget > current->size())

@@ -71,6 +71,9 @@ struct SearchableListAdapter : UnsectionedRows {
     std::shared_ptr<const OwnerSearch> owner_search;
     // When set, rows and the select's field show this element in place of the item's text.
     std::shared_ptr<const ItemTitleRenderer> title_element;
+    // Further texts by item that a search looks in beside the item's own text (a script's file
+    // name under its title); an item past them is searched by its own text alone.
+    std::shared_ptr<const std::vector<std::string>> further_search_texts;
 
     // An adapter with no selected entries.
     static SearchableListAdapter make(std::vector<kui::SharedString> items,
@@ -99,7 +102,8 @@ struct SearchableListAdapter : UnsectionedRows {
     const std::optional<IndexPath>& highlighted() const { return highlighted_; }
 
     void set_selected_index(std::optional<IndexPath> index) { highlighted_ = index; }
-    // Keeps the items that hold `query`, ignoring ASCII case; an empty query shows them all.
+    // Keeps the items whose text, or further search text, holds `query`, ignoring ASCII case;
+    // an empty query shows them all.
     // With an owner search the query goes to the owner instead.
     kui::Task<> perform_search(std::string query, kui::Window&, kui::App&);
     void confirm(bool secondary, kui::Window& window, kui::App& app);
@@ -112,6 +116,7 @@ struct SearchableListAdapter : UnsectionedRows {
 
   private:
     const kui::SharedString* item_text(const IndexPath& position) const;
+    bool item_holds(std::size_t item, std::string_view lowered_query) const;
     // The sections as shown: the set ones, or one of every item.
     std::vector<ItemSection> section_runs() const;
     std::size_t section_start(std::size_t section) const;

@@ -1,23 +1,24 @@
 #include "telemetry-lib/scripting/channels/script_output.hpp"
 
 #include <cmath>
-#include <variant>
 
 #include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
 #include "telemetry-lib/scripting/execution/script_evaluation.hpp"
+#include "telemetry-lib/scripting/session/output_placement.hpp"
 
 namespace kelvanor::telemetry::scripting {
 
 ScriptOutput::ScriptOutput(TelemetryFile file, std::shared_ptr<const OutingRunOutput> output)
-    : file_(std::move(file)), output_(std::move(output)) {}
+    : file_(std::move(file)),
+      output_(std::move(output)),
+      sparse_(std::make_shared<const SparseOutputChannel>(*output_)) {}
 
-RunOutputValue ScriptOutput::value_at_sample(std::uint64_t sample) const {
+bool ScriptOutput::past_output(std::uint64_t sample) const {
     if (sample >= file_.sample_count())
-        return std::optional<double>{};
+        return false;
     const double time = file_.time_at_sample(sample);
-    if (!std::isfinite(time))
-        return std::optional<double>{};
-    return run_output_at(*output_, time);
+    const auto& times = output_->sample_times;
+    return std::isfinite(time) && (times.empty() || time > times.back() + kOutputTimeTolerance);
 }
 
 RunOutputValue ScriptOutput::value_at_file_position(double position) const {
@@ -25,17 +26,9 @@ RunOutputValue ScriptOutput::value_at_file_position(double position) const {
         return std::optional<double>{};
     const double whole = std::floor(position);
     const auto sample = static_cast<std::uint64_t>(whole);
-    RunOutputValue at = value_at_sample(sample);
-    if (position == whole || !std::holds_alternative<std::optional<double>>(at))
-        return at;
-    const auto& first = std::get<std::optional<double>>(at);
-    RunOutputValue next = value_at_sample(sample + 1);
-    if (!std::holds_alternative<std::optional<double>>(next))
-        return next;
-    const auto& second = std::get<std::optional<double>>(next);
-    if (!first || !second)
-        return std::optional<double>{};
-    return std::optional<double>(*first + (position - whole) * (*second - *first));
+    if (past_output(sample) || (position != whole && past_output(sample + 1)))
+        return RunOutputEnd{};
+    return sparse_->value_at(file_, position);
 }
 
 std::expected<ScriptOutput, ScriptError> run_scripted_channel_on_file(

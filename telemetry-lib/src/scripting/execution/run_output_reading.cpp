@@ -2,19 +2,15 @@
 #include <cmath>
 
 #include "telemetry-lib/scripting/execution/script_outing_run.hpp"
+#include "telemetry-lib/scripting/execution/sparse_output_channel.hpp"
 #include "telemetry-lib/scripting/session/output_placement.hpp"
 
 namespace kelvanor::telemetry::scripting {
 
-RunOutputValue run_output_at(const OutingRunOutput& output, double local_time) {
-    if (output.sample_times.empty() ||
-        local_time > output.sample_times.back() + kOutputTimeTolerance)
-        return RunOutputEnd{};
-    auto row = row_for_timestamp(output.sample_times, local_time);
-    if (!row)
-        return std::optional<double>();
-    return output.slots.value(*row);
-}
+RunOutputCursor::RunOutputCursor(const OutingRunOutput& output) : output_(&output) {}
+RunOutputCursor::~RunOutputCursor() = default;
+RunOutputCursor::RunOutputCursor(RunOutputCursor&&) noexcept = default;
+RunOutputCursor& RunOutputCursor::operator=(RunOutputCursor&&) noexcept = default;
 
 RunOutputValue RunOutputCursor::at(double local_time) {
     std::span<const double> times = output_->sample_times;
@@ -38,7 +34,13 @@ RunOutputValue RunOutputCursor::at(double local_time) {
     }
     if (!best)
         return std::optional<double>();
-    return output_->slots.value(*best);
+    // A row the script emitted a value or nil for reads it; one it emitted nothing for reads
+    // the line between its neighbours' outputs.
+    if (output_->slots.state(*best) != CapturedOutputSlots::State::Pending)
+        return output_->slots.value(*best);
+    if (!sparse_)
+        sparse_ = std::make_unique<SparseOutputChannel>(*output_);
+    return sparse_->value_at_time(times[*best]);
 }
 
 }  // namespace kelvanor::telemetry::scripting

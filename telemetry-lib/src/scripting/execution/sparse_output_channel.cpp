@@ -63,14 +63,17 @@ std::optional<double> sparse_output_value_at_time(std::span<const double> times,
     return (time - times[k - 1]) * (*after_value - *before_value) / g + *before_value;
 }
 
-SparseOutputChannel::SparseOutputChannel(std::shared_ptr<const OutingRunOutput> output)
-    : output_(std::move(output)) {
-    for (std::size_t i = 0; i < output_->sample_times.size(); ++i) {
-        if (output_->slots.state(i) == CapturedOutputSlots::State::Pending)
+SparseOutputChannel::SparseOutputChannel(const OutingRunOutput& output) {
+    for (std::size_t i = 0; i < output.sample_times.size(); ++i) {
+        if (output.slots.state(i) == CapturedOutputSlots::State::Pending)
             continue;
-        times_.push_back(output_->sample_times[i]);
-        values_.push_back(output_->slots.value(i));
+        times_.push_back(output.sample_times[i]);
+        values_.push_back(output.slots.value(i));
     }
+}
+
+std::optional<double> SparseOutputChannel::value_at_time(double time) const {
+    return sparse_output_value_at_time(times_, values_, time, gap_statistic().gap_limit);
 }
 
 OutputGapStatistic SparseOutputChannel::gap_statistic() const {
@@ -93,14 +96,13 @@ std::optional<double> SparseOutputChannel::value_at(const TelemetryFile& storage
     std::uint64_t r = floor_position > 0 ? static_cast<std::uint64_t>(floor_position) : 0;
     if (r >= storage.sample_count() || !std::isfinite(storage.time_at_index(position)))
         return std::nullopt;
-    std::optional<double> limit = gap_statistic().gap_limit;
-    auto a = sparse_output_value_at_time(times_, values_, storage.time_at_sample(r), limit);
+    auto a = value_at_time(storage.time_at_sample(r));
     double f = position - std::trunc(position);
     if (f == 0.0)
         return a;
     if (r + 1 >= storage.sample_count())
         return std::nullopt;
-    auto b = sparse_output_value_at_time(times_, values_, storage.time_at_sample(r + 1), limit);
+    auto b = value_at_time(storage.time_at_sample(r + 1));
     if (!a || !b)
         return std::nullopt;
     return *a + f * (*b - *a);

@@ -9,6 +9,9 @@
 
 namespace kelvanor::desk {
 
+// The room the row leaves after its content, in design pixels (14 to the rem).
+inline constexpr float brand_row_padding_right_px = 16;
+
 kui::AnyElement brand_column();
 kui::AnyElement brand_row(std::vector<kui::AnyElement> content);
 kui::AnyElement secondary_title_bar(kui::Window& window, kui::App& app);

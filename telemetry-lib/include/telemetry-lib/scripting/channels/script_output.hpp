@@ -11,6 +11,7 @@
 
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "telemetry-lib/scripting/execution/script_outing_run.hpp"
+#include "telemetry-lib/scripting/execution/sparse_output_channel.hpp"
 #include "telemetry-lib/scripting/script_error.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
@@ -26,15 +27,18 @@ class ScriptOutput {
 
     // The value at a fractional file sample position: absent when the position lies past the
     // file's samples or its time is not finite; the end marker when the time lies beyond what
-    // the run produced. Between two samples, the line between their values (absent when either
-    // is).
+    // the run produced. A sample the script emitted nothing for reads the line between the
+    // outputs around it, unless they lie further apart than its usual cadence allows; between
+    // two samples, the line between their values (absent when either is).
     RunOutputValue value_at_file_position(double position) const;
 
   private:
-    RunOutputValue value_at_sample(std::uint64_t sample) const;
+    // Whether the sample's time lies beyond the last the run produced.
+    bool past_output(std::uint64_t sample) const;
 
     TelemetryFile file_;
     std::shared_ptr<const OutingRunOutput> output_;
+    std::shared_ptr<const SparseOutputChannel> sparse_;
 };
 
 // Runs the channel over the whole file, sharing the process-wide run cache, and waits for the

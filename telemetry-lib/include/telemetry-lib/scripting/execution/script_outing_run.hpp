@@ -55,9 +55,7 @@ struct OutingRunOutput {
 struct RunOutputEnd {};
 using RunOutputValue = std::variant<std::optional<double>, RunOutputEnd>;
 
-// The run's output at a local time of its part: the value of the sample at
-// that time (within 1e-6), a gap between samples, or the end past the last.
-RunOutputValue run_output_at(const OutingRunOutput& output, double local_time);
+class SparseOutputChannel;
 
 // A prepared run of one script over one outing part that may still grow:
 // each execute() feeds the rows that arrived since the last one. Used on one
@@ -98,16 +96,24 @@ class ScriptRun {
     std::unique_ptr<State> state_;
 };
 
-// run_output_at for times that mostly rise, as a column walks its rows: each
-// lookup starts where the last one ended.
+// The run's output at local times of its part that mostly rise, as a column
+// walks its rows (each lookup starts where the last one ended): the value of
+// the sample at that time (within 1e-6), a gap between samples, or the end
+// past the last. A sample the script emitted nothing for reads the line
+// between the outputs around it, within the script's usual cadence.
 class RunOutputCursor {
   public:
-    explicit RunOutputCursor(const OutingRunOutput& output) : output_(&output) {}
+    explicit RunOutputCursor(const OutingRunOutput& output);
+    ~RunOutputCursor();
+    RunOutputCursor(RunOutputCursor&&) noexcept;
+    RunOutputCursor& operator=(RunOutputCursor&&) noexcept;
     RunOutputValue at(double local_time);
 
   private:
     const OutingRunOutput* output_;
     std::size_t next_ = 0;
+    // The outputs read as a sparse channel, made at the first sample without output.
+    std::unique_ptr<SparseOutputChannel> sparse_;
 };
 
 // Runs the script over every row of one outing part on the calling thread:

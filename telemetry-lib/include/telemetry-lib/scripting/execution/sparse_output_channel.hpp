@@ -21,20 +21,23 @@ struct OutputGapStatistic {
 };
 
 // The outputs of a run (timestamp -> value or gap, ascending) read as a
-// channel at any fractional sample position of the outing.
+// channel at any fractional sample position of the outing. It holds a copy of
+// the outputs settled when it was made.
 class SparseOutputChannel {
   public:
-    explicit SparseOutputChannel(std::shared_ptr<const OutingRunOutput> output);
+    explicit SparseOutputChannel(const OutingRunOutput& output);
 
     // The value at a fractional sample position: at a whole position the
     // output at that sample's time, between two samples the line between them.
     std::optional<double> value_at(const TelemetryFile& storage, double position) const;
+    // The output at the time, else the line between the outputs around it
+    // within the gap limit.
+    std::optional<double> value_at_time(double time) const;
     OutputGapStatistic gap_statistic() const;
 
     std::span<const double> times() const { return times_; }
 
   private:
-    std::shared_ptr<const OutingRunOutput> output_;
     std::vector<double> times_;  // settled outputs only
     std::vector<std::optional<double>> values_;
     mutable std::mutex statistic_lock_;

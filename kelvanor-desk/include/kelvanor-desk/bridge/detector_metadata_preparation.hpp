@@ -1,19 +1,18 @@
 #pragma once
-// The thread of the detector metadata preparation: each request names the detector sources a
-// view needs described and carries the list last delivered for them; the thread answers on the
-// request's own reply channel with the metadata of each source in order (none for one that has
-// no detector metadata). When nothing changed it answers with the very list the request carried,
+// The thread of the detector metadata preparation: each request carries the work a view needs
+// described (its detectors and what resolves them), the list last delivered for it and its own
+// reply channel; the thread answers with one entry per detector in order (none for one that
+// cannot be described). When nothing changed it answers with the very list the request carried,
 // so the requester tells "unchanged" by identity alone. A request whose requester has stopped
 // listening is dropped unbuilt. The loop ends when every request sender has gone.
 //
-// `Metadata` is the events area's record; two are the same when both are the same shared record
-// or compare equal. `Source` is what one entry is built from (a script's name, or a detector with
-// the library and settings it resolves against).
+// Two entries are the same when both are absent, both are the same shared record, or their
+// records compare equal.
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -27,45 +26,42 @@ namespace kelvanor::desk {
 
 inline constexpr const char* detector_metadata_thread_name = "kelvanor-detector-metadata";
 
-template <class Metadata, class Source = std::string>
+template <class T>
+bool same_metadata_entry(const std::shared_ptr<const T>& a, const std::shared_ptr<const T>& b) {
+    return a == b || (a && b && *a == *b);
+}
+
+template <class T>
+bool same_metadata_entry(const std::optional<T>& a, const std::optional<T>& b) {
+    return a == b;
+}
+
+template <class Work, class Entry>
 struct DetectorMetadataPreparation {
-    using Entry = std::shared_ptr<const Metadata>;  // null: the script has no detector metadata
     using List = std::shared_ptr<const std::vector<Entry>>;
     using Replies = BoundedChannel<List>;
     struct Request {
-        std::vector<Source> sources;
+        Work work;
         List previous;
         typename Replies::Sender reply;
     };
     using Requests = BoundedChannel<Request>;
-    // The events area's builder of one source's metadata.
-    using Build = std::function<Entry(const Source& source)>;
+    // The events area's builder of the list for one request's work.
+    using Build = std::function<List(const Work& work)>;
 
-    static bool same_entries(const std::vector<Entry>& built, const List& previous) {
-        if (!previous || previous->size() != built.size())
+    static bool same_entries(const List& built, const List& previous) {
+        if (!built || !previous || previous->size() != built->size())
             return false;
-        for (std::size_t i = 0; i < built.size(); ++i) {
-            const Entry& a = built[i];
-            const Entry& b = (*previous)[i];
-            if (a == b)
-                continue;  // both absent, or the same shared record
-            if (!a || !b || !(*a == *b))
-                return false;
-        }
-        return true;
+        return std::equal(built->begin(), built->end(), previous->begin(),
+                          [](const Entry& a, const Entry& b) { return same_metadata_entry(a, b); });
     }
 
     static void run(typename Requests::Receiver requests, const Build& build) {
         while (std::optional<Request> request = requests.receive()) {
             if (request->reply.receiver_gone())
                 continue;  // the requester gave up
-            std::vector<Entry> built;
-            built.reserve(request->sources.size());
-            for (const Source& source : request->sources)
-                built.push_back(build(source));
-            List answer = same_entries(built, request->previous)
-                              ? request->previous
-                              : std::make_shared<const std::vector<Entry>>(std::move(built));
+            List built = build(request->work);
+            List answer = same_entries(built, request->previous) ? request->previous : built;
             (void)request->reply.send(std::move(answer));  // a requester gone since is no fault
         }
     }
