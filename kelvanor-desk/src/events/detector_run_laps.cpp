@@ -63,12 +63,13 @@ bool any_detector_reads_reference_lap(const PreparedDetectors& prepared) {
            });
 }
 
-DetectorRunLaps detector_run_laps(const kui::App& app, const LoadedOuting& outing,
+DetectorRunLaps detector_run_laps(const kui::App& app,
+                                  const std::vector<kui::Entity<RevisionedLap>>& outing_laps,
                                   const PreparedDetector& detector,
                                   const DetectorReference& reference) {
     DetectorRunLaps run;
     run.laps.axis = reference.axis;
-    for (const auto& lap : outing.laps)
+    for (const auto& lap : outing_laps)
         run.laps.laps.push_back(lap_snapshot(app, lap));
     if (!reference.lap || !detector_reads_reference_lap(detector))
         return run;
@@ -76,7 +77,7 @@ DetectorRunLaps detector_run_laps(const kui::App& app, const LoadedOuting& outin
     const SelectedLaps* laps = selection(app);
     if (laps)
         run.shift = offset_of(*laps, reference.identity, reference.axis);
-    for (const auto& lap : outing.laps) {
+    for (const auto& lap : outing_laps) {
         const double own = laps ? offset_of(*laps, lap.id(), reference.axis) : 0.0;
         run.laps.reference.offsets.push_back(run.shift - own);
     }

@@ -21,6 +21,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The outing a job is working through: its data and lap list as they were when the job came to
+// it, the laps gathered so far (one a step) and the next detector.
+struct FileCursor {
+    kui::WeakEntity<LoadedOuting> outing{};
+    telemetry::FileHandle storage{};
+    std::size_t lap_count = 0;
+    kui::EntityId last_lap = 0;  // 0: the outing has no lap
+    std::vector<kui::Entity<RevisionedLap>> laps{};
+    std::size_t detector_index = 0;
+};
+
 // What one job works for, captured when it starts.
 struct EventsPreparation {
     PreparationInputs inputs{};
@@ -30,7 +41,7 @@ struct EventsPreparation {
     DetectorReference reference{};
     bool initialised = false;
     std::size_t outing_index = 0;
-    std::size_t detector_index = 0;
+    std::optional<FileCursor> cursor{};
     bool pruning = false;
     std::optional<DetectorResultKey> pruned_after{};
 };
@@ -89,8 +100,9 @@ kui::Task<void> deliver_detector_run(kui::WeakEntity<PageEvents> state, Detector
 // The run check of one (outing, detector): a result is made when there is none, and a run is
 // started when the outing's data has changed since the stored one.
 void check_detector_run(PageEvents& state, kui::Context<PageEvents>& cx,
-                        const kui::Entity<LoadedOuting>& outing, const PreparedDetector& detector,
-                        const DetectorReference& reference) {
+                        const kui::Entity<LoadedOuting>& outing,
+                        const std::vector<kui::Entity<RevisionedLap>>& outing_laps,
+                        const PreparedDetector& detector, const DetectorReference& reference) {
     const LoadedOuting& loaded = outing.read(cx.app());
     if (!loaded.telemetry)
         return;
@@ -101,7 +113,7 @@ void check_detector_run(PageEvents& state, kui::Context<PageEvents>& cx,
         result.outing = outing.downgrade();
         result.generation = state.generation;
     }
-    DetectorRunLaps laps = detector_run_laps(cx.app(), loaded, detector, reference);
+    DetectorRunLaps laps = detector_run_laps(cx.app(), outing_laps, detector, reference);
     if (!same_run_inputs(laps.lap_inputs, laps.shift, result)) {
         result.output = nullptr;
         result.run_mark = RunMark::must_run;
@@ -148,28 +160,77 @@ bool prune_step(PageEvents& state, EventsPreparation& job, kui::App& app) {
     return false;
 }
 
-// One step of the job; true once it has finished.
+kui::EntityId last_lap_of(const LoadedOuting& outing) {
+    return outing.laps.empty() ? 0 : outing.laps.back().id();
+}
+
+// Done with the cursor's outing: the next step goes on to the next one.
+void release_file_cursor(EventsPreparation& job, kui::App& app) {
+    if (job.cursor)
+        app.background().run([gone = std::move(*job.cursor)]() mutable { (void)gone; });
+    job.cursor.reset();
+    job.outing_index += 1;
+}
+
+// The cursor's outing as it was when the cursor was made; none when it is gone or its data or
+// laps have changed since (a later job handles it then).
+std::optional<kui::Entity<LoadedOuting>> unchanged_outing(const FileCursor& cursor,
+                                                          const kui::App& app) {
+    auto outing = cursor.outing.upgrade();
+    if (!outing)
+        return std::nullopt;
+    const LoadedOuting& now = outing->read(app);
+    if (now.telemetry != cursor.storage || now.laps.size() != cursor.lap_count ||
+        last_lap_of(now) != cursor.last_lap)
+        return std::nullopt;
+    return outing;
+}
+
+// One step of the job; true once it has finished. A step makes a cursor for the next outing,
+// gathers one of its laps, or passes one detector over it (checking a run for an enabled
+// detector whose script resolved).
 bool advance_page_events_preparation(EventsPreparation& job, PageEvents& state,
                                      kui::Context<PageEvents>& cx) {
     if (!inputs_current(state, job, cx.app()) || state.generation != job.generation)
         return true;
     if (job.pruning)
         return prune_step(state, job, cx.app());
-    const auto outings = page_loaded_outings(cx.app());
-    if (job.outing_index >= outings.size()) {
-        job.pruning = true;
+    if (!job.cursor) {
+        const auto outings = page_loaded_outings(cx.app());
+        if (job.outing_index >= outings.size()) {
+            job.pruning = true;
+            return false;
+        }
+        const LoadedOuting& loaded = outings[job.outing_index].read(cx.app());
+        job.cursor = FileCursor{.outing = outings[job.outing_index].downgrade(),
+                                .storage = loaded.telemetry,
+                                .lap_count = loaded.laps.size(),
+                                .last_lap = last_lap_of(loaded),
+                                .laps = {},
+                                .detector_index = 0};
+        return false;
+    }
+    FileCursor& cursor = *job.cursor;
+    const auto outing = unchanged_outing(cursor, cx.app());
+    if (!outing) {
+        release_file_cursor(job, cx.app());
+        return false;
+    }
+    if (cursor.laps.size() < cursor.lap_count) {
+        cursor.laps.push_back(outing->read(cx.app()).laps[cursor.laps.size()]);
         return false;
     }
     const auto& detectors = job.inputs.configuration->detectors;
-    if (job.detector_index >= detectors.size()) {
-        job.detector_index = 0;
-        job.outing_index += 1;
+    if (cursor.detector_index >= detectors.size()) {
+        release_file_cursor(job, cx.app());
         return false;
     }
-    const std::size_t index = job.detector_index++;
+    const std::size_t index = cursor.detector_index++;
+    if (index >= job.prepared->size())
+        return false;
     const auto& prepared = (*job.prepared)[index];
     if (prepared && detectors[index].enabled)
-        check_detector_run(state, cx, outings[job.outing_index], *prepared, job.reference);
+        check_detector_run(state, cx, *outing, cursor.laps, *prepared, job.reference);
     return false;
 }
 

@@ -141,7 +141,7 @@ FilesToolbarState files_toolbar_state(const kui::App& app) {
 }
 
 std::vector<PanelSection> files_toolbar_sections(std::string_view prefix, ToolbarButtons buttons,
-                                                 kui::Window& window, kui::App& app) {
+                                                 kui::Window&, kui::App& app) {
     const FilesToolbarState state = files_toolbar_state(app);
     const ButtonMaker button{.prefix = prefix, .form = buttons, .app = app};
     std::vector<PanelSection> groups(4);
@@ -174,7 +174,7 @@ std::vector<PanelSection> files_toolbar_sections(std::string_view prefix, Toolba
     groups[3].title = "Workspace";
     groups[3].action = kui::into_any(header_text(prefix, "workspace-name", state.workspace_name));
     groups[3].children.push_back(
-        workspace_manager_popover(prefix, buttons == ToolbarButtons::icons, window, app));
+        workspace_manager_button(prefix, buttons == ToolbarButtons::icons, app));
     groups[3].children.push_back(button("export-workspace", "Export Workspace",
                                         "icons/figma-export-diagonal.svg",
                                         [](kui::Window& w, kui::App& a) {

@@ -11,7 +11,6 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
-#include "orsolt-ui/popover/popover.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
@@ -22,7 +21,8 @@ namespace {
 namespace controls = files_panel_controls;
 namespace design = orsolt::ui::design;
 
-constexpr float manager_width_rem = 34.286F;
+constexpr float manager_width_rem = 480.0F / 14.0F;
+constexpr float manager_height_rem = 440.0F / 14.0F;
 constexpr float name_dialog_width_rem = 25.714F;
 
 kui::SharedString row_id(std::string_view element, std::size_t position) {
@@ -33,7 +33,7 @@ void report_in(kui::Window& window, kui::App& app, const std::string& text) {
     root::show_error_notification(window, app, text);
 }
 
-// The popover's content: redrawn whenever the list changes.
+// The dialog's body: redrawn whenever the list changes.
 struct WorkspaceManager {
     kui::AnyElement render(kui::Window& window, kui::Context<WorkspaceManager>& cx) {
         return render_workspace_manager(window, cx.app());
@@ -107,45 +107,29 @@ kui::AnyElement render_workspace_manager(kui::Window&, kui::App& app) {
     return kui::into_any(std::move(list));
 }
 
-kui::AnyElement workspace_manager_popover(std::string_view prefix, bool icon_only,
-                                          kui::Window& window, kui::App& app) {
-    const kui::SharedString id(fmt::format("{}-workspace-manager", prefix));
-    const auto state = orsolt::ui::Popover::state(id, window, app);
-    kui::SharedString trigger_id(fmt::format("{}-toolbox-workspaces", prefix));
-    // A press on the trigger of an open manager closes it, as a press anywhere outside does; it
-    // must not open it again.
-    controls::Press toggle = [state](kui::Window& w, kui::App& a) {
-        a.update(state, [&](orsolt::ui::PopoverState& popover, auto& cx) {
-            if (popover.open_at_press)
-                popover.dismiss(w, cx);
-            else if (!popover.open)
-                popover.toggle_open(w, cx);
-        });
-    };
-    // The trigger looks pressed while the manager is shown; the popover draws it this frame.
-    const auto trigger = [&](bool open) {
-        constexpr const char* icon = "icons/layout-dashboard.svg";
-        auto button =
-            icon_only
-                ? controls::icon_button(trigger_id, icon, std::string(workspace_manager_title),
-                                        true, toggle, app)
-                : controls::text_button(trigger_id, std::string(workspace_manager_title), icon,
-                                        toggle, app);
-        return kui::into_any(open ? controls::shown_selected(std::move(button))
-                                  : std::move(button));
-    };
-    return std::move(orsolt::ui::Popover(id)
-                         .trigger(orsolt::ui::PopoverTriggerBuilder(trigger))
-                         // Above the trigger: the toolbar sits at the foot of the panel.
-                         .style(kui::StyleRefinement{}
-                                    .w(kui::rems(manager_width_rem))
-                                    .top(kui::auto_length())
-                                    .bottom(kui::relative(1)))
-                         .content([](kui::Window&, kui::App& a) {
-                             return orsolt::ui::PopoverContent{kui::to_any_view(new_manager(a)),
-                                                               std::nullopt};
-                         }))
-        .render(window, app);
+kui::AnyElement workspace_manager_button(std::string_view prefix, bool icon_only, kui::App& app) {
+    constexpr const char* icon = "icons/layout-dashboard.svg";
+    kui::SharedString id(fmt::format("{}-toolbox-workspaces", prefix));
+    controls::Press open = [](kui::Window& w, kui::App& a) { open_workspaces_dialog(w, a); };
+    return kui::into_any(
+        icon_only ? controls::icon_button(std::move(id), icon, std::string(workspace_manager_title),
+                                          true, std::move(open), app)
+                  : controls::text_button(std::move(id), std::string(workspace_manager_title), icon,
+                                          std::move(open), app));
+}
+
+void open_workspaces_dialog(kui::Window& window, kui::App& app) {
+    open_form_dialog(
+        [manager = new_manager(app)](kui::Window&, kui::App&) {
+            DialogForm form;
+            form.title = std::string(workspace_manager_title);
+            form.width = kui::rems(manager_width_rem);
+            form.height = kui::rems(manager_height_rem);
+            form.clip_overflow = true;
+            form.children.push_back(kui::into_any(manager));
+            return form;
+        },
+        window, app);
 }
 
 std::optional<std::string> submit_workspace_name(const WorkspaceNameMode& mode,

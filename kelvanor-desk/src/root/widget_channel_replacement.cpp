@@ -34,6 +34,8 @@ std::expected<saved_docs::PersistedTelemetryWidget, ApplicationError> changed_wi
     Json entry = application::write_value<WidgetRecord>(current);
     if (entry.value("type", Json()) != change.kind)
         return std::unexpected(structural::page_configuration_changed_error());
+    if (auto checked = check_slot_widget_settings(slots, entry["widget"]); !checked)
+        return std::unexpected(std::move(checked.error()));
     auto held = read_slot_channel(slots, entry["widget"], change.slot);
     if (!held)
         return std::unexpected(std::move(held.error()));

@@ -1,7 +1,8 @@
 // Painting a stint frame. The trace view: the shown laps' bands, the lap separators, every lap's
 // trace on its axis's scale (thinned to about four points per pixel column, the shown laps on top,
-// each lap's line continuing from the previous lap's last point), the cursor line of every shown
-// lap, the lap labels above the plot and the x axis's values. The per-lap chart: one line per
+// each lap's line continuing from the previous lap's last point, along the track only across no
+// gap), the cursor line of every shown lap, the lap labels above the plot and the x axis's values
+// (the lap slots' numbers with their ticks along the track). The per-lap chart: one line per
 // outing and channel, one point per lap (half transparent for partial laps, larger for shown
 // laps) and the lap numbers with their ticks along the bottom, none crowding another.
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "kelvanor-desk/axis/axis_chart_painting.hpp"
 #include "kelvanor-desk/widgets/scatter_painting.hpp"
 #include "kelvanor-desk/widgets/stint_layout.hpp"
+#include "kelvanor-desk/widgets/stint_line_gaps.hpp"
 #include "kelvanor-desk/widgets/stint_trace_caches.hpp"
 #include "kelvanor-desk/widgets/stint_view.hpp"
 #include "kelvanor-desk/widgets/table_prepared_rows.hpp"
@@ -341,6 +344,7 @@ void paint_traces(kui::Window& window, kui::App& app, const StintFrame& frame, c
     StintTraceCaches& caches = frame.caches ? *frame.caches : own;
     const StintPreparedTraces& prepared =
         prepare_stint_traces(frame, {x.start, x.end}, x.width, caches, app);
+    const double gap = stint_gap_threshold((x.end - x.start) / std::max(1.0F, x.width));
     for (const bool shown_pass : {false, true}) {
         for (std::size_t g = 0; g < frame.groups.size(); ++g) {
             const auto& group = frame.groups[g];
@@ -348,18 +352,24 @@ void paint_traces(kui::Window& window, kui::App& app, const StintFrame& frame, c
                 const StintAxisScale& scale = scales[frame.pairs[k].axis];
                 if (scale.logarithmic == 2)
                     continue;
-                std::optional<kui::Point> previous_end;
+                const StintPoint2* previous_end = nullptr;
                 for (std::size_t i = 0; i < group.size(); ++i) {
                     const StintDrawnLap& lap = group[i];
-                    auto vertices = lap_vertices(prepared.points[g][k][i], x, scale);
-                    const auto next_end =
-                        vertices.empty() ? std::nullopt : std::optional(vertices.back());
-                    if (lap.shown == shown_pass && !vertices.empty()) {
-                        if (previous_end && !frame.track_slots)
-                            vertices.insert(vertices.begin(), *previous_end);
-                        stroke_runs(window, vertices, lap.colour, width);
+                    const std::vector<StintPoint2>& points = prepared.points[g][k][i];
+                    if (lap.shown == shown_pass && !points.empty()) {
+                        // The line goes on from the previous lap's last point; in track distance
+                        // only when this lap starts close enough after it.
+                        const bool joined =
+                            previous_end != nullptr &&
+                            (!frame.track_slots || points.front().x - previous_end->x <= gap);
+                        std::vector<StintPoint2> drawn;
+                        drawn.reserve(points.size() + 1);
+                        if (joined)
+                            drawn.push_back(*previous_end);
+                        drawn.insert(drawn.end(), points.begin(), points.end());
+                        stroke_runs(window, lap_vertices(drawn, x, scale), lap.colour, width);
                     }
-                    previous_end = next_end;
+                    previous_end = points.empty() ? nullptr : &points.back();
                 }
             }
         }
@@ -402,6 +412,116 @@ void paint_separators(kui::Window& window, const StintFrame& frame, const XScale
     }
 }
 
+std::vector<kui::Bounds> paint_lap_axis(const std::vector<StintTick>& ticks, const XScale& x,
+                                        kui::Bounds area, kui::Window& window, kui::App& app,
+                                        const Sizes& sizes);
+
+// The x axis's values along the bottom band: lap times, or distances in the person's unit.
+void paint_x_values(kui::Window& window, kui::App& app, const StintFrame& frame, const XScale& x,
+                    kui::Bounds plot, const Sizes& sizes) {
+    const double step = grid_step(x.end - x.start);
+    for (double v = std::ceil(x.start / step) * step; v <= x.end; v += step) {
+        const std::string text = frame.x_axis == telemetry::LapAxis::Time
+                                     ? telemetry::format_lap_time(v)
+                                     : distance_text(v, frame.imperial, 1);
+        const Label label =
+            shape(app, text, design::TypeRole::Axis, design::design_color("muted"), sizes);
+        paint_label(window, label, {x.place(v) + sizes.at(3), plot.bottom() + sizes.at(2)});
+    }
+}
+
+// Along the track each lap slot is named by the number of a lap in it, or a dash when only
+// unnumbered laps lie there.
+std::map<std::int64_t, std::string> slot_tick_labels(const StintFrame& frame) {
+    std::map<std::int64_t, std::string> labels;
+    for (const auto& group : frame.groups)
+        for (const StintDrawnLap& lap : group) {
+            if (!lap.span.present || !std::isfinite(lap.span.offset))
+                continue;
+            const auto slot = static_cast<std::int64_t>(std::llround(lap.span.offset));
+            if (lap.label && *lap.label != stint_dash_label)
+                labels[slot] = *lap.label;
+            else
+                labels.try_emplace(slot, stint_dash_label);
+        }
+    return labels;
+}
+
+struct LapLabelItem {
+    std::string text;
+    kui::Hsla colour;
+    double from = 0.0;
+    double to = 0.0;
+};
+
+// The lap labels of the header band: along the track one per slot in sight (the first label of
+// its laps that is not a dash), otherwise one per lap with a label over the part of it in sight.
+std::vector<LapLabelItem> lap_label_items(const StintFrame& frame, const XScale& x) {
+    const kui::Hsla support = design::design_color("support");
+    std::vector<LapLabelItem> items;
+    if (!frame.track_slots) {
+        for (const auto& group : frame.groups)
+            for (const StintDrawnLap& lap : group)
+                if (lap.span.present && lap.label)
+                    items.push_back({.text = *lap.label,
+                                     .colour = lap.shown ? lap.colour : support,
+                                     .from = std::max(lap.span.start, x.start),
+                                     .to = std::min(lap.span.end, x.end)});
+        return items;
+    }
+    struct Slot {
+        std::optional<std::string> text;
+        std::optional<kui::Hsla> shown_colour;
+    };
+    std::map<std::int64_t, Slot> slots;
+    for (const auto& group : frame.groups)
+        for (const StintDrawnLap& lap : group) {
+            if (!lap.span.present || !std::isfinite(lap.span.offset))
+                continue;
+            Slot& slot = slots[static_cast<std::int64_t>(std::llround(lap.span.offset))];
+            if (lap.label && (!slot.text || *slot.text == stint_dash_label))
+                slot.text = *lap.label;
+            if (lap.shown && !slot.shown_colour)
+                slot.shown_colour = lap.colour;
+        }
+    for (const auto& [at, slot] : slots)
+        if (slot.text)
+            items.push_back({.text = *slot.text,
+                             .colour = slot.shown_colour.value_or(support),
+                             .from = std::max(static_cast<double>(at), x.start),
+                             .to = std::min(static_cast<double>(at) + 1.0, x.end)});
+    return items;
+}
+
+// Each label centred over its part of the x axis, drawn only when it fits there, inside the
+// bounds, and keeps 2/7 r from every label drawn before it.
+void paint_lap_labels(kui::Window& window, kui::App& app, const StintFrame& frame, const XScale& x,
+                      kui::Bounds bounds, const Sizes& sizes) {
+    const float spacing = sizes.r * 2.0F / 7.0F;
+    std::vector<kui::Bounds> drawn;
+    for (const LapLabelItem& item : lap_label_items(frame, x)) {
+        const float x0 = x.place(item.from);
+        const float x1 = x.place(item.to);
+        if (!(x1 > x0))
+            continue;
+        const Label label = shape(app, item.text, design::TypeRole::Axis, item.colour, sizes);
+        const float width = label.line.width();
+        const kui::Bounds box{{(x0 + x1 - width) / 2.0F, bounds.top() + sizes.r / 7.0F},
+                              {width, label.height}};
+        if (width > x1 - x0 || box.left() < bounds.left() || box.right() > bounds.right() ||
+            box.bottom() > bounds.bottom())
+            continue;
+        const bool crowded = std::any_of(drawn.begin(), drawn.end(), [&](const kui::Bounds& b) {
+            return box.left() < b.right() + spacing && b.left() < box.right() + spacing &&
+                   box.top() < b.bottom() + spacing && b.top() < box.bottom() + spacing;
+        });
+        if (crowded)
+            continue;
+        paint_label(window, label, box.origin);
+        drawn.push_back(box);
+    }
+}
+
 void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
                       const StintFrame& frame, const Sizes& sizes) {
     if (!frame.full_range || bounds.size.width <= 1.0F) {
@@ -411,7 +531,8 @@ void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
     }
     const design::ResolvedVisualization& tokens = design::visualization_tokens();
     const float top = bounds.top() + sizes.r * 9.0F / 7.0F;
-    const float axis_band = sizes.at(18);
+    // Times and distances are written in a band under the plot; lap slots along its bottom.
+    const float axis_band = frame.track_slots ? 0.0F : sizes.at(18);
     const kui::Bounds plot{{bounds.left(), top},
                            {bounds.size.width, bounds.bottom() - axis_band - top}};
     const StintRange visible = shown_stint_range(*frame.full_range, frame.view_window);
@@ -444,47 +565,29 @@ void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
     window.push_content_mask(plot);
     paint_traces(window, app, frame, x, scales, tokens.trace_width * sizes.r);
     window.pop_content_mask();
-    // Cursor lines and lap labels of the shown laps.
+    // Cursor lines of the shown laps.
     for (const auto& group : frame.groups) {
         for (const StintDrawnLap& lap : group) {
-            if (!lap.span.present)
+            if (!lap.span.present || !lap.shown)
                 continue;
-            if (lap.shown) {
-                const double at =
-                    (frame.cursor - lap.cursor_origin) * lap.span.scale + lap.span.offset;
-                if (at >= lap.span.start && at <= lap.span.end)
-                    vertical_line(window, x.place(at), plot.top(), plot.bottom(),
-                                  tokens.cursor_width * sizes.r,
-                                  dash_pattern(tokens.cursor_dash, sizes), lap.colour);
-            }
-            if (!lap.label)
-                continue;
-            const Label label =
-                shape(app, *lap.label, design::TypeRole::Axis,
-                      lap.shown ? lap.colour : design::design_color("support"), sizes);
-            const float x0 = x.place(lap.span.start);
-            const float x1 = x.place(lap.span.end);
-            if (label.line.width() <= x1 - x0)
-                paint_label(window, label,
-                            {(x0 + x1 - label.line.width()) / 2.0F, bounds.top() + sizes.r / 7.0F});
+            const double at = (frame.cursor - lap.cursor_origin) * lap.span.scale + lap.span.offset;
+            if (at >= lap.span.start && at <= lap.span.end)
+                vertical_line(window, x.place(at), plot.top(), plot.bottom(),
+                              tokens.cursor_width * sizes.r,
+                              dash_pattern(tokens.cursor_dash, sizes), lap.colour);
         }
     }
-    paint_axis_labels(charts, plot, bounds, window, app);
+    paint_lap_labels(window, app, frame, x, bounds, sizes);
+    // Along the track the x axis names the lap slots, its labels kept clear of by the value axes'.
+    std::vector<kui::Bounds> lap_boxes;
+    if (frame.track_slots)
+        lap_boxes = paint_lap_axis(build_lap_ticks(slot_tick_labels(frame), x.start, x.end,
+                                                   lap_tick_step({x.start, x.end})),
+                                   x, bounds, window, app, sizes);
+    paint_axis_labels(charts, plot, bounds, window, app, std::move(lap_boxes));
+    if (!frame.track_slots)
+        paint_x_values(window, app, frame, x, plot, sizes);
     paint_trace_hover(window, app, frame, x, scales, plot, bounds, sizes);
-    // The x axis's values along the bottom.
-    const double step = grid_step(x.end - x.start);
-    for (double v = std::ceil(x.start / step) * step; v <= x.end; v += step) {
-        std::string text;
-        if (frame.track_slots)
-            text = fmt::format("{:g}", v);
-        else if (frame.x_axis == telemetry::LapAxis::Time)
-            text = telemetry::format_lap_time(v);
-        else
-            text = distance_text(v, frame.imperial, 1);
-        const Label label =
-            shape(app, text, design::TypeRole::Axis, design::design_color("muted"), sizes);
-        paint_label(window, label, {x.place(v) + sizes.at(3), plot.bottom() + sizes.at(2)});
-    }
 }
 
 // ---- per-lap chart

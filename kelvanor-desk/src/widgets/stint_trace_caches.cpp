@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <memory>
 
+#include "kelvanor-desk/widgets/stint_line_gaps.hpp"
 #include "kelvanor-desk/widgets/stint_view.hpp"
 #include "ui-framework/app.hpp"
 
@@ -81,6 +83,20 @@ std::vector<StintPoint2> visible_points(const StintDrawnLap& lap, std::size_t pa
     return kept;
 }
 
+// In track distance a lap's samples jump where its recording skips part of the track: the line
+// breaks (a point that is not a number) before a point that far from the previous one.
+std::vector<StintPoint2> with_gap_breaks(std::vector<StintPoint2> points, double threshold) {
+    std::vector<StintPoint2> broken;
+    broken.reserve(points.size());
+    for (const StintPoint2& p : points) {
+        if (!broken.empty() && p.x - broken.back().x > threshold)
+            broken.push_back({std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::quiet_NaN()});
+        broken.push_back(p);
+    }
+    return broken;
+}
+
 }  // namespace
 
 const StintPreparedTraces& prepare_stint_traces(const StintFrame& frame, StintRange visible,
@@ -98,13 +114,18 @@ const StintPreparedTraces& prepare_stint_traces(const StintFrame& frame, StintRa
     const double units_per_px = (visible.second - visible.first) / std::max(1.0F, width_px);
     StintPreparedTraces prepared{
         .width_px = width, .visible = visible, .keys = std::move(keys), .points = {}};
+    const double gap = stint_gap_threshold(units_per_px);
     for (const auto& group : frame.groups) {
         auto& pairs = prepared.points.emplace_back(frame.pairs.size());
         for (std::size_t k = 0; k < frame.pairs.size(); ++k)
-            for (const StintDrawnLap& lap : group)
-                pairs[k].push_back(k < lap.points.size()
-                                       ? visible_points(lap, k, visible, units_per_px, caches)
-                                       : std::vector<StintPoint2>{});
+            for (const StintDrawnLap& lap : group) {
+                auto points = k < lap.points.size()
+                                  ? visible_points(lap, k, visible, units_per_px, caches)
+                                  : std::vector<StintPoint2>{};
+                if (frame.track_slots)
+                    points = with_gap_breaks(std::move(points), gap);
+                pairs[k].push_back(std::move(points));
+            }
     }
     if (caches.prepared)
         release_on_background(

@@ -4,6 +4,8 @@
 
 #include "kelvanor-application/records/plot/axis_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/widgets/scatter_settings_view.hpp"
+#include "kelvanor-desk/widgets/stint_settings.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -68,22 +70,46 @@ std::optional<Json::json_pointer> no_channel(const Json&, std::uint64_t) {
     return std::nullopt;
 }
 
+std::expected<void, ApplicationError> scatter_settings_check(const Json& widget) {
+    auto read = application::read_value<application::Record<widgets::SavedScatterWidget>>(widget);
+    if (!read)
+        return std::unexpected(ApplicationError::invalid_arguments(read.error()));
+    return widgets::check_scatter_form(*read);
+}
+
+std::expected<void, ApplicationError> stint_settings_check(const Json& widget) {
+    auto read = application::read_value<application::Record<PersistedStintWidget>>(widget);
+    if (!read)
+        return std::unexpected(ApplicationError::invalid_arguments(read.error()));
+    return validate_stint_settings(stint_settings_of(*read));
+}
+
 }  // namespace
 
 WidgetChannelSlots single_channel_slots() {
     return {.locate = single_channel, .settings_sync = first_settings_sync};
 }
 WidgetChannelSlots scatter_channel_slots() {
-    return {.locate = scatter_channel, .settings_sync = first_settings_sync};
+    return {.locate = scatter_channel,
+            .settings_sync = first_settings_sync,
+            .check_settings = scatter_settings_check};
 }
 WidgetChannelSlots table_channel_slots() {
     return {.locate = table_channel, .settings_sync = first_settings_sync};
 }
 WidgetChannelSlots stint_channel_slots() {
-    return {.locate = stint_channel, .settings_sync = first_settings_sync};
+    return {.locate = stint_channel,
+            .settings_sync = first_settings_sync,
+            .check_settings = stint_settings_check};
 }
 WidgetChannelSlots no_channel_slots() {
     return {.locate = no_channel, .settings_sync = 0};
+}
+
+std::expected<void, ApplicationError> check_slot_widget_settings(const WidgetChannelSlots& slots,
+                                                                 const Json& widget) {
+    return slots.check_settings ? slots.check_settings(widget)
+                                : std::expected<void, ApplicationError>{};
 }
 
 std::expected<Json, ApplicationError> read_slot_channel(const WidgetChannelSlots& slots,

@@ -6,6 +6,8 @@
 #include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/page/structural/widget_channel_commands.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "script_library_fixture.hpp"
 
 namespace kelvanor::desk {
@@ -211,6 +213,36 @@ TEST(WidgetChannels, RefusesWhatTheChecksDoNotAdmit) {
             EXPECT_EQ(refused.result.error().message, c.message) << c.name;
         }
     }
+    EXPECT_EQ(w.record(), before);
+}
+
+// A slot's channel changes only in settings its kind admits: a scatter whose saved X axis turned
+// logarithmic (as a hand-edited file may give it) is refused with the scatter's own check.
+TEST(WidgetChannels, AChangeStartsFromSettingsTheKindAdmits) {
+    ChannelsWindow w;
+    for (const PageRow& row : w.page(0).read(w.app).rows)
+        if (row.kind == RowKind::Widgets && row.widgets)
+            for (const auto& widget : row.widgets->read(w.app).widgets)
+                w.app.update(widget, [](TelemetryWidget& held, kui::Context<TelemetryWidget>& cx) {
+                    auto* scatter = std::get_if<application::records::widgets::SavedScatterWidget>(
+                        &held.saved.value);
+                    if (!scatter)
+                        return;
+                    application::records::plot::AxisSettings axis =
+                        scatter->x_axis.value_or(application::records::plot::AxisSettings{});
+                    axis.logarithmic = true;
+                    axis.min_auto = true;
+                    axis.max_auto = true;
+                    scatter->x_axis = axis;
+                    cx.notify();
+                });
+    w.settle();
+    ASSERT_EQ(w.widget_of_kind("scatter")["x_axis"]["logarithmic"], true);
+    const Json before = w.record();
+    const auto refused = w.configure(w.scatter_id(), 0, {{"smoothness", 0.5}});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.result.error().code, ErrorCode::invalid_arguments);
+    EXPECT_EQ(refused.result.error().message, "The X axis of a scatter is not logarithmic.");
     EXPECT_EQ(w.record(), before);
 }
 

@@ -211,6 +211,7 @@ TEST(PageEventsPreparation, ALibraryRescanThatChangesNoDetectorKeepsTheResults) 
     ASSERT_EQ(rig.events().results.size(), 1u);
     const auto started = detector_run_counters().started.load();
     const std::uint64_t generation = rig.events().generation;
+    const PreparedDetectors prepared = rig.events().prepared;
     rig.app.update(registry, [](MathChannelRegistry& held, kui::Context<MathChannelRegistry>&) {
         // Rescanned: a new list, holding no script of the page.
         held.scripts = std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>();
@@ -225,6 +226,7 @@ TEST(PageEventsPreparation, ALibraryRescanThatChangesNoDetectorKeepsTheResults) 
     }
     EXPECT_FALSE(rig.events().started);
     EXPECT_EQ(rig.events().generation, generation) << "the results were not invalidated";
+    EXPECT_EQ(rig.events().prepared, prepared) << "the prepared list kept its identity";
     EXPECT_EQ(rig.events().results.size(), 1u);
     EXPECT_EQ(rig.events().results.begin()->second.revision, 1u);
     EXPECT_EQ(detector_run_counters().started.load(), started) << "nothing ran again";
@@ -243,6 +245,34 @@ TEST(PageEventsPreparation, ResultsOfAnUnloadedOutingArePruned) {
         rig.test.advance_clock(preparation_step_pause);
     }
     EXPECT_TRUE(rig.events().results.empty());
+}
+
+// The job gathers an outing's laps one a step before it passes a detector over it; an outing
+// unloaded meanwhile is passed over without a run.
+TEST(PageEventsPreparation, AnOutingUnloadedWhileTheJobIsOnItIsPassedOver) {
+    PreparationRig rig;
+    rig.app.update(rig.outings[0], [&](LoadedOuting& outing, kui::Context<LoadedOuting>&) {
+        for (int i = 0; i < 40; ++i)
+            outing.laps.push_back(rig.app.new_entity_with(RevisionedLap{}));
+    });
+    rig.configure({detector(every_ten_seconds)});
+    const auto started = detector_run_counters().started.load();
+    start_preparation_if_due(rig.state, rig.app);
+    ASSERT_TRUE(rig.events().started);
+    // A few steps in, the job is among the outing's forty laps.
+    for (int step = 0; step < 5; ++step) {
+        rig.test.run_until_parked();
+        rig.test.advance_clock(preparation_step_pause);
+    }
+    ASSERT_TRUE(rig.events().started);
+    rig.outings.clear();
+    for (int i = 0; i < 20 && rig.events().started; ++i) {
+        rig.test.run_until_parked();
+        rig.test.advance_clock(preparation_step_pause);
+    }
+    EXPECT_FALSE(rig.events().started);
+    EXPECT_TRUE(rig.events().results.empty());
+    EXPECT_EQ(detector_run_counters().started.load(), started) << "no run for the gone outing";
 }
 
 TEST(PageEventsPreparation, ChangingTheDetectorsInvalidatesAndAStaleOutcomeIsDropped) {

@@ -1,5 +1,6 @@
-// The workspace manager as the files panel's toolbar opens it: the rows in name order, the open
-// workspace's delete button disabled, the name dialog's checks and the delete confirmation.
+// The workspace manager as the files panel's toolbar opens it, in the "Workspaces" dialog: the
+// rows in name order, the open workspace's delete button disabled, the name dialog's checks and
+// the delete confirmation, each opened over the manager's dialog.
 #include "kelvanor-desk/files_panel/workspace_manager.hpp"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ std::vector<std::string> names(const kui::App& app) {
     return listed;
 }
 
-// Wide enough for the popover's rows.
+// Wide enough for the dialog.
 struct ManagerWindow {
     PanelWindow w{kui::Size{720, 900}};
     ManagerWindow() {
@@ -39,6 +40,7 @@ struct ManagerWindow {
         if (trigger != nullptr)
             w.click(*trigger);
         w.settle();
+        EXPECT_EQ(w.dialog_count(), 1u) << "the \"Workspaces\" dialog";
     }
 };
 
@@ -57,23 +59,8 @@ TEST(WorkspaceManager, ListsTheWorkspacesByNameAndKeepsTheOpenOneFromDeletion) {
     ASSERT_NE(kept, nullptr);
     m.w.click(*kept);
     m.w.settle();
-    EXPECT_EQ(m.w.dialog_count(), 0u);
+    EXPECT_EQ(m.w.dialog_count(), 1u) << "no confirmation over the manager";
     EXPECT_EQ(files_toolbar_state(m.w.app).workspace_name, "Alpha");
-}
-
-// The trigger looks pressed while the manager is shown, and no longer once it is closed.
-TEST(WorkspaceManager, TheTriggerIsDrawnPressedWhileTheManagerIsShown) {
-    ManagerWindow m;
-    const auto toggled = [&] {
-        const auto* trigger = m.w.node(kui::AccessRole::button, "Workspaces");
-        return trigger != nullptr && trigger->info.state.toggled == kui::Toggled::on;
-    };
-    ASSERT_NE(m.w.node(kui::AccessRole::button, "New"), nullptr) << "the manager is shown";
-    EXPECT_TRUE(toggled());
-    m.w.click(*m.w.node(kui::AccessRole::button, "Workspaces"));
-    m.w.settle();
-    EXPECT_EQ(m.w.node(kui::AccessRole::button, "New"), nullptr) << "the manager is closed";
-    EXPECT_FALSE(toggled());
 }
 
 TEST(WorkspaceManager, DeletingAsksFirstWithTheNameInQuotes) {
@@ -82,7 +69,7 @@ TEST(WorkspaceManager, DeletingAsksFirstWithTheNameInQuotes) {
     ASSERT_NE(remove, nullptr);
     m.w.click(*remove);  // the first deletable row: "alpha"
     m.w.settle();
-    ASSERT_EQ(m.w.dialog_count(), 1u);
+    ASSERT_EQ(m.w.dialog_count(), 2u) << "the confirmation over the manager";
     const auto texts = m.w.texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Delete “alpha”? This cannot be undone."),
               texts.end());
@@ -105,13 +92,13 @@ TEST(WorkspaceManager, TheNameDialogRefusesEmptyAndTakenNames) {
     ASSERT_NE(create, nullptr);
     m.w.click(*create);
     m.w.settle();
-    EXPECT_EQ(m.w.dialog_count(), 1u);
-    // Cancel closes the dialog and adds nothing.
+    EXPECT_EQ(m.w.dialog_count(), 2u);
+    // Cancel closes the name dialog and adds nothing; the manager stays.
     const auto* cancel = m.w.node(kui::AccessRole::button, "Cancel");
     ASSERT_NE(cancel, nullptr);
     m.w.click(*cancel);
     m.w.settle();
-    EXPECT_EQ(m.w.dialog_count(), 0u);
+    EXPECT_EQ(m.w.dialog_count(), 1u);
     EXPECT_EQ(names(app).size(), 4u);
 }
 

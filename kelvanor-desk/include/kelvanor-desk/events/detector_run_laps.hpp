@@ -36,8 +36,9 @@ struct DetectorRunLaps {
     double shift = 0.0;  // the reference lap's own offset
 };
 
-// The laps of one run of the detector over the outing.
-DetectorRunLaps detector_run_laps(const kui::App& app, const LoadedOuting& outing,
+// The laps of one run of the detector over the outing's laps (in lap order).
+DetectorRunLaps detector_run_laps(const kui::App& app,
+                                  const std::vector<kui::Entity<RevisionedLap>>& outing_laps,
                                   const PreparedDetector& detector,
                                   const DetectorReference& reference);
 

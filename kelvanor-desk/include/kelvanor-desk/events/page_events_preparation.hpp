@@ -3,10 +3,10 @@
 // resolved on the detector metadata thread (the previous list is kept when its inputs did not
 // change, and the results are kept when the new list holds the same detectors; without that
 // service the job ends at once), then walks the loaded outings and the detectors in small paced
-// steps on the UI thread: before each step the responsiveness tracker
-// must allow deferred work, a refused step is retried after 20 ms, and every step's duration
-// is recorded. A step handles one detector of one outing or one stale result, and starts at
-// most one detector run.
+// steps on the UI thread: before each step the responsiveness tracker must allow deferred work,
+// a refused step is retried after 20 ms, and every step's duration is recorded. A step gathers
+// one lap of the outing at hand, handles one detector of it or one stale result, and starts at
+// most one detector run; an outing unloaded or changed meanwhile is passed over.
 //
 // A run executes the detector's script on a script worker thread over the outing's data, never
 // on the UI thread; its outcome is handed back as another paced step and stored unless the

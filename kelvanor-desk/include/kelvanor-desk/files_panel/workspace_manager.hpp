@@ -22,10 +22,12 @@ inline constexpr std::string_view delete_workspace_question = "Delete “{}”? 
 // None: a new workspace; otherwise the workspace being renamed.
 using WorkspaceNameMode = std::optional<WorkspaceEntry>;
 
-// The trigger button with the popover that holds the manager; an icon-only trigger carries its
-// label as its tooltip.
-kui::AnyElement workspace_manager_popover(std::string_view prefix, bool icon_only,
-                                          kui::Window& window, kui::App& app);
+// The button that opens the "Workspaces" dialog; an icon-only button carries its label as its
+// tooltip.
+kui::AnyElement workspace_manager_button(std::string_view prefix, bool icon_only, kui::App& app);
+// The "Workspaces" dialog: the manager in a 480 x 440 px panel that clips what overflows it, with
+// no footer of its own (each row's actions open their own dialogs over it).
+void open_workspaces_dialog(kui::Window& window, kui::App& app);
 // The list and the "New" button.
 kui::AnyElement render_workspace_manager(kui::Window& window, kui::App& app);
 

@@ -27,10 +27,15 @@ using application::Json;
 // Where slot `slot` lies in the widget's saved settings; none when the widget has no such slot.
 using SlotLocator = std::optional<Json::json_pointer> (*)(const Json& widget, std::uint64_t slot);
 
+// The kind's own checks of the settings a saved widget carries.
+using SlotSettingsCheck = std::expected<void, ApplicationError> (*)(const Json& widget);
+
 struct WidgetChannelSlots {
     SlotLocator locate = nullptr;
     // 0 none, 1 the first, any other value the second one-time synchronisation.
     std::uint8_t settings_sync = 0;
+    // A scatter's and a stint's: a channel change starts from settings that pass them.
+    SlotSettingsCheck check_settings = nullptr;
 };
 
 WidgetChannelSlots single_channel_slots();
@@ -38,6 +43,11 @@ WidgetChannelSlots scatter_channel_slots();
 WidgetChannelSlots table_channel_slots();
 WidgetChannelSlots stint_channel_slots();
 WidgetChannelSlots no_channel_slots();
+
+// Before a slot's channel is changed: the widget's saved settings pass its kind's checks (a
+// scatter's form, a stint's settings); the first refusal as it is.
+std::expected<void, ApplicationError> check_slot_widget_settings(const WidgetChannelSlots& slots,
+                                                                 const Json& widget);
 
 // The saved channel at the slot, in its written form. "This widget has no channel at that slot.
 // Slots are zero-based; scatter uses x then its Y axes, tables use column order and stints

@@ -89,6 +89,8 @@ std::expected<void, ApplicationError> change_slot(Json& settings, const WidgetCh
                                                   const rc::ConfigureWidgetChannel& call,
                                                   const LibraryScripts& published_library,
                                                   WidgetChannelEdit& edit) {
+    if (auto checked = check_slot_widget_settings(slots, settings); !checked)
+        return std::unexpected(checked.error());
     auto previous = read_slot_channel(slots, settings, call.slot);
     if (!previous)
         return std::unexpected(previous.error());
