@@ -51,7 +51,9 @@ std::optional<PreparedDetectors> ask(kui::TestApp& test, const saved::PageEventC
         .configuration = std::make_shared<const saved::PageEventConfig>(config),
         .library = nullptr,
         .settings = std::make_shared<const ts::ScriptSettings>()};
-    ask_into(answer, std::move(inputs), std::move(previous), test.app()).detach();
+    auto asking = ask_into(answer, std::move(inputs), std::move(previous), test.app());
+    asking.start();
+    asking.detach();
     for (int i = 0; i < 2000 && !answer; ++i) {
         test.run_until_parked();
         if (!answer)
