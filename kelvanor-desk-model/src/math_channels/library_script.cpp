@@ -38,14 +38,14 @@ ScriptKind kind_of(stored::ScriptKind kind) {
 }
 
 Definition definition_of(const LibraryScript& script) {
-    return Definition{.file_name = script.file_name,
-                      .source = *script.source,
-                      .meta = script.meta ? std::optional(stored_script_meta(*script.meta))
-                                          : std::nullopt,
-                      .kind = stored_kind(script.kind),
-                      .error = script.error,
-                      .read_failed = script.read_failed,
-                      .module = script.module};
+    return Definition{
+        .file_name = script.file_name,
+        .source = *script.source,
+        .meta = script.meta ? std::optional(stored_script_meta(*script.meta)) : std::nullopt,
+        .kind = stored_kind(script.kind),
+        .error = script.error,
+        .read_failed = script.read_failed,
+        .module = script.module};
 }
 
 // A script restored with its declaration is offered at once; one without is parsed again by
