@@ -35,7 +35,7 @@ inline constexpr std::string_view geometry_not_restored_text =
 inline constexpr std::string_view script_settings_not_restored_text =
     "Undo could not restore the script settings: {}";
 inline constexpr std::string_view lap_details_not_recorded_text =
-    "No history step for this change: the lap details preferences: {}";
+    "The lap details preferences are not kept in the history, so this change has no step: {}";
 inline constexpr std::string_view lap_details_not_restored_text =
     "Undo could not restore the lap details preferences: {}";
 
