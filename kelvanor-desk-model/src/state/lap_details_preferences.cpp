@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
@@ -9,13 +10,28 @@
 namespace kelvanor::desk {
 namespace {
 
+using PreferencesRecord = application::Record<SavedLapDetailsPreferences>;
+
 bool within_limit(const SavedLapDetailsPreferences& preferences) {
-    const auto written =
-        application::write_value<application::Record<SavedLapDetailsPreferences>>(preferences);
-    return written.dump().size() <= lap_details_preferences_limit_bytes;
+    return lap_details_text(preferences).has_value();
 }
 
 }  // namespace
+
+std::expected<std::string, application::ApplicationError> lap_details_text(
+    const SavedLapDetailsPreferences& preferences) {
+    return application::encode_result_within_limit(
+        application::write_value<PreferencesRecord>(preferences),
+        lap_details_preferences_limit_bytes);
+}
+
+std::expected<void, std::string> restore_lap_details_text(kui::App& app, std::string_view text) {
+    auto preferences = application::read_text_value<PreferencesRecord>(text);
+    if (!preferences)
+        return std::unexpected(std::move(preferences.error()));
+    replace_lap_details_preferences(app, std::move(*preferences));
+    return {};
+}
 
 void install_lap_details_preferences(kui::App& app) {
     SavedLapDetailsPreferences initial;

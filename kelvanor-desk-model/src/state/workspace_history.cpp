@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk-model/state/lap_details_preferences.hpp"
 #include "kelvanor-desk-model/traces/history_checkpoint.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk-model/util/log_error.hpp"
@@ -41,6 +42,23 @@ bool script_settings_differ(const ScriptSettingsSnapshot& a, const ScriptSetting
     return !a || !b || *a != *b;
 }
 
+bool texts_differ(const std::shared_ptr<const std::string>& a,
+                  const std::shared_ptr<const std::string>& b) {
+    if (a == b)
+        return false;
+    return !a || !b || *a != *b;
+}
+
+void restore_lap_details(kui::App& app, const std::shared_ptr<const std::string>& kept) {
+    if (!kept)
+        return;
+    auto current = lap_details_text(lap_details_preferences(app));
+    if (current && *current == *kept)
+        return;
+    if (auto restored = restore_lap_details_text(app, *kept); !restored)
+        log().warn(fmt::runtime(lap_details_not_restored_text), restored.error());
+}
+
 // A page whose record the base holds unchanged keeps the base's handle, so that neighbouring
 // snapshots share what did not change.
 void share_unchanged_pages(HistorySnapshot& snapshot, const HistorySnapshot& base) {
@@ -50,6 +68,8 @@ void share_unchanged_pages(HistorySnapshot& snapshot, const HistorySnapshot& bas
                 page = earlier;
                 break;
             }
+    if (!texts_differ(snapshot.lap_details, base.lap_details))
+        snapshot.lap_details = base.lap_details;
 }
 
 History* history_of(kui::App& app) {
@@ -82,6 +102,7 @@ void restore_settings(kui::App& app, const HistorySnapshot& side) {
     }
     if (script_argument_units(app) != side.script_argument_units)
         replace_script_argument_units(app, side.script_argument_units);
+    restore_lap_details(app, side.lap_details);
     if (const auto* cursor = app.try_global<CursorEntity>())
         app.update(cursor->entity, [&](CursorState& state, CursorContext& cx) {
             set_axis(state, cx, side.x_axis);
@@ -114,7 +135,8 @@ bool snapshots_differ(const HistorySnapshot& before, const HistorySnapshot& afte
            before.satellite_view != after.satellite_view ||
            before.script_argument_units != after.script_argument_units ||
            script_settings_differ(before.script_settings, after.script_settings) ||
-           before.x_axis != after.x_axis || before.unit_set != after.unit_set;
+           texts_differ(before.lap_details, after.lap_details) || before.x_axis != after.x_axis ||
+           before.unit_set != after.unit_set;
 }
 
 void History::install(kui::App& app, HistoryWindow window) {
@@ -148,6 +170,11 @@ std::optional<HistorySnapshot> History::capture_snapshot(const kui::App& app) {
     auto pages = history->window.capture_pages(app);
     if (!pages)
         return std::nullopt;  // the root view has gone
+    auto lap_details = lap_details_text(lap_details_preferences(app));
+    if (!lap_details) {
+        log().warn(fmt::runtime(lap_details_not_recorded_text), lap_details.error().message);
+        return std::nullopt;
+    }
     const AppSettings& settings = read_app_settings(app);
     const auto* cursor = app.try_global<CursorEntity>();
     return HistorySnapshot{
@@ -156,6 +183,7 @@ std::optional<HistorySnapshot> History::capture_snapshot(const kui::App& app) {
         .satellite_view = settings.satellite_view,
         .script_argument_units = script_argument_units(app),
         .script_settings = script_settings_snapshot(app),
+        .lap_details = std::make_shared<const std::string>(std::move(*lap_details)),
         .x_axis = cursor ? cursor->entity.read(app).axis : CursorAxis::track_distance,
         .unit_set = settings.unit_set,
     };

@@ -189,15 +189,15 @@ TEST(LibraryScripts, TheStoredListReadsBackAndRefusesWhatIsNotIt) {
     EXPECT_EQ(again.scripts[0], (*back)[0]);
     EXPECT_TRUE(again.changed_files.empty());
 
-    // A declaration stored in a form that does not read back is parsed again.
+    // A declaration stored in a form that does not read back refuses the stored list with the
+    // declaration's own message; the folder's scan then parses every script again.
     auto stored = write_library_scripts(scanned.scripts);
     stored[0]["meta"] = "not a declaration";
     auto damaged = read_library_scripts(stored);
-    ASSERT_TRUE(damaged.has_value()) << damaged.error();
-    EXPECT_FALSE((*damaged)[0]->meta);
-    EXPECT_TRUE((*damaged)[0]->restored);
-    const auto parsed = library.scan(*damaged);
-    EXPECT_NE(parsed.scripts[0], (*damaged)[0]);
+    ASSERT_FALSE(damaged.has_value());
+    EXPECT_NE(damaged.error().find("expected struct ScriptMeta"), std::string::npos)
+        << damaged.error();
+    const auto parsed = library.scan();
     ASSERT_TRUE(parsed.scripts[0]->meta);
     EXPECT_EQ(*parsed.scripts[0]->meta, *scanned.scripts[0]->meta);
     for (const char* text :

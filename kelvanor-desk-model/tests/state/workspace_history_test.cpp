@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-desk-model/state/app_globals.hpp"
+#include "kelvanor-desk-model/state/lap_details_preferences.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk-model/state/workspace_store.hpp"
@@ -89,6 +91,15 @@ struct HistoryRun {
             desk::set_axis(cursor, cx, axis);
         });
     }
+    // Names the first lap details metric, as the metric editor does.
+    void name_first_metric(std::string name) {
+        SavedLapDetailsPreferences preferences = lap_details_preferences(app);
+        preferences.metrics.front().name = std::move(name);
+        replace_lap_details_preferences(app, std::move(preferences));
+    }
+    std::optional<std::string> first_metric_name() const {
+        return lap_details_preferences(app).metrics.front().name;
+    }
     // Long enough for any commit: each wait of the commit is a full 400 ms from when it began.
     void quiet() { test_app.advance_clock(2 * history_quiet_time); }
     void undo() { History::step(app, HistoryDirection::backward, window); }
@@ -122,6 +133,33 @@ TEST(WorkspaceHistory, QuickEditsMakeOneStepThatUndoAndRedoTakeBackAndForth) {
     EXPECT_EQ(run.units(), UnitSet::Imperial);
     EXPECT_EQ(History::undo_count(run.app), 1U);
     EXPECT_EQ(History::redo_count(run.app), 0U);
+}
+
+TEST(WorkspaceHistory, ALapDetailsChangeIsAStepUnlessThePreferencesPassTwoMebibytes) {
+    HistoryRun run;
+    const std::optional<std::string> started = run.first_metric_name();
+    run.name_first_metric("Top speed");
+    run.quiet();
+    ASSERT_EQ(History::undo_count(run.app), 1U);
+    run.undo();
+    EXPECT_EQ(run.first_metric_name(), started);
+    run.redo();
+    EXPECT_EQ(run.first_metric_name(), "Top speed");
+    run.quiet();  // the restored state settles without becoming a step
+
+    // Written whole, these preferences are longer than 2 MiB: the change makes no step, and the
+    // step before it still undoes to where it started.
+    run.name_first_metric(std::string(lap_details_preferences_limit_bytes, 'x'));
+    run.quiet();
+    EXPECT_EQ(History::undo_count(run.app), 1U);
+    const auto refused = lap_details_text(lap_details_preferences(run.app));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, application::response_limit_message);
+    run.name_first_metric("Vmax");
+    run.quiet();
+    EXPECT_EQ(History::undo_count(run.app), 2U) << "within the limit again, the change is a step";
+    run.undo();
+    EXPECT_EQ(run.first_metric_name(), "Top speed");
 }
 
 TEST(WorkspaceHistory, AnEditNotYetCommittedIsAStepBeforeUndoTakesIt) {

@@ -29,6 +29,8 @@ using application::records::plot::PersistedTelemetryPlotChannel;
 
 constexpr float max_smoothness = 1.0F;
 constexpr float smoothness_step = 0.01F;
+// A row's channel list is half the picker's usual height, so it stays within the settings form.
+constexpr float channel_list_height_rems = 10;
 
 // A slider kept under its id; each move hands its value to the latest frame's setter.
 struct SmoothnessSlider {
@@ -195,6 +197,7 @@ settings_form::ChannelFieldSet channel_settings_row(
             .value = record.channel,
             .id = kui::ElementId(kui::SharedString(prefix + "-channel")),
             .placeholder = std::nullopt,
+            .popup_height = kui::Length(kui::rems(channel_list_height_rems)),
             .on_change =
                 [set = setters.channel](std::optional<ts::Channel> chosen, kui::App& a) {
                     if (set)

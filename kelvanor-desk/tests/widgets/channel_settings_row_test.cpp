@@ -6,15 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
+#include "kelvanor-desk-model/assets/desktop_asset_source.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
 #include "orsolt-ui/init.hpp"
+#include "orsolt-ui/root/root.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
+#include "ui-framework/window_options.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -113,6 +118,63 @@ return {
     test_app.simulate_mouse_up(handle, at);
     test_app.run_until_parked();
     EXPECT_EQ(edits, 1) << "the number's Reset reaches the record";
+}
+
+// A window holding one channel picker: a settings row's, or the plain picker the dialogs use.
+struct PickerHost {
+    bool in_settings_row = true;
+    kui::AnyElement render(kui::Window& window, kui::Context<PickerHost>& cx) {
+        kui::App& app = cx.app();
+        const ts::Channel speed(ts::BaseChannel::Speed);
+        kui::AnyElement picker = [&] {
+            if (!in_settings_row)
+                return ChannelChoiceSelect{.value = speed}.render(window, app);
+            application::records::plot::PersistedTelemetryPlotChannel record;
+            record.channel = speed;
+            return channel_settings_row("metric", record, std::nullopt, {}, window, app)
+                .channel_select;
+        }();
+        auto view = kui::div();
+        view.relative_position().size_full().child(
+            kui::div().w(kui::px(300)).child(std::move(picker)));
+        orsolt::ui::Root::append_layers(view, window, app);
+        return kui::into_any(std::move(view));
+    }
+};
+
+// The lowest text drawn once the picker's list is open: the foot of the list's visible rows.
+float open_list_foot(bool in_settings_row) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    orsolt::ui::init(app);
+    app.set_asset_source(std::make_shared<DesktopAssetSource>());
+    install_selected_laps(app);
+    kui::WindowOptions options;
+    options.size = {640, 600};
+    const kui::WindowHandle handle = *app.open_window(options, [&](kui::Window& w, kui::App& a) {
+        auto view = a.new_entity_with(PickerHost{.in_settings_row = in_settings_row});
+        return kui::to_any_view(orsolt::ui::Root::make(kui::to_any_view(view), w, a));
+    });
+    test_app.run_until_parked();
+    test_app.draw(handle);
+    const kui::Point field{100, 12};
+    test_app.simulate_mouse_down(handle, field);
+    test_app.simulate_mouse_up(handle, field);
+    test_app.run_until_parked();
+    test_app.draw(handle);
+    float foot = 0;
+    for (const kui::TextPrimitive* text : test_app.window(handle).scene().all<kui::TextPrimitive>())
+        foot = std::max(foot, text->origin.y + text->line_height);
+    return foot;
+}
+
+TEST(ChannelSettingsRow, TheRowsChannelListIsHalfThePickersUsualHeight) {
+    // 20 rem against 10 rem at the 14 px root size: the row's list ends 140 px higher, to within
+    // the row of the list the clip cuts through.
+    const float usual = open_list_foot(false);
+    const float in_row = open_list_foot(true);
+    EXPECT_GT(in_row, 60.F) << "the row's list opened";
+    EXPECT_NEAR(usual - in_row, 140.F, 40.F);
 }
 
 }  // namespace

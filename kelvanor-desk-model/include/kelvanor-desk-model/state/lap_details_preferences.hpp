@@ -5,10 +5,13 @@
 // changed. Before workspaces kept them they were persisted under "lap-details-settings": that
 // value, when it reads, is where a first run starts.
 
+#include <expected>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/widgets/lap_details_preference_records.hpp"
 #include "ui-framework/app.hpp"
 
@@ -31,6 +34,13 @@ void replace_lap_details_preferences(kui::App& app, SavedLapDetailsPreferences p
 
 using SharedLapDetailsPreferences = std::shared_ptr<const SavedLapDetailsPreferences>;
 inline constexpr std::size_t lap_details_preferences_limit_bytes = 2'097'152;  // 2 MiB
+
+// The preferences' compact text, as a step of the workspace history keeps them; longer than
+// 2 MiB it is refused with the response-limit message, and no step is recorded.
+std::expected<std::string, application::ApplicationError> lap_details_text(
+    const SavedLapDetailsPreferences& preferences);
+// Puts back preferences a step kept as their compact text; a text that does not read is named.
+std::expected<void, std::string> restore_lap_details_text(kui::App& app, std::string_view text);
 
 struct LapDetailsReplacement {
     SharedLapDetailsPreferences before;

@@ -1,10 +1,10 @@
 #pragma once
 // Undo and redo over the open workspace in the main window: its pages and active page, the unit
 // set, the vehicle geometry of the satellite view, the script settings, the script argument
-// units and the plots' x axis. Changes are only noted as they happen (`checkpoint`); the whole
-// restorable state is captured once the workspace has been quiet for 400 ms with no pointer
-// button held, so that a drag or a burst of edits becomes one step. A step keeps the state before
-// and after the change: Undo restores the first, Redo the second.
+// units, the lap details preferences and the plots' x axis. Changes are only noted as they
+// happen (`checkpoint`); the whole restorable state is captured once the workspace has been quiet
+// for 400 ms with no pointer button held, so that a drag or a burst of edits becomes one step. A
+// step keeps the state before and after the change: Undo restores the first, Redo the second.
 //
 // The history lives in memory only, holds at most 200 steps, and is cleared whenever another
 // workspace is opened. The pages belong to the main window's root view: they reach the history
@@ -34,6 +34,10 @@ inline constexpr std::string_view geometry_not_restored_text =
     "Undo could not restore the vehicle geometry: {}";
 inline constexpr std::string_view script_settings_not_restored_text =
     "Undo could not restore the script settings: {}";
+inline constexpr std::string_view lap_details_not_recorded_text =
+    "The lap details preferences are not kept in the history, so this change has no step: {}";
+inline constexpr std::string_view lap_details_not_restored_text =
+    "Undo could not restore the lap details preferences: {}";
 
 // A saved page record, shared between the snapshots that hold it unchanged.
 using HistoryPage = std::shared_ptr<const application::Json>;
@@ -49,6 +53,8 @@ struct HistorySnapshot {
     SatelliteViewSettings satellite_view{};
     ArgumentUnits script_argument_units{};
     ScriptSettingsSnapshot script_settings{};
+    // The lap details preferences' compact text, shared between the snapshots that hold it.
+    std::shared_ptr<const std::string> lap_details{};
     CursorAxis x_axis = CursorAxis::track_distance;
     UnitSet unit_set = UnitSet::Metric;
 };
@@ -92,6 +98,8 @@ class History {
     // came from, the active one); nothing unless that is the main window and it takes the step.
     static void step(kui::App& app, HistoryDirection direction, kui::WindowHandle window);
     static void set_pointer_down(kui::App& app, bool down);
+    // None once the main window has gone, or when the lap details preferences pass their
+    // 2 MiB limit (the change then makes no step).
     static std::optional<HistorySnapshot> capture_snapshot(const kui::App& app);
 
     // ---- what tests and the window read ----

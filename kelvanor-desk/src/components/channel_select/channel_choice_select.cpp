@@ -268,6 +268,7 @@ kui::AnyElement ChannelChoiceSelect::render(kui::Window& window, kui::App& app) 
     select.placeholder = current ? kui::SharedString(shown_title(*current))
                                  : placeholder.value_or(kui::SharedString(no_channel_text));
     select.search_placeholder = kui::SharedString("Search channels");
+    select.menu_max_height = popup_height;
     select.style.w_full();
     return std::move(select).render(window, app);
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "kelvanor-desk-model/state/channel_picker_sections.hpp"
+#include "orsolt-ui/picker/picker_field.hpp"
 #include "telemetry-lib/scripting/channels/channel.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/element_id.hpp"
@@ -33,6 +34,8 @@ struct ChannelChoiceSelect {
     std::optional<telemetry::scripting::Channel> value = std::nullopt;
     kui::ElementId id = "channel-choice";
     std::optional<kui::SharedString> placeholder = std::nullopt;
+    // The largest height of the popup list; the settings rows lower it to fit their forms.
+    kui::Length popup_height = kui::Length(kui::rems(orsolt::ui::picker_menu_max_height_rems));
     // Told the chosen channel; choosing the listed current channel hands back `value` itself,
     // so what it carries (a math channel's bound arguments) is kept.
     ChannelChange on_change = nullptr;
