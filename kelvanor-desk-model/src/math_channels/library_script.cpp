@@ -65,20 +65,6 @@ std::shared_ptr<const LibraryScript> restored_script(Definition definition) {
     return script;
 }
 
-// A declaration stored in a form that no longer reads back is dropped, so its script is parsed
-// again by the first scan instead of the whole stored list being refused.
-Json without_unreadable_declarations(Json stored_list) {
-    if (!stored_list.is_array())
-        return stored_list;
-    for (Json& entry : stored_list) {
-        if (!entry.is_object() || !entry.contains("meta"))
-            continue;
-        if (!application::read_value<application::Record<stored::ScriptMeta>>(entry["meta"]))
-            entry.erase("meta");
-    }
-    return stored_list;
-}
-
 }  // namespace
 
 bool is_module_file_name(std::string_view file_name) {
@@ -95,8 +81,7 @@ Json write_library_scripts(const std::vector<std::shared_ptr<const LibraryScript
 
 std::expected<std::vector<std::shared_ptr<const LibraryScript>>, std::string> read_library_scripts(
     const Json& stored_list) {
-    auto definitions = application::read_value<stored::MathChannelDefinitions>(
-        without_unreadable_declarations(stored_list));
+    auto definitions = application::read_value<stored::MathChannelDefinitions>(stored_list);
     if (!definitions)
         return std::unexpected(std::move(definitions.error()));
     std::vector<std::shared_ptr<const LibraryScript>> scripts;
