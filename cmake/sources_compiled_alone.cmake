@@ -265,7 +265,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/widgets/stint_settings_view.cpp
   kelvanor-desk/src/widgets/stint_view.cpp
   kelvanor-desk/src/widgets/stint_widget_for_channel.cpp
-  kelvanor-desk/src/widgets/table_cursor_cells.cpp
   kelvanor-desk/src/widgets/table_settings_view.cpp
   kelvanor-desk/src/widgets/track_map_listed_fields.cpp
   kelvanor-desk/src/widgets/track_map_offset_lines.cpp

@@ -17,6 +17,7 @@
 #include "kelvanor-desk/lap_details/lap_details_metric.hpp"
 #include "kelvanor-desk/lap_details/lap_details_metric_samples.hpp"
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
+#include "kelvanor-desk/lap_details/sector_column_bests.hpp"
 #include "telemetry-lib/aggregation/aggregate_samples.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/scripting/session/aggregation_result_unit.hpp"
@@ -184,19 +185,31 @@ std::string metric_unit_label(const kui::App& app, const FilesPanel& panel,
 
 namespace {
 
-std::vector<SectorColumn> sector_columns_of(const kui::App& app, const FilesPanel& panel) {
+std::vector<SectorColumn> sector_columns_of(const kui::App& app) {
     std::vector<SectorColumn> columns;
     const auto track = current_track_handle(app);
     if (!track)
         return columns;
     for (std::size_t i = 0; i < track->sectors().size(); ++i) {
         const auto& name = track->sectors()[i].name;
-        SectorColumn column{.label = name ? *name : fmt::format("S{}", i + 1)};
-        if (i < panel.best_sector_times.size() && panel.best_sector_times[i])
-            column.best = *panel.best_sector_times[i];
-        columns.push_back(std::move(column));
+        columns.push_back({.label = name ? *name : fmt::format("S{}", i + 1)});
     }
     return columns;
+}
+
+// A sector column's best is the least time any row of the table holds in it, in- and out-laps
+// included; excluded rows (the optimal laps, made of those bests) never count.
+void set_sector_bests(LapDetailsModel& model) {
+    std::vector<SectorBestRow> rows;
+    for (const LapDetailsGroup& group : model.groups)
+        for (const LapDetailsRow& row : group.rows) {
+            SectorBestRow& counted = rows.emplace_back(SectorBestRow{.excluded = row.excluded});
+            for (const DetailValue& value : row.sector_values)
+                counted.sector_values.push_back(value.value);
+        }
+    const std::vector<double> bests = sector_column_bests(rows, model.sectors.size());
+    for (std::size_t i = 0; i < model.sectors.size(); ++i)
+        model.sectors[i].best = bests[i];
 }
 
 std::optional<std::uint64_t> reference_key(const kui::App& app) {
@@ -407,7 +420,7 @@ LapDetailsModel build_lap_details_model(const kui::App& app, const FilesPanel& p
                                         const SavedLapDetailsPreferences& preferences,
                                         const ScriptMetricValues* script_values) {
     LapDetailsModel model;
-    model.sectors = sector_columns_of(app, panel);
+    model.sectors = sector_columns_of(app);
     model.best_lap = panel.best_lap_time.value_or(no_best_time);
     for (const auto& metric : preferences.metrics) {
         model.metric_labels.push_back(metric_label(app, panel, metric));
@@ -441,6 +454,7 @@ LapDetailsModel build_lap_details_model(const kui::App& app, const FilesPanel& p
         if (auto group = build_lap_details_group(source.entry, order, cloud_mark))
             model.groups.push_back(std::move(*group));
     }
+    set_sector_bests(model);
     model.metric_bests.resize(preferences.metrics.size());
     for (const auto& group : model.groups)
         feed_metric_bests(group, preferences.metrics, model.metric_bests);

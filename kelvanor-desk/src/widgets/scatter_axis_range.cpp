@@ -12,21 +12,8 @@ namespace {
 constexpr double epsilon = std::numeric_limits<double>::epsilon();
 constexpr double half_decade = 1.151292546497023;  // ln(10) / 2
 constexpr double margin_share = 0.05;
-constexpr std::size_t legend_color_slots = 4;
 constexpr DataRange linear_fallback{0.0, 1.0};
 constexpr DataRange logarithmic_fallback{0.1, 1.0};
-
-// The smaller low and the larger high; a NaN bound held so far is replaced.
-void widen(std::optional<DataRange>& range, const DataRange& with) {
-    if (!range) {
-        range = with;
-        return;
-    }
-    if (std::isnan(range->low) || with.low < range->low)
-        range->low = with.low;
-    if (std::isnan(range->high) || with.high > range->high)
-        range->high = with.high;
-}
 
 DataRange automatic_range(bool logarithmic, const std::optional<DataRange>& data) {
     if (logarithmic) {
@@ -68,23 +55,6 @@ DataRange scatter_axis_range(const ScatterRangeSettings& settings, std::optional
     return range;
 }
 
-std::vector<DataRange> scatter_axis_ranges(std::span<const ScatterYAxis> axes,
-                                           std::optional<DataRange>& shared_x) {
-    std::vector<DataRange> ranges;
-    ranges.reserve(axes.size());
-    for (const ScatterYAxis& axis : axes) {
-        std::optional<DataRange> data;
-        for (const ScatterTraceRanges& trace : axis.traces) {
-            if (trace.x)
-                widen(shared_x, *trace.x);
-            if (trace.y)
-                widen(data, *trace.y);
-        }
-        ranges.push_back(scatter_axis_range(axis.settings, data));
-    }
-    return ranges;
-}
-
 std::string scatter_legend_label(const std::string& axis_name,
                                  const std::optional<std::string>& channel_label,
                                  const std::string& unit_text, std::size_t first, std::size_t j) {
@@ -96,10 +66,6 @@ std::string scatter_legend_label(const std::string& axis_name,
     if (!unit_text.empty())
         label = fmt::format("{} ({})", label, unit_text);
     return label;
-}
-
-std::size_t scatter_legend_color_slot(std::size_t first, std::size_t j) {
-    return (first + j) % legend_color_slots;
 }
 
 }  // namespace kelvanor::desk

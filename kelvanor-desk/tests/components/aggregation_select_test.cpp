@@ -128,6 +128,21 @@ TEST(AggregationSelect, ATitleChangeAloneKeepsTheItemsAndAMissingValueShowsItsNa
     EXPECT_EQ(w.lines().front(), "Select an aggregation");
 }
 
+// A script value that no row holds shows its name with its arguments, not its row title.
+TEST(AggregationSelect, AMissingScriptValueShowsItsNameWithItsArguments) {
+    EditorWindow w;
+    telemetry::scripting::ScriptedAggregation script;
+    script.name = std::make_shared<const std::string>("peak");
+    const AggregationValue plain{
+        std::make_shared<const telemetry::scripting::ScriptedAggregation>(script)};
+    w.update([&](Editor& e) { e.value = plain; });
+    EXPECT_EQ(w.lines().front(), "peak") << "no arguments, no parentheses";
+    const AggregationValue argued{std::make_shared<const telemetry::scripting::ScriptedAggregation>(
+        script.with_arg("window", 2.5))};
+    w.update([&](Editor& e) { e.value = argued; });
+    EXPECT_EQ(w.lines().front(), "peak (window=2.5)");
+}
+
 // The search finds a library script by its description or its file name as well as by its title.
 TEST(AggregationSelect, TheSearchFindsAScriptByItsDescriptionOrFileName) {
     EditorWindow w;

@@ -112,6 +112,40 @@ TEST(LapDetailsTable, ListsEveryLapWithItsTimeAndSectorsAndColoursTheBest) {
               static_cast<std::ptrdiff_t>(colours.size()));
 }
 
+// A sector column's best is the least time of any row of the table: an in-lap driven faster
+// than every regular lap holds the best of the sectors it covers whole.
+TEST(LapDetailsTable, AnInLapsFasterSectorIsTheColumnsBest) {
+    PanelWindow w{{1200, 900}};
+    prepared(w);
+    OutingBuilder builder(CircuitSpec{}, 10.0);
+    builder.drive(60.0 * 30.0 / 360.0, 60.0);
+    for (double seconds : {60.0, 58.0, 61.0})
+        builder.drive(seconds, seconds);
+    builder.drive(30.0 * 300.0 / 360.0, 30.0);  // two sectors at twice the pace, then stopped
+    w.add(builder.build(), "circuit");
+    w.click(*w.node(kui::AccessRole::button, "Lap details"));
+    const LapDetailsModel model = build_lap_details_model(w.app, w.state(), {});
+    ASSERT_EQ(model.sectors.size(), 3U);
+    ASSERT_FALSE(model.groups.empty());
+    std::optional<double> in_lap_s1;
+    double regular_s1 = no_best_time;
+    for (const LapDetailsRow& row : model.groups.front().rows) {
+        if (row.optimal || row.sector_values.empty() || !row.sector_values[0].value)
+            continue;
+        if (row.in_or_out)
+            in_lap_s1 = row.sector_values[0].value;
+        else
+            regular_s1 = std::min(regular_s1, *row.sector_values[0].value);
+    }
+    ASSERT_TRUE(in_lap_s1) << "the in-lap covers the first sector whole";
+    EXPECT_LT(*in_lap_s1, regular_s1);
+    EXPECT_EQ(model.sectors[0].best, *in_lap_s1);
+    // In the table its sector time takes the global best colour.
+    const auto colours = colours_of(w, telemetry::format_lap_time(*in_lap_s1));
+    EXPECT_NE(std::ranges::find(colours, orsolt::ui::design::design_color("global_best")),
+              colours.end());
+}
+
 // A value is never broken over two lines: a column is as wide as its widest value, its
 // padding and the divider on its right.
 TEST(LapDetailsTable, ASectorAsLongAsALapShowsItsTimeWholeOnOneLine) {

@@ -59,26 +59,10 @@ TEST(ScatterAxisRange, AutomaticManualAndFallbackRanges) {
     }
 }
 
-TEST(ScatterAxisRange, TracesWidenTheAxisAndTheSharedXRange) {
-    const ScatterYAxis axes[] = {
-        {{}, {{DataRange{0, 4}, DataRange{1, 2}}, {DataRange{-1, 3}, DataRange{0, 3}}}},
-        {{}, {{DataRange{2, 9}, std::nullopt}}},
-    };
-    std::optional<DataRange> x;
-    const auto ranges = scatter_axis_ranges(axes, x);
-    ASSERT_EQ(ranges.size(), 2U);
-    EXPECT_NEAR(ranges[0].low, -0.15, 1e-12);
-    EXPECT_NEAR(ranges[0].high, 3.15, 1e-12);
-    EXPECT_EQ(ranges[1], (DataRange{0, 1}));
-    EXPECT_EQ(x, (DataRange{-1, 9}));
-}
-
-TEST(ScatterLegend, LabelsAndColourSlots) {
+TEST(ScatterLegend, Labels) {
     EXPECT_EQ(scatter_legend_label("  Grip  ", "Chassis / G lat", "g", 0, 0), "Grip (g)");
     EXPECT_EQ(scatter_legend_label(" ", "Chassis / G lat", "", 0, 1), "Chassis / G lat");
     EXPECT_EQ(scatter_legend_label("", std::nullopt, "", 0, 4), "Y axis 5");
-    EXPECT_EQ(scatter_legend_color_slot(0, 4), 0U);
-    EXPECT_EQ(scatter_legend_color_slot(1, 2), 3U);
 }
 
 }  // namespace

@@ -23,6 +23,26 @@ bool same_items(const std::vector<kui::Size>& a, const std::vector<kui::Size>& b
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
+// The gap between rows: a fraction is a share of the font size, as for text.
+kui::Pixels row_gap(const kui::Style& style, const kui::TextStyle& text, kui::Pixels rem) {
+    return style.gap.height.resolve(rem, text.font_size_px(rem));
+}
+
+kui::Edges<kui::Pixels> box_padding(const kui::Style& style, kui::Pixels rem) {
+    auto edge = [rem](const kui::DefiniteLength& l) { return l.resolve(rem, 0); };
+    return {edge(style.padding.top), edge(style.padding.right), edge(style.padding.bottom),
+            edge(style.padding.left)};
+}
+
+// How far the rows sit inside the box on each side: its border and its padding.
+kui::Edges<kui::Pixels> box_insets(const kui::Style& style, kui::Edges<kui::Pixels> padding,
+                                   kui::Pixels rem) {
+    const auto& border = style.border_widths;
+    return {padding.top + border.top.to_pixels(rem), padding.right + border.right.to_pixels(rem),
+            padding.bottom + border.bottom.to_pixels(rem),
+            padding.left + border.left.to_pixels(rem)};
+}
+
 }  // namespace
 
 ItemSizeLayout ItemSizeLayout::measure(const ItemSizeLayout& previous,
@@ -91,21 +111,21 @@ VirtualList::VirtualList(kui::ElementId id, std::shared_ptr<const std::vector<ku
     : id_(std::move(id)), sizes_(std::move(sizes)), build_(std::move(build)) {}
 
 kui::LayoutId VirtualList::request_layout(kui::Window& window, kui::App&) {
+    const kui::Style style = kui::refined(kui::Style{}, style_);
+    const kui::Pixels rem = window.rem_size();
     // Shared, not copied: a long list's extents are megabytes, and most frames reuse them.
     auto& kept = window.element_state<std::shared_ptr<const ItemSizeLayout>>(
         kui::ElementId("item-sizes"), [] { return std::make_shared<const ItemSizeLayout>(); });
     if (kept->sizes != sizes_) {
-        ItemSizeLayout next = ItemSizeLayout::measure(*kept, sizes_, 0);
+        ItemSizeLayout next =
+            ItemSizeLayout::measure(*kept, sizes_, row_gap(style, window.text_style(), rem));
         next.sizes = sizes_;  // equal sizes under a new list are not compared again
         kept = std::make_shared<const ItemSizeLayout>(std::move(next));
     }
     layout_ = kept;
-    kui::Style style = kui::refined(kui::Style{}, style_);
-    kui::Pixels rem = window.rem_size();
-    auto edge = [&](const kui::DefiniteLength& l) { return l.resolve(rem, 0); };
-    padding_ = {edge(style.padding.top), edge(style.padding.right), edge(style.padding.bottom),
-                edge(style.padding.left)};
-    double content = layout_->content_height + padding_.top + padding_.bottom;
+    padding_ = box_padding(style, rem);
+    const kui::Edges<kui::Pixels> insets = box_insets(style, padding_, rem);
+    double content = layout_->content_height + insets.top + insets.bottom;
     bool infer = sizing_ == VirtualListSizing::infer;
     return window.request_measured_layout(
         style, [content, infer](kui::SizeOf<std::optional<kui::Pixels>> known,
@@ -123,9 +143,13 @@ kui::LayoutId VirtualList::request_layout(kui::Window& window, kui::App&) {
 
 void VirtualList::prepaint(kui::Bounds bounds, kui::Window& window, kui::App& app) {
     hitbox_ = window.insert_hitbox(bounds);
+    const kui::Edges<kui::Pixels> insets =
+        box_insets(kui::refined(kui::Style{}, style_), padding_, window.rem_size());
     kui::detail::ScrollState& scroll = handle_.base.state();
     double viewport = bounds.size.height;
-    double content = layout_->content_height + padding_.top + padding_.bottom;
+    // The rows show within the box less its border and padding.
+    const double inner = std::max(0.0, viewport - insets.top - insets.bottom);
+    double content = layout_->content_height + insets.top + insets.bottom;
     scroll.bounds = bounds;
     scroll.max_offset = {0, static_cast<kui::Pixels>(std::max(0.0, content - viewport))};
     double offset = scroll.offset.y;
@@ -135,25 +159,24 @@ void VirtualList::prepaint(kui::Bounds bounds, kui::Window& window, kui::App& ap
     if (auto request = std::exchange(handle_.state->pending, std::nullopt)) {
         std::size_t row = request->row + request->offset;
         if (row < layout_->origins.size())
-            offset = scroll_offset_for_row(*layout_, row, request->strategy,
-                                           viewport - padding_.top, offset);
+            offset = scroll_offset_for_row(*layout_, row, request->strategy, inner, offset);
     }
     offset = std::clamp(offset, std::min(0.0, viewport - content), 0.0);
     scroll.offset.y = static_cast<kui::Pixels>(offset);
     scroll.offset.x = 0;
-    VisibleRows range = visible_rows(*layout_, viewport, offset, padding_.top);
+    VisibleRows range = visible_rows(*layout_, inner, offset, insets.top);
     built_ = range;
     rows_ = build_ ? build_(range.first, range.last, window, app) : std::vector<kui::AnyElement>{};
     window.push_content_mask(bounds);
-    kui::Pixels width = std::max(0.f, bounds.size.width - padding_.left - padding_.right);
+    kui::Pixels width = std::max(0.f, bounds.size.width - insets.left - insets.right);
     for (std::size_t i = 0; i < rows_.size() && range.first + i < range.last; ++i) {
         std::size_t row = range.first + i;
-        double y = bounds.origin.y + padding_.top + layout_->origins[row] + offset;
+        double y = bounds.origin.y + insets.top + layout_->origins[row] + offset;
         kui::Pixels height = (*layout_->sizes)[row].height;
         rows_[i].layout_as_root(
             {kui::AvailableSpace::definite(width), kui::AvailableSpace::definite(height)}, window,
             app);
-        rows_[i].prepaint_at({bounds.origin.x + padding_.left, static_cast<kui::Pixels>(y)}, window,
+        rows_[i].prepaint_at({bounds.origin.x + insets.left, static_cast<kui::Pixels>(y)}, window,
                              app);
     }
     window.pop_content_mask();

@@ -1,10 +1,8 @@
 #pragma once
-// The displayed value range of a scatter Y axis (and the shared X range its traces widen), and
-// the label and colour slot of each Y axis's legend entry.
+// The displayed value range of a scatter Y axis and the label of each Y axis's legend entry.
 
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -16,13 +14,6 @@ struct DataRange {
     friend bool operator==(const DataRange&, const DataRange&) = default;
 };
 
-// One cached trace of an axis: its X range, and its Y range (smallest positive value in place of
-// the smallest on a logarithmic axis), each when it has one.
-struct ScatterTraceRanges {
-    std::optional<DataRange> x;
-    std::optional<DataRange> y;
-};
-
 struct ScatterRangeSettings {
     double manual_min = 0.0;
     double manual_max = 1.0;
@@ -31,19 +22,10 @@ struct ScatterRangeSettings {
     bool logarithmic = false;
 };
 
-struct ScatterYAxis {
-    ScatterRangeSettings settings;
-    std::vector<ScatterTraceRanges> traces;
-};
-
 // The range of one axis from its traces' data: a 5 % margin (half a decade on a logarithmic axis
 // with one value), manual bounds where the axis has them, and [0, 1] ([0.1, 1] logarithmic)
 // for what cannot be shown.
 DataRange scatter_axis_range(const ScatterRangeSettings& settings, std::optional<DataRange> data);
-
-// One range per Y axis, in order; every trace's X range widens `shared_x`.
-std::vector<DataRange> scatter_axis_ranges(std::span<const ScatterYAxis> axes,
-                                           std::optional<DataRange>& shared_x);
 
 // The legend label of the Y axis at position j counted from c: the trimmed axis name, else the
 // channel's display label, with " ({unit})" when the trace has a unit text; "Y axis {c + j + 1}"
@@ -51,8 +33,5 @@ std::vector<DataRange> scatter_axis_ranges(std::span<const ScatterYAxis> axes,
 std::string scatter_legend_label(const std::string& axis_name,
                                  const std::optional<std::string>& channel_label,
                                  const std::string& unit_text, std::size_t first, std::size_t j);
-
-// (c + j) modulo the 4 colour slots.
-std::size_t scatter_legend_color_slot(std::size_t first, std::size_t j);
 
 }  // namespace kelvanor::desk

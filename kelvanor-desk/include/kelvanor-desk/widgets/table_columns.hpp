@@ -1,8 +1,6 @@
 #pragma once
 // The lap table widget's channel columns: the aggregation list of a column cleaned of repeats
-// (two built-in entries of one kind, or two scripts with the same definition), and the column
-// objects of the table's published configuration ({"channel", "name", "aggregations",
-// "better"}).
+// (two built-in entries of one kind, or two scripts with the same definition).
 
 #include <optional>
 #include <span>
@@ -29,18 +27,5 @@ application::records::script_settings::AggregationSetting aggregation_setting_of
 // other.
 std::vector<application::records::script_settings::SavedAggregation> dedupe_aggregations(
     const std::vector<application::records::script_settings::SavedAggregation>& aggregations);
-
-struct TableColumnSettings {
-    std::optional<std::string> name{};
-    std::optional<application::records::widgets::PerformanceDirection> better{};
-};
-
-// One object per position of the three lists, as many as the shortest; a missing name or
-// direction is written as null.
-std::vector<application::Json> table_column_objects(
-    std::span<const application::records::plot::PersistedTelemetryPlotChannel> channels,
-    std::span<const TableColumnSettings> settings,
-    std::span<const std::vector<application::records::script_settings::SavedAggregation>>
-        aggregations);
 
 }  // namespace kelvanor::desk

@@ -14,6 +14,13 @@ namespace {
 
 using orsolt::ui::SelectState;
 
+// A value as the trigger shows it when no row holds it: a built-in by its name, a script by its
+// name followed by its arguments in parentheses when it has any.
+std::string value_label(const AggregationValue& value) {
+    const auto* script = std::get_if<telemetry::scripting::SharedScriptedAggregation>(&value.value);
+    return script && *script ? (*script)->label() : value.name();
+}
+
 std::vector<AggregationValue> flattened(const std::vector<AggregationSection>& sections) {
     std::vector<AggregationValue> values;
     for (const AggregationSection& s : sections)
@@ -140,8 +147,8 @@ kui::AnyElement AggregationSelect::render(kui::Window& window, kui::App& app) &&
     });
     orsolt::ui::SelectElement select{
         state.select, kui::ElementId(kui::SharedString("select"), state.select.id())};
-    // A value not among the items still shows its name.
-    select.placeholder = value ? kui::SharedString(aggregation_title(*value))
+    // A value not among the items still shows its name and arguments.
+    select.placeholder = value ? kui::SharedString(value_label(*value))
                                : placeholder.value_or(kui::SharedString(no_aggregation_text));
     select.search_placeholder = kui::SharedString("Search aggregations");
     select.menu_max_height = popup_height;

@@ -48,29 +48,6 @@ std::expected<float, ApplicationError> nested_number(const Json& item, const cha
 
 }  // namespace
 
-std::expected<std::vector<Uuid>, ApplicationError> collect_item_ids(std::span<const Json> items) {
-    return collect<Uuid>(items, [](const Json& item) { return decode_uuid(member(item, "id")); });
-}
-
-std::expected<std::vector<float>, ApplicationError> collect_type_values(
-    std::span<const Json> items, const std::map<std::string, float>& types) {
-    return collect<float>(items, [&](const Json& item) -> std::expected<float, ApplicationError> {
-        const Json& type = member(item, "type");
-        if (!type.is_string())
-            return page_configuration_changed();
-        const auto found = types.find(type.get_ref<const std::string&>());
-        if (found == types.end())
-            return page_configuration_changed();
-        return found->second;
-    });
-}
-
-std::expected<std::vector<float>, ApplicationError> collect_row_heights(
-    std::span<const Json> items) {
-    return collect<float>(items,
-                          [](const Json& item) { return nested_number(item, "row", "height"); });
-}
-
 std::expected<std::vector<float>, ApplicationError> collect_widget_widths(
     std::span<const Json> items) {
     return collect<float>(items,
@@ -96,24 +73,6 @@ std::expected<void, ApplicationError> check_layout_fractions(std::span<const Jso
                                                           invalid_layout_fractions_text));
     }
     return {};
-}
-
-std::expected<std::vector<Json>, ApplicationError> rebuild_moved_items(
-    std::span<const MoveRecord> moves, const std::map<Uuid, Json>* published_items) {
-    std::vector<Json> rebuilt;
-    rebuilt.reserve(moves.size());
-    for (const MoveRecord& move : moves) {
-        if (published_items == nullptr)
-            return page_configuration_unpublished();
-        const auto found = published_items->find(move.item);
-        if (found == published_items->end())
-            return page_configuration_unpublished();
-        Json item = found->second;
-        item["parent"] = move.parent.to_string();
-        item["fraction"] = std::isfinite(move.fraction) ? Json(move.fraction) : Json(nullptr);
-        rebuilt.push_back(std::move(item));
-    }
-    return rebuilt;
 }
 
 }  // namespace kelvanor::desk::structural

@@ -1,0 +1,86 @@
+#include "orsolt-ui/list/virtual_list.hpp"
+
+#include "support/chrome_window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace orsolt::ui::testing {
+namespace {
+
+const kui::Hsla row_colour = kui::rgb(0x12ab34);
+
+// A list of `count` rows of 20 px in a 200 px box that the test styles.
+struct RowsBox {
+    std::size_t count;
+    std::function<void(VirtualList&)> style;
+    std::shared_ptr<const std::vector<kui::Size>> sizes =
+        std::make_shared<const std::vector<kui::Size>>(count, kui::Size{100, 20});
+};
+
+// The tops of the rows drawn, in drawing order.
+std::vector<float> row_tops(const RowsBox& box) {
+    ChromeWindow w{
+        {300, 300}, [&](kui::Div& view, kui::Window&, kui::App&) {
+            auto list = vertical_virtual_list(
+                "rows", box.sizes,
+                [](std::size_t first, std::size_t last, kui::Window&, kui::App&) {
+                    std::vector<kui::AnyElement> rows;
+                    for (std::size_t i = first; i < last; ++i)
+                        rows.push_back(kui::into_any(kui::div().size_full().bg(row_colour)));
+                    return rows;
+                });
+            box.style(list);
+            view.child(kui::div()
+                           .w(kui::px(200))
+                           .h(kui::px(200))
+                           .text_size(kui::px(16))
+                           .child(std::move(list)));
+        }};
+    w.settle();
+    std::vector<float> tops;
+    for (const kui::QuadPrimitive* quad : w.window().scene().all<kui::QuadPrimitive>())
+        if (quad->background == row_colour)
+            tops.push_back(quad->bounds.origin.y);
+    return tops;
+}
+
+// Rows follow one another with the box's row gap between them, inside its border and padding.
+TEST(VirtualListBox, RowsTakeTheGapAndSitInsideTheBorderAndPadding) {
+    struct Case {
+        const char* what;
+        std::function<void(VirtualList&)> style;
+        std::vector<float> tops;
+    };
+    const Case cases[] = {
+        {"no gap", [](VirtualList&) {}, {0, 20, 40}},
+        {"a gap of 4 px", [](VirtualList& l) { l.gap_y(kui::px(4)); }, {0, 24, 48}},
+        {"a gap of half the 16 px font",
+         [](VirtualList& l) { l.gap_y(kui::DefiniteLength::of_fraction(0.5F)); },
+         {0, 28, 56}},
+        {"a 2 px border and 3 px padding",
+         [](VirtualList& l) { l.border_t(kui::px(2)).pt(kui::px(3)); },
+         {5, 25, 45}},
+    };
+    const float box_top = row_tops({.count = 1, .style = [](VirtualList&) {}}).at(0);
+    for (const Case& c : cases) {
+        const std::vector<float> tops = row_tops({.count = 3, .style = c.style});
+        ASSERT_EQ(tops.size(), 3U) << c.what;
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ(tops[i] - box_top, c.tops[i]) << c.what << ", row " << i;
+    }
+}
+
+// Rows hidden behind the bottom border and padding are not built: a 200 px box with 50 px
+// below its rows shows 150 px of them, the row crossing that edge and one beyond.
+TEST(VirtualListBox, TheRowsBuiltStopAtTheBoxLessItsBottomInsets) {
+    const auto tops = row_tops(
+        {.count = 50, .style = [](VirtualList& l) { l.border_b(kui::px(10)).pb(kui::px(40)); }});
+    EXPECT_EQ(tops.size(), 150U / 20 + 2);
+}
+
+}  // namespace
+}  // namespace orsolt::ui::testing
