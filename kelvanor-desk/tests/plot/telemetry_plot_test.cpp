@@ -573,6 +573,8 @@ TEST_F(PlotOnRealLaps, TheRangeReadoutShowsEachLapsChangeAcrossTheMarkedRange) {
         with_change += 1;
     }
     EXPECT_GE(with_change, 1U) << "the first lap runs through the range";
+    EXPECT_TRUE(
+        testing::save_screenshot(test_app.window(handle), app, "telemetry_plot_range_readout.png"));
 }
 
 TEST_F(PlotOnRealLaps, DeltaTIsDrawnAgainstTheReferenceLapOnceOneIsChosen) {
