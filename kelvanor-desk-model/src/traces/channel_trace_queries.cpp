@@ -43,15 +43,6 @@ std::optional<double> ChannelTrace::lap_value_at_shifted(const TraceLap& lap, do
     return cache ? cache->series.value_at(x_in_lap, hint) : std::nullopt;
 }
 
-std::optional<double> ChannelTrace::lap_mean_between(const TraceLap& lap, double start, double end,
-                                                     LapAxis axis) const {
-    const VersionedChannelCache* cache = finished_cache(lap);
-    if (!cache)
-        return std::nullopt;
-    const double offset = environment_->alignment(lap).on(axis);
-    return cache->series.mean_between(start - offset, end - offset);
-}
-
 std::optional<std::pair<double, double>> ChannelTrace::lap_y_range(const TraceLap& lap,
                                                                    bool logarithmic) const {
     const LapCacheHandle cache = lap_cache(lap);

@@ -164,16 +164,6 @@ std::optional<std::pair<double, double>> LapSeries::y_range(double a, double b) 
     return result;
 }
 
-std::optional<double> LapSeries::mean_between(double a, double b) const {
-    const auto span = points_between(a, b);
-    if (!span)
-        return std::nullopt;
-    const auto summary = range_summary(span->first, span->second);
-    if (!summary || summary->count == 0)
-        return std::nullopt;
-    return summary->sum / static_cast<double>(summary->count);
-}
-
 std::optional<std::pair<double, double>> LapSeries::positive_y_range(double a, double b) const {
     if (positive_range_cache_.computed && positive_range_cache_.x_from == a &&
         positive_range_cache_.x_to == b)

@@ -49,9 +49,11 @@ DetectorScriptCombobox make_detector_script_combobox(DetectorScriptChoices choic
         kit::ComboboxState s = kit::ComboboxState::make(std::move(labels), initial, window, cx);
         s.multiple = false;
         s.searchable = true;
-        // Each row names the script above its file name, and a search finds it by either.
+        // Each row names the script above its file name, and a search finds it by either; the
+        // file name, not the shown name, tells which row is the chosen one.
         cx.app().update(s.list, [&](kit::ComboboxList& list, kit::ComboboxList::Cx&) {
             list.delegate.further_search_texts = script_names;
+            list.delegate.check_values = script_names;
             list.delegate.title_element = std::make_shared<const kit::ItemTitleRenderer>(
                 [scripts](std::size_t item, kui::Window& w, kui::App& a) {
                     return (*scripts)[item].render(w, a);

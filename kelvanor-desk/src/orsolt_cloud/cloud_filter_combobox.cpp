@@ -156,6 +156,7 @@ kui::Entity<kit::ComboboxState> make_cloud_filter_combobox(
         // Options with avatars (users, teams, drivers) draw them before their labels.
         app.update(state.list, [&](auto& list, auto&) {
             list.delegate.title_element = option_title_renderer(options);
+            list.delegate.check_values = option_check_values(options);
         });
         return state;
     });

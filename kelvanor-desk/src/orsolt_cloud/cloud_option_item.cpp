@@ -75,4 +75,13 @@ std::shared_ptr<const orsolt::ui::ItemTitleRenderer> option_title_renderer(
         });
 }
 
+std::shared_ptr<const std::vector<std::string>> option_check_values(
+    std::span<const CloudSelectOption> options) {
+    auto values = std::make_shared<std::vector<std::string>>();
+    values->reserve(options.size());
+    for (const CloudSelectOption& option : options)
+        values->push_back(option.value);
+    return values;
+}
+
 }  // namespace kelvanor::desk

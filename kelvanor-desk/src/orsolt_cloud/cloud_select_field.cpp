@@ -1,5 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_select_field.hpp"
 
+#include "kelvanor-desk/orsolt_cloud/cloud_option_item.hpp"
+
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/select/select_element.hpp"
 
@@ -11,6 +13,17 @@
 namespace kelvanor::desk {
 
 namespace design = orsolt::ui::design;
+
+namespace {
+
+void check_by_value(const orsolt::ui::SelectState& select,
+                    std::span<const CloudSelectOption> options, kui::App& app) {
+    app.update(select.list, [&](orsolt::ui::SelectList& list, auto&) {
+        list.delegate.check_values = option_check_values(options);
+    });
+}
+
+}  // namespace
 
 CloudSelectField::CloudSelectField(std::string label, const CloudSelect& select,
                                    kui::Entity<orsolt::ui::SelectState> state)
@@ -34,7 +47,10 @@ kui::Entity<CloudSelectField> CloudSelectField::make(std::string label, const Cl
         chosen = orsolt::ui::IndexPath{.row = *select.selected};
     auto state =
         app.new_entity<orsolt::ui::SelectState>([&](kui::Context<orsolt::ui::SelectState>& cx) {
-            return orsolt::ui::SelectState::make(std::move(rows), chosen, window, cx);
+            orsolt::ui::SelectState s =
+                orsolt::ui::SelectState::make(std::move(rows), chosen, window, cx);
+            check_by_value(s, select.options, cx.app());
+            return s;
         });
     return app.new_entity<CloudSelectField>([&](kui::Context<CloudSelectField>& cx) {
         CloudSelectField field(std::move(label), select, state);
@@ -86,6 +102,7 @@ std::optional<std::size_t> CloudSelectField::option_at(std::size_t row) const {
 void CloudSelectField::narrow(const std::string& query, kui::Context<CloudSelectField>& cx) {
     shown_.clear();
     std::vector<kui::SharedString> rows;
+    std::vector<CloudSelectOption> shown_options;
     std::optional<std::size_t> chosen_row;
     for (std::size_t i = 0; i < options_.size(); ++i) {
         if (!options_[i].matches(query))
@@ -94,10 +111,12 @@ void CloudSelectField::narrow(const std::string& query, kui::Context<CloudSelect
             chosen_row = shown_.size();
         shown_.push_back(i);
         rows.emplace_back(options_[i].label);
+        shown_options.push_back(options_[i]);
     }
     cx.app().update(select_,
                     [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& scx) {
                         s.set_items(std::move(rows), scx);
+                        check_by_value(s, shown_options, scx.app());
                         s.show_value(chosen_row, scx);
                     });
     cx.notify();

@@ -132,10 +132,12 @@ void UploadSearchSelect::narrow(kui::Context<UploadSearchSelect>& cx) {
 }
 
 // Options with avatars (teams, users, drivers) draw them before their labels in the rows and
-// the closed field; a list without any draws its labels as the kit does.
+// the closed field; a list without any draws its labels as the kit does. Rows are checked by
+// their options' values.
 void UploadSearchSelect::show_avatars(kui::App& app) {
     app.update(app.read(select_).list, [&](orsolt::ui::SelectList& list, auto&) {
         list.delegate.title_element = option_title_renderer(shown_);
+        list.delegate.check_values = option_check_values(shown_);
     });
 }
 

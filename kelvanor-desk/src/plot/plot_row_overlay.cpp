@@ -10,6 +10,7 @@
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
+#include "kelvanor-desk/plot/range_change_texts.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -18,6 +19,8 @@
 
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
+
+#include <cmath>
 
 namespace kelvanor::desk {
 namespace {
@@ -52,26 +55,35 @@ kui::Div card(float rem) {
         .px(design_px(6, rem));
 }
 
-// One column of the readout: the trace's mean over the range for every shown lap.
+// The change of the lap's value across the range, as its text: "+1.25 km/h", or "-" while the
+// lap has no values at both ends.
+std::string range_change(const ChannelTrace& trace, const TraceLap& lap, const std::string& unit,
+                         const AxisRange& range, telemetry::LapAxis axis) {
+    RangeChangeInput input{.at_first = trace.lap_value_at(lap, range.first, axis),
+                           .at_second = trace.lap_value_at(lap, range.second, axis),
+                           .channel_known = trace.channel().has_value(),
+                           .unit_text = unit};
+    // A lap's values come from its loaded source: with both read, the source is there.
+    input.source_available = input.at_first && input.at_second;
+    if (input.channel_known && input.source_available)
+        input.decimals = traces::display_precision(*trace.channel(),
+                                                   std::abs(*input.at_second - *input.at_first));
+    return range_change_text(input);
+}
+
+// One column of the readout: the change of the trace's value across the range for every shown
+// lap.
 std::optional<std::vector<ValueLabel>> readout_column(const ChannelTrace& trace,
                                                       const std::vector<TraceLap>& laps,
                                                       const std::vector<kui::Hsla>& colours,
                                                       const AxisRange& range,
                                                       telemetry::LapAxis axis) {
+    if (laps.empty())
+        return std::nullopt;
     std::vector<ValueLabel> cells;
     const std::string unit = trace.display_unit_label();
-    for (std::size_t i = 0; i < laps.size(); ++i) {
-        const auto mean = trace.lap_mean_between(laps[i], range.first, range.second, axis);
-        if (!mean || !trace.channel())
-            continue;
-        std::string text = traces::format_value_with_unit(
-            *mean, traces::display_precision(*trace.channel(), *mean), "");
-        if (!unit.empty())
-            text += " " + unit;
-        cells.push_back({std::move(text), colours[i]});
-    }
-    if (cells.empty())
-        return std::nullopt;
+    for (std::size_t i = 0; i < laps.size(); ++i)
+        cells.push_back({range_change(trace, laps[i], unit, range, axis), colours[i]});
     return cells;
 }
 

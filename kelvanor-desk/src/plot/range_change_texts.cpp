@@ -41,10 +41,10 @@ std::vector<double> value_label_candidates(double min, double max) {
     return {max, clamped(-widest_label_probe), clamped(widest_label_probe)};
 }
 
-ValueLabel longest_value_label(ValueLabel start, std::span<const double> candidates,
-                               const std::function<std::string(double)>& format) {
+CountedLabel longest_value_label(CountedLabel start, std::span<const double> candidates,
+                                 const std::function<std::string(double)>& format) {
     for (double value : candidates) {
-        ValueLabel label{.chars = 0, .text = format(value)};
+        CountedLabel label{.chars = 0, .text = format(value)};
         label.chars = text_chars(label.text);
         if (label.chars >= start.chars)
             start = std::move(label);

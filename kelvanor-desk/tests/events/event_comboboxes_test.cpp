@@ -5,6 +5,7 @@
 #include "kelvanor-desk/events/event_type_combobox.hpp"
 
 #include "orsolt-ui/init.hpp"
+#include "orsolt-ui/list/searchable_list_item.hpp"
 
 #include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
@@ -96,7 +97,10 @@ struct SettingsWindow {
     std::optional<DetectorScriptCombobox> chooser;
     std::vector<std::string> chosen_scripts;
 
-    explicit SettingsWindow(std::vector<std::string> saved_types) {
+    explicit SettingsWindow(std::vector<std::string> saved_types,
+                            std::vector<ScriptChoice> scripts = {{"brake.luau", "Brake points"},
+                                                                 {"slide.luau", "Slides"}},
+                            std::optional<DetectorScript> current = std::nullopt) {
         kit::init(app);
         kui::WindowOptions options;
         options.size = {640, 480};
@@ -104,8 +108,7 @@ struct SettingsWindow {
             auto types = make_event_type_combobox(
                 event_type_choices({"Braking", "Lockup", "Slide"}, saved_types), w, a);
             chooser = make_detector_script_combobox(
-                detector_script_choices({{"brake.luau", "Brake points"}, {"slide.luau", "Slides"}},
-                                        std::nullopt),
+                detector_script_choices(std::move(scripts), current),
                 [this](const ScriptChoice& s, kui::App&) {
                     chosen_scripts.push_back(s.script_name);
                 },
@@ -139,6 +142,14 @@ struct SettingsWindow {
     }
     const kit::ComboboxState& state(const kui::Entity<kit::ComboboxState>& e) {
         return app.read(e);
+    }
+    std::vector<const kui::SvgPrimitive*> check_marks() {
+        std::vector<const kui::SvgPrimitive*> marks;
+        for (const kui::SvgPrimitive* glyph :
+             test_app.window(handle).scene().all<kui::SvgPrimitive>())
+            if (glyph->path == kui::SharedString(kit::list_item_check_icon))
+                marks.push_back(glyph);
+        return marks;
     }
     const kui::TextPrimitive* drawn(std::string_view text) {
         for (const kui::TextPrimitive* line :
@@ -211,6 +222,22 @@ TEST(DetectorScriptCombobox, RowsShowEachScriptsFileNameAndASearchFindsAScriptBy
     EXPECT_EQ(w.chosen_scripts, (std::vector<std::string>{"brake.luau"}));
     EXPECT_TRUE(w.drawn("Brake points"));
     EXPECT_FALSE(w.drawn("brake.luau")) << "the field shows the script's name alone";
+}
+
+TEST(DetectorScriptCombobox, TheChosenScriptIsCheckedByItsFileNameNotByItsShownName) {
+    // Two library scripts declare one name; the detector runs the second.
+    SettingsWindow w({}, {{"brake.luau", "Slides"}, {"slide.luau", "Slides"}},
+                     DetectorScript{"slide.luau", "Slides"});
+    const Settings& s = w.app.read(*w.view);
+    w.click(w.state(s.script).bounds.center());
+    ASSERT_TRUE(w.state(s.script).open);
+    const kui::TextPrimitive* first = w.drawn("brake.luau");
+    const kui::TextPrimitive* second = w.drawn("slide.luau");
+    ASSERT_TRUE(first && second);
+    const auto marks = w.check_marks();
+    ASSERT_EQ(marks.size(), 1U) << "only the script the detector runs is checked";
+    EXPECT_GT(marks[0]->bounds.bottom(), second->origin.y);
+    EXPECT_GT(marks[0]->bounds.origin.y, first->origin.y + first->line_height);
 }
 
 }  // namespace

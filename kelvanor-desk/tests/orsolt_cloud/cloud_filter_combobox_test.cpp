@@ -4,6 +4,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_filter_combobox.hpp"
 
 #include "orsolt-ui/init.hpp"
+#include "orsolt-ui/list/searchable_list_item.hpp"
 
 #include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
@@ -104,6 +105,32 @@ TEST(CloudFilterCombobox, OptionsStartChosenByValueAndAreReadBackByPosition) {
     EXPECT_EQ(one.values(), (std::vector<std::string>{"d2"})) << "a single choice keeps the first";
     BrowserWindow none(true, {"gone"}, drivers_filter_look);
     EXPECT_TRUE(none.values().empty());
+}
+
+// Two drivers share a name: the row of the chosen driver is checked, not every row of that name;
+// and two options of one value are checked together.
+TEST(CloudFilterCombobox, RowsAreCheckedByTheirOptionsValues) {
+    const auto checked_rows = [](BrowserWindow& w) {
+        w.open();
+        std::vector<float> rows;
+        for (const kui::SvgPrimitive* glyph :
+             w.test_app.window(w.handle).scene().all<kui::SvgPrimitive>())
+            if (glyph->path == kui::SharedString(kit::list_item_check_icon))
+                rows.push_back(glyph->bounds.center().y);
+        return rows;
+    };
+    BrowserWindow named(false, {"d3"}, drivers_filter_look);
+    const auto one = checked_rows(named);
+    ASSERT_EQ(one.size(), 1U);
+    const auto second = named.text_at("Sam Okafor");
+    ASSERT_TRUE(second);
+    EXPECT_GT(one[0], second->y) << "the third row, below the second";
+
+    const std::vector<CloudSelectOption> twice = {{.value = "t1", .label = "Team One"},
+                                                  {.value = "t2", .label = "Team Two"},
+                                                  {.value = "t1", .label = "Team 1"}};
+    BrowserWindow same(false, {"t1"}, drivers_filter_look, twice);
+    EXPECT_EQ(checked_rows(same).size(), 2U);
 }
 
 TEST(CloudFilterCombobox, TheDriversFilterShowsItsTextsAndTakesSeveralDrivers) {

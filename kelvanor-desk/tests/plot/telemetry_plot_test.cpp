@@ -28,6 +28,7 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/entity_revisions.hpp"
 #include "ui-framework/handler_calls.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/view.hpp"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace kelvanor::desk {
@@ -518,6 +521,60 @@ TEST_F(PlotOnRealLaps, ALeftDragMarksTheComparisonRangeAndAMiddleDragZoomsToItsR
     QTest::mouseClick(qwindow, Qt::MiddleButton, {}, to);
     settle();
     EXPECT_FALSE(cursor().visible);
+}
+
+// The readout beside a marked range gives, for every lap, the change of each shown channel
+// across the range: signed, with the channel's decimals for that change, and its unit; a lap
+// without values at both ends reads "-".
+TEST_F(PlotOnRealLaps, TheRangeReadoutShowsEachLapsChangeAcrossTheMarkedRange) {
+    // A plot whose traces show their values, in a window of its own.
+    PersistedTelemetryPlot saved = saved_plot_record();
+    for (auto& axis : saved.axes)
+        for (auto& channel : axis.channels)
+            channel.show_value = true;
+    plot = TelemetryPlot::create(app, saved, std::make_shared<traces::AppTraceEnvironment>(app));
+    handle = test_app.open_window<PlotHost>(
+        {800, 300}, [&](kui::Window&, kui::Context<PlotHost>&) { return PlotHost{*plot}; });
+    qwindow = QGuiApplication::topLevelWindows().last();
+    wait_for_traces();
+    const float left = area().left();
+    const float width = area().size.width;
+    const QPoint from(static_cast<int>(left + width * 0.1F), 150);
+    const QPoint to(static_cast<int>(left + width * 0.3F), 150);
+    QTest::mousePress(qwindow, Qt::LeftButton, {}, from);
+    QTest::mouseMove(qwindow, to);
+    QTest::mouseRelease(qwindow, Qt::LeftButton, {}, to);
+    settle();
+    ASSERT_TRUE(cursor().comparison);
+    const auto [first, second] = *cursor().comparison;
+    std::vector<std::string> shown;
+    for (const kui::TextPrimitive* line : test_app.window(handle).scene().all<kui::TextPrimitive>())
+        shown.emplace_back(line->line.text());
+    const auto drawn = [&](const std::string& text) {
+        return std::find(shown.begin(), shown.end(), text) != shown.end();
+    };
+    std::size_t with_change = 0;
+    for (std::size_t lap = 0; lap < 2; ++lap) {
+        SCOPED_TRACE(lap);
+        const auto trace_lap = traces::TraceLap{.identity = laps[lap].id()};
+        const auto axis = telemetry::LapAxis::TrackDistance;
+        const auto a = speed_trace().lap_value_at(trace_lap, first, axis);
+        const auto b = speed_trace().lap_value_at(trace_lap, second, axis);
+        if (!a || !b) {
+            EXPECT_TRUE(drawn("-"));
+            continue;
+        }
+        const double change = *b - *a;
+        // Speed changes below 3 km/h get two decimals, larger ones one.
+        const int decimals = std::abs(change) < 3.0 ? 2 : 1;
+        const std::string text =
+            fmt::format("{}{:.{}f} km/h", change >= 0.0 ? "+" : "", change, decimals);
+        EXPECT_TRUE(drawn(text)) << text;
+        with_change += 1;
+    }
+    EXPECT_GE(with_change, 1U) << "the first lap runs through the range";
+    EXPECT_TRUE(
+        testing::save_screenshot(test_app.window(handle), app, "telemetry_plot_range_readout.png"));
 }
 
 TEST_F(PlotOnRealLaps, DeltaTIsDrawnAgainstTheReferenceLapOnceOneIsChosen) {

@@ -33,9 +33,9 @@ TEST(RangeChangeText, SignDecimalsAndUnitSpacing) {
 TEST(RangeChangeText, TheLongestLabelIsTheLastOfTheLongest) {
     const auto format = [](double v) { return fmt::format("{:.1f}", v); };
     const double same_length[] = {1.0, 2.0, 3.0};
-    EXPECT_EQ(longest_value_label({3, "0.0"}, same_length, format), (ValueLabel{3, "3.0"}));
+    EXPECT_EQ(longest_value_label({3, "0.0"}, same_length, format), (CountedLabel{3, "3.0"}));
     const double longer[] = {-12.5, 1.0};
-    EXPECT_EQ(longest_value_label({3, "0.0"}, longer, format), (ValueLabel{5, "-12.5"}));
+    EXPECT_EQ(longest_value_label({3, "0.0"}, longer, format), (CountedLabel{5, "-12.5"}));
     // A range entirely above 3 clamps both probes to its minimum.
     EXPECT_EQ(value_label_candidates(5, 9), (std::vector<double>{9, 5, 5}));
     EXPECT_EQ(value_label_candidates(-10, 10),

@@ -138,6 +138,26 @@ bool SearchableListAdapter::item_holds(std::size_t item, std::string_view lowere
            contains_lowered((*further_search_texts)[item], lowered_query);
 }
 
+std::optional<std::size_t> SearchableListAdapter::entry_item(const SelectedEntry& entry) const {
+    const auto row = static_cast<std::size_t>(entry.position.row);
+    if (row < items.size() && items[row] == entry.value)
+        return row;
+    const auto found = std::find(items.begin(), items.end(), entry.value);
+    if (found == items.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(found - items.begin());
+}
+
+bool SearchableListAdapter::item_checked(std::size_t item) const {
+    if (!check_values || item >= check_values->size())
+        return holds_value(selected, items[item]);
+    const std::string& value = (*check_values)[item];
+    return std::any_of(selected.begin(), selected.end(), [&](const SelectedEntry& entry) {
+        const std::optional<std::size_t> chosen = entry_item(entry);
+        return chosen && *chosen < check_values->size() && (*check_values)[*chosen] == value;
+    });
+}
+
 kui::Task<> SearchableListAdapter::perform_search(std::string query, kui::Window&, kui::App& app) {
     if (owner_search) {
         matches_.reset();
@@ -237,7 +257,7 @@ kui::AnyElement SearchableListAdapter::render_item(IndexPath index, bool highlig
                              kui::ElementId(kui::SharedString("searchable-list-item"), index.row))
                              .check_icon(std::move(mark))
                              .selected(highlighted)
-                             .checked(holds_value(selected, text))
+                             .checked(item_checked(*row))
                              .child(title_element ? (*title_element)(*row, window, app)
                                                   : kui::into_any(one_line(text))));
 }

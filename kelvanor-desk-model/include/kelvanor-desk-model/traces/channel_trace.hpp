@@ -183,10 +183,6 @@ class ChannelTrace {
     // the axis), for a reader of many traces at one lap's position.
     std::optional<double> lap_value_at_shifted(const TraceLap& lap, double x_in_lap,
                                                std::uint64_t& hint) const;
-    // The lap's mean value over [start, end] of the plot's x-axis (shifted back by the lap's
-    // offset, as lap_value_at); nothing while the lap has no values there.
-    std::optional<double> lap_mean_between(const TraceLap& lap, double start, double end,
-                                           telemetry::LapAxis axis) const;
     // The whole lap's value range; on a logarithmic axis its positive part.
     std::optional<std::pair<double, double>> lap_y_range(const TraceLap& lap,
                                                          bool logarithmic) const;

@@ -56,8 +56,6 @@ class LapSeries {
     std::optional<double> raw_value_at(double x, const PositionColumn& column) const;
     // (min, max) of the finite y of the points with x_from <= x <= x_to.
     std::optional<std::pair<double, double>> y_range(double x_from, double x_to) const;
-    // The mean of the finite y of the same points; nothing without one.
-    std::optional<double> mean_between(double x_from, double x_to) const;
     // (smallest y > 0, max) of the same points, for logarithmic axes.
     std::optional<std::pair<double, double>> positive_y_range(double x_from, double x_to) const;
     // The summary of points [first_point, end_point); nothing without a finite y there.

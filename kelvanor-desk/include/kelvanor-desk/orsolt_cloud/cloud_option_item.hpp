@@ -9,6 +9,7 @@
 #include "ui-framework/element.hpp"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,10 @@ kui::AnyElement render_option_avatar(const CloudAvatar& avatar);
 // none when no option has one, and the list draws its labels as the kit does.
 std::shared_ptr<const orsolt::ui::ItemTitleRenderer> option_title_renderer(
     std::vector<CloudSelectOption> options);
+
+// The options' values by item index, which a kit list checks its rows by: an option is its
+// value, so two options of one value are checked together and two of one label are not.
+std::shared_ptr<const std::vector<std::string>> option_check_values(
+    std::span<const CloudSelectOption> options);
 
 }  // namespace kelvanor::desk

@@ -35,16 +35,16 @@ inline constexpr double widest_label_probe = 2.999999999999999;
 // maximum and the two probes clamped into the range.
 std::vector<double> value_label_candidates(double min, double max);
 
-struct ValueLabel {
+struct CountedLabel {
     std::size_t chars = 0;
     std::string text;
-    friend bool operator==(const ValueLabel&, const ValueLabel&) = default;
+    friend bool operator==(const CountedLabel&, const CountedLabel&) = default;
 };
 
 // The longest label, starting from `start`; among equally long labels the last one wins. Counts
 // are code points.
-ValueLabel longest_value_label(ValueLabel start, std::span<const double> candidates,
-                               const std::function<std::string(double)>& format);
+CountedLabel longest_value_label(CountedLabel start, std::span<const double> candidates,
+                                 const std::function<std::string(double)>& format);
 
 struct ValuesPaneCell {
     std::string text;

@@ -74,6 +74,11 @@ struct SearchableListAdapter : UnsectionedRows {
     // Further texts by item that a search looks in beside the item's own text (a script's file
     // name under its title); an item past them is searched by its own text alone.
     std::shared_ptr<const std::vector<std::string>> further_search_texts;
+    // The items' values by item, where items are told apart by value rather than by text (a
+    // script by its file name, a cloud option by its id): a row is checked when a selected
+    // entry's item holds its value, so two rows of one value are checked together and two rows
+    // of one text but other values are not. Without it, a row is checked by its text.
+    std::shared_ptr<const std::vector<std::string>> check_values;
 
     // An adapter with no selected entries.
     static SearchableListAdapter make(std::vector<kui::SharedString> items,
@@ -117,6 +122,10 @@ struct SearchableListAdapter : UnsectionedRows {
   private:
     const kui::SharedString* item_text(const IndexPath& position) const;
     bool item_holds(std::size_t item, std::string_view lowered_query) const;
+    bool item_checked(std::size_t item) const;
+    // The item a selected entry names: the one at its position while that still shows its
+    // text, else the first item of its text.
+    std::optional<std::size_t> entry_item(const SelectedEntry& entry) const;
     // The sections as shown: the set ones, or one of every item.
     std::vector<ItemSection> section_runs() const;
     std::size_t section_start(std::size_t section) const;
