@@ -19,16 +19,8 @@ namespace {
 namespace wr = application::records::widgets;
 using Checked = std::expected<void, ApplicationError>;
 
-template <class W>
-std::expected<W, ApplicationError> read_saved_settings(const Json& saved) {
-    auto read = application::read_value<application::Record<W>>(saved);
-    if (!read)
-        return widget_construction::invalid(read.error());
-    return std::move(*read);
-}
-
 Checked value_settings_check(const Json& saved) {
-    auto value = read_saved_settings<wr::PersistedValueWidget>(saved);
+    auto value = widget_construction::read_saved_widget<wr::PersistedValueWidget>(saved);
     if (!value)
         return std::unexpected(value.error());
     return application::validate_widget_label(value->name);
@@ -52,7 +44,7 @@ Checked table_sort_check(const TableConfiguration& table) {
 }
 
 Checked table_settings_check(const Json& saved) {
-    auto table = read_saved_settings<wr::PersistedTableWidget>(saved);
+    auto table = widget_construction::read_saved_widget<wr::PersistedTableWidget>(saved);
     if (!table)
         return std::unexpected(table.error());
     const TableConfiguration configuration = table_configuration_of(*table);
@@ -64,7 +56,7 @@ Checked table_settings_check(const Json& saved) {
 // The saved histogram holds every settings member beside its identity, width and channel: each
 // member of the settings takes the saved one of its name.
 Checked histogram_settings_check(const Json& saved) {
-    auto histogram = read_saved_settings<wr::PersistedHistogramWidget>(saved);
+    auto histogram = widget_construction::read_saved_widget<wr::PersistedHistogramWidget>(saved);
     if (!histogram)
         return std::unexpected(histogram.error());
     Json merged = application::write_value<application::Record<wr::HistogramSettings>>(
@@ -74,21 +66,21 @@ Checked histogram_settings_check(const Json& saved) {
     for (auto& [key, value] : merged.items())
         if (written.contains(key))
             value = written.at(key);
-    auto settings = read_saved_settings<wr::HistogramSettings>(merged);
+    auto settings = widget_construction::read_saved_widget<wr::HistogramSettings>(merged);
     if (!settings)
         return std::unexpected(settings.error());
     return application::check_histogram_settings(*settings);
 }
 
 Checked track_map_settings_check(const Json& saved) {
-    auto map = read_saved_settings<wr::PersistedTrackMapWidget>(saved);
+    auto map = widget_construction::read_saved_widget<wr::PersistedTrackMapWidget>(saved);
     if (!map)
         return std::unexpected(map.error());
     return application::validate_track_map_settings(track_map_settings_of(*map));
 }
 
 Checked events_settings_check(const Json& saved) {
-    auto events = read_saved_settings<wr::PersistedEventsWidget>(saved);
+    auto events = widget_construction::read_saved_widget<wr::PersistedEventsWidget>(saved);
     if (!events)
         return std::unexpected(events.error());
     return validate_event_filter_alternatives(events->filter.event);
