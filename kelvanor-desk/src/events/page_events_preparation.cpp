@@ -1,6 +1,7 @@
 #include "kelvanor-desk/events/page_events_preparation.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
@@ -243,7 +244,8 @@ bool preparation_step(EventsPreparation& job, PageEvents& state, kui::Context<Pa
         return advance_page_events_preparation(job, state, cx);
     if (!same_prepared_detectors(job.prepared, state.prepared)) {
         state.invalidate_results(cx);
-        state.prepared = job.prepared;
+        cx.app().background().run(
+            [gone = std::exchange(state.prepared, job.prepared)]() mutable { (void)gone; });
     }
     job.generation = state.generation;
     job.reference = capture_detector_reference(cx.app());
@@ -272,6 +274,12 @@ void abort_preparation(PageEvents& state, kui::Context<PageEvents>& cx) {
     cx.notify();
 }
 
+// The job's inputs and what it gathered are dropped on the background executor, never on the
+// user interface thread.
+void release_job(EventsPreparation& job, kui::App& app) {
+    app.background().run([gone = std::move(job)]() mutable { (void)gone; });
+}
+
 kui::Task<void> preparation_job(kui::WeakEntity<PageEvents> weak, EventsPreparation job,
                                 bool unchanged, kui::App& app) {
     if (!unchanged || !job.prepared) {
@@ -281,6 +289,7 @@ kui::Task<void> preparation_job(kui::WeakEntity<PageEvents> weak, EventsPreparat
             (void)app.update(weak, [&](PageEvents& state, kui::Context<PageEvents>& cx) {
                 abort_preparation(state, cx);
             });
+            release_job(job, app);
             co_return;
         }
         job.prepared = std::move(*prepared);
@@ -295,15 +304,16 @@ kui::Task<void> preparation_job(kui::WeakEntity<PageEvents> weak, EventsPreparat
                     finish_preparation(state, job, cx);
             });
             if (!ran)
-                co_return;  // the page has gone
+                break;  // the page has gone
             record_step(app, started);
         } else if (weak.is_released()) {
-            co_return;
+            break;
         }
         if (finished)
-            co_return;
+            break;
         co_await app.foreground().timer(preparation_step_pause);
     }
+    release_job(job, app);
 }
 
 kui::Task<void> deliver_detector_run(kui::WeakEntity<PageEvents> state, DetectorRunRequest request,

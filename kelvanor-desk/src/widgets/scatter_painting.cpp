@@ -24,7 +24,6 @@ namespace {
 namespace design = orsolt::ui::design;
 
 constexpr float root_px = 14.0F;
-constexpr double most_grid_lines = 10.0;
 constexpr float background_share = 0.5F;   // of the radius and the opacity
 constexpr float hover_ring_radius = 5.0F;  // design pixels
 constexpr float widest_cursor_ring = 1.5F;
@@ -296,17 +295,6 @@ ScatterPaintStyle scatter_paint_style(const SavedScatterWidget& saved, float rem
     style.point_opacity = in_range.point_opacity;
     style.current_radius = in_range.current_radius;
     return style;
-}
-
-double grid_step(double span) {
-    if (!(span > 0.0) || !std::isfinite(span))
-        return 1.0;
-    const double raw = span / most_grid_lines;
-    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    for (const double factor : {1.0, 2.0, 5.0})
-        if (factor * magnitude >= raw)
-            return factor * magnitude;
-    return 10.0 * magnitude;
 }
 
 float current_marker_inner_radius(float outer, float rem) {

@@ -1,10 +1,11 @@
 // Painting a stint frame. The trace view: the shown laps' bands, the lap separators, every lap's
 // trace on its axis's scale (thinned to about four points per pixel column, the shown laps on top,
 // each lap's line continuing from the previous lap's last point, along the track only across no
-// gap), the cursor line of every shown lap, the lap labels above the plot and the x axis's values
-// (the lap slots' numbers with their ticks along the track). The per-lap chart: one line per
-// outing and channel, one point per lap (half transparent for partial laps, larger for shown
-// laps) and the lap numbers with their ticks along the bottom, none crowding another.
+// gap), the cursor line of every shown lap, the lap labels above the plot and the x axis: a chart
+// of times or distances with its unit, or the lap slots' numbers with their ticks along the track.
+// The per-lap chart: one line per outing and channel, one point per lap (half transparent for
+// partial laps, larger for shown laps) and the lap numbers with their ticks along the bottom, none
+// crowding another.
 
 #include <fmt/format.h>
 
@@ -416,18 +417,20 @@ std::vector<kui::Bounds> paint_lap_axis(const std::vector<StintTick>& ticks, con
                                         kui::Bounds area, kui::Window& window, kui::App& app,
                                         const Sizes& sizes);
 
-// The x axis's values along the bottom band: lap times, or distances in the person's unit.
-void paint_x_values(kui::Window& window, kui::App& app, const StintFrame& frame, const XScale& x,
-                    kui::Bounds plot, const Sizes& sizes) {
-    const double step = grid_step(x.end - x.start);
-    for (double v = std::ceil(x.start / step) * step; v <= x.end; v += step) {
-        const std::string text = frame.x_axis == telemetry::LapAxis::Time
-                                     ? telemetry::format_lap_time(v)
-                                     : distance_text(v, frame.imperial, 1);
-        const Label label =
-            shape(app, text, design::TypeRole::Axis, design::design_color("muted"), sizes);
-        paint_label(window, label, {x.place(v) + sizes.at(3), plot.bottom() + sizes.at(2)});
-    }
+// The x axis's chart over the part in sight: lap times in seconds, or distances in kilometres
+// (miles for the imperial unit system), the unit after the last value.
+axis::AxisChart x_axis_chart(const StintFrame& frame, const XScale& x) {
+    const bool time = frame.x_axis == telemetry::LapAxis::Time;
+    const double per_unit = time ? 1.0 : frame.imperial ? 1609.344 : 1000.0;
+    axis::AxisChart chart;
+    chart.orientation = axis::AxisOrientation::Horizontal;
+    chart.label_placement = axis::LeadingLabels{};
+    chart.scale = traces::AxisScale{.domain_start = x.start / per_unit,
+                                    .domain_end = x.end / per_unit,
+                                    .range_start = x.left,
+                                    .range_end = x.left + x.width};
+    chart.unit = kui::SharedString(time ? "s" : frame.imperial ? "mi" : "km");
+    return chart;
 }
 
 // Along the track each lap slot is named by the number of a lap in it, or a dash when only
@@ -531,10 +534,7 @@ void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
     }
     const design::ResolvedVisualization& tokens = design::visualization_tokens();
     const float top = bounds.top() + sizes.r * 9.0F / 7.0F;
-    // Times and distances are written in a band under the plot; lap slots along its bottom.
-    const float axis_band = frame.track_slots ? 0.0F : sizes.at(18);
-    const kui::Bounds plot{{bounds.left(), top},
-                           {bounds.size.width, bounds.bottom() - axis_band - top}};
+    const kui::Bounds plot{{bounds.left(), top}, {bounds.size.width, bounds.bottom() - top}};
     const StintRange visible = shown_stint_range(*frame.full_range, frame.view_window);
     if (frame.geometry)
         *frame.geometry = StintTraceGeometry{.left = plot.left(),
@@ -560,7 +560,7 @@ void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
         }
     }
     paint_separators(window, frame, x, bounds.top(), plot.bottom(), sizes);
-    const std::vector<axis::AxisChart> charts = value_axis_charts(frame, scales);
+    std::vector<axis::AxisChart> charts = value_axis_charts(frame, scales);
     paint_axis_grids(charts, plot, window);
     window.push_content_mask(plot);
     paint_traces(window, app, frame, x, scales, tokens.trace_width * sizes.r);
@@ -578,15 +578,16 @@ void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
         }
     }
     paint_lap_labels(window, app, frame, x, bounds, sizes);
-    // Along the track the x axis names the lap slots, its labels kept clear of by the value axes'.
+    // Along the track the x axis names the lap slots, its labels kept clear of by the value axes';
+    // otherwise it is a chart of its own among the value axes'.
     std::vector<kui::Bounds> lap_boxes;
     if (frame.track_slots)
         lap_boxes = paint_lap_axis(build_lap_ticks(slot_tick_labels(frame), x.start, x.end,
                                                    lap_tick_step({x.start, x.end})),
                                    x, bounds, window, app, sizes);
+    else
+        charts.push_back(x_axis_chart(frame, x));
     paint_axis_labels(charts, plot, bounds, window, app, std::move(lap_boxes));
-    if (!frame.track_slots)
-        paint_x_values(window, app, frame, x, plot, sizes);
     paint_trace_hover(window, app, frame, x, scales, plot, bounds, sizes);
 }
 

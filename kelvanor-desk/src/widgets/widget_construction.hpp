@@ -47,6 +47,15 @@ std::expected<W, ApplicationError> build_saved_widget(Json settings, const Extra
     return std::move(*widget);
 }
 
+// A saved widget record W as its kind reads it; the reader's message on failure.
+template <class W>
+std::expected<W, ApplicationError> read_saved_widget(const Json& saved) {
+    auto read = application::read_value<application::Record<W>>(saved);
+    if (!read)
+        return invalid(read.error());
+    return std::move(*read);
+}
+
 template <class W>
 Json tagged_widget(std::string_view kind, const W& widget) {
     Json result = Json::object();

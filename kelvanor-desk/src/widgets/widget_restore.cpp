@@ -14,16 +14,8 @@ namespace wr = application::records::widgets;
 namespace saved_docs = application::records::workspace_document;
 
 template <class W>
-std::expected<W, ApplicationError> read_saved(const Json& saved) {
-    auto read = application::read_value<application::Record<W>>(saved);
-    if (!read)
-        return widget_construction::invalid(read.error());
-    return std::move(*read);
-}
-
-template <class W>
 std::expected<WidgetLapScope, ApplicationError> scope_none(const Json& saved) {
-    auto read = read_saved<W>(saved);
+    auto read = widget_construction::read_saved_widget<W>(saved);
     if (!read)
         return std::unexpected(read.error());
     return WidgetLapScope::none;
@@ -32,7 +24,7 @@ std::expected<WidgetLapScope, ApplicationError> scope_none(const Json& saved) {
 // The saved filter names its event source by number; only the sources the events view knows
 // build a widget (a later version may save one this version cannot show).
 std::expected<WidgetLapScope, ApplicationError> events_scope(const Json& saved) {
-    auto events = read_saved<wr::PersistedEventsWidget>(saved);
+    auto events = widget_construction::read_saved_widget<wr::PersistedEventsWidget>(saved);
     if (!events)
         return std::unexpected(events.error());
     if (events->filter.source > static_cast<std::uint8_t>(wr::EventSource::scripts))
@@ -43,7 +35,7 @@ std::expected<WidgetLapScope, ApplicationError> events_scope(const Json& saved) 
 std::expected<WidgetLapScope, ApplicationError> read_scope(std::string_view kind,
                                                            const Json& saved) {
     if (kind == "table") {
-        auto table = read_saved<wr::PersistedTableWidget>(saved);
+        auto table = widget_construction::read_saved_widget<wr::PersistedTableWidget>(saved);
         if (!table)
             return std::unexpected(table.error());
         return table->scope == wr::TableLapScope::all ? WidgetLapScope::all
@@ -51,7 +43,7 @@ std::expected<WidgetLapScope, ApplicationError> read_scope(std::string_view kind
     }
     // A saved scatter or stint is checked as its construction checks it, before its channels.
     if (kind == "stint") {
-        auto stint = read_saved<wr::PersistedStintWidget>(saved);
+        auto stint = widget_construction::read_saved_widget<wr::PersistedStintWidget>(saved);
         if (!stint)
             return std::unexpected(stint.error());
         if (auto valid = validate_stint_settings(stint_settings_of(*stint)); !valid)
@@ -59,7 +51,7 @@ std::expected<WidgetLapScope, ApplicationError> read_scope(std::string_view kind
         return WidgetLapScope::all;
     }
     if (kind == "scatter") {
-        auto scatter = read_saved<wr::SavedScatterWidget>(saved);
+        auto scatter = widget_construction::read_saved_widget<wr::SavedScatterWidget>(saved);
         if (!scatter)
             return std::unexpected(scatter.error());
         if (auto valid = widget_construction::check_saved_scatter(scatter_settings_of(*scatter));

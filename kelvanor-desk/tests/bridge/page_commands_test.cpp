@@ -312,6 +312,82 @@ TEST(PageCommands, ALoadedConfigurationIsRefusedWhereItBreaksAPageLimit) {
     EXPECT_FLOAT_EQ(shares[1]["widget"]["width"].get<float>(), 0.75F);
 }
 
+// A loaded page's widgets bring settings their kinds' own checks admit: a table sorted by a
+// column it lacks, a mistitled value, a histogram without buckets, a track map line too wide and
+// an events filter whose bounds cross are each refused in the kind's words, and nothing is built.
+TEST(PageCommands, ALoadedWidgetsSettingsPassTheirKindsChecks) {
+    PagesWindow w;
+    const Json record = w.record(0);
+    application::records::plot::PersistedTelemetryPlotChannel channel;
+    channel.channel = telemetry::scripting::Channel(telemetry::ChannelName{"Logger", "Speed"});
+    const auto built = [&](std::string_view kind, std::size_t channels) {
+        auto widget = find_widget_kind(widget_kinds(), kind)
+                          ->construct(Json::object(), WidgetChannels(channels, channel), nullptr);
+        EXPECT_TRUE(widget.has_value()) << kind;
+        return widget ? *widget : Json();
+    };
+    using Change = std::function<void(Json&)>;
+    struct Case {
+        const char* name;
+        std::string_view kind;
+        std::size_t channels;
+        Change change;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"table sorted by a missing column", "table", 2,
+         [](Json& t) {
+             t["sort"] = {
+                 {"column", {{"metric", {{"metric_index", 2}, {"aggregation", "current"}}}}},
+                 {"direction", "descending"}};
+         },
+         "The sort column or aggregation is not present in this table."},
+        {"table without columns sorted by one", "table", 0,
+         [](Json& t) {
+             t["sort"] = {
+                 {"column", {{"metric", {{"metric_index", 0}, {"aggregation", "current"}}}}},
+                 {"direction", "descending"}};
+         },
+         "The sort column or aggregation is not present in this table."},
+        {"value titled with a tab", "value", 1, [](Json& v) { v["name"] = "a\tb"; },
+         "Widget labels must be at most 256 bytes without control characters."},
+        {"histogram without buckets", "histogram", 1, [](Json& h) { h["buckets"] = 0; },
+         "Histogram buckets must be between 1 and 512."},
+        {"track map line too wide", "track_map", 1, [](Json& m) { m["channel_line_width"] = 100; },
+         "Channel line width must be between 0.2 and 16."},
+        {"events bounds crossed", "events", 0,
+         [](Json& e) {
+             e["filter"]["event"] = Json::array({{{"types", Json::array()},
+                                                  {"text", ""},
+                                                  {"min_value", 5.0},
+                                                  {"max_value", 1.0},
+                                                  {"unit", nullptr}}});
+         },
+         "The minimum event value cannot exceed the maximum."},
+    };
+    for (const Case& c : cases) {
+        Json widget = built(c.kind, c.channels);
+        c.change(widget["widget"]);
+        Json configuration = record;
+        configuration["rows"].push_back(
+            {{"type", "widgets"}, {"row", {{"height", 1.0}, {"widgets", Json::array({widget})}}}});
+        const auto done = w.run(w.feature, "load", {{"configuration", configuration}});
+        ASSERT_FALSE(done.ok()) << c.name;
+        EXPECT_EQ(done.result.error().code, application::ErrorCode::invalid_arguments) << c.name;
+        EXPECT_EQ(done.message(), c.refusal) << c.name;
+        EXPECT_EQ(w.root().pages().size(), 1U) << c.name;
+    }
+    // The same widgets as built load.
+    Json configuration = record;
+    Json row = {{"height", 1.0}, {"widgets", Json::array()}};
+    for (const Case& c : cases)
+        if (row["widgets"].size() < 5)
+            row["widgets"].push_back(built(c.kind, c.channels));
+    configuration["rows"].push_back({{"type", "widgets"}, {"row", row}});
+    const auto loaded = w.run(w.feature, "load", {{"configuration", configuration}});
+    EXPECT_TRUE(loaded.ok()) << loaded.message();
+}
+
 // The bounded construction of one page, counted over its rows and its side column.
 TEST(PageCommands, ConstructionLimitsCountViewsChannelsAndTraces) {
     PagesWindow w;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,9 +52,13 @@ std::optional<PreparedDetectors> ask(kui::TestApp& test, const saved::PageEventC
         .configuration = std::make_shared<const saved::PageEventConfig>(config),
         .library = nullptr,
         .settings = std::make_shared<const ts::ScriptSettings>()};
-    auto asking = ask_into(answer, std::move(inputs), std::move(previous), test.app());
-    asking.start();
-    asking.detach();
+    // Held as a std::function: the task's frame keeps what makes it, and that type must not be
+    // one of this file's own.
+    std::function<kui::Task<void>()> make = [&answer, &test, inputs = std::move(inputs),
+                                             previous = std::move(previous)]() mutable {
+        return ask_into(answer, std::move(inputs), std::move(previous), test.app());
+    };
+    test.app().foreground().spawn(std::move(make)).detach();
     for (int i = 0; i < 2000 && !answer; ++i) {
         test.run_until_parked();
         if (!answer)

@@ -1,5 +1,5 @@
 // Fitting a track map into its panel, picking the path point under the pointer, the panel grid,
-// and the scatter's pairing of two series, its ranges, plot area and grid step.
+// and the scatter's pairing of two series.
 
 #include <gtest/gtest.h>
 
@@ -68,13 +68,6 @@ TEST(ScatterGeometry, SeriesArePairedOnlyAtSamplesBothHave) {
     EXPECT_DOUBLE_EQ(pairs[0].y, 10.0);
     EXPECT_DOUBLE_EQ(pairs[1].x, 4.0);
     EXPECT_DOUBLE_EQ(pairs[1].y, 40.0);
-}
-
-TEST(ScatterGeometry, GridLinesFallOnOneTwoOrFiveTimesAPowerOfTen) {
-    EXPECT_DOUBLE_EQ(grid_step(5.0), 0.5);
-    EXPECT_DOUBLE_EQ(grid_step(4.0), 0.5);
-    EXPECT_DOUBLE_EQ(grid_step(100.0), 10.0);
-    EXPECT_DOUBLE_EQ(grid_step(0.0), 1.0);
 }
 
 }  // namespace

@@ -490,15 +490,36 @@ TEST_P(StintOnRealLaps, DistancesAreInThePersonsUnitSystem) {
              test_app.window(handle).scene().all<kui::TextPrimitive>()) {
             const std::string line(text->line.text());
             EXPECT_FALSE(line.ends_with(other)) << line;
-            if (line.ends_with(wanted))
-                ++axis_labels;
             if (line.find("  ") != std::string::npos && line.ends_with(wanted))
                 hover_line = true;
+            else if (line.ends_with(wanted))
+                ++axis_labels;
         }
-        EXPECT_GE(axis_labels, 2) << "the x axis's values";
+        EXPECT_EQ(axis_labels, 1) << "the x axis's last value carries the unit";
         EXPECT_TRUE(hover_line) << "the hover read-out's lap and distance";
         test_app.simulate_mouse_move(handle, {2, 2});
     }
+}
+
+// Along time the x axis is a chart of seconds: its values lie along the plot's bottom edge, the
+// last one followed by the unit.
+TEST_P(StintOnRealLaps, AlongTimeTheXAxisIsAChartOfSeconds) {
+    if (GetParam() == wr::StintShow::per_lap)
+        GTEST_SKIP() << "the per-lap chart's x axis is the lap number";
+    open(speed_stint(GetParam()));
+    ASSERT_TRUE(ready());
+    test_app.draw(handle);
+    const auto geometry = view()->read(app).trace_geometry();
+    ASSERT_TRUE(geometry);
+    int with_unit = 0;
+    for (const kui::TextPrimitive* text :
+         test_app.window(handle).scene().all<kui::TextPrimitive>()) {
+        const std::string line(text->line.text());
+        if (line.size() > 2 && line.ends_with(" s") &&
+            std::isdigit(static_cast<unsigned char>(line.front())))
+            ++with_unit;
+    }
+    EXPECT_EQ(with_unit, 1) << "the x axis's last value carries the unit";
 }
 
 // An axis with the full grid, its values and a reference line draws them in both views: the

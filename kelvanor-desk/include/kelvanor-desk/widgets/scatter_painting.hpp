@@ -25,9 +25,6 @@ struct ScatterPaintStyle {
 // The saved styling, held in its ranges (with_point_styling_in_range).
 ScatterPaintStyle scatter_paint_style(const SavedScatterWidget& saved, float rem);
 
-// A grid step of 1, 2 or 5 times a power of ten giving about four to ten lines over the span.
-double grid_step(double span);
-
 // The cursor marker of radius `outer` (pixels) is a foreground ring of at most 1.5 design pixels
 // around a marker in the lap's colour: this is that inner radius.
 float current_marker_inner_radius(float outer, float rem);

@@ -15,6 +15,7 @@
 #include "kelvanor-desk/page/structural/page_configuration_readers.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/widgets/widget_kinds.hpp"
+#include "kelvanor-desk/widgets/widget_settings_checks.hpp"
 #include "page/structural/json_member.hpp"
 
 namespace kelvanor::desk::structural {
@@ -162,6 +163,10 @@ Checked check_widget_row(const Json& body, std::size_t& objects) {
                 : nullptr;
         if (kind == nullptr)
             return refuse("Unknown widget kind.");
+        if (const Json* settings = member(widget, "widget")) {
+            if (auto checked = check_saved_widget_settings(*kind, *settings); !checked)
+                return checked;
+        }
         if (auto checked = check_widget_channels(*kind, widget); !checked)
             return checked;
     }
