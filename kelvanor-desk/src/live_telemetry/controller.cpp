@@ -350,6 +350,12 @@ void LiveController::fail(std::string message) {
 }
 
 void LiveController::shutdown() {
+    // A failed connection sends nothing more: what the outing holds is final from its sealed
+    // samples on.
+    if (state_.kind == Kind::error && outing_) {
+        watermark_ = std::min(watermark_, outing_->sealed_count());
+        merge_pending(outing_->stop_reception());
+    }
     DetachedLink link{.attach_token = std::exchange(attach_token_, std::nullopt),
                       .link_token = std::exchange(link_token_, std::nullopt),
                       .link_control = std::exchange(link_control_, nullptr),

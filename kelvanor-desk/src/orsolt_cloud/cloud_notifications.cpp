@@ -3,8 +3,6 @@
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/shell/operation_notification.hpp"
 
-#include <algorithm>
-
 namespace kelvanor::desk {
 
 namespace {
@@ -61,18 +59,6 @@ kui::AnyElement cancel_button(const std::string& element_id, bool cancelling,
 
 const std::string& CloudNotificationContent::label() const {
     return std::visit([](const auto& s) -> const std::string& { return s.label; }, state);
-}
-
-std::string CloudNotificationContent::shown_message() const {
-    if (const auto* progress = std::get_if<CloudProgress>(&state))
-        return progress->cancel_requested ? "Cleaning up..." : progress->message;
-    return std::get<CloudOutcome>(state).message;
-}
-
-float CloudNotificationContent::shown_progress() const {
-    if (const auto* progress = std::get_if<CloudProgress>(&state))
-        return std::clamp(progress->progress, 0.f, 100.f);
-    return 100.f;
 }
 
 orsolt::ui::Notification cloud_operation_notification(std::uint64_t id,

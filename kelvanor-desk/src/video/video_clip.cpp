@@ -49,6 +49,8 @@ VideoClip::~VideoClip() {
 
 void VideoClip::shut_down() {
     stopped_ = true;
+    // The worker waits at its end for the pictures it delivered to be let go.
+    picture_.reset();
     cancel_->store(true, std::memory_order_release);
     if (opened_) {
         opened_->request->cancel_and_wake();
@@ -173,7 +175,7 @@ bool VideoClip::poll(kui::App& app) {
 }
 
 std::shared_ptr<const kui::ImageData> VideoClip::picture() {
-    if (!opened_)
+    if (!opened_ || stopped_)
         return nullptr;
     const auto frame = opened_->latest_frame();
     if (!frame || !frame->image) {
@@ -181,7 +183,7 @@ std::shared_ptr<const kui::ImageData> VideoClip::picture() {
         return nullptr;
     }
     if (frame->image->id != shown_image_id_) {
-        picture_ = rgba_picture(*frame->image);
+        picture_ = delivered_picture(frame->image);
         shown_image_id_ = frame->image->id;
     }
     return picture_;
@@ -210,17 +212,13 @@ double lap_start_on_axis(const SelectedLaps& laps, kui::EntityId lap, CursorAxis
     }
 }
 
-std::shared_ptr<const kui::ImageData> rgba_picture(const media::BgraImage& image) {
+std::shared_ptr<const kui::ImageData> delivered_picture(
+    std::shared_ptr<const media::BgraImage> image) {
     auto data = std::make_shared<kui::ImageData>();
-    data->width = static_cast<int>(image.width);
-    data->height = static_cast<int>(image.height);
-    data->rgba.resize(image.pixels.size());
-    for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
-        data->rgba[i] = image.pixels[i + 2];
-        data->rgba[i + 1] = image.pixels[i + 1];
-        data->rgba[i + 2] = image.pixels[i];
-        data->rgba[i + 3] = image.pixels[i + 3];
-    }
+    data->width = static_cast<int>(image->width);
+    data->height = static_cast<int>(image->height);
+    data->bgra = image->pixels.data();
+    data->owner = std::move(image);
     return data;
 }
 

@@ -2,16 +2,19 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "kelvanor-application/records/channels/import_mapping_records.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/tracks_area.hpp"
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
 #include "support/test_app.hpp"
+#include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::desk {
@@ -308,6 +311,40 @@ TEST(LoadFileOperation, ThePublishedArgumentsNameTheirRequiredMembersAndTheirSou
               "Exact recorded system/name, or null to leave an optional label unmapped.");
     EXPECT_EQ(mapping["properties"]["source_unit"]["description"],
               "An allowed source-unit value from imports.inspect_file, when needed.");
+}
+
+// A mapping's label and unit are published in place: the 15 labels in order, and every unit some
+// label allows, once each after null, so no definition of all units of every kind is sent.
+TEST(LoadFileOperation, AMappingPublishesItsLabelsAndAllowedUnitsInPlace) {
+    const Json schema = DeskImportsFeature{nullptr}.descriptor().operations.back().input_schema;
+    const Json& properties = schema["$defs"]["Mapping"]["properties"];
+    EXPECT_EQ(properties["label"]["type"], "string");
+    EXPECT_EQ(properties["label"]["enum"],
+              Json({"Speed", "Heading", "Latitude", "Longitude", "Distance", "Throttle", "Brake",
+                    "SteeringAngle", "Clutch", "Gear", "Rpm", "LongitudinalG", "LateralG",
+                    "YawRate", "VerticalG"}));
+    const Json& unit = properties["source_unit"];
+    EXPECT_FALSE(unit.contains("type"));
+    EXPECT_FALSE(unit.contains("anyOf"));
+    const Json& units = unit["enum"];
+    ASSERT_TRUE(units.is_array());
+    ASSERT_FALSE(units.empty());
+    EXPECT_EQ(units[0], nullptr);
+    for (std::size_t i = 0; i < units.size(); ++i)
+        for (std::size_t j = i + 1; j < units.size(); ++j)
+            EXPECT_NE(units[i], units[j]) << units[i].dump();
+    std::size_t allowed = 0;
+    for (const auto label : telemetry::all_labeled_channels)
+        for (const telemetry::ConcreteUnit u : telemetry::allowed_units_for_kind(label)) {
+            ++allowed;
+            const Json written = application::records::units::ConcreteUnit::write(u);
+            EXPECT_NE(std::find(units.begin(), units.end(), written), units.end())
+                << written.dump();
+        }
+    // Several labels share units (speed, distance and the accelerations), each listed once.
+    EXPECT_LT(units.size(), allowed + 1);
+    EXPECT_FALSE(schema["$defs"].contains("LabeledChannel"));
+    EXPECT_FALSE(schema["$defs"].contains("ConcreteUnit"));
 }
 
 // A load_file call is prepared against the published workspace and tracks together; the

@@ -130,17 +130,21 @@ struct VideoRun {
         }
     }
     // The frame number drawn in the clip's picture, or -1 before a picture.
-    int shown_frame(std::size_t clip) {
-        auto picture = w.app.update(w.app.global<VideoPanelEntity>().entity,
-                                    [&](VideoPanel& p, kui::Context<VideoPanel>&) {
-                                        return p.clips().at(clip)->picture();
-                                    });
-        if (!picture)
+    int shown_frame(std::size_t clip) { return frame_number(picture(clip)); }
+    std::shared_ptr<const kui::ImageData> picture(std::size_t clip) {
+        return w.app.update(w.app.global<VideoPanelEntity>().entity,
+                            [&](VideoPanel& p, kui::Context<VideoPanel>&) {
+                                return p.clips().at(clip)->picture();
+                            });
+    }
+    static int frame_number(const std::shared_ptr<const kui::ImageData>& picture) {
+        if (!picture || picture->bgra == nullptr)
             return -1;
         media::BgraImage image;
         image.width = static_cast<std::uint32_t>(picture->width);
         image.height = static_cast<std::uint32_t>(picture->height);
-        image.pixels = picture->rgba;  // the bars are grey: the channel order does not matter
+        image.pixels.assign(picture->bgra,
+                            picture->bgra + std::size_t{image.width} * 4 * image.height);
         return media::testing::read_frame_number(image);
     }
     // The video time of a lap's start: the outing's time there (the video starts with it).
@@ -237,6 +241,41 @@ TEST(VideoPanel, ShowsTheFrameAtTheCursorFollowsPlaybackAndStepsFrames) {
 
 // Playback navigates the highlighted lap, not the first selected one: a frame step over a lap
 // without video moves by the fixed step, over the filmed lap by its frame.
+// The picture drawn is the delivered one itself, and a renderer that keeps more than three of
+// them holds the worker back: the clip shows no newer frame until they are let go.
+TEST(VideoPanel, TheRendererHoldsTheDeliveredPicturesAndHoldingFourStopsDelivery) {
+    VideoRun r;
+    const auto video = r.onboard_video();
+    const auto outing = r.filmed_outing(video);
+    const LapHandle lap = r.select(outing, 1);
+    ASSERT_EQ(r.panel().clips().size(), 1u);
+    const double start = r.lap_start_time(lap);
+    const auto frame_at = [&](double seconds) {
+        return static_cast<int>(std::lround((start + seconds) * frame_rate));
+    };
+
+    std::vector<std::shared_ptr<const kui::ImageData>> held;
+    for (const double seconds : {10.0, 20.0, 30.0, 40.0}) {
+        r.move_cursor(seconds);
+        r.run_for(5s, [&] { return r.shown_frame(0) == frame_at(seconds); });
+        const auto picture = r.picture(0);
+        ASSERT_EQ(VideoRun::frame_number(picture), frame_at(seconds));
+        const auto* delivered = static_cast<const media::BgraImage*>(picture->owner.get());
+        ASSERT_NE(delivered, nullptr);
+        EXPECT_EQ(picture->bgra, delivered->pixels.data()) << "drawn without a copy";
+        held.push_back(picture);
+    }
+    r.move_cursor(50.0);
+    r.run_for(1500ms, [&] { return r.shown_frame(0) == frame_at(50.0); });
+    EXPECT_EQ(r.shown_frame(0), frame_at(40.0)) << "four held pictures hold delivery back";
+
+    // Let go, the next request is delivered again.
+    held.clear();
+    r.move_cursor(55.0);
+    r.run_for(5s, [&] { return r.shown_frame(0) == frame_at(55.0); });
+    EXPECT_EQ(r.shown_frame(0), frame_at(55.0));
+}
+
 TEST(VideoPanel, PlaybackNavigatesTheHighlightedLap) {
     VideoRun r;
     const auto outing = r.filmed_outing(r.onboard_video());

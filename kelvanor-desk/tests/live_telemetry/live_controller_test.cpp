@@ -25,6 +25,8 @@ TEST(LiveController, StaleWordsAreDroppedAndAReconnectionKeepsTheOuting) {
     post_status(road, 1, LiveConnectionState::of(Kind::reconnecting));
     process_live_turn(road.app);
     EXPECT_EQ(road.controller().state().kind, Kind::reconnecting);
+    EXPECT_FALSE(road.outing->read(road.app).telemetry->try_is_complete())
+        << "a reconnecting outing is still received";
     auto old_link = road.link;
     road.announce(2);
     process_live_turn(road.app);
@@ -111,6 +113,8 @@ TEST(LiveController, AFailureOfTheAttachTaskIsShownWithItsTextOrAsAClosedConnect
         EXPECT_EQ(road.controller().state(), LiveConnectionState::error(c.shown)) << c.posted;
         EXPECT_TRUE(road.controller().reception_stopped()) << c.posted;
         EXPECT_EQ(road.samples(), 64u) << c.posted;
+        EXPECT_TRUE(road.outing->read(road.app).telemetry->try_is_complete())
+            << "nothing more arrives: the samples held are final";
     }
 }
 

@@ -144,7 +144,8 @@ TEST_F(DownloadScopeTest, ADownloadOfAFinishedCopyImportsIt) {
     });
     EXPECT_TRUE(channel->posted.empty());
     ASSERT_EQ(state().operation_notifications.size(), 1u);
-    EXPECT_EQ(state().operation_notifications.begin()->second.content.shown_message(),
+    EXPECT_EQ(std::visit([](const auto& shown) { return shown.message; },
+                         state().operation_notifications.begin()->second.content.state),
               "Imported Outing Monza run");
 
     // A record whose file has gone is forgotten and downloaded again.

@@ -379,8 +379,6 @@ TEST_F(CancelTest, CancellingTheFrontUploadWithdrawsItsPendingLapChoiceOnce) {
     ASSERT_EQ(channel->of<WithdrawLapChoice>().size(), 1u);
     EXPECT_EQ(channel->of<WithdrawLapChoice>()[0]->token, "token-1");
     EXPECT_TRUE(progress(front).cancel_requested);
-    CloudNotificationContent shown{progress(front)};
-    EXPECT_EQ(shown.shown_message(), "Cleaning up...");
 
     cancel(99);  // not running: nothing happens
     EXPECT_EQ(channel->posted.size(), 1u);

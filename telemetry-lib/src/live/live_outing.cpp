@@ -356,6 +356,14 @@ LiveFrameOutcome LiveOuting::finish() {
     return result;
 }
 
+LiveFrameOutcome LiveOuting::stop_reception() {
+    if (!closed_) {
+        pending_.clear();
+        storage_.write()->input_boundary.reset();
+    }
+    return outcome();
+}
+
 LiveSnapshot LiveOuting::snapshot_range(std::uint64_t first, std::uint64_t last) const {
     return LiveSnapshot::take(storage_, sealed_count_, first, last);
 }

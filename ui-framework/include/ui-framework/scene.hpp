@@ -25,6 +25,12 @@ struct ImageData {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;
+    // Or pixels held elsewhere, premultiplied BGRA rows without padding, drawn in place of
+    // `rgba` when set: `owner` keeps them alive for as long as a display list holds the image,
+    // so a decoded video picture reaches the screen without a second copy, and its producer can
+    // tell by the owner's count when the renderer let it go.
+    std::shared_ptr<const void> owner;
+    const std::uint8_t* bgra = nullptr;
 };
 
 struct QuadPrimitive {

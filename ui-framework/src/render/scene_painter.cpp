@@ -242,8 +242,12 @@ void paint_text(QPainter& p, const TextPrimitive& t) {
 void paint_image(QPainter& p, const ImagePrimitive& img) {
     if (!img.image || img.image->width <= 0 || img.image->height <= 0)
         return;
-    QImage view(img.image->rgba.data(), img.image->width, img.image->height, img.image->width * 4,
-                QImage::Format_RGBA8888_Premultiplied);
+    // Qt's 32-bit ARGB word lies in memory as B, G, R, A on the little-endian machines we run on.
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+    const bool bgra = img.image->bgra != nullptr;
+    QImage view(bgra ? img.image->bgra : img.image->rgba.data(), img.image->width,
+                img.image->height, img.image->width * 4,
+                bgra ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGBA8888_Premultiplied);
     p.save();
     if (!no_radii(img.radii))
         p.setClipPath(rounded_rect(to_qrect(img.bounds), img.radii), Qt::IntersectClip);

@@ -1,5 +1,9 @@
 #include "kelvanor-application/records/channels/import_mapping_records.hpp"
 
+#include <algorithm>
+
+#include "telemetry-lib/telemetry_files/import_configuration.hpp"
+
 namespace kelvanor::application::records::channels {
 
 using application::field;
@@ -63,16 +67,47 @@ LabeledChannelAssignmentDeclaration::Alternatives LabeledChannelAssignmentDeclar
     return Alternatives(std::in_place_index<3>);
 }
 
+Json label_schema() {
+    Json names = Json::array();
+    for (const std::string_view name : labeled_channel_spec().names) {
+        names.push_back(std::string(name));
+    }
+    return {{"type", "string"}, {"enum", std::move(names)}};
+}
+
+Json unit_schema() {
+    Json units = Json::array({nullptr});
+    for (const auto label : tl::all_labeled_channels) {
+        for (const tl::ConcreteUnit unit : tl::allowed_units_for_kind(label)) {
+            Json written = units::ConcreteUnit::write(unit);
+            if (std::find(units.begin(), units.end(), written) == units.end()) {
+                units.push_back(std::move(written));
+            }
+        }
+    }
+    return {{"enum", std::move(units)}};
+}
+
+SchemaType ImportLabel::schema_type() {
+    return {"ImportLabel", "kelvanor_application::channels::ImportLabel", true,
+            [](SchemaGenerator&) { return label_schema(); }};
+}
+
+SchemaType ImportSourceUnit::schema_type() {
+    return {"ImportSourceUnit", "kelvanor_application::channels::ImportSourceUnit", true,
+            [](SchemaGenerator&) { return unit_schema(); }};
+}
+
 const RecordSpec<Mapping>& Mapping::spec() {
     static const auto spec = declare_record<Mapping>(
         {.name = "Mapping", .identity = "kelvanor_application::channels::Mapping"},
-        {field<&Mapping::label, LabeledChannel>(
+        {field<&Mapping::label, ImportLabel>(
              "label", {.description = "Exact predefined label returned by imports.inspect_file."}),
          field<&Mapping::channel, kinds::Optional<ChannelName>>(
              "channel", {.description = "Exact recorded system/name, or null to leave an optional "
                                         "label unmapped."}),
          // Callers name the unit always, null when the label needs none.
-         field<&Mapping::source_unit, kinds::Optional<units::ConcreteUnit>>(
+         field<&Mapping::source_unit, ImportSourceUnit>(
              "source_unit",
              {.description = "An allowed source-unit value from imports.inspect_file, when needed.",
               .required_in_schema = true})});

@@ -34,9 +34,6 @@ struct CloudNotificationContent {
     std::variant<CloudProgress, CloudOutcome> state;
 
     const std::string& label() const;
-    // The line shown under the label: "Cleaning up..." once a cancel has been asked for.
-    std::string shown_message() const;
-    float shown_progress() const;  // clamped
 };
 
 inline constexpr const char* cloud_operation_id_prefix = "cloud-operation-";

@@ -93,7 +93,10 @@ class VideoClip {
 // which is lap-relative already); 0 for a lap not selected.
 double lap_start_on_axis(const SelectedLaps& laps, kui::EntityId lap, CursorAxis axis);
 
-// A BGRA picture as the renderer's RGBA.
-std::shared_ptr<const kui::ImageData> rgba_picture(const media::BgraImage& image);
+// A delivered picture as the renderer's image, drawing from the delivered pixels themselves: the
+// renderer holds the delivery while it shows it, so the video worker's count of held pictures
+// sees the renderer.
+std::shared_ptr<const kui::ImageData> delivered_picture(
+    std::shared_ptr<const media::BgraImage> image);
 
 }  // namespace kelvanor::desk

@@ -94,6 +94,10 @@ class LiveOuting {
     std::expected<LiveFrameOutcome, LiveStreamError> apply_frame(const AklnFrame& frame);
     // Ends the session: the file's input boundary is cleared.
     LiveFrameOutcome finish();
+    // Stops reception where it is, once the connection failed for good: no frame follows, so the
+    // samples held are final and the file is no longer sealed at an input boundary; rows waiting
+    // above a hole are dropped. The laps stay as found, a running lap open.
+    LiveFrameOutcome stop_reception();
 
     // Laps against a track's finish line from now on; every lap is found anew. Without a track
     // (or one without a finish line) the stream's own finish point times them, else the whole

@@ -28,6 +28,21 @@ struct LabeledChannelAssignmentDeclaration {
 };
 using LabeledChannelAssignment = ExternalEnum<LabeledChannelAssignmentDeclaration>;
 
+// The published forms of an import mapping's label and source unit, written in place at each
+// use: {"type": "string", "enum": [the 15 labels]}, and {"enum": [null, then each unit some
+// label allows, once, in the labels' order]}, so the assistant sees which units are possible.
+Json label_schema();
+Json unit_schema();
+
+// An import mapping's label and source unit: read and written as their plain kinds, published
+// through the two schemas above.
+struct ImportLabel : LabeledChannel {
+    static SchemaType schema_type();
+};
+struct ImportSourceUnit : kinds::Optional<units::ConcreteUnit> {
+    static SchemaType schema_type();
+};
+
 // One mapping of an import: a standard channel, the recorded channel filling
 // it (none leaves it unmapped) and the unit that channel is stored in.
 struct Mapping {
