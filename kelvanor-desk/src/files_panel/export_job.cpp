@@ -102,8 +102,8 @@ Written write_source(const ExportSource& source, const std::optional<std::string
         return write_data_only(std::make_shared<const telemetry::TelemetryFile>(
                                    std::move(*source.live).into_telemetry_file()),
                                destination, cancelled);
-    auto clipped = telemetry::clip_to_file(*source.lap, name.value_or(""),
-                                           source.lap->attached_names(), std::nullopt);
+    // A kln file holds no video: the lap's videos are not listed in the cut.
+    auto clipped = telemetry::clip_to_file(*source.lap, name.value_or(""), {}, std::nullopt);
     if (!clipped)
         return std::unexpected(std::move(clipped.error()));
     return write_data_only(*clipped, destination, cancelled);

@@ -318,14 +318,42 @@ std::optional<LivePublication> LiveController::take_publication() {
     return publication;
 }
 
-void LiveController::change_track(telemetry::TrackHandle track) {
+std::optional<LiveCatchUpJob> LiveController::change_track(telemetry::TrackHandle track) {
     ++track_generation_;
     track_ = track;
+    if (catch_up_cancelled_)
+        catch_up_cancelled_->store(true);
+    catch_up_cancelled_.reset();
+    ++catch_up_jobs_;
     if (!outing_)
-        return;
-    merge_pending(outing_->set_finish_track(std::move(track)));
+        return std::nullopt;
+    LiveCatchUpJob job{.job = catch_up_jobs_,
+                       .target = outing_->sealed_count(),
+                       .tracker = outing_->prepare_lap_state(std::move(track)).tracker};
+    if (!job.tracker) {
+        (void)install_catch_up(std::move(job));  // nothing to time: the outing is one lap
+        return std::nullopt;
+    }
+    catch_up_cancelled_ = job.cancelled;
+    return job;
+}
+
+bool LiveController::holds_catch_up(const LiveCatchUpJob& job) const {
+    return job.job == catch_up_jobs_;
+}
+
+std::uint64_t LiveController::settled_samples() const {
+    return outing_ ? outing_->sealed_count() : 0;
+}
+
+bool LiveController::install_catch_up(LiveCatchUpJob job) {
+    if (!outing_ || !holds_catch_up(job))
+        return false;
+    catch_up_cancelled_.reset();
+    merge_pending(outing_->install_lap_state(std::move(job).into_lap_state()));
     watermark_ = 0;
     notify_source();
+    return true;
 }
 
 void LiveController::record_applied(ArchiveReceipt& receipt, bool connected) {

@@ -122,6 +122,53 @@ bool sync_lap_entities(kui::App& app, const kui::Entity<LoadedOuting>& outing,
     return true;
 }
 
+void run_live_catch_up(kui::App& app, kui::WeakEntity<LoadedOuting> outing,
+                       std::shared_ptr<LiveCatchUpJob> job);
+
+// Back on the UI thread: a job the outing still holds is installed, unless the outing grew by
+// more than the backlog meanwhile, which is timed in the background first.
+void finish_live_catch_up(kui::App& app, const kui::WeakEntity<LoadedOuting>& outing,
+                          std::shared_ptr<LiveCatchUpJob> job) {
+    auto strong = outing.upgrade();
+    if (!strong)
+        return;  // the outing was closed: nothing to time
+    bool more = false;
+    const bool installed =
+        app.update(*strong, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+            if (!state.live || !state.live->controller.holds_catch_up(*job))
+                return false;
+            LiveController& controller = state.live->controller;
+            if (controller.settled_samples() > job->target + live_catch_up_backlog_samples) {
+                job->target = controller.settled_samples();
+                more = true;
+                return false;
+            }
+            return controller.install_catch_up(std::move(*job));
+        });
+    if (more)
+        run_live_catch_up(app, outing, std::move(job));
+    else if (installed)
+        end_live_turn(app, *strong);
+}
+
+void run_live_catch_up(kui::App& app, kui::WeakEntity<LoadedOuting> outing,
+                       std::shared_ptr<LiveCatchUpJob> job) {
+    app.background().run([&app, outing = std::move(outing), job = std::move(job)]() mutable {
+        if (!job->process_live_chunks())
+            return;  // a newer job took over
+        app.foreground().post([&app, outing = std::move(outing), job = std::move(job)]() mutable {
+            finish_live_catch_up(app, outing, std::move(job));
+        });
+    });
+}
+
+void start_live_catch_up(kui::App& app, const kui::Entity<LoadedOuting>& outing,
+                         std::optional<LiveCatchUpJob> job) {
+    if (job)
+        run_live_catch_up(app, outing.downgrade(),
+                          std::make_shared<LiveCatchUpJob>(std::move(*job)));
+}
+
 }  // namespace
 
 telemetry::FileHandle build_live_outing(const std::string& name) {
@@ -173,7 +220,8 @@ bool begin_live_turn(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
     if (!link)
         return false;
     const auto track = followed_track(app, *link);
-    return app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+    std::optional<LiveCatchUpJob> catch_up;
+    const bool news = app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
         if (!state.live)
             return false;
         LiveController& controller = state.live->controller;
@@ -191,7 +239,7 @@ bool begin_live_turn(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
         // The laps follow the track the program uses, as every loaded outing's do, unless the
         // connection uses the stream's own.
         if (controller.outing() && controller.track() != track) {
-            controller.change_track(track);
+            catch_up = controller.change_track(track);
             changed = true;
         }
         // The first link's outing replaces the empty file; the views read it as it grows.
@@ -203,6 +251,8 @@ bool begin_live_turn(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
             cx.notify();
         return changed;
     });
+    start_live_catch_up(app, outing, std::move(catch_up));
+    return news;
 }
 
 bool apply_live_frames(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
@@ -300,12 +350,14 @@ void continue_live_without_new_track(kui::App& app, const kui::Entity<LoadedOuti
     if (!link)
         return;
     auto track = followed_track(app, *link);
+    std::optional<LiveCatchUpJob> catch_up;
     app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
         if (!state.live)
             return;
-        state.live->controller.change_track(std::move(track));
+        catch_up = state.live->controller.change_track(std::move(track));
         cx.notify();
     });
+    start_live_catch_up(app, outing, std::move(catch_up));
 }
 
 std::optional<kui::Entity<RevisionedLap>> newest_live_lap(const kui::App& app,

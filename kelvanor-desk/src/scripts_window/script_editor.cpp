@@ -33,8 +33,6 @@ namespace {
 namespace kit = orsolt::ui;
 namespace design = orsolt::ui::design;
 
-// The code editor's height in a window of the default size; it scrolls when the script is longer.
-constexpr float script_pane_height_rems = 34.0F;
 // The split of text and preview, in rems: the text keeps at least its minimum, the preview starts
 // at its initial width within its range.
 constexpr float text_pane_min_rems = 20.0F;
@@ -672,11 +670,11 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
         .min_h(kui::px(0))
         .overflow_hidden()
         .px(kui::rems(8.f / 14));
-    const auto script_height = kui::rems(script_pane_height_rems);
-    // The code editor draws every line it lays out; the box keeps them to its height.
+    // The code editor fills the height the Problems panel leaves it and scrolls when the script
+    // is longer; the box keeps the lines it draws to that height.
     auto script_box = kui::div();
-    script_box.flex().flex_col().h(script_height).overflow_hidden();
-    script_box.child(kit::Input(input).height(script_height).render(window, cx.app()));
+    script_box.flex().flex_col().flex_grow().min_h(kui::px(0)).overflow_hidden();
+    script_box.child(kit::Input(input).height(kui::relative(1.F)).render(window, cx.app()));
     text_pane.child(std::move(script_box));
     if (problems_open && validation &&
         (!validation->errors.empty() || !validation->warnings.empty()))

@@ -246,13 +246,56 @@ TEST(LiveRoad, ALiveLapWhoseStartMovesIsANewLapAndLeavesTheSelection) {
     EXPECT_EQ(road.outing->read(road.app).laps.at(1), first);
     EXPECT_TRUE(selection.read(road.app).contains(first.id()));
 
+    // The laps are found anew in the background; until then the outing shows the laps it had.
     set_track(turned_circuit_track());
     ASSERT_TRUE(road.stream(part(3, 4)));
+    EXPECT_EQ(road.outing->read(road.app).laps.at(1), first);
+    road.test_app.run_until_parked();
     const auto recut = road.outing->read(road.app).laps;
     ASSERT_GE(recut.size(), 2u);
     EXPECT_NE(lap_snapshot(road.app, recut[1])->start, first_start);
     EXPECT_NE(recut[1], first) << "the re-cut lap is another lap";
     EXPECT_FALSE(selection.read(road.app).contains(first.id()));
+}
+
+// Two track changes in a row: the first change's job is cancelled and, even when it has timed
+// its samples, only the newest job is installed.
+TEST(LiveRoad, OnlyTheNewestTrackChangeIsInstalled) {
+    telemetry::testing::OutingBuilder builder(telemetry::testing::CircuitSpec{}, 20.0);
+    builder.drive(5.0, 60.0).drive(62.0, 62.0).drive(61.0, 61.0).drive(63.0, 63.0);
+    const test::WrittenStream stream = test::write_stream(*builder.build(), true);
+    LiveRoad road;
+    road.sent = &stream;
+    install_track_state(road.app);
+    const auto circuit = telemetry::testing::make_circuit_track(telemetry::testing::CircuitSpec{});
+    track_state::set_track(CurrentTrack{.track = circuit, .source_path = std::nullopt}, false,
+                           false, road.app);
+    road.attach();
+    ASSERT_TRUE(road.stream(stream.frames));
+    const auto laps = road.outing->read(road.app).laps;
+    ASSERT_GE(laps.size(), 3u);
+    const double start = lap_snapshot(road.app, laps[1])->start;
+
+    std::optional<LiveCatchUpJob> turned;
+    std::optional<LiveCatchUpJob> same;
+    road.app.update(*road.outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+        turned = state.live->controller.change_track(turned_circuit_track());
+        same = state.live->controller.change_track(circuit);
+    });
+    ASSERT_TRUE(turned && same);
+    EXPECT_TRUE(turned->cancelled->load());
+    EXPECT_FALSE(turned->process_live_chunks()) << "a cancelled job stops before its first step";
+    ASSERT_TRUE(same->process_live_chunks());
+    road.app.update(*road.outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+        EXPECT_FALSE(state.live->controller.holds_catch_up(*turned));
+        EXPECT_FALSE(state.live->controller.install_catch_up(std::move(*turned)));
+        EXPECT_TRUE(state.live->controller.install_catch_up(std::move(*same)));
+    });
+    ASSERT_TRUE(end_live_turn(road.app, *road.outing));
+    const auto found = road.outing->read(road.app).laps;
+    ASSERT_EQ(found.size(), laps.size());
+    EXPECT_EQ(lap_snapshot(road.app, found[1])->start, start);
+    EXPECT_EQ(found[1], laps[1]) << "a lap whose start stays keeps its entity";
 }
 
 TEST(LiveRoad, FollowingPutsTheNewestLiveLapIntoTheSelection) {

@@ -111,6 +111,25 @@ TEST(ScriptLibraryWindow, ValidateListsTheProblemsOfTheCurrentText) {
     EXPECT_FALSE(w.shown("Problems"));
 }
 
+// The code takes the height the toolbar and the status bar leave it, in a window of any height.
+TEST(ScriptLibraryWindow, TheCodeFillsTheEditorsHeight) {
+    LibraryWindow w;
+    ASSERT_TRUE(w.click("speed.luau"));
+    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
+    const auto code_height = [&](float window_height) {
+        w.window().resize({900, window_height});
+        w.draw();
+        float tallest = 0;
+        for (const auto& node : w.window().access_nodes())
+            if (node.info.role == kui::AccessRole::text_input)
+                tallest = std::max(tallest, node.bounds.size.height);
+        return tallest;
+    };
+    const float low = code_height(600);
+    EXPECT_GT(low, 300.f);
+    EXPECT_NEAR(code_height(900) - low, 300.f, 1.f);
+}
+
 TEST(ScriptLibraryWindow, LeavingUnsavedEditsAsksFirst) {
     LibraryWindow w;
     const auto type = [&](std::string text) {

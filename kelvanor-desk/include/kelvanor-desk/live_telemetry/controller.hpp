@@ -17,6 +17,7 @@
 
 #include "kelvanor-application/uuid.hpp"
 #include "kelvanor-desk/live_telemetry/cancellation_token.hpp"
+#include "kelvanor-desk/live_telemetry/live_catch_up.hpp"
 #include "kelvanor-desk/live_telemetry/live_source_record.hpp"
 #include "kelvanor-desk/live_telemetry/reception_queue.hpp"
 #include "telemetry-lib/live/live_outing.hpp"
@@ -117,9 +118,19 @@ class LiveController {
     std::optional<LivePublication> take_publication();
     // Applied frames whose laps the outing's lap entities do not show yet.
     bool publication_pending() const { return pending_publication_.has_value(); }
-    // Finds the outing's laps anew against `track` (none: the stream's own finish point) and
-    // publishes them all; kept for the outing made by the next announcement when none exists.
-    void change_track(telemetry::TrackHandle track);
+    // Finds the outing's laps anew against `track` (none: the stream's own finish point); kept
+    // for the outing made by the next announcement when none exists. The job returned times
+    // the outing's settled samples in the background and is installed by `install_catch_up`;
+    // a newer change cancels it. Without a way to time laps (no track and no finish point of
+    // the stream) the whole outing is the running lap at once and no job is returned.
+    std::optional<LiveCatchUpJob> change_track(telemetry::TrackHandle track);
+    // Whether `job` is the newest job prepared.
+    bool holds_catch_up(const LiveCatchUpJob& job) const;
+    // The samples of the outing that no longer change.
+    std::uint64_t settled_samples() const;
+    // The newest job's laps replace the outing's (the samples that arrived meanwhile timed too)
+    // and are published all; false for a stale job or without an outing.
+    bool install_catch_up(LiveCatchUpJob job);
     const telemetry::TrackHandle& track() const { return track_; }
     std::optional<DetachedLink> detach();
     void shutdown();
@@ -182,6 +193,8 @@ class LiveController {
     std::uint64_t watermark_ = ~std::uint64_t{0};
     std::uint64_t committed_frames_ = 0;
     std::uint64_t track_generation_ = 0;
+    std::uint64_t catch_up_jobs_ = 0;
+    std::shared_ptr<std::atomic<bool>> catch_up_cancelled_{};
     std::shared_ptr<LiveSourceRecord> source_{};
     std::optional<ArchivedBoundary> archived_boundary_{};
     telemetry::TrackHandle track_{};
