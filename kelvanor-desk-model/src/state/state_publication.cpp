@@ -29,18 +29,15 @@ application::PublicationUpdate finish_publication(PreparedPublication job,
         else
             value = std::move(*written);
     }
-    // Readers of the workspace look objects up in its index, made here off the UI thread from
-    // its pages; an unavailable workspace still carries one, empty.
-    const bool workspace = job.feature == "workspace";
     if (!value) {
         Json unavailable = unavailable_publication(value.error());
-        if (workspace)
+        // Readers of the workspace look objects up in its index: an unavailable workspace
+        // still carries one, empty.
+        if (job.feature == "workspace")
             application::build_configuration_index(unavailable);
         return application::PublicationUpdate::publish_captured(
             std::move(job.feature), job.stamp, std::move(unavailable), std::nullopt);
     }
-    if (workspace)
-        application::build_configuration_index(*value);
     std::optional<application::Payload> native;
     if (job.native)
         native = job.native();

@@ -146,16 +146,6 @@ TEST(FinishPublication, WritesWithinTheLimitAndPublishesFailuresAsUnavailable) {
     EXPECT_EQ(telemetry::json::write_json(finish_publication(std::move(workspace)).document),
               R"({"status":"unavailable","error":{"code":"internal","message":"broken"},)"
               R"("configuration_index":{}})");
-    // A workspace's index is made with its publication, from the configurations of its pages.
-    PreparedPublication pages{
-        .feature = "workspace", .write = [] {
-            return std::expected<Json, std::string>(
-                Json::parse(R"({"revision":3,"pages":[{"configurations":[)"
-                            R"({"feature":"plot","id":"a"},{"feature":"plot","id":"b"}]}]})"));
-        }};
-    const Json indexed = finish_publication(std::move(pages)).document;
-    EXPECT_EQ(telemetry::json::write_json(indexed["configuration_index"]),
-              R"({"plot":{"a":[0,0],"b":[0,1]}})");
 }
 
 }  // namespace

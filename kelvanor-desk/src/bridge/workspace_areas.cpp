@@ -47,8 +47,8 @@ std::optional<kui::Entity<root::Root>> main_root(const kui::App& app) {
     return published ? root::root_of_window(published->main_window, app) : std::nullopt;
 }
 
-// Each page's saved configuration, its plot axes, traces and widgets with their settings (the
-// index that finds them is made when the publication is finished).
+// Each page's saved configuration, its plot axes, traces and widgets with their settings, and
+// the index that finds them.
 void add_configurations(Json& document, const root::LayoutRecord& layout) {
     Json& pages = document["pages"];
     for (std::size_t index = 0; index < pages.size() && index < layout.pages.size(); ++index) {
@@ -56,6 +56,7 @@ void add_configurations(Json& document, const root::LayoutRecord& layout) {
         // The saved page itself: what a structural command removes must be restorable whole.
         pages[index]["configuration"] = layout.pages[index];
     }
+    application::build_configuration_index(document);
 }
 
 // The workspace record under the revision of its content.
