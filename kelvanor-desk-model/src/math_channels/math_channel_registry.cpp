@@ -53,8 +53,10 @@ void apply_scan(kui::App& app, std::expected<LibraryScanResult, std::string> sca
         cx.notify();
         cx.emit(LibraryScriptsChanged{std::move(scanned->changed_files)});
     });
+    // The entries are immutable and shared, so the writer serializes its copy of the list off
+    // the UI thread (a library holds up to 10,000 scripts).
     if (scanned && app.has_global<PersistentStorage>())
-        app.global_mut<PersistentStorage>().write_value(
+        app.global_mut<PersistentStorage>().write_value_deferred(
             math_channels_key, StoredLibraryScripts{*registry_entity(app).read(app).scripts});
     if (scanned)
         request_area_publication(app, scripts_area);

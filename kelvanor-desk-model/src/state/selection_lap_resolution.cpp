@@ -32,8 +32,10 @@ std::expected<LapHandle, ApplicationError> global_optimal(
     }
     const auto* source = app.try_global<GlobalOptimalLapSource>();
     auto entity = source && source->entity ? source->entity(app) : std::nullopt;
-    if (!entity || optimal_identity(app, entity->read(app), outings) != id)
+    if (!entity)
         return refused(ErrorCode::conflict, selection_moved_message);
+    if (optimal_identity(app, entity->read(app), outings) != id)
+        return refused(ErrorCode::conflict, optimal_provenance_changed_message);
     return LapHandle::of_optimal(*entity, std::nullopt);
 }
 
@@ -58,8 +60,10 @@ std::expected<LapHandle, ApplicationError> resolve_selection_lap(
         return refused(ErrorCode::unavailable,
                        optimal ? optimal_outings_unready_message : lap_outing_unready_message);
     if (optimal) {
-        if (!loaded.optimal || optimal_identity(app, loaded.optimal->read(app), {*outing}) != id)
+        if (!loaded.optimal)
             return refused(ErrorCode::conflict, selection_moved_message);
+        if (optimal_identity(app, loaded.optimal->read(app), {*outing}) != id)
+            return refused(ErrorCode::conflict, optimal_provenance_changed_message);
         return LapHandle::of_optimal(*loaded.optimal, *outing);
     }
     for (const auto& lap : loaded.laps)

@@ -558,6 +558,17 @@ TEST(LapSelectionCommit, ALapThatCannotBeSelectedSaysWhatMoved) {
              f.app.update(f.outings[1], [](LoadedOuting& o, auto&) { o.closing = true; });
          },
          ErrorCode::unavailable, "Optimal selection requires enabled, completed recorded outings."},
+        {"the global optimal lap made of other laps than when it was published",
+         [](CommitFixture&) {
+             return Json{{"id", "55555555-5555-4555-8555-555555555555"}, {"kind", "optimal_lap"}};
+         },
+         [](CommitFixture& f) {
+             auto global = f.app.new_entity_with(OptimalLapEntity{});
+             f.app.set_global(GlobalOptimalLapSource{
+                 .entity = [global](const kui::App&) { return std::optional(global); }});
+         },
+         ErrorCode::conflict,
+         "Optimal-lap provenance changed. Refresh the optimal-lap query before selecting it."},
     };
     for (const Case& c : cases) {
         CommitFixture f;

@@ -250,6 +250,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
                     receive_native_confirmation(std::move(*held), main_window, app);
                 });
             },
+        .capture = capture_runtime,
     };
     host->run(
         context, std::move(start.endpoint_name),
@@ -266,7 +267,6 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
         .library_gate = feature_links.library_gate,
     });
     app.global_mut<ApplicationBridge>().capture = capture_runtime;
-    install_capture_executor(*app.global_mut<ApplicationBridge>().capture);
     app.set_global(AssistantSetupUi{});
     start_detector_metadata_service(app);
     start_script_reload_lane(app);

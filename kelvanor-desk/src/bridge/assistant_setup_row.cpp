@@ -5,11 +5,14 @@
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/menu/dropdown_menu.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace ui = orsolt::ui;
@@ -42,7 +45,7 @@ kui::AnyElement assistant_setup_row_control(AssistantFamily family, const kui::A
     auto mark = ui::Icon(kui::SharedString(std::string(assistant_mark(family))))
                     .with_color(icon_color.value_or(design::design_color("foreground")));
     auto manage = ui::Button(fmt::format("manage-{}", assistant_setup_key(family)))
-                      .icon(kui::SharedString("icons/figma-settings.svg"))
+                      .icon(IconName::path(IconName::figma_settings))
                       .tooltip(fmt::format("Manage {} integration", assistant_display_name(family)))
                       .variant({design::ButtonKind::transparent_icon, {}});
     auto row = kui::div();

@@ -169,8 +169,11 @@ void ApplicationServiceHost::run(std::shared_ptr<ApplicationServiceContext> cont
         asio::co_spawn(io_, supervise_ipc_endpoint(std::move(*endpoint_name), context),
                        asio::detached);
     }
-    thread_ = std::thread([io = &io_] {
+    thread_ = std::thread([io = &io_, capture = std::move(links.capture)] {
         platform::set_current_thread_name("kelvanor-application-service");
+        // Captures run on a runtime of their own, built here before the service answers.
+        if (capture)
+            install_capture_executor(*capture);
         auto guard = asio::make_work_guard(*io);
         io->run();
     });

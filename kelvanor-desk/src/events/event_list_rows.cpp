@@ -3,12 +3,15 @@
 #include <numbers>
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/svg.hpp"
 #include "ui-framework/text_element.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace design = orsolt::ui::design;
@@ -25,7 +28,7 @@ constexpr float lap_header_opacity = 0.45F;
 kui::AnyElement group_header(const EventGroupRow& group, std::size_t index,
                              const GroupToggle& toggle) {
     const bool lap_level = group.key.part.has_value();
-    kui::Svg chevron = kui::svg().path("icons/figma-chevron-down.svg");
+    kui::Svg chevron = kui::svg().path(IconName::path(IconName::figma_chevron_down));
     chevron.w(kui::rems(chevron_rems))
         .h(kui::rems(chevron_rems))
         .text_color(design::design_color("support"));

@@ -5,6 +5,7 @@
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/svg.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
@@ -13,6 +14,8 @@
 #include <string>
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 
 namespace {
 
@@ -28,7 +31,7 @@ constexpr float tag_radius_rems = 4.f / 14;
 constexpr std::size_t tags_shown = 2;
 
 // An icon at the compact glyph size that neither grows nor shrinks.
-kit::Icon glyph(const char* path) {
+kit::Icon glyph(kui::SharedString path) {
     kit::Icon icon(path);
     icon.flex_none();
     return icon;
@@ -56,8 +59,8 @@ kui::Div tag(const ChosenEventType& entry, const RemoveEventType& remove, const 
         .text_ellipsis()
         .child(kui::text(entry.label));
     t.child(std::move(label));
-    t.child(
-        glyph("icons/figma-close.svg").with_color(theme.colors.values[kit::theme_entry::support]));
+    t.child(glyph(IconName::path(IconName::figma_close))
+                .with_color(theme.colors.values[kit::theme_entry::support]));
     EventTypeKey key = entry.key;
     t.on_click([key, remove](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
         w.stop_propagation();
@@ -109,7 +112,7 @@ kui::Div render_event_type_selection(const std::vector<ChosenEventType>& selecti
     auto field = kui::div();
     field.flex().flex_row().items_center().w_full().min_w(kui::px(0)).gap(kui::rems(gap_rems));
     field.child(std::move(tags));
-    field.child(glyph("icons/figma-chevron-down.svg"));
+    field.child(glyph(IconName::path(IconName::figma_chevron_down)));
     return field;
 }
 

@@ -8,6 +8,7 @@
 #include "kelvanor-desk/events/filter_editor.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/switch/switch.hpp"
 #include "ui-framework/app.hpp"
@@ -17,6 +18,8 @@
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace kit = orsolt::ui;
@@ -138,7 +141,7 @@ kui::AnyElement FilterEditor::render(kui::Window& window, kui::Context<FilterEdi
             kui::SharedString(rules.empty() ? no_filter_text : alternative_filters_text)));
     auto add =
         kit::Button("add-event-filter")
-            .icon("icons/figma-plus.svg")
+            .icon(IconName::path(IconName::figma_plus))
             .label("Add filter")
             .on_click([weak = cx.weak_entity()](const kui::ClickEvent&, kui::Window& w,
                                                 kui::App& a) {

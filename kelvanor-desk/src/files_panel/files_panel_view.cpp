@@ -12,12 +12,15 @@
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 
 namespace {
 
@@ -60,9 +63,10 @@ kui::Div panel_header(kui::App& app) {
         "math", "Scripts", "icons/figma-calculator.svg",
         [](kui::Window& w, kui::App&) { (void)w.dispatch_action(ManageMathChannels{}); }, app));
     header.child(controls::text_button("load-telemetry-header", files_panel_load_label,
-                                       "icons/figma-plus.svg", dispatch_load, app));
+                                       IconName::path(IconName::figma_plus), dispatch_load, app));
     header.child(controls::icon_button(
-        "collapse-files-panel", "icons/figma-chevron-left.svg", files_panel_collapse_tooltip, true,
+        "collapse-files-panel", IconName::path(IconName::figma_chevron_left),
+        files_panel_collapse_tooltip, true,
         [](kui::Window& w, kui::App&) { (void)w.dispatch_action(CollapseFilesPanel{}); }, app));
     return header;
 }
@@ -71,7 +75,7 @@ kui::Div empty_state(kui::App& app) {
     auto empty = kui::div();
     empty.flex().flex_col().items_center().gap(kui::rems(8.f / 14)).p(kui::rems(16.f / 14));
     empty.child(controls::text_button("load-telemetry-empty-state", files_panel_load_label,
-                                      "icons/figma-plus.svg", dispatch_load, app));
+                                      IconName::path(IconName::figma_plus), dispatch_load, app));
     auto hint = kui::div();
     design::apply_type_spec(std::move(hint), design::TypeRole::L2);
     hint.text_color(kit::Theme::global(app).colors.values[kit::theme_entry::muted_text])

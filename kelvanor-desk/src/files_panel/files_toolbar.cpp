@@ -19,6 +19,7 @@
 #include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
@@ -26,6 +27,8 @@
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace controls = files_panel_controls;
@@ -102,7 +105,7 @@ struct ButtonMaker {
     ToolbarButtons form;
     kui::App& app;
 
-    kui::AnyElement operator()(std::string_view item, std::string label, const char* icon,
+    kui::AnyElement operator()(std::string_view item, std::string label, kui::SharedString icon,
                                controls::Press press) const {
         kui::SharedString id(toolbar_id(prefix, item));
         if (form == ToolbarButtons::icons)
@@ -150,7 +153,8 @@ std::vector<PanelSection> files_toolbar_sections(std::string_view prefix, Toolba
         button("cloud", "Orsolt Cloud", "icons/figma-cloud.svg", dispatch<ToggleOrsoltCloud>()));
     groups[0].children.push_back(
         button("math", "Scripts", "icons/figma-calculator.svg", dispatch<ManageMathChannels>()));
-    groups[0].children.push_back(button("settings", "Settings", "icons/figma-settings.svg",
+    groups[0].children.push_back(button("settings", "Settings",
+                                        IconName::path(IconName::figma_settings),
                                         dispatch<actions::OpenSettings>()));
     groups[1].title = "X-axis";
     for (const CursorModeButton& choice :

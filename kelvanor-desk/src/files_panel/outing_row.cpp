@@ -18,6 +18,7 @@
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/menu/context_menu.hpp"
 #include "orsolt-ui/menu/dropdown_menu.hpp"
@@ -28,6 +29,8 @@
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 
 namespace {
 
@@ -94,7 +97,7 @@ bool toggle_animating(const LoadedOuting& state, kui::App& app) {
 // The chevron points down while closed and up while open; a toggle turns it by half a turn.
 kui::AnyElement accordion_chevron(const LoadedOuting& state, const kit::Theme& theme,
                                   kui::App& app) {
-    kui::Svg chevron = kui::svg().path("icons/figma-chevron-down.svg");
+    kui::Svg chevron = kui::svg().path(IconName::path(IconName::figma_chevron_down));
     chevron.w(kui::rems(chevron_rems))
         .h(kui::rems(chevron_rems))
         .text_color(theme.colors.values[kit::theme_entry::support]);
@@ -147,7 +150,7 @@ kit::Icon cloud_mark(const kit::Theme& theme) {
 kui::AnyElement menu_button(const kui::Entity<LoadedOuting>& outing,
                             kui::WeakEntity<FilesPanel> panel, kui::Window& window, kui::App& app) {
     auto button = kit::Button("dropdown")
-                      .icon(kui::SharedString("icons/figma-ellipsis.svg"))
+                      .icon(IconName::path(IconName::figma_ellipsis))
                       .tooltip("Outing actions")
                       .accessible_label("Outing actions")
                       .variant({design::ButtonKind::transparent_icon, {}})
@@ -292,7 +295,7 @@ kui::AnyElement live_connection_row(const kui::Entity<LoadedOuting>& outing,
     if (link.controller.reception_stopped())
         return kui::into_any(std::move(row));
     row.child(controls::text_button(
-        kui::ElementId("live-disconnect", id), "Disconnect", nullptr,
+        kui::ElementId("live-disconnect", id), "Disconnect", {},
         [id](kui::Window& w, kui::App& a) {
             // Refused while the outing cannot hand its session over (an update on its way).
             if (!live_telemetry::disconnect_live_connection(a, id))

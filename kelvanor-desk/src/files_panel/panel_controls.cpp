@@ -24,7 +24,7 @@ kui::Hsla theme_color(kui::App& app, std::size_t entry) {
 
 }  // namespace
 
-kui::Div text_button(kui::ElementId id, std::string label, const char* icon, Press press,
+kui::Div text_button(kui::ElementId id, std::string label, kui::SharedString icon, Press press,
                      kui::App& app) {
     auto button = kui::div();
     button.id(std::move(id))
@@ -40,7 +40,7 @@ kui::Div text_button(kui::ElementId id, std::string label, const char* icon, Pre
         .cursor_pointer()
         .bg(design::design_color("selected"))
         .text_color(theme_color(app, kit::theme_entry::foreground));
-    if (icon)
+    if (!icon.empty())
         button.child(kit::Icon(icon).with_color(theme_color(app, kit::theme_entry::foreground)));
     auto text = kui::div();
     design::apply_type_spec(std::move(text), design::TypeRole::L2);
@@ -54,7 +54,7 @@ kui::Div text_button(kui::ElementId id, std::string label, const char* icon, Pre
     return button;
 }
 
-kui::Div icon_button(kui::ElementId id, const char* icon, std::string tooltip, bool enabled,
+kui::Div icon_button(kui::ElementId id, kui::SharedString icon, std::string tooltip, bool enabled,
                      Press press, kui::App& app, std::size_t icon_color) {
     auto button = kui::div();
     button.id(std::move(id))

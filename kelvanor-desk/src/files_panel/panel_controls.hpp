@@ -12,10 +12,10 @@ namespace kelvanor::desk::files_panel_controls {
 
 using Press = std::function<void(kui::Window&, kui::App&)>;
 
-kui::Div text_button(kui::ElementId id, std::string label, const char* icon, Press press,
+kui::Div text_button(kui::ElementId id, std::string label, kui::SharedString icon, Press press,
                      kui::App& app);
 // The icon takes the theme entry `icon_color` (the support colour unless told otherwise).
-kui::Div icon_button(kui::ElementId id, const char* icon, std::string tooltip, bool enabled,
+kui::Div icon_button(kui::ElementId id, kui::SharedString icon, std::string tooltip, bool enabled,
                      Press press, kui::App& app,
                      std::size_t icon_color = orsolt::ui::theme_entry::support);
 // Draws a button pressed: toggled on, filled with the selected tool's colour.

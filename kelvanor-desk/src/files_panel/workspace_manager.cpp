@@ -9,6 +9,7 @@
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/theme/theme.hpp"
@@ -16,6 +17,8 @@
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace controls = files_panel_controls;
@@ -76,7 +79,7 @@ kui::AnyElement render_row(std::size_t position, const WorkspaceEntry& entry, bo
         row_id("rename-workspace", position), "icons/figma-pencil.svg", "Rename", true,
         [entry](kui::Window& w, kui::App& a) { open_workspace_name_dialog(entry, w, a); }, app));
     row.child(controls::icon_button(
-        row_id("duplicate-workspace", position), "icons/copy.svg", "Duplicate", true,
+        row_id("duplicate-workspace", position), IconName::path(IconName::copy), "Duplicate", true,
         [id = entry.id](kui::Window&, kui::App& a) { Workspaces::duplicate(a, id); }, app));
     row.child(controls::icon_button(
         row_id("export-workspace", position), "icons/figma-export-diagonal.svg", "Export", true,
@@ -102,7 +105,7 @@ kui::AnyElement render_workspace_manager(kui::Window&, kui::App& app) {
     for (std::size_t position = 0; position < entries.size(); ++position)
         list.child(render_row(position, entries[position], entries[position].id == active, app));
     list.child(controls::text_button(
-        "new-workspace", "New", "icons/figma-plus.svg",
+        "new-workspace", "New", IconName::path(IconName::figma_plus),
         [](kui::Window& w, kui::App& a) { open_workspace_name_dialog(std::nullopt, w, a); }, app));
     return kui::into_any(std::move(list));
 }

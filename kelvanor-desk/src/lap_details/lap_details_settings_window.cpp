@@ -24,6 +24,7 @@
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/theme/theme.hpp"
@@ -35,6 +36,8 @@
 #include "ui-framework/window_options.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 
 namespace {
 
@@ -232,7 +235,7 @@ kui::Div metric_actions(std::optional<std::size_t> selection, const Weak& weak, 
             })
             .render(window, app));
     actions.child(kit::Button("lap-details-add-metric")
-                      .icon("icons/figma-plus.svg")
+                      .icon(IconName::path(IconName::figma_plus))
                       .label("Add metric")
                       .on_click([weak](const kui::ClickEvent&, kui::Window&, kui::App& a) {
                           (void)a.update(weak, [](View& view, auto& cx) { view.add_metric(cx); });

@@ -24,6 +24,7 @@
 #include "kelvanor-desk/lap_details/lap_details_title_bar.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/radio/radio.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/scroll/scrollbar.hpp"
@@ -36,6 +37,8 @@
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace kit = orsolt::ui;
@@ -111,8 +114,9 @@ kui::Div sort_header(std::string id, std::string label, float width_px, SortColu
     if (sort && sort_column_of(*sort) == column) {
         auto arrow = kui::svg();
         arrow
-            .path(sort->direction == SavedSortDirection::descending ? "icons/arrow-down.svg"
-                                                                    : "icons/arrow-up.svg")
+            .path(sort->direction == SavedSortDirection::descending
+                      ? IconName::path(IconName::arrow_down)
+                      : IconName::path(IconName::arrow_up))
             .size(dp(geometry_px("sort_glyph")))
             .flex_none()
             .text_color(theme_color(app, kit::theme_entry::foreground));
@@ -233,7 +237,7 @@ kui::Div group_row(const Frame& f, const LapDetailsGroup& group) {
     const std::uint64_t outing = outing_entity_of(group.outing);
     const bool expanded = f.table.group_expanded(outing);
     auto chevron = kui::svg();
-    chevron.path("icons/figma-chevron-right.svg")
+    chevron.path(IconName::path(IconName::figma_chevron_right))
         .rotate(expanded ? std::numbers::pi_v<float> / 2 : 0.f)
         .size(dp(12))
         .flex_none()

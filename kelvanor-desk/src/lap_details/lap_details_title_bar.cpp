@@ -5,18 +5,21 @@
 #include "kelvanor-desk/lap_details/lap_details_settings_window.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace kit = orsolt::ui;
 namespace design = orsolt::ui::design;
 
-kui::AnyElement title_button(const char* id, const char* icon, const char* tooltip,
+kui::AnyElement title_button(const char* id, kui::SharedString icon, const char* tooltip,
                              kui::ClickHandler on_click, kui::Window& window, kui::App& app) {
     const auto tile = kui::rems(design::design_geometry("icon_tile"));
     kui::StyleRefinement size;
@@ -52,7 +55,8 @@ kui::Div lap_details_title_bar(kui::WeakEntity<LapDetailsTable> table,
         .gap(kui::rems(design::design_geometry("action_gap")))
         .child(std::move(title))
         .child(title_button(
-            "lap-details-settings", "icons/figma-settings.svg", lap_details_settings_tooltip,
+            "lap-details-settings", IconName::path(IconName::figma_settings),
+            lap_details_settings_tooltip,
             [panel, scroll = scroll_x_px](const kui::ClickEvent&, kui::Window&, kui::App& a) {
                 // After the click, so the new window opens from a settled frame.
                 a.defer([panel, scroll](kui::App& da) {
@@ -61,7 +65,7 @@ kui::Div lap_details_title_bar(kui::WeakEntity<LapDetailsTable> table,
             },
             window, app))
         .child(title_button(
-            "lap-details-close", "icons/figma-close.svg", lap_details_close_tooltip,
+            "lap-details-close", IconName::path(IconName::figma_close), lap_details_close_tooltip,
             [table](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
                 if (auto shown = table.upgrade())
                     close_lap_details(*shown, w, a);

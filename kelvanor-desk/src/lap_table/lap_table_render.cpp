@@ -18,6 +18,7 @@
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/menu/context_menu.hpp"
 #include "orsolt-ui/menu/dropdown_menu.hpp"
@@ -31,6 +32,8 @@
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 
 namespace {
 
@@ -346,7 +349,7 @@ kui::Div color_cell(const LapTableRow& row, const RowState& state, const RowGeom
 kui::Div actions_button(const LapTableRow& row, kui::Window& window, kui::App& app) {
     const kit::Theme& theme = kit::Theme::global(app);
     auto trigger = kit::Button("lap-actions-" + std::to_string(row.entry.key()))
-                       .icon(kit::Icon("icons/figma-ellipsis.svg")
+                       .icon(kit::Icon(IconName::path(IconName::figma_ellipsis))
                                  .with_color(theme_color(theme, kit::theme_entry::support)))
                        .tooltip(lap_actions_tooltip)
                        .variant({design::ButtonKind::transparent_icon, {}});
@@ -415,9 +418,9 @@ kui::Div offset_chip(const LapTableRow& row, const RowState& state, const RowGeo
         chip.items_center()
             .tooltip(kit::text_tooltip(kui::SharedString(std::string(reset_offset_text) + " " +
                                                          text.value + " " + text.unit)))
-            .child(
-                kit::Icon(state.negative_offset ? "icons/arrow-left.svg" : "icons/arrow-right.svg")
-                    .with_color(design::design_color("tertiary")));
+            .child(kit::Icon(state.negative_offset ? IconName::path(IconName::arrow_left)
+                                                   : IconName::path(IconName::arrow_right))
+                       .with_color(design::design_color("tertiary")));
     } else {
         auto value = kui::div();
         design::apply_type_spec(std::move(value), design::TypeRole::Axis);

@@ -1,5 +1,8 @@
 #include "kelvanor-desk/live_telemetry/follow.hpp"
 
+#include <memory>
+#include <utility>
+
 #include "kelvanor-desk-model/state/lap_identities.hpp"
 #include "kelvanor-desk-model/state/settings_changes.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
@@ -103,11 +106,20 @@ const SelectedLaps* selection_of(const kui::App& app) {
 
 }  // namespace
 
-// What the job hands back on the UI thread, and what its result is checked against.
+// What the job hands back on the UI thread, and what its result is checked against. A result
+// nobody took (the preparation was dropped first) holds laps and their telemetry: it is freed
+// on the background executor, not where the last holder lets go.
 struct LiveFollowPreparation::LiveContextJob {
     std::vector<LiveSourceSelection> asked;
     application::JobToken token;
+    kui::BackgroundExecutor* background = nullptr;
     std::optional<FrozenContext> result{};
+
+    ~LiveContextJob() {
+        if (result && background)
+            background->run([held = std::make_shared<std::optional<FrozenContext>>(
+                                 std::exchange(result, std::nullopt))]() mutable { held.reset(); });
+    }
 };
 
 LiveFollowPreparation::~LiveFollowPreparation() {
@@ -296,7 +308,7 @@ std::optional<ApplicationError> LiveFollowPreparation::freeze_live_laps(kui::App
         return start_live_context_job(app);
     if (!live_job_->result)
         return std::nullopt;
-    FrozenContext result = std::move(*live_job_->result);
+    FrozenContext result = std::move(*std::exchange(live_job_->result, std::nullopt));
     const std::shared_ptr<LiveContextJob> job = std::exchange(live_job_, nullptr);
     if (!result)
         return std::move(result.error());
@@ -316,7 +328,9 @@ std::optional<ApplicationError> LiveFollowPreparation::start_live_context_job(ku
     }
     if (!analysis_link(app))
         return busy("The analysis service is starting.");
-    auto job = std::make_shared<LiveContextJob>(LiveContextJob{.asked = asked, .token = {}});
+    auto job = std::make_shared<LiveContextJob>();
+    job->asked = asked;
+    job->background = &app.background();
     // A resume is the assistant's command: its waits end once assistant access is switched off.
     std::shared_ptr<const application::Responsiveness> gate = assistant_access_gate(app);
     run_with_analysis_service(

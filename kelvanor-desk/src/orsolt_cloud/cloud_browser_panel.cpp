@@ -27,6 +27,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/accessibility.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
@@ -35,6 +36,8 @@
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace design = orsolt::ui::design;
@@ -378,8 +381,8 @@ kui::AnyElement render_lap_candidates(const OrsoltCloudEntity& cloud, const Orso
                                          [lap_index](OrsoltCloud& s, kui::Window&, auto& cx) {
                                              s.toggle_lap_candidate(lap_index, cx);
                                          }),
-                    .icon =
-                        chosen ? std::optional<std::string>("icons/check.svg") : std::nullopt})));
+                    .icon = chosen ? std::optional<std::string>(IconName::path(IconName::check))
+                                   : std::nullopt})));
     }
     // The block keeps its height: the table below it is the part that gives way.
     return kui::into_any(

@@ -6,6 +6,7 @@
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
@@ -15,6 +16,8 @@
 #include <memory>
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 
 namespace kit = orsolt::ui;
 
@@ -83,7 +86,7 @@ kui::AnyElement chosen_token(const kit::SelectedEntry& entry, const CloudSelectO
         token.child(render_option_avatar(*option.avatar));
     }
     token.child(design::apply_type_spec(one_line(option.label), design::TypeRole::L2));
-    token.child(kit::Icon(kui::SharedString("icons/figma-close.svg"))
+    token.child(kit::Icon(IconName::path(IconName::figma_close))
                     .with_color(design::design_color("support")));
     return kui::into_any(std::move(token));
 }
@@ -122,7 +125,7 @@ kui::AnyElement filter_tokens(const kit::ComboboxTriggerInput& input,
                 .child(kui::text(input.placeholder.value_or(kui::SharedString("")))),
             design::TypeRole::T1));
     }
-    auto chevron = kit::Icon(kui::SharedString("icons/figma-chevron-down.svg"))
+    auto chevron = kit::Icon(IconName::path(IconName::figma_chevron_down))
                        .with_color(design::design_color("foreground"));
     return kui::into_any(kui::div()
                              .flex()

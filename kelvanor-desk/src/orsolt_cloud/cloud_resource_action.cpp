@@ -9,12 +9,15 @@
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/progress/progress.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/accessibility.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace design = orsolt::ui::design;
@@ -105,7 +108,7 @@ kui::AnyElement render_status(const std::string& id, const CloudResourceStatus& 
         .gap(kui::px(8))
         .w(kui::px(cloud_action_width_px));
     if (status.error) {
-        cell.child(kit::Icon(kui::SharedString("icons/circle-x.svg"))
+        cell.child(kit::Icon(IconName::path(IconName::circle_x))
                        .with_color(design::design_color("danger")));
     } else {
         cell.child(kit::Spinner{.color = design::design_color("primary")}.render(window, app));

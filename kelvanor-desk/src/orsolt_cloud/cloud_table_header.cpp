@@ -3,12 +3,15 @@
 #include "orsolt-ui/composition/table_shapes.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/accessibility.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/svg.hpp"
 #include "ui-framework/text_element.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace design = orsolt::ui::design;
@@ -48,7 +51,8 @@ kui::AnyElement render_sort_header_cell(SortHeaderLook look, kui::ClickHandler c
         .child(cloud_header_label(look.label));
     if (look.active) {
         group.child(kui::svg()
-                        .path(look.descending ? "icons/arrow-down.svg" : "icons/arrow-up.svg")
+                        .path(look.descending ? IconName::path(IconName::arrow_down)
+                                              : IconName::path(IconName::arrow_up))
                         .size(glyph)
                         .flex_none());
     }

@@ -8,6 +8,7 @@
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/time/calendar.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
@@ -22,6 +23,8 @@
 #include <array>
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace kit = orsolt::ui;
@@ -75,7 +78,7 @@ kui::Div labelled_value(const char* title, const std::optional<telemetry::Calend
         .child(std::move(value));
 }
 
-kit::Icon icon(const char* path, const char* color) {
+kit::Icon icon(kui::SharedString path, const char* color) {
     return kit::Icon(kui::SharedString(path)).with_color(design::design_color(color));
 }
 
@@ -246,9 +249,9 @@ kui::AnyElement DateRangeFilterView::render(kui::Window& window, Cx& cx) {
         .child(recorder([weak](kui::Bounds b, kui::Window&, kui::App& app) {
             (void)app.update(weak, [&](DateRangeFilterView& v, Cx&) { v.trigger_bounds = b; });
         }))
-        .child(icon("icons/calendar.svg", "foreground"))
+        .child(icon(IconName::path(IconName::calendar), "foreground"))
         .child(labelled_value("Start", applied.start))
-        .child(icon("icons/arrow-right.svg", "support"))
+        .child(icon(IconName::path(IconName::arrow_right), "support"))
         .child(labelled_value("End", applied.end));
 
     auto root = kui::div();

@@ -8,6 +8,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/accessibility.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
@@ -23,6 +24,8 @@
 #include <memory>
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace design = orsolt::ui::design;
@@ -137,7 +140,7 @@ kui::AnyElement text_in(std::string text, design::TypeRole role, const char* col
 }
 
 // One fact of the event beside its icon, both in the row's muted colour.
-kui::AnyElement fact(const char* icon, std::string text) {
+kui::AnyElement fact(kui::SharedString icon, std::string text) {
     return kui::into_any(kui::div()
                              .flex()
                              .flex_row()
@@ -264,8 +267,9 @@ kui::AnyElement render_event_card(const CachedCurrentEvent& event,
                      .items_center()
                      .gap(kui::px(16))
                      .text_color(design::design_color("support"));
-    facts.child(fact("icons/calendar.svg", dates_with_zone(detail)));
-    facts.child(fact("icons/figma-map.svg", detail.track_name.value_or("Track not specified")));
+    facts.child(fact(IconName::path(IconName::calendar), dates_with_zone(detail)));
+    facts.child(fact(IconName::path(IconName::figma_map),
+                     detail.track_name.value_or("Track not specified")));
     auto left = kui::div().flex().flex_col().flex_grow().min_w(kui::px(0)).gap(kui::px(8));
     if (!detail.organization_name.empty())
         left.child(organization_row(detail));

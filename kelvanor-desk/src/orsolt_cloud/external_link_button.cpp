@@ -3,16 +3,19 @@
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/into_element.hpp"
 
 namespace kelvanor::desk {
 
+using orsolt::ui::IconName;
+
 kui::AnyElement render_external_link_button(std::string id, std::string web_address,
                                             std::string tooltip) {
     namespace design = orsolt::ui::design;
     return kui::into_any(orsolt::ui::Button(std::move(id))
-                             .icon(kui::SharedString("icons/external-link.svg"))
+                             .icon(IconName::path(IconName::external_link))
                              .variant({design::ButtonKind::transparent_icon, {}})
                              .size(orsolt::ui::SizeStep::small())
                              .tooltip(std::move(tooltip))

@@ -10,6 +10,7 @@
 #include "kelvanor-desk/page/add_table_aggregation_args.hpp"
 #include "kelvanor-desk/page/add_widget_dialog_updates.hpp"
 #include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/radio/radio.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
@@ -18,6 +19,8 @@
 #include "ui-framework/text_element.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace kit = orsolt::ui;
@@ -243,7 +246,7 @@ kui::AnyElement AddTableDialogState::render(kui::Window& window,
     for (std::size_t i = 0; i < metrics.size(); ++i)
         body.child(metric_block(metrics[i], i + 1, dialog, window, app));
     body.child(kit::Button("add-table-metric")
-                   .icon("icons/figma-plus.svg")
+                   .icon(IconName::path(IconName::figma_plus))
                    .label("Add Metric")
                    .on_click([dialog](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
                        (void)a.update(dialog, [&](AddTableDialogState& s,

@@ -18,6 +18,7 @@
 #include "orsolt-ui/design/design_color.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/progress/progress.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
@@ -28,6 +29,8 @@
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace design = orsolt::ui::design;
@@ -356,7 +359,7 @@ kui::Div sector_area(const StripLaps& laps, float strip_px, kui::Window& window,
     return area;
 }
 
-kui::AnyElement zoom_button(const char* id, const char* icon, const char* tooltip,
+kui::AnyElement zoom_button(const char* id, kui::SharedString icon, const char* tooltip,
                             std::optional<AxisRange> target, bool to_full) {
     return kui::into_any(
         orsolt::ui::Button(id)
@@ -396,9 +399,10 @@ kui::AnyElement zoom_controls(float width_px, kui::Window& window, kui::App& app
         .flex_row()
         .gap(kui::px(geometry_px("action_gap", window)))
         .h(kui::px(geometry_px("compact_tile", window)))
-        .child(
-            zoom_button("zoom-out-plot", "icons/figma-zoom-out.svg", "Zoom out", out, out_to_full))
-        .child(zoom_button("zoom-in-plot", "icons/figma-zoom-in.svg", "Zoom in", in, false));
+        .child(zoom_button("zoom-out-plot", IconName::path(IconName::figma_zoom_out), "Zoom out",
+                           out, out_to_full))
+        .child(zoom_button("zoom-in-plot", IconName::path(IconName::figma_zoom_in), "Zoom in", in,
+                           false));
     const bool zoomed = ranges && ranges->zoomed;
     const std::string_view state_text = shown_zoom_state(ranges, app);
     auto state = typed(design::TypeRole::Caption, std::string(state_text),

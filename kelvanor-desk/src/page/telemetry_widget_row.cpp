@@ -32,6 +32,7 @@
 #include "orsolt-ui/design/design_color.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/menu/dropdown_menu.hpp"
 #include "orsolt-ui/styled/drop_indicator.hpp"
 #include "ui-framework/div.hpp"
@@ -40,6 +41,8 @@
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 
 namespace saved = application::records::workspace_document;
 namespace design = orsolt::ui::design;
@@ -290,7 +293,7 @@ kui::AnyElement drag_handle(const TelemetryWidget& widget, kui::Window& window,
         .size(kui::px(design::design_geometry("icon_tile") * rem))
         .rounded(kui::px(design::design_geometry("radius") * rem))
         .cursor(kui::CursorStyle::closed_hand)
-        .child(orsolt::ui::Icon("icons/figma-ellipsis.svg").with_color(foreground));
+        .child(orsolt::ui::Icon(IconName::path(IconName::figma_ellipsis)).with_color(foreground));
     if (widget.drag_source)
         handle = widget.drag_source(std::move(handle));
     return kui::into_any(std::move(handle));
@@ -305,7 +308,7 @@ std::vector<HeaderAction> header_actions(const TelemetryWidget& widget,
     if (has_widget_settings(widget))
         actions.push_back(
             {.label = "Settings",
-             .icon = kui::SharedString("icons/figma-settings.svg"),
+             .icon = (IconName::path(IconName::figma_settings)),
              .on_click = [self = cx.weak_entity()](
                              const kui::ClickEvent&, kui::Window& window,
                              kui::App& app) { open_widget_settings(self, window, app); },
@@ -313,7 +316,7 @@ std::vector<HeaderAction> header_actions(const TelemetryWidget& widget,
     else if (widget.kind() == WidgetKind::Events)
         actions.push_back(
             {.label = "Settings",
-             .icon = "icons/figma-settings.svg",
+             .icon = IconName::path(IconName::figma_settings),
              .on_click = [self = cx.weak_entity()](const kui::ClickEvent&, kui::Window& window,
                                                    kui::App& app) {
                  open_events_widget_settings(self, window, app);
@@ -499,7 +502,7 @@ kui::AnyElement row_handle_column(kui::EntityId self, const kui::WeakEntity<Tele
         .size(kui::px(design::design_geometry("icon_tile") * rem))
         .rounded(kui::px(design::design_geometry("radius") * rem))
         .cursor(kui::CursorStyle::closed_hand)
-        .child(orsolt::ui::Icon("icons/figma-ellipsis.svg")
+        .child(orsolt::ui::Icon(IconName::path(IconName::figma_ellipsis))
                    .with_color(design::design_color("foreground")))
         .on_drag(DraggedRow{.kind = RowKind::Widgets, .view = self, .page = page},
                  [widget_count](const DraggedRow&, kui::Point, kui::Window&, kui::App& app) {
@@ -522,8 +525,8 @@ kui::AnyElement add_widget_column(kui::EntityId self, const kui::WeakEntity<Tele
                                   kui::Window& window, kui::App& app) {
     auto button =
         orsolt::ui::Button("widget-row-add")
-            .icon(
-                orsolt::ui::Icon("icons/figma-plus.svg").with_color(design::design_color("muted")))
+            .icon(orsolt::ui::Icon(IconName::path(IconName::figma_plus))
+                      .with_color(design::design_color("muted")))
             .accessible_label("Add Widget")
             .variant({design::ButtonKind::transparent_icon, {}})
             .style(kui::StyleRefinement().size_full())

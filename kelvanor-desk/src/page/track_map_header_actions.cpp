@@ -5,11 +5,14 @@
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/notification/notification.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 
 namespace {
 
@@ -53,7 +56,7 @@ std::vector<HeaderAction> track_map_header_actions(const TelemetryWidget& widget
     if (has_imagery_layer(widget, app))
         actions.push_back(
             {.label = map->satellite_visible ? "Hide Satellite Map" : "Show Satellite Map",
-             .icon = kui::SharedString("icons/figma-map.svg"),
+             .icon = (IconName::path(IconName::figma_map)),
              .on_click = [self](const kui::ClickEvent&, kui::Window& window,
                                 kui::App& a) { toggle_track_map_satellite(self, window, a); },
              .first_group = false,

@@ -2,9 +2,12 @@
 
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 using RowHandle = kui::WeakEntity<TelemetryWidgetRow>;
@@ -21,7 +24,7 @@ std::optional<kui::EntityId> expanded_item(const RowHandle& row, const kui::App&
 
 HeaderAction remove_item(const RowHandle& row, kui::EntityId widget) {
     return {.label = remove_item_label,
-            .icon = "icons/figma-close.svg",
+            .icon = IconName::path(IconName::figma_close),
             .on_click = [row, widget](const kui::ClickEvent&, kui::Window&, kui::App& app) {
                 (void)app.update(row,
                                  [&](TelemetryWidgetRow& r, kui::Context<TelemetryWidgetRow>& cx) {
@@ -31,7 +34,7 @@ HeaderAction remove_item(const RowHandle& row, kui::EntityId widget) {
 }
 
 HeaderAction expand_item(const RowHandle& row, const char* label, ShortcutId shortcut,
-                         const char* icon, std::optional<kui::EntityId> target) {
+                         kui::SharedString icon, std::optional<kui::EntityId> target) {
     return {.label = label_with_shortcut(label, shortcut, ShortcutPlatform::other),
             .icon = icon,
             .on_click = [row, target](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
@@ -49,9 +52,9 @@ std::vector<HeaderAction> widget_action_items(const RowHandle& row, kui::EntityI
         return {std::move(remove)};
     if (expanded_item(row, app) == widget)
         return {expand_item(row, minimize_item_label, ShortcutId::ViewsRestore,
-                            "icons/minimize-inward.svg", std::nullopt)};
-    return {expand_item(row, expand_item_label, ShortcutId::ViewsExpand, "icons/figma-maximize.svg",
-                        widget),
+                            IconName::path(IconName::minimize_inward), std::nullopt)};
+    return {expand_item(row, expand_item_label, ShortcutId::ViewsExpand,
+                        IconName::path(IconName::figma_maximize), widget),
             std::move(remove)};
 }
 

@@ -15,6 +15,7 @@
 #include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
 #include "kelvanor-desk/plot/plot_settings_panel.hpp"
 #include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/slider/slider.hpp"
 #include "orsolt-ui/slider/slider_state.hpp"
 #include "orsolt-ui/switch/switch.hpp"
@@ -25,6 +26,8 @@
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace kit = orsolt::ui;
@@ -317,7 +320,7 @@ kui::Div render_plot_channel_groups(const TelemetryPlotSettings& panel, PanelRef
     title.flex().flex_row().items_center().justify_between();
     title.child(kui::text(kui::SharedString("Channels")));
     title.child(kit::Button("add-channel", axis)
-                    .icon("icons/figma-plus.svg")
+                    .icon(IconName::path(IconName::figma_plus))
                     .label("Add channel")
                     .disabled(traces >= max_plot_traces)
                     .on_click([handle](const kui::ClickEvent&, kui::Window&, kui::App& a) {

@@ -17,12 +17,15 @@
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/icon/icon.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
 #include <cmath>
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace design = orsolt::ui::design;
@@ -182,13 +185,14 @@ kui::Div TelemetryPlot::controls_row(float rem, float vpad, bool shown,
             .rounded(design_px(card_radius_px, rem))
             .bg(design::visualization_tokens().panel);
     };
-    auto handle =
-        tile(kui::div()
-                 .id(kui::ElementId(kui::SharedString("plot-row-drag"), cx.entity_id()))
-                 .size(design_px(icon_tile_px, rem))
-                 .flex_none()  // a narrow row squeezes its buttons, never the handle
-                 .cursor(kui::CursorStyle::closed_hand)
-                 .child(orsolt::ui::Icon("icons/figma-ellipsis.svg").with_color(foreground)));
+    auto handle = tile(
+        kui::div()
+            .id(kui::ElementId(kui::SharedString("plot-row-drag"), cx.entity_id()))
+            .size(design_px(icon_tile_px, rem))
+            .flex_none()  // a narrow row squeezes its buttons, never the handle
+            .cursor(kui::CursorStyle::closed_hand)
+            .child(
+                orsolt::ui::Icon(IconName::path(IconName::figma_ellipsis)).with_color(foreground)));
     if (row_actions_.drag_source)
         handle = row_actions_.drag_source(std::move(handle));
     // A press on the handle starts the row's drag, never a range selection on the plot below,
@@ -197,7 +201,7 @@ kui::Div TelemetryPlot::controls_row(float rem, float vpad, bool shown,
         .on_mouse_down(kui::MouseButton::left, [](const kui::MouseDownEvent&, kui::Window& w,
                                                   kui::App&) { w.stop_propagation(); })
         .on_click([](const kui::ClickEvent&, kui::Window& w, kui::App&) { w.stop_propagation(); });
-    auto button = [&](const char* label, const char* icon, kui::ClickHandler click) {
+    auto button = [&](const char* label, kui::SharedString icon, kui::ClickHandler click) {
         auto b = kui::div()
                      .id(kui::ElementId(kui::SharedString(label), cx.entity_id()))
                      .role(kui::AccessRole::button)
@@ -215,7 +219,7 @@ kui::Div TelemetryPlot::controls_row(float rem, float vpad, bool shown,
                          w.stop_propagation();  // the plot under the button takes no click
                          click(event, w, app);
                      });
-        if (icon)
+        if (!icon.empty())
             b.child(orsolt::ui::Icon(icon).with_color(foreground));
         return b.child(kui::text(kui::SharedString(label)));
     };
@@ -227,7 +231,7 @@ kui::Div TelemetryPlot::controls_row(float rem, float vpad, bool shown,
     const PlotRowActions& actions = row_actions_;
     if (actions.open_settings)
         group.child(button(
-            "Settings", "icons/figma-settings.svg",
+            "Settings", IconName::path(IconName::figma_settings),
             [open = actions.open_settings](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
                 app.defer([open, &w](kui::App& a) { open(w, a); });
             }));
@@ -235,12 +239,12 @@ kui::Div TelemetryPlot::controls_row(float rem, float vpad, bool shown,
         return [f](const kui::ClickEvent&, kui::Window&, kui::App& app) { f(app); };
     };
     if (actions.expanded && actions.toggle_expanded) {
-        group.child(button("Minimize", nullptr, act(actions.toggle_expanded)));
+        group.child(button("Minimize", {}, act(actions.toggle_expanded)));
     } else {
         if (actions.remove)
-            group.child(button("Remove", nullptr, act(actions.remove)));
+            group.child(button("Remove", {}, act(actions.remove)));
         if (actions.toggle_expanded)
-            group.child(button("Expand", nullptr, act(actions.toggle_expanded)));
+            group.child(button("Expand", {}, act(actions.toggle_expanded)));
     }
     return kui::div()
         .absolute()

@@ -10,11 +10,14 @@
 #include "kelvanor-desk/plot/trace_style_change.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace kit = orsolt::ui;
@@ -96,7 +99,7 @@ kui::Div axis_tabs(const TelemetryPlotSettings& panel, const PanelRef& handle, k
                        .render(window, app));
     }
     tabs.child(kit::Button("plot-add-axis")
-                   .icon("icons/figma-plus.svg")
+                   .icon(IconName::path(IconName::figma_plus))
                    .label("Add axis")
                    .disabled(panel.edited().axes.size() >= max_plot_axes)
                    .on_click([handle](const kui::ClickEvent&, kui::Window&, kui::App& a) {

@@ -4,12 +4,15 @@
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace design = orsolt::ui::design;
@@ -36,7 +39,8 @@ kui::AnyElement RowDragPreview::render(kui::Window& window, kui::Context<RowDrag
             .text_color(foreground)
             .whitespace_nowrap()
             .overflow_hidden()
-            .child(orsolt::ui::Icon("icons/figma-ellipsis.svg").with_color(foreground))
+            .child(
+                orsolt::ui::Icon(IconName::path(IconName::figma_ellipsis)).with_color(foreground))
             .child(kui::text(kui::SharedString(title))));
 }
 

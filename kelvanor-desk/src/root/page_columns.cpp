@@ -22,11 +22,14 @@
 #include "kelvanor-desk/video/video_panel.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/resizable/resizable.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::root {
+
+using orsolt::ui::IconName;
 
 namespace {
 
@@ -99,7 +102,7 @@ void configure_page(const kui::Entity<TelemetryPage>& page, const PageSettingsPa
     });
 }
 
-kui::AnyElement strip_icon_button(std::string id, const char* icon, std::string tooltip,
+kui::AnyElement strip_icon_button(std::string id, kui::SharedString icon, std::string tooltip,
                                   float width_rems, float height_rems, bool disabled,
                                   kui::ClickHandler press) {
     return kui::into_any(
@@ -245,7 +248,7 @@ kui::AnyElement Root::collapsed_files_strip(std::uint64_t sequence,
                                             const kui::Entity<TelemetryPage>& page,
                                             kui::Window& window, kui::App& app) const {
     auto expand = strip_icon_button(
-        fmt::format("expand-files-{}", sequence), "icons/figma-chevron-right.svg",
+        fmt::format("expand-files-{}", sequence), IconName::path(IconName::figma_chevron_right),
         std::string(files_panel_expand_tooltip), design_rems(collapsed_files_strip_design_px),
         design_rems(strip_expand_height_design_px), false,
         [page = page.downgrade()](const kui::ClickEvent&, kui::Window&, kui::App& a) {

@@ -30,6 +30,7 @@
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/composition/table_shapes.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/menu/context_menu.hpp"
 #include "orsolt-ui/menu/dropdown_menu.hpp"
@@ -44,6 +45,8 @@
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::root {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace design = orsolt::ui::design;
@@ -85,7 +88,7 @@ orsolt::ui::PopupMenu with_separator(orsolt::ui::PopupMenu menu) {
 // page can never be removed from it.
 orsolt::ui::PopupMenu page_actions_menu(orsolt::ui::PopupMenu menu, kui::WeakEntity<Root> root,
                                         std::uint64_t sequence, bool can_remove) {
-    menu = with_item(std::move(menu), "Settings", "icons/figma-settings.svg", false,
+    menu = with_item(std::move(menu), "Settings", IconName::path(IconName::figma_settings), false,
                      [root, sequence](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
                          // The page's own settings: its Page tab.
                          const auto view = root.upgrade();
@@ -98,8 +101,9 @@ orsolt::ui::PopupMenu page_actions_menu(orsolt::ui::PopupMenu menu, kui::WeakEnt
                      });
     menu = with_item(with_separator(std::move(menu)), "Export Page", "icons/figma-upload.svg",
                      false, tab_operation(root, sequence, &Root::export_page));
-    menu = with_item(with_separator(std::move(menu)), "Duplicate Page", "icons/copy.svg", false,
-                     tab_operation(root, sequence, &Root::duplicate_page));
+    menu =
+        with_item(with_separator(std::move(menu)), "Duplicate Page", IconName::path(IconName::copy),
+                  false, tab_operation(root, sequence, &Root::duplicate_page));
     menu = with_item(with_separator(std::move(menu)), "Remove Page", "icons/figma-trash.svg",
                      !can_remove, tab_operation(root, sequence, &Root::remove_page));
     menu.items().back().danger = true;  // it throws the page and its widgets away
@@ -112,7 +116,7 @@ orsolt::ui::PopupMenu page_actions_menu(orsolt::ui::PopupMenu menu, kui::WeakEnt
 kui::AnyElement page_menu_button(std::uint64_t sequence, bool highlighted, bool can_remove,
                                  kui::WeakEntity<Root> root) {
     auto button = orsolt::ui::Button(fmt::format("page-menu-{}", sequence))
-                      .icon(kui::SharedString("icons/figma-ellipsis.svg"))
+                      .icon(IconName::path(IconName::figma_ellipsis))
                       .tooltip("Page actions")
                       .accessible_label("Page actions")
                       .variant({design::ButtonKind::transparent_icon, {}});
@@ -148,7 +152,7 @@ kui::ClickHandler root_operation(kui::WeakEntity<Root> root,
 kui::AnyElement add_page_button(kui::WeakEntity<Root> root) {
     auto button =
         orsolt::ui::Button(std::string(add_page_element_id))
-            .icon(kui::SharedString("icons/figma-plus.svg"))
+            .icon(IconName::path(IconName::figma_plus))
             .accessible_label("Add Page")
             .tooltip(label_with_shortcut("Add Page", ShortcutId::PagesAdd, ShortcutPlatform::other))
             .variant({design::ButtonKind::transparent_icon, {}})
@@ -294,7 +298,7 @@ void follow_video_overlay(const Root& root, kui::App& app) {
 }  // namespace
 
 orsolt::ui::PopupMenu build_add_page_menu(orsolt::ui::PopupMenu menu, kui::WeakEntity<Root> root) {
-    menu = with_item(std::move(menu), "Empty Page", "icons/figma-plus.svg", false,
+    menu = with_item(std::move(menu), "Empty Page", IconName::path(IconName::figma_plus), false,
                      root_operation(root, &Root::add_empty_page));
     menu = with_item(std::move(menu), "Import Page", "icons/figma-download.svg", false,
                      root_operation(root, &Root::open_page_file_dialog));

@@ -19,6 +19,7 @@
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/resizable/resizable.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -28,6 +29,8 @@
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace kit = orsolt::ui;
@@ -498,7 +501,7 @@ std::vector<kui::AnyElement> edit_controls(const kui::Entity<kit::InputState>& i
     std::vector<kui::AnyElement> toolbar;
     toolbar.push_back(editor_toolbar_button(
         {.id = "undo-edit",
-         .icon = "icons/undo-2.svg",
+         .icon = IconName::path(IconName::undo_2).str(),
          .name = "Undo",
          .tooltip = tooltip_of("Undo", ShortcutId::GeneralUndo),
          .on_click = on_input(weak, [](kit::InputState& s, kui::Window& w,
@@ -506,7 +509,7 @@ std::vector<kui::AnyElement> edit_controls(const kui::Entity<kit::InputState>& i
          .disabled = state.history.undos.empty()}));
     toolbar.push_back(editor_toolbar_button(
         {.id = "redo-edit",
-         .icon = "icons/redo-2.svg",
+         .icon = IconName::path(IconName::redo_2).str(),
          .name = "Redo",
          .tooltip = tooltip_of("Redo", ShortcutId::GeneralRedo),
          .on_click = on_input(weak, [](kit::InputState& s, kui::Window& w,
@@ -514,7 +517,7 @@ std::vector<kui::AnyElement> edit_controls(const kui::Entity<kit::InputState>& i
          .disabled = state.history.redos.empty()}));
     toolbar.push_back(editor_toolbar_button(
         {.id = "find-in-script",
-         .icon = "icons/figma-search.svg",
+         .icon = IconName::path(IconName::figma_search).str(),
          .name = "Find",
          .tooltip = tooltip_of("Find and replace", ShortcutId::MathEditorFind),
          .on_click =
@@ -522,7 +525,7 @@ std::vector<kui::AnyElement> edit_controls(const kui::Entity<kit::InputState>& i
                                kui::Context<kit::InputState>& c) { s.open_search(w, c); })}));
     toolbar.push_back(editor_toolbar_button(
         {.id = "word-wrap",
-         .icon = "icons/wrap-text.svg",
+         .icon = IconName::path(IconName::wrap_text).str(),
          .name = "Wrap",
          .tooltip = state.mode.soft_wrap ? "Word wrap: on" : "Word wrap: off",
          .on_click = on_input(
@@ -579,7 +582,7 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
                                  });
             },
         .tooltip = "Back to script library",
-        .icon = "icons/arrow-left.svg"}));
+        .icon = IconName::path(IconName::arrow_left).str()}));
     toolbar.child(line_text("/", "muted", design::TypeRole::L1));
     toolbar.child(line_text(path, "foreground", design::TypeRole::L1));
     if (dirty)
@@ -595,7 +598,7 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
     std::vector<kui::AnyElement> preview_group;
     file_group.push_back(editor_toolbar_button(
         {.id = "save-script",
-         .icon = "icons/save.svg",
+         .icon = IconName::path(IconName::save).str(),
          .name = "Save",
          .tooltip = tooltip_of("Save", ShortcutId::MathEditorSave),
          .on_click = [weak](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
@@ -605,7 +608,7 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
          }}));
     file_group.push_back(editor_toolbar_button(
         {.id = "reload-script",
-         .icon = "icons/rotate-cw.svg",
+         .icon = IconName::path(IconName::rotate_cw).str(),
          .name = "Reload",
          .tooltip = "Reload from disk",
          .on_click = [weak](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
@@ -617,7 +620,7 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
     // status bar says "Validating…".
     check_group.push_back(kui::into_any(kui::div().flex_none().whitespace_nowrap().child(
         kit::Button("validate-script")
-            .icon(kit::Icon(kui::SharedString("icons/circle-check.svg")))
+            .icon(kit::Icon(IconName::path(IconName::circle_check).str()))
             .label("Validate")
             .tooltip(module ? "Compile and load the module with the modules it requires"
                             : "Compile and run against synthetic telemetry")
@@ -634,7 +637,7 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
             .on_click =
                 editor_click(weak, [](MathChannelEditor& e, auto& c) { e.cancel_preview(c); }),
             .tooltip = tooltip_of("Cancel the preview", ShortcutId::MathEditorCancelPreview),
-            .icon = "icons/square.svg"}));
+            .icon = IconName::path(IconName::square).str()}));
     } else {
         // An input out of its range would refuse the run: the button says so before a click.
         check_group.push_back(unshrunk(DialogButton{
@@ -650,7 +653,8 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
     if (!module)
         preview_group.push_back(editor_toolbar_button(
             {.id = "open-preview",
-             .icon = preview_visible ? "icons/panel-right-close.svg" : "icons/panel-right-open.svg",
+             .icon = preview_visible ? IconName::path(IconName::panel_right_close).str()
+                                     : IconName::path(IconName::panel_right_open).str(),
              .name = "Preview",
              .tooltip = preview_visible ? "Hide the preview" : "Show the preview",
              .on_click =
@@ -752,7 +756,7 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
             .bg(banner_color());
         auto note = line_text("The file changed on disk.", "foreground");
         note.flex_grow();
-        banner.child(kui::into_any(kit::Icon(kui::SharedString("icons/triangle-alert.svg"))
+        banner.child(kui::into_any(kit::Icon(IconName::path(IconName::triangle_alert).str())
                                        .with_color(design::design_color("warning"))));
         banner.child(std::move(note));
         banner.child(toolbar_button("reload-stale", "Reload", ButtonKind::secondary,

@@ -13,6 +13,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/icon/spinner.hpp"
 #include "orsolt-ui/menu/dropdown_menu.hpp"
 #include "orsolt-ui/styled/section_box.hpp"
@@ -22,6 +23,8 @@
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace kit = orsolt::ui;
@@ -33,21 +36,21 @@ constexpr float field_label_rems = 4.0F;
 
 struct NoticeLook {
     const char* token;
-    const char* icon;
+    kui::SharedString icon;
 };
 
 NoticeLook look_of(PreviewNoticeKind kind) {
     switch (kind) {
         case PreviewNoticeKind::success:
-            return {"success", "icons/circle-check.svg"};
+            return {"success", IconName::path(IconName::circle_check)};
         case PreviewNoticeKind::information:
-            return {"information", "icons/info.svg"};
+            return {"information", IconName::path(IconName::info)};
         case PreviewNoticeKind::warning:
-            return {"warning", "icons/triangle-alert.svg"};
+            return {"warning", IconName::path(IconName::triangle_alert)};
         case PreviewNoticeKind::danger:
             break;
     }
-    return {"danger", "icons/circle-x.svg"};
+    return {"danger", IconName::path(IconName::circle_x)};
 }
 
 float status_opacity() {
@@ -87,7 +90,7 @@ std::string outing_button_label(const ScriptPreview& preview) {
 kui::AnyElement close_button(kui::WeakEntity<ScriptPreview> weak) {
     constexpr const char* tooltip = "Hide the preview";
     return kui::into_any(kit::Button("close-preview")
-                             .icon(kui::SharedString("icons/window-close.svg"))
+                             .icon(IconName::path(IconName::window_close))
                              .accessible_label("Close the preview")
                              .tooltip(tooltip)
                              .variant({design::ButtonKind::transparent_icon, {}})

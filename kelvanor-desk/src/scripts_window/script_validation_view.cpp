@@ -5,11 +5,14 @@
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/icon/spinner.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace kit = orsolt::ui;
@@ -26,7 +29,7 @@ kui::Div line(std::string text, const char* color) {
     return out;
 }
 
-kui::AnyElement icon(const char* path, const char* color) {
+kui::AnyElement icon(kui::SharedString path, const char* color) {
     return kui::into_any(
         kit::Icon(kui::SharedString(std::string(path))).with_color(design::design_color(color)));
 }
@@ -36,7 +39,7 @@ std::string counted(std::size_t n, std::string_view one) {
 }
 
 kui::AnyElement diagnostic_row(const ts::ScriptDiagnostic& diagnostic, const std::string& source,
-                               const char* icon_path, const char* tone) {
+                               kui::SharedString icon_path, const char* tone) {
     auto text = kui::div();
     text.flex().flex_col().flex_grow();
     text.child(line(diagnostic.message, "foreground"));
@@ -73,20 +76,22 @@ kui::AnyElement validation_summary(const ValidationShown& shown, kui::ClickHandl
     if (shown.report->errors.empty() && shown.report->warnings.empty()) {
         auto row = kui::div();
         row.flex().flex_row().items_center().gap(kui::rems(4.f / 14));
-        row.child(icon("icons/circle-check.svg", "success")).child(line("No problems", "support"));
+        row.child(icon(IconName::path(IconName::circle_check), "success"))
+            .child(line("No problems", "support"));
         return kui::into_any(std::move(row));
     }
     // The worst kind of problem gives the button its icon and tone.
     const bool errors = !shown.report->errors.empty();
     const char* tone = errors ? "danger" : "warning";
-    return kui::into_any(kit::Button("toggle-diagnostics")
-                             .icon(kit::Icon(kui::SharedString(errors ? "icons/circle-x.svg"
-                                                                      : "icons/triangle-alert.svg"))
-                                       .with_color(design::design_color(tone)))
-                             .label(problem_counts(*shown.report))
-                             .tooltip(shown.problems_open ? "Hide problems" : "Show problems")
-                             .variant({design::ButtonKind::secondary, {}})
-                             .on_click(std::move(toggle)));
+    return kui::into_any(
+        kit::Button("toggle-diagnostics")
+            .icon(kit::Icon(kui::SharedString(errors ? IconName::path(IconName::circle_x)
+                                                     : IconName::path(IconName::triangle_alert)))
+                      .with_color(design::design_color(tone)))
+            .label(problem_counts(*shown.report))
+            .tooltip(shown.problems_open ? "Hide problems" : "Show problems")
+            .variant({design::ButtonKind::secondary, {}})
+            .on_click(std::move(toggle)));
 }
 
 kui::AnyElement problems_panel(const ts::ScriptValidation& report, const std::string& source,
@@ -98,7 +103,7 @@ kui::AnyElement problems_panel(const ts::ScriptValidation& report, const std::st
     title.child(kui::text("Problems"));
     header.child(std::move(title));
     header.child(kui::into_any(kit::Button("close-diagnostics")
-                                   .icon(kui::SharedString("icons/figma-close.svg"))
+                                   .icon(IconName::path(IconName::figma_close))
                                    .accessible_label("Hide problems")
                                    .tooltip("Hide problems")
                                    .variant({design::ButtonKind::transparent_icon, {}})
@@ -122,9 +127,10 @@ kui::AnyElement problems_panel(const ts::ScriptValidation& report, const std::st
         .bg(design::design_color("panel"));
     panel.child(std::move(header));
     for (const auto& error : report.errors)
-        rows.child(diagnostic_row(error, source, "icons/circle-x.svg", "danger"));
+        rows.child(diagnostic_row(error, source, IconName::path(IconName::circle_x), "danger"));
     for (const auto& warning : report.warnings)
-        rows.child(diagnostic_row(warning, source, "icons/triangle-alert.svg", "warning"));
+        rows.child(
+            diagnostic_row(warning, source, IconName::path(IconName::triangle_alert), "warning"));
     panel.child(std::move(rows));
     return kui::into_any(std::move(panel));
 }

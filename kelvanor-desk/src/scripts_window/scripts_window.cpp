@@ -21,6 +21,7 @@
 #include "kelvanor-platform/show_in_folder.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/menu/dropdown_menu.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -33,6 +34,8 @@
 #include "ui-framework/window_options.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace kit = orsolt::ui;
@@ -105,7 +108,7 @@ std::string detail_line(const LibraryScript& script, std::optional<std::size_t> 
     return script.meta ? script.meta->description : std::string();
 }
 
-kui::AnyElement icon_button(std::string id, const char* icon, std::string tooltip,
+kui::AnyElement icon_button(std::string id, kui::SharedString icon, std::string tooltip,
                             kui::ClickHandler on_click) {
     return kui::into_any(kit::Button(std::move(id))
                              .icon(kui::SharedString(icon))
@@ -118,7 +121,7 @@ kui::AnyElement icon_button(std::string id, const char* icon, std::string toolti
 kui::AnyElement script_actions(const LibraryScript& script, std::size_t position,
                                kui::Window& window, kui::App& app) {
     auto button = kit::Button("script-actions-" + std::to_string(position))
-                      .icon(kui::SharedString("icons/figma-ellipsis.svg"))
+                      .icon(IconName::path(IconName::figma_ellipsis))
                       .accessible_label("Script actions")
                       .tooltip("Script actions")
                       .variant({design::ButtonKind::transparent_icon, {}});
@@ -139,7 +142,8 @@ kui::AnyElement script_actions(const LibraryScript& script, std::size_t position
 kui::AnyElement script_status_icon(const LibraryScript& script) {
     const bool failed = script.error.has_value();
     return kui::into_any(
-        kit::Icon(kui::SharedString(failed ? "icons/triangle-alert.svg" : "icons/check.svg"))
+        kit::Icon(kui::SharedString(failed ? IconName::path(IconName::triangle_alert)
+                                           : IconName::path(IconName::check)))
             .with_color(design::design_color(failed ? "warning" : "success")));
 }
 
@@ -389,7 +393,7 @@ kui::AnyElement MathChannelManager::render(kui::Window& window,
                              else
                                  open_new_script_dialog(current, w, app);
                          },
-                     .icon = "icons/figma-plus.svg"}));
+                     .icon = IconName::path(IconName::figma_plus).str()}));
     toolbar.child(render_dialog_button(
         DialogButton{.id = "import-script",
                      .label = "Import\u2026",
@@ -397,7 +401,8 @@ kui::AnyElement MathChannelManager::render(kui::Window& window,
                      .on_click = [](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
                          choose_script_to_import(w, app);
                      }}));
-    toolbar.child(icon_button("reload-scripts", "icons/rotate-cw.svg", "Reload scripts",
+    toolbar.child(icon_button("reload-scripts", IconName::path(IconName::rotate_cw),
+                              "Reload scripts",
                               [](const kui::ClickEvent&, kui::Window&, kui::App& app) {
                                   MathChannelRegistry::rescan(app);
                               }));

@@ -14,12 +14,15 @@
 #include "kelvanor-desk/settings/event_settings_preparation.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/switch/switch.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace kit = orsolt::ui;
@@ -258,7 +261,7 @@ RowControl page_detectors_control(kui::Entity<TelemetryPage> page, kui::Window& 
                               .style = ButtonKind::transparent_icon,
                               .on_click = detector_edit_click(
                                   page.downgrade(), [](Detectors& held) { add_detector(held); }),
-                              .icon = "icons/figma-plus.svg"})));
+                              .icon = IconName::path(IconName::figma_plus).str()})));
     return {kui::into_any(std::move(list)), std::nullopt};
 }
 

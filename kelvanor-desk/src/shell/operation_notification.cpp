@@ -10,6 +10,7 @@
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/progress/progress.hpp"
 #include "ui-framework/accessibility.hpp"
 #include "ui-framework/div.hpp"
@@ -17,6 +18,8 @@
 #include "ui-framework/text_element.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace design = orsolt::ui::design;
@@ -221,13 +224,14 @@ kui::AnyElement render_operation_result(std::string id, OperationKind kind, std:
                                         OperationOutcome outcome, std::string_view detail,
                                         std::optional<kui::AnyElement> action) {
     struct Look {
-        const char* icon;
+        kui::SharedString icon;
         const char* color;
     };
     const Look look = outcome == OperationOutcome::Succeeded
-                          ? Look{"icons/circle-check.svg", "success"}
-                      : outcome == OperationOutcome::Failed ? Look{"icons/circle-x.svg", "danger"}
-                                                            : Look{"icons/info.svg", "information"};
+                          ? Look{IconName::path(IconName::circle_check), "success"}
+                      : outcome == OperationOutcome::Failed
+                          ? Look{IconName::path(IconName::circle_x), "danger"}
+                          : Look{IconName::path(IconName::info), "information"};
     const std::string line = outcome == OperationOutcome::Failed
                                  ? describe_operation_failure(detail)
                                  : std::string(detail);

@@ -16,6 +16,7 @@
 #include "kelvanor-desk/video/video_window.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
@@ -23,6 +24,8 @@
 #include "ui-framework/text_element.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 
 namespace {
 
@@ -909,7 +912,7 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
             .px(kui::px(8))
             .child(std::move(title))
             .child(orsolt::ui::Button("popout")
-                       .icon(kui::SharedString("icons/external-link.svg"))
+                       .icon(IconName::path(IconName::external_link))
                        .variant({design::ButtonKind::transparent_icon, {}})
                        .tooltip("Pop out Video Panel")
                        .on_click([](const kui::ClickEvent&, kui::Window&, kui::App& a) {

@@ -8,6 +8,7 @@
 
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/menu/context_menu.hpp"
 #include "orsolt-ui/menu/dropdown_menu.hpp"
@@ -17,6 +18,8 @@
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace ui = orsolt::ui;
@@ -74,7 +77,7 @@ ui::PopupMenu actions_menu(const std::vector<HeaderAction>& actions, ui::PopupMe
 kui::AnyElement actions_menu_button(const std::vector<HeaderAction>& actions) {
     auto button =
         ui::Button("widget-actions")
-            .icon(kui::SharedString("icons/figma-ellipsis.svg"))
+            .icon(IconName::path(IconName::figma_ellipsis))
             .tooltip("Widget actions")
             .variant({design::ButtonKind::transparent_icon, {}})
             .style(kui::StyleRefinement{}.w(kui::px(menu_button_px)).h(kui::px(menu_button_px)));

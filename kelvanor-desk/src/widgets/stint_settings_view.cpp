@@ -21,6 +21,7 @@
 #include "kelvanor-desk/widgets/widget_argument_binding.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
@@ -28,6 +29,8 @@
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::widgets {
+
+using orsolt::ui::IconName;
 
 namespace {
 
@@ -230,7 +233,7 @@ kui::Div channels_section(const StintSaved& saved, std::size_t a, kui::EntityId 
     header.child(kui::text("Channels"));
     header.child(kit::Button(kui::SharedString("stint-add-channel-" + std::to_string(view) + "-" +
                                                std::to_string(a)))
-                     .icon("icons/figma-plus.svg")
+                     .icon(IconName::path(IconName::figma_plus))
                      .label("Add channel")
                      .on_click([stint, a](const kui::ClickEvent&, kui::Window&, kui::App& ap) {
                          edit_stint(stint, ap, false, [a](const StintSaved& s) {
@@ -273,7 +276,7 @@ kui::Div axis_tabs(const StintSaved& saved, std::size_t selected, kui::EntityId 
                        })
                        .render(window, app));
     tabs.child(kit::Button("stint-add-axis")
-                   .icon("icons/figma-plus.svg")
+                   .icon(IconName::path(IconName::figma_plus))
                    .label("Add axis")
                    .disabled(saved.axes.size() >= max_stint_axes)
                    .on_click([weak](const kui::ClickEvent&, kui::Window&, kui::App& a) {

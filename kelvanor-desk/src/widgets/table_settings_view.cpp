@@ -23,6 +23,7 @@
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "telemetry-lib/telemetry_files/internal_failure.hpp"
 #include "ui-framework/div.hpp"
@@ -31,6 +32,8 @@
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::widgets {
+
+using orsolt::ui::IconName;
 
 namespace {
 
@@ -149,7 +152,7 @@ kui::Div aggregation_chips(const wr::PersistedTableMetric& metric, std::size_t i
             })
             .child(
                 kui::text(kui::SharedString(table_aggregation_label(metric.aggregations[k], ""))))
-            .child(kit::Icon("icons/figma-close.svg").with_color(support))
+            .child(kit::Icon(IconName::path(IconName::figma_close)).with_color(support))
             .on_click([weak, index, k](const kui::ClickEvent&, kui::Window&, kui::App& a) {
                 edit_table(weak, a, [&](const TableSaved& t) {
                     return with_aggregation_removed(t, index, k);
@@ -301,7 +304,7 @@ kui::Div metric_actions(std::optional<std::size_t> selection, const WeakSettings
     auto actions = kui::div();
     actions.flex().flex_row().gap(kui::px(8));
     actions.child(kit::Button("table-add-metric")
-                      .icon("icons/figma-plus.svg")
+                      .icon(IconName::path(IconName::figma_plus))
                       .label("Add metric")
                       .on_click([weak](const kui::ClickEvent&, kui::Window&, kui::App& a) {
                           (void)a.update(

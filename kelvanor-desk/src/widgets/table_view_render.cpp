@@ -16,6 +16,7 @@
 #include "kelvanor-desk/widgets/table_row_order.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
@@ -24,6 +25,8 @@
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::widgets {
+
+using orsolt::ui::IconName;
 
 namespace {
 
@@ -109,7 +112,7 @@ kui::Div chevron(bool expanded, float size_px) {
     auto icon = kui::div();
     icon.flex().flex_none().items_center().justify_center().size(dp(size_px));
     icon.child(kui::svg()
-                   .path("icons/figma-chevron-right.svg")
+                   .path(IconName::path(IconName::figma_chevron_right))
                    .rotate(expanded ? quarter_turn : 0.0F)
                    .size(dp(16))
                    .text_color(design::design_color("support")));
@@ -225,8 +228,9 @@ kui::Div sort_header(const Frame& f, std::string id, const std::string& label, f
     if (sorted)
         cell.child(kui::div().flex().items_center().justify_center().w(dp(12)).h_full().child(
             kui::svg()
-                .path(sort->direction == wr::SortDirection::ascending ? "icons/arrow-up.svg"
-                                                                      : "icons/arrow-down.svg")
+                .path(sort->direction == wr::SortDirection::ascending
+                          ? IconName::path(IconName::arrow_up)
+                          : IconName::path(IconName::arrow_down))
                 .size(dp(12))
                 .text_color(design::design_color("support"))));
     return cell;
@@ -293,7 +297,7 @@ kui::Div label_cell(const Frame& f, const RowPlace& p) {
         toggle.flex().flex_none().items_center().justify_center().size(dp(16));
         if (p.has_sectors)
             toggle.child(kui::svg()
-                             .path("icons/figma-chevron-right.svg")
+                             .path(IconName::path(IconName::figma_chevron_right))
                              .rotate(p.expanded ? quarter_turn : 0.0F)
                              .size(dp(12))
                              .text_color(design::design_color("support")));

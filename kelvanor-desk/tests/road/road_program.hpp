@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@
 // Qt after the UI layer: its keyword macros would rename the layer's members.
 #include <QPoint>
 #include <QWindow>
+
+namespace kelvanor::desk {
+class CaptureExecutorSlot;
+}  // namespace kelvanor::desk
 
 namespace kelvanor::desk::testing {
 
@@ -66,6 +71,8 @@ class RoadProgram {
     // them). No assistant endpoint is opened.
     void start_services();
     void stop_services();
+    // The set-once slot the service side fills with the executor frame captures run on.
+    std::shared_ptr<CaptureExecutorSlot> capture_slot();
 
     // Opens files as `kelvanor_desk FILE...` does.
     void launch_with(const std::vector<std::filesystem::path>& files);

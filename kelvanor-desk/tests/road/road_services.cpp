@@ -15,6 +15,10 @@ void RoadProgram::start_services() {
     settle();
 }
 
+std::shared_ptr<CaptureExecutorSlot> RoadProgram::capture_slot() {
+    return app().global<ApplicationBridge>().capture;
+}
+
 void RoadProgram::stop_services() {
     stop_application_bridge(app());
     services_ = false;

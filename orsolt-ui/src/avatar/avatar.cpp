@@ -6,6 +6,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/img.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
@@ -98,7 +99,8 @@ kui::Div Avatar::render(kui::Window& window, kui::App&) && {
     if (picture_) {
         circle.child(picture_image(*picture_, d, style_));
     } else if (!name_) {
-        circle.text_size(kui::px(placeholder_share * d)).child(Icon("icons/user.svg"));
+        circle.text_size(kui::px(placeholder_share * d))
+            .child(Icon(IconName::path(IconName::user)));
     } else {
         kui::Div text = design::apply_type_spec(kui::div(), design::TypeRole::T1);
         if (auto rems = initials_rems(size_))

@@ -7,6 +7,7 @@
 #include "orsolt-ui/looks/focus_ring.hpp"
 #include "orsolt-ui/root/window_overlays.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/focus.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
@@ -21,7 +22,7 @@ namespace {
 constexpr float compact_padding_rems = 8.f / 14.f;
 // The gap of a field-like button's row.
 constexpr float field_gap_rems = 4.f / 14.f;
-constexpr const char* chevron_icon_path = "icons/figma-chevron-down.svg";
+constexpr IconName::Value chevron_icon_path = IconName::figma_chevron_down;
 // A loading button's colours are its normal ones, a little see-through.
 constexpr float loading_alpha = 0.8f;
 // Tiles are compared with the token sizes in rems, which are not always exact binary fractions.
@@ -437,7 +438,7 @@ kui::AnyElement Button::field_content(kui::Window& window, kui::App& app) {
     for (auto& element : children_)
         row.child(std::move(element));
     Icon chevron =
-        Icon(kui::SharedString(chevron_icon_path))
+        Icon(IconName::path(chevron_icon_path))
             .with_size(SizeStep::px(design::design_geometry("compact_glyph") * window.rem_size()));
     row.child(field_action_icon_button(std::move(chevron), size_, disabled_, window, app));
     return kui::into_any(std::move(row));

@@ -5,6 +5,7 @@
 #include "orsolt-ui/input/field_action.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/text_element.hpp"
 
 namespace orsolt::ui {
@@ -13,7 +14,7 @@ namespace {
 
 using Propagation = ComboboxState::Propagation;
 
-constexpr const char* chevron_icon_path = "icons/figma-chevron-down.svg";
+constexpr IconName::Value chevron_icon_path = IconName::figma_chevron_down;
 constexpr float gap_px = 4;
 constexpr float chip_height_px = 20;
 constexpr float chip_padding_px = 6;
@@ -73,7 +74,7 @@ kui::AnyElement trailing(const kui::Entity<ComboboxState>& state, const Combobox
             button.on_click(state_handler(state.downgrade(), &ComboboxState::clear));
         return kui::into_any(field_action_button(kui::into_any(std::move(button)), o.size));
     }
-    Icon icon = o.icon ? *o.icon : Icon(kui::SharedString(chevron_icon_path));
+    Icon icon = o.icon ? *o.icon : Icon(IconName::path(chevron_icon_path));
     return kui::into_any(
         field_action_icon_button(std::move(icon), o.size, o.disabled, window, app));
 }

@@ -6,6 +6,7 @@
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/fatal.hpp"
 
 #include <algorithm>
@@ -39,7 +40,8 @@ kui::Div insertion_button(kui::ElementId id) {
         .border_color(colors.border)
         .text_color(colors.foreground)
         .cursor_pointer()
-        .child(Icon("icons/figma-plus.svg").with_color(design::design_color("primary")));
+        .child(
+            Icon(IconName::path(IconName::figma_plus)).with_color(design::design_color("primary")));
     return button_pressed(button_hover(std::move(button), insertion, false), insertion, false);
 }
 

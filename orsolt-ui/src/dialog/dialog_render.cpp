@@ -203,7 +203,7 @@ kui::AnyElement Dialog::render_open(kui::Window& window, kui::App& app) && {
         auto close = chrome_button(
             {.id = "close",
              .label = std::nullopt,
-             .icon = kui::SharedString(close_icon_path),
+             .icon = IconName::path(close_icon_path),
              .accessible_label = "Close",
              .variant = {design::ButtonKind::icon, {}},
              .on_click = [props](const kui::ClickEvent&, kui::Window& w, kui::App& a) {

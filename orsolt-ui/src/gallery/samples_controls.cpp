@@ -15,6 +15,7 @@
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/text_element.hpp"
 
 namespace orsolt::ui {
@@ -72,28 +73,31 @@ kui::Div text_buttons_row(kui::Window& window, kui::App& app) {
 kui::Div icon_buttons_row(kui::Window& window, kui::App& app) {
     struct IconButton {
         const char* id;
-        const char* icon;
+        kui::SharedString icon;
         ButtonKind kind;
         const char* tooltip;
         bool selected = false;
         bool disabled = false;
         bool compact = false;
     };
-    constexpr const char* plus = "icons/figma-plus.svg";
-    constexpr const char* settings = "icons/figma-settings.svg";
+    constexpr IconName::Value plus = IconName::figma_plus;
+    constexpr IconName::Value settings = IconName::figma_settings;
     const IconButton buttons[] = {
-        {"icon", plus, ButtonKind::icon, "Standard icon action"},
-        {"icon-compact", settings, ButtonKind::icon, "Compact icon action", false, false, true},
-        {"icon-selected", settings, ButtonKind::secondary, "Selected icon", true},
-        {"icon-active", settings, ButtonKind::active_tool, "Active tool"},
-        {"icon-selected-tool", settings, ButtonKind::selected_tool, "Selected tool", true},
-        {"icon-transparent", plus, ButtonKind::transparent_icon, "Transparent icon action"},
-        {"icon-disabled", plus, ButtonKind::icon, nullptr, false, true},
+        {"icon", IconName::path(plus), ButtonKind::icon, "Standard icon action"},
+        {"icon-compact", IconName::path(settings), ButtonKind::icon, "Compact icon action", false,
+         false, true},
+        {"icon-selected", IconName::path(settings), ButtonKind::secondary, "Selected icon", true},
+        {"icon-active", IconName::path(settings), ButtonKind::active_tool, "Active tool"},
+        {"icon-selected-tool", IconName::path(settings), ButtonKind::selected_tool, "Selected tool",
+         true},
+        {"icon-transparent", IconName::path(plus), ButtonKind::transparent_icon,
+         "Transparent icon action"},
+        {"icon-disabled", IconName::path(plus), ButtonKind::icon, nullptr, false, true},
     };
     kui::Div row = gallery_row();
     for (const IconButton& b : buttons) {
         Button button = Button(b.id)
-                            .icon(kui::SharedString(b.icon))
+                            .icon(b.icon)
                             .variant({b.kind, {}})
                             .selected(b.selected)
                             .disabled(b.disabled);

@@ -2,13 +2,14 @@
 
 #include "orsolt-ui/design/token_lookups.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/into_element.hpp"
 
 namespace orsolt::ui {
 
 namespace {
 
-constexpr const char* clear_icon_path = "icons/circle-x.svg";
+constexpr IconName::Value clear_icon_path = IconName::circle_x;
 
 }  // namespace
 
@@ -45,7 +46,7 @@ kui::Div input_clear_button(kui::Window& window, kui::App& app) {
         .justify_center()
         .cursor(kui::CursorStyle::pointing_hand)
         .text_color(design::design_color("foreground"))
-        .child(Icon(kui::SharedString(clear_icon_path)).render(window, app));
+        .child(Icon(IconName::path(clear_icon_path)).render(window, app));
     return button;
 }
 

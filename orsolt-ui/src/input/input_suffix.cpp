@@ -8,6 +8,7 @@
 #include "orsolt-ui/input/field_action.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/window.hpp"
 
@@ -15,10 +16,10 @@ namespace orsolt::ui {
 
 namespace {
 
-constexpr const char* search_icon_path = "icons/figma-search.svg";
+constexpr IconName::Value search_icon_path = IconName::figma_search;
 // The toggle shows what a click does: the open eye reveals hidden text, the crossed one hides it.
-constexpr const char* reveal_icon_path = "icons/eye.svg";
-constexpr const char* hide_icon_path = "icons/eye-off.svg";
+constexpr IconName::Value reveal_icon_path = IconName::eye;
+constexpr IconName::Value hide_icon_path = IconName::eye_off;
 
 kui::DefiniteLength suffix_gap(SizeStep size) {
     float sevenths = size.kind == SizeStep::Kind::small   ? 2.f
@@ -31,7 +32,8 @@ kui::Div mask_toggle_button(const kui::Entity<InputState>& state, bool masked, k
                             kui::App& app) {
     auto weak = state.downgrade();
     return Button("toggle-mask")
-        .icon(kui::SharedString(masked ? reveal_icon_path : hide_icon_path))
+        .icon(kui::SharedString(masked ? IconName::path(reveal_icon_path)
+                                       : IconName::path(hide_icon_path)))
         .size(SizeStep::xsmall())
         .variant({design::ButtonKind::transparent_icon, {}})
         .tab_stop(false)
@@ -70,7 +72,7 @@ std::optional<kui::Div> Input::suffix_row(const InputState& state, kui::Window& 
     if (mask_toggle_)
         row.child(mask_toggle_button(state_, state.is_masked, window, app));
     if (glyph)
-        row.child(field_action_icon_button(Icon(kui::SharedString(search_icon_path)), size_,
+        row.child(field_action_icon_button(Icon(IconName::path(search_icon_path)), size_,
                                            state.disabled, window, app));
     if (clear) {
         auto weak = state_.downgrade();

@@ -7,6 +7,7 @@
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/svg.hpp"
 #include "ui-framework/window.hpp"
 
@@ -37,8 +38,8 @@ bool bits_equal(kui::Hsla a, kui::Hsla b) {
 
 // A transparent icon button that steps the value: it never takes keyboard focus, and a click
 // moves focus into the field, shows the caret and then steps.
-kui::Div step_button(const char* id, const char* icon, bool increment, float height, bool disabled,
-                     kui::Entity<InputState> state) {
+kui::Div step_button(const char* id, kui::SharedString icon, bool increment, float height,
+                     bool disabled, kui::Entity<InputState> state) {
     design::ControlColors normal = design::design_control_colors("transparent_icon", "normal");
     design::ControlColors hover = design::design_control_colors("transparent_icon", "hover");
     auto button = kui::div();
@@ -145,7 +146,7 @@ kui::Div NumberInput::render(kui::Window& window, kui::App& app) && {
     if (chrome && disabled)
         row.bg(base.background).text_color(base.foreground).border_color(current.border);
 
-    row.child(step_button("minus", "icons/minus.svg", false, h, disabled, state));
+    row.child(step_button("minus", IconName::path(IconName::minus), false, h, disabled, state));
     const design::TypeSpec& number = design::design_type_spec(design::TypeRole::Number);
     Input input =
         Input(state)
@@ -167,7 +168,7 @@ kui::Div NumberInput::render(kui::Window& window, kui::App& app) && {
             .prefix(std::move(prefix))
             .suffix(std::move(suffix));
     row.child(std::move(input));
-    row.child(step_button("plus", "icons/figma-plus.svg", true, h, disabled, state));
+    row.child(step_button("plus", IconName::path(IconName::figma_plus), true, h, disabled, state));
     return row;
 }
 

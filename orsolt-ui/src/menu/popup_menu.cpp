@@ -10,6 +10,7 @@
 #include "orsolt-ui/theme/theme_entries.hpp"
 #include "window_chrome/chrome_metrics.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/overlay.hpp"
 #include "ui-framework/svg.hpp"
@@ -130,11 +131,11 @@ bool has_icon_column(const std::vector<PopupMenuItem>& items, bool check_on_righ
     return false;
 }
 
-constexpr const char* check_icon = "icons/check.svg";
-constexpr const char* external_link_icon = "icons/external-link.svg";
-constexpr const char* submenu_icon = "icons/figma-chevron-right.svg";
+constexpr IconName::Value check_icon = IconName::check;
+constexpr IconName::Value external_link_icon = IconName::external_link;
+constexpr IconName::Value submenu_icon = IconName::figma_chevron_right;
 
-kui::AnyElement muted_icon(const char* path, kui::Window& window, kui::App& app) {
+kui::AnyElement muted_icon(kui::SharedString path, kui::Window& window, kui::App& app) {
     const kui::Hsla muted = Theme::global(app).colors.values[theme_entry::muted_text];
     return kui::into_any(Icon(path).with_color(muted).render(window, app));
 }
@@ -489,7 +490,8 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
         if (entry.icon && icon_column)
             r.children.push_back(kui::into_any(std::move(*entry.icon).render(window, app)));
         else if (leading_check)
-            r.children.push_back(kui::into_any(Icon(check_icon).render(window, app)));
+            r.children.push_back(
+                kui::into_any(Icon(IconName::path(check_icon)).render(window, app)));
         else if (icon_column)
             r.children.push_back(icon_placeholder());
         // The label takes the row's free room, so it stays beside the icon and what follows it
@@ -504,16 +506,17 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
         else
             label.child(kui::text(entry.text));
         if (entry.kind == PopupMenuItem::Kind::item && entry.external_link && link_icons)
-            label.child(muted_icon(external_link_icon, window, app));
+            label.child(muted_icon(IconName::path(external_link_icon), window, app));
         r.children.push_back(kui::into_any(std::move(label)));
         if (entry.kind == PopupMenuItem::Kind::item && entry.action) {
             if (auto hint = action_hint(*entry.action, action_context, window, app))
                 r.children.push_back(std::move(*hint).render(window, app));
         }
         if (entry.checked && entry.is_clickable() && check_on_right)
-            r.children.push_back(kui::into_any(Icon(check_icon).render(window, app)));
+            r.children.push_back(
+                kui::into_any(Icon(IconName::path(check_icon)).render(window, app)));
         if (is_submenu)
-            r.children.push_back(muted_icon(submenu_icon, window, app));
+            r.children.push_back(muted_icon(IconName::path(submenu_icon), window, app));
         kui::Div drawn = std::move(r).render(window, app);
         if (navigation && navigation->open_submenu == i && navigation->submenu && entry.submenu) {
             PopupMenu sub = (*entry.submenu)(PopupMenu(menu_id_ * 31 + i + 1), window, app);

@@ -6,6 +6,7 @@
 #include "orsolt-ui/notification/notification.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/animation.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
@@ -75,7 +76,7 @@ kui::Div close_control(const kui::Entity<Notification>& self) {
         .bg(colors.background)
         .text_color(colors.foreground)
         .cursor_pointer()
-        .child(Icon("icons/figma-close.svg"))
+        .child(Icon(IconName::path(IconName::figma_close)))
         .on_click([self](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
             window.stop_propagation();  // the card's own click must not run
             Notification::dismiss(self, window, app);
@@ -122,15 +123,15 @@ kui::Div card_frame(const kui::App& app) {
 kui::SharedString notification_kind_icon(NotificationKind kind) {
     switch (kind) {
         case NotificationKind::Info:
-            return "icons/info.svg";
+            return IconName::path(IconName::info);
         case NotificationKind::Success:
-            return "icons/circle-check.svg";
+            return IconName::path(IconName::circle_check);
         case NotificationKind::Warning:
-            return "icons/triangle-alert.svg";
+            return IconName::path(IconName::triangle_alert);
         case NotificationKind::Error:
-            return "icons/circle-x.svg";
+            return IconName::path(IconName::circle_x);
     }
-    return "icons/info.svg";
+    return IconName::path(IconName::info);
 }
 
 kui::Hsla notification_kind_color(NotificationKind kind) {

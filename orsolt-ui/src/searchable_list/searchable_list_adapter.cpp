@@ -252,7 +252,7 @@ kui::AnyElement SearchableListAdapter::render_item(IndexPath index, bool highlig
         return kui::AnyElement();
     const kui::SharedString& text = items[*row];
     // Unique within its row's container, which carries the full position.
-    Icon mark = check_icon ? *check_icon : Icon(kui::SharedString(list_item_check_icon));
+    Icon mark = check_icon ? *check_icon : Icon(IconName::path(list_item_check_icon));
     return kui::into_any(SearchableListItemElement(
                              kui::ElementId(kui::SharedString("searchable-list-item"), index.row))
                              .check_icon(std::move(mark))

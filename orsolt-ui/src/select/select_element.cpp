@@ -6,6 +6,7 @@
 #include "orsolt-ui/input/field_action.hpp"
 #include "orsolt-ui/picker/picker_field.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/text_element.hpp"
 
 namespace orsolt::ui {
@@ -14,7 +15,7 @@ namespace {
 
 using Propagation = SelectState::Propagation;
 
-constexpr const char* chevron_icon_path = "icons/figma-chevron-down.svg";
+constexpr IconName::Value chevron_icon_path = IconName::figma_chevron_down;
 constexpr float title_row_gap_px = 4;
 
 void apply(Propagation p, kui::Window& window) {
@@ -75,7 +76,7 @@ kui::AnyElement suffix(const kui::Entity<SelectState>& state, const SelectState&
                 [](const kui::ClickEvent&, kui::Window& w, kui::App&) { w.stop_propagation(); });
         return kui::into_any(field_action_button(kui::into_any(std::move(button)), s.size));
     }
-    Icon icon = s.icon ? *s.icon : Icon(kui::SharedString(chevron_icon_path));
+    Icon icon = s.icon ? *s.icon : Icon(IconName::path(chevron_icon_path));
     return kui::into_any(
         field_action_icon_button(std::move(icon), s.size, s.disabled, window, app));
 }

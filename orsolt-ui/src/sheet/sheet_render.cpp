@@ -151,7 +151,7 @@ kui::AnyElement Sheet::render(kui::Window& window, kui::App& app) && {
     header.child(chrome_button(
         {.id = "close",
          .label = std::nullopt,
-         .icon = kui::SharedString(close_icon_path),
+         .icon = IconName::path(close_icon_path),
          .accessible_label = "Close",
          .variant = {design::ButtonKind::icon, {}},
          .on_click = [call_close](const kui::ClickEvent&, kui::Window& w, kui::App& a) {

@@ -22,7 +22,7 @@ kui::AnyElement default_empty_placeholder(const kui::App& app) {
         .pt(padding)
         .pb(padding)
         .text_color(muted.with_alpha(muted.a * empty_placeholder_alpha_factor))
-        .child(std::move(Icon(empty_placeholder_icon_path).w(kui::rems(icon_side)))
+        .child(std::move(Icon(IconName::path(empty_placeholder_icon_path)).w(kui::rems(icon_side)))
                    .h(kui::rems(icon_side)));
     return kui::into_any(std::move(row));
 }

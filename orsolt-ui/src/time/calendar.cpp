@@ -8,6 +8,7 @@
 #include "orsolt-ui/time/calendar_month_cells.hpp"
 #include "orsolt-ui/time/calendar_year_cells.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
@@ -121,7 +122,7 @@ kui::Div Calendar::header(kui::Window& window, kui::App& app) const {
     const CalendarState& s = app.read(state);
     auto weak = state.downgrade();
     const design::ButtonVariant transparent{design::ButtonKind::transparent_icon, {}};
-    auto arrow = [&](const char* name, const char* icon, bool enabled, auto step) {
+    auto arrow = [&](const char* name, kui::SharedString icon, bool enabled, auto step) {
         return Button(name)
             .icon(kui::SharedString(icon))
             .variant(transparent)
@@ -133,7 +134,7 @@ kui::Div Calendar::header(kui::Window& window, kui::App& app) const {
     };
     auto row = kui::div();
     row.flex().flex_row().items_center().justify_between().gap(kui::px(grid_gap_px));
-    row.child(arrow("prev", "icons/arrow-left.svg", s.previous_enabled(),
+    row.child(arrow("prev", IconName::path(IconName::arrow_left), s.previous_enabled(),
                     [](CalendarState& st) { st.show_previous(); }));
     auto middle = kui::div();
     if (number_of_months >= 2) {
@@ -167,7 +168,7 @@ kui::Div Calendar::header(kui::Window& window, kui::App& app) const {
                 .render(window, app));
     }
     row.child(std::move(middle));
-    row.child(arrow("next", "icons/arrow-right.svg", s.next_enabled(),
+    row.child(arrow("next", IconName::path(IconName::arrow_right), s.next_enabled(),
                     [](CalendarState& st) { st.show_next(); }));
     return row;
 }

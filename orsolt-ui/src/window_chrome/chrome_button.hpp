@@ -4,6 +4,7 @@
 
 #include "orsolt-ui/design/token_lookups.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/interactivity.hpp"
 #include "ui-framework/shared_string.hpp"
@@ -22,7 +23,7 @@ struct ChromeButton {
 };
 
 // The close button of dialogs and sheets, "icon_tile" square.
-inline constexpr const char* close_icon_path = "icons/figma-close.svg";
+inline constexpr IconName::Value close_icon_path = IconName::figma_close;
 
 kui::Div chrome_button(ChromeButton button);
 

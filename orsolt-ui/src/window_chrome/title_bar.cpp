@@ -4,6 +4,7 @@
 #include "orsolt-ui/root/window_overlays.hpp"
 #include "window_chrome/chrome_metrics.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/svg.hpp"
 #include "ui-framework/text_element.hpp"
@@ -21,7 +22,7 @@ constexpr float bar_border_rems = 1.f / 14;
 
 struct ControlLook {
     const char* id;
-    const char* icon;
+    kui::SharedString icon;
     const char* label;
     kui::WindowControlArea role;
 };
@@ -29,18 +30,20 @@ struct ControlLook {
 ControlLook control_look(ControlIconKind kind) {
     switch (kind) {
         case ControlIconKind::minimize:
-            return {"minimize", "icons/window-minimize.svg", "Minimize",
+            return {"minimize", IconName::path(IconName::window_minimize), "Minimize",
                     kui::WindowControlArea::minimize};
         case ControlIconKind::restore:
-            return {"restore", "icons/window-restore.svg", "Restore",
+            return {"restore", IconName::path(IconName::window_restore), "Restore",
                     kui::WindowControlArea::maximize};
         case ControlIconKind::maximize:
-            return {"maximize", "icons/window-maximize.svg", "Maximize",
+            return {"maximize", IconName::path(IconName::window_maximize), "Maximize",
                     kui::WindowControlArea::maximize};
         case ControlIconKind::close:
-            return {"close", "icons/window-close.svg", "Close", kui::WindowControlArea::close};
+            return {"close", IconName::path(IconName::window_close), "Close",
+                    kui::WindowControlArea::close};
     }
-    return {"close", "icons/window-close.svg", "Close", kui::WindowControlArea::close};
+    return {"close", IconName::path(IconName::window_close), "Close",
+            kui::WindowControlArea::close};
 }
 
 // The platforms here do not act on the hit-test roles, so each control also acts on its click.

@@ -27,7 +27,7 @@ TEST(ButtonIcon, ChoosesTheIconOrTheLoaderWithItsSizeAndColour) {
         const char* name;
         ButtonIcon icon;
         bool spinner;
-        const char* path;
+        kui::SharedString path;
         std::optional<SizeStep> size;
         std::optional<kui::Hsla> color;
     };
@@ -65,7 +65,7 @@ TEST(ButtonIcon, ChoosesTheIconOrTheLoaderWithItsSizeAndColour) {
         {"loading shows the default loader at the button's size, not the icon's",
          {sized, {}, large, {}, true},
          true,
-         spinner_default_icon,
+         IconName::path(spinner_default_icon),
          large,
          {}},
         {"loading turns the given loading icon",
@@ -123,7 +123,7 @@ TEST(ButtonIcon, DrawsTheGlyphAtTheChosenSizeInTheTextColour) {
     EXPECT_EQ(glyphs[0]->path, kui::SharedString("icons/plus.svg"));
     EXPECT_FLOAT_EQ(glyphs[0]->bounds.size.width, design::design_geometry("compact_glyph") * 14);
     EXPECT_FLOAT_EQ(glyphs[0]->color.l, 1);
-    EXPECT_EQ(glyphs[1]->path, kui::SharedString(spinner_default_icon));
+    EXPECT_EQ(glyphs[1]->path, IconName::path(spinner_default_icon));
     EXPECT_FLOAT_EQ(glyphs[1]->bounds.size.width, design::design_geometry("icon_glyph") * 14);
     // The loader turns, eased: slow at first (an eighth of a turn after a quarter of its period),
     // half a turn at half its period.

@@ -63,7 +63,7 @@ TEST(SearchableListItem, OnlyCheckedRowsDrawTheMarkButAllKeepItsPlace) {
     RowsWindow w({{.checked = true}, {}, {.check_icon = false}});
     auto glyphs = w.window().scene().all<kui::SvgPrimitive>();
     ASSERT_EQ(glyphs.size(), 1u);
-    EXPECT_EQ(glyphs[0]->path, kui::SharedString(list_item_check_icon));
+    EXPECT_EQ(glyphs[0]->path, IconName::path(list_item_check_icon));
     float glyph = design::design_geometry("compact_glyph") * 14;
     EXPECT_FLOAT_EQ(glyphs[0]->bounds.size.width, glyph);
     float padding = design::design_geometry("menu_padding_x") * 14;

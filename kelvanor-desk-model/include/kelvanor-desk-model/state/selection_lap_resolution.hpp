@@ -2,7 +2,8 @@
 // Finding again the laps an assistant's selection names by their published identities, and
 // saying what moved when one cannot be selected: its outing was closed, the outing is not an
 // enabled, completed recorded one (a live or disabled outing), or a recorded lap is gone after
-// a lap refresh. The global optimal lap is the files panel's: it installs where it is.
+// a lap refresh, or an optimal lap is now made of other laps. The global optimal lap is the files
+// panel's: it installs where it is.
 
 #include <expected>
 #include <functional>
@@ -25,6 +26,9 @@ inline constexpr const char* lap_outing_unready_message =
     "Select laps from enabled, completed recorded outings.";
 inline constexpr const char* lap_gone_message =
     "The lap is no longer present in this outing. Refresh its lap list.";
+// The optimal lap is there but made of other laps than the ones the choice was published for.
+inline constexpr const char* optimal_provenance_changed_message =
+    "Optimal-lap provenance changed. Refresh the optimal-lap query before selecting it.";
 
 struct GlobalOptimalLapSource {
     std::function<std::optional<kui::Entity<OptimalLapEntity>>(const kui::App&)> entity;

@@ -18,6 +18,7 @@
 
 #include "kelvanor-application/service/application_service.hpp"
 #include "kelvanor-desk-model/state/publication_scheduler.hpp"
+#include "kelvanor-desk/bridge/capture_executor.hpp"
 
 namespace kelvanor::desk {
 
@@ -41,6 +42,8 @@ struct ServiceHostLinks {
     std::function<void()> commits_waiting{};
     // Receives, on the service thread, each confirmation the user is to give in a dialog.
     std::function<void(application::NativeConfirmationPrompt)> native_prompt{};
+    // Filled by the service thread, once, with the executor frame captures run on.
+    std::shared_ptr<CaptureExecutorSlot> capture{};
 };
 
 class ApplicationServiceHost {

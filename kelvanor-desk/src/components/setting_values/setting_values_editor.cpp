@@ -13,6 +13,7 @@
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/input/number_input.hpp"
@@ -23,6 +24,8 @@
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
+
+using orsolt::ui::IconName;
 namespace {
 
 namespace kit = orsolt::ui;
@@ -273,7 +276,7 @@ kui::AnyElement add_line(const SettingValuesEditor& editor,
         window, app));
     row.child(kit::Button(kui::SharedString(editor.id + "-add"))
                   .compact(true)
-                  .icon(kui::SharedString("icons/figma-plus.svg"))
+                  .icon(IconName::path(IconName::figma_plus))
                   .label(editor.add_label)
                   .on_click([source = editor.source, weak = std::weak_ptr<NewSetting>(adding)](
                                 const kui::ClickEvent&, kui::Window& w, kui::App& a) {

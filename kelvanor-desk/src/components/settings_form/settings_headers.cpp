@@ -6,12 +6,15 @@
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/root/root.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
 #include <algorithm>
 
 namespace kelvanor::desk::settings_form {
+
+using orsolt::ui::IconName;
 
 namespace design = orsolt::ui::design;
 
@@ -27,7 +30,7 @@ constexpr float footer_padding_x_px = 24;
 constexpr float dialog_edge_px = 16;
 constexpr float dialog_min_size_px = 96;
 constexpr const char* close_tile_id = "settings-close";
-constexpr const char* close_icon = "icons/figma-close.svg";
+constexpr IconName::Value close_icon = IconName::figma_close;
 constexpr const char* breadcrumb_root = "Settings";
 constexpr const char* breadcrumb_separator = "/";
 
@@ -67,7 +70,7 @@ kui::AnyElement close_tile(kui::ClickHandler on_close, kui::Window& window, kui:
     size.size_value.width = kui::Length(tile);
     size.size_value.height = kui::Length(tile);
     return kui::into_any(orsolt::ui::Button(close_tile_id)
-                             .icon(kui::SharedString(close_icon))
+                             .icon(IconName::path(close_icon))
                              .tooltip("Close")
                              .style(std::move(size))
                              .on_click(std::move(on_close))

@@ -8,6 +8,7 @@
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/scroll/scrollable.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/focus.hpp"
 #include "ui-framework/into_element.hpp"
@@ -18,6 +19,8 @@
 
 namespace kelvanor::desk {
 
+using orsolt::ui::IconName;
+
 namespace design = orsolt::ui::design;
 
 namespace {
@@ -25,7 +28,7 @@ namespace {
 constexpr float tab_gap_px = 4;
 constexpr float tab_max_width_px = 240;
 constexpr const char* tab_group = "settings-tab";
-constexpr const char* add_icon = "icons/figma-plus.svg";
+constexpr IconName::Value add_icon = IconName::figma_plus;
 
 kui::AbsoluteLength design_px(float px) {
     return kui::rems(px / design::design_px_per_rem);
@@ -207,7 +210,7 @@ kui::AnyElement TabList::render(kui::Window& window, kui::App& app) && {
         size.size_value.width = kui::Length(tile);
         size.size_value.height = kui::Length(tile);
         bar.child(orsolt::ui::Button(kui::SharedString(id_ + "-add"))
-                      .icon(kui::SharedString(add_icon))
+                      .icon(IconName::path(add_icon))
                       .variant({design::ButtonKind::transparent_icon, {}})
                       .style(std::move(size))
                       .tooltip(add_action_->label)

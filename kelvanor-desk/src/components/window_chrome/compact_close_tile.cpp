@@ -4,6 +4,7 @@
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/window.hpp"
@@ -12,12 +13,14 @@
 
 namespace kelvanor::desk {
 
+using orsolt::ui::IconName;
+
 namespace design = orsolt::ui::design;
 
 namespace {
 
 constexpr float tile_radius_px = 4;
-constexpr const char* close_icon = "icons/figma-close.svg";
+constexpr IconName::Value close_icon = IconName::figma_close;
 
 // Whether the pointer is over the tile, kept by the window beside the tile's id.
 struct TileHover {
@@ -33,7 +36,7 @@ kui::AnyElement compact_close_tile(kui::ElementId id, std::string tooltip,
         [] { return std::make_shared<TileHover>(); });
     const auto tile = kui::rems(design::design_geometry("compact_tile"));
     const float glyph_px = design::design_geometry("compact_glyph") * window.rem_size();
-    auto icon = orsolt::ui::Icon(kui::SharedString(close_icon))
+    auto icon = orsolt::ui::Icon(IconName::path(close_icon))
                     .with_color(design::design_color(hover->hovered ? "foreground" : "support"));
     icon.style_value.size_value.width = kui::Length(kui::px(glyph_px));
     icon.style_value.size_value.height = kui::Length(kui::px(glyph_px));

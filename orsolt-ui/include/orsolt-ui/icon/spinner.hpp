@@ -4,6 +4,7 @@
 
 #include "orsolt-ui/icon/icon.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/animation.hpp"
 #include "ui-framework/element.hpp"
 
@@ -13,10 +14,10 @@
 namespace orsolt::ui {
 
 inline constexpr std::chrono::milliseconds spinner_turn{800};
-inline constexpr const char* spinner_default_icon = "icons/loader.svg";
+inline constexpr IconName::Value spinner_default_icon = IconName::loader;
 
 struct Spinner {
-    Icon icon{kui::SharedString(spinner_default_icon)};
+    Icon icon{IconName::path(spinner_default_icon)};
     SizeStep size = SizeStep::medium();
     std::optional<kui::Hsla> color;
     kui::Duration speed = spinner_turn;  // one full turn

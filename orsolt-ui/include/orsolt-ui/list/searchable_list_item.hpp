@@ -5,6 +5,7 @@
 
 #include "orsolt-ui/icon/icon.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/element_id.hpp"
 #include "ui-framework/into_element.hpp"
@@ -14,7 +15,7 @@
 
 namespace orsolt::ui {
 
-inline constexpr const char* list_item_check_icon = "icons/check.svg";
+inline constexpr IconName::Value list_item_check_icon = IconName::check;
 
 class SearchableListItemElement : public kui::Styled<SearchableListItemElement> {
   public:
@@ -47,7 +48,7 @@ class SearchableListItemElement : public kui::Styled<SearchableListItemElement> 
 
   private:
     kui::StyleRefinement style_;
-    std::optional<Icon> check_icon_ = Icon(kui::SharedString(list_item_check_icon));
+    std::optional<Icon> check_icon_ = Icon(IconName::path(list_item_check_icon));
     std::vector<kui::AnyElement> children_;
     kui::ElementId id_;
     bool selected_ = false;

@@ -6,6 +6,7 @@
 // The callable keeps only a weak handle to the owning state: the list adapter that holds it may
 // outlive the state, and a released state simply gets the placeholder.
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/context.hpp"
 #include "ui-framework/element.hpp"
@@ -28,7 +29,7 @@ concept HasEmptyRenderer = requires(const State& state) {
 
 inline constexpr float empty_placeholder_padding_px = 24;
 inline constexpr float empty_placeholder_alpha_factor = 0.6f;
-inline constexpr const char* empty_placeholder_icon_path = "icons/inbox.svg";
+inline constexpr IconName::Value empty_placeholder_icon_path = IconName::inbox;
 
 // The kit's placeholder: a centred row padded 24 px above and below, in the theme's `muted`
 // colour at 60 % of its alpha, holding one inbox icon of the `icon_glyph` size.

@@ -1,27 +1,17 @@
 #pragma once
-// The theme's colours by the names components read them with. Each name is an entry of the
-// theme's colour set (entry n is position n + 1 of ThemeColors::at), filled by the design colour
-// noted beside it.
+// The theme's colours by the names components read them with (the entries of theme_entries.hpp:
+// entry n is position n + 1 of ThemeColors::at).
 
 #include "orsolt-ui/theme/theme.hpp"
+#include "orsolt-ui/theme/theme_entries.hpp"
 
 #include <cstddef>
 
 namespace orsolt::ui {
 
 namespace theme_entry {
-inline constexpr std::size_t hover = 0;         // "hover"
-inline constexpr std::size_t foreground = 1;    // "foreground"
-inline constexpr std::size_t border = 5;        // "border"
-inline constexpr std::size_t caret = 36;        // "foreground"
-inline constexpr std::size_t text = 52;         // "foreground"
-inline constexpr std::size_t muted_text = 68;   // "muted"
-inline constexpr std::size_t app = 69;          // "app"
-inline constexpr std::size_t primary = 71;      // "primary"
-inline constexpr std::size_t focus_ring = 76;   // "primary"
-inline constexpr std::size_t support = 82;      // "support"
-inline constexpr std::size_t theme_hover = 83;  // "hover"
-inline constexpr std::size_t selection = 84;    // "accent", see-through by the "selection" opacity
+// The other names are those of theme_entries.hpp; "hover" is also read under this one.
+inline constexpr std::size_t theme_hover = hover_text;
 }  // namespace theme_entry
 
 inline kui::Hsla theme_entry_color(const Theme& theme, std::size_t entry) {

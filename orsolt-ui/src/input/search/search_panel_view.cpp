@@ -13,6 +13,7 @@
 #include "orsolt-ui/theme/theme.hpp"
 #include "window_chrome/chrome_metrics.hpp"
 
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
@@ -42,7 +43,7 @@ kui::ClickHandler on_panel(Weak weak, Step step) {
 }
 
 // The kit's icon-only buttons are square tiles: padding of their own would squeeze the icon out.
-Button tool_button(const char* id, const char* icon) {
+Button tool_button(const char* id, kui::SharedString icon) {
     return Button(id)
         .icon(kui::SharedString(icon))
         .size(SizeStep::xsmall())
@@ -59,7 +60,7 @@ kui::Div query_box(const SearchPanel& panel, Weak weak, kui::Window& window, kui
     auto toggle = std::make_shared<const ElementBuilder>(
         [weak, sensitive = !panel.case_insensitive](kui::Window& w, kui::App& a) {
             return kui::into_any(
-                tool_button("case-insensitive", "icons/case-sensitive.svg")
+                tool_button("case-insensitive", IconName::path(IconName::case_sensitive))
                     .selected(sensitive)
                     .on_click(on_panel(weak,
                                        [](SearchPanel& p, kui::Window& pw, Cx& cx) {
@@ -99,7 +100,7 @@ kui::Div query_row(const SearchPanel& panel, Weak weak, bool replaceable, kui::W
     row.flex().flex_row().items_center().w_full().gap(kui::rems(rem_px(8)));
     row.child(query_box(panel, weak, window, app));
     if (replaceable) {
-        row.child(tool_button("replace-mode", "icons/replace.svg")
+        row.child(tool_button("replace-mode", IconName::path(IconName::replace))
                       .selected(panel.replace_mode)
                       .on_click(on_panel(weak,
                                          [](SearchPanel& p, kui::Window& w, Cx& cx) {
@@ -111,12 +112,12 @@ kui::Div query_row(const SearchPanel& panel, Weak weak, bool replaceable, kui::W
                                          }))
                       .render(window, app));
     }
-    row.child(tool_button("prev", "icons/figma-chevron-left.svg")
+    row.child(tool_button("prev", IconName::path(IconName::figma_chevron_left))
                   .disabled(none)
                   .on_click(on_panel(weak, [](SearchPanel& p, kui::Window& w,
                                               Cx& cx) { p.select_adjacent_match(true, w, cx); }))
                   .render(window, app));
-    row.child(tool_button("next", "icons/figma-chevron-right.svg")
+    row.child(tool_button("next", IconName::path(IconName::figma_chevron_right))
                   .disabled(none)
                   .on_click(on_panel(weak, [](SearchPanel& p, kui::Window& w,
                                               Cx& cx) { p.select_adjacent_match(false, w, cx); }))
@@ -127,7 +128,7 @@ kui::Div query_row(const SearchPanel& panel, Weak weak, bool replaceable, kui::W
         counter_style.text_color(design::design_color("muted"));
     row.child(Label(counter_text(panel.matcher)).style(counter_style).render(window, app));
     row.child(kui::div().w(kui::rems(spacer_width_rems)));
-    row.child(tool_button("close", "icons/figma-close.svg")
+    row.child(tool_button("close", IconName::path(IconName::figma_close))
                   .on_click(on_panel(
                       weak, [](SearchPanel& p, kui::Window& w, Cx& cx) { p.close(w, cx); }))
                   .render(window, app));
