@@ -290,8 +290,29 @@ std::expected<bool, ApplicationError> TraceReloadJob::collect_next(kui::App& app
         return std::unexpected(
             ApplicationError::make(ErrorCode::limit_exceeded, change_.limit_message));
     batch_.current = std::move(collected.job);
+    if (batch_.current->replacement) {
+        // The new context's laps are computed while the old traces are still shown, so that
+        // the commit swaps in finished series and no trace shows the old context beside the new.
+        traces::ChannelTrace& replacement = *batch_.current->replacement;
+        replacement.stage(replacement.page_gate());
+        replacement.compute_ahead();
+        return false;
+    }
     batch_.push_current();
     return false;
+}
+
+// One lap of the current job's replacement, while its trace stays as it was collected; the job
+// joins the others once every drawn lap is in.
+std::expected<void, ApplicationError> TraceReloadJob::warm_current(kui::App& app) {
+    if (auto builder = builder_of(batch_.current->owner_index, app); !builder)
+        return std::unexpected(std::move(builder.error()));
+    if (!batch_.is_current_unchanged(app))
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::conflict, channel_changed_message(change_.kind)));
+    if (!batch_.current->replacement->advance_staged_laps(batch_.lap_cursor))
+        batch_.push_current();
+    return {};
 }
 
 // An owner's builder is asked for before each of its traces, so that an owner closed while
@@ -337,6 +358,11 @@ UiPreparation::Advance TraceReloadJob::advance(kui::Window& window, kui::App& ap
         return {.final = UiCommitStep::failed(std::move(checked.error()))};
     if (change_.unchanged())
         return {.ready = true};
+    if (batch_.current) {
+        if (auto warmed = warm_current(app); !warmed)
+            return {.final = UiCommitStep::failed(std::move(warmed.error()))};
+        return {};
+    }
     if (!collected_) {
         auto done = collect_next(app);
         if (!done)

@@ -134,7 +134,7 @@ struct StageFixture {
 
     // Advances until the job is ready or gives a final answer; the number of steps it took.
     std::pair<std::size_t, std::optional<UiCommitStep>> run(UiPreparation& job) {
-        for (std::size_t steps = 1; steps < 100; ++steps) {
+        for (std::size_t steps = 1; steps < 2000; ++steps) {
             auto advanced = *app.update_window(
                 window, [&](kui::Window& w, kui::App& a) { return job.advance(w, a); });
             if (advanced.final)
@@ -142,7 +142,7 @@ struct StageFixture {
             if (advanced.ready)
                 return {steps, std::nullopt};
         }
-        return {100, std::nullopt};
+        return {2000, std::nullopt};
     }
     UiCommitStep commit(UiPreparation& job, const application::Payload& attached) {
         return *app.update_window(window, [&](kui::Window& w, kui::App& a) {
@@ -165,7 +165,8 @@ TEST(ContextChangeStages, AnAxisChangeRebuildsEveryTraceOnTheNewAxisAtTheCommit)
     ASSERT_TRUE(job) << job.error().message;
     auto [steps, final] = f.run(**job);
     ASSERT_FALSE(final) << final->error->message;
-    EXPECT_EQ(steps, 4U) << "two traces, the end of the owner, the end of the owners";
+    EXPECT_EQ(steps, 14U) << "two traces, each collected and its lap computed, the end of the "
+                             "owner, the end of the owners";
     EXPECT_EQ(f.owner->traces[0].x_axis(), LapAxis::Time) << "nothing changes before the commit";
     const auto committed = f.commit(**job, plan);
     ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed) << committed.error->message;
@@ -186,6 +187,35 @@ TEST(ContextChangeStages, AnAxisChangeRebuildsEveryTraceOnTheNewAxisAtTheCommit)
     EXPECT_EQ(f.axis(), CursorAxis::time);
     for (const auto& trace : f.owner->traces)
         EXPECT_EQ(trace.x_axis(), LapAxis::Time);
+}
+
+// The steps compute every rebuilt trace's laps for the new context while the old traces are
+// still shown: at the commit each replacement already holds a cache for each lap it draws.
+TEST(ContextChangeStages, TheStepsComputeTheRebuiltTracesLapsBeforeTheCommit) {
+    struct Case {
+        const char* name;
+        bool axis;  // else a selection change
+    };
+    for (const Case& c : {Case{"axis", true}, Case{"selection", false}}) {
+        SCOPED_TRACE(c.name);
+        StageFixture f;
+        const auto plan = c.axis ? f.axis_plan("distance") : f.selection_plan({1});
+        auto job = c.axis ? start_axis_change(plan, f.app) : start_selection_change(plan, f.app);
+        ASSERT_TRUE(job) << job.error().message;
+        auto [steps, final] = f.run(**job);
+        ASSERT_FALSE(final) << final->error->message;
+        const auto* prepared = dynamic_cast<TraceReloadJob*>(job->get());
+        ASSERT_NE(prepared, nullptr);
+        ASSERT_EQ(prepared->batch().jobs().size(), 2U);
+        for (const traces::ReloadJob& rebuilt : prepared->batch().jobs()) {
+            ASSERT_TRUE(rebuilt.replacement);
+            const auto laps = rebuilt.replacement->drawn_laps();
+            ASSERT_FALSE(laps.empty());
+            for (const traces::TraceLap& lap : laps)
+                EXPECT_TRUE(rebuilt.replacement->lap_cache(lap)) << "lap " << lap.identity;
+        }
+        ASSERT_EQ(f.commit(**job, plan).kind, UiCommitStep::Kind::committed);
+    }
 }
 
 TEST(ContextChangeStages, AChangeToTheCurrentValueIsDoneAtOnceAndCommitsNothing) {

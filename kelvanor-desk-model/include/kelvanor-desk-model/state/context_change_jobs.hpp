@@ -112,6 +112,7 @@ class TraceReloadJob final : public UiPreparation {
     // One trace visited; true once every owner's traces are collected.
     std::expected<bool, application::ApplicationError> collect_next(kui::App& app);
     std::size_t lap_caches_of(const traces::ReloadJob& job, kui::App& app) const;
+    std::expected<void, application::ApplicationError> warm_current(kui::App& app);
 
     std::expected<void, application::ApplicationError> check(kui::Window& window, kui::App& app);
     // The traces collected so far are ready and still as they were collected.
