@@ -190,7 +190,7 @@ TEST(ContextChangeStages, AnAxisChangeRebuildsEveryTraceOnTheNewAxisAtTheCommit)
 }
 
 // The steps compute every rebuilt trace's laps for the new context while the old traces are
-// still shown: at the commit each replacement already holds a cache for each lap it draws.
+// still shown: right after the commit each trace holds a cache for each lap it now draws.
 TEST(ContextChangeStages, TheStepsComputeTheRebuiltTracesLapsBeforeTheCommit) {
     struct Case {
         const char* name;
@@ -204,17 +204,19 @@ TEST(ContextChangeStages, TheStepsComputeTheRebuiltTracesLapsBeforeTheCommit) {
         ASSERT_TRUE(job) << job.error().message;
         auto [steps, final] = f.run(**job);
         ASSERT_FALSE(final) << final->error->message;
-        const auto* prepared = dynamic_cast<TraceReloadJob*>(job->get());
-        ASSERT_NE(prepared, nullptr);
-        ASSERT_EQ(prepared->batch().jobs().size(), 2U);
-        for (const traces::ReloadJob& rebuilt : prepared->batch().jobs()) {
-            ASSERT_TRUE(rebuilt.replacement);
-            const auto laps = rebuilt.replacement->drawn_laps();
+        ASSERT_EQ(f.commit(**job, plan).kind, UiCommitStep::Kind::committed);
+        for (const ChannelTrace& trace : f.owner->traces) {
+            // The fixture's traces draw the environment's laps; the new selection is its reference.
+            if (!c.axis) {
+                ASSERT_TRUE(trace.reference_lap());
+                EXPECT_EQ(trace.reference_lap()->identity, f.fixtures[1].laps[0].id());
+            }
+            const std::vector<traces::TraceLap> laps =
+                c.axis ? trace.drawn_laps() : std::vector{*trace.reference_lap()};
             ASSERT_FALSE(laps.empty());
             for (const traces::TraceLap& lap : laps)
-                EXPECT_TRUE(rebuilt.replacement->lap_cache(lap)) << "lap " << lap.identity;
+                EXPECT_TRUE(trace.lap_cache(lap)) << "lap " << lap.identity << ", at the commit";
         }
-        ASSERT_EQ(f.commit(**job, plan).kind, UiCommitStep::Kind::committed);
     }
 }
 
