@@ -129,20 +129,15 @@ kui::Entity<ValueWidgetView> ValueWidgetView::create(kui::App& app,
 bool ValueWidgetView::visit_listed_trace(std::size_t index,
                                          const std::function<void(traces::ChannelTrace&)>& visit,
                                          kui::Context<ValueWidgetView>& cx) {
-    if (index != 0 || !trace_)
-        return false;
-    const std::uint64_t generation = trace_->generation();
-    visit(*trace_);
-    if (trace_->generation() != generation) {
-        if (trace_->channel())
-            saved_.channel.channel = trace_->channel();
+    return visit_single_trace(trace_, index, visit, [&](traces::ChannelTrace& trace) {
+        if (trace.channel())
+            saved_.channel.channel = trace.channel();
         lap_samples_.clear();
         script_values_.clear();
         cx.notify();
         if (on_saved_change_)
             on_saved_change_(saved_, cx.app());
-    }
-    return true;
+    });
 }
 
 void ValueWidgetView::set_saved(const PersistedValueWidget& saved) {
