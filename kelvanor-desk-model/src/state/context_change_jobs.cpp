@@ -331,8 +331,8 @@ std::expected<bool, ApplicationError> TraceReloadJob::collect_next(kui::App& app
     return false;
 }
 
-// One lap of the current job's replacement, while its trace stays as it was collected; the job
-// joins the others once every drawn lap is in.
+// One lap of the current job's replacement, while its owner is open and its trace stays as it
+// was collected; the job joins the others once every lap it will draw is in.
 std::expected<void, ApplicationError> TraceReloadJob::warm_current(kui::App& app) {
     if (auto builder = builder_of(batch_.current->owner_index, app); !builder)
         return std::unexpected(std::move(builder.error()));
