@@ -1,5 +1,7 @@
 #include "kelvanor-desk-model/state/context_change_jobs.hpp"
 
+#include <algorithm>
+
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/comparison_axis_command.hpp"
 #include "kelvanor-desk-model/state/context_change.hpp"
@@ -203,6 +205,22 @@ bool staged_lap_moved(const StagedLap& staged, const kui::App& app) {
            lap_data_revision(staged.lap, app) != staged.revision;
 }
 
+// The laps a trace following the selection draws once it is in: the reference first when it is
+// selected, then the other selected laps in order.
+std::vector<traces::TraceLap> selected_order(const std::optional<traces::TraceLap>& reference,
+                                             const std::vector<traces::TraceLap>& selected) {
+    std::vector<traces::TraceLap> laps;
+    laps.reserve(selected.size());
+    const bool listed =
+        reference && std::find(selected.begin(), selected.end(), *reference) != selected.end();
+    if (listed)
+        laps.push_back(*reference);
+    for (const traces::TraceLap& lap : selected)
+        if (!listed || !(lap == *reference))
+            laps.push_back(lap);
+    return laps;
+}
+
 TraceReloadChange selection_change(std::shared_ptr<const SelectionPlan> plan,
                                    std::optional<traces::TraceLap> reference,
                                    std::shared_ptr<const std::vector<traces::TraceLap>> laps,
@@ -237,6 +255,11 @@ TraceReloadChange selection_change(std::shared_ptr<const SelectionPlan> plan,
                     return std::nullopt;
                 return traces::selection_job_builder(reference, reference_changed, laps, *follows);
             },
+            .laps_after =
+                [reference, laps](const traces::ChannelTrace& replacement) {
+                    return replacement.fixed_laps() ? replacement.drawn_laps()
+                                                    : selected_order(reference, *laps);
+                },
             .planned_selection = [plan](const kui::App& app)
                 -> std::expected<std::vector<SelectedLapEntry>, ApplicationError> {
                 auto planned = planned_selection(*plan, app);
@@ -260,12 +283,17 @@ TraceReloadJob::TraceReloadJob(std::vector<traces::ChannelOwnerHandle> owners,
 // the job is built without a replacement (the rebuilt trace keeps its laps).
 std::size_t TraceReloadJob::lap_caches_of(const traces::ReloadJob& job, kui::App& app) const {
     if (job.replacement)
-        return job.replacement->drawn_laps().size();
+        return laps_after(*job.replacement).size();
     std::size_t laps = 0;
     (void)batch_.owners()[job.owner_index]->visit_trace(
         job.trace_index,
         [&](traces::ChannelTrace& trace, kui::App&) { laps = trace.drawn_laps().size(); }, app);
     return laps;
+}
+
+std::vector<traces::TraceLap> TraceReloadJob::laps_after(
+    const traces::ChannelTrace& replacement) const {
+    return change_.laps_after ? change_.laps_after(replacement) : replacement.drawn_laps();
 }
 
 std::expected<bool, ApplicationError> TraceReloadJob::collect_next(kui::App& app) {
@@ -290,8 +318,34 @@ std::expected<bool, ApplicationError> TraceReloadJob::collect_next(kui::App& app
         return std::unexpected(
             ApplicationError::make(ErrorCode::limit_exceeded, change_.limit_message));
     batch_.current = std::move(collected.job);
+    if (batch_.current->replacement) {
+        // The new context's laps are computed while the old traces are still shown, so that
+        // the commit swaps in finished series and no trace shows the old context beside the new.
+        traces::ChannelTrace& replacement = *batch_.current->replacement;
+        replacement.stage(replacement.page_gate());
+        replacement.compute_ahead();
+        warmed_laps_ = laps_after(replacement);
+        return false;
+    }
     batch_.push_current();
     return false;
+}
+
+// One lap of the current job's replacement, while its owner is open and its trace stays as it
+// was collected; the job joins the others once every lap it will draw is in.
+std::expected<void, ApplicationError> TraceReloadJob::warm_current(kui::App& app) {
+    if (auto builder = builder_of(batch_.current->owner_index, app); !builder)
+        return std::unexpected(std::move(builder.error()));
+    if (!batch_.is_current_unchanged(app))
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::conflict, channel_changed_message(change_.kind)));
+    if (batch_.lap_cursor >= warmed_laps_.size()) {
+        batch_.push_current();
+        return {};
+    }
+    if (batch_.current->replacement->advance_staged_refresh(warmed_laps_[batch_.lap_cursor]))
+        ++batch_.lap_cursor;
+    return {};
 }
 
 // An owner's builder is asked for before each of its traces, so that an owner closed while
@@ -337,6 +391,11 @@ UiPreparation::Advance TraceReloadJob::advance(kui::Window& window, kui::App& ap
         return {.final = UiCommitStep::failed(std::move(checked.error()))};
     if (change_.unchanged())
         return {.ready = true};
+    if (batch_.current) {
+        if (auto warmed = warm_current(app); !warmed)
+            return {.final = UiCommitStep::failed(std::move(warmed.error()))};
+        return {};
+    }
     if (!collected_) {
         auto done = collect_next(app);
         if (!done)

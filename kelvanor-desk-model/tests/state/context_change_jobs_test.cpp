@@ -86,7 +86,8 @@ TEST(ContextChangeJobs, EveryTraceIsRebuiltInTheNewUnitsOnlyAtTheCommit) {
     TraceReloadJob job({owner}, rig.change());
     const auto [steps, final] = rig.run(job);
     EXPECT_FALSE(final);
-    EXPECT_EQ(steps, 5U) << "three traces, the end of the owner, the end of the owners";
+    EXPECT_EQ(steps, 20U) << "three traces, each collected and its lap computed, the end of the "
+                             "owner, the end of the owners";
     EXPECT_EQ(job.batch().jobs().size(), 3U);
     EXPECT_EQ(owner->traces[0].unit_system(), UnitSet::Metric) << "nothing changes before";
     EXPECT_EQ(rig.commit(job).kind, UiCommitStep::Kind::committed);

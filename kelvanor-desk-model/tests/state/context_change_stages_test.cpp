@@ -134,7 +134,7 @@ struct StageFixture {
 
     // Advances until the job is ready or gives a final answer; the number of steps it took.
     std::pair<std::size_t, std::optional<UiCommitStep>> run(UiPreparation& job) {
-        for (std::size_t steps = 1; steps < 100; ++steps) {
+        for (std::size_t steps = 1; steps < 2000; ++steps) {
             auto advanced = *app.update_window(
                 window, [&](kui::Window& w, kui::App& a) { return job.advance(w, a); });
             if (advanced.final)
@@ -142,7 +142,7 @@ struct StageFixture {
             if (advanced.ready)
                 return {steps, std::nullopt};
         }
-        return {100, std::nullopt};
+        return {2000, std::nullopt};
     }
     UiCommitStep commit(UiPreparation& job, const application::Payload& attached) {
         return *app.update_window(window, [&](kui::Window& w, kui::App& a) {
@@ -165,7 +165,8 @@ TEST(ContextChangeStages, AnAxisChangeRebuildsEveryTraceOnTheNewAxisAtTheCommit)
     ASSERT_TRUE(job) << job.error().message;
     auto [steps, final] = f.run(**job);
     ASSERT_FALSE(final) << final->error->message;
-    EXPECT_EQ(steps, 4U) << "two traces, the end of the owner, the end of the owners";
+    EXPECT_EQ(steps, 14U) << "two traces, each collected and its lap computed, the end of the "
+                             "owner, the end of the owners";
     EXPECT_EQ(f.owner->traces[0].x_axis(), LapAxis::Time) << "nothing changes before the commit";
     const auto committed = f.commit(**job, plan);
     ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed) << committed.error->message;
@@ -186,6 +187,37 @@ TEST(ContextChangeStages, AnAxisChangeRebuildsEveryTraceOnTheNewAxisAtTheCommit)
     EXPECT_EQ(f.axis(), CursorAxis::time);
     for (const auto& trace : f.owner->traces)
         EXPECT_EQ(trace.x_axis(), LapAxis::Time);
+}
+
+// The steps compute every rebuilt trace's laps for the new context while the old traces are
+// still shown: right after the commit each trace holds a cache for each lap it now draws.
+TEST(ContextChangeStages, TheStepsComputeTheRebuiltTracesLapsBeforeTheCommit) {
+    struct Case {
+        const char* name;
+        bool axis;  // else a selection change
+    };
+    for (const Case& c : {Case{"axis", true}, Case{"selection", false}}) {
+        SCOPED_TRACE(c.name);
+        StageFixture f;
+        const auto plan = c.axis ? f.axis_plan("distance") : f.selection_plan({1});
+        auto job = c.axis ? start_axis_change(plan, f.app) : start_selection_change(plan, f.app);
+        ASSERT_TRUE(job) << job.error().message;
+        auto [steps, final] = f.run(**job);
+        ASSERT_FALSE(final) << final->error->message;
+        ASSERT_EQ(f.commit(**job, plan).kind, UiCommitStep::Kind::committed);
+        for (const ChannelTrace& trace : f.owner->traces) {
+            // The fixture's traces draw the environment's laps; the new selection is its reference.
+            if (!c.axis) {
+                ASSERT_TRUE(trace.reference_lap());
+                EXPECT_EQ(trace.reference_lap()->identity, f.fixtures[1].laps[0].id());
+            }
+            const std::vector<traces::TraceLap> laps =
+                c.axis ? trace.drawn_laps() : std::vector{*trace.reference_lap()};
+            ASSERT_FALSE(laps.empty());
+            for (const traces::TraceLap& lap : laps)
+                EXPECT_TRUE(trace.lap_cache(lap)) << "lap " << lap.identity << ", at the commit";
+        }
+    }
 }
 
 TEST(ContextChangeStages, AChangeToTheCurrentValueIsDoneAtOnceAndCommitsNothing) {

@@ -101,19 +101,14 @@ kui::Entity<HistogramView> HistogramView::create(kui::App& app,
 bool HistogramView::visit_listed_trace(std::size_t index,
                                        const std::function<void(traces::ChannelTrace&)>& visit,
                                        kui::Context<HistogramView>& cx) {
-    if (index != 0 || !trace_)
-        return false;
-    const std::uint64_t generation = trace_->generation();
-    visit(*trace_);
-    if (trace_->generation() != generation) {
-        if (trace_->channel())
-            saved_.channel.channel = trace_->channel();
+    return visit_single_trace(trace_, index, visit, [&](traces::ChannelTrace& trace) {
+        if (trace.channel())
+            saved_.channel.channel = trace.channel();
         clear_caches();
         cx.notify();
         if (on_saved_change_)
             on_saved_change_(saved_, cx.app());
-    }
-    return true;
+    });
 }
 
 void HistogramView::set_saved(const PersistedHistogramWidget& saved) {

@@ -4,9 +4,12 @@
 // reload lane, the page gate and the staged rebuilds of every trace: its traces counted as the
 // widget lists them (`View::visit_listed_trace`), the widget drawing again once the laps changed.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "kelvanor-desk-model/traces/reload/channel_owner.hpp"
 #include "ui-framework/app.hpp"
 
@@ -68,6 +71,21 @@ class SelectionChannelOwner final : public traces::ChannelOwner {
   private:
     kui::WeakEntity<View> view_;
 };
+
+// A widget's one trace (index 0) as the owner visits it: false for any other index or without a
+// trace; `adopted` runs when the visit left the trace drawing another generation (a reloaded
+// script), for the widget to keep the new channel in its saved form and draw it afresh.
+template <class Adopted>
+bool visit_single_trace(std::optional<traces::ChannelTrace>& trace, std::size_t index,
+                        const std::function<void(traces::ChannelTrace&)>& visit, Adopted adopted) {
+    if (index != 0 || !trace)
+        return false;
+    const std::uint64_t generation = trace->generation();
+    visit(*trace);
+    if (trace->generation() != generation)
+        adopted(*trace);
+    return true;
+}
 
 template <class View>
 traces::ChannelOwnerHandle make_selection_channel_owner(kui::WeakEntity<View> view) {

@@ -324,18 +324,13 @@ kui::Entity<TrackMapView> TrackMapView::create_built(
 bool TrackMapView::visit_listed_trace(std::size_t index,
                                       const std::function<void(traces::ChannelTrace&)>& visit,
                                       kui::Context<TrackMapView>& cx) {
-    if (index != 0 || !channel_trace_)
-        return false;
-    const std::uint64_t generation = channel_trace_->generation();
-    visit(*channel_trace_);
-    if (channel_trace_->generation() != generation) {
-        if (saved_.channel && channel_trace_->channel())
-            saved_.channel->channel = channel_trace_->channel();
+    return visit_single_trace(channel_trace_, index, visit, [&](traces::ChannelTrace& trace) {
+        if (saved_.channel && trace.channel())
+            saved_.channel->channel = trace.channel();
         cx.notify();
         if (on_saved_change_)
             on_saved_change_(saved_, cx.app());
-    }
-    return true;
+    });
 }
 
 std::optional<kui::AnyElement> TrackMapView::imagery_attribution(kui::Window& window) const {

@@ -17,6 +17,7 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
+#include "widgets/selection_channel_owner.hpp"
 
 namespace kelvanor::desk::widgets {
 
@@ -92,7 +93,7 @@ kui::Hsla ValueDisplay::primary_colour(kui::Hsla fallback) const {
 
 kui::Entity<ValueWidgetView> ValueWidgetView::create(kui::App& app,
                                                      const PersistedValueWidget& saved) {
-    return app.new_entity<ValueWidgetView>([&](kui::Context<ValueWidgetView>& cx) {
+    auto entity = app.new_entity<ValueWidgetView>([&](kui::Context<ValueWidgetView>& cx) {
         ValueWidgetView view;
         view.saved_ = saved;
         view.self_ = cx.entity_id();
@@ -119,6 +120,23 @@ kui::Entity<ValueWidgetView> ValueWidgetView::create(kui::App& app,
                         vcx.notify();
                 }));
         return view;
+    });
+    // The script reload lane reaches the value's math channel as it reaches a plot's.
+    traces::register_channel_owner(app, make_selection_channel_owner(entity.downgrade()));
+    return entity;
+}
+
+bool ValueWidgetView::visit_listed_trace(std::size_t index,
+                                         const std::function<void(traces::ChannelTrace&)>& visit,
+                                         kui::Context<ValueWidgetView>& cx) {
+    return visit_single_trace(trace_, index, visit, [&](traces::ChannelTrace& trace) {
+        if (trace.channel())
+            saved_.channel.channel = trace.channel();
+        lap_samples_.clear();
+        script_values_.clear();
+        cx.notify();
+        if (on_saved_change_)
+            on_saved_change_(saved_, cx.app());
     });
 }
 

@@ -1,7 +1,7 @@
-// A math channel script edited in the library reaches a histogram, a track map, a scatter or a
-// table on a page through the script reload lane, as it reaches a plot's: the trace draws the new
-// script, computed on the lane, and the widget's saved form, in the view and on the page, keeps
-// it, so that the next drawing of the page does not bring the old script back.
+// A math channel script edited in the library reaches a value, a histogram, a track map, a
+// scatter or a table on a page through the script reload lane, as it reaches a plot's: the trace
+// draws the new script, computed on the lane, and the widget's saved form, in the view and on the
+// page, keeps it, so that the next drawing of the page does not bring the old script back.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
+#include "kelvanor-desk/widgets/value_widget_view.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
@@ -124,11 +125,18 @@ void expect_the_edited_script_reaches(const char* name, docs::PersistedTelemetry
     EXPECT_EQ(reloaded_source(redrawn->channel()), *edited.source) << name << ": drawn again";
 }
 
-TEST(WidgetScriptReload, AnEditedMathChannelScriptReachesAHistogramOrTrackMapThroughTheLane) {
+TEST(WidgetScriptReload, AnEditedMathChannelScriptReachesAValueHistogramOrTrackMapThroughTheLane) {
     using ::kelvanor::desk::widgets::HistogramView;
     using ::kelvanor::desk::widgets::TrackMapView;
     const ScriptedMathChannel saved = reload_boost("1");
     const ScriptedMathChannel edited = reload_boost("2");
+    using ::kelvanor::desk::widgets::ValueWidgetView;
+    ::kelvanor::desk::widgets::PersistedValueWidget value;
+    value.channel.channel = MathChannel::scripted(saved);
+    expect_the_edited_script_reaches<ValueWidgetView>(
+        "value", {value}, saved, edited,
+        [](const ValueWidgetView& v) -> const auto& { return v.trace(); },
+        [](const auto& form) { return form.channel.channel; });
     ::kelvanor::desk::widgets::PersistedHistogramWidget histogram;
     histogram.channel.channel = MathChannel::scripted(saved);
     expect_the_edited_script_reaches<HistogramView>(

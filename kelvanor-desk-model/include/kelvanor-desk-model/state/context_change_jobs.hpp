@@ -87,6 +87,9 @@ struct TraceReloadChange {
     // gone, which refuses the change.
     std::function<std::optional<traces::JobBuilder>(traces::ChannelOwner&, kui::App&)>
         owner_builder = {};
+    // When set, the laps a rebuilt trace draws once the change is in (its drawn laps otherwise):
+    // those its steps compute ahead.
+    std::function<std::vector<traces::TraceLap>(const traces::ChannelTrace&)> laps_after = {};
     // When set, the selection the change will install: the other areas' parts in it are gathered
     // after the traces and applied just before `write`.
     std::function<std::expected<std::vector<SelectedLapEntry>, application::ApplicationError>(
@@ -112,6 +115,8 @@ class TraceReloadJob final : public UiPreparation {
     // One trace visited; true once every owner's traces are collected.
     std::expected<bool, application::ApplicationError> collect_next(kui::App& app);
     std::size_t lap_caches_of(const traces::ReloadJob& job, kui::App& app) const;
+    std::vector<traces::TraceLap> laps_after(const traces::ChannelTrace& replacement) const;
+    std::expected<void, application::ApplicationError> warm_current(kui::App& app);
 
     std::expected<void, application::ApplicationError> check(kui::Window& window, kui::App& app);
     // The traces collected so far are ready and still as they were collected.
@@ -129,6 +134,8 @@ class TraceReloadJob final : public UiPreparation {
     bool parts_gathered_ = false;
     bool committed_ = false;
     std::size_t prepared_lap_caches_ = 0;
+    // The laps the current job's replacement computes ahead.
+    std::vector<traces::TraceLap> warmed_laps_;
 };
 
 using PreparationJob = std::expected<std::unique_ptr<UiPreparation>, application::ApplicationError>;

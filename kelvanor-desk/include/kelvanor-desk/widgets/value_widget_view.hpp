@@ -79,6 +79,13 @@ class ValueWidgetView {
         on_saved_change_ = std::move(f);
     }
     const std::optional<traces::ChannelTrace>& trace() const { return trace_; }
+    // The widget's one trace (index 0), as the script reload lane and the page gate reach it:
+    // false for any other index or without a trace. A trace the visit leaves drawing another
+    // generation (a reloaded script) keeps its channel in the saved form, and the laps' script
+    // values are computed afresh.
+    bool visit_listed_trace(std::size_t index,
+                            const std::function<void(traces::ChannelTrace&)>& visit,
+                            kui::Context<ValueWidgetView>& cx);
     // Finds the page that shows the widget: its script aggregation reads that page's script
     // settings (the global ones without a page).
     void set_page_of(std::function<std::optional<kui::EntityId>(const kui::App&)> f) {
