@@ -147,7 +147,7 @@ struct SettingsWindow {
         std::vector<const kui::SvgPrimitive*> marks;
         for (const kui::SvgPrimitive* glyph :
              test_app.window(handle).scene().all<kui::SvgPrimitive>())
-            if (glyph->path == kui::SharedString(kit::list_item_check_icon))
+            if (glyph->path == kit::IconName::path(kit::list_item_check_icon))
                 marks.push_back(glyph);
         return marks;
     }

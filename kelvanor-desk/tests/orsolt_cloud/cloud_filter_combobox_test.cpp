@@ -115,7 +115,7 @@ TEST(CloudFilterCombobox, RowsAreCheckedByTheirOptionsValues) {
         std::vector<float> rows;
         for (const kui::SvgPrimitive* glyph :
              w.test_app.window(w.handle).scene().all<kui::SvgPrimitive>())
-            if (glyph->path == kui::SharedString(kit::list_item_check_icon))
+            if (glyph->path == kit::IconName::path(kit::list_item_check_icon))
                 rows.push_back(glyph->bounds.center().y);
         return rows;
     };

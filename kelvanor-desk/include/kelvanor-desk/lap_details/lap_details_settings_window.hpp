@@ -15,6 +15,7 @@
 #include "kelvanor-application/uuid.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "ui-framework/context.hpp"
+#include "ui-framework/element.hpp"
 #include "ui-framework/geometry.hpp"
 #include "ui-framework/subscription.hpp"
 #include "ui-framework/window_options.hpp"
