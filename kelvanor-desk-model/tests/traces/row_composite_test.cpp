@@ -34,7 +34,8 @@ AlphaMask random_mask(int width, int height, unsigned seed) {
 kui::ImageData image_of(int width, int height, std::uint8_t fill) {
     return {.width = width,
             .height = height,
-            .rgba = std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4, fill)};
+            .rgba = std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4, fill),
+            .owner = nullptr};
 }
 
 std::array<std::uint8_t, 4> pixel_of(const kui::ImageData& image, int x, int y) {

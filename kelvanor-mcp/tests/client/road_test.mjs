@@ -99,6 +99,18 @@ async function retried(name, argumentsNow) {
   });
 }
 
+// A change that takes long answers with its command job; its result is read by waiting for it.
+async function committed(name, args = {}) {
+  const reply = await call(name, args);
+  if (reply.job === undefined) return reply;
+  for (;;) {
+    const status = await call(reply.wait_tool, { id: reply.job, timeout_ms: 10000 });
+    if (status.state === 'completed') return status.result;
+    assert.ok(['queued', 'running', 'waiting_for_dialog'].includes(status.state),
+      `${name}: ${JSON.stringify(status).slice(0, 2000)}`);
+  }
+}
+
 // A background operation answers with its queued job; the job's result is read by waiting.
 async function job(name, args) {
   const queued = await call(name, args);
@@ -246,9 +258,9 @@ test('the assistant selects two laps and moves the cursor in the window, and und
     const now = await selection();
     return { done: now.state.selected.length === 0, value: now };
   });
-  const redoneSelection = await call('history__redo');
+  const redoneSelection = await committed('history__redo');
   assert.equal(redoneSelection.changed, true, JSON.stringify(redoneSelection));
-  const redoneSeek = await call('history__redo');
+  const redoneSeek = await committed('history__redo');
   assert.equal(redoneSeek.changed, true, JSON.stringify(redoneSeek));
   const redone = await selection();
   assert.equal(redone.state.selected.length, 2);
@@ -265,7 +277,7 @@ test('a page rename and two cursor moves undone are redone by redos in a row', a
   }
   for (const step of ['history__undo', 'history__undo', 'history__undo',
     'history__redo', 'history__redo', 'history__redo']) {
-    const replayed = await call(step);
+    const replayed = await committed(step);
     assert.equal(replayed.changed, true, `${step}: ${JSON.stringify(replayed)}`);
   }
   assert.equal((await selection()).state.cursor.value, 700);

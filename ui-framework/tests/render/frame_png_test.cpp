@@ -341,7 +341,8 @@ TEST(Render, AsyncLayersShowTheLastImageUntilTheNewOneIsReady) {
 
 TEST(Render, ATurnedImageTurnsClockwiseAboutItsPivot) {
     // A 40 x 20 image, red on the left half and blue on the right, drawn at (40, 50).
-    auto image = std::make_shared<ImageData>(ImageData{.width = 40, .height = 20, .rgba = {}});
+    auto image = std::make_shared<ImageData>(
+        ImageData{.width = 40, .height = 20, .rgba = {}, .owner = nullptr});
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 40; ++x) {
             const bool left = x < 20;
