@@ -10,7 +10,17 @@ namespace {
 namespace stored = application::records::script_library;
 namespace scripting = telemetry::scripting;
 
-stored::ScriptKind stored_kind(scripting::ScriptKind kind) {
+stored::ChannelDefault stored_default(const scripting::ChannelDefault& value) {
+    if (const auto* predefined = std::get_if<scripting::ChannelDefault::Predefined>(&value.value)) {
+        return {stored::PredefinedDefault{.predefined = predefined->name}};
+    }
+    const auto& recorded = std::get<scripting::ChannelDefault::Recorded>(value.value);
+    return {stored::RecordedDefault{.channel = recorded.channel, .system = recorded.system}};
+}
+
+}  // namespace
+
+stored::ScriptKind stored_script_kind(scripting::ScriptKind kind) {
     switch (kind) {
         case scripting::ScriptKind::Events:
             return stored::ScriptKind::events;
@@ -22,15 +32,7 @@ stored::ScriptKind stored_kind(scripting::ScriptKind kind) {
     return stored::ScriptKind::math;
 }
 
-stored::ChannelDefault stored_default(const scripting::ChannelDefault& value) {
-    if (const auto* predefined = std::get_if<scripting::ChannelDefault::Predefined>(&value.value)) {
-        return {stored::PredefinedDefault{.predefined = predefined->name}};
-    }
-    const auto& recorded = std::get<scripting::ChannelDefault::Recorded>(value.value);
-    return {stored::RecordedDefault{.channel = recorded.channel, .system = recorded.system}};
-}
-
-stored::ScriptInputDecl stored_input(const scripting::ScriptInputDecl& input) {
+stored::ScriptInputDecl stored_script_input(const scripting::ScriptInputDecl& input) {
     stored::ScriptInputDecl out{.name = input.name, .description = input.description};
     if (const auto* channel = input.channel()) {
         out.kind.value = stored::ChannelInput{
@@ -55,16 +57,14 @@ stored::ScriptInputDecl stored_input(const scripting::ScriptInputDecl& input) {
     return out;
 }
 
-}  // namespace
-
 application::Json script_meta_json(const scripting::DeclarationSummary& summary) {
-    stored::ScriptMeta meta{.kind = stored_kind(summary.kind),
+    stored::ScriptMeta meta{.kind = stored_script_kind(summary.kind),
                             .name = summary.name,
                             .description = summary.description,
                             .unit = summary.unit,
                             .canonical_unit = summary.unit_kind};
     for (const auto& input : summary.inputs) {
-        meta.inputs.push_back(stored_input(input));
+        meta.inputs.push_back(stored_script_input(input));
     }
     return application::write_value<application::Record<stored::ScriptMeta>>(meta);
 }

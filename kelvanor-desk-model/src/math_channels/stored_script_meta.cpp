@@ -2,23 +2,13 @@
 
 #include <string_view>
 
+#include "kelvanor-analysis-core/scripts/script_meta_json.hpp"
+
 namespace kelvanor::desk {
 namespace {
 
 namespace stored = application::records::script_library;
 namespace scripting = telemetry::scripting;
-
-stored::ScriptKind stored_kind(scripting::ScriptKind kind) {
-    switch (kind) {
-        case scripting::ScriptKind::Events:
-            return stored::ScriptKind::events;
-        case scripting::ScriptKind::Aggregation:
-            return stored::ScriptKind::aggregation;
-        case scripting::ScriptKind::Math:
-            break;
-    }
-    return stored::ScriptKind::math;
-}
 
 scripting::ScriptKind script_kind(stored::ScriptKind kind) {
     switch (kind) {
@@ -32,44 +22,12 @@ scripting::ScriptKind script_kind(stored::ScriptKind kind) {
     return scripting::ScriptKind::Math;
 }
 
-stored::ChannelDefault stored_default(const scripting::ChannelDefault& value) {
-    if (const auto* predefined = std::get_if<scripting::ChannelDefault::Predefined>(&value.value))
-        return {stored::PredefinedDefault{.predefined = predefined->name}};
-    const auto& recorded = std::get<scripting::ChannelDefault::Recorded>(value.value);
-    return {stored::RecordedDefault{.channel = recorded.channel, .system = recorded.system}};
-}
-
 scripting::ChannelDefault script_default(const stored::ChannelDefault& value) {
     if (const auto* predefined = std::get_if<stored::PredefinedDefault>(&value.value))
         return {scripting::ChannelDefault::Predefined{.name = predefined->predefined}};
     const auto& recorded = std::get<stored::RecordedDefault>(value.value);
     return {scripting::ChannelDefault::Recorded{.channel = recorded.channel,
                                                 .system = recorded.system}};
-}
-
-stored::ScriptInputDecl stored_input(const scripting::ScriptInputDecl& input) {
-    stored::ScriptInputDecl out{.name = input.name, .description = input.description};
-    if (const auto* channel = input.channel()) {
-        out.kind.value = stored::ChannelInput{
-            .unit = channel->unit,
-            .canonical_unit = channel->canonical_unit,
-            .default_channel = channel->default_channel
-                                   ? std::optional(stored_default(*channel->default_channel))
-                                   : std::nullopt,
-            .optional = channel->optional};
-        return out;
-    }
-    const auto& number = *input.number();
-    out.kind.value = stored::NumberInput{
-        .default_value = number.default_value,
-        .min = number.min,
-        .max = number.max,
-        .unit = number.unit,
-        .canonical_unit =
-            number.concrete_unit ? std::optional(number.concrete_unit->kind()) : std::nullopt,
-        .setting = number.setting,
-        .required = number.required};
-    return out;
 }
 
 // A plain number and an aggregation's "channel" have no concrete unit.
@@ -106,14 +64,14 @@ scripting::ScriptInputDecl script_input(const stored::ScriptInputDecl& input) {
 }  // namespace
 
 stored::ScriptMeta stored_script_meta(const scripting::ScriptMeta& meta) {
-    stored::ScriptMeta out{.kind = stored_kind(meta.kind),
+    stored::ScriptMeta out{.kind = analysis::stored_script_kind(meta.kind),
                            .name = meta.name,
                            .description = meta.description,
                            .unit = meta.unit,
                            .canonical_unit = meta.canonical_unit,
                            .inputs = {}};
     for (const auto& input : meta.inputs)
-        out.inputs.push_back(stored_input(input));
+        out.inputs.push_back(analysis::stored_script_input(input));
     return out;
 }
 
