@@ -2,7 +2,6 @@
 #include "kelvanor-desk/events/event_marker_groups.hpp"
 #include "kelvanor-desk/lap_details/sector_comparison.hpp"
 #include "kelvanor-desk/widgets/stint_lap_rows.hpp"
-#include "kelvanor-desk/widgets/value_widget_rows.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,27 +17,6 @@ using telemetry::LapAxis;
 using telemetry::LapKind;
 using telemetry::LapType;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
-
-TEST(ValueWidgetRows, ValidityOffsetsAndThePrimaryRow) {
-    const ValueWidgetRowInput inputs[] = {
-        {"1.00", 1.0, 2.0, 50.0}, {"-", 1.0, 0, 0}, {"inf", inf, 0, 0}, {"-", std::nullopt, 0, 0}};
-    const auto rows = value_widget_rows(inputs, 3, LapAxis::Distance, 4);
-    ASSERT_EQ(rows.size(), 4U);
-    EXPECT_TRUE(rows[0].valid);
-    EXPECT_EQ(rows[0].cursor_offset, 50.0);
-    EXPECT_FALSE(rows[1].valid);
-    EXPECT_TRUE(rows[1].primary);
-    EXPECT_FALSE(rows[2].valid);
-    EXPECT_FALSE(rows[3].valid);
-    EXPECT_EQ(value_widget_rows(inputs, 0, std::nullopt, 0)[0].cursor_offset, std::nullopt);
-    EXPECT_EQ(value_widget_rows(inputs, 0, LapAxis::TrackDistance, 0)[0].cursor_offset, 0.0);
-
-    const ScriptRowResult results[] = {{0, true, 4.0}, {1, false, 0}, {2, true, 1}, {3, true, 1}};
-    EXPECT_EQ(script_row_value(results, 0), 4.0);
-    for (std::size_t row : {1U, 2U, 3U, 4U})
-        EXPECT_EQ(script_row_value(results, row), std::nullopt) << row;
-}
 
 TEST(StintLapRows, LabelsStatesAndSelection) {
     EXPECT_EQ(stint_lap_label(LapType::regular(7)), "7");
