@@ -260,6 +260,20 @@ void deliver(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::si
                          });
 }
 
+// The outings that have arrived are listed in the document's order, whichever file finished
+// loading first.
+void keep_document_order(kui::App& app, const WorkspaceRestore& restore) {
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    if (hooks == nullptr || !hooks->order_outings)
+        return;
+    std::vector<kui::Entity<LoadedOuting>> arrived;
+    for (const PendingOuting& outing : restore.outings)
+        if (outing.arrived)
+            if (auto entity = outing.arrived->upgrade())
+                arrived.push_back(std::move(*entity));
+    hooks->order_outings(app, arrived);
+}
+
 void arrive(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::size_t position,
             std::expected<kui::Entity<LoadedOuting>, std::string> result) {
     auto restore = current_restore(app, weak);
@@ -278,6 +292,7 @@ void arrive(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::siz
                        });
         }
         ++restore->added;
+        keep_document_order(app, *restore);
     }
     bind_laps(app, *restore);
     if (result)

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -26,6 +27,29 @@ namespace {
 std::vector<kui::Entity<LoadedOuting>> panel_outings(const kui::App& app) {
     auto panel = files_panel(app);
     return panel ? panel->read(app).outings : std::vector<kui::Entity<LoadedOuting>>{};
+}
+
+// The places the given outings hold in the panel's list are filled with them in the given
+// order; every other outing keeps its place.
+void order_panel_outings(kui::App& app, const std::vector<kui::Entity<LoadedOuting>>& order) {
+    auto panel = files_panel(app);
+    if (!panel)
+        return;
+    app.update(*panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        std::vector<std::size_t> places;
+        for (std::size_t i = 0; i < state.outings.size(); ++i)
+            if (std::ranges::find(order, state.outings[i]) != order.end())
+                places.push_back(i);
+        if (places.size() != order.size())
+            return;  // an outing to order is no longer listed
+        bool moved = false;
+        for (std::size_t k = 0; k < places.size(); ++k) {
+            moved = moved || state.outings[places[k]] != order[k];
+            state.outings[places[k]] = order[k];
+        }
+        if (moved)
+            cx.notify();
+    });
 }
 
 void close_panel_outings(kui::App& app) {
@@ -168,6 +192,7 @@ WorkspaceHooks files_panel_workspace_hooks() {
                     [&a, arrived](LoadFileResult result) { arrived(a, std::move(result)); });
             },
         .extend_outing = extend_outing_by_files,
+        .order_outings = order_panel_outings,
         .close_outings = close_panel_outings,
         .close_outing =
             [](kui::App& a, const kui::Entity<LoadedOuting>& outing) {

@@ -699,6 +699,37 @@ TEST(DesktopWindow, PagesAndOutingsComeBackAfterARestart) {
     EXPECT_EQ(panel->read(second.app).outings.front().read(second.app).path, amg);
 }
 
+// Restored outings load side by side and the smaller file is in first; the panel still lists
+// them as they were saved.
+TEST(DesktopWindow, RestoredOutingsAreListedInTheirSavedOrder) {
+    testing::TempFolder folder;
+    const auto data = std::filesystem::path(KELVANOR_TESTDATA_DIR) / "ibt";
+    const auto listed = [](DesktopWindow& window) {
+        std::vector<std::filesystem::path> paths;
+        for (const auto& outing : files_panel(window.app)->read(window.app).outings)
+            paths.push_back(outing.read(window.app).path);
+        return paths;
+    };
+    std::vector<std::filesystem::path> saved;
+    {
+        DesktopWindow first(folder.path());
+        activate_main_window_for_launch(
+            LaunchRequest{.files = {data / "amg.ibt", data / "valid_test_file.ibt"}}, first.handle,
+            first.app);
+        first.settle();
+        ASSERT_TRUE(first.click_text("Create a new track"));
+        ASSERT_TRUE(first.click_text("\u2022 amg"));
+        first.key("escape");
+        first.test_app.advance_clock(std::chrono::milliseconds(300));
+        first.settle();
+        saved = listed(first);
+        ASSERT_EQ(saved.size(), 2U);
+        save_workspace_now(first.app);
+    }
+    DesktopWindow second(folder.path());
+    EXPECT_EQ(listed(second), saved);
+}
+
 // A workspace saved by a later version (or edited by hand) may carry layout keys this one does
 // not know: they are passed over and the workspace opens with its own pages after a restart.
 TEST(DesktopWindow, ALayoutKeyOfALaterVersionIsPassedOverAndThePagesComeBack) {

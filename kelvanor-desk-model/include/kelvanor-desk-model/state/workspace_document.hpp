@@ -76,6 +76,9 @@ struct WorkspaceHooks {
     std::function<void(kui::App&, const kui::Entity<LoadedOuting>&,
                        std::vector<std::filesystem::path>, OutingExtended)>
         extend_outing{};
+    // Puts the given loaded outings in the given order, in the places they hold among the
+    // others: restored outings arrive as their files finish loading, but are listed as saved.
+    std::function<void(kui::App&, const std::vector<kui::Entity<LoadedOuting>>&)> order_outings{};
     // Closes every loaded outing (its laps leave the selection).
     std::function<void(kui::App&)> close_outings{};
     // Closes one loaded outing: one that arrived for a restore that another replaced.
