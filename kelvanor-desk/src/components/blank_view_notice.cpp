@@ -33,7 +33,17 @@ std::optional<kui::AnyElement> blank_view_notice(const std::vector<std::string>&
                                                  std::string_view id) {
     if (reasons.empty())
         return std::nullopt;
-    auto lines = kui::div().flex().flex_col().items_center().gap(kui::px(2)).px(kui::px(8));
+    // The lines sit on the view's own panel colour, so that grid lines or a grey path drawn
+    // beneath never run through the text.
+    auto lines = kui::div()
+                     .flex()
+                     .flex_col()
+                     .items_center()
+                     .gap(kui::px(2))
+                     .px(kui::px(8))
+                     .py(kui::px(4))
+                     .rounded(kui::px(4))
+                     .bg(design::design_color("panel"));
     for (const std::string& reason : reasons)
         lines.child(kui::text(kui::SharedString(reason)));
     return kui::into_any(kui::div()
