@@ -149,7 +149,8 @@ kit::Icon cloud_mark(const kit::Theme& theme) {
 // The ellipsis button that opens the outing's menu, as a right-click on the header does.
 kui::AnyElement menu_button(const kui::Entity<LoadedOuting>& outing,
                             kui::WeakEntity<FilesPanel> panel, kui::Window& window, kui::App& app) {
-    auto button = kit::Button("dropdown")
+    // Each outing's button keeps its own open state: the panel draws every outing's header.
+    auto button = kit::Button("outing-actions", outing)
                       .icon(IconName::path(IconName::figma_ellipsis))
                       .tooltip("Outing actions")
                       .accessible_label("Outing actions")

@@ -421,13 +421,16 @@ TEST(FilesPanel, TheOutingHeaderOpensItsMenuByItsButtonAndMarksACloudOuting) {
     });
     EXPECT_EQ(cloud_icons(), toolbar_only + 1);
 
+    // A second outing's button opens a menu of its own: only the clicked outing's menu opens.
+    w.add(circuit_outing({61}), "second");
     EXPECT_FALSE(contains(w.texts(), "Configure Channels"));
     const auto* button = w.node(kui::AccessRole::button, "Outing actions");
     ASSERT_NE(button, nullptr);
     w.click(*button);
     w.settle();
-    EXPECT_TRUE(contains(w.texts(), "Configure Channels"));
-    EXPECT_TRUE(contains(w.texts(), "Extend by"));
+    const auto texts = w.texts();
+    EXPECT_EQ(std::ranges::count(texts, std::string("Configure Channels")), 1);
+    EXPECT_TRUE(contains(texts, "Extend by"));
 }
 
 // An outing with a colour in the selection chooses it among the lap colours from its header.
