@@ -1,9 +1,8 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_table_header.hpp"
 
-#include "orsolt-ui/styled/hover_styles.hpp"
-
 #include "orsolt-ui/composition/table_shapes.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/styled/hover_styles.hpp"
 
 #include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/accessibility.hpp"
