@@ -18,7 +18,7 @@ Task<bool> ActivationWaiter::wait() const {
         }
         co_await shared_->closed_signal.wait(seen, std::chrono::steady_clock::time_point::max());
     }
-    co_return shared_->state.load() == activation_abandoned;
+    co_return answer();
 }
 
 bool ActivationWatcher::tick() {

@@ -194,6 +194,13 @@ std::optional<std::string_view> TextCursor::key() {
     return std::string_view(key_);
 }
 
+bool TextCursor::fail(std::string_view message, std::size_t at) {
+    if (!fault_) {
+        fault_ = Fault{message, at};
+    }
+    return false;
+}
+
 bool TextCursor::at_end() {
     return peek() == '\0' && position_ == text_.size();
 }

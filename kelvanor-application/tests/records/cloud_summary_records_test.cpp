@@ -1,6 +1,6 @@
 // The cloud's sector summary and outing driver records read from JSON text and from a parsed
 // value: required and optional keys, the array form, value checks and the messages of each
-// refusal, the same by both roads except an over-long array's wording.
+// refusal, the same by both roads (text tells an over-long array in its own words).
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ TEST(CloudSummaryRecords, ASectorNeedsAllFourKeysInTheirRanges) {
         {R"(["S",0,1,true])", R"({"name":"S","sectorIndex":0,"timeMs":1,"complete":true})"},
         {R"(["S",0,1])", "error: invalid length 3, expected struct SectorSummary with 4 elements"},
         // Too long: the wording past the length is each road's own.
-        {R"(["S",0,1,true,9])", "error: invalid length 5"},
+        {R"(["S",0,1,true,9])", "error: trailing characters"},
         {R"("S")", "error: invalid type: "},
     });
 }

@@ -148,6 +148,45 @@ TEST(RecordRulesTest, TheFirstFaultInObjectOrderIsTheOneReported) {
     EXPECT_EQ(*whole, 2.0);
 }
 
+// Extra elements and an enum of neither shape are the two faults that text tells in the JSON
+// facility's own words, at the place where they stand; a parsed value names what it found.
+TEST(RecordRulesTest, TextTellsTrailingElementsAndEnumShapesInItsOwnWords) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string from_value;
+        std::string from_text;
+    };
+    const Case cases[] = {
+        {"one element too many", R"([1,"time",3])",
+         "invalid length 3, expected fewer elements in array",
+         "trailing characters at line 1 column 11"},
+        {"extra elements after white space", "[1, \"time\",\n  {\"x\": 1}, 4]",
+         "invalid length 4, expected fewer elements in array",
+         "trailing characters at line 2 column 3"},
+        {"an enum given as a number", R"({"by":1,"mode":7})",
+         "invalid type: integer `7`, expected string or map", "expected value at line 1 column 16"},
+        {"an enum given as null", R"({"by":1,"mode":null})",
+         "invalid type: null, expected string or map", "expected value at line 1 column 16"},
+        {"an enum given two names", R"({"by":1,"mode":{"time":null,"distance":null}})",
+         "invalid value: map, expected map with a single key",
+         "expected value at line 1 column 16"},
+        {"an unknown name keeps its words", R"({"by":1,"mode":"lap"})",
+         "unknown variant `lap`, expected one of `time`, `distance`, `track_distance`",
+         "unknown variant `lap`, expected one of `time`, `distance`, `track_distance` at line 1 "
+         "column 21"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(failure<Record<Move>>(c.text), c.from_value) << c.what;
+        const auto read = read_text_value<Record<Move>>(c.text);
+        EXPECT_EQ(read ? std::string("(read)") : read.error(), c.from_text) << c.what;
+    }
+    // The right shapes read from text as from a value.
+    const auto named = read_text_value<Record<Move>>(R"([2,{"distance":null}])");
+    ASSERT_TRUE(named.has_value()) << named.error();
+    EXPECT_EQ(named->mode, Mode::distance);
+}
+
 TEST(RecordRulesTest, KeyedAndPositionalFormsReadTheSameRecord) {
     const auto keyed = read_value<Record<Sample>>(parse(with_id(
         R"({"source": ID, "snapshot": null, "offset": 4, "small": 255, "gain": 5, "mode": {"distance": null}})")));

@@ -77,7 +77,7 @@ TEST(RecordTextReading, TheFastRoadReadsWhatTheParsedTextReads) {
         {"an element that fails", R"({"items":[{"id":"l"}],"revision":"r"})",
          "error: missing field `organization`"},
         {"null list", R"({"items":null,"revision":"r"})", "error: invalid type: null"},
-        {"array too long", R"([[],null,null,"r",1])", "error: invalid length 5"},
+        {"array too long", R"([[],null,null,"r",1])", "error: trailing characters"},
         {"array too short", R"([[],null])", "error: invalid length 2"},
         {"no record", "7", "error: invalid type: integer `7`"},
         {"empty text", "", "error: "},

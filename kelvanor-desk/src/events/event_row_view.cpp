@@ -6,6 +6,7 @@
 #include "kelvanor-desk/events/event_sources.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "orsolt-ui/styled/hover_styles.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
@@ -256,12 +257,9 @@ kui::AnyElement render_event_row(const EventRow& row, std::size_t index, bool di
         .px(kui::px(cell_padding_px))
         .gap(kui::px(cell_padding_px))
         .border_b(kui::px(1))
-        .border_color(design::design_color("border").opacity(row_border_opacity))
-        .hover([](kui::StyleRefinement style) {
-            style.bg(design::design_color("hover"));
-            return style;
-        })
-        .child(kui::div()
+        .border_color(design::design_color("border").opacity(row_border_opacity));
+    line = orsolt::ui::hover_bg_theme_panel(std::move(line), app);
+    line.child(kui::div()
                    .w(kui::px(time_width_px))
                    .flex_shrink_0()
                    .child(styled_text(event_seconds_text(shown_time(row, lap_offset), 3), 8)))

@@ -22,6 +22,7 @@
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/menu/context_menu.hpp"
 #include "orsolt-ui/menu/dropdown_menu.hpp"
+#include "orsolt-ui/styled/hover_styles.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
 #include "ui-framework/svg.hpp"
@@ -190,6 +191,7 @@ kui::Div outing_header(const kui::Entity<LoadedOuting>& outing, const LoadedOuti
                 }
             });
         });
+    header = kit::hover_bg_theme_panel(std::move(header), theme);
     auto weak = outing.downgrade();
     header.child(controls::check_box(
         "is-enabled", "Enabled: " + name, state.enabled,

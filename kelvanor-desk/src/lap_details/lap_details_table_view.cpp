@@ -28,6 +28,7 @@
 #include "orsolt-ui/radio/radio.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/scroll/scrollbar.hpp"
+#include "orsolt-ui/styled/hover_styles.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
 #include "ui-framework/canvas.hpp"
@@ -132,9 +133,9 @@ kui::Div sort_header(std::string id, std::string label, float width_px, SortColu
         .min_w(kui::px(width_px))
         .px(dp(scrolling ? geometry_px("table_padding_x") : fixed_header_padding_px))
         .overflow_hidden()
-        .cursor_pointer()
-        .hover([](kui::StyleRefinement s) { return s.bg(design::design_color("hover")); })
-        .role(kui::AccessRole::button)
+        .cursor_pointer();
+    cell = kit::hover_bg_theme_panel(std::move(cell), app);
+    cell.role(kui::AccessRole::button)
         .aria_label(kui::SharedString(id))
         .on_click([column](const kui::ClickEvent&, kui::Window&, kui::App& a) {
             toggle_lap_details_sort(a, column);

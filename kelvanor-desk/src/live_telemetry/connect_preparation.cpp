@@ -122,7 +122,7 @@ std::expected<application::LiveDevice, ApplicationError> listed_session(
 
 LiveConnectOutcome::~LiveConnectOutcome() {
     // Before the gate is cancelled: a task that would still be waiting ends at once.
-    if (gate && gate->gate().state() != LiveAttachGate::State::released)
+    if (gate && !gate->released())
         handle.token.cancel();
 }
 
@@ -180,7 +180,7 @@ void LiveConnectPreparation::cancel() {
     // Dropping the outcome cancels its attach task and gate; the session leaves the registry
     // when the task ends.
     if (outcome_ && outcome_->gate)
-        outcome_->gate->gate().cancel();
+        outcome_->gate->cancel();
 }
 
 bool LiveConnectPreparation::waiting() const {
@@ -294,7 +294,7 @@ UiCommitStep LiveConnectPreparation::commit(const application::UiCommitRequest&,
             add_outing(state, cx, outing);
         });
     add_live_connection(app, outing, command_.arguments.following);
-    outcome_->gate->gate().release();
+    outcome_->gate->release();
     outcome_.reset();
     return UiCommitStep::committed(true, live_health_observations);
 }

@@ -9,16 +9,18 @@ namespace {
 
 using Kind = LiveConnectionState::Kind;
 
-// Waits for the assistant's commit (or its withdrawal, or the task's end).
-std::function<bool(const CancellationToken&)> gate_wait(std::shared_ptr<LiveAttachGate> gate) {
+// Waits for the assistant's commit (or its withdrawal, or the task's end): the latch's watcher
+// runs on the task's own thread, one look every 25 ms raced with the task's stop, and once it
+// has ended the latch's answer is final.
+std::function<bool(const CancellationToken&)> gate_wait(std::shared_ptr<LiveAttachLatch> gate) {
     if (!gate)
         return nullptr;
     return [gate](const CancellationToken& token) {
-        while (gate->state() == LiveAttachGate::State::pending) {
-            if (token.wait_for(std::chrono::milliseconds(10)))
+        while (gate->watcher.tick()) {
+            if (token.wait_for(application::activation_watch_period))
                 return false;
         }
-        return gate->state() == LiveAttachGate::State::released;
+        return !gate->waiter.answer();
     };
 }
 

@@ -10,7 +10,7 @@ LiveSessionReservation::~LiveSessionReservation() {
 std::expected<LiveAttachHandle, std::string> begin_live_attach(
     const LiveConnectContext& context, application::LiveDevice device, std::string organization,
     std::shared_ptr<WakeSignal> wake, std::uint64_t expected_generation,
-    std::shared_ptr<LiveAttachGate> gate) {
+    std::shared_ptr<LiveAttachLatch> gate) {
     if (context.authorization_generation() != expected_generation)
         return std::unexpected(account_changed_message);
     LiveSessionKey key{.authorization_generation = expected_generation,
@@ -44,12 +44,14 @@ std::expected<LiveAttachHandle, std::string> begin_live_attach(
 std::expected<GatedLiveAttach, std::string> begin_gated_live_attach(
     const LiveConnectContext& context, application::LiveDevice device, std::string organization,
     std::shared_ptr<WakeSignal> wake, std::uint64_t expected_generation) {
-    auto gate = std::make_shared<LiveAttachGate>();
+    auto latch = application::Activation::create();
+    auto gate =
+        std::make_shared<LiveAttachLatch>(std::move(latch.waiter), std::move(latch.watcher));
     auto handle = begin_live_attach(context, std::move(device), std::move(organization),
-                                    std::move(wake), expected_generation, gate);
+                                    std::move(wake), expected_generation, std::move(gate));
     if (!handle)
         return std::unexpected(std::move(handle.error()));
-    return GatedLiveAttach{.handle = std::move(*handle), .gate = std::move(gate)};
+    return GatedLiveAttach{.handle = std::move(*handle), .gate = std::move(latch.owner)};
 }
 
 bool is_live_session_added(const LiveConnectContext& context, const std::string& session) {

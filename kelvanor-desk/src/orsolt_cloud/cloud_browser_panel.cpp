@@ -214,7 +214,8 @@ kui::AnyElement render_tabs(const OrsoltCloudEntity& cloud, const OrsoltCloud& s
 // ---- the collection tables ----
 
 kui::AnyElement render_header_cell(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
-                                   CollectionKind kind, const CollectionColumn& column) {
+                                   CollectionKind kind, const CollectionColumn& column,
+                                   const orsolt::ui::Theme& theme) {
     if (!column.sort_key) {
         return render_plain_header_cell(column.label, column.width_px);
     }
@@ -225,17 +226,18 @@ kui::AnyElement render_header_cell(const OrsoltCloudEntity& cloud, const OrsoltC
          .width_px = column.width_px,
          .active = browse.sort_key == column.sort_key,
          .descending = browse.sort_descending},
-        on_cloud(cloud, [kind, column](OrsoltCloud& s, kui::Window&, auto& cx) {
-            s.sort_collection(kind, column, cx);
-        }));
+        on_cloud(cloud, [kind, column](OrsoltCloud& s, kui::Window&,
+                                       auto& cx) { s.sort_collection(kind, column, cx); }),
+        theme);
 }
 
 kui::AnyElement render_header_row(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
-                                  CollectionKind kind, kui::AnyElement trailing) {
+                                  CollectionKind kind, kui::AnyElement trailing,
+                                  const orsolt::ui::Theme& theme) {
     auto row = table_header_row();
     const auto resource_kind = static_cast<ManagedResourceKind>(static_cast<std::uint8_t>(kind));
     for (const CollectionColumn& column : collection_columns(resource_kind)) {
-        row.child(render_header_cell(cloud, state, kind, column));
+        row.child(render_header_cell(cloud, state, kind, column, theme));
     }
     // The filler keeps the upload button over the rows' action column.
     return kui::into_any(std::move(row)
@@ -478,7 +480,8 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
         table.child(render_lap_candidates(cloud, state));
     }
     table.child(render_filter_row(cloud, state, kind, local, window, app))
-        .child(render_header_row(cloud, state, kind, std::move(trailing)))
+        .child(render_header_row(cloud, state, kind, std::move(trailing),
+                                 orsolt::ui::Theme::global(app)))
         .child(std::move(body));
     if (loaded.next_cursor && !local) {
         table.child(
@@ -657,7 +660,8 @@ kui::AnyElement render_download_filter_row(const OrsoltCloudEntity& cloud, const
 }
 
 // The Downloaded Content table's header: every column sorts the rows here, without a request.
-kui::AnyElement render_downloaded_header(const OrsoltCloudEntity& cloud, const OrsoltCloud& state) {
+kui::AnyElement render_downloaded_header(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                         const orsolt::ui::Theme& theme) {
     auto row = table_header_row();
     const DownloadedContentSort& sort = state.download_filters.sort;
     for (const DownloadedContentColumn& column : downloaded_content_columns) {
@@ -667,10 +671,12 @@ kui::AnyElement render_downloaded_header(const OrsoltCloudEntity& cloud, const O
              .width_px = column.width_px,
              .active = sort.key == column.sort_key,
              .descending = sort.descending},
-            on_cloud(cloud, [column](OrsoltCloud& s, kui::Window&, auto& cx) {
-                toggle_downloaded_sort(s.download_filters.sort, column);
-                cx.notify();
-            })));
+            on_cloud(cloud,
+                     [column](OrsoltCloud& s, kui::Window&, auto& cx) {
+                         toggle_downloaded_sort(s.download_filters.sort, column);
+                         cx.notify();
+                     }),
+            theme));
     }
     // Over the rows' Delete Locally column.
     return kui::into_any(std::move(row)
@@ -693,7 +699,7 @@ kui::AnyElement render_downloaded(const OrsoltCloudEntity& cloud, const OrsoltCl
     if (rows.empty()) {
         tab.child(render_cloud_message("No downloaded content matches these filters."));
     } else {
-        tab.child(render_downloaded_header(cloud, state))
+        tab.child(render_downloaded_header(cloud, state, orsolt::ui::Theme::global(app)))
             .child(render_downloaded_content_body(
                 cloud, rows, state.managed_downloads->read(app).cached_scopes, window));
     }

@@ -7,6 +7,7 @@
 #include "orsolt-ui/looks/state_looks.hpp"
 
 #include "orsolt-ui/icon/icon_name.hpp"
+#include "orsolt-ui/styled/hover_styles.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
@@ -66,7 +67,6 @@ kui::AnyElement chosen_token(const kit::SelectedEntry& entry, const CloudSelectO
         .max_w(kui::Length(kui::px(token_max_width_px)))
         .min_w(kui::Length(kui::px(0)))
         .cursor_pointer()
-        .hover([](kui::StyleRefinement s) { return s.bg(design::design_color("hover")); })
         .tooltip(kit::text_tooltip(kui::SharedString(option.label)))
         .on_click([state, position = entry.position](const kui::ClickEvent&, kui::Window& window,
                                                      kui::App& app) {
@@ -82,6 +82,7 @@ kui::AnyElement chosen_token(const kit::SelectedEntry& entry, const CloudSelectO
                 cx.emit(kit::ComboboxEvent{kit::ComboboxEvent::Kind::change, std::move(values)});
             });  // a field that is gone has nothing to remove
         });
+    token = kit::hover_bg_token_hover(std::move(token));
     if (option.avatar) {
         token.child(render_option_avatar(*option.avatar));
     }

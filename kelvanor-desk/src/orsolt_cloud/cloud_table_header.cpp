@@ -2,6 +2,7 @@
 
 #include "orsolt-ui/composition/table_shapes.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/styled/hover_styles.hpp"
 
 #include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/accessibility.hpp"
@@ -36,7 +37,8 @@ kui::Div cloud_header_label(std::string label) {
 
 }  // namespace
 
-kui::AnyElement render_sort_header_cell(SortHeaderLook look, kui::ClickHandler click) {
+kui::AnyElement render_sort_header_cell(SortHeaderLook look, kui::ClickHandler click,
+                                        const orsolt::ui::Theme& theme) {
     const auto glyph = kui::rems(design::design_geometry("sort_glyph"));
     auto group = kui::div();
     group.id(kui::SharedString(look.id))
@@ -60,11 +62,9 @@ kui::AnyElement render_sort_header_cell(SortHeaderLook look, kui::ClickHandler c
     // The label follows the cell's text colour: the normal one for the sorted column and under
     // the pointer, muted otherwise.
     cell.text_color(design::design_color(look.active ? "foreground" : "muted"))
-        .hover(
-            [](kui::StyleRefinement s) { return s.text_color(design::design_color("foreground")); })
         .on_click(std::move(click))
         .child(std::move(group));
-    return kui::into_any(std::move(cell));
+    return kui::into_any(orsolt::ui::hover_text_theme_foreground(std::move(cell), theme));
 }
 
 kui::AnyElement render_plain_header_cell(std::string label, float width_px) {

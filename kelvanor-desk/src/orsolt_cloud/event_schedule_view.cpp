@@ -4,6 +4,7 @@
 #include "kelvanor-desk/orsolt_cloud/external_link_button.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/styled/hover_styles.hpp"
 
 #include "ui-framework/accessibility.hpp"
 #include "ui-framework/div.hpp"
@@ -43,7 +44,7 @@ kui::AnyElement boxed_message(std::string message) {
 kui::AnyElement render_day_tab(const OrsoltCloudEntity& cloud, const ScheduleDay& day,
                                bool chosen) {
     auto [weekday, date] = schedule_day_labels(day.date);
-    auto tab =
+    auto tab = orsolt::ui::hover_bg_token_hover(
         kui::div()
             .id(kui::SharedString("schedule-day-" + day.date))
             .role(kui::AccessRole::button)
@@ -54,9 +55,8 @@ kui::AnyElement render_day_tab(const OrsoltCloudEntity& cloud, const ScheduleDay
             .px(kui::px(12))
             .py(kui::px(8))
             .cursor_pointer()
-            .hover([](kui::StyleRefinement s) { return s.bg(design::design_color("hover")); })
             .child(text_of(std::move(weekday), design::TypeRole::L2, "muted", 500))
-            .child(text_of(std::move(date), design::TypeRole::T1, "foreground", 500));
+            .child(text_of(std::move(date), design::TypeRole::T1, "foreground", 500)));
     if (chosen) {
         tab.bg(design::design_color("panel"))
             .child(kui::div().mx(kui::px(8)).h(kui::px(2)).bg(design::design_color("accent")));

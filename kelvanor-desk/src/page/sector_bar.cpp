@@ -21,6 +21,7 @@
 #include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/progress/progress.hpp"
+#include "orsolt-ui/styled/hover_styles.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
@@ -301,12 +302,12 @@ kui::AnyElement render_segment(std::size_t i, const AxisRange& range,
         .w(kui::relative(place.right - place.left))
         .overflow_hidden()
         .bg(design::design_color(marked ? "hover" : (i % 2 == 0 ? "selected" : "secondary")))
-        .hover([](kui::StyleRefinement s) { return s.bg(design::design_color("hover")); })
         .on_hover([range](bool hovered, kui::Window&, kui::App& a) {
             highlight_sector(a, range, hovered);
         })
         .on_click([i](const kui::ClickEvent&, kui::Window&, kui::App& a) { zoom_to_sector(a, i); })
         .tooltip(orsolt::ui::text_tooltip(kui::SharedString(tooltip_text(i, name, times))));
+    segment = orsolt::ui::hover_bg_token_hover(std::move(segment));
     if (place.round_left)
         segment.rounded_tl(kui::px(radius));
     if (place.round_right)

@@ -6,6 +6,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/looks/focus_ring.hpp"
+#include "orsolt-ui/styled/hover_styles.hpp"
 
 #include "ui-framework/app.hpp"
 #include "ui-framework/canvas.hpp"
@@ -121,7 +122,7 @@ kui::Div lap_row(const PlotValuesPaneInput& in,
     const bool active = in.active_row == row;
     const kui::FocusHandle& focus = row_focus(in, row, window);
     auto layout = in.layout;
-    auto element =
+    auto element = orsolt::ui::hover_bg_color(
         kui::div()
             .id(kui::ElementId(kui::SharedString("plot-values-row"), (in.plot << 16) | row))
             .aria_label("Set active lap")
@@ -133,12 +134,12 @@ kui::Div lap_row(const PlotValuesPaneInput& in,
             .h(kui::rems(row_height_rem))
             .rounded(kui::rems(chip_radius_rem))
             .cursor_pointer()
-            .hover([](kui::StyleRefinement s) { return std::move(s.bg(row_background(1))); })
             .active([](kui::StyleRefinement s) { return std::move(s.bg(row_background(2))); })
             .child(kui::canvas([snapshot, layout, row, active](kui::Bounds b, kui::Window& w,
                                                                kui::App& app) {
                        paint_row(*snapshot, *layout, row, active, b, w, app);
-                   }).size_full());
+                   }).size_full()),
+        row_background(1));
     if (in.activate_row)
         element.on_click([activate = in.activate_row, row](const kui::ClickEvent&, kui::Window&,
                                                            kui::App& app) { activate(row, app); });

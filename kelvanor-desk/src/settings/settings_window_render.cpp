@@ -11,6 +11,7 @@
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
+#include "orsolt-ui/styled/hover_styles.hpp"
 #include "settings/settings_row_controls.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
@@ -344,13 +345,10 @@ kui::AnyElement result_row(const SettingsViewRef& view, const SettingsCandidate&
         .py(kui::rems(0.375F))
         .rounded(kui::rems(0.25F))
         .cursor_pointer()
-        .hover([](kui::StyleRefinement s) {
-            s.background = design::design_color("hover");
-            return s;
-        })
         .on_click([view, item](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
             open_settings_result(*view, item, w, a);
         });
+    row = kit::hover_bg_hover_text_foreground(std::move(row));
     if (index == view->selected_result) {
         row.bg(design::design_color("selected"));
         if (view->scroll_to_selected)
@@ -436,10 +434,8 @@ kui::AnyElement page_item(std::string id, std::string_view icon, std::string tit
     if (selected) {
         item.text_color(design::design_color("foreground")).bg(design::design_color("selected"));
     } else {
-        item.text_color(design::design_color("support")).hover([](kui::StyleRefinement s) {
-            s.background = design::design_color("hover");
-            return s;
-        });
+        item.text_color(design::design_color("support"));
+        item = kit::hover_bg_token_hover(std::move(item));
     }
     auto keys = kui::div();
     keys.track_focus(focus)

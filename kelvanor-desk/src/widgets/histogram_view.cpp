@@ -18,6 +18,7 @@
 #include "kelvanor-desk/widgets/widget_channels.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
+#include "orsolt-ui/styled/hover_styles.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/window.hpp"
 #include "widgets/selection_channel_owner.hpp"
@@ -28,8 +29,6 @@ namespace {
 
 namespace design = orsolt::ui::design;
 namespace wr = application::records::widgets;
-
-constexpr float hover_cell_opacity = 0.16F;
 
 // A widget identity as one number for element ids.
 std::uint64_t id_of(const application::Uuid& id) {
@@ -386,19 +385,14 @@ kui::AnyElement HistogramView::hover_row(const std::string& name, HistogramBound
             const double value = i < values.size() ? values[i] : 0.0;
             const BucketTooltip tip =
                 bucket_tooltip_text(range, i, n, value, style.time_weighted, style.unit);
-            const kui::Hsla lit = laps[o]->colour.opacity(hover_cell_opacity);
-            row.child(kui::div()
-                          .id(kui::ElementId(kui::SharedString(fmt::format(
-                                                 "histogram-hover-{}-{}-{}", name, i, o)),
-                                             id_of(saved_.id)))
-                          .flex_1()
-                          .h_full()
-                          .hover([lit](kui::StyleRefinement s) {
-                              s.background = lit;
-                              return s;
-                          })
-                          .tooltip(orsolt::ui::text_tooltip(
-                              kui::SharedString(tip.title + "\n" + tip.text))));
+            auto cell = kui::div();
+            cell.id(kui::ElementId(
+                        kui::SharedString(fmt::format("histogram-hover-{}-{}-{}", name, i, o)),
+                        id_of(saved_.id)))
+                .flex_1()
+                .h_full()
+                .tooltip(orsolt::ui::text_tooltip(kui::SharedString(tip.title + "\n" + tip.text)));
+            row.child(orsolt::ui::hover_bg_faded(std::move(cell), laps[o]->colour));
         }
     return kui::into_any(std::move(row));
 }

@@ -25,6 +25,7 @@
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/input/input_element.hpp"
+#include "orsolt-ui/styled/hover_styles.hpp"
 #include "telemetry-lib/telemetry_files/internal_failure.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
@@ -147,9 +148,6 @@ kui::Div aggregation_chips(const wr::PersistedTableMetric& metric, std::size_t i
             .bg(design::design_color("secondary"))
             .text_color(support)
             .cursor(kui::CursorStyle::pointing_hand)
-            .hover([](kui::StyleRefinement style) {
-                return std::move(style.bg(design::design_color("hover")));
-            })
             .child(
                 kui::text(kui::SharedString(table_aggregation_label(metric.aggregations[k], ""))))
             .child(kit::Icon(IconName::path(IconName::figma_close)).with_color(support))
@@ -158,7 +156,7 @@ kui::Div aggregation_chips(const wr::PersistedTableMetric& metric, std::size_t i
                     return with_aggregation_removed(t, index, k);
                 });
             });
-        chips.child(std::move(chip));
+        chips.child(kit::hover_bg_color(std::move(chip), design::design_color("hover")));
     }
     return chips;
 }

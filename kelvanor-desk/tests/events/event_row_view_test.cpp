@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "orsolt-ui/theme/theme_roles.hpp"
 #include "support/root_window.hpp"
 #include "ui-framework/scene.hpp"
 
@@ -88,6 +89,38 @@ TEST(EventRowView, AClickJumpsToTheEventAndADismissingRowClosesItsDialog) {
         EXPECT_EQ(jumps, 1);
         EXPECT_EQ(w.dialog_count(), dismiss ? 0u : 1u);
     }
+}
+
+// The row under the pointer takes the theme's hover-panel colour; its text keeps its own.
+TEST(EventRowView, AHoveredRowShowsTheThemesHoverPanel) {
+    testing::RootWindow w;
+    open_form_dialog(
+        [](kui::Window& window, kui::App& app) {
+            DialogForm form;
+            form.title = "Events";
+            form.children.push_back(render_event_row(row_of("Oil pressure low"), 0, false,
+                                                     std::nullopt, nullptr, nullptr, window, app));
+            return form;
+        },
+        w.window, w.app);
+    w.settle();
+    std::optional<kui::Point> at;
+    for (const kui::TextPrimitive* line : w.window.scene().all<kui::TextPrimitive>())
+        if (line->line.text() == "Oil pressure low")
+            at = kui::Point{line->origin.x + 4, line->origin.y + line->line_height / 2};
+    ASSERT_TRUE(at);
+    // The row is the box under the text that draws its bottom rule.
+    const auto row_background = [&]() -> std::optional<kui::Hsla> {
+        for (const kui::QuadPrimitive* quad : w.window.scene().all<kui::QuadPrimitive>())
+            if (quad->bounds.contains(*at) && quad->border_widths.bottom == 1)
+                return quad->background;
+        return std::nullopt;
+    };
+    const kui::Hsla panel = orsolt::ui::theme_hover_panel(orsolt::ui::Theme::global(w.app));
+    EXPECT_NE(row_background(), panel);
+    w.test_app.simulate_mouse_move(w.handle, *at);
+    w.settle();
+    EXPECT_EQ(row_background(), panel);
 }
 
 }  // namespace

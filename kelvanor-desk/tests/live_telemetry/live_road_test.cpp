@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/live_telemetry/connect_preparation.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "live_telemetry/live_road_fixture.hpp"
 #include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
@@ -397,20 +399,32 @@ TEST(LiveRoad, TheRegistryRefusesASecondAttachmentOfTheSameSession) {
 TEST(LiveRoad, GatedAttachmentsAreBoundedToSixteenTheBrowsersAreNot) {
     LiveRoad road;
     application::LiveDevice device;
+    std::vector<application::Activation> owners;
     for (int i = 0; i < 16; ++i) {
         device.logical_session_id = "session-" + std::to_string(i);
-        ASSERT_TRUE(begin_gated_live_attach(road.context, device, "org", nullptr, 1)) << i;
+        auto gated = begin_gated_live_attach(road.context, device, "org", nullptr, 1);
+        ASSERT_TRUE(gated) << i;
+        owners.push_back(std::move(gated->gate));
     }
-    EXPECT_EQ(road.tasks.back()->gate->state(), LiveAttachGate::State::pending);
+    EXPECT_TRUE(road.tasks.back()->gate->watcher.tick()) << "held back until its owner says";
     device.logical_session_id = "session-16";
     EXPECT_EQ(begin_gated_live_attach(road.context, device, "org", nullptr, 1).error(),
               capacity_full_message);
     ASSERT_TRUE(begin_live_attach(road.context, device, "org", nullptr, 1));
     EXPECT_EQ(road.context.registry->entries().size(), 17u);
-    // Only the first word of the gate counts.
-    road.tasks.front()->gate->release();
-    road.tasks.front()->gate->cancel();
-    EXPECT_EQ(road.tasks.front()->gate->state(), LiveAttachGate::State::released);
+    // Only the first word of the owner counts: released, then cancelled, it stays released.
+    {
+        LiveGateHolder first(std::move(owners[0]));
+        first.release();
+        first.cancel();
+        EXPECT_TRUE(first.released());
+    }
+    EXPECT_FALSE(road.tasks[0]->gate->watcher.tick());
+    EXPECT_FALSE(road.tasks[0]->gate->waiter.answer());
+    // An owner dropped unreleased gives the attachment up.
+    { LiveGateHolder second(std::move(owners[1])); }
+    EXPECT_FALSE(road.tasks[1]->gate->watcher.tick());
+    EXPECT_TRUE(road.tasks[1]->gate->waiter.answer());
     // While someone holds the registry, every session reads as added.
     auto held = road.context.registry->lock();
     EXPECT_TRUE(is_live_session_added(road.context, "unknown"));

@@ -66,6 +66,8 @@ TEST(DocumentFiles, ADamagedPageOrLayoutFileIsOneNotificationAndChangesNothing) 
         {"latin1.klo", "\xff", "Failed to load layout: stream did not contain valid UTF-8"},
         {"nameless.klo", R"({"pages":[{"rows":[]}],"active_page":0})",
          "Failed to deserialize layout: missing field `name`"},
+        {"long.klo", "[[],0,1]",
+         "Failed to deserialize layout: trailing characters at line 1 column 7"},
         {"number.klo", R"({"pages":[{"name":"Good"},7],"active_page":0})",
          "Failed to deserialize layout: invalid type: integer `7`, expected struct "
          "PersistedTelemetryPage"},

@@ -1,6 +1,7 @@
 #include "orsolt-ui/picker/picker_field.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/styled/hover_styles.hpp"
 
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/overlay.hpp"
@@ -52,9 +53,7 @@ kui::Div render_field_box(FieldBoxOptions o, kui::AnyElement content) {
             .border_color(design::design_color("transparent"))
             .rounded(kui::rems(design::design_geometry("radius")));
         if (!o.disabled && !o.outline_visible && !own_border)
-            box.hover([](kui::StyleRefinement s) {
-                return std::move(s.border_color(design::design_color("border")));
-            });
+            box = hover_border_token(std::move(box));
         if (!o.disabled)
             box.shadow({kui::BoxShadow{
                 .color = kui::Hsla{0, 0, 0, 0.05f}, .offset = {0, 1}, .blur_radius = 2}});

@@ -70,15 +70,4 @@ kui::Div hover_bg_token_border(kui::Div element) {
     return with_hover_background(std::move(element), design::design_color("border"));
 }
 
-kui::HoverHandler track_hover(kui::Entity<bool> hovered) {
-    return [hovered = std::move(hovered)](bool now, kui::Window&, kui::App& app) {
-        app.update(hovered, [now](bool& stored, kui::Context<bool>& cx) {
-            if (stored == now)
-                return;
-            stored = now;
-            cx.notify();
-        });
-    };
-}
-
 }  // namespace orsolt::ui

@@ -146,22 +146,5 @@ TEST_F(HoverStyles, FadedHoverReplacesTheAlphaRatherThanMultiplyingIt) {
     }
 }
 
-TEST_F(HoverStyles, TrackHoverRedrawsObserversOnlyWhenTheStateChanges) {
-    kui::Entity<bool> hovered = app.new_entity_with(false);
-    int redraws = 0;
-    auto observation =
-        app.observe(hovered, [&](const kui::Entity<bool>&, kui::App&) { ++redraws; });
-    kui::HoverHandler handler = track_hover(hovered);
-    kui::WindowHandle handle = test_app.open_window<HoverBox>({200, 80}, [&](kui::Window&, auto&) {
-        return HoverBox{[](kui::Div d, kui::App&) { return d; }};
-    });
-    kui::Window& window = test_app.window(handle);
-    for (bool state : {true, true, false, false, true})
-        handler(state, window, app);
-    test_app.run_until_parked();
-    EXPECT_EQ(redraws, 3);
-    EXPECT_TRUE(hovered.read(app));
-}
-
 }  // namespace
 }  // namespace orsolt::ui

@@ -39,6 +39,9 @@ class ActivationWaiter {
     // True when the latch was abandoned, false when activated (or left pending
     // by senders that all went away).
     Task<bool> wait() const;
+    // What `wait` answers, read at once: final once the latch has left pending, which a
+    // task that runs the watcher itself knows when the watcher ends.
+    bool answer() const { return shared_->state.load() == activation_abandoned; }
 
   private:
     std::shared_ptr<ActivationShared> shared_;

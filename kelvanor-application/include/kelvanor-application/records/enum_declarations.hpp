@@ -50,6 +50,7 @@ Json unit_enum_schema(const UnitEnumSpec& spec);
 template <typename E, const UnitEnumSpec& (*Spec)()>
 struct UnitEnumOf {
     using Value = E;
+    static constexpr bool named_by_string_or_map = true;
     static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
         std::size_t index = 0;
         auto read = read_unit_enum(value, Spec(), context, index);

@@ -172,6 +172,7 @@ template <typename D>
 struct ExternalEnum {
     using Value = typename D::Value;
     using A = typename D::Alternatives;
+    static constexpr bool named_by_string_or_map = true;
 
     static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
         const auto& spec = D::spec();

@@ -43,7 +43,9 @@ std::expected<Json, std::string> parse_record_text(std::string_view text,
 std::string text_position_suffix(std::string_view text, std::size_t offset);
 
 // A declared record's fault found in text names where in the text it arose:
-// the place where reading member by member stopped.
+// the place where reading member by member stopped. A fault that only text
+// has (elements after a record's last key, an enum of neither shape) is told
+// in its own words in place of the parsed value's.
 template <typename K>
 std::string with_text_position(std::string message, std::string_view text) {
     if constexpr (requires(TextCursor & cursor, typename K::Value & out) {
@@ -52,6 +54,9 @@ std::string with_text_position(std::string message, std::string_view text) {
         TextCursor cursor(text);
         typename K::Value out{};
         if (!K::read_text(cursor, out, ReadContext{}, 1)) {
+            if (const auto& fault = cursor.fault()) {
+                return std::string(fault->message) + text_position_suffix(text, fault->at);
+            }
             message += text_position_suffix(text, cursor.position());
         }
     }

@@ -412,7 +412,10 @@ bool read_positional_text(TextCursor& cursor, const RecordSpec<R>& spec, R& reco
     if (!cursor.consume(']')) {
         while (true) {
             if (given == spec.fields.size()) {
-                return false;
+                // Elements left after the last key: from text, the JSON facility's words
+                // (a comma before the bracket alone is the whole text's syntax fault).
+                cursor.peek();
+                return cursor.fail("trailing characters", cursor.position());
             }
             if (spec.after_read != nullptr && cursor.peek() != 'n') {
                 held.mark(given);
@@ -544,7 +547,18 @@ bool read_kind_text(TextCursor& cursor, typename K::Value& out, const ReadContex
     } else if constexpr (requires { K::read_text(cursor, out, context, level); }) {
         return K::read_text(cursor, out, context, level);
     } else {
+        cursor.peek();
+        const std::size_t start = cursor.position();
         auto value = cursor.value(level);
+        if constexpr (requires { K::named_by_string_or_map; }) {
+            // An enum is a name or a one-member object; from text, anything else is not
+            // the value the JSON facility expects (held-back content has its own words).
+            const bool named =
+                value && (value->is_string() || (value->is_object() && value->size() == 1));
+            if (value && !named && !context.buffered) {
+                return cursor.fail("expected value", start);
+            }
+        }
         return value && K::read(*value, out, context).has_value();
     }
 }

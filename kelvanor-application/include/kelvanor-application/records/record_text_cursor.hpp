@@ -2,10 +2,12 @@
 
 // A position in the JSON text of a reply, from which a record is read member
 // by member and a list element by element, each value parsed on its own and
-// released as soon as it is read. It serves only the fast road of reading a
-// record from text (record_declaration.hpp): any fault there is answered by
-// reading the whole text again as one parsed value, so every message still
-// comes from the one reader of parsed values.
+// released as soon as it is read. It serves the fast road of reading a record
+// from text (record_declaration.hpp): a fault there is answered by reading the
+// whole text again as one parsed value, whose reader gives the message, except
+// for the faults that only text has (elements left after a record's last key,
+// an enum in neither of its two shapes), which the cursor keeps in the JSON
+// facility's words.
 
 #include <cstddef>
 #include <optional>
@@ -38,6 +40,16 @@ class TextCursor {
     // How far into the text the reading has come, in bytes.
     std::size_t position() const { return position_; }
 
+    // A fault that only reading from text reports, at `at` bytes into the
+    // text; the first one kept is the one reported. Always false, so that a
+    // reader can end with it.
+    bool fail(std::string_view message, std::size_t at);
+    struct Fault {
+        std::string_view message;
+        std::size_t at = 0;
+    };
+    const std::optional<Fault>& fault() const { return fault_; }
+
     // A string without escapes, control characters or UTF-8, as it stands in
     // the text; nothing (and the cursor left where it was) for anything else.
     std::optional<std::string_view> plain_string();
@@ -49,6 +61,7 @@ class TextCursor {
     std::string_view text_;
     std::size_t position_ = 0;
     std::string key_;  // the last key, when it had to be unescaped
+    std::optional<Fault> fault_;
 };
 
 }  // namespace kelvanor::application

@@ -42,17 +42,23 @@ struct LiveConnectCloud {
     LiveDiscovery discovery{};
 };
 
-// Cancels the gate when dropped unreleased: an abandoned attachment never subscribes.
+// The owner of an attachment's latch. Dropped (or cancelled) unreleased, it abandons the
+// latch: an abandoned attachment never subscribes. Only the first of release and cancel counts.
 class LiveGateHolder {
   public:
-    explicit LiveGateHolder(std::shared_ptr<LiveAttachGate> gate) : gate_(std::move(gate)) {}
-    ~LiveGateHolder() { gate_->cancel(); }
+    explicit LiveGateHolder(application::Activation owner) : owner_(std::move(owner)) {}
     LiveGateHolder(const LiveGateHolder&) = delete;
     LiveGateHolder& operator=(const LiveGateHolder&) = delete;
-    LiveAttachGate& gate() { return *gate_; }
+    void release() {
+        if (owner_ && owner_->activate() == application::activation_pending)
+            released_ = true;
+    }
+    void cancel() { owner_.reset(); }
+    bool released() const { return released_; }
 
   private:
-    std::shared_ptr<LiveAttachGate> gate_;
+    std::optional<application::Activation> owner_;
+    bool released_ = false;
 };
 
 // The discovery job's result: the reserved session's attach handle behind its gate, with the

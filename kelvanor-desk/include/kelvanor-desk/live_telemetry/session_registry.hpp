@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "kelvanor-application/activation/activation.hpp"
 #include "kelvanor-application/jobs/cloud_catalog_requests.hpp"
 #include "kelvanor-desk/live_telemetry/cancellation_token.hpp"
 #include "kelvanor-desk/live_telemetry/controller.hpp"
@@ -68,21 +69,12 @@ class LiveSessionReservation {
     std::shared_ptr<LiveSessionRegistry> registry_;
 };
 
-// The release of an assistant-prepared attachment: the task does not subscribe before it.
-class LiveAttachGate {
-  public:
-    enum class State : std::uint8_t { pending, released, cancelled };
-    // Only the first change from pending counts.
-    void release() { settle(State::released); }
-    void cancel() { settle(State::cancelled); }
-    State state() const { return state_.load(); }
-
-  private:
-    void settle(State to) {
-        State pending = State::pending;
-        state_.compare_exchange_strong(pending, to);
-    }
-    std::atomic<State> state_{State::pending};
+// The attach task's side of the latch that holds an assistant-prepared attachment back until
+// its command commits: the task does not subscribe before the latch is activated, and ends
+// without subscribing when the preparation lets go of it unactivated.
+struct LiveAttachLatch {
+    application::ActivationWaiter waiter;
+    application::ActivationWatcher watcher;
 };
 
 // Everything an attach task is given; it owns it all, and its end drops the reservation.
@@ -94,7 +86,7 @@ struct LiveAttachTask {
     std::shared_ptr<LiveEvents> events;
     std::shared_ptr<WakeSignal> wake;
     std::uint64_t expected_generation = 0;
-    std::shared_ptr<LiveAttachGate> gate;
+    std::shared_ptr<LiveAttachLatch> gate;
 };
 
 struct LiveConnectContext {
@@ -113,13 +105,13 @@ struct LiveAttachHandle {
 std::expected<LiveAttachHandle, std::string> begin_live_attach(
     const LiveConnectContext& context, application::LiveDevice device, std::string organization,
     std::shared_ptr<WakeSignal> wake, std::uint64_t expected_generation,
-    std::shared_ptr<LiveAttachGate> gate = nullptr);
+    std::shared_ptr<LiveAttachLatch> gate = nullptr);
 
-// The assistant's attachment: the same, behind a new gate that the connect preparation
-// releases at its commit (or cancels); the task does not subscribe before.
+// The assistant's attachment: the same, behind a new latch whose owner the connect
+// preparation activates at its commit (or drops); the task does not subscribe before.
 struct GatedLiveAttach {
     LiveAttachHandle handle;
-    std::shared_ptr<LiveAttachGate> gate;
+    application::Activation gate;
 };
 std::expected<GatedLiveAttach, std::string> begin_gated_live_attach(
     const LiveConnectContext& context, application::LiveDevice device, std::string organization,

@@ -5,6 +5,7 @@
 #include "orsolt-ui/looks/state_looks.hpp"
 
 #include "orsolt-ui/icon/icon_name.hpp"
+#include "orsolt-ui/styled/hover_styles.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/window.hpp"
@@ -52,7 +53,6 @@ kui::AnyElement compact_close_tile(kui::ElementId id, std::string tooltip,
         .h(tile)
         .rounded(kui::rems(tile_radius_px / design::design_px_per_rem))
         .cursor_pointer()
-        .hover([](kui::StyleRefinement s) { return s.bg(design::design_color("border")); })
         .active([](kui::StyleRefinement s) { return s.bg(design::design_color("unchecked")); })
         .tooltip(orsolt::ui::text_tooltip(kui::SharedString(std::move(tooltip))))
         .on_click(std::move(on_click))
@@ -62,7 +62,8 @@ kui::AnyElement compact_close_tile(kui::ElementId id, std::string tooltip,
             hover->hovered = hovered;
             w.refresh();
         });
-    return kui::into_any(std::move(element).child(std::move(icon)));
+    return kui::into_any(
+        orsolt::ui::hover_bg_token_border(std::move(element)).child(std::move(icon)));
 }
 
 }  // namespace kelvanor::desk

@@ -12,7 +12,6 @@
 #include "ui-framework/app.hpp"
 #include "ui-framework/color.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/entity.hpp"
 #include "ui-framework/interactivity.hpp"
 
 namespace orsolt::ui {
@@ -41,9 +40,5 @@ kui::Div hover_border_theme(kui::Div element, const Theme& theme);
 kui::Div hover_bg_token_border(kui::Div element);
 
 inline constexpr float faded_hover_alpha = 0.16f;
-
-// A hover listener that keeps `hovered` in step with the element: the entity is changed, and
-// its observers redrawn, only when the hover state actually changes.
-kui::HoverHandler track_hover(kui::Entity<bool> hovered);
 
 }  // namespace orsolt::ui
