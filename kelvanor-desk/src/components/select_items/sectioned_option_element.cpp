@@ -31,7 +31,7 @@ kui::AnyElement sectioned_option_element(std::string_view kind, const std::strin
         .min_w(kui::Length(kui::px(0)))
         .gap(kui::rems(line_gap_rems))
         .child(orsolt::ui::Label(label).style(one_line(design::TypeRole::T1)).render(window, app));
-    if (detail && !detail->empty()) {
+    if (detail) {
         kui::StyleRefinement style = one_line(design::TypeRole::T2);
         style.text_color(orsolt::ui::theme_muted_text(orsolt::ui::Theme::global(app)));
         column.child(orsolt::ui::Label(*detail).style(std::move(style)).render(window, app));
