@@ -1,6 +1,6 @@
 #include "kelvanor-desk/components/select_items/sectioned_option_element.hpp"
 
-#include <format>
+#include <fmt/format.h>
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/label/label.hpp"
@@ -25,7 +25,7 @@ kui::AnyElement sectioned_option_element(std::string_view kind, const std::strin
                                          kui::Window& window, kui::App& app) {
     namespace design = orsolt::ui::design;
     auto column = kui::div();
-    column.id(kui::ElementId(kui::SharedString(std::format("{}-option-{}", kind, label))))
+    column.id(kui::ElementId(kui::SharedString(fmt::format("{}-option-{}", kind, label))))
         .flex()
         .flex_col()
         .min_w(kui::Length(kui::px(0)))
