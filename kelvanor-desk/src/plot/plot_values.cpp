@@ -30,8 +30,6 @@ constexpr float chip_radius_rem = 4.0F / 14.0F;
 constexpr float thumb_inset_rem = 2.0F / 14.0F;
 constexpr float thumb_width_rem = 3.0F / 14.0F;
 constexpr float least_thumb_rem = 8.0F / 14.0F;
-// Room every slot keeps from the start: a sign, three digits, a point and two decimals.
-constexpr std::size_t least_value_chars = 7;
 constexpr const char* value_font = "Noto Sans Mono";
 
 float role_size(TypeRole role, float rem) {
@@ -247,19 +245,6 @@ kui::AnyElement plot_values_pane(const PlotValuesPaneInput& in, kui::Window& win
         if (auto thumb = scroll_thumb(geometry, -in.state->scroll.offset().y, window.rem_size()))
             pane.child(std::move(*thumb));
     return kui::into_any(std::move(pane));
-}
-
-void keep_widest_values(PlotValuesSnapshot& snapshot, std::vector<std::size_t>& widest) {
-    std::size_t index = 0;
-    for (PlotAxisValues& axis : snapshot.axes) {
-        for (PlotChannelSlot& slot : axis.channels) {
-            if (widest.size() <= index)
-                widest.resize(index + 1, least_value_chars);
-            for (const PlotValueEntry& entry : slot.laps)
-                widest[index] = std::max(widest[index], text_chars(entry.value));
-            slot.value_chars = widest[index++];
-        }
-    }
 }
 
 }  // namespace kelvanor::desk

@@ -3,37 +3,69 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelvanor-desk/plot/range_change_texts.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+
 namespace kelvanor::desk {
 namespace {
 
-constexpr float plot_padding_rem = 8.0F / 14.0F;
-constexpr float unit_gap_rem = 5.0F / 14.0F;
+namespace design = orsolt::ui::design;
+
 constexpr float most_reported_rem = 40.0F;
 constexpr float follow_margin_rem = 8.0F / 14.0F;
 
+float plot_padding_rem() {
+    return design::design_geometry("plot_padding");
+}
+float unit_gap_rem() {
+    return design::design_geometry("plot_unit_gap");
+}
+
+ValuesPaneSizes pane_sizes(float rem) {
+    const auto role_size = [rem](design::TypeRole role) {
+        return design::design_type_spec(role).size_px / 14.0F * rem;
+    };
+    return {.normal_size = role_size(design::TypeRole::Number),
+            .marked_size = role_size(design::TypeRole::H2),
+            .unit_gap = unit_gap_rem() * rem,
+            .padding = plot_padding_rem() * rem};
+}
+
+// A slot's column: its lap rows' value texts, and its widest unit (upright or italic) as the
+// column's label.
+ValuesPaneColumn slot_column(const std::vector<std::pair<std::string, std::string>>& entries,
+                             const ValuesTextMeasure& measure) {
+    ValuesPaneColumn column;
+    for (std::size_t row = 0; row < entries.size(); ++row) {
+        const auto& [value_text, unit_text] = entries[row];
+        column.cells.push_back({.text = value_text, .row = row});
+        if (!unit_text.empty())
+            column.label_width = std::max({column.label_width, measure.unit_width(unit_text, false),
+                                           measure.unit_width(unit_text, true)});
+    }
+    return column;
+}
+
 PlotValuesAxisLayout measure_axis(
     const std::string& title,
-    const std::vector<std::vector<std::pair<std::string, std::string>>>& slots, float rem,
-    const ValuesTextMeasure& measure) {
-    const float pad = plot_padding_rem * rem;
-    const float gap = unit_gap_rem * rem;
+    const std::vector<std::vector<std::pair<std::string, std::string>>>& slots,
+    std::optional<std::size_t> active_row, float rem, const ValuesTextMeasure& measure) {
+    std::vector<ValuesPaneColumn> columns;
+    for (const auto& entries : slots)
+        columns.push_back(slot_column(entries, measure));
+    const ValuesPaneSizes sizes = pane_sizes(rem);
     PlotValuesAxisLayout axis;
+    axis.slot_widths = values_pane_column_widths(
+        columns, active_row, sizes, [&](std::string_view text, float size, bool italic) {
+            return measure.value_width(text, size, italic);
+        });
     float slots_width = 0.0F;
-    for (const auto& entries : slots) {
-        float value = 0.0F;
-        float unit = 0.0F;
-        for (const auto& [value_text, unit_text] : entries) {
-            value = std::max(value, measure.value_width(value_text));
-            if (!unit_text.empty())
-                unit = std::max(unit, measure.unit_width(unit_text));
-        }
-        const float width = pad + value + (unit > 0.0F ? gap + unit : 0.0F) + pad;
-        axis.slot_widths.push_back(width);
-        axis.unit_widths.push_back(unit);
-        slots_width += width;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        axis.unit_widths.push_back(columns[k].label_width);
+        slots_width += axis.slot_widths[k];
     }
     // A title wider than its slots widens the group.
-    axis.axis_gap = std::max(0.0F, measure.title_width(title) + 2.0F * pad - slots_width);
+    axis.axis_gap = std::max(0.0F, measure.title_width(title) + 2.0F * sizes.padding - slots_width);
     return axis;
 }
 
@@ -61,10 +93,8 @@ PlotValuesMeasured measuring_entries(const PlotValuesSnapshot& snapshot,
         auto& slots = measured.entries.emplace_back();
         for (const PlotChannelSlot& slot : axis.channels) {
             auto& entries = slots.emplace_back();
-            for (const PlotValueEntry& entry : slot.laps) {
-                const std::size_t chars = std::max(slot.value_chars, text_chars(entry.value));
-                entries.emplace_back(std::string(chars, '0'), entry.unit);
-            }
+            for (const PlotValueEntry& entry : slot.laps)
+                entries.emplace_back(entry.widest.empty() ? entry.value : entry.widest, entry.unit);
         }
     }
     return measured;
@@ -76,7 +106,8 @@ PlotValuesLayout measure_values_layout(const PlotValuesMeasured& measured, float
     layout.rem = rem;
     layout.measured = measured;
     for (std::size_t a = 0; a < measured.titles.size(); ++a) {
-        layout.axes.push_back(measure_axis(measured.titles[a], measured.entries[a], rem, measure));
+        layout.axes.push_back(measure_axis(measured.titles[a], measured.entries[a],
+                                           measured.active_row, rem, measure));
         layout.width += layout.axes.back().width();
     }
     return layout;
@@ -93,8 +124,8 @@ float snap_device(float length, float scale) {
 std::vector<std::vector<SlotPlacement>> place_row_slots(const PlotValuesLayout& layout,
                                                         const PlotValuesSnapshot& snapshot,
                                                         float scale) {
-    const float pad = snap_device(plot_padding_rem * layout.rem, scale);
-    const float gap = snap_device(unit_gap_rem * layout.rem, scale);
+    const float pad = snap_device(plot_padding_rem() * layout.rem, scale);
+    const float gap = snap_device(unit_gap_rem() * layout.rem, scale);
     std::vector<std::vector<SlotPlacement>> placed;
     float x = 0.0F;
     const std::size_t axes = std::min(layout.axes.size(), snapshot.axes.size());

@@ -18,6 +18,7 @@
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/plot/axis_reference_line.hpp"
 #include "kelvanor-desk/plot/plot_pointer_surface.hpp"
+#include "kelvanor-desk/plot/range_change_texts.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
@@ -328,7 +329,6 @@ bool TelemetryPlot::remove_axis(std::size_t index) {
     if (index >= axes_.size())
         return false;
     axes_.erase(axes_.begin() + static_cast<std::ptrdiff_t>(index));
-    widest_values_.clear();  // the slots moved: the column measures itself again
     return true;
 }
 
@@ -349,7 +349,6 @@ ChannelTrace TelemetryPlot::new_trace(const saved_plot::PersistedTelemetryPlotCh
 void TelemetryPlot::insert_axis(std::size_t index, PlotAxisTraces axis) {
     index = std::min(index, axes_.size());
     axes_.insert(axes_.begin() + static_cast<std::ptrdiff_t>(index), std::move(axis));
-    widest_values_.clear();
 }
 
 std::optional<PlotAxisTraces> TelemetryPlot::take_axis(std::size_t index) {
@@ -357,7 +356,6 @@ std::optional<PlotAxisTraces> TelemetryPlot::take_axis(std::size_t index) {
         return std::nullopt;
     PlotAxisTraces taken = std::move(axes_[index]);
     axes_.erase(axes_.begin() + static_cast<std::ptrdiff_t>(index));
-    widest_values_.clear();
     return taken;
 }
 
@@ -378,7 +376,6 @@ bool TelemetryPlot::arrange_axes(const std::vector<application::Uuid>& order) {
     for (std::size_t position : positions)
         arranged.push_back(std::move(axes_[position]));
     axes_ = std::move(arranged);
-    widest_values_.clear();
     return true;
 }
 
@@ -456,6 +453,26 @@ traces::PlotPaintTimings TelemetryPlot::paint_timings() const {
     return canvas_->paint_timings();
 }
 
+namespace {
+
+// A value as the values column writes it: the channel's decimals for that value, no unit.
+std::string value_text(const telemetry::scripting::Channel& channel, double value) {
+    return traces::format_value_with_unit(value, traces::display_precision(channel, value), "");
+}
+
+// The longest text any value of a lap whose values span `range` gets: its minimum's, its
+// maximum's, or that of a value just below 3 in magnitude, which takes the most decimals.
+std::string widest_value_text(const telemetry::scripting::Channel& channel,
+                              std::pair<double, double> range) {
+    const auto format = [&](double value) { return value_text(channel, value); };
+    const std::string least = format(range.first);
+    const std::vector<double> candidates = value_label_candidates(range.first, range.second);
+    return longest_value_label({.chars = text_chars(least), .text = least}, candidates, format)
+        .text;
+}
+
+}  // namespace
+
 PlotValuesSnapshot TelemetryPlot::values_at(double x, const kui::App& app) const {
     PlotValuesSnapshot snapshot;
     const SelectedLaps& laps = selection(app);
@@ -479,12 +496,17 @@ PlotValuesSnapshot TelemetryPlot::values_at(double x, const kui::App& app) const
         bool any_value = false;
         for (std::size_t i = 0; i < shown.size(); ++i) {
             PlotValueEntry entry{.value = {}, .unit = unit, .colour = snapshot.laps[i].colour};
-            const auto value = trace.lap_value_at(shown[i], at.x, x_axis);
-            if (value && trace.channel()) {
-                entry.value = traces::format_value_with_unit(
-                    *value, traces::display_precision(*trace.channel(), *value), "");
+            if (!trace.channel()) {
+                slot.laps.push_back(std::move(entry));
+                continue;
+            }
+            const telemetry::scripting::Channel& channel = *trace.channel();
+            if (const auto value = trace.lap_value_at(shown[i], at.x, x_axis)) {
+                entry.value = value_text(channel, *value);
                 any_value = true;
             }
+            if (const auto range = trace.lap_y_range(shown[i], false))
+                entry.widest = widest_value_text(channel, *range);
             slot.laps.push_back(std::move(entry));
         }
         if (!any_value)
@@ -653,11 +675,16 @@ struct WindowTextMeasure final : ValuesTextMeasure {
                 .weight = {400}};
     }
     static kui::Font value_font() { return {.family = "Noto Sans Mono", .weight = {400}}; }
-    float value_width(const std::string& text) const override {
-        return width(text, value_font(), value_size);
+    static kui::Font slanted(kui::Font font, bool italic) {
+        if (italic)
+            font.style = kui::FontStyle::italic;
+        return font;
     }
-    float unit_width(const std::string& text) const override {
-        return width(text, role_font(design::TypeRole::Caption), unit_size);
+    float value_width(std::string_view text, float size, bool italic) const override {
+        return width(std::string(text), slanted(value_font(), italic), size);
+    }
+    float unit_width(const std::string& text, bool italic) const override {
+        return width(text, slanted(role_font(design::TypeRole::Caption), italic), unit_size);
     }
     float title_width(const std::string& text) const override {
         return width(text, role_font(design::TypeRole::L2), title_size);
@@ -767,7 +794,6 @@ kui::AnyElement TelemetryPlot::render(kui::Window& window, kui::Context<Telemetr
     const double values_x = cursor.hover ? cursor.hover->value : cursor.value;
     PlotValuesSnapshot values = values_at(values_x, app);
     values.hovering = cursor.hover.has_value();
-    keep_widest_values(values, widest_values_);
     const std::optional<std::size_t> active_row = active_values_row(values, app);
     const auto layout = values_layout(values, active_row, window, app);
     schedule_recheck(cx);

@@ -135,7 +135,6 @@ bool ChannelReplacement::apply(TelemetryPlot& plot, kui::App& app) {
         steps_.retire(std::move((*traces)[index]));
         traces->erase(traces->begin() + static_cast<std::ptrdiff_t>(index));
     }
-    plot.slots_changed();
     return true;
 }
 

@@ -162,9 +162,14 @@ TEST(AggregationSelect, TheSearchFindsAScriptByItsDescriptionOrFileName) {
         std::vector<std::string> shown = w.lines();
         return std::vector<std::string>(shown.begin() + 2, shown.end());  // past the two fields
     };
-    const std::string row = aggregation_title(scripted);
-    EXPECT_EQ(rows_for("highest"), (std::vector<std::string>{"Scripts", row})) << "description";
-    EXPECT_EQ(rows_for("crest"), (std::vector<std::string>{"Scripts", row})) << "file name";
+    // A script's row shows its description beneath its title.
+    const std::vector<std::string> row = {aggregation_title(scripted), *script.description};
+    const auto section = [&](std::vector<std::string> rows) {
+        rows.insert(rows.begin(), "Scripts");
+        return rows;
+    };
+    EXPECT_EQ(rows_for("highest"), section(row)) << "description";
+    EXPECT_EQ(rows_for("crest"), section(row)) << "file name";
     EXPECT_EQ(rows_for("max"), (std::vector<std::string>{"Extremes", "Max"})) << "a built-in title";
     std::optional<kui::Point> max_row;
     for (const kui::TextPrimitive* line : w.window().scene().all<kui::TextPrimitive>())
@@ -174,6 +179,9 @@ TEST(AggregationSelect, TheSearchFindsAScriptByItsDescriptionOrFileName) {
     w.click(*max_row);  // the one row found
     ASSERT_FALSE(w.e().changes.empty());
     EXPECT_TRUE(w.e().changes.back().starts_with("Max@")) << "the row found is the one chosen";
+    w.update([&](Editor& e) { e.value = scripted; });
+    EXPECT_EQ(w.lines(), (std::vector<std::string>{aggregation_title(scripted)}))
+        << "the field shows the script's title alone";
 }
 
 }  // namespace

@@ -232,6 +232,31 @@ TEST(AddTableDialog, AMathChannelsInputMustBeBoundBeforeTheTableCanBeAdded) {
     EXPECT_EQ(widget.name, "") << "a blank name leaves the default title";
 }
 
+// A library math channel's row says what the channel is beneath its name; the field, once it is
+// chosen, shows the name alone.
+TEST(AddTableDialog, AMathChannelsRowShowsItsDescriptionBeneathItsName) {
+    DialogWindow w;
+    MathChannelRegistry registry;
+    ScriptedMathChannel boosted = script_with_channel_input();
+    boosted.description = "Speed with the boost added";
+    registry.math_channels.push_back({.label = "boosted", .channel = boosted});
+    w.app.set_global(
+        MathChannelRegistryEntity{.entity = w.app.new_entity_with(std::move(registry))});
+    w.click(w.buttons("Add Metric").at(0));
+    w.click_text("Select a channel");
+    w.type({"b", "o", "o"});
+    const auto open = w.lines();
+    const auto title = std::ranges::find(open, "\u0192 boosted");
+    ASSERT_NE(title, open.end());
+    ASSERT_NE(title + 1, open.end());
+    EXPECT_EQ(*(title + 1), "Speed with the boost added");
+    w.click_text("\u0192 boosted");
+    const auto closed = w.lines();
+    EXPECT_EQ(std::ranges::count(closed, "\u0192 boosted"), 1);
+    EXPECT_EQ(std::ranges::count(closed, "Speed with the boost added"), 0)
+        << "the field shows the name alone";
+}
+
 // An aggregation script with a number input in the channel's unit and a channel input, and one
 // that declares no inputs, in a library folder of their own.
 struct AggregationLibrary {

@@ -1,14 +1,29 @@
 #include "kelvanor-desk/plot/plot_values_layout.hpp"
 
+#include "orsolt-ui/design/token_lookups.hpp"
+
 #include <gtest/gtest.h>
 
 namespace kelvanor::desk {
 namespace {
 
-// Every character 10 px wide, every title character 10 px too.
+namespace design = orsolt::ui::design;
+
+float role_size_at_14(design::TypeRole role) {
+    return design::design_type_spec(role).size_px;
+}
+
+// Every character 10 px wide at the size of role Number (and in proportion at other sizes),
+// every unit and title character 10 px too; an italic text `italic_extra` px wider.
 struct FixedMeasure final : ValuesTextMeasure {
-    float value_width(const std::string& text) const override { return 10.0F * text.size(); }
-    float unit_width(const std::string& text) const override { return 10.0F * text.size(); }
+    float italic_extra = 0.0F;
+    float value_width(std::string_view text, float size, bool italic) const override {
+        return 10.0F * text.size() * size / role_size_at_14(design::TypeRole::Number) +
+               (italic ? italic_extra : 0.0F);
+    }
+    float unit_width(const std::string& text, bool italic) const override {
+        return 10.0F * text.size() + (italic ? italic_extra : 0.0F);
+    }
     float title_width(const std::string& text) const override { return 10.0F * text.size(); }
 };
 
@@ -70,13 +85,55 @@ TEST(PlotValuesLayout, RowSlotsSnapToDevicePixelsAndGiveUnitlessValuesTheWholeBo
     EXPECT_FLOAT_EQ(snap_device(-3.0F, 2.0F), 0.0F);
 }
 
+// A slot reserves the widest text each lap can give, measured at the size its row is drawn at
+// (the active row's is larger) and the wider of upright and italic, its unit likewise.
+TEST(PlotValuesLayout, SlotsReserveEachLapsWidestTextAtItsRowsSizeUprightOrItalic) {
+    const float h2_factor =
+        role_size_at_14(design::TypeRole::H2) / role_size_at_14(design::TypeRole::Number);
+    ASSERT_GT(h2_factor, 1.0F);
+    struct Case {
+        const char* what;
+        std::optional<std::size_t> active_row;
+        float italic_extra;
+        float value_width;
+        float unit_width;
+    };
+    // Lap 0 can give "-12.50" (6 characters) but shows "1.00"; lap 1 shows "123.4", its widest.
+    const Case cases[] = {
+        {"no active lap: the widest text", std::nullopt, 0.0F, 60.0F, 20.0F},
+        {"the active row at its larger size", 0, 0.0F, 60.0F * h2_factor, 20.0F},
+        {"the other row active", 1, 0.0F, std::max(60.0F, 50.0F * h2_factor), 20.0F},
+        {"italic is wider", std::nullopt, 3.0F, 63.0F, 23.0F},
+    };
+    for (const Case& c : cases) {
+        FixedMeasure measure;
+        measure.italic_extra = c.italic_extra;
+        auto snapshot = snapshot_of("S", {{"1.00", "123.4"}}, "km");
+        snapshot.axes[0].channels[0].laps[0].widest = "-12.50";
+        snapshot.axes[0].channels[0].laps[1].widest = "123.4";
+        const PlotValuesLayout layout =
+            measure_values_layout(measuring_entries(snapshot, c.active_row), 14, measure);
+        ASSERT_EQ(layout.axes.size(), 1u);
+        EXPECT_FLOAT_EQ(layout.axes[0].unit_widths[0], c.unit_width) << c.what;
+        EXPECT_FLOAT_EQ(layout.axes[0].slot_widths[0], 8 + c.value_width + 5 + c.unit_width + 8)
+            << c.what;
+    }
+}
+
 TEST(PlotValuesLayout, TheLayoutHoldsUntilWhatItMeasuredChanges) {
     const auto snapshot = snapshot_of("S", {{"1", "2"}}, "m");
     EXPECT_EQ(measuring_entries(snapshot, 0), measuring_entries(snapshot, 0));
     EXPECT_NE(measuring_entries(snapshot, 0), measuring_entries(snapshot, 1)) << "active lap";
     auto wider = snapshot;
     wider.axes[0].channels[0].laps[0].value = "100000000";
-    EXPECT_NE(measuring_entries(snapshot, 0), measuring_entries(wider, 0));
+    EXPECT_NE(measuring_entries(snapshot, 0), measuring_entries(wider, 0))
+        << "a lap without a series is measured by its current value";
+    auto ranged = snapshot;
+    ranged.axes[0].channels[0].laps[0].widest = "-12.50";
+    auto moved = ranged;
+    moved.axes[0].channels[0].laps[0].value = "-3.25";
+    EXPECT_EQ(measuring_entries(ranged, 0), measuring_entries(moved, 0))
+        << "a lap with a series is measured by its widest text, whatever it shows now";
 }
 
 TEST(PlotValuesLayout, TheActiveRowIsScrolledIntoViewOnlyWhenSomethingChanged) {

@@ -275,6 +275,47 @@ TEST_F(PlotOnRealLaps, TheValuesPaneSkipsHiddenTracesAndEndsAnAxisAtATraceWithou
     EXPECT_EQ(values.axes[1].title, "Speed");
 }
 
+// Each lap's values reserve the widest text its whole value range can give (its minimum's, its
+// maximum's, or a value's just below 3), so the values column and the drawing area beside it
+// keep their widths while the pointer moves over values of other lengths.
+TEST_F(PlotOnRealLaps, TheValuesColumnReservesEachLapsWidestValueAndKeepsItsWidth) {
+    const auto widest_of = [](std::pair<double, double> range, std::uint16_t (*decimals)(double)) {
+        std::string widest;
+        for (double v :
+             {range.first, range.second, std::clamp(-2.999999999999999, range.first, range.second),
+              std::clamp(2.999999999999999, range.first, range.second)}) {
+            const std::string text = fmt::format("{:.{}f}", v, decimals(v));
+            if (text.size() >= widest.size())
+                widest = text;
+        }
+        return widest;
+    };
+    // Speed and throttle both take two decimals below 3 and one from there.
+    const auto decimals = [](double v) -> std::uint16_t { return std::abs(v) < 3.0 ? 2 : 1; };
+    QTest::mouseMove(qwindow, QPoint(static_cast<int>(area().left() + 40), 150));
+    settle();
+    const float first_width = area().size.width;
+    const PlotValuesSnapshot values = plot->read(app).values_at(cursor().hover->value, app);
+    ASSERT_EQ(values.axes.size(), 2u);
+    for (std::size_t a = 0; a < 2; ++a) {
+        const traces::ChannelTrace& trace = plot->read(app).axes()[a].traces[0];
+        for (std::size_t lap = 0; lap < 2; ++lap) {
+            const auto range =
+                trace.lap_y_range(traces::TraceLap{.identity = laps[lap].id()}, false);
+            ASSERT_TRUE(range);
+            const PlotValueEntry& entry = values.axes[a].channels[0].laps[lap];
+            EXPECT_EQ(entry.widest, widest_of(*range, decimals)) << "axis " << a << " lap " << lap;
+            EXPECT_GE(entry.widest.size(), entry.value.size());
+        }
+    }
+    for (const float fraction : {0.3F, 0.6F, 0.9F}) {
+        QTest::mouseMove(
+            qwindow, QPoint(static_cast<int>(area().left() + area().size.width * fraction), 150));
+        settle();
+        EXPECT_FLOAT_EQ(area().size.width, first_width) << "at " << fraction;
+    }
+}
+
 // A plot hears each change of the cursor and the lap selection once: one more plot on the same
 // state adds one handler run per change.
 TEST_F(PlotOnRealLaps, EachChangeOfTheStateItDrawsRunsThePlotsHandlerOnce) {

@@ -119,9 +119,10 @@ TEST(ScriptLibraryWindow, TheCodeFillsTheEditorsHeight) {
     const auto code_height = [&](float window_height) {
         w.window().resize({900, window_height});
         w.draw();
+        // The code editor is the window's one field of several lines.
         float tallest = 0;
         for (const auto& node : w.window().access_nodes())
-            if (node.info.role == kui::AccessRole::text_input)
+            if (node.info.role == kui::AccessRole::multi_line_text_input)
                 tallest = std::max(tallest, node.bounds.size.height);
         return tallest;
     };

@@ -192,7 +192,8 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
         .items_center()
         .key_context("Input")
         .track_focus(focus)
-        .role(kui::AccessRole::text_input)
+        .role(state.is_multi_line() ? kui::AccessRole::multi_line_text_input
+                                    : kui::AccessRole::text_input)
         .aria_text_value(kui::SharedString(state.shown_text()))
         .aria_disabled(state.disabled)
         .gap(gap_.value_or(kui::DefiniteLength(kui::rems(4.f / 14))));

@@ -250,7 +250,6 @@ kui::AnyElement SearchableListAdapter::render_item(IndexPath index, bool highlig
     std::optional<std::size_t> row = item_row(index);
     if (!row)
         return kui::AnyElement();
-    const kui::SharedString& text = items[*row];
     // Unique within its row's container, which carries the full position.
     Icon mark = check_icon ? *check_icon : Icon(IconName::path(list_item_check_icon));
     return kui::into_any(SearchableListItemElement(
@@ -258,8 +257,16 @@ kui::AnyElement SearchableListAdapter::render_item(IndexPath index, bool highlig
                              .check_icon(std::move(mark))
                              .selected(highlighted)
                              .checked(item_checked(*row))
-                             .child(title_element ? (*title_element)(*row, window, app)
-                                                  : kui::into_any(one_line(text))));
+                             .child(row_content(*row, window, app)));
+}
+
+kui::AnyElement SearchableListAdapter::row_content(std::size_t item, kui::Window& window,
+                                                   kui::App& app) const {
+    if (row_element)
+        return (*row_element)(item, window, app);
+    if (title_element)
+        return (*title_element)(item, window, app);
+    return kui::into_any(one_line(items[item]));
 }
 
 }  // namespace orsolt::ui

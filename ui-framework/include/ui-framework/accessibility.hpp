@@ -25,6 +25,8 @@ enum class AccessRole {
     slider,
     spin_button,
     text_input,
+    // A field that holds several lines (a text area, a code editor): Enter breaks the line.
+    multi_line_text_input,
     label,
     list,
     list_item,

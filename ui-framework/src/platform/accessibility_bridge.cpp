@@ -28,6 +28,7 @@ QAccessible::Role qt_role(AccessRole role) {
         case AccessRole::spin_button:
             return QAccessible::SpinBox;
         case AccessRole::text_input:
+        case AccessRole::multi_line_text_input:
             return QAccessible::EditableText;
         case AccessRole::label:
             return QAccessible::StaticText;
@@ -222,7 +223,10 @@ class NodeAccessible final : public QAccessibleInterface,
             s.invalid = true;
             return s;
         }
-        return qt_state(n->info.state);
+        QAccessible::State s = qt_state(n->info.state);
+        // Qt tells a text area from a one-line field by this flag, not by its role.
+        s.multiLine = n->info.role == AccessRole::multi_line_text_input;
+        return s;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
         const Window::AccessNode* n = find();

@@ -427,5 +427,31 @@ TEST(Accessibility, RolesStatesValuesAndLabelsReachQtsInterfaces) {
     EXPECT_EQ(root->child(2)->child(1), second);
 }
 
+// Qt tells a text area from a one-line field by the multi-line state of an editable text.
+TEST(Accessibility, AMultiLineTextInputIsEditableTextWithTheMultiLineState) {
+    QtWindowTest f;
+    f.open({300, 200}, [&](Window&, App&) {
+        return into_any(
+            div()
+                .flex_col()
+                .child(div().h(px(20)).role(AccessRole::text_input).aria_label("Name"))
+                .child(
+                    div().h(px(60)).role(AccessRole::multi_line_text_input).aria_label("Script")));
+    });
+    f.draw();
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(f.qwindow());
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->childCount(), 2);
+    struct Case {
+        int child;
+        bool multi_line;
+    };
+    for (const Case c : {Case{0, false}, Case{1, true}}) {
+        QAccessibleInterface* field = root->child(c.child);
+        EXPECT_EQ(field->role(), QAccessible::EditableText) << c.child;
+        EXPECT_EQ(static_cast<bool>(field->state().multiLine), c.multi_line) << c.child;
+    }
+}
+
 }  // namespace
 }  // namespace kui

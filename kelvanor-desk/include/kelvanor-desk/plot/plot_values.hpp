@@ -25,14 +25,15 @@ struct PlotValueEntry {
     std::string value;  // empty where the lap has no value at that x
     std::string unit;
     kui::Hsla colour;
+    // The longest value text the lap's whole value range can give, so that the column keeps its
+    // width (and the drawing area with it) as the values under the pointer change; empty while
+    // the lap has no series.
+    std::string widest = {};
 };
 
 struct PlotChannelSlot {
     std::string channel;               // the trace's channel label
     std::vector<PlotValueEntry> laps;  // one per shown lap, in lap order
-    // Room kept for this many characters of value text, so that the column does not change its
-    // width (and the drawing area with it) as the values under the pointer change.
-    std::size_t value_chars = 0;
 };
 
 struct PlotAxisValues {
@@ -77,9 +78,5 @@ struct PlotValuesPaneInput {
 // and keeps the active lap's row in view.
 kui::AnyElement plot_values_pane(const PlotValuesPaneInput& input, kui::Window& window,
                                  kui::App& app);
-
-// Grows `widest` (one count per channel slot, in axis order) to the longest value text of each
-// slot and writes it into the slots: the column only ever widens while the plot lives.
-void keep_widest_values(PlotValuesSnapshot& snapshot, std::vector<std::size_t>& widest);
 
 }  // namespace kelvanor::desk

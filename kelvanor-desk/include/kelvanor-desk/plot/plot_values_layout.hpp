@@ -1,12 +1,14 @@
 #pragma once
-// The measured layout of a plot's values column: per axis one slot width per trace (room for its
-// widest value text at the larger value size, its unit, the paddings and the unit gap), its unit
-// widths and the gap a wide title adds; the column's width; and the pure arithmetic of painting
-// one lap row and of keeping the active lap's row in view. Widths are logical pixels.
+// The measured layout of a plot's values column: per axis one slot width per trace (room for the
+// widest value text of its laps, upright or italic, at the size of each lap's row, its unit, the
+// paddings and the unit gap), its unit widths and the gap a wide title adds; the column's width;
+// and the pure arithmetic of painting one lap row and of keeping the active lap's row in view.
+// Widths are logical pixels.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kelvanor-desk/plot/plot_values.hpp"
@@ -24,7 +26,7 @@ struct PlotValuesAxisLayout {
 struct PlotValuesMeasured {
     std::optional<std::size_t> active_row;
     std::vector<std::string> titles;
-    // Per axis, per slot: the value and unit texts measured for each lap row.
+    // Per axis, per slot: the value and unit texts measured for each lap row, in row order.
     std::vector<std::vector<std::vector<std::pair<std::string, std::string>>>> entries;
     friend bool operator==(const PlotValuesMeasured&, const PlotValuesMeasured&) = default;
 };
@@ -39,16 +41,19 @@ struct PlotValuesLayout {
 // Text widths as the window's fonts give them, in logical pixels.
 struct ValuesTextMeasure {
     virtual ~ValuesTextMeasure() = default;
-    virtual float value_width(const std::string& text) const = 0;  // the larger value size
-    virtual float unit_width(const std::string& text) const = 0;
+    // In the value font at `size` (a lap row's value size), upright or italic.
+    virtual float value_width(std::string_view text, float size, bool italic) const = 0;
+    virtual float unit_width(const std::string& text, bool italic) const = 0;
     virtual float title_width(const std::string& text) const = 0;
 };
 
-// What the layout is measured from: each slot's widest value text as a run of digits (the value
-// font is monospaced), and the entries' units.
+// What the layout is measured from: for each lap row of each slot, the widest value text the
+// lap can give (its current value while that is not known), and the entry's unit.
 PlotValuesMeasured measuring_entries(const PlotValuesSnapshot& snapshot,
                                      std::optional<std::size_t> active_row);
 
+// The active row's values are measured at the size of type role H2, the others at that of role
+// Number; the paddings and the unit gap are the "plot_padding" and "plot_unit_gap" tokens.
 PlotValuesLayout measure_values_layout(const PlotValuesMeasured& measured, float rem,
                                        const ValuesTextMeasure& measure);
 

@@ -123,10 +123,7 @@ class TelemetryPlot {
     // names every axis exactly once.
     bool arrange_axes(const std::vector<application::Uuid>& order);
     // The traces of the axis with this identity, in channel order; none without such an axis.
-    // A caller that adds, removes or moves traces tells the plot with `slots_changed`.
     std::vector<traces::ChannelTrace>* traces_of(const application::Uuid& axis);
-    // The values column measures itself again: its slots moved.
-    void slots_changed() { widest_values_.clear(); }
     // Each shown lap's values of every trace at `x` on the plot's x-axis.
     PlotValuesSnapshot values_at(double x, const kui::App& app) const;
     // Where the traces were last drawn, in window pixels (empty before the first paint).
@@ -179,7 +176,6 @@ class TelemetryPlot {
     bool overlay_hosted_ = false;
     bool last_plot_row_ = true;
     std::optional<kui::WeakEntity<RowDragPreview>> drag_view_;
-    std::vector<std::size_t> widest_values_;
     std::shared_ptr<const PlotValuesLayout> values_layout_;
     std::optional<float> reported_values_width_;
     // The rem size the values column's fonts were last loaded ahead for.

@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk-model/state/available_extra_channels.hpp"
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
+#include "kelvanor-desk/components/select_items/sectioned_option_element.hpp"
 
 #include "orsolt-ui/select/select_element.hpp"
 
@@ -33,6 +34,25 @@ bool same_items(const std::vector<AggregationValue>& a, const std::vector<Aggreg
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
+// What a row says beneath a script aggregation's title: the script's description.
+std::optional<std::string> aggregation_detail(const AggregationValue& value) {
+    const auto* script = std::get_if<telemetry::scripting::SharedScriptedAggregation>(&value.value);
+    if (script == nullptr || !*script || !(*script)->description)
+        return std::nullopt;
+    return *(*script)->description;
+}
+
+// The rows show each value's title above its detail; the field shows the title alone.
+std::shared_ptr<const orsolt::ui::ItemTitleRenderer> aggregation_rows(
+    std::vector<AggregationValue> values) {
+    return std::make_shared<const orsolt::ui::ItemTitleRenderer>(
+        [values = std::move(values)](std::size_t item, kui::Window& window, kui::App& app) {
+            const AggregationValue& value = values.at(item);
+            return sectioned_option_element("aggregation", aggregation_title(value),
+                                            aggregation_detail(value), window, app);
+        });
+}
+
 void push_items(SelectState& s, const std::vector<AggregationSection>& sections,
                 kui::Context<SelectState>& cx) {
     std::vector<kui::SharedString> titles;
@@ -46,6 +66,9 @@ void push_items(SelectState& s, const std::vector<AggregationSection>& sections,
     }
     s.set_items(std::move(titles), cx);
     s.set_sections(std::move(runs), cx);
+    cx.app().update(s.list, [&](orsolt::ui::SelectList& list, auto&) {
+        list.delegate.row_element = aggregation_rows(flattened(sections));
+    });
 }
 
 // The sections with only the values the search finds; every value without a search.

@@ -5,6 +5,7 @@
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/components/channel_select/channel_select.hpp"
+#include "kelvanor-desk/components/select_items/sectioned_option_element.hpp"
 #include "orsolt-ui/input/text_case.hpp"
 #include "orsolt-ui/select/select_element.hpp"
 #include "orsolt-ui/select/select_state.hpp"
@@ -55,6 +56,32 @@ bool item_matches(const ChannelPickerItem& item, const std::string& lowered_quer
             return holds(choice.channel.description, lowered_query) ||
                    (choice.channel.file_name && holds(*choice.channel.file_name, lowered_query));
     return false;
+}
+
+// The line a row shows beneath a library math channel's title: its description.
+std::optional<std::string> channel_description(const ChannelPickerItem& item, const kui::App& app) {
+    const auto* math = std::get_if<MathChannelItem>(&item);
+    const auto* offered = math ? library_math_channels(app) : nullptr;
+    if (offered == nullptr)
+        return std::nullopt;
+    for (const MathChannelChoice& choice : *offered)
+        if (choice.label == math->name)
+            return choice.channel.description;
+    return std::nullopt;
+}
+
+struct ChannelRow {
+    std::string title;
+    std::optional<std::string> description;
+};
+
+// The rows show each channel's title above its description; the field shows the title alone.
+std::shared_ptr<const orsolt::ui::ItemTitleRenderer> channel_rows(std::vector<ChannelRow> rows) {
+    return std::make_shared<const orsolt::ui::ItemTitleRenderer>(
+        [rows = std::move(rows)](std::size_t item, kui::Window& window, kui::App& app) {
+            const ChannelRow& row = rows.at(item);
+            return sectioned_option_element("channel", row.title, row.description, window, app);
+        });
 }
 
 // What the window keeps for one select: the items it lists, in list order, and the handler of
@@ -157,6 +184,7 @@ void push_sections(SelectState& s, ChannelChoiceState& state,
                    const std::vector<ChannelPickerSection>& sections,
                    kui::Context<SelectState>& cx) {
     std::vector<kui::SharedString> titles;
+    std::vector<ChannelRow> rows;
     std::vector<orsolt::ui::ItemSection> runs;
     state.items.clear();
     const std::string lowered = orsolt::ui::lower_text(state.query);
@@ -166,6 +194,7 @@ void push_sections(SelectState& s, ChannelChoiceState& state,
             if (!item_matches(item, lowered, cx.app()))
                 continue;
             titles.emplace_back(shown_title(item));
+            rows.push_back({shown_title(item), channel_description(item, cx.app())});
             state.items.push_back(item);
             found += 1;
         }
@@ -177,6 +206,9 @@ void push_sections(SelectState& s, ChannelChoiceState& state,
     }
     s.set_items(std::move(titles), cx);
     s.set_sections(std::move(runs), cx);
+    cx.app().update(s.list, [&](orsolt::ui::SelectList& list, auto&) {
+        list.delegate.row_element = channel_rows(std::move(rows));
+    });
 }
 
 std::optional<std::size_t> row_of(const std::vector<ChannelPickerItem>& items,

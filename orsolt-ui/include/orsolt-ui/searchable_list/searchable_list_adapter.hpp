@@ -71,6 +71,9 @@ struct SearchableListAdapter : UnsectionedRows {
     std::shared_ptr<const OwnerSearch> owner_search;
     // When set, rows and the select's field show this element in place of the item's text.
     std::shared_ptr<const ItemTitleRenderer> title_element;
+    // When set, the rows alone show this element (a name above a detail line, say), in place of
+    // the item's text and of `title_element`; the select's field keeps its one-line title.
+    std::shared_ptr<const ItemTitleRenderer> row_element;
     // Further texts by item that a search looks in beside the item's own text (a script's file
     // name under its title); an item past them is searched by its own text alone.
     std::shared_ptr<const std::vector<std::string>> further_search_texts;
@@ -121,6 +124,8 @@ struct SearchableListAdapter : UnsectionedRows {
 
   private:
     const kui::SharedString* item_text(const IndexPath& position) const;
+    // What a row shows for item `item`: the row element, else the title element, else its text.
+    kui::AnyElement row_content(std::size_t item, kui::Window& window, kui::App& app) const;
     bool item_holds(std::size_t item, std::string_view lowered_query) const;
     bool item_checked(std::size_t item) const;
     // The item a selected entry names: the one at its position while that still shows its
