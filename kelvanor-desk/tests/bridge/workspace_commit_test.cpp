@@ -73,6 +73,14 @@ TEST(WorkspacePublication, EachWrittenPublicationPublishesItsScriptUsages) {
 // objects as the document the UI thread's commands read.
 TEST(WorkspacePublication, TheConfigurationIndexIsWrittenWithThePublication) {
     ThreePages w;
+    while (w.jobs->try_pop()) {
+    }
+    // A publication taken of the workspace as it stands now; the pump yields after each step.
+    request_workspace_areas(w.app);
+    for (int turn = 0; turn < 100 && w.scheduler->is_pending(workspace_area); ++turn) {
+        (void)w.scheduler->run_pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     std::optional<PreparedPublication> workspace;
     while (auto job = w.jobs->try_pop())
         if (job->feature == workspace_area)

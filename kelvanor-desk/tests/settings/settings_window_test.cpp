@@ -531,6 +531,16 @@ TEST(SettingsWindow, APagesMarkerRulesAreEditedInItsSettings) {
         p.events.marker_filter.push_back({.types = {"Lockup"}, .min_value = 2.5, .unit = "bar"});
         cx.notify();
     });
+    // The page is shown, so that it has made its events state.
+    (void)f.app.update_window(f.handle, [&](kui::Window& w, kui::App& a) {
+        auto root = *root::root_of_window(w, a);
+        a.update(root, [&](root::Root& view, kui::Context<root::Root>& cx) {
+            for (const root::PageEntry& entry : view.pages())
+                if (entry.view.entity_id() == page_id)
+                    view.select_page(entry.sequence, w, cx);
+        });
+    });
+    f.settle();
     open_page_settings(page_id, f.window(), f.app);
     f.settle();
     EXPECT_TRUE(f.shown("Match any filter"));
