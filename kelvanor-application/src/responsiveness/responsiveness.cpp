@@ -63,6 +63,15 @@ void Responsiveness::begin_frame() {
     ui_step_used.store(false);
 }
 
+void Responsiveness::note_main_window_frame() {
+    note_window_frame();
+    begin_frame();
+}
+
+void Responsiveness::note_window_frame() {
+    last_frame_us.store(now_us());
+}
+
 bool Responsiveness::in_interaction(std::uint64_t now) const {
     return difference(now, last_interaction_us.load()) < interaction_window_us;
 }
@@ -165,6 +174,17 @@ void Responsiveness::record_frame_cpu(std::chrono::nanoseconds construction,
     frame_cpu_us[slot].store(saturating_add(a, b));
     submission_cpu_us[slot].store(b);
     frame_count.fetch_add(1);
+}
+
+void Responsiveness::record_timing_sample(std::chrono::steady_clock::time_point start,
+                                          std::chrono::nanoseconds duration) {
+    const std::uint64_t start_us =
+        floor_micros(std::chrono::duration_cast<std::chrono::nanoseconds>(start - epoch));
+    const std::uint64_t duration_us = floor_micros(duration);
+    const std::size_t slot = timing_sample_count.load() % timing_sample_slots;
+    timing_sample_end_us[slot].store(saturating_add(start_us, duration_us));
+    timing_sample_duration_us[slot].store(duration_us);
+    timing_sample_count.fetch_add(1);
 }
 
 bool Responsiveness::assistant_admitted() const {

@@ -47,8 +47,9 @@ std::optional<kui::Entity<root::Root>> main_root(const kui::App& app) {
     return published ? root::root_of_window(published->main_window, app) : std::nullopt;
 }
 
-// Each page's saved configuration, its plot axes, traces and widgets with their settings, and
-// the index that finds them.
+// Each page's saved configuration and its plot axes, traces and widgets with their settings.
+// The index that finds them is made from these alone, so the content revision leaves it out and
+// the publication writes it off the UI thread.
 void add_configurations(Json& document, const root::LayoutRecord& layout) {
     Json& pages = document["pages"];
     for (std::size_t index = 0; index < pages.size() && index < layout.pages.size(); ++index) {
@@ -56,10 +57,9 @@ void add_configurations(Json& document, const root::LayoutRecord& layout) {
         // The saved page itself: what a structural command removes must be restorable whole.
         pages[index]["configuration"] = layout.pages[index];
     }
-    application::build_configuration_index(document);
 }
 
-// The workspace record under the revision of its content.
+// The workspace record under the revision of its content, without its configuration index.
 Json current_workspace(const kui::App& app) {
     Json document = Json::object();
     if (auto root = main_root(app)) {
@@ -79,6 +79,7 @@ PreparedPublication prepare_workspace(kui::App& app) {
     return {.feature = std::string(workspace_area),
             .write = [document = current_workspace(app),
                       usages = app.global<WorkspacePublication>().script_usages]() mutable {
+                application::build_configuration_index(document);
                 if (usages) {
                     usages->publish(std::make_shared<const application::ScriptUsageIndex>(
                         application::walk_script_usages(document)));
@@ -181,7 +182,11 @@ std::expected<std::string, application::ApplicationError> script_delete_confirma
 }
 
 Json workspace_document_now(const kui::App& app) {
-    return app.has_global<WorkspacePublication>() ? current_workspace(app) : Json();
+    if (!app.has_global<WorkspacePublication>())
+        return Json();
+    Json document = current_workspace(app);
+    application::build_configuration_index(document);
+    return document;
 }
 
 void add_workspace_publication(kui::App& app, PublicationScheduler& scheduler,

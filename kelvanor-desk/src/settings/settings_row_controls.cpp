@@ -13,12 +13,11 @@
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/setting_values/setting_values_editor.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
-#include "kelvanor-desk/events/event_filter_checks.hpp"
-#include "kelvanor-desk/events/filter_editor.hpp"
 #include "kelvanor-desk/page/page_script_settings_target.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/settings/page_events_entry.hpp"
 #include "kelvanor-desk/updates/updater.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_state.hpp"
@@ -425,61 +424,18 @@ RowControl show_events_control(kui::Entity<TelemetryPage> page, kui::Window& win
             std::nullopt};
 }
 
-// The page's marker rules as the settings edit them, kept while the row is drawn.
-struct MarkerFilters {
-    kui::Entity<FilterEditor> editor;
-    std::optional<kui::Subscription> changed{};
-    // Why the rules as they read now are not kept; none while they are.
-    std::optional<std::string> refusal{};
-};
-using SharedMarkerFilters = std::shared_ptr<MarkerFilters>;
-
-// The rules as they read now become the page's marker rules when they pass the filter checks.
-void keep_marker_rules(const kui::WeakEntity<TelemetryPage>& page, MarkerFilters& filters,
-                       kui::App& app) {
-    std::vector<EventFilter> rules = filters.editor.read(app).filters(app);
-    if (auto checked = validate_event_filter_alternatives(rules); !checked) {
-        filters.refusal = checked.error().message;
-    } else {
-        filters.refusal.reset();
-        (void)app.update(page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
-            p.events.marker_filter = std::move(rules);
-            cx.notify();
-        });
-    }
-    app.refresh_windows();
-}
-
-SharedMarkerFilters marker_filters(const kui::Entity<TelemetryPage>& page, kui::Window& window,
-                                   kui::App& app) {
-    const TelemetryPage& held = page.read(app);
-    std::optional<kui::WeakEntity<PageEvents>> events;
-    if (held.events_state)
-        events = held.events_state->downgrade();
-    auto filters = std::make_shared<MarkerFilters>(MarkerFilters{
-        .editor = FilterEditor::create(held.events.marker_filter, events, nullptr, window, app)});
-    filters->changed = app.subscribe<FilterEditorChanged>(
-        filters->editor,
-        [page = page.downgrade(), weak = std::weak_ptr<MarkerFilters>(filters)](
-            const kui::Entity<FilterEditor>&, const FilterEditorChanged&, kui::App& a) {
-            if (auto kept = weak.lock())
-                keep_marker_rules(page, *kept, a);
-        });
-    return filters;
-}
-
 // The alternatives that decide which events the page marks, edited in place.
 RowControl event_filters_control(kui::Entity<TelemetryPage> page, kui::Window& window,
                                  kui::App& app) {
-    const SharedMarkerFilters filters = window.element_state<SharedMarkerFilters>(
+    const SharedPageEventsEntry entry = window.element_state<SharedPageEventsEntry>(
         kui::ElementId(kui::SharedString("page-event-filters"), page.id()),
-        [&] { return marker_filters(page, window, app); });
+        [&] { return create_page_events_entry(page, window, app); });
     auto column = kui::div();
-    column.flex().flex_col().w_full().gap(kui::px(8)).child(filters->editor);
-    if (filters->refusal) {
+    column.flex().flex_col().w_full().gap(kui::px(8)).child(entry->rules);
+    if (entry->refusal) {
         auto refusal = kui::div();
         refusal.text_color(design::design_color("danger"))
-            .child(kui::text(kui::SharedString(*filters->refusal)));
+            .child(kui::text(kui::SharedString(*entry->refusal)));
         column.child(std::move(refusal));
     }
     return {kui::into_any(std::move(column)), std::nullopt};

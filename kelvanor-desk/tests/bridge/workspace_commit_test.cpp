@@ -68,6 +68,35 @@ TEST(WorkspacePublication, EachWrittenPublicationPublishesItsScriptUsages) {
     EXPECT_EQ((*answer)["count"], 0);
 }
 
+// The configuration index is written with the publication, away from the UI thread: the
+// revision the UI thread reads is the published one, and the published index finds the same
+// objects as the document the UI thread's commands read.
+TEST(WorkspacePublication, TheConfigurationIndexIsWrittenWithThePublication) {
+    ThreePages w;
+    while (w.jobs->try_pop()) {
+    }
+    // A publication taken of the workspace as it stands now; the pump yields after each step.
+    request_workspace_areas(w.app);
+    for (int turn = 0; turn < 100 && w.scheduler->is_pending(workspace_area); ++turn) {
+        (void)w.scheduler->run_pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::optional<PreparedPublication> workspace;
+    while (auto job = w.jobs->try_pop())
+        if (job->feature == workspace_area)
+            workspace = std::move(*job);
+    ASSERT_TRUE(workspace) << "a workspace publication was scheduled";
+    const Json now = workspace_document_now(w.app);
+    application::PublicationUpdate published;
+    std::thread service([&] { published = finish_publication(std::move(*workspace)); });
+    service.join();
+    ASSERT_TRUE(published.document.contains("configuration_index"));
+    EXPECT_FALSE(published.document["configuration_index"].empty());
+    EXPECT_EQ(published.document["configuration_index"], now["configuration_index"]);
+    EXPECT_EQ(published.document["revision"], workspace_revision_now(w.app));
+    EXPECT_EQ(published.document["revision"], now["revision"]);
+}
+
 // With the assistant's access off no publication walks the pages, yet the program's own delete
 // prompt is answered for the workspace as it is now, its usages counted.
 TEST(WorkspacePublication, TheDeletePromptCountsUsagesWithoutTheAssistantsPublications) {

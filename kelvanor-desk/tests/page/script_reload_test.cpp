@@ -259,6 +259,54 @@ TEST_F(ScriptReloadFixture, AFailedJobSkipsItsTraceAndIsCounted) {
     }
 }
 
+// A library script whose declaration the cache does not hold is never read on the UI thread:
+// the lane reads it, the same trace is asked again, and a script that does not declare is read
+// once, not again and again.
+TEST_F(ScriptReloadFixture, ADeclarationMissingFromTheCacheIsReadOnTheLane) {
+    struct Case {
+        const char* name;
+        std::string source;  // a library source no one has read yet
+        bool adopted;        // whether the trace is then recomputed with it
+    };
+    const std::vector<Case> cases = {
+        {"a declaring script", script("7.25"), true},
+        {"a script that does not declare", "return { name = ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        publish_library(saved);
+        auto plot = owner(6, {MathChannel::scripted(saved)});
+        ScriptedMathChannel unread = edited;
+        unread.source = std::make_shared<const std::string>(c.source);
+        ASSERT_EQ(telemetry::scripting::cached_script_meta(c.source, {}), nullptr);
+        publish_library(unread);
+        request_script_reload(app);
+
+        ReloadSlot slot;
+        ReloadStep first = step_until_dispatch(slot);
+        ASSERT_TRUE(first.job);
+        EXPECT_EQ(first.kind, ReloadStepKind::Declarations);
+        EXPECT_EQ(telemetry::scripting::cached_script_meta(c.source, {}), nullptr)
+            << "the UI step did not read the script";
+        receive_reload_reply(slot, answer(std::move(*first.job)), app);
+
+        int declaration_reads = 1;
+        for (int steps = 0; steps < 500; ++steps) {
+            ReloadStep step = script_reload_step(slot, app);
+            if (step.kind == ReloadStepKind::Idle)
+                break;
+            declaration_reads += step.kind == ReloadStepKind::Declarations;
+            if (step.job)
+                receive_reload_reply(slot, answer(std::move(*step.job)), app);
+        }
+        EXPECT_FALSE(script_reloads(app).pending);
+        EXPECT_EQ(declaration_reads, 1);
+        if (c.adopted)
+            EXPECT_EQ(source_of(plot->traces[0]), c.source);
+        traces::unregister_channel_owner(app, 6);
+    }
+}
+
 TEST(ReloadSignal, RequestsBeforeTheDriverWakesCollapseIntoOne) {
     kui::TestApp app;
     auto [sender, receiver] = ReloadSignal::make(app.app().foreground());

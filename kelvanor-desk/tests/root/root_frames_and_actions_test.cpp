@@ -102,7 +102,8 @@ TEST(RootFrameRate, AnIdleWindowDrawsNothingOnceItsReadoutSettles) {
     int hooked_frames = 0;
     f.app.set_global(kui::AppHooks{.input = {},
                                    .frame = [&](kui::App&, kui::WindowHandle) { ++hooked_frames; },
-                                   .frame_timing = {}});
+                                   .frame_timing = {},
+                                   .step_timing = {}});
     const std::uint64_t handlers_before = kui::handler_calls();
     for (int tick = 0; tick < 10; ++tick) {
         f.test_app.advance_clock(500ms);

@@ -16,6 +16,7 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
+#include "kelvanor-desk/settings/page_events_entry.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "settings/settings_window_fixture.hpp"
@@ -530,9 +531,24 @@ TEST(SettingsWindow, APagesMarkerRulesAreEditedInItsSettings) {
         p.events.marker_filter.push_back({.types = {"Lockup"}, .min_value = 2.5, .unit = "bar"});
         cx.notify();
     });
+    // The page is shown, so that it has made its events state.
+    (void)f.app.update_window(f.handle, [&](kui::Window& w, kui::App& a) {
+        auto root = *root::root_of_window(w, a);
+        a.update(root, [&](root::Root& view, kui::Context<root::Root>& cx) {
+            for (const root::PageEntry& entry : view.pages())
+                if (entry.view.entity_id() == page_id)
+                    view.select_page(entry.sequence, w, cx);
+        });
+    });
+    f.settle();
     open_page_settings(page_id, f.window(), f.app);
     f.settle();
     EXPECT_TRUE(f.shown("Match any filter"));
+    const std::optional<kui::Entity<PageEvents>> events = page.read(f.app).events_state;
+    ASSERT_TRUE(events);
+    // Another holder of the page's event configuration, as a running preparation holds it.
+    const PageEventConfigHandle held = events->read(f.app).configuration;
+    ASSERT_EQ(held->marker_filter.size(), 1U);
     // The first switch of the page's settings is the rule's Min.
     const auto& nodes = f.window().access_nodes();
     const auto min = std::find_if(nodes.begin(), nodes.end(), [](const auto& node) {
@@ -548,6 +564,15 @@ TEST(SettingsWindow, APagesMarkerRulesAreEditedInItsSettings) {
     EXPECT_EQ(page.read(f.app).events.marker_filter[0].unit, "bar");
     EXPECT_EQ(page.read(f.app).events.marker_filter[0].types, std::vector<std::string>{"Lockup"});
     EXPECT_EQ(f.dialog_count(), 1U);
+    const PageEventConfigHandle stored = events->read(f.app).configuration;
+    ASSERT_EQ(stored->marker_filter.size(), 1U);
+    EXPECT_FALSE(stored->marker_filter[0].min_value) << "the events state holds the edit";
+    EXPECT_EQ(held->marker_filter[0].min_value, 2.5) << "the other holder's copy is unchanged";
+
+    // Rules set once the page is gone still reach the page's events state, and nothing else.
+    set_page_filter_rules(events, kui::WeakEntity<TelemetryPage>{}, {}, f.app);
+    EXPECT_TRUE(events->read(f.app).configuration->marker_filter.empty());
+    EXPECT_EQ(page.read(f.app).events.marker_filter.size(), 1U);
 }
 
 TEST(ShortcutEditor, RecordsAKeystrokeRefusesOthersAndResetsToTheDefault) {

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "ui-framework/app.hpp"
+#include "ui-framework/app_hooks.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kui::detail {
@@ -29,7 +30,7 @@ void EventLoop::wake() {
 }
 
 void EventLoop::pump() {
-    app.foreground().run_ready();
+    run_ui_step(app);
     if (!app.windows().empty())
         any_window_opened = true;
     app.draw_windows();

@@ -7,6 +7,7 @@
 
 #include "support/test_app.hpp"
 #include "ui-framework/animation.hpp"
+#include "ui-framework/app_hooks.hpp"
 
 using namespace kui;
 using namespace std::chrono_literals;
@@ -26,6 +27,42 @@ TEST(Foreground, TimersFireInDeadlineOrderOnTheTestClock) {
     EXPECT_EQ(order, (std::vector<int>{0, 10}));
     t.advance_clock(15ms);
     EXPECT_EQ(order, (std::vector<int>{0, 10, 30}));
+}
+
+// A UI step is one turn that runs the work and timers ready at its start, timed on the steady
+// clock even when the timers follow the test clock; the step hook hears of each turn that ran
+// something, after it ran.
+TEST(Foreground, EachTurnThatRunsWorkReachesTheStepHookWithItsStartAndDuration) {
+    TestApp t;
+    auto& fg = t.app().foreground();
+    struct Step {
+        Instant start;
+        Duration duration;
+    };
+    std::vector<Step> steps;
+    t.app().set_global(AppHooks{.input = {},
+                                .frame = {},
+                                .frame_timing = {},
+                                .step_timing = [&](App&, Instant start, Duration duration) {
+                                    steps.push_back({start, duration});
+                                }});
+    const Instant before = std::chrono::steady_clock::now();
+    fg.post([] { std::this_thread::sleep_for(2ms); });
+    fg.post([&] { fg.post([] {}); });  // what a turn posts waits for the next turn
+    fg.post_after(10ms, [] {});
+    t.run_until_parked();
+    ASSERT_EQ(steps.size(), 2U) << "two turns ran work; the timer is not due yet";
+    EXPECT_GE(steps[0].start, before);
+    EXPECT_GE(steps[0].duration, 2ms);
+    EXPECT_GE(steps[1].start, steps[0].start + steps[0].duration);
+    t.advance_clock(10ms);
+    EXPECT_EQ(steps.size(), 3U) << "a due timer makes a turn of its own";
+    EXPECT_FALSE(run_ui_step(t.app())) << "a turn with nothing ready is no step";
+    EXPECT_EQ(steps.size(), 3U);
+    t.app().set_global(AppHooks{});
+    fg.post([] {});
+    t.run_until_parked();
+    EXPECT_EQ(steps.size(), 3U) << "without a step hook nothing is told";
 }
 
 TEST(Tasks, RunOnTheForegroundAndAwaitTimersAndBackgroundWork) {

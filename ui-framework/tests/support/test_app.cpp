@@ -1,4 +1,5 @@
 #include "support/test_app.hpp"
+#include "ui-framework/app_hooks.hpp"
 #include "ui-framework/keystroke.hpp"
 
 #include <cctype>
@@ -36,7 +37,7 @@ TestApp::TestApp(TestAppOptions options)
 void TestApp::run_until_parked() {
     for (;;) {
         // Each pass leaves what it posted or made due to the next one.
-        if (app_.foreground().run_ready())
+        if (run_ui_step(app_))
             continue;
         if (app_.background().in_flight() == 0 && !app_.foreground().has_queued_work())
             break;

@@ -19,6 +19,7 @@ inline constexpr std::uint64_t interaction_window_us = 150'000;
 inline constexpr std::uint64_t interactive_step_budget_us = 4'000;
 inline constexpr std::uint64_t max_interaction_deferral_us = 2'000'000;
 inline constexpr std::size_t frame_sample_slots = 256;
+inline constexpr std::size_t timing_sample_slots = 256;
 
 // The one pacing record of deferred UI work: one step per main-window frame, a
 // pause after each step as long as the step took, and only cheap steps while
@@ -34,6 +35,10 @@ class Responsiveness {
     void set_assistant_access(bool enabled);
     std::uint64_t note_interaction();
     void begin_frame();
+    // A frame of the main window: the last frame instant, then the next pacing slot opens.
+    void note_main_window_frame();
+    // A frame of any other window: the last frame instant alone.
+    void note_window_frame();
 
     bool background_step_allowed();
     bool assistant_step_allowed();
@@ -45,6 +50,10 @@ class Responsiveness {
     void record_ui_step(UiStepPhase phase, std::chrono::nanoseconds duration);
     void record_frame_cpu(std::chrono::nanoseconds construction,
                           std::chrono::nanoseconds submission);
+    // One UI step the framework ran: its end instant and its duration, in microseconds
+    // (saturating), go to slot `timing_sample_count` mod 256.
+    void record_timing_sample(std::chrono::steady_clock::time_point start,
+                              std::chrono::nanoseconds duration);
 
     bool assistant_admitted() const;
     std::optional<std::string_view> analysis_block_reason() const;
@@ -67,9 +76,13 @@ class Responsiveness {
     std::atomic<std::uint64_t> ui_waiting_since_us{0};
     std::atomic<std::uint64_t> ui_steps_during_interaction{0};
     std::atomic<std::uint64_t> ui_steps_after_interaction_deferral{0};
+    std::atomic<std::uint64_t> last_frame_us{0};
     std::atomic<std::uint64_t> frame_count{0};
     std::array<std::atomic<std::uint64_t>, frame_sample_slots> frame_cpu_us{};
     std::array<std::atomic<std::uint64_t>, frame_sample_slots> submission_cpu_us{};
+    std::atomic<std::uint64_t> timing_sample_count{0};
+    std::array<std::atomic<std::uint64_t>, timing_sample_slots> timing_sample_end_us{};
+    std::array<std::atomic<std::uint64_t>, timing_sample_slots> timing_sample_duration_us{};
     std::atomic<std::uint64_t> commit_count{0}, commit_max_us{0}, commit_last_us{0};
     std::atomic<std::uint64_t> publication_count{0}, publication_max_us{0};
     std::atomic<std::uint64_t> preparation_count{0}, preparation_max_us{0};

@@ -36,13 +36,6 @@ const ScriptedMathChannel* definition_for(const ScriptedMathChannel& channel,
     return nullptr;
 }
 
-// The declaration of the script with its modules (read once, then cached process-wide).
-std::shared_ptr<const ScriptMeta> declaration_of(const ScriptedMathChannel& channel) {
-    auto declaration =
-        telemetry::scripting::parse_script_meta_cached(*channel.source, channel.modules);
-    return declaration ? *declaration : nullptr;
-}
-
 // The arguments of inputs the declaration still has.
 std::shared_ptr<const ScriptArgs> declared_arguments(const ScriptArgs& args,
                                                      const ScriptMeta& declaration) {
@@ -56,7 +49,8 @@ std::shared_ptr<const ScriptArgs> declared_arguments(const ScriptArgs& args,
 
 // The user's arguments and settings carried over onto the library's definition.
 ScriptedMathChannel rebuilt_from(const ScriptedMathChannel& definition,
-                                 const ScriptedMathChannel& current) {
+                                 const ScriptedMathChannel& current,
+                                 const DeclarationLookup& declaration_of) {
     ScriptedMathChannel rebuilt = definition;
     const auto declaration = declaration_of(definition);
     rebuilt.args = declaration ? declared_arguments(*current.args, *declaration) : current.args;
@@ -66,21 +60,22 @@ ScriptedMathChannel rebuilt_from(const ScriptedMathChannel& definition,
 }
 
 std::optional<ScriptedMathChannel> resolve_scripted(const ScriptedMathChannel& scripted,
-                                                    const MathChannelDefinitions& definitions) {
+                                                    const MathChannelDefinitions& definitions,
+                                                    const DeclarationLookup& declaration_of) {
     ScriptedMathChannel current = scripted;
     bool changed = false;
     for (const auto& [input, binding] : *scripted.args) {
         const Channel* bound = binding.channel();
         if (!bound)
             continue;
-        if (auto resolved = resolve_channel(*bound, definitions)) {
+        if (auto resolved = resolve_channel(*bound, definitions, declaration_of)) {
             current =
                 current.with_argument(input, telemetry::scripting::ScriptArgBinding{*resolved});
             changed = true;
         }
     }
     if (const ScriptedMathChannel* definition = definition_for(scripted, definitions)) {
-        ScriptedMathChannel rebuilt = rebuilt_from(*definition, current);
+        ScriptedMathChannel rebuilt = rebuilt_from(*definition, current, declaration_of);
         if (!(rebuilt == current)) {
             current = std::move(rebuilt);
             changed = true;
@@ -93,8 +88,13 @@ std::optional<ScriptedMathChannel> resolve_scripted(const ScriptedMathChannel& s
 
 }  // namespace
 
+telemetry::scripting::SharedScriptMeta cached_declaration(const ScriptedMathChannel& channel) {
+    return telemetry::scripting::cached_script_meta(*channel.source, channel.modules);
+}
+
 std::optional<Channel> resolve_channel(const Channel& channel,
-                                       const MathChannelDefinitions& definitions) {
+                                       const MathChannelDefinitions& definitions,
+                                       const DeclarationLookup& declaration_of) {
     const MathChannel* math = channel.math();
     if (!math)
         return std::nullopt;
@@ -102,10 +102,10 @@ std::optional<Channel> resolve_channel(const Channel& channel,
     if (const SmoothedMathChannel* smoothed = math->smoothed_channel()) {
         if (!smoothed->channel)
             return std::nullopt;
-        if (auto inner = resolve_channel(*smoothed->channel, definitions))
+        if (auto inner = resolve_channel(*smoothed->channel, definitions, declaration_of))
             resolved = smoothed_again(*smoothed, std::move(*inner));
     } else if (const ScriptedMathChannel* scripted = math->scripted_channel()) {
-        if (auto rebuilt = resolve_scripted(*scripted, definitions))
+        if (auto rebuilt = resolve_scripted(*scripted, definitions, declaration_of))
             resolved = MathChannel::scripted(std::move(*rebuilt));
     }
     if (resolved && *resolved == channel)
@@ -114,14 +114,15 @@ std::optional<Channel> resolve_channel(const Channel& channel,
 }
 
 std::optional<Channel> normalize_channel(const Channel& channel,
-                                         const telemetry::scripting::ScriptSettings& settings) {
+                                         const telemetry::scripting::ScriptSettings& settings,
+                                         const DeclarationLookup& declaration_of) {
     const MathChannel* math = channel.math();
     if (!math)
         return std::nullopt;
     if (const SmoothedMathChannel* smoothed = math->smoothed_channel()) {
         if (!smoothed->channel)
             return std::nullopt;
-        auto inner = normalize_channel(*smoothed->channel, settings);
+        auto inner = normalize_channel(*smoothed->channel, settings, declaration_of);
         if (!inner)
             return std::nullopt;
         return smoothed_again(*smoothed, std::move(*inner));
@@ -142,12 +143,13 @@ std::optional<Channel> normalize_channel(const Channel& channel,
 
 std::optional<TraceSnapshot> rebase_trace_record(
     const TraceSnapshot& record, const MathChannelDefinitions& definitions,
-    const telemetry::scripting::ScriptSettings& settings) {
+    const telemetry::scripting::ScriptSettings& settings, const DeclarationLookup& declaration_of) {
     const std::optional<Channel>& channel = record.record.channel;
     if (!channel)
         return std::nullopt;
-    const std::optional<Channel> resolved = resolve_channel(*channel, definitions);
-    std::optional<Channel> final_channel = normalize_channel(resolved.value_or(*channel), settings);
+    const std::optional<Channel> resolved = resolve_channel(*channel, definitions, declaration_of);
+    std::optional<Channel> final_channel =
+        normalize_channel(resolved.value_or(*channel), settings, declaration_of);
     if (!final_channel)
         final_channel = resolved;
     if (!final_channel || *final_channel == *channel)

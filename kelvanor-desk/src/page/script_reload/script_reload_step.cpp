@@ -1,5 +1,8 @@
 #include "kelvanor-desk/page/script_reload/script_reload_step.hpp"
 
+#include <iterator>
+#include <utility>
+
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk/page/page_gate_marking.hpp"
@@ -40,14 +43,14 @@ bool runs_a_script(const Channel& channel) {
 
 std::optional<ScriptReloadRequest> collect_reload_request(
     const ChannelTrace& trace, const traces::MathChannelDefinitions& definitions,
-    const ScriptSettings& settings) {
+    const ScriptSettings& settings, const traces::DeclarationLookup& declaration_of) {
     if (!trace.channel() || !runs_a_script(*trace.channel()))
         return std::nullopt;
     const std::optional<traces::TraceSnapshot> snapshot = trace.snapshot();
     if (!snapshot)
         return std::nullopt;  // a suspended trace is being replaced
     std::optional<traces::TraceSnapshot> rebased =
-        traces::rebase_trace_record(*snapshot, definitions, settings);
+        traces::rebase_trace_record(*snapshot, definitions, settings, declaration_of);
     if (!rebased)
         return std::nullopt;  // the trace already draws what the scripts say
     const Channel& source = *trace.channel();
@@ -110,6 +113,16 @@ ScriptReloadJob evaluation_job(ScriptReloadRequest request) {
             }};
 }
 
+// The declarations a trace's rebuild missed, read on the lane thread.
+ScriptReloadJob declarations_job(ReloadDeclarationList missing) {
+    auto held = std::make_shared<ReloadDeclarationList>(std::move(missing));
+    return {.descriptor = static_cast<std::uint8_t>(ReloadStepKind::Declarations),
+            .generic = false,
+            .work = [held]() -> std::optional<std::any> {
+                return std::any(read_reload_declarations(std::move(*held)));
+            }};
+}
+
 ReloadStep stepped() {
     return {.kind = ReloadStepKind::Stepped, .job = std::nullopt};
 }
@@ -132,14 +145,20 @@ ReloadStep idle_step(ReloadSlot& slot, kui::App& app) {
     }
     reloads.cursor = {.owner = id, .inclusive = true};
     std::optional<ScriptReloadRequest> request;
+    ReloadDeclarations& declarations = reloads.declarations;
+    declarations.missing.clear();
     const bool found = owner->visit_trace(
         reloads.step,
         [&](ChannelTrace& trace, kui::App& cx) {
             const auto settings = effective_script_settings(cx, reload_owner_page(id, cx));
-            request = collect_reload_request(trace, library_definitions(cx), *settings);
+            request = collect_reload_request(trace, library_definitions(cx), *settings,
+                                             declarations.lookup());
         },
         app);
-    if (!request) {
+    const bool missed = !declarations.missing.empty();
+    if (!missed)
+        declarations.read.clear();
+    if (!request && !missed) {
         advance_reload_cursor(app, !found);
         return stepped();
     }
@@ -149,6 +168,11 @@ ReloadStep idle_step(ReloadSlot& slot, kui::App& app) {
     slot.owner = owner;
     slot.step = reloads.step;
     slot.generation = reloads.generation;
+    // A rebuild without every declaration is not sent: the lane reads the missing ones and the
+    // same trace is asked again.
+    if (missed)
+        return {.kind = ReloadStepKind::Declarations,
+                .job = declarations_job(std::exchange(declarations.missing, {}))};
     return {.kind = ReloadStepKind::Dispatch, .job = evaluation_job(std::move(*request))};
 }
 
@@ -265,7 +289,19 @@ void receive_reload_reply(ReloadSlot& slot, ScriptReloadReply reply, kui::App& a
     if (!slot.running)
         return;
     const bool upgrade = reply.descriptor == static_cast<std::uint8_t>(ReloadStepKind::Upgrade);
-    if (reply.done) {
+    const bool declarations =
+        reply.descriptor == static_cast<std::uint8_t>(ReloadStepKind::Declarations);
+    if (reply.done && declarations) {
+        if (auto* read = std::any_cast<ReloadDeclarationList>(&reply.result)) {
+            ReloadDeclarationList& known = script_reloads(app).declarations.read;
+            std::move(read->begin(), read->end(), std::back_inserter(known));
+            // Nothing to apply: the released slot asks the same trace again.
+            slot.failed = false;
+            slot.finished = true;
+            return;
+        }
+    }
+    if (reply.done && !declarations) {
         if (upgrade) {
             slot.upgrade_result = std::move(reply.result);
             slot.upgrade_done = true;

@@ -50,10 +50,11 @@ using SharedReloadResult = std::shared_ptr<ScriptReloadResult>;
 SharedReloadResult evaluate_script_reload(ScriptReloadRequest request);
 
 // The trace's request; nothing for a suspended trace, a channel without script, or a channel
-// that the definitions and settings leave as it is.
+// that the definitions and settings leave as it is. Declarations come from `declaration_of`.
 std::optional<ScriptReloadRequest> collect_reload_request(
     const traces::ChannelTrace& trace, const traces::MathChannelDefinitions& definitions,
-    const telemetry::scripting::ScriptSettings& settings);
+    const telemetry::scripting::ScriptSettings& settings,
+    const traces::DeclarationLookup& declaration_of);
 
 // Work for the lane thread once a result is applied, with the checks and the install that run
 // on the UI thread afterwards.
@@ -94,7 +95,13 @@ struct ReloadSlot {
 };
 
 // Job descriptors double as the step kinds.
-enum class ReloadStepKind : std::uint8_t { Dispatch = 0, Idle = 2, Stepped = 3, Upgrade = 5 };
+enum class ReloadStepKind : std::uint8_t {
+    Dispatch = 0,
+    Idle = 2,
+    Stepped = 3,
+    Upgrade = 5,
+    Declarations = 6
+};
 
 struct ReloadStep {
     ReloadStepKind kind = ReloadStepKind::Idle;

@@ -14,6 +14,7 @@
 #include "kelvanor-desk-model/state/context_fingerprint.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
+#include "kelvanor-desk/page/script_reload/reload_declarations.hpp"
 #include "kelvanor-desk/page/script_reload/reload_signal.hpp"
 #include "ui-framework/app.hpp"
 
@@ -36,6 +37,8 @@ struct ScriptReloads {
     std::shared_ptr<application::Responsiveness> diagnostics;
     // Which page shows an owner's view (owner_page below; views outside the pages may differ).
     std::function<std::optional<kui::EntityId>(kui::EntityId, const kui::App&)> find_page;
+    // Declarations the lane read for traces whose rebuild missed them in the cache.
+    ReloadDeclarations declarations;
 };
 
 // The state, created empty on first use.

@@ -1,0 +1,41 @@
+#pragma once
+// The Settings window's content for the events of the page it shows: the editor of the page's
+// marker rules, bound to the page's events state and, weakly, to the page. Every edit that passes
+// the filter checks is stored in the events state first (its shared configuration copied, never
+// changed in place) and then in the page, when the page still exists: rules edited after the page
+// closed still reach the events state and go no further.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-desk/events/filter_editor.hpp"
+#include "kelvanor-desk/events/page_events.hpp"
+#include "ui-framework/subscription.hpp"
+
+namespace kelvanor::desk {
+
+struct TelemetryPage;
+
+struct PageEventsEntry {
+    kui::Entity<FilterEditor> rules;
+    std::optional<kui::Entity<PageEvents>> events;
+    kui::WeakEntity<TelemetryPage> page;
+    std::optional<kui::Subscription> changed{};
+    // Why the rules as they read now are not kept; none while they are.
+    std::optional<std::string> refusal{};
+};
+using SharedPageEventsEntry = std::shared_ptr<PageEventsEntry>;
+
+// The entry for `page`, its editor filled with the rules the page's events state holds.
+SharedPageEventsEntry create_page_events_entry(const kui::Entity<TelemetryPage>& page,
+                                               kui::Window& window, kui::App& app);
+
+// The complete new rule list stored: in the events state (copy on write, observers told), then
+// in the page when it still exists (the page redraws and its events are re-evaluated).
+void set_page_filter_rules(const std::optional<kui::Entity<PageEvents>>& events,
+                           const kui::WeakEntity<TelemetryPage>& page,
+                           std::vector<EventFilter> rules, kui::App& app);
+
+}  // namespace kelvanor::desk
