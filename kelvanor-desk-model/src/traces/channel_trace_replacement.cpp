@@ -52,10 +52,9 @@ std::optional<ChannelTrace> ChannelTrace::carry_over_trace(
     const bool same_data = carried.id_ == old.id_ && carried.channel_ == old.channel_ &&
                            carried.display_unit_override_ == old.display_unit_override_ &&
                            carried.smoothness_ == old.smoothness_;
-    const bool same_look = carried.fill_opacity_ == old.fill_opacity_ &&
-                           carried.line_style_ == old.line_style_ &&
-                           carried.point_radius_ == old.point_radius_ &&
-                           carried.show_value_ == old.show_value_;
+    const bool same_look =
+        carried.fill_opacity_ == old.fill_opacity_ && carried.line_style_ == old.line_style_ &&
+        carried.point_radius_ == old.point_radius_ && carried.show_value_ == old.show_value_;
     if (!same_data || !same_look)
         return std::nullopt;
     // The caches pass for the new trace's own only under the inputs they were computed with; a
