@@ -15,7 +15,7 @@ using application::ErrorCode;
 constexpr std::uint64_t retry_after_ms = 250;
 
 ApplicationError lap_gone() {
-    return ApplicationError::make(ErrorCode::conflict, "A lap is no longer available.");
+    return ApplicationError::make(ErrorCode::conflict, lap_no_longer_available_message);
 }
 
 ApplicationError lap_still_growing() {

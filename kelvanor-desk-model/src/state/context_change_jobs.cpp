@@ -42,6 +42,12 @@ std::expected<std::vector<traces::ChannelOwnerHandle>, ApplicationError> owners(
     return traces::collect_channel_owners(app);
 }
 
+// The same set-up for every owner's traces.
+std::function<std::optional<traces::ReplacementSetup>(traces::ChannelOwner&, kui::App&)>
+every_owner(traces::ReplacementSetup setup) {
+    return [setup = std::move(setup)](traces::ChannelOwner&, kui::App&) { return setup; };
+}
+
 TraceReloadChange unit_change(std::shared_ptr<const UnitChangePreparation> preparation) {
     return {
         .builder = traces::unit_job_builder(preparation->after),
@@ -63,7 +69,8 @@ TraceReloadChange unit_change(std::shared_ptr<const UnitChangePreparation> prepa
         .revision = settings_revision,
         .limit_message = unit_change_limit_message,
         .kind = PreparationKind::unit,
-        .context_changed_message = unit_context_changed_message};
+        .context_changed_message = unit_context_changed_message,
+        .replacement_setup = every_owner(traces::unit_replacement_setup(preparation->after))};
 }
 
 // A reference change is a plan that keeps the selected laps; its undo may leave no reference.
@@ -75,6 +82,27 @@ std::vector<kui::Entity<LoadedOuting>> live_outings(kui::App& app) {
     const auto* hooks = app.try_global<WorkspaceHooks>();
     return hooks && hooks->loaded_outings ? hooks->loaded_outings(app)
                                           : std::vector<kui::Entity<LoadedOuting>>{};
+}
+
+// The handle of a lap a rebuilt trace draws: one the change brings in, a selected lap or the
+// reference, else a lap of a loaded outing; none once no open outing holds it.
+std::optional<LapHandle> drawn_lap_handle(std::uint64_t identity,
+                                          const std::vector<LapHandle>& planned, kui::App& app) {
+    for (const LapHandle& lap : planned)
+        if (lap.id() == identity)
+            return lap;
+    if (const auto* selection = app.try_global<SelectedLapsEntity>()) {
+        const SelectedLaps& selected = selection->entity.read(app);
+        if (const SelectedLapEntry* entry = selected.find(identity))
+            return entry->lap;
+        if (selected.reference && selected.reference->id() == identity)
+            return selected.reference;
+    }
+    for (const kui::Entity<LoadedOuting>& outing : live_outings(app))
+        for (const kui::Entity<RevisionedLap>& lap : outing.read(app).laps)
+            if (lap.id() == identity)
+                return LapHandle::of_lap(lap, outing);
+    return std::nullopt;
 }
 
 // The lap a planned entry names, ready to be read by the rebuilt traces. When it no longer
@@ -147,14 +175,14 @@ TraceReloadChange reference_change(std::shared_ptr<const SelectionPlan> plan,
             .limit_message = reference_change_limit_message,
             .kind = PreparationKind::reference,
             .commit_channel_changed_message = reference_commit_channel_changed_message,
-            .context_changed_message = reference_context_changed_message};
+            .context_changed_message = reference_context_changed_message,
+            .replacement_setup = every_owner(traces::reference_replacement_setup(reference))};
 }
 
 TraceReloadChange axis_change(std::shared_ptr<const AxisPreparation> preparation) {
     const auto axis = lap_axis_of(preparation->after.axis);
-    return {.builder = [axis](traces::ChannelTrace& trace) -> std::optional<traces::ReloadJob> {
-                return traces::plain_job(trace, traces::axis_replacement_setup(axis));
-            },
+    // Traces are collected without replacements, each built when its turn to be prepared comes.
+    return {.builder = traces::axis_job_builder(),
             .check = [preparation](kui::Window& window,
                                    kui::App& app) -> std::expected<void, ApplicationError> {
                 if (auto valid = validate_axis_change(*preparation, app); !valid)
@@ -177,7 +205,8 @@ TraceReloadChange axis_change(std::shared_ptr<const AxisPreparation> preparation
             .limit_message = axis_limit_message,
             .kind = PreparationKind::axis,
             .commit_channel_changed_message = axis_commit_channel_changed_message,
-            .context_changed_message = axis_preparation_context_changed_message};
+            .context_changed_message = axis_preparation_context_changed_message,
+            .replacement_setup = every_owner(traces::axis_replacement_setup(axis))};
 }
 
 // A lap a selection change was staged with: the lap, its outing, and the revision of its data.
@@ -221,6 +250,13 @@ std::vector<traces::TraceLap> selected_order(const std::optional<traces::TraceLa
     return laps;
 }
 
+std::vector<LapHandle> planned_handles(const std::vector<StagedLap>& staged) {
+    std::vector<LapHandle> handles;
+    for (const StagedLap& lap : staged)
+        handles.push_back(lap.lap);
+    return handles;
+}
+
 TraceReloadChange selection_change(std::shared_ptr<const SelectionPlan> plan,
                                    std::optional<traces::TraceLap> reference,
                                    std::shared_ptr<const std::vector<traces::TraceLap>> laps,
@@ -255,6 +291,14 @@ TraceReloadChange selection_change(std::shared_ptr<const SelectionPlan> plan,
                     return std::nullopt;
                 return traces::selection_job_builder(reference, reference_changed, laps, *follows);
             },
+            .replacement_setup = [=](traces::ChannelOwner& owner,
+                                     kui::App& app) -> std::optional<traces::ReplacementSetup> {
+                const auto follows = owner.follows_selection(app);
+                if (!follows)
+                    return std::nullopt;
+                return traces::selection_replacement_setup(reference, laps, *follows);
+            },
+            .planned_laps = planned_handles(*staged),
             .laps_after =
                 [reference, laps](const traces::ChannelTrace& replacement) {
                     return replacement.fixed_laps() ? replacement.drawn_laps()
@@ -318,17 +362,46 @@ std::expected<bool, ApplicationError> TraceReloadJob::collect_next(kui::App& app
         return std::unexpected(
             ApplicationError::make(ErrorCode::limit_exceeded, change_.limit_message));
     batch_.current = std::move(collected.job);
-    if (batch_.current->replacement) {
-        // The new context's laps are computed while the old traces are still shown, so that
-        // the commit swaps in finished series and no trace shows the old context beside the new.
-        traces::ChannelTrace& replacement = *batch_.current->replacement;
-        replacement.stage(replacement.page_gate());
-        replacement.compute_ahead();
-        warmed_laps_ = laps_after(replacement);
-        return false;
-    }
-    batch_.push_current();
+    if (batch_.current->replacement)
+        start_warming();
+    else if (!batch_.current->snapshot)
+        batch_.push_current();  // suspended: refused as not ready by check_collected
     return false;
+}
+
+void TraceReloadJob::start_warming() {
+    // The new context's laps are computed while the old traces are still shown, so that the
+    // commit swaps in finished series and no trace shows the old context beside the new.
+    traces::ChannelTrace& replacement = *batch_.current->replacement;
+    replacement.stage(replacement.page_gate());
+    replacement.compute_ahead();
+    warmed_laps_ = laps_after(replacement);
+}
+
+// A trace collected without its replacement gets one built from its snapshot; one that still
+// cannot be rebuilt is not ready for the change.
+std::expected<void, ApplicationError> TraceReloadJob::rebuild_not_ready(kui::App& app) {
+    std::optional<traces::ReplacementSetup> setup;
+    if (change_.replacement_setup)
+        setup = change_.replacement_setup(*batch_.owners()[batch_.current->owner_index], app);
+    if (setup)
+        batch_.rebuild_replacement(*setup, app);
+    if (!batch_.current->replacement)
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::conflict, channel_not_ready_message(change_.kind)));
+    start_warming();
+    return {};
+}
+
+// The lap must still be open and its data complete before a cache of the new context is
+// computed from it (prepare_context_lap).
+std::expected<void, ApplicationError> TraceReloadJob::check_drawn_lap(const traces::TraceLap& lap,
+                                                                      kui::App& app) const {
+    const std::optional<LapHandle> handle =
+        drawn_lap_handle(lap.identity, change_.planned_laps, app);
+    if (!handle)
+        return std::unexpected(conflict(lap_no_longer_available_message));
+    return prepare_context_lap(*handle, app);
 }
 
 // One lap of the current job's replacement, while its owner is open and its trace stays as it
@@ -339,11 +412,16 @@ std::expected<void, ApplicationError> TraceReloadJob::warm_current(kui::App& app
     if (!batch_.is_current_unchanged(app))
         return std::unexpected(
             ApplicationError::make(ErrorCode::conflict, channel_changed_message(change_.kind)));
+    if (!batch_.current->replacement)
+        return rebuild_not_ready(app);
     if (batch_.lap_cursor >= warmed_laps_.size()) {
         batch_.push_current();
         return {};
     }
-    if (batch_.current->replacement->advance_staged_refresh(warmed_laps_[batch_.lap_cursor]))
+    const traces::TraceLap& lap = warmed_laps_[batch_.lap_cursor];
+    if (auto ready = check_drawn_lap(lap, app); !ready)
+        return ready;
+    if (batch_.current->replacement->advance_staged_refresh(lap))
         ++batch_.lap_cursor;
     return {};
 }

@@ -144,12 +144,4 @@ std::optional<LapChanges> ChannelTrace::lap_changes_since(const TraceLap& lap,
     return traces::lap_changes_since(*cache->result, known);
 }
 
-std::optional<std::vector<AppendRecord>> ChannelTrace::append_records_since(
-    const TraceLap& lap, const ChannelCacheVersion& known) const {
-    const LapCacheHandle cache = lap_cache(lap);
-    if (!cache || !cache->result)
-        return std::nullopt;
-    return traces::append_records_since(*cache->result, known);
-}
-
 }  // namespace kelvanor::desk::traces

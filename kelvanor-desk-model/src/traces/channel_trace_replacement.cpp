@@ -1,6 +1,9 @@
 // Replacing a trace by a rebuilt one: the snapshot a staged rebuild takes of the live trace, the
-// test that the live trace was not edited since, and the swap that installs the rebuilt state.
+// test that the live trace was not edited since, the swap that installs the rebuilt state, and
+// the carry-over of loaded data into a trace rebuilt from an unchanged saved form.
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
+
+#include "kelvanor-desk-model/traces/current_channel_definition.hpp"
 
 #include <utility>
 
@@ -35,6 +38,44 @@ std::optional<ChannelTrace> ChannelTrace::recreate_if_unchanged(
     replacement.collect_statistics_ = collect_statistics_;
     replacement.generation_ = generation_ + 1;
     return replacement;
+}
+
+std::optional<ChannelTrace> ChannelTrace::carry_over_trace(
+    ChannelTrace& old, const PersistedTelemetryPlotChannel& record, TraceEnvironment& environment) {
+    if (old.suspended_)
+        return std::nullopt;
+    ChannelTrace carried(record, false, *old.app_, environment);
+    // Compared as a trace shown at once draws it: the channel as the library defines it now.
+    if (carried.channel_)
+        if (auto current = current_channel_definition(*carried.channel_, *old.app_))
+            carried.channel_ = std::move(*current);
+    const bool same_data = carried.id_ == old.id_ && carried.channel_ == old.channel_ &&
+                           carried.display_unit_override_ == old.display_unit_override_ &&
+                           carried.smoothness_ == old.smoothness_;
+    const bool same_look =
+        carried.fill_opacity_ == old.fill_opacity_ && carried.line_style_ == old.line_style_ &&
+        carried.point_radius_ == old.point_radius_ && carried.show_value_ == old.show_value_;
+    if (!same_data || !same_look)
+        return std::nullopt;
+    // The caches pass for the new trace's own only under the inputs they were computed with; a
+    // context that moved since is caught up by the trace's next refresh, as for the old one.
+    carried.shared_ = old.shared_;
+    carried.lap_caches_ = old.lap_caches_;
+    carried.cache_versions_ = old.cache_versions_;
+    carried.generation_ = old.generation_;
+    carried.reference_lap_ = old.reference_lap_;
+    carried.lap_focus_ = old.lap_focus_;
+    carried.x_axis_ = old.x_axis_;
+    carried.unit_system_ = old.unit_system_;
+    carried.collect_readouts_ = old.collect_readouts_;
+    carried.collect_statistics_ = old.collect_statistics_;
+    carried.suspended_ = false;
+    carried.readiness_.open();
+    carried.shared_->version.fetch_add(1);
+    // The old trace computes nothing more into the cells it now shares.
+    old.suspended_ = true;
+    old.settled_.reset();
+    return carried;
 }
 
 ChannelTrace ChannelTrace::replace_state(ChannelTrace replacement) {

@@ -163,26 +163,4 @@ std::optional<LapChanges> lap_changes_since(const VersionedChannelCache& cache,
     return std::nullopt;
 }
 
-std::optional<std::vector<AppendRecord>> append_records_since(const VersionedChannelCache& cache,
-                                                              const ChannelCacheVersion& known) {
-    const ChannelCacheVersion& current = cache.version;
-    if (same_version(known, current))
-        return std::vector<AppendRecord>{};
-    if (known.generation != current.generation || known.lap_revision >= current.lap_revision ||
-        known.reference != current.reference)
-        return std::nullopt;
-    std::vector<AppendRecord> records;
-    ChannelCacheVersion walking = known;
-    while (!same_version(walking, current)) {
-        const auto next = std::find_if(
-            cache.append_history.begin(), cache.append_history.end(),
-            [&](const AppendRecord& r) { return same_version(r.old_version, walking); });
-        if (next == cache.append_history.end() || records.size() > kHistoryRecords)
-            return std::nullopt;
-        records.push_back(*next);
-        walking = next->new_version;
-    }
-    return records;
-}
-
 }  // namespace kelvanor::desk::traces

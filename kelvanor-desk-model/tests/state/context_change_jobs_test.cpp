@@ -9,6 +9,7 @@
 #include "kelvanor-desk-model/state/page_facts.hpp"
 #include "kelvanor-desk-model/state/page_list_revision.hpp"
 #include "kelvanor-desk-model/state/settings_changes.hpp"
+#include "support/lap_fixture.hpp"
 #include "support/test_app.hpp"
 #include "traces/reload_owner_fixture.hpp"
 #include "traces/trace_environment_fixture.hpp"
@@ -35,6 +36,15 @@ struct JobRig {
         test.open_window<Blank>({100, 100}, [](kui::Window&, auto&) { return Blank{}; });
     std::optional<ApplicationError> refuse{};
     int writes = 0;
+    // The laps the traces draw, as the change knows them, read through the environment.
+    testing::FixtureOuting outing = drawn_laps();
+
+    testing::FixtureOuting drawn_laps() {
+        testing::FixtureOuting made = testing::make_outing(app, "Rig", {11});
+        environment.laps[made.laps[0].id()] = environment.laps.at(1);
+        environment.selected = {{traces::TraceLapKind::Recorded, made.laps[0].id()}};
+        return made;
+    }
 
     std::shared_ptr<traces::test::FakeOwner> owner(std::size_t traces) {
         auto made = std::make_shared<traces::test::FakeOwner>(1);
@@ -58,7 +68,8 @@ struct JobRig {
                     [this](const application::UiCommitRequest&, kui::Window&, kui::App&) {
                         ++writes;
                         return UiCommitStep::committed({.changed = true});
-                    }};
+                    },
+                .planned_laps = {outing.handle(0)}};
     }
 
     // Advances until the job is ready or gives a final answer; the number of steps it took.
@@ -86,8 +97,8 @@ TEST(ContextChangeJobs, EveryTraceIsRebuiltInTheNewUnitsOnlyAtTheCommit) {
     TraceReloadJob job({owner}, rig.change());
     const auto [steps, final] = rig.run(job);
     EXPECT_FALSE(final);
-    EXPECT_EQ(steps, 20U) << "three traces, each collected and its lap computed, the end of the "
-                             "owner, the end of the owners";
+    EXPECT_EQ(steps, 14U) << "three traces, each collected, its one lap computed in two steps and "
+                             "the trace done, then the end of the owner and of the owners";
     EXPECT_EQ(job.batch().jobs().size(), 3U);
     EXPECT_EQ(owner->traces[0].unit_system(), UnitSet::Metric) << "nothing changes before";
     EXPECT_EQ(rig.commit(job).kind, UiCommitStep::Kind::committed);

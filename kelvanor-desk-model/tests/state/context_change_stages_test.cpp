@@ -81,6 +81,10 @@ struct StageFixture {
             set_axis(c, cx, CursorAxis::time);
             set_value(c, cx, 5, 0);
         });
+        // The traces draw the app's own laps, read through the environment from a recording.
+        for (const testing::FixtureOuting& fixture : fixtures)
+            environment.laps[fixture.laps[0].id()] = environment.laps.at(1);
+        environment.selected = {{traces::TraceLapKind::Recorded, fixtures[0].laps[0].id()}};
         for (std::size_t k = 0; k < traces; ++k) {
             PersistedTelemetryPlotChannel record;
             record.id[0] = static_cast<std::uint8_t>(k);
@@ -165,8 +169,9 @@ TEST(ContextChangeStages, AnAxisChangeRebuildsEveryTraceOnTheNewAxisAtTheCommit)
     ASSERT_TRUE(job) << job.error().message;
     auto [steps, final] = f.run(**job);
     ASSERT_FALSE(final) << final->error->message;
-    EXPECT_EQ(steps, 14U) << "two traces, each collected and its lap computed, the end of the "
-                             "owner, the end of the owners";
+    EXPECT_EQ(steps, 12U)
+        << "two traces, each collected, rebuilt, its one lap computed in two "
+           "steps and the trace done, then the end of the owner and of the owners";
     EXPECT_EQ(f.owner->traces[0].x_axis(), LapAxis::Time) << "nothing changes before the commit";
     const auto committed = f.commit(**job, plan);
     ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed) << committed.error->message;
@@ -378,14 +383,17 @@ TEST(ContextChangeStages, AChangeRefusesThe257thPreparedLapCache) {
     for (const std::size_t laps : {256U, 257U}) {
         SCOPED_TRACE(laps);
         StageFixture f;
-        const auto fixed = [](std::uint64_t first, std::size_t count) {
+        testing::FixtureOuting many =
+            testing::make_outing(f.app, "Many", std::vector<std::size_t>(laps, 3));
+        f.outings.push_back(many.outing);
+        const auto fixed = [&](std::size_t first, std::size_t count) {
             std::vector<traces::TraceLap> out;
-            for (std::size_t k = 0; k < count; ++k)
-                out.push_back({traces::TraceLapKind::Recorded, first + k});
+            for (std::size_t k = first; k < first + count; ++k)
+                out.push_back({traces::TraceLapKind::Recorded, many.laps[k].id()});
             return out;
         };
-        f.owner->traces[0].set_fixed_laps(fixed(10'000, 200));
-        f.owner->traces[1].set_fixed_laps(fixed(20'000, laps - 200));
+        f.owner->traces[0].set_fixed_laps(fixed(0, 200));
+        f.owner->traces[1].set_fixed_laps(fixed(200, laps - 200));
         const auto plan = f.axis_plan("distance");
         auto job = start_axis_change(plan, f.app);
         ASSERT_TRUE(job) << job.error().message;
@@ -398,6 +406,44 @@ TEST(ContextChangeStages, AChangeRefusesThe257thPreparedLapCache) {
         EXPECT_EQ(final->error->code, ErrorCode::limit_exceeded);
         EXPECT_EQ(final->error->message, axis_limit_message);
         EXPECT_EQ(f.axis(), CursorAxis::time);
+    }
+}
+
+// Each lap a rebuilt trace will draw is checked before its cache is computed: a lap no open
+// outing holds, or one still being recorded, refuses the change and leaves the traces as they were.
+TEST(ContextChangeStages, ALapARebuiltTraceDrawsMustBeOpenAndComplete) {
+    struct Case {
+        const char* name;
+        bool growing;  // else a lap of no open outing
+        ErrorCode code;
+        const char* message;
+        std::optional<std::uint64_t> retry_after_ms;
+    };
+    const Case cases[] = {
+        {"a lap no longer open", false, ErrorCode::conflict, lap_no_longer_available_message,
+         std::nullopt},
+        {"a lap still recorded", true, ErrorCode::busy,
+         "Context preparation requires immutable completed lap/reference data.", 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StageFixture f;
+        testing::FixtureOuting live = testing::make_outing(f.app, "Live", {11}, /*complete=*/false);
+        if (c.growing)
+            f.outings.push_back(live.outing);
+        f.owner->traces[1].set_fixed_laps(
+            std::vector{traces::TraceLap{traces::TraceLapKind::Recorded, live.laps[0].id()}});
+        const auto plan = f.axis_plan("distance");
+        auto job = start_axis_change(plan, f.app);
+        ASSERT_TRUE(job) << job.error().message;
+        const auto [steps, final] = f.run(**job);
+        ASSERT_TRUE(final && final->kind == UiCommitStep::Kind::failed);
+        EXPECT_EQ(final->error->code, c.code);
+        EXPECT_EQ(final->error->message, c.message);
+        EXPECT_EQ(final->error->retry_after_ms, c.retry_after_ms);
+        EXPECT_EQ(f.axis(), CursorAxis::time);
+        for (const auto& trace : f.owner->traces)
+            EXPECT_EQ(trace.x_axis(), LapAxis::Time);
     }
 }
 

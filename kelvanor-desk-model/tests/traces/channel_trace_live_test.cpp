@@ -193,9 +193,6 @@ TEST_F(LiveLapFixture, AppendsGrowTheSeriesInPlace) {
     EXPECT_EQ(changes->appended_points->size(),
               trace.lap_series(live)->points().size() - points_before);
     EXPECT_TRUE(changes->removed_points->empty());
-    const auto appends = trace.append_records_since(live, before);
-    ASSERT_TRUE(appends);
-    EXPECT_EQ(appends->size(), 20u);
 }
 
 TEST_F(LiveLapFixture, RewrittenTailsAreSplicedIn) {

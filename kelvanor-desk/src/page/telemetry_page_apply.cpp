@@ -69,6 +69,18 @@ struct ReusePool {
             row.height = plot.height;
             return row;
         }
+        if (found != plots.end())
+            if (const auto view = found->second.plot.view.downcast<TelemetryPlot>()) {
+                // Another lap choice or colouring: a new plot, its unchanged traces keeping the
+                // laps they have loaded.
+                PageRow row{.kind = RowKind::Plot,
+                            .id = plot.id,
+                            .height = plot.height,
+                            .plot = plot_row_of(rebuild_plot(*view, plot, app)),
+                            .widgets = std::nullopt};
+                plots.erase(found);
+                return row;
+            }
         return PageRow::from_persisted({plot}, app);
     }
 

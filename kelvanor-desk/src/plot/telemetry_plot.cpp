@@ -346,6 +346,18 @@ ChannelTrace TelemetryPlot::new_trace(const saved_plot::PersistedTelemetryPlotCh
     return trace;
 }
 
+std::optional<ChannelTrace> TelemetryPlot::carry_over_trace(
+    ChannelTrace& old, const saved_plot::PersistedTelemetryPlotChannel& channel,
+    traces::DrawnLaps laps, traces::TraceEnvironment& environment) {
+    std::optional<ChannelTrace> trace =
+        ChannelTrace::carry_over_trace(old, trace_record(channel), environment);
+    if (trace) {
+        trace->set_laps(laps);
+        trace->sync_extra_laps();
+    }
+    return trace;
+}
+
 void TelemetryPlot::insert_axis(std::size_t index, PlotAxisTraces axis) {
     index = std::min(index, axes_.size());
     axes_.insert(axes_.begin() + static_cast<std::ptrdiff_t>(index), std::move(axis));

@@ -51,8 +51,7 @@ struct PlotPage {
 };
 
 // A trace added through the view settings panel, then taken away again by undo: the plot keeps
-// its view, and the trace it had all along keeps its computed laps. Another choice of drawn laps
-// builds the plot anew.
+// its view, and the trace it had all along keeps its computed laps.
 TEST(PlotSavedForm, APlotWithChangedTracesKeepsItsViewAndItsUnchangedTraces) {
     PlotPage f;
     const kui::EntityId view = f.plot().id();
@@ -75,12 +74,52 @@ TEST(PlotSavedForm, APlotWithChangedTracesKeepsItsViewAndItsUnchangedTraces) {
     EXPECT_EQ(f.plot().id(), view);
     EXPECT_EQ(f.first_trace(), std::pair(cells, computed));
     EXPECT_EQ(f.saved_plot().axes[0].channels.size(), before.axes[0].channels.size());
+}
 
-    saved::PersistedTelemetryPlot all_laps = before;
-    all_laps.laps = application::records::widgets::DrawnLaps::all;
-    ASSERT_TRUE(f.apply(all_laps));
-    EXPECT_NE(f.plot().id(), view) << "other drawn laps build the plot anew";
-    EXPECT_EQ(f.saved_plot().laps, application::records::widgets::DrawnLaps::all);
+// Another choice of drawn laps or of lap colouring builds the plot anew; a trace whose own saved
+// form is unchanged keeps the laps it has loaded (its cells and its caches), one that changed as
+// well loads afresh.
+TEST(PlotSavedForm, ARebuiltPlotsUnchangedTracesKeepTheirLoadedLaps) {
+    using application::records::widgets::ColorBy;
+    using application::records::widgets::DrawnLaps;
+    struct Case {
+        const char* name;
+        DrawnLaps laps;
+        ColorBy color_by;
+        double smoothness;  // of the first trace
+        bool kept;
+    };
+    const Case cases[] = {
+        {"other drawn laps", DrawnLaps::all, ColorBy::lap, 0.0, true},
+        {"another lap colouring", DrawnLaps::selected, ColorBy::outing, 0.0, true},
+        {"other drawn laps and the trace's smoothing", DrawnLaps::all, ColorBy::lap, 0.5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotPage f;
+        const kui::EntityId view = f.plot().id();
+        const auto [cells, computed] = f.first_trace();
+        ASSERT_GT(computed, 0U);
+        const traces::TraceLap lap = f.app.update(
+            f.plot(), [](TelemetryPlot& p, auto&) { return p.trace_at(0)->drawn_laps().at(0); });
+        const traces::LapCacheHandle cache = f.app.update(
+            f.plot(), [&](TelemetryPlot& p, auto&) { return p.trace_at(0)->lap_cache(lap); });
+        ASSERT_TRUE(cache);
+        saved::PersistedTelemetryPlot changed = f.saved_plot();
+        ASSERT_EQ(changed.axes[0].channels[0].smoothness, 0.0);
+        changed.laps = c.laps;
+        changed.color_by = c.color_by;
+        changed.axes[0].channels[0].smoothness = c.smoothness;
+        ASSERT_TRUE(f.apply(changed));
+        EXPECT_NE(f.plot().id(), view) << "built anew";
+        EXPECT_EQ(f.saved_plot().laps, c.laps);
+        EXPECT_EQ(f.saved_plot().color_by, c.color_by);
+        EXPECT_EQ(f.first_trace().first == cells, c.kept);
+        const traces::LapCacheHandle now = f.app.update(
+            f.plot(), [&](TelemetryPlot& p, auto&) { return p.trace_at(0)->lap_cache(lap); });
+        ASSERT_TRUE(now) << "the lap is drawn either way";
+        EXPECT_EQ(now == cache, c.kept);
+    }
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ inline constexpr const char* file_attachment_blocked_message =
 struct LapHandle;
 
 inline constexpr std::size_t context_lap_source_limit = 16;
+inline constexpr const char* lap_no_longer_available_message = "A lap is no longer available.";
 
 // A lap a context change will read (a selected lap or the reference), on the UI thread: it must
 // still resolve (conflict "A lap is no longer available."), an optimal lap must stand on at most

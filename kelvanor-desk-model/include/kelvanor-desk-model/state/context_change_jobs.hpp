@@ -87,6 +87,13 @@ struct TraceReloadChange {
     // gone, which refuses the change.
     std::function<std::optional<traces::JobBuilder>(traces::ChannelOwner&, kui::App&)>
         owner_builder = {};
+    // How a replacement is set up for the owner, when a trace collected without one is rebuilt
+    // (the axis change collects every trace so); none when the owner's view is gone.
+    std::function<std::optional<traces::ReplacementSetup>(traces::ChannelOwner&, kui::App&)>
+        replacement_setup = {};
+    // The laps the change brings into the context, found here before the selection and the
+    // loaded outings when a lap a rebuilt trace draws is checked.
+    std::vector<LapHandle> planned_laps = {};
     // When set, the laps a rebuilt trace draws once the change is in (its drawn laps otherwise):
     // those its steps compute ahead.
     std::function<std::vector<traces::TraceLap>(const traces::ChannelTrace&)> laps_after = {};
@@ -117,6 +124,11 @@ class TraceReloadJob final : public UiPreparation {
     std::size_t lap_caches_of(const traces::ReloadJob& job, kui::App& app) const;
     std::vector<traces::TraceLap> laps_after(const traces::ChannelTrace& replacement) const;
     std::expected<void, application::ApplicationError> warm_current(kui::App& app);
+    // The current job's replacement is staged and its laps are computed from the next step on.
+    void start_warming();
+    std::expected<void, application::ApplicationError> rebuild_not_ready(kui::App& app);
+    std::expected<void, application::ApplicationError> check_drawn_lap(const traces::TraceLap& lap,
+                                                                       kui::App& app) const;
 
     std::expected<void, application::ApplicationError> check(kui::Window& window, kui::App& app);
     // The traces collected so far are ready and still as they were collected.

@@ -148,8 +148,6 @@ class ChannelTrace {
     // The net change of a lap's series since a version the caller knows.
     std::optional<LapChanges> lap_changes_since(const TraceLap& lap,
                                                 const ChannelCacheVersion& known) const;
-    std::optional<std::vector<AppendRecord>> append_records_since(
-        const TraceLap& lap, const ChannelCacheVersion& known) const;
 
     // The lap's computed series; nothing before its computation is done. Runs a due retry.
     const LapSeries* lap_series(const TraceLap& lap);
@@ -207,6 +205,16 @@ class ChannelTrace {
     // lap choices and fixed laps, one generation on; nothing when this trace is suspended or no
     // longer unchanged since the snapshot.
     std::optional<ChannelTrace> recreate_if_unchanged(const TraceSnapshot& snapshot) const;
+    // The trace of `record` over `environment` when its saved form is produced again (its plot
+    // rebuilt for another lap choice or colouring), keeping what `old` has loaded instead of
+    // loading it again: when `old` is not suspended and the record names the same trace,
+    // channel, display unit and smoothing with the same look (fill opacity, line style, point
+    // radius, value flag; NaN is never equal), the new trace takes over old's lap caches and
+    // the cells their computations report to (shared, not copied) with the context they were
+    // computed in, and its data version rises by one; `old` is suspended. Nothing otherwise.
+    static std::optional<ChannelTrace> carry_over_trace(ChannelTrace& old,
+                                                        const PersistedTelemetryPlotChannel& record,
+                                                        TraceEnvironment& environment);
     // A hidden trace that computes `laps` ahead for this one, as this one would compute them
     // (same generation, reference lap, axis and units, sharing its cells), to be handed over by
     // adopt_lap_caches; nothing when this trace is suspended or no longer unchanged since the

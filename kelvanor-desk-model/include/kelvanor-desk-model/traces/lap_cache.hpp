@@ -107,11 +107,6 @@ struct LapChanges {
 std::optional<LapChanges> lap_changes_since(const VersionedChannelCache& cache,
                                             const ChannelCacheVersion& known);
 
-// The appends alone from the known version to the cache's, in order; an empty list when it is
-// the current one; nothing when appends alone cannot bridge it.
-std::optional<std::vector<AppendRecord>> append_records_since(const VersionedChannelCache& cache,
-                                                              const ChannelCacheVersion& known);
-
 using LapViewPtr = std::shared_ptr<const telemetry::LapView>;
 
 // Everything a lap's computation needs, owned by the background task.

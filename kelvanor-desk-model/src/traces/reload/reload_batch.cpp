@@ -42,10 +42,27 @@ ReloadJob plain_job(ChannelTrace& trace, const ReplacementSetup& setup) {
     return job;
 }
 
+ReplacementSetup unit_replacement_setup(UnitSet units) {
+    return [units](ChannelTrace& replacement) { replacement.set_unit_system(units); };
+}
+
+ReplacementSetup reference_replacement_setup(std::optional<TraceLap> reference) {
+    return [reference](ChannelTrace& replacement) { replacement.set_reference_lap(reference); };
+}
+
+ReplacementSetup selection_replacement_setup(std::optional<TraceLap> reference,
+                                             std::shared_ptr<const std::vector<TraceLap>> selected,
+                                             bool follows_selection) {
+    return [=](ChannelTrace& replacement) {
+        replacement.set_reference_lap(reference);
+        if (follows_selection && replacement.fixed_laps())
+            replacement.replace_fixed_laps(*selected);
+    };
+}
+
 JobBuilder unit_job_builder(UnitSet units) {
     return [units](ChannelTrace& trace) -> std::optional<ReloadJob> {
-        return plain_job(
-            trace, [units](ChannelTrace& replacement) { replacement.set_unit_system(units); });
+        return plain_job(trace, unit_replacement_setup(units));
     };
 }
 
@@ -65,9 +82,7 @@ JobBuilder reference_job_builder(std::optional<TraceLap> reference) {
     return [reference](ChannelTrace& trace) -> std::optional<ReloadJob> {
         if (!measured_against_reference(trace))
             return std::nullopt;
-        return plain_job(trace, [reference](ChannelTrace& replacement) {
-            replacement.set_reference_lap(reference);
-        });
+        return plain_job(trace, reference_replacement_setup(reference));
     };
 }
 
@@ -77,11 +92,8 @@ JobBuilder selection_job_builder(std::optional<TraceLap> reference, bool referen
     return [=](ChannelTrace& trace) -> std::optional<ReloadJob> {
         if (!follows_selection && (!reference_changed || !measured_against_reference(trace)))
             return std::nullopt;
-        std::optional<ReloadJob> job = plain_job(trace, [&](ChannelTrace& replacement) {
-            replacement.set_reference_lap(reference);
-            if (follows_selection && replacement.fixed_laps())
-                replacement.replace_fixed_laps(*selected);
-        });
+        std::optional<ReloadJob> job =
+            plain_job(trace, selection_replacement_setup(reference, selected, follows_selection));
         job->owner_tag = follows_selection ? 1 : 0;
         return job;
     };

@@ -13,4 +13,10 @@ namespace kelvanor::desk {
 // (another plot's identity, other drawn laps or lap colouring): the caller builds the plot anew.
 bool take_saved_form(TelemetryPlot& plot, const PersistedTelemetryPlot& saved, kui::App& app);
 
+// A new plot of `saved`, for a plot that cannot take it in place: each of its traces that `old`
+// draws with an unchanged saved form keeps the data `old` has loaded for it instead of loading it
+// again; the others are built new. `old` is left without traces.
+kui::Entity<TelemetryPlot> rebuild_plot(const kui::Entity<TelemetryPlot>& old,
+                                        const PersistedTelemetryPlot& saved, kui::App& app);
+
 }  // namespace kelvanor::desk

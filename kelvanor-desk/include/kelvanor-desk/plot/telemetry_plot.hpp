@@ -111,6 +111,13 @@ class TelemetryPlot {
     static traces::ChannelTrace new_trace(
         const application::records::plot::PersistedTelemetryPlotChannel& channel, bool load_now,
         traces::DrawnLaps laps, kui::App& app, traces::TraceEnvironment& environment);
+    // The trace of one saved channel for a plot drawing `laps` over `environment`, keeping what
+    // `old` (the trace it rebuilds) has loaded when its saved form is unchanged
+    // (`ChannelTrace::carry_over_trace`); nothing when it is not.
+    static std::optional<traces::ChannelTrace> carry_over_trace(
+        traces::ChannelTrace& old,
+        const application::records::plot::PersistedTelemetryPlotChannel& channel,
+        traces::DrawnLaps laps, traces::TraceEnvironment& environment);
     // What the plot's traces read; a trace built for the plot keeps it alive with this handle.
     const std::shared_ptr<traces::TraceEnvironment>& trace_environment() const {
         return environment_;

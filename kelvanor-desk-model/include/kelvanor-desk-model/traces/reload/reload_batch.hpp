@@ -49,6 +49,16 @@ enum class CollectOutcome : std::uint8_t { Job, NoJob, NoSuchTrace };
 // without snapshot or replacement.
 ReloadJob plain_job(ChannelTrace& trace, const ReplacementSetup& setup);
 
+// How each change sets up a replacement; the job builders below use them, and a job collected
+// without its replacement is rebuilt with them.
+ReplacementSetup unit_replacement_setup(UnitSet units);
+ReplacementSetup reference_replacement_setup(std::optional<TraceLap> reference);
+// The reference and, for an owner that follows the selection, the selected laps of a trace
+// with fixed laps.
+ReplacementSetup selection_replacement_setup(std::optional<TraceLap> reference,
+                                             std::shared_ptr<const std::vector<TraceLap>> selected,
+                                             bool follows_selection);
+
 // The job builders of the changes.
 JobBuilder unit_job_builder(UnitSet units);
 // An axis change collects jobs without replacements; rebuild_replacement builds them with this.
