@@ -103,7 +103,8 @@ ChannelMappingTexts widest_mapping_texts(const ConfigureChannelsDialog& dialog,
                                          const kui::Window& window, kui::App& app) {
     ChannelMappingTexts texts{.field_rems = select_field_rems()};
     for (const auto& row : predefined_channel_rows()) {
-        texts.label = std::max(texts.label, measure_text_width(row.label, design::TypeRole::L2, window, app));
+        texts.label =
+            std::max(texts.label, measure_text_width(row.label, design::TypeRole::L2, window, app));
         for (const auto& text : entry_texts(channel_entries(dialog, row), !row.required))
             texts.channel = widest_label_width(texts.channel, text.view(), window, app);
     }

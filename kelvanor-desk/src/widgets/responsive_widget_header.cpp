@@ -183,13 +183,13 @@ kui::AnyElement ResponsiveWidgetHeader::render(kui::Window& window, kui::App& ap
     HeaderState* held = &state;
     if (focus)
         row.track_focus(*focus);
-    row.capture_any_mouse_down([held, focus = focus](const kui::MouseDownEvent&,
-                                                     kui::Window& window, kui::App&) {
-        held->press = true;
-        if (focus)
-            focus->focus(window);
-        window.refresh();
-    });
+    row.capture_any_mouse_down(
+        [held, focus = focus](const kui::MouseDownEvent&, kui::Window& window, kui::App&) {
+            held->press = true;
+            if (focus)
+                focus->focus(window);
+            window.refresh();
+        });
     if (floating) {
         auto background = kui::div();
         background.absolute().inset(kui::px(0));

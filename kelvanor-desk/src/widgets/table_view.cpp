@@ -71,8 +71,7 @@ struct CellFont {
 
 void widen_for_row(const TableRow& row, TableColumnWidths& widths, const CellFont& font) {
     const float pad = 12.0F * font.scale;
-    widths.lap_width =
-        std::max(widths.lap_width, font.width(row.label) + pad + 26.0F * font.scale);
+    widths.lap_width = std::max(widths.lap_width, font.width(row.label) + pad + 26.0F * font.scale);
     widths.time_width = std::max(widths.time_width, font.width(row.time_text) + pad);
     for (std::size_t i = 0; i < row.cell_texts.size() && i < widths.cell_widths.size(); ++i)
         widths.cell_widths[i] =
@@ -92,9 +91,9 @@ TableColumnWidths measure_table_columns(const PreparedTable& table,
     widths.time_width = std::max(64.0F * font.scale, font.width("Time") + pad);
     for (std::size_t c = 0; c < columns.size(); ++c) {
         for (const auto& aggregation : columns[c].aggregations)
-            widths.cell_widths.push_back(std::max(
-                44.0F * font.scale,
-                font.width(table_aggregation_label(aggregation, units[c])) + pad));
+            widths.cell_widths.push_back(
+                std::max(44.0F * font.scale,
+                         font.width(table_aggregation_label(aggregation, units[c])) + pad));
     }
     for (const auto& [key, entry] : table.entries) {
         widen_for_row(entry.lap, widths, font);

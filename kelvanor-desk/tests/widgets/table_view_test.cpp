@@ -579,9 +579,9 @@ struct TableOnAGrowingLap : TableOnRealLaps {
     // The lap's samples up to `count`, announced as the given kind of change.
     void grow_to(std::uint64_t count, std::uint8_t kind) {
         const auto lap = outing->read(app).laps.at(0);
-        replace_lap(app, lap, cut(count),
-                    {.start = samples, .end = count, .before = samples, .after = count,
-                     .kind = kind});
+        replace_lap(
+            app, lap, cut(count),
+            {.start = samples, .end = count, .before = samples, .after = count, .kind = kind});
         samples = count;
         for (int i = 0; i < 20; ++i) {
             test_app.run_until_parked();
@@ -594,7 +594,8 @@ struct TableOnAGrowingLap : TableOnRealLaps {
     double trace_max() {
         const traces::TraceLap lap{traces::TraceLapKind::Recorded,
                                    outing->read(app).laps.at(0).id()};
-        return *view()->read(app).metric_trace_at(0)->lap_aggregate(lap, telemetry::Aggregation::Max);
+        return *view()->read(app).metric_trace_at(0)->lap_aggregate(lap,
+                                                                    telemetry::Aggregation::Max);
     }
 };
 

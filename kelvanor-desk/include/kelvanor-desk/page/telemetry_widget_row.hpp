@@ -19,8 +19,8 @@
 #include "kelvanor-application/records/workspace_document/page_row_records.hpp"
 #include "ui-framework/context.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/focus.hpp"
 #include "ui-framework/element.hpp"
+#include "ui-framework/focus.hpp"
 #include "ui-framework/view.hpp"
 
 namespace kui {
