@@ -7,6 +7,7 @@
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk/components/form_fields/widest_label_width.hpp"
+#include "kelvanor-desk/components/measure_text_width.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/files_panel/channel_mapping_columns.hpp"
 #include "kelvanor-desk/files_panel/configure_channels.hpp"
@@ -19,7 +20,6 @@
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
 #include "telemetry-lib/units/unit_json.hpp"
-#include "ui-framework/line_width.hpp"
 #include "ui-framework/text_element.hpp"
 
 namespace kelvanor::desk {
@@ -97,22 +97,14 @@ float select_field_rems() {
            design::design_geometry("field_action_inset") + design::design_geometry("icon_tile");
 }
 
-float label_text_width(std::string_view text, const kui::Window& window, kui::App& app) {
-    const auto& spec = design::design_type_spec(design::TypeRole::L2);
-    kui::Font font;
-    font.family = kui::SharedString(spec.font_family);
-    font.weight.value = static_cast<int>(spec.weight);
-    const float size = spec.size_px / design::design_px_per_rem * window.rem_size();
-    return kui::line_width(app.text_system(), text, font, size);
-}
-
 // The widest texts of the rows at the window's rem size: the labels, every text a channel select
 // shows with its placeholder, and the unit heading with every unit title when units are chosen.
 ChannelMappingTexts widest_mapping_texts(const ConfigureChannelsDialog& dialog,
                                          const kui::Window& window, kui::App& app) {
     ChannelMappingTexts texts{.field_rems = select_field_rems()};
     for (const auto& row : predefined_channel_rows()) {
-        texts.label = std::max(texts.label, label_text_width(row.label, window, app));
+        texts.label =
+            std::max(texts.label, measure_text_width(row.label, design::TypeRole::L2, window, app));
         for (const auto& text : entry_texts(channel_entries(dialog, row), !row.required))
             texts.channel = widest_label_width(texts.channel, text.view(), window, app);
     }

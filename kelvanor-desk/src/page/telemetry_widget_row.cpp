@@ -377,6 +377,7 @@ kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<Teleme
             // settings are open, their Settings shown on.
             .always_show_actions = widget_settings_shown(*this, cx.app()),
             .active = widget_settings_shown(*this, cx.app()) || dragged_now(cx.entity_id(), window)}
+            .track_focus(focus_handle)
             .render(window, cx.app());
     if (!floating_header)
         card.child(std::move(header));

@@ -154,6 +154,11 @@ HeaderWidthClass header_width_class(float width_px, float root_size_px, std::siz
     return HeaderWidthClass::full;
 }
 
+ResponsiveWidgetHeader ResponsiveWidgetHeader::track_focus(const kui::FocusHandle& handle) && {
+    focus = handle;
+    return std::move(*this);
+}
+
 kui::AnyElement ResponsiveWidgetHeader::render(kui::Window& window, kui::App& app) && {
     HeaderState& state = window.element_state<HeaderState>(id, [] { return HeaderState{}; });
     const bool pressed = state.press;
@@ -176,10 +181,15 @@ kui::AnyElement ResponsiveWidgetHeader::render(kui::Window& window, kui::App& ap
             .rounded(kui::rems(item_tile_radius_px / design_root_px))
             .aria_selected(true);
     HeaderState* held = &state;
-    row.capture_any_mouse_down([held](const kui::MouseDownEvent&, kui::Window& window, kui::App&) {
-        held->press = true;
-        window.refresh();
-    });
+    if (focus)
+        row.track_focus(*focus);
+    row.capture_any_mouse_down(
+        [held, focus = focus](const kui::MouseDownEvent&, kui::Window& window, kui::App&) {
+            held->press = true;
+            if (focus)
+                focus->focus(window);
+            window.refresh();
+        });
     if (floating) {
         auto background = kui::div();
         background.absolute().inset(kui::px(0));

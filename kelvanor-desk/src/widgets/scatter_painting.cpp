@@ -81,12 +81,26 @@ KeyMix frame_points_key(const ScatterFrame& frame, kui::Bounds area, float scale
         key.mix_d(axis.range.second);
         key.mix(axis.logarithmic ? 1 : 0);
         key.mix(static_cast<std::uint64_t>(axis.shape));
+        if (const auto& placed = axis.layer_inputs) {
+            for (float v : {placed->bounds.left(), placed->bounds.top(), placed->bounds.size.width,
+                            placed->bounds.size.height})
+                key.mix_f(v);
+            for (double v : {placed->x_range.first, placed->x_range.second, placed->y_range.first,
+                             placed->y_range.second})
+                key.mix_d(v);
+        }
     }
     return key;
 }
 
 std::uint64_t lap_points_key(KeyMix key, const ScatterLap& lap) {
     key.mix(lap.lap);
+    // A layer changes by a new batch or by a new build, which replaces its first batch.
+    key.mix(lap.batches.size());
+    if (!lap.batches.empty()) {
+        key.mix(reinterpret_cast<std::uintptr_t>(lap.batches.front().get()));
+        key.mix(reinterpret_cast<std::uintptr_t>(lap.batches.back().get()));
+    }
     key.mix(lap.axis);
     key.mix(lap.versions.x_version);
     key.mix(lap.versions.y_version);
@@ -113,22 +127,58 @@ std::uint64_t points_key(const KeyMix& common, const ScatterFrame& frame) {
     return key.key;
 }
 
-// One lap's points stamped into `image`, of the plot area's device pixels.
+// Where a window pixel of a layer placed for one mapping lies under another: the same value's
+// pixel, an affine map along each axis (in the logarithm's space on a logarithmic axis).
+struct AxisMove {
+    float factor = 1.0F;
+    float offset = 0.0F;
+    float at(float px) const { return factor * px + offset; }
+};
+
+std::optional<float> place(const ScatterAxisProjection& axis, double value) {
+    LastPixel unused;
+    const ScatterSample sample{.carried = 0.0, .x = value, .y = value};
+    const auto placed = project_scatter_points(std::span(&sample, 1), axis, axis, 1.0F, unused);
+    if (placed.empty())
+        return std::nullopt;
+    return placed.front().x;
+}
+
+std::optional<AxisMove> axis_move(const ScatterAxisProjection& from,
+                                  const ScatterAxisProjection& to) {
+    const auto from_low = place(from, from.min);
+    const auto from_high = place(from, from.max);
+    const auto to_low = place(to, from.min);
+    const auto to_high = place(to, from.max);
+    if (!from_low || !from_high || !to_low || !to_high || *from_high == *from_low)
+        return std::nullopt;
+    const float factor = (*to_high - *to_low) / (*from_high - *from_low);
+    return AxisMove{.factor = factor, .offset = *to_low - factor * *from_low};
+}
+
+// One lap's layer stamped into `image`, of the plot area's device pixels, its markers moved from
+// the inputs they were placed for to the frame's plot area and ranges.
 void stamp_lap_points(ScatterPointImage& image, float scale, const ScatterFrame& frame,
                       const ScatterLap& lap, kui::Bounds area, const ScatterPaintStyle& style) {
-    const float unit = style.rem / root_px;
     const ScatterAxisFrame& axis = frame.y_axes[lap.axis];
-    LastPixel last;
-    const auto positions = project_scatter_points(*lap.samples, x_projection(frame, area),
-                                                  y_projection(axis, area), scale, last);
-    std::vector<ScatterPoint> device;
-    device.reserve(positions.size());
-    for (const ScatterPoint& p : positions)
-        device.push_back({(p.x - area.left()) * scale, (p.y - area.top()) * scale});
+    if (!axis.layer_inputs || lap.batches.empty())
+        return;
+    const auto x_move = axis_move(axis.layer_inputs->x_mapping(), x_projection(frame, area));
+    const auto y_move = axis_move(axis.layer_inputs->y_mapping(), y_projection(axis, area));
+    if (!x_move || !y_move)
+        return;
     const float share = lap.background ? background_share : 1.0F;
     kui::Rgba colour = kui::to_rgba(lap.colour);
     colour.a = std::clamp(style.point_opacity * share, 0.0F, 1.0F);
-    image.stamp(axis.shape, style.point_radius * share * unit * scale, device, colour);
+    std::vector<ScatterPoint> device;
+    for (const auto& batch : lap.batches) {
+        device.clear();
+        device.reserve(batch->positions.size());
+        for (const ScatterPoint& p : batch->positions)
+            device.push_back(
+                {(x_move->at(p.x) - area.left()) * scale, (y_move->at(p.y) - area.top()) * scale});
+        image.stamp(batch->shape, batch->radius_px * scale, device, colour);
+    }
 }
 
 bool has_axis(const ScatterFrame& frame, const ScatterLap& lap) {
@@ -309,6 +359,10 @@ kui::Canvas scatter_canvas(std::shared_ptr<const ScatterFrame> frame,
     return kui::canvas([frame = std::move(frame), hover, snapshot = std::move(snapshot), style](
                            kui::Bounds bounds, kui::Window& window, kui::App& app) {
         const kui::Bounds area = fit_scatter_area(bounds, style.aspect);
+        // The point layers are placed for the plot area of the last paint: a new one is taken
+        // up by the next frame, which this one asks for.
+        if (snapshot->area != area)
+            window.refresh();
         snapshot->area = area;
         snapshot->frame = frame;
         window.push_content_mask(area);

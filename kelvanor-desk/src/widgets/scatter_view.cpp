@@ -259,10 +259,8 @@ bool ScatterView::visit_listed_trace(std::size_t index,
         keep_reloaded_channel(slot, *trace->channel());
     // Every axis's points pair its values with the X channel's: a new X script changes them all.
     for (std::size_t i = 0; i < y_axes_.size(); ++i)
-        if (slot == 0 || slot == i + 1) {
-            y_axes_[i].entries.clear();
-            y_axes_[i].thinned.clear();
-        }
+        if (slot == 0 || slot == i + 1)
+            y_axes_[i].forget_points();
     hover_index_.reset();
     cx.notify();
     if (on_saved_change_)
@@ -372,16 +370,13 @@ traces::ChannelTrace ScatterView::install_slot_trace(const SavedScatterWidget& s
         return prepared;
     }
     if (slot == 0) {
-        for (YAxis& axis : y_axes_) {
-            axis.entries.clear();
-            axis.thinned.clear();
-        }
+        for (YAxis& axis : y_axes_)
+            axis.forget_points();
         return install_prepared_trace(x_trace_, std::move(prepared), *record, cx.app(),
                                       *environment_);
     }
     YAxis& axis = y_axes_[slot - 1];
-    axis.entries.clear();
-    axis.thinned.clear();
+    axis.forget_points();
     return install_prepared_trace(axis.trace, std::move(prepared), *record, cx.app(),
                                   *environment_);
 }
@@ -424,15 +419,81 @@ void ScatterView::refresh_entry(YAxis& axis, const traces::TraceLap& lap, Scatte
         return;
     LapPointEntry& entry =
         axis.entries.insert_or_assign(lap.identity, std::move(*held)).first->second.entry;
-    auto& thinned = axis.thinned[lap.identity];
-    const std::size_t budget =
-        drawn.background ? background_lap_point_budget : selected_lap_point_budget;
-    if (!thinned || refreshed == ScatterLapRefresh::whole || entry.dirty_from)
-        thinned =
-            std::make_shared<const std::vector<ScatterSample>>(thin_points(entry.points(), budget));
-    entry.dirty_from.reset();
+    // The entry's changed points are left marked for the point layers, which take them.
+    ThinnedPoints& thinned = axis.thinned[lap.identity];
+    if (!thinned.samples || refreshed == ScatterLapRefresh::whole || thinned.key != entry.key)
+        thinned = {.key = entry.key,
+                   .samples = std::make_shared<const std::vector<ScatterSample>>(
+                       thin_points(entry.points(), scatter_lap_point_budget(drawn.background)))};
     drawn.versions = entry.key;
-    drawn.samples = thinned;
+    drawn.samples = thinned.samples;
+}
+
+namespace {
+
+// Places a lap's layer on the background executor; the widget draws again once it is placed.
+ScatterBuildSpawner layer_build_spawner(kui::WeakEntity<ScatterView> view, kui::App& app) {
+    using Result = ScatterGeometryBuild::Result;
+    return [view, &app](ScatterGeometryBuild job, std::shared_ptr<std::optional<Result>> out) {
+        // The job is made whole before the coroutine awaits it: it owns its copies.
+        std::function<Result()> work = [job = std::move(job)] { return job.run(); };
+        return app.foreground().spawn([view, &app, work = std::move(work), out]() mutable {
+            return
+                [](kui::WeakEntity<ScatterView> widget, std::function<Result()> placing,
+                   std::shared_ptr<std::optional<Result>> result, kui::App& a) -> kui::Task<void> {
+                    *result = co_await a.background().compute(std::move(placing));
+                    (void)a.update(widget,
+                                   [](ScatterView&, kui::Context<ScatterView>& c) { c.notify(); });
+                }(view, std::move(work), out, app);
+        });
+    };
+}
+
+}  // namespace
+
+void ScatterView::update_point_layers(kui::Window& window, kui::Context<ScatterView>& cx) {
+    const ScatterPaintStyle style = scatter_paint_style(saved_, window.rem_size());
+    const ScatterBuildSpawner spawn = layer_build_spawner(cx.weak_entity(), cx.app());
+    bool moved_on = false;
+    for (std::size_t a = 0; a < y_axes_.size() && a < frame_->y_axes.size(); ++a) {
+        YAxis& axis = y_axes_[a];
+        ScatterAxisFrame& painted = frame_->y_axes[a];
+        std::vector<ScatterLayerLap> laps;
+        for (const ScatterLap& lap : frame_->laps) {
+            const auto entry = axis.entries.find(lap.lap);
+            if (lap.axis == a && entry != axis.entries.end())
+                laps.push_back({.lap = lap.lap,
+                                .record = {.versions = lap.versions,
+                                           .colour = lap.colour,
+                                           .background = lap.background},
+                                .entry = &entry->second.entry});
+        }
+        // The plot area is the last paint's: a new size is taken up by the next frame.
+        const ScatterLayerInputs next{.bounds = snapshot_->area,
+                                      .x_range = frame_->x_range,
+                                      .y_range = painted.range,
+                                      .scale = window.scale_factor(),
+                                      .rem = window.rem_size(),
+                                      .point_radius = style.point_radius,
+                                      .shape = painted.shape,
+                                      .logarithmic = painted.logarithmic};
+        bool axis_moved_on = false;
+        (void)axis.layers.update(laps, next, spawn, axis_moved_on);
+        moved_on = moved_on || axis_moved_on;
+        const ScatterLayerSet* shown = axis.layers.shown();
+        if (shown == nullptr)
+            continue;
+        painted.layer_inputs = shown->inputs;
+        for (ScatterLap& lap : frame_->laps)
+            if (const auto layer = shown->layers.find(lap.lap);
+                lap.axis == a && layer != shown->layers.end())
+                lap.batches = layer->second.batches;
+    }
+    // The layers were placed for older inputs: the next frame moves them on.
+    if (moved_on)
+        cx.app().defer([view = cx.weak_entity()](kui::App& app) {
+            (void)app.update(view, [](ScatterView&, kui::Context<ScatterView>& c) { c.notify(); });
+        });
 }
 
 std::shared_ptr<ScatterFrame> ScatterView::build_frame(const kui::App& app) {
@@ -689,6 +750,7 @@ kui::AnyElement ScatterView::render(kui::Window& window, kui::Context<ScatterVie
     if (!traces_built_)
         rebuild_traces(cx.app());
     frame_ = build_frame(cx.app());
+    update_point_layers(window, cx);
     auto snapshot = std::make_shared<ScatterPaintSnapshot>(*snapshot_);
     snapshot_ = snapshot;
     const kui::WeakEntity<ScatterView> weak = cx.weak_entity();

@@ -224,6 +224,21 @@ std::unordered_map<std::uint64_t, TableLapEntry> build_table_entries(
     return entries;
 }
 
+// The track's sector names, for the sector rows' labels.
+std::vector<std::string> table_sector_names(const std::vector<TableLapGroup>& groups) {
+    for (const TableLapGroup& group : groups) {
+        for (const TableLapRef& ref : group.laps) {
+            if (!ref.lap || !ref.lap->track())
+                continue;
+            std::vector<std::string> names;
+            for (const auto& sector : ref.lap->track()->sectors())
+                names.push_back(sector.name.value_or(""));
+            return names;
+        }
+    }
+    return {};
+}
+
 BestTimes compute_best_times(const std::vector<TableLapGroup>& groups) {
     BestTimes best;
     for (const TableLapGroup& group : groups) {

@@ -14,6 +14,7 @@
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk-model/util/log_error.hpp"
+#include "kelvanor-desk/components/measure_text_width.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/widgets/lap_change_reads.hpp"
@@ -55,58 +56,26 @@ TableLapGroup group_of(const kui::App& app, std::string label, const std::vector
     return group;
 }
 
-// The track's sector names, for the sector rows' labels.
-std::vector<std::string> sector_names(const std::vector<TableLapGroup>& groups) {
-    for (const TableLapGroup& group : groups) {
-        for (const TableLapRef& ref : group.laps) {
-            if (!ref.lap || !ref.lap->track())
-                continue;
-            std::vector<std::string> names;
-            for (const auto& sector : ref.lap->track()->sectors())
-                names.push_back(sector.name.value_or(""));
-            return names;
-        }
-    }
-    return {};
-}
-
 // ---- column widths
 
+// The cells' texts are set in the number type: widths in window pixels.
 struct CellFont {
-    kui::Font font;
-    kui::Pixels size = 0;
+    const kui::Window& window;
+    kui::App& app;
     float scale = 1.0F;  // window pixels per design pixel
+
+    float width(std::string_view text) const {
+        return measure_text_width(text, design::TypeRole::Number, window, app);
+    }
 };
 
-CellFont cell_font(const kui::Window& window) {
-    CellFont font;
-    font.font.family = "Noto Sans Mono";
-    font.font.weight.value = 400;
-    font.scale = window.rem_size() / design::design_px_per_rem;
-    font.size = design::design_type_spec(design::TypeRole::Number).size_px * font.scale;
-    return font;
-}
-
-float text_width(kui::App& app, std::string_view text, const CellFont& font) {
-    if (text.empty())
-        return 0.0F;
-    const kui::TextRun run{.len = text.size(),
-                           .font = font.font,
-                           .color = kui::black(),
-                           .underline = false,
-                           .underline_color = std::nullopt};
-    return app.text_system().shape_line(text, font.size, std::span(&run, 1)).width();
-}
-
-void widen_for_row(const TableRow& row, TableColumnWidths& widths, kui::App& app,
-                   const CellFont& font) {
+void widen_for_row(const TableRow& row, TableColumnWidths& widths, const CellFont& font) {
     const float pad = 12.0F * font.scale;
-    widths.lap_width =
-        std::max(widths.lap_width, text_width(app, row.label, font) + pad + 26.0F * font.scale);
-    widths.time_width = std::max(widths.time_width, text_width(app, row.time_text, font) + pad);
+    widths.lap_width = std::max(widths.lap_width, font.width(row.label) + pad + 26.0F * font.scale);
+    widths.time_width = std::max(widths.time_width, font.width(row.time_text) + pad);
     for (std::size_t i = 0; i < row.cell_texts.size() && i < widths.cell_widths.size(); ++i)
         widths.cell_widths[i] =
-            std::max(widths.cell_widths[i], text_width(app, row.cell_texts[i], font) + pad);
+            std::max(widths.cell_widths[i], font.width(row.cell_texts[i]) + pad);
 }
 
 TableColumnWidths measure_table_columns(const PreparedTable& table,
@@ -114,21 +83,22 @@ TableColumnWidths measure_table_columns(const PreparedTable& table,
                                         const std::vector<std::string>& column_labels,
                                         const std::vector<std::string>& units, kui::Window& window,
                                         kui::App& app) {
-    const CellFont font = cell_font(window);
+    const CellFont font{
+        .window = window, .app = app, .scale = window.rem_size() / design::design_px_per_rem};
     const float pad = 28.0F * font.scale;
     TableColumnWidths widths;
-    widths.lap_width = std::max(72.0F * font.scale, text_width(app, "Lap", font) + pad);
-    widths.time_width = std::max(64.0F * font.scale, text_width(app, "Time", font) + pad);
+    widths.lap_width = std::max(72.0F * font.scale, font.width("Lap") + pad);
+    widths.time_width = std::max(64.0F * font.scale, font.width("Time") + pad);
     for (std::size_t c = 0; c < columns.size(); ++c) {
         for (const auto& aggregation : columns[c].aggregations)
-            widths.cell_widths.push_back(std::max(
-                44.0F * font.scale,
-                text_width(app, table_aggregation_label(aggregation, units[c]), font) + pad));
+            widths.cell_widths.push_back(
+                std::max(44.0F * font.scale,
+                         font.width(table_aggregation_label(aggregation, units[c])) + pad));
     }
     for (const auto& [key, entry] : table.entries) {
-        widen_for_row(entry.lap, widths, app, font);
+        widen_for_row(entry.lap, widths, font);
         for (const TableRow& sector : entry.sectors)
-            widen_for_row(sector, widths, app, font);
+            widen_for_row(sector, widths, font);
     }
     // A column label wider than its cells widens each of them alike.
     std::size_t first = 0;
@@ -139,7 +109,7 @@ TableColumnWidths measure_table_columns(const PreparedTable& table,
         float sum = 0.0F;
         for (std::size_t i = first; i < first + count; ++i)
             sum += widths.cell_widths[i];
-        const float needed = text_width(app, column_labels[c], font) + 12.0F * font.scale;
+        const float needed = font.width(column_labels[c]) + 12.0F * font.scale;
         if (needed > sum) {
             for (std::size_t i = first; i < first + count; ++i)
                 widths.cell_widths[i] += (needed - sum) / static_cast<float>(count);
@@ -163,20 +133,12 @@ kui::Entity<TableView> TableView::create(kui::App& app, const PersistedTableWidg
         view.saved_ = saved;
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
         // Its rows read the laps of its scope beside the columns' traces.
-        view.subscriptions_ = observe_lap_state(
-            cx,
-            [](TableView& v) {
-                std::vector<traces::ChannelTrace*> held;
-                for (auto& trace : v.traces_)
-                    if (trace)
-                        held.push_back(&*trace);
-                return held;
-            },
-            [](const TableView& v, const traces::LapChange& change, const kui::App& a) {
-                return v.traces_scope_ == wr::TableLapScope::selected
-                           ? selection_holds_lap(a, change)
-                           : panel_lists_lap(a, change);
-            });
+        view.subscriptions_ = observe_cursor_and_selection(cx);
+        if (const auto* updates = app.try_global<LapDataUpdatesEntity>())
+            view.subscriptions_.push_back(cx.subscribe<LapDataUpdate>(
+                updates->entity,
+                [](TableView& v, const auto&, const LapDataUpdate& update,
+                   kui::Context<TableView>& vcx) { v.on_lap_data_update(update, vcx); }));
         view.self_ = cx.entity_id();
         release_caches_in_background(cx, [](TableView& v) {
             return std::make_tuple(std::move(v.prepared_), std::exchange(v.script_samples_, {}));
@@ -415,22 +377,23 @@ void TableView::prepare(kui::Window& window, kui::App& app) {
     if (!prepared_fresh(groups, rem)) {
         auto columns = column_sources();
         auto table = std::make_shared<PreparedTable>();
-        table->entries = build_table_entries(groups, columns, sector_names(groups));
+        table->entries = build_table_entries(groups, columns, table_sector_names(groups));
         table->best_times = compute_best_times(groups);
         for (const TableLapGroup& group : groups)
             for (const TableLapRef& ref : group.laps)
                 table->members.emplace_back(ref.lap_key, ref.lap.get());
-        for (const auto& trace : traces_)
-            table->column_versions.push_back(trace ? trace->version() : 0);
+        table->column_versions = trace_versions();
         table->groups = std::move(groups);
         table->rem_size = rem;
         prepared_ = std::move(table);
         cursor_hints_.clear();
+        remeasure_ = false;
         script_cells_ = table_script_cells(columns, script_settings_.get());
         ++preparations_;
         update_script_cells(app);
         measure(window, app);
-    } else if (update_script_cells(app)) {
+    } else if (const bool cells_changed = update_script_cells(app);
+               cells_changed || std::exchange(remeasure_, false)) {
         measure(window, app);
     }
     update_current_values(app);

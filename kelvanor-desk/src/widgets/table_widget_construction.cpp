@@ -4,17 +4,14 @@
 // the sort's aggregation.
 
 #include "kelvanor-application/settings/axis_settings.hpp"
+#include "kelvanor-desk/widgets/table_configuration.hpp"
 #include "widgets/widget_construction.hpp"
 
 namespace kelvanor::desk::widget_construction {
 namespace {
 
-constexpr std::size_t max_column_aggregations = 16;
-
 constexpr std::string_view columns_mismatch =
     "Provide one column description per channel and sort by an existing aggregation.";
-constexpr std::string_view sort_missing =
-    "The sort column or aggregation is not present in this table.";
 
 const wr::MetricSortColumn* metric_sort(const wr::TableConfiguration& table) {
     if (!table.sort)
@@ -36,32 +33,6 @@ bool sort_present(const wr::TableConfiguration& table) {
         return true;
     return sort->metric_index < table.columns.size() &&
            column_holds(table.columns[sort->metric_index], sort->aggregation);
-}
-
-std::expected<void, ApplicationError> check_column(const wr::TableColumn& column) {
-    if (column.name && !application::is_plain_label(*column.name))
-        return invalid("Column labels must be at most 256 bytes without control characters.");
-    bool repeated = false;
-    for (std::size_t i = 0; i < column.aggregations.size(); ++i) {
-        for (std::size_t j = i + 1; j < column.aggregations.size(); ++j)
-            repeated = repeated || same_aggregation(column.aggregations[i], column.aggregations[j]);
-    }
-    if (repeated || column.aggregations.size() > max_column_aggregations)
-        return invalid("Each column aggregation may appear only once, at most sixteen per column.");
-    return {};
-}
-
-std::expected<void, ApplicationError> validate_table_configuration(
-    const wr::TableConfiguration& table) {
-    if (auto label = application::validate_widget_label(table.name); !label)
-        return label;
-    for (const auto& column : table.columns) {
-        if (auto checked = check_column(column); !checked)
-            return checked;
-    }
-    if (!table.columns.empty() && !sort_present(table))
-        return invalid(sort_missing);
-    return {};
 }
 
 wr::TableColumn default_column() {

@@ -172,5 +172,29 @@ TEST(WidgetHeaderItems, AnEventsWidgetsSettingsChooseItsScopeAndSourceIntoThePag
     EXPECT_EQ(events.filter.source, 2);
 }
 
+// A press in a widget's header gives that widget the keyboard focus its header tracks; the
+// focus moves with the next press in another widget's header.
+TEST(WidgetHeaderItems, APressInAWidgetsHeaderFocusesThatWidget) {
+    HeaderPage h;
+    h.settle();
+    const auto focus_of = [&](std::size_t i) {
+        return h.row().read(h.w.app).widgets.at(i).read(h.w.app).focus_handle;
+    };
+    EXPECT_FALSE(focus_of(0).is_focused(h.w.window));
+    for (const auto& [title, index] : {std::pair{"Value 1", 0}, std::pair{"Value 2", 1}}) {
+        const kui::TextPrimitive* found = nullptr;
+        for (const kui::TextPrimitive* line : h.w.window.scene().all<kui::TextPrimitive>())
+            if (line->line.text() == title)
+                found = line;
+        ASSERT_NE(found, nullptr) << title;
+        const kui::Point at{found->origin.x + 4, found->origin.y + found->line_height / 2};
+        h.w.test_app.simulate_mouse_down(h.w.handle, at);
+        h.w.test_app.simulate_mouse_up(h.w.handle, at);
+        h.settle();
+        EXPECT_TRUE(focus_of(index).is_focused(h.w.window)) << title;
+        EXPECT_FALSE(focus_of(1 - index).is_focused(h.w.window)) << title;
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

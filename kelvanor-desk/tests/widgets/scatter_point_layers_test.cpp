@@ -1,17 +1,21 @@
-// The scatter's points drawn in a real window, the laps together at first and then each lap in
-// an image of its own: a lap that leaves takes its points with it, the others stay, a lap that
-// comes back with another colour shows the new one, never the image it had before, and new
-// ranges move every lap.
+// The scatter's point layers painted in a real window, the laps together at first and then each
+// lap in an image of its own: a lap that leaves takes its points with it, the others stay, a lap
+// that comes back with another colour shows the new one, never the image it had before, and
+// layers placed for other ranges are moved to the frame's.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
+#include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/widgets/scatter_painting.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "orsolt-ui/init.hpp"
+#include "support/plot_page_window.hpp"
 #include "support/test_app.hpp"
+#include "traces/real_laps_fixture.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
@@ -36,13 +40,23 @@ struct ScatterOwner {
     }
 };
 
-// A lap of many points at one spot, so its colour is unmixed there.
+// The layers are placed for the unit square over the whole (square) window.
+ScatterLayerInputs placed_for() {
+    return {.bounds = {{0, 0}, {window_px, window_px}}, .point_radius = 3.25F};
+}
+
+// A lap of many points at one spot, so its colour is unmixed there, placed as a layer is.
 ScatterLap lap_at(std::uint64_t id, double x, double y, kui::Hsla colour) {
     ScatterLap lap;
     lap.lap = id;
     lap.colour = colour;
-    lap.samples = std::make_shared<const std::vector<ScatterSample>>(
-        std::vector<ScatterSample>(20, ScatterSample{.carried = 0, .x = x, .y = y}));
+    const ScatterLayerInputs inputs = placed_for();
+    const ScatterGeometryBuild build{
+        .points = std::vector<ScatterSample>(20, ScatterSample{.carried = 0, .x = x, .y = y}),
+        .x_mapping = inputs.x_mapping(),
+        .y_mapping = inputs.y_mapping(),
+        .radius = inputs.point_radius};
+    lap.batches = {build.run().batch};
     return lap;
 }
 
@@ -50,7 +64,7 @@ std::shared_ptr<const ScatterFrame> frame_of(std::vector<ScatterLap> laps) {
     auto frame = std::make_shared<ScatterFrame>();
     frame->laps = std::move(laps);
     frame->x_range = {0.0, 1.0};
-    frame->y_axes.push_back(ScatterAxisFrame{.range = {0.0, 1.0}});
+    frame->y_axes.push_back(ScatterAxisFrame{.range = {0.0, 1.0}, .layer_inputs = placed_for()});
     return frame;
 }
 
@@ -125,6 +139,148 @@ TEST(ScatterPointLayers, EachLapShowsItsOwnPointsAsTheLapsComeAndGo) {
     moved->x_range = {0.0, 2.0};
     EXPECT_TRUE(near(w.show(moved, 0.125, 0.25), kui::to_rgba(red)));
     EXPECT_TRUE(near(w.colour_at(0.25, 0.25), empty));
+}
+
+// A scatter of speed against throttle over a recorded lap, with fixed ranges, in a window.
+struct ScatterOverALap : ::testing::Test {
+    traces::test::RealLaps run = traces::test::amg_laps();
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    std::optional<kui::Entity<LoadedOuting>> outing;
+    std::optional<kui::Entity<ScatterView>> view;
+    kui::WindowHandle handle;
+
+    struct Host {
+        kui::Entity<ScatterView> view;
+        kui::AnyElement render(kui::Window&, kui::Context<Host>&) {
+            return kui::into_any(kui::div().size_full().child(kui::to_any_view(view)));
+        }
+    };
+    void SetUp() override {
+        testing::install_plot_state(app);
+        orsolt::ui::init(app);
+        outing = testing::select_recorded_laps(app, {run.laps.at(0)});
+        SavedScatterWidget saved;
+        saved.x_channel.emplace().channel = telemetry::scripting::BaseChannel::Speed;
+        saved.y_channel.emplace().channel = telemetry::scripting::MandatoryChannel::Throttle;
+        saved.x_min = 0.0;
+        saved.x_max = 400.0;
+        saved.y_min = -10.0;
+        saved.y_max = 110.0;
+        saved.x_min_auto = saved.x_max_auto = saved.y_min_auto = saved.y_max_auto = false;
+        handle = test_app.open_window<Host>({300, 300}, [&](kui::Window&, kui::Context<Host>&) {
+            view = ScatterView::create_built(app, saved,
+                                             std::make_shared<traces::AppTraceEnvironment>(app),
+                                             std::nullopt, std::nullopt);
+            return Host{*view};
+        });
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 50; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    }
+    const ScatterLap& lap() { return view->read(app).frame().laps.at(0); }
+    ScatterLayerInputs placed() { return *view->read(app).frame().y_axes.at(0).layer_inputs; }
+};
+
+// The lap's layer is placed in the background for the plot area; a new plot area shows the layer
+// placed for the old one until the new one is built.
+TEST_F(ScatterOverALap, AResizeShowsTheOldLayerUntilTheNewOneIsBuilt) {
+    ASSERT_EQ(lap().batches.size(), 1U) << "the whole lap, placed in the background";
+    const auto first = lap().batches.front();
+    EXPECT_FALSE(first->positions.empty());
+    const kui::Bounds before = placed().bounds;
+    EXPECT_EQ(before, view->read(app).plot_area());
+
+    test_app.window(handle).resize({400, 400});
+    test_app.draw(handle);
+    test_app.draw(handle);
+    EXPECT_EQ(lap().batches.front(), first) << "the old layer is shown while the new one is built";
+    EXPECT_EQ(placed().bounds, before);
+    settle();
+    ASSERT_EQ(lap().batches.size(), 1U) << "built again whole for the new plot area";
+    EXPECT_NE(lap().batches.front(), first);
+    EXPECT_EQ(placed().bounds, view->read(app).plot_area());
+    EXPECT_NE(placed().bounds, before);
+}
+
+// The layers of one axis step by step, their builds finished as soon as they are started: a
+// growing lap's new points become one more batch, other inputs build the layers again while the
+// old set stays shown, and a change of the ranges alone does not restart a set being completed.
+TEST(ScatterPointLayerSteps, GrowthAppendsAndNewInputsBuildAgainBehindTheOldSet) {
+    struct Step {
+        const char* name;
+        std::size_t points;  // the lap's points after the step
+        float width;         // of the plot area
+        double x_max;        // of the X range
+        bool finish_builds;
+        std::size_t batches;  // of the lap in the set shown
+        bool old_set_shown;   // the set shown was placed for other inputs than these
+        std::size_t builds;   // started so far
+    };
+    const std::vector<Step> steps = {
+        {"first paint: built in the background", 100, 200, 10, true, 0, false, 1},
+        {"the build is installed", 100, 200, 10, true, 1, false, 1},
+        {"new points: one more batch", 150, 200, 10, true, 2, false, 1},
+        {"more new points", 180, 200, 10, true, 3, false, 1},
+        {"a new plot area: the old set is shown", 180, 300, 10, false, 3, true, 2},
+        {"new ranges while completing: the set goes on", 180, 300, 20, true, 3, true, 2},
+        {"installed, placed for the earlier ranges", 180, 300, 20, true, 1, true, 2},
+        {"then the new ranges are taken", 180, 300, 20, true, 1, true, 3},
+        {"and installed", 180, 300, 20, true, 1, false, 3},
+    };
+    const auto points_up_to = [&](std::size_t count) {
+        std::vector<ScatterSample> up_to;
+        for (std::size_t i = 0; i < count; ++i)
+            up_to.push_back({.carried = static_cast<double>(i),
+                             .x = static_cast<double>(i % 10),
+                             .y = static_cast<double>(i) / 200.0});
+        return up_to;
+    };
+    LapPointEntry entry = LapPointEntry::build({1, 1}, points_up_to(steps.front().points));
+    ScatterPointLayers layers;
+    std::size_t builds = 0;
+    bool finish = true;
+    std::vector<std::pair<ScatterGeometryBuild,
+                          std::shared_ptr<std::optional<ScatterGeometryBuild::Result>>>>
+        started;
+    const ScatterBuildSpawner spawn = [&](ScatterGeometryBuild job, auto out) {
+        ++builds;
+        started.emplace_back(std::move(job), out);
+        return kui::Task<void>{};
+    };
+    for (const Step& step : steps) {
+        finish = step.finish_builds;
+        if (step.points > entry.points().size()) {
+            const auto grown = points_up_to(step.points);
+            entry.replace_points_from(entry.points().size(),
+                                      std::span(grown).subspan(entry.points().size()));
+            entry.key.x_version++;
+        }
+        const ScatterLayerInputs next{.bounds = {{0, 0}, {step.width, 200}},
+                                      .x_range = {0.0, step.x_max},
+                                      .y_range = {0.0, 1.0}};
+        const ScatterLayerLap lap{.lap = 7, .record = {.versions = entry.key}, .entry = &entry};
+        bool moved_on = false;
+        const ScatterLayerInputs shown = layers.update(std::span(&lap, 1), next, spawn, moved_on);
+        // Builds finish between frames, or are held back.
+        if (finish) {
+            for (auto& [job, out] : started)
+                *out = job.run();
+            started.clear();
+        }
+        const ScatterLayerSet* set = layers.shown();
+        ASSERT_NE(set, nullptr) << step.name;
+        const auto layer = set->layers.find(7);
+        EXPECT_EQ(layer == set->layers.end() ? 0U : layer->second.batches.size(), step.batches)
+            << step.name;
+        EXPECT_EQ(!(set->inputs == next), step.old_set_shown) << step.name;
+        EXPECT_EQ(shown.bounds, next.bounds) << step.name;
+        EXPECT_EQ(builds, step.builds) << step.name;
+    }
 }
 
 }  // namespace

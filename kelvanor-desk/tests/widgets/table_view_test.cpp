@@ -560,6 +560,74 @@ TEST_F(TableOnRealLaps, AReadWhileAMetricsChannelLoadsIsPending) {
     EXPECT_FALSE(read().pending);
 }
 
+// The first lap is still being recorded: it starts with the first half of its samples and
+// grows as live samples arrive.
+struct TableOnAGrowingLap : TableOnRealLaps {
+    telemetry::LapPtr whole = run.laps[0];
+    std::uint64_t samples = sample_count(*whole) / 2;
+
+    TableOnAGrowingLap() { run.laps[0] = cut(samples); }
+    static std::uint64_t sample_count(const telemetry::LapView& lap) {
+        const double inf = std::numeric_limits<double>::infinity();
+        return lap.sample_positions(telemetry::LapAxis::Time, -inf, inf).size();
+    }
+    telemetry::LapPtr cut(std::uint64_t count) const {
+        auto lap = std::make_shared<telemetry::Lap>(*whole);
+        lap->end = lap->start + static_cast<double>(count - 1);
+        return lap;
+    }
+    // The lap's samples up to `count`, announced as the given kind of change.
+    void grow_to(std::uint64_t count, std::uint8_t kind) {
+        const auto lap = outing->read(app).laps.at(0);
+        replace_lap(
+            app, lap, cut(count),
+            {.start = samples, .end = count, .before = samples, .after = count, .kind = kind});
+        samples = count;
+        for (int i = 0; i < 20; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    }
+    const TableRow& lap_row() {
+        return prepared()->entries.at(outing->read(app).laps.at(0).id()).lap;
+    }
+    double trace_max() {
+        const traces::TraceLap lap{traces::TraceLapKind::Recorded,
+                                   outing->read(app).laps.at(0).id()};
+        return *view()->read(app).metric_trace_at(0)->lap_aggregate(lap,
+                                                                    telemetry::Aggregation::Max);
+    }
+};
+
+// Appended samples rebuild the growing lap's own row in place, its values those of the lap so
+// far; a change that may move other rows prepares the whole table again.
+TEST_F(TableOnAGrowingLap, NewLiveSamplesRebuildOnlyTheGrowingLapsRow) {
+    const std::uint64_t whole_samples = sample_count(*whole);
+    const double max_before = *lap_row().cell_values[2];
+    struct Step {
+        const char* name;
+        std::uint64_t samples;
+        std::uint8_t kind;
+        bool in_place;
+    };
+    const std::vector<Step> steps = {
+        {"appended", samples + (whole_samples - samples) / 2, 0, true},
+        {"appended up to the whole lap", whole_samples, 0, true},
+        {"another kind of change", whole_samples, 2, false},
+    };
+    for (const Step& step : steps) {
+        const auto& table = view()->read(app);
+        const std::uint64_t preparations = table.preparations();
+        const std::uint64_t in_place = table.live_row_refreshes();
+        grow_to(step.samples, step.kind);
+        EXPECT_EQ(view()->read(app).preparations() == preparations, step.in_place) << step.name;
+        EXPECT_EQ(view()->read(app).live_row_refreshes() > in_place, step.in_place) << step.name;
+        ASSERT_TRUE(lap_row().cell_values[2]) << step.name;
+        EXPECT_DOUBLE_EQ(*lap_row().cell_values[2], trace_max()) << step.name;
+    }
+    EXPECT_NE(*lap_row().cell_values[2], max_before) << "the second half holds a higher speed";
+}
+
 // Every lap of every enabled outing, one group per outing under its header.
 struct AllLapsTable : TableOnRealLaps {
     wr::TableLapScope scope() const override { return wr::TableLapScope::all; }

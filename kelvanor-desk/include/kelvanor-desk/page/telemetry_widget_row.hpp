@@ -20,6 +20,7 @@
 #include "ui-framework/context.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/element.hpp"
+#include "ui-framework/focus.hpp"
 #include "ui-framework/view.hpp"
 
 namespace kui {
@@ -58,6 +59,8 @@ struct TelemetryWidget {
     // The row holding the widget, set when a row takes it and cleared when it leaves; its
     // header's layout commands act on it.
     kui::WeakEntity<TelemetryWidgetRow> row{};
+    // The widget's keyboard focus, tracked by its header.
+    kui::FocusHandle focus_handle{};
 
     // A widget as a saved document gives it, cleaned of what no widget holds (a table's repeated
     // aggregations).

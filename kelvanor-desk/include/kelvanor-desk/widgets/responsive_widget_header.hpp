@@ -16,6 +16,7 @@
 
 #include "ui-framework/element.hpp"
 #include "ui-framework/element_id.hpp"
+#include "ui-framework/focus.hpp"
 #include "ui-framework/interactivity.hpp"
 #include "ui-framework/shared_string.hpp"
 
@@ -58,7 +59,11 @@ struct ResponsiveWidgetHeader {
     // Drawn in its active look (the selected colour behind it, reported selected) while the
     // page's settings edit this widget or the widget is being dragged.
     bool active = false;
+    // The widget's focus handle: the header tracks it and a press in the header focuses it.
+    std::optional<kui::FocusHandle> focus{};
 
+    // The header with `handle` in place of the focus handle it held.
+    ResponsiveWidgetHeader track_focus(const kui::FocusHandle& handle) &&;
     kui::AnyElement render(kui::Window& window, kui::App& app) &&;
 };
 

@@ -28,6 +28,7 @@
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/widgets/scatter_axis_charts.hpp"
 #include "kelvanor-desk/widgets/scatter_axis_steps.hpp"
+#include "kelvanor-desk/widgets/scatter_point_layers.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/subscription.hpp"
@@ -54,6 +55,9 @@ struct ScatterLap {
     std::shared_ptr<const std::vector<ScatterSample>> samples =
         std::make_shared<const std::vector<ScatterSample>>();
     std::optional<ScatterSample> current{};  // at the shared cursor
+    // The lap's markers in its axis's point layer, placed for the axis's layer inputs; none
+    // while the layer is being built.
+    ScatterBatches batches{};
 };
 
 struct ScatterAxisFrame {
@@ -63,6 +67,9 @@ struct ScatterAxisFrame {
     std::string name{};      // its own name or its channel's, with the unit
     bool values_on = false;  // axis values asked for and a full grid drawn
     ScatterChartSettings chart{};
+    // What the axis's painted layers were placed for; the paint moves them to the frame's plot
+    // area and ranges. None before the axis has layers.
+    std::optional<ScatterLayerInputs> layer_inputs{};
 };
 
 struct ScatterFrame {
@@ -192,10 +199,23 @@ class ScatterView {
     // channel, 1 the first y axis, ...): its smoothing and unit need no new traces.
     void set_saved_landing(const SavedScatterWidget& saved,
                            std::optional<std::size_t> landing_slot);
+    // A lap's points thinned to its budget, for the hover test and the readout, with the
+    // versions they were thinned from.
+    struct ThinnedPoints {
+        ScatterCacheKey key{};
+        std::shared_ptr<const std::vector<ScatterSample>> samples;
+    };
     struct YAxis {
         std::optional<traces::ChannelTrace> trace;
         std::map<std::uint64_t, ScatterLapPoints> entries;  // by lap identity
-        std::map<std::uint64_t, std::shared_ptr<const std::vector<ScatterSample>>> thinned;
+        std::map<std::uint64_t, ThinnedPoints> thinned;
+        ScatterPointLayers layers;
+        // Everything held of the laps' points, when the channels that pair them change.
+        void forget_points() {
+            entries.clear();
+            thinned.clear();
+            layers = {};
+        }
     };
     struct HoverIndex {
         kui::Bounds area{};
@@ -212,6 +232,8 @@ class ScatterView {
     void keep_reloaded_channel(std::size_t slot, const telemetry::scripting::Channel& channel);
     void sync_trace_choices();
     std::shared_ptr<ScatterFrame> build_frame(const kui::App& app);
+    // Each Y axis's point layers brought up to date for the frame, and handed to it to paint.
+    void update_point_layers(kui::Window& window, kui::Context<ScatterView>& cx);
     void refresh_entry(YAxis& axis, const traces::TraceLap& lap, ScatterLap& drawn);
     std::optional<ScatterHover> hover_test(float rem);
     std::optional<kui::AnyElement> hover_readout(float rem) const;

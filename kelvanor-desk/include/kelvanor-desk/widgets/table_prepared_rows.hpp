@@ -96,6 +96,9 @@ std::unordered_map<std::uint64_t, TableLapEntry> build_table_entries(
     const std::vector<TableLapGroup>& groups, const std::vector<TableColumnSource>& columns,
     const std::vector<std::string>& sector_names);
 
+// The sector names of the track of the first lap that has one, for the sector rows' labels.
+std::vector<std::string> table_sector_names(const std::vector<TableLapGroup>& groups);
+
 // The best lap and sector times of the regular laps of the groups.
 BestTimes compute_best_times(const std::vector<TableLapGroup>& groups);
 

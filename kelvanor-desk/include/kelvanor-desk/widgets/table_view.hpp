@@ -21,6 +21,7 @@
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
+#include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "kelvanor-desk-model/traces/reload/channel_owner.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
@@ -172,6 +173,18 @@ class TableView {
                                bool include_sectors);
     // Brings the traces, the prepared rows and the current values up to date.
     void prepare(kui::Window& window, kui::App& app);
+    // A lap's new data: the metrics' traces take it, and the table draws again when a trace
+    // changed or the lap is one of its scope's. The rows are kept and the changed lap's rows
+    // built again in place when refresh_live_lap_row takes the change; else the next frame
+    // prepares every row again.
+    void on_lap_data_update(const LapDataUpdate& update, kui::Context<TableView>& cx);
+    // A lap's appended or rewritten samples (change kinds 0, 1 and 3, with status 0) written
+    // into its rows in place: true when taken, or when the lap has no prepared rows; false when
+    // the rows must all be prepared again (another kind of change, a trace without the lap's
+    // series yet, or laps of the scope other than the prepared ones).
+    bool refresh_live_lap_row(const traces::LapChange& change, kui::App& app);
+    // How many times one lap's rows were built again in place (for tests).
+    std::uint64_t live_row_refreshes() const { return live_row_refreshes_; }
     kui::AnyElement render(kui::Window& window, kui::Context<TableView>& cx);
 
   private:
@@ -226,6 +239,10 @@ class TableView {
     std::vector<traces::ChannelTrace> retired_;
     std::shared_ptr<PreparedTable> prepared_;
     std::uint64_t preparations_ = 0;
+    std::uint64_t live_row_refreshes_ = 0;
+    // A row built again in place may be wider: the columns are measured again next frame.
+    bool remeasure_ = false;
+    std::vector<std::uint64_t> trace_versions() const;
     TableCurrentValuesMap current_;
     // Where each lap's value at the cursor was found in each column's series, by the lap's
     // place in the prepared groups and then the column: the next cursor position is searched
