@@ -176,12 +176,24 @@ TEST(FileAttachment, AMovedWorkspaceOrContextRefusesAndAddsNothing) {
     }
 }
 
-// The worker reads the file for the assistant that asked for it: the program cannot cancel that
-// job, the assistant can, and the attachment then ends cancelled with nothing added.
+// The worker reads the file for the assistant that asked for it: the job service refuses it while
+// assistant access is off; once on, the program cannot cancel that job, the assistant can, and
+// the attachment then ends cancelled with nothing added.
 TEST(FileAttachment, TheWorkersImportRunsForTheAssistantThatAskedForIt) {
     AttachmentWindow w;
     const application::Uuid assistant = application::Uuid::random_v4();
     const auto request = w.prepare(w.file_call(), assistant);
+    auto closed = prepare_file_attachment(request);
+    ASSERT_TRUE(closed);
+    ASSERT_FALSE(w.advance(**closed).final);
+    w.wait_for(**closed);
+    const auto disabled = w.advance(**closed);
+    ASSERT_TRUE(disabled.final);
+    ASSERT_TRUE(disabled.final->error);
+    EXPECT_EQ(disabled.final->error->code, application::ErrorCode::disabled)
+        << disabled.final->error->message;
+
+    w.service.tracker->set_assistant_access(true);
     auto attachment = prepare_file_attachment(request);
     ASSERT_TRUE(attachment);
     ASSERT_FALSE(w.advance(**attachment).final);

@@ -431,6 +431,7 @@ TEST(TrackCommands, SetActiveTimesTheOutingsInTheWorkerAndUndoRestoresTheSelecti
 // cancel the job, the assistant can, and the change then ends cancelled with the outing as it was.
 TEST(TrackCommands, TheWorkersJobRunsForTheAssistantThatSentTheCommand) {
     WorkerPanel p;
+    p.service.tracker->set_assistant_access(true);  // the job service admits assistants' jobs
     auto outing = p.w.add(circuit_outing(3), "outing");
     const auto laps = p.w.app.read(outing).laps;
     const application::Uuid assistant = application::Uuid::random_v4();
