@@ -60,7 +60,7 @@ Task<Outcome> replay_workspace_change(ApplicationServiceContext& service, const 
     }
     const std::string state_key = (*handler)->publication_key().value_or(change.feature);
     auto staged = (*handler)->recover(
-        **snapshot, RecoveryRecord{change.feature, change.change, change.capture});
+        **snapshot, RecoveryRecord{change.feature, change.change, change.capture, command.client});
     if (!staged) {
         co_return std::unexpected(staged.error());
     }

@@ -38,9 +38,10 @@ Task<Outcome> UiCommitRunner::run(ApplicationServiceContext& context, const Requ
     std::string state_key = handler->publication_key().value_or(feature);
     ForwardCommand command{
         .handler = std::move(handler),
-        .request =
-            MutationRequest{
-                .feature = feature, .operation = operation.name, .arguments = std::move(arguments)},
+        .request = MutationRequest{.feature = feature,
+                                   .operation = operation.name,
+                                   .arguments = std::move(arguments),
+                                   .client = request.client},
         .expected_revision = expected_revision,
         .target = *target,
         .state_key = std::move(state_key),

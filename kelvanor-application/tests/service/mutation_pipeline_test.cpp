@@ -31,6 +31,7 @@ class NotesFeature final : public FeatureHandler {
     }
     ChangeOutcome prepare_commit(const PublishedSnapshot& snapshot,
                                  MutationRequest request) const override {
+        clients.push_back(request.client);
         if (request.arguments.value("refuse", false))
             return std::unexpected(ApplicationError::revision_conflict(1, 2));
         const Json& state = snapshot.document("notes");
@@ -43,9 +44,12 @@ class NotesFeature final : public FeatureHandler {
     }
     ChangeOutcome recover(const PublishedSnapshot&, RecoveryRecord record) const override {
         recovered.push_back(record.recorded);
+        clients.push_back(record.client);
         return StagedChange{.summary = {{"forward", record.recorded}}, .attached = {}};
     }
     mutable std::vector<Json> recovered;
+    // The client of every staged change and recovery, in order.
+    mutable std::vector<Uuid> clients;
 };
 
 // A feature that keeps the default recovery adapter.
@@ -140,6 +144,9 @@ struct PipelineFixture {
     // Destroyed before the service, so no suspended task outlives what it uses.
     asio::io_context io;
     std::unique_ptr<FakeUi> ui;
+    // The assistants that make the changes and ask for their undo and redo.
+    Uuid client = Uuid::random_v4();
+    Uuid history_client = Uuid::random_v4();
 
     PipelineFixture() {
         auto registry = std::make_shared<OperationRegistry>();
@@ -163,7 +170,7 @@ struct PipelineFixture {
         handler = handler ? handler : notes;
         const std::string feature = handler->descriptor().id;
         Request request;
-        request.client = Uuid::random_v4();
+        request.client = client;
         co_return co_await runner.run(*context, request, handler, operation, feature,
                                       std::move(arguments), 0, nullptr);
     }
@@ -172,9 +179,9 @@ struct PipelineFixture {
         return testing::run_task(io, change_task(std::move(arguments), undoable, handler));
     }
     Outcome history_call(std::string operation, Json arguments = Json::object()) {
-        return testing::run_task(io,
-                                 history->run_background(std::move(operation), std::move(arguments),
-                                                         Uuid::random_v4(), nullptr));
+        return testing::run_task(
+            io, history->run_background(std::move(operation), std::move(arguments), history_client,
+                                        nullptr));
     }
     Json inspect() { return *history_call("inspect"); }
 };
@@ -399,6 +406,10 @@ TEST(AssistantHistory, UndoAndRedoReplayTheNewestEntryThroughItsFeature) {
     ASSERT_EQ(f.notes->recovered.size(), 2u);
     EXPECT_EQ(f.notes->recovered[0], (Json{{"text", "one"}}));
     EXPECT_EQ(f.notes->recovered[1], (Json{{"text", "two"}}));
+
+    // Each feature call is told the assistant it runs for.
+    EXPECT_EQ(f.notes->clients,
+              (std::vector<Uuid>{f.client, f.client, f.history_client, f.history_client}));
 
     // A new change empties the redo side.
     ASSERT_TRUE(f.history_call("undo").has_value());

@@ -8,7 +8,7 @@
 
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "kelvanor-desk/files_panel/video_export_writers.hpp"
-#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
+#include "kelvanor-desk/live_telemetry/live_snapshots.hpp"
 #include "telemetry-lib/laps/lap_clipping.hpp"
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -70,19 +70,14 @@ Written write_data_only(const telemetry::FileHandle& file, const std::filesystem
 // the lap (an immutable snapshot) that the background cuts out into a file of its own.
 struct ExportSource {
     telemetry::FileHandle file;
-    std::shared_ptr<telemetry::LiveSnapshot> live;
+    live_telemetry::SharedLiveSnapshot live;
     std::shared_ptr<const telemetry::LapView> lap;
 };
 
-std::expected<ExportSource, std::string> export_source(const kui::App& app,
-                                                       const ExportTarget& target) {
+std::expected<ExportSource, std::string> export_source(kui::App& app, const ExportTarget& target) {
     if (const auto* outing = std::get_if<kui::Entity<LoadedOuting>>(&target)) {
-        if (const auto* link = live_telemetry::live_link(app, *outing);
-            link && link->controller.outing())
-            return ExportSource{.file = nullptr,
-                                .live = std::make_shared<telemetry::LiveSnapshot>(
-                                    link->controller.outing()->snapshot()),
-                                .lap = nullptr};
+        if (auto live = live_telemetry::live_snapshot(app, *outing))
+            return ExportSource{.file = nullptr, .live = std::move(live), .lap = nullptr};
         if (auto file = app.read(*outing).telemetry)
             return ExportSource{.file = std::move(file), .live = nullptr, .lap = nullptr};
         return std::unexpected(std::string(export_failed_message));
@@ -99,9 +94,7 @@ Written write_source(const ExportSource& source, const std::optional<std::string
     if (source.file)
         return write_data_only(source.file, destination, cancelled);
     if (source.live)
-        return write_data_only(std::make_shared<const telemetry::TelemetryFile>(
-                                   std::move(*source.live).into_telemetry_file()),
-                               destination, cancelled);
+        return write_data_only(source.live->file(), destination, cancelled);
     // A kln file holds no video: the lap's videos are not listed in the cut.
     auto clipped = telemetry::clip_to_file(*source.lap, name.value_or(""), {}, std::nullopt);
     if (!clipped)

@@ -232,6 +232,7 @@ class FileAttachment final : public UiPreparation {
                                     .allow_distant_track = worker.allow_distant_track,
                                     .allow_without_track = worker.allow_without_track,
                                     .source = command_->source,
+                                    .client = command_->client,
                                     .existing = {},
                                     .sources = published_outing_sources(app),
                                     .gate = assistant_access_gate(app),

@@ -233,6 +233,7 @@ application::ChangeOutcome DeskImportsFeature::prepare_commit(
     // The track the call was prepared against: what every step of the attachment holds to.
     LoadFileCommand prepared = *staged->attached.as<LoadFileCommand>();
     prepared.track_revision = call->expected_track_revision;
+    prepared.client = request.client;
     staged->attached =
         application::Payload::of(std::make_shared<const LoadFileCommand>(std::move(prepared)));
     return staged;

@@ -168,7 +168,7 @@ std::expected<ImportReceipt, ApplicationError> check_import_receipt(
 }
 
 application::Task<std::expected<PreparedNativeImport, ApplicationError>> prepare_native_import(
-    application::AnalysisService service, Uuid client, NativeImportRequest request) {
+    application::AnalysisService service, NativeImportRequest request) {
     const PublicationWait first{
         .deadline = std::chrono::steady_clock::now() + prepared_transfer_time,
         .gate = request.gate.get(),
@@ -178,7 +178,7 @@ application::Task<std::expected<PreparedNativeImport, ApplicationError>> prepare
     auto staging = ImportStaging::create();
     if (!staging)
         co_return std::unexpected(import_failure(staging.error()));
-    const Uuid source = request.source.is_nil() ? Uuid::random_v4() : request.source;
+    const Uuid source = request.source;
     auto existing = co_await existing_inputs(request);
     if (!existing)
         co_return std::unexpected(std::move(existing.error()));
@@ -194,7 +194,7 @@ application::Task<std::expected<PreparedNativeImport, ApplicationError>> prepare
                                 // The worker call keeps the staging area while it runs.
                                 .attachment = *staging,
                                 .reserve_sources = false};
-    auto outcome = co_await service.run(std::move(job), client);
+    auto outcome = co_await service.run(std::move(job), request.client);
     if (!outcome)
         co_return std::unexpected(outcome.error());
     if (auto running = application::ensure_job_not_cancelled(request.job); !running)

@@ -690,8 +690,8 @@ void change_track_with_worker(kui::App& app, TrackChangeRequest request, WorkerT
         app,
         [&app, stage, options, ticket, inputs = worker_inputs(*stage, options, app)](
             application::AnalysisService service) -> application::Task<void> {
-            auto prepared = std::make_shared<Outcome>(co_await prepare_track_change_with_worker(
-                service, application::Uuid::nil(), inputs));
+            auto prepared = std::make_shared<Outcome>(
+                co_await prepare_track_change_with_worker(service, options.client, inputs));
             ticket->answered();
             app.foreground().post([stage, options, prepared, &app] {
                 worker_prepared(stage, options, std::move(*prepared), app);

@@ -39,8 +39,8 @@ application::ChangeOutcome recover_track_command(const application::PublishedSna
     if (capture == nullptr || !capture->command)
         return std::unexpected(
             ApplicationError::make(ErrorCode::unavailable, track_recovery_unavailable_message));
-    return staged(prepare_track_recovery(snapshot, *capture->command, record.recorded,
-                                         application::Uuid::nil()));
+    return staged(
+        prepare_track_recovery(snapshot, *capture->command, record.recorded, record.client));
 }
 
 std::shared_ptr<application::CommitAdapter> capture_of(const application::StagedChange& change) {
@@ -62,7 +62,7 @@ application::FeatureDescriptor DeskTracksFeature::descriptor() const {
 
 application::ChangeOutcome DeskTracksFeature::prepare_commit(
     const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
-    return staged(prepare_set_active(snapshot, request, application::Uuid::nil()));
+    return staged(prepare_set_active(snapshot, request, request.client));
 }
 
 application::ChangeOutcome DeskTracksFeature::recover(
@@ -111,7 +111,7 @@ application::ChangeOutcome SourceConfigurationFeature::mutate_publication(
 
 application::ChangeOutcome SourceConfigurationFeature::prepare_commit(
     const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
-    return staged(prepare_configure(snapshot, request, application::Uuid::nil()));
+    return staged(prepare_configure(snapshot, request, request.client));
 }
 
 application::ChangeOutcome SourceConfigurationFeature::recover(

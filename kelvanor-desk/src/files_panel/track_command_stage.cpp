@@ -241,7 +241,8 @@ class TrackCommandPreparation : public UiPreparation {
                 -> StageResult { return record_recovery(*command, *snapshot, prepared, app); },
             .on_ready = [held = held_](std::function<void()> commit) { *held = std::move(commit); },
             .on_unchanged = [unchanged = unchanged_] { *unchanged = true; },
-            .job = job_};
+            .job = job_,
+            .client = command_->client};
         if (std::holds_alternative<tracks::FileChoice>(command_->arguments.track.value))
             options.file_choice = command_->choice_json;
         change_track_with_worker(

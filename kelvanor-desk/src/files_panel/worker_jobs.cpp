@@ -44,8 +44,8 @@ void start_native_import(kui::App& app, NativeImportRequest request, NativeImpor
         app,
         [&app, request = std::move(request),
          shared_done](application::AnalysisService service) -> application::Task<void> {
-            auto prepared = std::make_shared<Outcome>(
-                co_await prepare_native_import(service, application::Uuid::nil(), request));
+            auto prepared =
+                std::make_shared<Outcome>(co_await prepare_native_import(service, request));
             app.foreground().post(
                 [prepared, shared_done] { (*shared_done)(std::move(*prepared)); });
         });

@@ -53,11 +53,13 @@ struct AttachmentWindow : DeskBridgeWindow {
 
     std::size_t outings() { return app.read(*files_panel(app)).outings.size(); }
     Json file_call() { return inspected(worker_file(), capture_tracks_publication(app)->revision); }
-    application::UiCommitRequest prepare(Json arguments) {
+    application::UiCommitRequest prepare(Json arguments, application::Uuid client = {}) {
         const Json revision = document("workspace")["revision"];
         arguments["expected_revision"] = revision;
-        auto staged = feature.prepare_commit(
-            published(), {.feature = "imports", .operation = "load_file", .arguments = arguments});
+        auto staged = feature.prepare_commit(published(), {.feature = "imports",
+                                                           .operation = "load_file",
+                                                           .arguments = arguments,
+                                                           .client = client});
         EXPECT_TRUE(staged) << staged.error().message;
         return {.feature = "imports",
                 .operation = "load_file",
@@ -172,6 +174,42 @@ TEST(FileAttachment, AMovedWorkspaceOrContextRefusesAndAddsNothing) {
         EXPECT_EQ(refused.error->message, c.message) << c.name;
         EXPECT_EQ(w.outings(), 0U) << c.name;
     }
+}
+
+// The worker reads the file for the assistant that asked for it: the job service refuses it while
+// assistant access is off; once on, the program cannot cancel that job, the assistant can, and
+// the attachment then ends cancelled with nothing added.
+TEST(FileAttachment, TheWorkersImportRunsForTheAssistantThatAskedForIt) {
+    AttachmentWindow w;
+    const application::Uuid assistant = application::Uuid::random_v4();
+    const auto request = w.prepare(w.file_call(), assistant);
+    auto closed = prepare_file_attachment(request);
+    ASSERT_TRUE(closed);
+    ASSERT_FALSE(w.advance(**closed).final);
+    w.wait_for(**closed);
+    const auto disabled = w.advance(**closed);
+    ASSERT_TRUE(disabled.final);
+    ASSERT_TRUE(disabled.final->error);
+    EXPECT_EQ(disabled.final->error->code, application::ErrorCode::disabled)
+        << disabled.final->error->message;
+
+    w.service.tracker->set_assistant_access(true);
+    auto attachment = prepare_file_attachment(request);
+    ASSERT_TRUE(attachment);
+    ASSERT_FALSE(w.advance(**attachment).final);
+    const auto job = w.service.pending_job();
+    ASSERT_TRUE(job);
+    const auto refused = w.service.analysis.cancel(application::Uuid::nil(), *job);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "A client can cancel only its own jobs.");
+    ASSERT_TRUE(w.service.analysis.cancel(assistant, *job));
+    w.wait_for(**attachment);
+    const auto cancelled = w.advance(**attachment);
+    ASSERT_TRUE(cancelled.final);
+    ASSERT_TRUE(cancelled.final->error);
+    EXPECT_EQ(cancelled.final->error->code, application::ErrorCode::cancelled)
+        << cancelled.final->error->message;
+    EXPECT_EQ(w.outings(), 0U);
 }
 
 // The worker's import whose loop goes before it answered: the attachment is refused at its next

@@ -33,8 +33,9 @@ struct WorkerRig {
 
     std::expected<PreparedNativeImport, application::ApplicationError> import(
         NativeImportRequest request) {
-        return service.run(
-            prepare_native_import(service.analysis, Uuid::nil(), std::move(request)));
+        if (request.source.is_nil())
+            request.source = Uuid::random_v4();
+        return service.run(prepare_native_import(service.analysis, std::move(request)));
     }
 };
 

@@ -6,8 +6,10 @@
 #include <asio/detached.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
+#include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "kelvanor-application/analysis/analysis_service.hpp"
@@ -40,6 +42,16 @@ struct ServiceThread {
             },
             asio::detached);
         return future.get();
+    }
+    // A job the service holds queued or running, waited for up to ten seconds.
+    std::optional<application::Uuid> pending_job() const {
+        for (int i = 0; i < 10'000; ++i) {
+            for (const auto& [id, entry] : *analysis.jobs())
+                if (analysis.job_is_pending(id))
+                    return id;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return std::nullopt;
     }
 };
 

@@ -427,6 +427,39 @@ TEST(TrackCommands, SetActiveTimesTheOutingsInTheWorkerAndUndoRestoresTheSelecti
     EXPECT_EQ(p.w.selection().entries[0].lap.id(), p.w.app.read(outing).laps[0].id());
 }
 
+// An assistant's command has the worker time the outings for that assistant: the program cannot
+// cancel the job, the assistant can, and the change then ends cancelled with the outing as it was.
+TEST(TrackCommands, TheWorkersJobRunsForTheAssistantThatSentTheCommand) {
+    WorkerPanel p;
+    p.service.tracker->set_assistant_access(true);  // the job service admits assistants' jobs
+    auto outing = p.w.add(circuit_outing(3), "outing");
+    const auto laps = p.w.app.read(outing).laps;
+    const application::Uuid assistant = application::Uuid::random_v4();
+    const DeskTracksFeature feature(std::make_shared<std::atomic<std::uint64_t>>(0), nullptr);
+    auto call = request("set_active", set_active_arguments(
+                                          {{"kind", "definition"}, {"track", circuit_definition()}},
+                                          current_track_generation(p.w.app), 0));
+    call.client = assistant;
+    auto staged = feature.prepare_commit(published(p.w.app, workspace_of(0)), call);
+    ASSERT_TRUE(staged) << staged.error().message;
+    auto command = staged->attached.as<PreparedTrackCommand>();
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->client, assistant);
+
+    auto outcome = run_stage(p.w, command, [&] {
+        const auto job = p.service.pending_job();
+        ASSERT_TRUE(job);
+        const auto refused = p.service.analysis.cancel(application::Uuid::nil(), *job);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().message, "A client can cancel only its own jobs.");
+        EXPECT_TRUE(p.service.analysis.cancel(assistant, *job));
+    });
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().code, ErrorCode::cancelled) << outcome.error().message;
+    EXPECT_EQ(current_track_handle(p.w.app), nullptr);
+    EXPECT_EQ(p.w.app.read(outing).laps, laps);
+}
+
 TEST(TrackCommands, ATrackFileIsReadByTheWorkerAndInstalledWithItsPath) {
     testing::TemporaryFolder folder;
     // An installed track file's folder is remembered, in the program's storage.

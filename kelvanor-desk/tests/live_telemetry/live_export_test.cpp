@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "kelvanor-desk/files_panel/export_job.hpp"
+#include "kelvanor-desk/live_telemetry/live_snapshots.hpp"
 #include "live_telemetry/live_road_fixture.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
@@ -70,6 +71,53 @@ TEST(LiveExport, TheFileHoldsTheSamplesTheOutingHadWhenTheExportStarted) {
     ASSERT_TRUE(written.has_value()) << written.error().text();
     EXPECT_EQ(written->sample_count(), at_start);
     EXPECT_EQ(*written->shared_timestamps(), times);
+}
+
+// Runs one data export of the outing to `path` and reads the file back.
+std::expected<telemetry::TelemetryFile, std::string> export_and_read(
+    LiveRoad& road, const std::filesystem::path& path) {
+    auto job = road.app.new_entity_with(ExportJob::make(path));
+    start_export(road.app, *road.outing, ExportOptions::DataOnly, path, job);
+    for (int i = 0; i < 1000 && !road.app.read(job).finished; ++i)
+        road.test_app.run_until_parked();
+    if (!road.app.read(job).finished || road.app.read(job).failed)
+        return std::unexpected(road.app.read(job).status);
+    auto written = telemetry::read_native_file(path);
+    if (!written)
+        return std::unexpected(written.error().text());
+    return std::move(*written);
+}
+
+// While no frame arrives the outing hands out the snapshot it took before; a frame that changes
+// its data makes the next one new, so an export never writes samples older than its start.
+TEST(LiveExport, ASnapshotIsHandedOutAgainUntilTheOutingsDataChanges) {
+    LiveRoad road;
+    road.attach();
+    const auto& frames = amg_stream().frames;
+    ASSERT_GE(frames.size(), 6u);
+    ASSERT_TRUE(road.stream({frames.begin(), frames.begin() + 3}));
+    const std::uint64_t first_count = road.samples();
+
+    const SharedLiveSnapshot first = live_snapshot(road.app, *road.outing);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(live_snapshot(road.app, *road.outing), first);
+    testing::TemporaryFolder folder;
+    auto early = export_and_read(road, folder.path() / "early.kln");
+    ASSERT_TRUE(early) << early.error();
+    EXPECT_EQ(early->sample_count(), first_count);
+    EXPECT_EQ(live_snapshot(road.app, *road.outing), first) << "the export took the cached one";
+
+    ASSERT_TRUE(road.stream({frames.begin() + 3, frames.begin() + 6}));
+    ASSERT_GT(road.samples(), first_count);
+    const SharedLiveSnapshot second = live_snapshot(road.app, *road.outing);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    auto late = export_and_read(road, folder.path() / "late.kln");
+    ASSERT_TRUE(late) << late.error();
+    EXPECT_EQ(late->sample_count(), road.samples());
+    EXPECT_EQ(*late->shared_timestamps(),
+              *road.outing->read(road.app).telemetry->shared_timestamps());
+    EXPECT_EQ(first->file()->sample_count(), first_count) << "a held snapshot keeps its samples";
 }
 
 }  // namespace

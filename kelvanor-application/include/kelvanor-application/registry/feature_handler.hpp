@@ -23,6 +23,8 @@ struct MutationRequest {
     // The revision the pipeline read from the call when it accepted it; none
     // means the arguments' own `expected_revision`.
     std::optional<std::uint64_t> expected_revision = std::nullopt;
+    // The assistant client the call came from; the program's own calls carry the nil client.
+    Uuid client{};
 };
 
 // What the mutation pipeline keeps to undo or redo an assistant action; it
@@ -32,6 +34,8 @@ struct RecoveryRecord {
     std::string feature;
     Json recorded;
     Payload attached;
+    // The assistant client that asked for the undo or redo.
+    Uuid client{};
 };
 
 // A staged change or recovery result. Its full shape belongs to the mutation

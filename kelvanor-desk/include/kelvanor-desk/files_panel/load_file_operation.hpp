@@ -55,6 +55,8 @@ struct LoadFileCommand {
     // prepared; none only for a command made otherwise, which then holds the track to the one
     // its first step sees.
     std::optional<std::uint64_t> track_revision{};
+    // The assistant client that made the call: the worker's import runs on its behalf.
+    application::Uuid client{};
 };
 
 // A call may name a completed download by its "download_id" with the file's "file_revision"

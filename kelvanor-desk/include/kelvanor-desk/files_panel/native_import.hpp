@@ -43,8 +43,10 @@ struct NativeImportRequest {
     telemetry::TrackHandle track{};
     bool allow_distant_track = false;
     bool allow_without_track = false;
-    // The new outing's source identity; a nil one is drawn here.
+    // The new outing's source identity.
     application::Uuid source{};
+    // The client the worker's job runs for (the nil client is the program itself).
+    application::Uuid client{};
     // The loaded outings, in the files panel's order, and the registry that publishes them.
     std::vector<ExistingSource> existing{};
     std::shared_ptr<application::TelemetrySources> sources{};
@@ -79,15 +81,13 @@ std::expected<ImportReceipt, application::ApplicationError> check_import_receipt
     const application::Json& receipt, const application::Uuid& source,
     const std::string& file_revision);
 
-// The job runs for `client` (the nil client is the program itself).
 application::Task<std::expected<PreparedNativeImport, application::ApplicationError>>
-prepare_native_import(application::AnalysisService service, application::Uuid client,
-                      NativeImportRequest request);
+prepare_native_import(application::AnalysisService service, NativeImportRequest request);
 
 using NativeImportDone =
     std::function<void(std::expected<PreparedNativeImport, application::ApplicationError>)>;
 
-// Runs the import on the application service's loop, for the program itself, and hands the
+// Runs the import on the application service's loop, for the request's client, and hands the
 // outcome to `done` on the UI thread; unavailable when the program runs no analysis service.
 void start_native_import(kui::App& app, NativeImportRequest request, NativeImportDone done);
 

@@ -17,6 +17,7 @@
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/jobs/job_token.hpp"
 #include "kelvanor-application/json.hpp"
+#include "kelvanor-application/uuid.hpp"
 #include "kelvanor-desk-model/lap_data/change_origin.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/track_selection_carry.hpp"
@@ -88,6 +89,8 @@ struct WorkerTrackChange {
     std::function<void()> on_unchanged{};
     // Cancelled when the caller gives the change up: the worker's preparation stops.
     application::JobToken job{};
+    // The assistant client the worker's job runs for; nil for the program itself.
+    application::Uuid client{};
 };
 void change_track_with_worker(kui::App& app, TrackChangeRequest request, WorkerTrackChange options,
                               TrackChangeDone done = {});

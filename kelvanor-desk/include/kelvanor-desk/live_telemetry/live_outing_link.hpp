@@ -13,6 +13,7 @@
 
 #include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk/live_telemetry/controller.hpp"
+#include "kelvanor-desk/live_telemetry/live_snapshots.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk::live_telemetry {
@@ -37,6 +38,8 @@ struct LiveOutingLink {
     // The connection asked for the stream's own track information: the laps are found with the
     // stream's finish point, never the program's loaded track, and no track is asked for.
     bool stream_track = false;
+    // The last whole snapshot handed out, reused while the outing's data is unchanged.
+    std::optional<LiveSnapshotCache> snapshot_cache{};
 };
 
 // The empty in-memory outing of a new connection: five empty channels of the system "kln".
