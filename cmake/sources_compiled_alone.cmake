@@ -418,6 +418,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   orsolt-ui/src/input/utf_text.cpp
   orsolt-ui/src/resizable/resize_handle.cpp
   orsolt-ui/src/scroll/scrollbar.cpp
+  orsolt-ui/src/searchable_list/searchable_list_adapter.cpp
   orsolt-ui/src/styled/section_box.cpp
   orsolt-ui/src/time/calendar_year_cells.cpp
   orsolt-ui/src/tooltip/tooltip_overlay.cpp
