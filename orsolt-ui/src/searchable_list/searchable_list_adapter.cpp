@@ -224,7 +224,7 @@ bool SearchableListAdapter::item_checked(std::size_t item) const {
 }
 
 SearchMatches SearchableListAdapter::show_background_matches(std::uint64_t generation,
-                                                            SearchMatches found) {
+                                                             SearchMatches found) {
     if (generation != search_generation)
         return found;
     std::swap(background_matches_, found);

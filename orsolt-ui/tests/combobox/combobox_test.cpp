@@ -284,12 +284,10 @@ TEST(Combobox, ChosenRowsCarryTheOwnersMarkOrTheKitsCheck) {
 }
 
 // A search that answers after a delay of its own per query, so an older query can answer last.
-BackgroundSearch delayed_search(std::vector<std::string> items,
-                                std::map<std::string, int> delay_ms,
+BackgroundSearch delayed_search(std::vector<std::string> items, std::map<std::string, int> delay_ms,
                                 std::shared_ptr<std::vector<std::string>> queries) {
-    return [items = std::move(items), delay_ms = std::move(delay_ms),
-            queries = std::move(queries)](std::string query,
-                                          kui::App& app) -> kui::Task<std::optional<SearchMatches>> {
+    return [items = std::move(items), delay_ms = std::move(delay_ms), queries = std::move(queries)](
+               std::string query, kui::App& app) -> kui::Task<std::optional<SearchMatches>> {
         queries->push_back(query);
         return [](std::vector<std::string> items, std::string query, int delay,
                   kui::App& app) -> kui::Task<std::optional<SearchMatches>> {
@@ -311,7 +309,7 @@ TEST(Combobox, ABackgroundSearchShowsOnlyTheNewestQuerysRowsWhenAnOlderOneAnswer
     auto queries = std::make_shared<std::vector<std::string>>();
     w.app.update(w.v().combo, [&](ComboboxState& s, ComboboxState::Cx& cx) {
         s.set_background_search(delayed_search({"Speed", "Throttle", "Brake", "Steering"},
-                                                {{"t", 50}, {"te", 10}}, queries),
+                                               {{"t", 50}, {"te", 10}}, queries),
                                 cx);
     });
     w.click_field();

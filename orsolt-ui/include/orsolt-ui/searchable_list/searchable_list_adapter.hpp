@@ -159,7 +159,7 @@ struct SearchableListAdapter : UnsectionedRows {
     std::vector<ItemSection> sections_;
     // Per section, the items that match the last search; none: every item is shown.
     std::optional<std::vector<std::vector<std::size_t>>> matches_;
-    std::string last_query_;  // folded; what `matches_` holds the matches of
+    std::string last_query_;            // folded; what `matches_` holds the matches of
     SearchMatches background_matches_;  // the newest background result shown
     std::optional<IndexPath> highlighted_;
 };
