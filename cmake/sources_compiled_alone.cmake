@@ -266,7 +266,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/widgets/stint_view.cpp
   kelvanor-desk/src/widgets/stint_widget_for_channel.cpp
   kelvanor-desk/src/widgets/table_settings_view.cpp
-  kelvanor-desk/src/widgets/track_map_listed_fields.cpp
   kelvanor-desk/src/widgets/track_map_offset_lines.cpp
   kelvanor-desk/src/widgets/track_map_painting.cpp
   kelvanor-desk/src/widgets/track_map_sector_tooltip.cpp
@@ -359,7 +358,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/tests/video/video_timeline_test.cpp
   kelvanor-desk/tests/view_steps/lap_references_test.cpp
   kelvanor-desk/tests/view_steps/plot_texts_test.cpp
-  kelvanor-desk/tests/view_steps/script_input_choices_test.cpp
   kelvanor-desk/tests/view_steps/widget_rows_test.cpp
   kelvanor-desk/tests/widgets/best_sector_comparison_test.cpp
   kelvanor-desk/tests/widgets/floating_item_bar_test.cpp
@@ -418,6 +416,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   orsolt-ui/src/input/utf_text.cpp
   orsolt-ui/src/resizable/resize_handle.cpp
   orsolt-ui/src/scroll/scrollbar.cpp
+  orsolt-ui/src/searchable_list/searchable_list_adapter.cpp
   orsolt-ui/src/styled/section_box.cpp
   orsolt-ui/src/time/calendar_year_cells.cpp
   orsolt-ui/src/tooltip/tooltip_overlay.cpp

@@ -36,21 +36,23 @@ RemoveEventType remover(kui::WeakEntity<kit::ComboboxState> weak) {
     };
 }
 
+kit::BackgroundSearch background_search_of(std::shared_ptr<EventTypeChoices> choices) {
+    return [choices = std::move(choices)](std::string query, kui::App& app) {
+        return search_type_choices(*choices, std::move(query), app);
+    };
+}
+
 }  // namespace
 
-EventTypeComboboxChoices event_type_choices(const std::vector<std::string>& page_types,
-                                            const std::vector<std::string>& saved_filter) {
-    EventTypeComboboxChoices out{.names = page_types, .chosen = {}};
-    std::vector<std::string> missing;
-    for (const std::string& name : saved_filter)
-        if (std::find(page_types.begin(), page_types.end(), name) == page_types.end())
-            missing.push_back(name);
-    std::sort(missing.begin(), missing.end());
-    missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
-    out.names.insert(out.names.end(), missing.begin(), missing.end());
+EventTypeComboboxChoices event_type_choices(
+    std::shared_ptr<const std::vector<std::string>> page_types,
+    const std::vector<std::string>& saved_filter) {
+    EventTypeComboboxChoices out{
+        .choices = make_event_type_choices(std::move(page_types), saved_filter), .chosen = {}};
+    const std::vector<std::string> names = choice_names(*out.choices);
     for (const std::string& name : saved_filter) {
-        const auto at = std::find(out.names.begin(), out.names.end(), name);
-        const kit::IndexPath row{.row = static_cast<std::uint64_t>(at - out.names.begin())};
+        const auto at = std::find(names.begin(), names.end(), name);
+        const kit::IndexPath row{.row = static_cast<std::uint64_t>(at - names.begin())};
         if (std::find(out.chosen.begin(), out.chosen.end(), row) == out.chosen.end())
             out.chosen.push_back(row);
     }
@@ -59,14 +61,24 @@ EventTypeComboboxChoices event_type_choices(const std::vector<std::string>& page
 
 kui::Entity<kit::ComboboxState> make_event_type_combobox(const EventTypeComboboxChoices& choices,
                                                          kui::Window& window, kui::App& app) {
-    std::vector<kui::SharedString> items(choices.names.begin(), choices.names.end());
+    const std::vector<std::string> names = choice_names(*choices.choices);
+    std::vector<kui::SharedString> items(names.begin(), names.end());
     return app.new_entity<kit::ComboboxState>([&](kit::ComboboxState::Cx& cx) {
         kit::ComboboxState state =
             kit::ComboboxState::make(std::move(items), choices.chosen, window, cx);
         state.multiple = true;
         state.searchable = true;
+        state.set_background_search(background_search_of(choices.choices), cx);
         return state;
     });
+}
+
+void replace_event_type_choices(kit::ComboboxState& box, const EventTypeComboboxChoices& next,
+                                kui::Window& window, kit::ComboboxState::Cx& cx) {
+    // The new search comes first: setting the items searches again over them.
+    box.set_background_search(background_search_of(next.choices), cx);
+    const std::vector<std::string> names = choice_names(*next.choices);
+    box.set_items({names.begin(), names.end()}, next.chosen, window, cx);
 }
 
 kit::Combobox event_type_combobox(kui::Entity<kit::ComboboxState> state) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
@@ -40,12 +41,6 @@ kui::Entity<kit::InputState> text_input(std::string text, const char* placeholde
         return placeholder == nullptr ? std::move(state)
                                       : std::move(state).placeholder(placeholder);
     });
-}
-
-kui::Entity<kit::ComboboxState> type_box_over(const AvailableEventTypes& available,
-                                              const std::vector<std::string>& chosen,
-                                              kui::Window& window, kui::App& app) {
-    return make_event_type_combobox(event_type_choices(*available, chosen), window, app);
 }
 
 std::vector<std::string> chosen_types(const kit::ComboboxState& box) {
@@ -101,13 +96,19 @@ kui::Entity<FilterRule> FilterRule::create(EventFilter rule, const AvailableEven
                                            kui::Window& window, kui::App& app) {
     return app.new_entity<FilterRule>([&](kui::Context<FilterRule>& cx) {
         FilterRule made;
-        made.type_box = type_box_over(available, rule.types, window, app);
+        const EventTypeComboboxChoices choices = event_type_choices(available, rule.types);
+        made.type_choices = choices.choices;
+        made.type_box = make_event_type_combobox(choices, window, app);
         made.minimum = text_input(bound_input_text(rule.min_value), nullptr, window, app);
         made.maximum = text_input(bound_input_text(rule.max_value), nullptr, window, app);
         made.message = text_input(rule.text, "Any message", window, app);
         made.unit = text_input(rule.unit.value_or(""), "Any unit", window, app);
         made.rule = std::move(rule);
         made.watch_editors(cx);
+        cx.on_release([](FilterRule& gone, kui::App& a) {
+            if (gone.type_choices)
+                discard_type_choices(*gone.type_choices, a);
+        });
         return made;
     });
 }
@@ -152,17 +153,21 @@ void FilterRule::set_bound(FilterBound bound, bool on, kui::Context<FilterRule>&
 
 void FilterRule::install_types(const AvailableEventTypes& available, kui::Window& window,
                                kui::Context<FilterRule>& cx) {
+    const std::vector<std::string> chosen =
+        type_box ? chosen_types(type_box->read(cx.app())) : rule.types;
+    const EventTypeComboboxChoices choices = event_type_choices(available, chosen);
+    if (type_choices)
+        discard_type_choices(*type_choices, cx.app());
+    type_choices = choices.choices;
     if (!type_box) {
-        type_box = type_box_over(available, rule.types, window, cx.app());
+        type_box = make_event_type_combobox(choices, window, cx.app());
         watch_editors(cx);
         cx.notify();
         return;
     }
     // The same field takes the new types: an open list and a typed search stay.
-    const EventTypeComboboxChoices choices =
-        event_type_choices(*available, chosen_types(type_box->read(cx.app())));
     cx.app().update(*type_box, [&](kit::ComboboxState& box, kit::ComboboxState::Cx& bcx) {
-        box.set_items({choices.names.begin(), choices.names.end()}, choices.chosen, window, bcx);
+        replace_event_type_choices(box, choices, window, bcx);
     });
     cx.notify();
 }
@@ -209,8 +214,11 @@ std::optional<std::vector<std::string>> gather_event_types(
         if (!source.types)
             continue;
         for (const std::string& name : *source.types) {
-            if (++visited % cancel_check_every == 0 && cancel->load())
-                return std::nullopt;
+            if (++visited % cancel_check_every == 0) {
+                if (cancel->load())
+                    return std::nullopt;
+                std::this_thread::yield();
+            }
             names.insert(name);
         }
     }

@@ -41,8 +41,9 @@ TEST(EventTypeComboboxChoices, PageTypesComeFirstAndUnknownSavedNamesFollowSorte
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const EventTypeComboboxChoices choices = event_type_choices(c.page, c.saved);
-        EXPECT_EQ(choices.names, c.names);
+        const EventTypeComboboxChoices choices =
+            event_type_choices(std::make_shared<const std::vector<std::string>>(c.page), c.saved);
+        EXPECT_EQ(choice_names(*choices.choices), c.names);
         std::vector<std::uint64_t> rows;
         for (const kit::IndexPath& p : choices.chosen)
             rows.push_back(p.row);
@@ -100,13 +101,17 @@ struct SettingsWindow {
     explicit SettingsWindow(std::vector<std::string> saved_types,
                             std::vector<ScriptChoice> scripts = {{"brake.luau", "Brake points"},
                                                                  {"slide.luau", "Slides"}},
-                            std::optional<DetectorScript> current = std::nullopt) {
+                            std::optional<DetectorScript> current = std::nullopt,
+                            std::vector<std::string> page_types = {"Braking", "Lockup", "Slide"}) {
         kit::init(app);
         kui::WindowOptions options;
         options.size = {640, 480};
         handle = *app.open_window(options, [&](kui::Window& w, kui::App& a) {
             auto types = make_event_type_combobox(
-                event_type_choices({"Braking", "Lockup", "Slide"}, saved_types), w, a);
+                event_type_choices(
+                    std::make_shared<const std::vector<std::string>>(std::move(page_types)),
+                    saved_types),
+                w, a);
             chooser = make_detector_script_combobox(
                 detector_script_choices(std::move(scripts), current),
                 [this](const ScriptChoice& s, kui::App&) {
@@ -151,6 +156,24 @@ struct SettingsWindow {
                 marks.push_back(glyph);
         return marks;
     }
+    // The type box's search field now reads `text`, as if typed over what it held.
+    void set_type_query(const char* text) {
+        const auto input = app.read(app.read(app.read(*view).types).list).query_input;
+        (void)app.update_window(handle, [&](kui::Window& win, kui::App& a) {
+            a.update(input, [&](kit::InputState& q, kui::Context<kit::InputState>& qcx) {
+                q.set_value(text, win, qcx);
+            });
+        });
+        settle();
+    }
+    // The names of the type box's rows, top to bottom.
+    std::vector<std::string> type_rows() {
+        const auto& list = app.read(app.read(app.read(*view).types).list);
+        std::vector<std::string> names;
+        for (std::uint64_t row = 0; row < list.delegate.items_count(0, app); ++row)
+            names.emplace_back(list.delegate.items[*list.delegate.item_row({.row = row})].view());
+        return names;
+    }
     const kui::TextPrimitive* drawn(std::string_view text) {
         for (const kui::TextPrimitive* line :
              test_app.window(handle).scene().all<kui::TextPrimitive>())
@@ -188,6 +211,59 @@ TEST(EventTypeCombobox, ShowsAllTypesThenTagsAndATagsCloseButtonRemovesItsType) 
     ASSERT_TRUE(removed);
     EXPECT_EQ(w.state(s.types).values(), (std::vector<kui::SharedString>{"Braking"}));
     EXPECT_GT(w.app.read(*w.view).type_changes.size(), changes) << "the removal is a change";
+}
+
+TEST(EventTypeCombobox, ASearchKeepsTheTypesHoldingTheQueryInAnyCaseAndClearingShowsAll) {
+    // The page's types come in byte order; "Zeta" is a saved type no loaded event has, so it
+    // follows them.
+    SettingsWindow w({"Zeta"}, {}, std::nullopt, {"Lap", "braking", "slapped", "Élan"});
+    const Settings& s = w.app.read(*w.view);
+    w.click(w.state(s.types).bounds.center());
+    ASSERT_TRUE(w.state(s.types).open);
+    struct Case {
+        const char* query;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"LAP", {"Lap", "slapped"}},  // case set aside, anywhere in the name
+        {"éL", {"Élan"}},             // letters beyond ASCII lowered too
+        {"ze", {"Zeta"}},
+        {"xyz", {}},
+        {"", {"Lap", "braking", "slapped", "Élan", "Zeta"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        w.set_type_query(c.query);
+        EXPECT_EQ(w.type_rows(), c.rows);
+    }
+    w.set_type_query("SLAP");
+    w.key("enter");
+    EXPECT_EQ(w.state(s.types).values(), (std::vector<kui::SharedString>{"Zeta", "slapped"}))
+        << "a row found by the search chooses its own type";
+}
+
+TEST(EventTypeChoices, ANewSearchStopsTheRunningOneWhichHandsBackNothing) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    std::vector<std::string> many;
+    for (int i = 0; i < 5000; ++i)
+        many.push_back("Type " + std::to_string(i));
+    auto choices = make_event_type_choices(
+        std::make_shared<const std::vector<std::string>>(std::move(many)), {});
+    auto first = search_type_choices(*choices, "type 1", app);
+    auto second = search_type_choices(*choices, "type 4999", app);
+    first.start();
+    second.start();
+    test_app.run_until_parked();
+    ASSERT_TRUE(first.is_ready() && second.is_ready());
+    EXPECT_EQ(first.result(), std::nullopt) << "stopped by the newer search";
+    ASSERT_TRUE(second.result() && *second.result());
+    EXPECT_EQ(**second.result(), std::vector<std::size_t>{4999});
+    auto cleared = search_type_choices(*choices, "", app);
+    cleared.start();
+    test_app.run_until_parked();
+    ASSERT_TRUE(cleared.is_ready() && cleared.result());
+    EXPECT_EQ(*cleared.result(), nullptr) << "an empty query filters nothing";
 }
 
 TEST(DetectorScriptCombobox, SearchingAndConfirmingChoosesOneScriptAndTellsTheOwner) {

@@ -16,6 +16,7 @@
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/init.hpp"
+#include "orsolt-ui/list/searchable_list_item.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/slider/slider_state.hpp"
 #include "support/screenshot.hpp"
@@ -240,6 +241,23 @@ TEST(TrackMapSettingsView, PalettesThatShareANameAreChosenByTheirRows) {
         click(*rows[row]);
         EXPECT_EQ(held.palette, expected) << "row " << row;
     }
+    // Opened again, only the chosen palette's row (the first of the two) carries the mark.
+    const auto field = drawn_texts(window, shared);
+    ASSERT_FALSE(field.empty());
+    const float field_y = field.front()->origin.y;
+    click(*field.front());
+    std::vector<const kui::TextPrimitive*> rows;
+    for (const auto* text : drawn_texts(window, shared))
+        if (text->origin.y > field_y + 1.0F)
+            rows.push_back(text);
+    ASSERT_EQ(rows.size(), 2U);
+    std::vector<const kui::SvgPrimitive*> marks;
+    for (const kui::SvgPrimitive* glyph : window.scene().all<kui::SvgPrimitive>())
+        if (glyph->path == orsolt::ui::IconName::path(orsolt::ui::list_item_check_icon))
+            marks.push_back(glyph);
+    ASSERT_EQ(marks.size(), 1U) << "the other palette of that name is not checked";
+    EXPECT_LT(marks[0]->bounds.origin.y, rows[0]->origin.y + rows[0]->line_height);
+    EXPECT_GT(marks[0]->bounds.bottom(), rows[0]->origin.y);
     design::set_active_color_vision(design::ColorVision::standard);
 }
 

@@ -86,6 +86,14 @@ void ComboboxState::set_items(std::vector<kui::SharedString> items,
     cx.notify();
 }
 
+void ComboboxState::set_background_search(BackgroundSearch search, Cx& cx) {
+    auto shared = std::make_shared<const BackgroundSearch>(std::move(search));
+    cx.app().update(list, [&](ComboboxList& l, ComboboxList::Cx& lcx) {
+        l.delegate.background_search = std::move(shared);
+        l.delegate.list = lcx.weak_entity();
+    });
+}
+
 std::vector<kui::SharedString> ComboboxState::values() const {
     std::vector<kui::SharedString> out;
     for (const SelectedEntry& e : selected)

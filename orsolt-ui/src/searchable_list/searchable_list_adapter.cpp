@@ -2,6 +2,7 @@
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/text_case.hpp"
+#include "orsolt-ui/list/list_state.hpp"
 #include "orsolt-ui/list/searchable_list_item.hpp"
 
 #include "ui-framework/app.hpp"
@@ -9,10 +10,63 @@
 #include "ui-framework/text_element.hpp"
 
 #include <algorithm>
+#include <coroutine>
 
 namespace orsolt::ui {
 
 namespace {
+
+// Fired once by the detached work of a background search when it is over; the task the list
+// awaits ends then.
+struct SearchDone {
+    bool fired = false;
+    std::coroutine_handle<> waiter;
+    std::shared_ptr<kui::TaskLife> life;
+};
+
+using AdapterList = ListState<SearchableListAdapter>;
+
+struct SearchDoneAwaiter {
+    std::shared_ptr<SearchDone> done;
+    bool await_ready() const { return done->fired; }
+    template <class P>
+    void await_suspend(std::coroutine_handle<P> h) {
+        done->waiter = h;
+        done->life = kui::life_of(h);
+    }
+    void await_resume() const {}
+};
+
+kui::Task<> wait_until_done(std::shared_ptr<SearchDone> done) {
+    co_await SearchDoneAwaiter{std::move(done)};
+}
+
+// The waiter resumes on the next turn of the loop, outside the work that fired.
+void fire(const std::shared_ptr<SearchDone>& done, kui::App& app) {
+    done->fired = true;
+    if (done->waiter)
+        app.foreground().post([done] {
+            if (done->life->alive)
+                done->waiter.resume();
+        });
+}
+
+kui::Task<> show_background_result(kui::Task<std::optional<SearchMatches>> scan,
+                                   kui::WeakEntity<AdapterList> owner, std::uint64_t generation,
+                                   std::shared_ptr<SearchDone> done, kui::App& app) {
+    std::optional<SearchMatches> found = co_await scan;
+    SearchMatches left;
+    if (found) {
+        left = std::move(*found);
+        (void)app.update(owner, [&](AdapterList& l, AdapterList::Cx& cx) {
+            left = l.delegate.show_background_matches(generation, std::move(left));
+            cx.notify();
+        });
+    }
+    if (left)
+        co_await app.background().compute([held = std::move(left)]() mutable { held.reset(); });
+    fire(done, app);
+}
 
 void remove_if_value(std::vector<SelectedEntry>& entries, const kui::SharedString& value) {
     std::erase_if(entries, [&](const SelectedEntry& e) { return e.value == value; });
@@ -71,6 +125,9 @@ void SearchableListAdapter::set_items(std::vector<kui::SharedString> next) {
     items = std::move(next);
     sections_.clear();
     matches_.reset();
+    // A background result still on its way numbers the old items.
+    background_matches_.reset();
+    ++search_generation;
 }
 
 void SearchableListAdapter::set_sections(std::vector<ItemSection> runs) {
@@ -94,15 +151,23 @@ std::size_t SearchableListAdapter::section_start(std::size_t section) const {
     return start;
 }
 
+const std::vector<std::size_t>* SearchableListAdapter::shown_items(std::size_t section) const {
+    if (background_search)
+        return background_matches_.get();
+    if (matches_ && section < matches_->size())
+        return &(*matches_)[section];
+    return nullptr;
+}
+
 std::optional<std::size_t> SearchableListAdapter::item_row(const IndexPath& position) const {
     std::size_t sections = sections_.empty() ? 1 : sections_.size();
     if (position.section >= sections)
         return std::nullopt;
     std::size_t section = static_cast<std::size_t>(position.section);
-    if (matches_) {
-        const std::vector<std::size_t>& shown = (*matches_)[section];
-        return position.row < shown.size() ? std::optional<std::size_t>(shown[position.row])
-                                           : std::nullopt;
+    if (const std::vector<std::size_t>* shown = shown_items(section)) {
+        if (position.row >= shown->size() || (*shown)[position.row] >= items.size())
+            return std::nullopt;
+        return (*shown)[position.row];
     }
     std::size_t count = sections_.empty() ? items.size() : sections_[section].count;
     if (position.row >= count)
@@ -117,14 +182,14 @@ std::optional<IndexPath> SearchableListAdapter::list_position(std::size_t item) 
     std::size_t start = 0;
     for (std::size_t s = 0; s < runs.size(); ++s) {
         if (item < start + runs[s].count) {
-            if (!matches_)
+            const std::vector<std::size_t>* shown = shown_items(s);
+            if (!shown)
                 return IndexPath{.section = s, .row = item - start};
-            const std::vector<std::size_t>& shown = (*matches_)[s];
-            auto found = std::find(shown.begin(), shown.end(), item);
-            if (found == shown.end())
+            auto found = std::find(shown->begin(), shown->end(), item);
+            if (found == shown->end())
                 return std::nullopt;
             return IndexPath{.section = s,
-                             .row = static_cast<std::uint64_t>(found - shown.begin())};
+                             .row = static_cast<std::uint64_t>(found - shown->begin())};
         }
         start += runs[s].count;
     }
@@ -158,7 +223,32 @@ bool SearchableListAdapter::item_checked(std::size_t item) const {
     });
 }
 
+SearchMatches SearchableListAdapter::show_background_matches(std::uint64_t generation,
+                                                             SearchMatches found) {
+    if (generation != search_generation)
+        return found;
+    std::swap(background_matches_, found);
+    return found;
+}
+
+// The scan runs apart from the list: its result is shown only while its search is the newest,
+// whatever is left of it is freed on the background executor, and only then does the task the
+// list awaits end. A newer search never waits for this one.
+kui::Task<> SearchableListAdapter::search_in_background(std::string query, kui::App& app) {
+    const std::uint64_t generation = ++search_generation;
+    auto done = std::make_shared<SearchDone>();
+    kui::Task<std::optional<SearchMatches>> scan = (*background_search)(std::move(query), app);
+    app.foreground()
+        .spawn([scan = std::move(scan), owner = list, generation, done, a = &app]() mutable {
+            return show_background_result(std::move(scan), owner, generation, done, *a);
+        })
+        .detach();
+    return wait_until_done(std::move(done));
+}
+
 kui::Task<> SearchableListAdapter::perform_search(std::string query, kui::Window&, kui::App& app) {
+    if (background_search)
+        return search_in_background(std::move(query), app);
     if (owner_search) {
         matches_.reset();
         app.defer([search = owner_search, query = std::move(query)](kui::App& a) {
@@ -225,6 +315,8 @@ kui::Div one_line(const kui::SharedString& text) {
 }  // namespace
 
 std::size_t SearchableListAdapter::items_count(std::size_t section, kui::App&) const {
+    if (background_search && background_matches_)
+        return section == 0 ? background_matches_->size() : 0;
     if (matches_)
         return section < matches_->size() ? (*matches_)[section].size() : 0;
     std::vector<ItemSection> runs = section_runs();

@@ -8,8 +8,13 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
 
+#include "orsolt-ui/searchable_list/text_item_match.hpp"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -276,6 +281,59 @@ TEST(Combobox, ChosenRowsCarryTheOwnersMarkOrTheKitsCheck) {
         EXPECT_EQ(w.icon_drawn("icons/star.svg"), own);
         EXPECT_EQ(w.icon_drawn("icons/check.svg"), !own);
     }
+}
+
+// A search that answers after a delay of its own per query, so an older query can answer last.
+BackgroundSearch delayed_search(std::vector<std::string> items, std::map<std::string, int> delay_ms,
+                                std::shared_ptr<std::vector<std::string>> queries) {
+    return [items = std::move(items), delay_ms = std::move(delay_ms), queries = std::move(queries)](
+               std::string query, kui::App& app) -> kui::Task<std::optional<SearchMatches>> {
+        queries->push_back(query);
+        return [](std::vector<std::string> items, std::string query, int delay,
+                  kui::App& app) -> kui::Task<std::optional<SearchMatches>> {
+            co_await app.foreground().timer(std::chrono::milliseconds(delay));
+            auto kept = co_await app.background().compute([&items, &query] {
+                std::vector<std::size_t> rows;
+                for (std::size_t i = 0; i < items.size(); ++i)
+                    if (text_item_matches(items[i], query))
+                        rows.push_back(i);
+                return rows;
+            });
+            co_return std::make_shared<const std::vector<std::size_t>>(std::move(kept));
+        }(items, query, delay_ms.contains(query) ? delay_ms.at(query) : 0, app);
+    };
+}
+
+TEST(Combobox, ABackgroundSearchShowsOnlyTheNewestQuerysRowsWhenAnOlderOneAnswersLater) {
+    ComboWindow w(true, {}, true);
+    auto queries = std::make_shared<std::vector<std::string>>();
+    w.app.update(w.v().combo, [&](ComboboxState& s, ComboboxState::Cx& cx) {
+        s.set_background_search(delayed_search({"Speed", "Throttle", "Brake", "Steering"},
+                                               {{"t", 50}, {"te", 10}}, queries),
+                                cx);
+    });
+    w.click_field();
+    ASSERT_TRUE(w.state().open);
+    for (const char* typed : {"t", "e"}) {
+        (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App& a) {
+            win.input_handler()->replace_text_in_range(std::nullopt, typed, win, a);
+        });
+        w.settle();
+    }
+    EXPECT_EQ(*queries, (std::vector<std::string>{"t", "te"}));
+    EXPECT_EQ(w.list().delegate.items_count(0, w.app), 4u) << "no answer yet: every row";
+    w.test_app.advance_clock(std::chrono::milliseconds(20));
+    w.settle();
+    EXPECT_EQ(w.list().delegate.items_count(0, w.app), 1u) << "the newest query answered";
+    EXPECT_TRUE(w.drawn("Steering"));
+    EXPECT_FALSE(w.drawn("Throttle"));
+    w.test_app.advance_clock(std::chrono::milliseconds(200));
+    w.settle();
+    EXPECT_EQ(w.list().delegate.items_count(0, w.app), 1u) << "the older answer is dropped";
+    EXPECT_FALSE(w.drawn("Throttle"));
+    EXPECT_FALSE(w.app.read(w.list().query_input).loading) << "the search has settled";
+    w.key("enter");
+    EXPECT_EQ(w.state().values(), (Values{"Steering"}));
 }
 
 }  // namespace

@@ -1,29 +1,42 @@
 #pragma once
 // The events widget's type filter: a combobox of several choices over the event types the page
 // knows, followed by the saved filter's names the page does not know (so that a saved choice is
-// never dropped unseen). Its closed field shows "All types" or the chosen types as tags.
+// never dropped unseen). Its closed field shows "All types" or the chosen types as tags; its
+// search runs in the background (event_type_choices.hpp).
+
+#include "kelvanor-desk/events/event_type_choices.hpp"
 
 #include "orsolt-ui/combobox/combobox.hpp"
 #include "orsolt-ui/combobox/combobox_state.hpp"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace kelvanor::desk {
 
 struct EventTypeComboboxChoices {
-    std::vector<std::string> names;
+    std::shared_ptr<EventTypeChoices> choices;
     // Rows of the saved filter's names, in the filter's order.
     std::vector<orsolt::ui::IndexPath> chosen;
 };
 
 // `page_types` in name order; the saved names missing from them follow, sorted and without
 // duplicates.
-EventTypeComboboxChoices event_type_choices(const std::vector<std::string>& page_types,
-                                            const std::vector<std::string>& saved_filter);
+EventTypeComboboxChoices event_type_choices(
+    std::shared_ptr<const std::vector<std::string>> page_types,
+    const std::vector<std::string>& saved_filter);
 
+// The box searches its choices in the background; its owner discards them when it is done
+// with them (discard_type_choices).
 kui::Entity<orsolt::ui::ComboboxState> make_event_type_combobox(
     const EventTypeComboboxChoices& choices, kui::Window& window, kui::App& app);
+
+// The same box over new choices (the owner discards the old ones): the chosen rows are those of
+// `next`, and a typed search runs again over the new entries.
+void replace_event_type_choices(orsolt::ui::ComboboxState& box,
+                                const EventTypeComboboxChoices& next, kui::Window& window,
+                                orsolt::ui::ComboboxState::Cx& cx);
 
 // The field as drawn in every frame: small, the full width, "All types" / "Search event types",
 // a 340/14 rem menu, and the chosen types as removable tags.

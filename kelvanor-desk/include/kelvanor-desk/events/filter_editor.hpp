@@ -21,6 +21,7 @@
 
 #include "kelvanor-application/records/widgets/widget_settings_records.hpp"
 #include "kelvanor-desk/events/event_sources.hpp"
+#include "kelvanor-desk/events/event_type_choices.hpp"
 #include "orsolt-ui/combobox/combobox_state.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "ui-framework/context.hpp"
@@ -72,6 +73,8 @@ class FilterRule {
 
     EventFilter rule{};
     std::optional<kui::Entity<orsolt::ui::ComboboxState>> type_box{};
+    // What the type box lists and searches; discarded when it is replaced or the rule goes.
+    std::shared_ptr<EventTypeChoices> type_choices{};
     std::optional<kui::Entity<orsolt::ui::InputState>> minimum{};
     std::optional<kui::Entity<orsolt::ui::InputState>> maximum{};
     std::optional<kui::Entity<orsolt::ui::InputState>> message{};

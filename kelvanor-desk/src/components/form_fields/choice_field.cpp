@@ -6,6 +6,9 @@
 #include "ui-framework/window.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace kelvanor::desk {
 
@@ -63,6 +66,13 @@ std::shared_ptr<ChoiceFieldState> make_state(const std::vector<kui::SharedString
     return state;
 }
 
+std::shared_ptr<const std::vector<std::string>> place_values(std::size_t count) {
+    auto places = std::make_shared<std::vector<std::string>>();
+    for (std::size_t place = 0; place < count; ++place)
+        places->push_back(std::to_string(place));
+    return places;
+}
+
 }  // namespace
 
 kui::AnyElement ChoiceField::render(kui::Window& window, kui::App& app) && {
@@ -95,6 +105,11 @@ kui::AnyElement ChoiceField::render(kui::Window& window, kui::App& app) && {
     // The drawing of the choices follows the frame's (it may show the frame's state).
     app.update(app.read(state.select).list, [&](orsolt::ui::SelectList& list, auto&) {
         list.delegate.title_element = title_element;
+        // Choices told apart by place are checked by place: of two that share a text, only the
+        // one chosen carries the mark.
+        if (value_position && (!list.delegate.check_values ||
+                               list.delegate.check_values->size() != list.delegate.items.size()))
+            list.delegate.check_values = place_values(list.delegate.items.size());
     });
     orsolt::ui::SelectElement select{
         state.select, kui::ElementId(kui::SharedString("select"), state.select.id())};

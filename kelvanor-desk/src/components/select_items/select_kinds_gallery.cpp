@@ -67,7 +67,9 @@ std::vector<CloudSelectOption> cloud_options(std::initializer_list<const char*> 
 void add_program_comboboxes(std::vector<SelectKindsGallery::ComboSample>& samples,
                             kui::Window& window, kui::App& app) {
     const EventTypeComboboxChoices types =
-        event_type_choices({"Braking zone", "Lock-up", "Overtake"}, {"Lock-up"});
+        event_type_choices(std::make_shared<const std::vector<std::string>>(
+                               std::vector<std::string>{"Braking zone", "Lock-up", "Overtake"}),
+                           {"Lock-up"});
     samples.push_back(
         {"event types", make_event_type_combobox(types, window, app), &event_type_combobox});
     DetectorScriptCombobox scripts = make_detector_script_combobox(

@@ -106,6 +106,10 @@ class ComboboxState {
     void set_items(std::vector<kui::SharedString> items, const std::vector<IndexPath>& chosen,
                    kui::Window& window, Cx& cx);
 
+    // From now on the list's searches run off the interface thread through `search`, which
+    // numbers the items as they are; an owner that replaces the items gives the new search first.
+    void set_background_search(BackgroundSearch search, Cx& cx);
+
     std::vector<kui::SharedString> values() const;
     kui::SharedString placeholder_text() const;
     // The focus handle the popup's keys go to: the search field when the list has one.

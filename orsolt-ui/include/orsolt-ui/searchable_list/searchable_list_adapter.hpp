@@ -9,9 +9,11 @@
 #include "orsolt-ui/list/unsectioned_rows.hpp"
 
 #include "ui-framework/element.hpp"
+#include "ui-framework/entity.hpp"
 #include "ui-framework/shared_string.hpp"
 #include "ui-framework/task.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +27,9 @@ class App;
 }  // namespace kui
 
 namespace orsolt::ui {
+
+template <class D>
+class ListState;
 
 struct SelectedEntry {
     IndexPath position;
@@ -51,6 +56,13 @@ using ListCancelCallback = std::function<void(kui::Window&, kui::App&)>;
 using ListEmptyRenderer = std::function<kui::AnyElement(kui::Window&, kui::App&)>;
 // A search the list's owner runs itself: it narrows the items it hands the list.
 using OwnerSearch = std::function<void(const std::string& query, kui::App&)>;
+// The items a search kept, as item indices in item order; null: every item is shown.
+using SearchMatches = std::shared_ptr<const std::vector<std::size_t>>;
+// A search that runs off the interface thread over a large collection. It starts at once with
+// the query; its task ends on the interface thread with the matches, or with nothing when the
+// search was stopped (a newer one started), which leaves the rows as they are.
+using BackgroundSearch =
+    std::function<kui::Task<std::optional<SearchMatches>>(std::string query, kui::App&)>;
 // The element an item shows for its title (a swatch beside a name, say), by item index.
 using ItemTitleRenderer = std::function<kui::AnyElement(std::size_t item, kui::Window&, kui::App&)>;
 
@@ -82,6 +94,14 @@ struct SearchableListAdapter : UnsectionedRows {
     // entry's item holds its value, so two rows of one value are checked together and two rows
     // of one text but other values are not. Without it, a row is checked by its text.
     std::shared_ptr<const std::vector<std::string>> check_values;
+    // When set, every search runs in the background and the list shows its newest result; the
+    // items then form one section.
+    std::shared_ptr<const BackgroundSearch> background_search;
+    // Grows with every search; a background result is shown only while its search is the newest.
+    std::uint64_t search_generation = 0;
+    // The list this adapter is the delegate of, which a background result updates; set by the
+    // picker that makes the list.
+    kui::WeakEntity<ListState<SearchableListAdapter>> list;
 
     // An adapter with no selected entries.
     static SearchableListAdapter make(std::vector<kui::SharedString> items,
@@ -112,8 +132,12 @@ struct SearchableListAdapter : UnsectionedRows {
     void set_selected_index(std::optional<IndexPath> index) { highlighted_ = index; }
     // Keeps the items whose text, or further search text, holds `query`, ignoring ASCII case;
     // an empty query shows them all.
-    // With an owner search the query goes to the owner instead.
+    // With an owner search the query goes to the owner instead; with a background search the
+    // task ends once the search's result is shown (or dropped for a newer one).
     kui::Task<> perform_search(std::string query, kui::Window&, kui::App&);
+    // Shows `found` when the search of `generation` is still the newest; hands back what is left
+    // to release (the replaced result, or `found` itself when it came too late).
+    SearchMatches show_background_matches(std::uint64_t generation, SearchMatches found);
     void confirm(bool secondary, kui::Window& window, kui::App& app);
     void cancel(kui::Window& window, kui::App& app);
     std::size_t items_count(std::size_t section, kui::App&) const;
@@ -134,10 +158,14 @@ struct SearchableListAdapter : UnsectionedRows {
     // The sections as shown: the set ones, or one of every item.
     std::vector<ItemSection> section_runs() const;
     std::size_t section_start(std::size_t section) const;
+    // The rows of `section` that the last search kept; null: every row of it.
+    const std::vector<std::size_t>* shown_items(std::size_t section) const;
+    kui::Task<> search_in_background(std::string query, kui::App& app);
     std::vector<ItemSection> sections_;
     // Per section, the items that match the last search; none: every item is shown.
     std::optional<std::vector<std::vector<std::size_t>>> matches_;
-    std::string last_query_;  // folded; what `matches_` holds the matches of
+    std::string last_query_;            // folded; what `matches_` holds the matches of
+    SearchMatches background_matches_;  // the newest background result shown
     std::optional<IndexPath> highlighted_;
 };
 
