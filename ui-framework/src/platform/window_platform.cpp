@@ -236,6 +236,12 @@ float WindowPlatform::device_scale() const {
 }
 
 QImage WindowPlatform::render_image() {
+    QImage image = paint_image();
+    caches.end_frame();
+    return image;
+}
+
+QImage WindowPlatform::paint_image() {
     float scale = device_scale();
     Size size = window.viewport_size();
     QImage image(std::max(1, static_cast<int>(std::ceil(size.width * scale))),
@@ -247,6 +253,29 @@ QImage WindowPlatform::render_image() {
         p.scale(scale, scale);
         p.setRenderHint(QPainter::TextAntialiasing);
         paint_scene(p, window.scene(), scale, caches, app.svg_renderer());
+    }
+    return image;
+}
+
+QImage WindowPlatform::present_image() {
+    QImage image = paint_image();
+    if (qwindow && qwindow->isExposed()) {
+        QSize size = qwindow->size();
+        QRect rect = repaint_rect(size);
+        store->resize(size);
+        if (!rect.isEmpty()) {
+            const qreal scale = device_scale();
+            store->beginPaint(rect);
+            {
+                QPainter p(store->paintDevice());
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.drawImage(QRectF(rect), image,
+                            QRectF(rect.x() * scale, rect.y() * scale, rect.width() * scale,
+                                   rect.height() * scale));
+            }
+            store->endPaint();
+            store->flush(rect);
+        }
     }
     caches.end_frame();
     return image;

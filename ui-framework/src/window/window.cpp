@@ -305,6 +305,7 @@ void Window::draw(App& app) {
     m_->animated_areas_.clear();
     FramePhases phases;
     auto mark = std::chrono::steady_clock::now();
+    m_->frame_started_at_ = mark;
     m_->frame_cpu_start_ = kelvanor::platform::thread_cpu_time();
     begin_frame();
     m_->scene_.push(QuadPrimitive{bounds(), {}, m_->background_, {}, {}});
@@ -359,20 +360,23 @@ void Window::end_frame(App& app) {
     ++m_->frame_;
     app.text_system().end_frame();
     m_->platform_->set_cursor(m_->cursor_);
-    detail::present_frame(*m_, app, handle_);
+    detail::present_frame(*this, *m_, app);
 }
 
 namespace detail {
 
-void present_frame(WindowMembers& members, App& app, WindowHandle window) {
+void present_frame(Window& window, WindowMembers& members, App& app) {
     const auto before_submission = kelvanor::platform::thread_cpu_time();
-    members.platform_->present();
+    if (members.frame_captures_.empty())
+        members.platform_->present();
+    else
+        hand_over_captured_frame(window, members, app);
     const auto after_submission = kelvanor::platform::thread_cpu_time();
-    run_frame_hook(app, window);
+    run_frame_hook(app, window.handle());
     const auto submission = after_submission - before_submission;
     const auto construction =
         kelvanor::platform::thread_cpu_time() - members.frame_cpu_start_ - submission;
-    run_frame_timing_hook(app, window, construction, submission);
+    run_frame_timing_hook(app, window.handle(), construction, submission);
 }
 
 }  // namespace detail
