@@ -32,15 +32,18 @@ struct BoxWindow {
     int builds = 0;
     WindowHandle h = open(t, {120, 40}, [this](Window&, App&) {
         ++builds;
-        return into_any(div().size_full().relative_position().bg(rgb(0x808080)).child(
-            canvas([](Bounds b, Window& w, App& app) {
-                w.paint_alone(box_key, b, filled(0xff0000), app);
-            })
-                .absolute()
-                .left(px(box.origin.x))
-                .top(px(box.origin.y))
-                .w(px(box.size.width))
-                .h(px(box.size.height))));
+        return into_any(div()
+                            .size_full()
+                            .relative_position()
+                            .bg(rgb(0x808080))
+                            .child(canvas([](Bounds b, Window& w, App& app) {
+                                       w.paint_alone(box_key, b, filled(0xff0000), app);
+                                   })
+                                       .absolute()
+                                       .left(px(box.origin.x))
+                                       .top(px(box.origin.y))
+                                       .w(px(box.size.width))
+                                       .h(px(box.size.height))));
     });
     Window& window() { return t.window(h); }
 };
@@ -54,18 +57,17 @@ void expect_next_frame_read_back(BoxWindow& f) {
     int drawn_height = 0;
     std::uint64_t drawn_frame = 0;
     const auto armed_at = std::chrono::steady_clock::now();
-    capture_next_frame(f.window(), 
-        {.drawn =
-             [&](Window& w, App&, int width, int height) {
-                 drawn_width = width;
-                 drawn_height = height;
-                 drawn_frame = w.frame_count();
-             },
-         .captured =
-             [delivered, reader](CapturedWindowFrame read) {
-                 *reader = std::this_thread::get_id();
-                 delivered->set_value(std::move(read));
-             }});
+    capture_next_frame(f.window(), {.drawn =
+                                        [&](Window& w, App&, int width, int height) {
+                                            drawn_width = width;
+                                            drawn_height = height;
+                                            drawn_frame = w.frame_count();
+                                        },
+                                    .captured =
+                                        [delivered, reader](CapturedWindowFrame read) {
+                                            *reader = std::this_thread::get_id();
+                                            delivered->set_value(std::move(read));
+                                        }});
     EXPECT_EQ(arrival.wait_for(0s), std::future_status::timeout) << "no frame was drawn yet";
 
     // Only the box asks to be repainted blue, alone; the captured frame is built whole instead.
