@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <cmath>
+#include <cstring>
 
 #include "platform/accessibility_bridge.hpp"
 #include "platform/platform_window.hpp"
@@ -233,6 +234,19 @@ void WindowPlatform::set_fullscreen(bool fullscreen) {
 
 float WindowPlatform::device_scale() const {
     return qwindow ? static_cast<float>(qwindow->devicePixelRatio()) : window.scale_factor();
+}
+
+FrameImage frame_image_of(const QImage& painted) {
+    const QImage image = painted.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    FrameImage out;
+    out.width = image.width();
+    out.height = image.height();
+    const std::size_t row_bytes = static_cast<std::size_t>(out.width) * 4;
+    out.rgba.resize(row_bytes * static_cast<std::size_t>(out.height));
+    for (int y = 0; y < out.height; ++y)
+        std::memcpy(&out.rgba[static_cast<std::size_t>(y) * row_bytes], image.constScanLine(y),
+                    row_bytes);
+    return out;
 }
 
 QImage WindowPlatform::render_image() {

@@ -17,11 +17,15 @@
 namespace kui {
 class Window;
 class App;
+struct FrameImage;
 }  // namespace kui
 
 namespace kui::detail {
 
 class PlatformWindow;
+
+// A painted image's pixels as premultiplied RGBA rows.
+FrameImage frame_image_of(const QImage& painted);
 
 struct WindowPlatform {
     WindowPlatform(Window& window, App& app, const WindowOptions& options);

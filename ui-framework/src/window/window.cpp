@@ -664,16 +664,7 @@ FrameImage Window::capture_frame(App& app) {
         App::UpdateScope scope(app);
         draw(app);
     }
-    QImage image =
-        m_->platform_->render_image().convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    FrameImage out;
-    out.width = image.width();
-    out.height = image.height();
-    out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
-    for (int y = 0; y < out.height; ++y)
-        std::memcpy(&out.rgba[static_cast<std::size_t>(y) * out.width * 4], image.constScanLine(y),
-                    static_cast<std::size_t>(out.width) * 4);
-    return out;
+    return detail::frame_image_of(m_->platform_->render_image());
 }
 
 std::expected<void, UiError> Window::save_png(const std::string& path, App& app) {

@@ -1,29 +1,12 @@
 #include "ui-framework/frame_capture.hpp"
 
 #include <QImage>
-#include <cstring>
 
 #include "platform/window_platform.hpp"
 #include "ui-framework/executor.hpp"
 #include "window/window_members.hpp"
 
 namespace kui {
-namespace {
-
-FrameImage read_back(const QImage& painted) {
-    const QImage image = painted.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    FrameImage out;
-    out.width = image.width();
-    out.height = image.height();
-    const std::size_t row_bytes = static_cast<std::size_t>(out.width) * 4;
-    out.rgba.resize(row_bytes * static_cast<std::size_t>(out.height));
-    for (int y = 0; y < out.height; ++y)
-        std::memcpy(&out.rgba[static_cast<std::size_t>(y) * row_bytes], image.constScanLine(y),
-                    row_bytes);
-    return out;
-}
-
-}  // namespace
 
 std::uint64_t capture_next_frame(Window& window, FrameCaptureRequest request) {
     detail::WindowMembers& members = detail::WindowMembers::of(window);
@@ -50,7 +33,7 @@ void hand_over_captured_frame(Window& window, WindowMembers& members, App& app) 
             request.drawn(window, app, image.width(), image.height());
     app.background().run([image = std::move(image), captures = std::move(captures),
                           frame = members.frame_, built_at = members.frame_started_at_]() mutable {
-        CapturedWindowFrame read{.image = read_back(image),
+        CapturedWindowFrame read{.image = frame_image_of(image),
                                  .frame = frame,
                                  .scene_built_at = built_at,
                                  .captured_at = std::chrono::steady_clock::now()};
