@@ -2,7 +2,7 @@
 
 #include "kelvanor-desk/capture/capture_target_marks.hpp"
 #include "kelvanor-desk/capture/windows_catalog.hpp"
-#include "ui-framework/window.hpp"
+#include "ui-framework/frame_capture.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -38,37 +38,52 @@ std::uint64_t device_pixels(const kui::Window& window) {
            static_cast<std::uint64_t>(std::ceil(size.height * scale));
 }
 
-}  // namespace
+// The crop the UI thread found in the drawn frame's marks, for the readback that follows.
+using FoundCrop = std::optional<std::expected<application::CropRectangle, std::string>>;
 
-application::CapturedFrame read_back_frame(kui::Window& window, kui::App& app,
-                                           std::uint64_t context_revision,
-                                           CaptureClock::time_point scene_built_at) {
-    kui::FrameImage image = window.capture_frame(app);
+// The frame read back, as the ticket's attempt takes it: the whole window with the target's
+// crop when the ticket names one.
+application::FrameReply frame_reply(const CaptureTicket& ticket, kui::CapturedWindowFrame read,
+                                    const FoundCrop& crop) {
+    if (crop && !*crop)
+        return std::unexpected(error_of(CaptureErrorKind::failed, crop->error()));
     application::CapturedFrame frame;
-    frame.width = static_cast<std::uint32_t>(image.width);
-    frame.height = static_cast<std::uint32_t>(image.height);
-    frame.pixels = std::move(image.rgba);
-    frame.renderer_frame = window.frame_count();
-    frame.scene_generation = window.frame_count();
-    frame.context_revision = context_revision;
-    frame.captured_at = CaptureClock::now();
-    frame.scene_built_at = scene_built_at;
+    frame.width = static_cast<std::uint32_t>(read.image.width);
+    frame.height = static_cast<std::uint32_t>(read.image.height);
+    frame.pixels = std::move(read.image.rgba);
+    frame.renderer_frame = read.frame;
+    frame.scene_generation = read.frame;
+    frame.context_revision = ticket.snapshot_revision;
+    frame.captured_at = read.captured_at;
+    frame.scene_built_at = read.scene_built_at;
+    if (crop)
+        frame.crop = **crop;
     return frame;
 }
 
-application::FrameReply CapturePump::read_back_ticket_frame(
-    kui::Window& window, const CaptureTicket& ticket, CaptureClock::time_point scene_built_at) {
-    application::CapturedFrame frame =
-        read_back_frame(window, *app_, ticket.snapshot_revision, scene_built_at);
-    if (!ticket.crop_target)
-        return frame;
-    // The marks are those of the frame just read back: the readback draws first when needed.
-    auto crop = target_crop(window, *app_, *ticket.crop_target, frame.width, frame.height);
-    if (!crop)
-        return std::unexpected(error_of(CaptureErrorKind::failed, std::move(crop.error())));
-    frame.crop = *crop;
-    return frame;
+// The window's capture of its next frame for `ticket`: on the UI thread the drawn frame's
+// marks give the target's crop; the readback thread answers the ticket.
+kui::FrameCaptureRequest frame_request(const CaptureTicket& ticket, std::shared_ptr<bool> drawn) {
+    auto crop = std::make_shared<FoundCrop>();
+    return kui::FrameCaptureRequest{
+        .drawn =
+            [ticket, drawn = std::move(drawn), crop](kui::Window& window, kui::App& app, int width,
+                                                     int height) {
+                *drawn = true;
+                const auto started = CaptureClock::now();
+                if (ticket.crop_target)
+                    *crop = target_crop(window, app, *ticket.crop_target,
+                                        static_cast<std::uint32_t>(width),
+                                        static_cast<std::uint32_t>(height));
+                ticket.guard->record(2, CaptureClock::now() - started);
+            },
+        .captured =
+            [ticket, crop](kui::CapturedWindowFrame read) {
+                deliver(ticket, frame_reply(ticket, std::move(read), *crop));
+            }};
 }
+
+}  // namespace
 
 std::shared_ptr<CapturePump> CapturePump::start(
     kui::App& app, std::shared_ptr<application::CaptureChannel> channel) {
@@ -80,11 +95,6 @@ std::shared_ptr<CapturePump> CapturePump::start(
         });
     };
     return pump;
-}
-
-void CapturePump::wake() {
-    if (channel_->wake_pump)
-        channel_->wake_pump();
 }
 
 void CapturePump::schedule_look(std::chrono::milliseconds delay) {
@@ -134,9 +144,12 @@ CaptureStatus CapturePump::arm(const CaptureTicket& ticket) {
             return std::unexpected(
                 error_of(CaptureErrorKind::failed, "The window exceeds 8,388,608 device pixels."));
         const auto now = CaptureClock::now();
+        auto drawn = std::make_shared<bool>(false);
+        const std::uint64_t capture = kui::capture_next_frame(window, frame_request(ticket, drawn));
         armed_.push_back(Armed{.ticket = ticket,
                                .window = *handle,
-                               .armed_frame = window.frame_count(),
+                               .capture = capture,
+                               .drawn = std::move(drawn),
                                .armed_at = now,
                                .next_redraw = now + capture_redraw_interval});
         window.refresh();
@@ -166,23 +179,27 @@ void CapturePump::watch() {
     }
 }
 
+void CapturePump::withdraw(const Armed& armed) {
+    if (kui::Window* window = app_->find_window(armed.window))
+        kui::withdraw_frame_capture(*window, armed.capture);
+}
+
 bool CapturePump::watch_one(Armed& armed) {
     const CaptureTicket& ticket = armed.ticket;
-    if (ticket.frame->is_closed())
+    if (*armed.drawn)
+        return true;  // the readback answers
+    if (ticket.frame->is_closed()) {
+        withdraw(armed);
         return true;
+    }
     kui::Window* window = app_->find_window(armed.window);
     if (window == nullptr) {
         deliver(ticket, std::unexpected(error_of(CaptureErrorKind::cancelled)));
         return true;
     }
     const auto now = CaptureClock::now();
-    if (window->frame_count() > armed.armed_frame) {
-        const auto started = now;
-        deliver(ticket, read_back_ticket_frame(*window, ticket, now));
-        ticket.guard->record(2, CaptureClock::now() - started);
-        return true;
-    }
     if (now >= ticket.deadline) {
+        withdraw(armed);
         deliver(ticket, std::unexpected(error_of(CaptureErrorKind::timed_out)));
         return true;
     }

@@ -275,14 +275,16 @@ void show_info(kui::Window& window, kui::App& app, const char* text) {
 }
 
 // Disconnect, for a live outing whose session still receives; it can be handed over only while
-// no lap update waits to be applied (asked again at the click, which may come later).
+// no lap update waits to be applied and no track change waits for its laps (asked again at the
+// click, which may come later).
 orsolt::ui::PopupMenu disconnect_entry(orsolt::ui::PopupMenu menu,
                                        const kui::Entity<LoadedOuting>& outing,
                                        const kui::App& app) {
     const LoadedOuting& state = app.read(outing);
     if (!receives_live(state))
         return menu;
-    const bool pending = state.live->controller.publication_pending();
+    const bool pending = state.live->controller.publication_pending() ||
+                         state.live->controller.track_change_pending();
     return std::move(menu).separator().item(
         outing_menu_disconnect, false, pending,
         [id = outing.id()](const kui::ClickEvent&, kui::Window& w, kui::App& a) {

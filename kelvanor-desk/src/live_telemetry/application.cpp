@@ -180,10 +180,12 @@ UiCommitStep commit_disconnect(kui::App& app, const application::DisconnectPlan&
         outings > disconnect_outing_limit)
         return UiCommitStep::failed(
             busy("Disconnect in Kelvanor when more than 16 outings or 128 laps are loaded."));
-    // Laps the outing has not published yet would be cut off from the selection by the stop.
+    // Laps the outing has not published yet, or is finding anew against another track, would be
+    // cut off from the selection by the stop.
     const LoadedOuting& state = target->read(app);
     if (state.laps.size() > disconnect_target_lap_limit ||
-        (state.live && state.live->controller.publication_pending()))
+        (state.live && (state.live->controller.publication_pending() ||
+                        state.live->controller.track_change_pending())))
         return UiCommitStep::failed(
             busy("Disconnect in Kelvanor, or wait for pending lap and track updates; bounded "
                  "disconnect supports up to 16 target laps."));

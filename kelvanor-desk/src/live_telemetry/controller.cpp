@@ -318,38 +318,46 @@ std::optional<LivePublication> LiveController::take_publication() {
     return publication;
 }
 
-std::optional<LiveCatchUpJob> LiveController::change_track(telemetry::TrackHandle track) {
+std::optional<LiveCatchUpJob> LiveController::begin_track_change(telemetry::TrackHandle track) {
     ++track_generation_;
-    track_ = track;
-    if (catch_up_cancelled_)
-        catch_up_cancelled_->store(true);
-    catch_up_cancelled_.reset();
-    ++catch_up_jobs_;
-    if (!outing_)
-        return std::nullopt;
-    LiveCatchUpJob job{.job = catch_up_jobs_,
-                       .target = outing_->sealed_count(),
-                       .tracker = outing_->prepare_lap_state(std::move(track)).tracker};
-    if (!job.tracker) {
-        (void)install_catch_up(std::move(job));  // nothing to time: the outing is one lap
+    abandon_track_change();
+    if (!outing_) {
+        track_ = std::move(track);
         return std::nullopt;
     }
-    catch_up_cancelled_ = job.cancelled;
+    LiveCatchUpJob job{.track_generation = track_generation_,
+                       .target = outing_->sealed_count(),
+                       .tracker = outing_->prepare_lap_state(track).tracker};
+    pending_track_ = std::move(track);
+    if (!job.tracker) {
+        (void)apply_track_change(std::move(job));  // nothing to time: the outing is one lap
+        return std::nullopt;
+    }
+    track_token_ = job.track_token;
     return job;
 }
 
+void LiveController::abandon_track_change() {
+    if (track_token_)
+        track_token_->cancel();
+    track_token_.reset();
+    pending_track_.reset();
+}
+
 bool LiveController::holds_catch_up(const LiveCatchUpJob& job) const {
-    return job.job == catch_up_jobs_;
+    return pending_track_ && job.track_generation == track_generation_;
 }
 
 std::uint64_t LiveController::settled_samples() const {
     return outing_ ? outing_->sealed_count() : 0;
 }
 
-bool LiveController::install_catch_up(LiveCatchUpJob job) {
+bool LiveController::apply_track_change(LiveCatchUpJob job) {
     if (!outing_ || !holds_catch_up(job))
         return false;
-    catch_up_cancelled_.reset();
+    track_token_.reset();
+    track_ = std::move(*pending_track_);
+    pending_track_.reset();
     merge_pending(outing_->install_lap_state(std::move(job).into_lap_state()));
     watermark_ = 0;
     notify_source();
@@ -399,7 +407,7 @@ void LiveController::shutdown() {
 }
 
 std::optional<DetachedLink> LiveController::detach() {
-    if (cancelled(attach_token_))
+    if (cancelled(attach_token_) || track_change_pending())
         return std::nullopt;
     state_ = LiveConnectionState::of(Kind::disconnected);
     queue_observation_.reset();

@@ -387,12 +387,16 @@ bool set_live_following(kui::App& app, kui::EntityId connection, bool following)
 namespace {
 
 // Takes the outing's link out and closes it off the UI thread: closing may wait for its threads.
-// False when the outing had no link left.
-bool end_live_link(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
+// False when the outing had no link left, or cannot hand it over while its laps are found anew
+// against another track, unless the outing is closing and gives that change up.
+bool end_live_link(kui::App& app, const kui::Entity<LoadedOuting>& outing, bool closing) {
     std::optional<DetachedLink> detached;
     app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
-        if (state.live)
-            detached = state.live->controller.detach();
+        if (!state.live)
+            return;
+        if (closing)
+            state.live->controller.abandon_track_change();
+        detached = state.live->controller.detach();
         if (detached)
             cx.notify();
     });
@@ -408,7 +412,7 @@ bool end_live_link(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
 void close_live_outing(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
     if (!outing.read(app).live)
         return;
-    end_live_link(app, outing);
+    end_live_link(app, outing, true);
     // After the files panel's update, which may still be reading the outings.
     app.defer([connection = outing.id()](kui::App& a) {
         update_coordinator(
@@ -421,7 +425,7 @@ void close_live_outing(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
 
 bool disconnect_live_connection(kui::App& app, kui::EntityId connection) {
     const auto outing = find_live_connection(app, connection);
-    if (!outing || !end_live_link(app, *outing))
+    if (!outing || !end_live_link(app, *outing, false))
         return false;
     update_coordinator(app, [&](LiveCoordinator& coordinator) {
         FollowEntry& entry = coordinator.follow[connection];

@@ -6,6 +6,7 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/optimal_lap_refresh.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/root/track_match.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -125,30 +126,33 @@ bool sync_lap_entities(kui::App& app, const kui::Entity<LoadedOuting>& outing,
 void run_live_catch_up(kui::App& app, kui::WeakEntity<LoadedOuting> outing,
                        std::shared_ptr<LiveCatchUpJob> job);
 
-// Back on the UI thread: a job the outing still holds is installed, unless the outing grew by
-// more than the backlog meanwhile, which is timed in the background first.
+// Back on the UI thread: the job of the outing's pending track change is applied, unless the
+// outing grew by more than the backlog meanwhile, which is timed in the background first. A
+// superseded job is dropped. The coordinator's next turn publishes the laps found, as it does
+// every other change of the outing.
 void finish_live_catch_up(kui::App& app, const kui::WeakEntity<LoadedOuting>& outing,
                           std::shared_ptr<LiveCatchUpJob> job) {
     auto strong = outing.upgrade();
     if (!strong)
         return;  // the outing was closed: nothing to time
     bool more = false;
-    const bool installed =
-        app.update(*strong, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
-            if (!state.live || !state.live->controller.holds_catch_up(*job))
-                return false;
-            LiveController& controller = state.live->controller;
-            if (controller.settled_samples() > job->target + live_catch_up_backlog_samples) {
-                job->target = controller.settled_samples();
-                more = true;
-                return false;
-            }
-            return controller.install_catch_up(std::move(*job));
-        });
-    if (more)
+    const bool applied = app.update(*strong, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+        if (!state.live || !state.live->controller.holds_catch_up(*job))
+            return false;
+        LiveController& controller = state.live->controller;
+        if (controller.settled_samples() > job->target + live_catch_up_backlog_samples) {
+            job->target = controller.settled_samples();
+            more = true;
+            return false;
+        }
+        return controller.apply_track_change(std::move(*job));
+    });
+    if (more) {
         run_live_catch_up(app, outing, std::move(job));
-    else if (installed)
-        end_live_turn(app, *strong);
+    } else if (applied) {
+        if (auto wake = live_wake_signal(app))
+            wake->offer();
+    }
 }
 
 void run_live_catch_up(kui::App& app, kui::WeakEntity<LoadedOuting> outing,
@@ -238,8 +242,8 @@ bool begin_live_turn(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
         }
         // The laps follow the track the program uses, as every loaded outing's do, unless the
         // connection uses the stream's own.
-        if (controller.outing() && controller.track() != track) {
-            catch_up = controller.change_track(track);
+        if (controller.outing() && controller.next_track() != track) {
+            catch_up = controller.begin_track_change(track);
             changed = true;
         }
         // The first link's outing replaces the empty file; the views read it as it grows.
@@ -354,7 +358,7 @@ void continue_live_without_new_track(kui::App& app, const kui::Entity<LoadedOuti
     app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
         if (!state.live)
             return;
-        catch_up = state.live->controller.change_track(std::move(track));
+        catch_up = state.live->controller.begin_track_change(std::move(track));
         cx.notify();
     });
     start_live_catch_up(app, outing, std::move(catch_up));

@@ -92,15 +92,18 @@ TEST(LivePreparationChecks, AnUnchangedSourcePassesAndEveryStampThatMovedIsAConf
         EXPECT_EQ(refused.error().message, source_changed) << c.name;
         EXPECT_FALSE(refused.error().retry_after_ms) << c.name;
     }
-    // Another track chosen: until the next turn finds the laps anew the source's track is not
-    // the one in use, and after it the track generation moved on.
+    // Another track chosen: until its laps are found and published the source's track is not
+    // the one in use, and once the turn has begun finding them the track generation moved on.
     choose_circuit_track(road.app);
-    for (const char* moment : {"before the turn", "after the turn"}) {
+    for (const char* moment : {"before the turn", "while the laps are found anew"}) {
         const auto refused = road.check(seen);
         ASSERT_FALSE(refused.has_value()) << moment;
         EXPECT_EQ(refused.error().message, source_changed) << moment;
         process_live_turn(road.app);
     }
+    EXPECT_FALSE(road.check(road.source()).has_value()) << "the laps shown are the old track's";
+    road.test_app.run_until_parked();
+    road.test_app.advance_clock(live_wake_delay);
     EXPECT_TRUE(road.check(road.source()).has_value());
 }
 

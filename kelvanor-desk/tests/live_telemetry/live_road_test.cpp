@@ -248,11 +248,20 @@ TEST(LiveRoad, ALiveLapWhoseStartMovesIsANewLapAndLeavesTheSelection) {
     EXPECT_EQ(road.outing->read(road.app).laps.at(1), first);
     EXPECT_TRUE(selection.read(road.app).contains(first.id()));
 
-    // The laps are found anew in the background; until then the outing shows the laps it had.
-    set_track(turned_circuit_track());
+    // The laps are found anew in the background; until then the outing shows the laps it had,
+    // and says they are the old track's.
+    const telemetry::TrackHandle old_track = road.controller().track();
+    const telemetry::TrackHandle turned = turned_circuit_track();
+    set_track(turned);
     ASSERT_TRUE(road.stream(part(3, 4)));
     EXPECT_EQ(road.outing->read(road.app).laps.at(1), first);
+    EXPECT_EQ(road.controller().track(), old_track);
+    EXPECT_EQ(road.controller().next_track(), turned);
+    // The found laps wait for the coordinator's next turn, which their arrival wakes.
     road.test_app.run_until_parked();
+    EXPECT_EQ(road.controller().track(), turned);
+    EXPECT_EQ(road.outing->read(road.app).laps.at(1), first);
+    road.test_app.advance_clock(live_wake_delay);
     const auto recut = road.outing->read(road.app).laps;
     ASSERT_GE(recut.size(), 2u);
     EXPECT_NE(lap_snapshot(road.app, recut[1])->start, first_start);
@@ -281,23 +290,77 @@ TEST(LiveRoad, OnlyTheNewestTrackChangeIsInstalled) {
     std::optional<LiveCatchUpJob> turned;
     std::optional<LiveCatchUpJob> same;
     road.app.update(*road.outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
-        turned = state.live->controller.change_track(turned_circuit_track());
-        same = state.live->controller.change_track(circuit);
+        turned = state.live->controller.begin_track_change(turned_circuit_track());
+        same = state.live->controller.begin_track_change(circuit);
     });
     ASSERT_TRUE(turned && same);
-    EXPECT_TRUE(turned->cancelled->load());
+    EXPECT_TRUE(turned->track_token.is_cancelled());
     EXPECT_FALSE(turned->process_live_chunks()) << "a cancelled job stops before its first step";
     ASSERT_TRUE(same->process_live_chunks());
     road.app.update(*road.outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
         EXPECT_FALSE(state.live->controller.holds_catch_up(*turned));
-        EXPECT_FALSE(state.live->controller.install_catch_up(std::move(*turned)));
-        EXPECT_TRUE(state.live->controller.install_catch_up(std::move(*same)));
+        EXPECT_FALSE(state.live->controller.apply_track_change(std::move(*turned)));
+        EXPECT_TRUE(state.live->controller.apply_track_change(std::move(*same)));
+        EXPECT_FALSE(state.live->controller.track_change_pending());
     });
     ASSERT_TRUE(end_live_turn(road.app, *road.outing));
     const auto found = road.outing->read(road.app).laps;
     ASSERT_EQ(found.size(), laps.size());
     EXPECT_EQ(lap_snapshot(road.app, found[1])->start, start);
     EXPECT_EQ(found[1], laps[1]) << "a lap whose start stays keeps its entity";
+}
+
+// While its laps are found anew against another track, a connection cannot be disconnected: the
+// found laps would have no connection to be published with. Closing the outing gives the change
+// up and ends the link at once.
+TEST(LiveRoad, ATrackChangeUnderWayHoldsTheLinkUntilItsLapsArePublished) {
+    telemetry::testing::OutingBuilder builder(telemetry::testing::CircuitSpec{}, 20.0);
+    builder.drive(5.0, 60.0).drive(62.0, 62.0).drive(61.0, 61.0);
+    const test::WrittenStream stream = test::write_stream(*builder.build());
+    for (const bool close : {false, true}) {
+        LiveRoad road;
+        road.sent = &stream;
+        install_track_state(road.app);
+        const auto set_track = [&](telemetry::TrackHandle track) {
+            track_state::set_track(
+                CurrentTrack{.track = std::move(track), .source_path = std::nullopt}, false, false,
+                road.app);
+        };
+        set_track(telemetry::testing::make_circuit_track(telemetry::testing::CircuitSpec{}));
+        road.attach();
+        const auto half =
+            stream.frames.begin() + static_cast<std::ptrdiff_t>(stream.frames.size() / 2);
+        ASSERT_TRUE(road.stream({stream.frames.begin(), half}));
+        const telemetry::TrackHandle shown = road.controller().track();
+        set_track(turned_circuit_track());
+        ASSERT_TRUE(road.stream({half, stream.frames.end()}));
+        ASSERT_TRUE(road.controller().track_change_pending()) << close;
+        if (close) {
+            // As the files panel closes it.
+            close_live_outing(road.app, *road.outing);
+            road.app.update(*road.outing, [](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+                state.closing = true;
+            });
+            EXPECT_EQ(road.controller().state().kind, Kind::disconnected);
+            road.test_app.run_until_parked();
+            road.test_app.advance_clock(live_wake_delay);
+            EXPECT_TRUE(road.link->token().is_cancelled());
+            // The given-up change's laps never arrive.
+            EXPECT_EQ(road.controller().track(), shown);
+            EXPECT_FALSE(road.controller().publication_pending());
+            continue;
+        }
+        EXPECT_FALSE(disconnect_live_connection(road.app, road.outing->id()));
+        EXPECT_EQ(road.controller().state().kind, Kind::receiving);
+        EXPECT_FALSE(road.link->token().is_cancelled());
+        road.test_app.run_until_parked();
+        road.test_app.advance_clock(live_wake_delay);
+        ASSERT_FALSE(road.controller().publication_pending());
+        EXPECT_TRUE(disconnect_live_connection(road.app, road.outing->id()));
+        road.test_app.run_until_parked();
+        EXPECT_EQ(road.controller().state().kind, Kind::disconnected);
+        EXPECT_TRUE(road.link->token().is_cancelled());
+    }
 }
 
 TEST(LiveRoad, FollowingPutsTheNewestLiveLapIntoTheSelection) {

@@ -199,7 +199,7 @@ TEST(TrackChoiceLive, ALiveOutingStartingFarFromItsTrackOffersTheChoiceOnce) {
         w.app.update(live, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
             if (c.positions)
                 state.telemetry = std::make_shared<const telemetry::TelemetryFile>(recorded);
-            state.live->controller.change_track(c.track);
+            state.live->controller.begin_track_change(c.track);
         });
         for (int turn = 0; turn < 2; ++turn) {
             live_telemetry::offer_live_track_choice(w.app, live);

@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <cmath>
+#include <cstring>
 
 #include "platform/accessibility_bridge.hpp"
 #include "platform/platform_window.hpp"
@@ -235,7 +236,26 @@ float WindowPlatform::device_scale() const {
     return qwindow ? static_cast<float>(qwindow->devicePixelRatio()) : window.scale_factor();
 }
 
+FrameImage frame_image_of(const QImage& painted) {
+    const QImage image = painted.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    FrameImage out;
+    out.width = image.width();
+    out.height = image.height();
+    const std::size_t row_bytes = static_cast<std::size_t>(out.width) * 4;
+    out.rgba.resize(row_bytes * static_cast<std::size_t>(out.height));
+    for (int y = 0; y < out.height; ++y)
+        std::memcpy(&out.rgba[static_cast<std::size_t>(y) * row_bytes], image.constScanLine(y),
+                    row_bytes);
+    return out;
+}
+
 QImage WindowPlatform::render_image() {
+    QImage image = paint_image();
+    caches.end_frame();
+    return image;
+}
+
+QImage WindowPlatform::paint_image() {
     float scale = device_scale();
     Size size = window.viewport_size();
     QImage image(std::max(1, static_cast<int>(std::ceil(size.width * scale))),
@@ -247,6 +267,29 @@ QImage WindowPlatform::render_image() {
         p.scale(scale, scale);
         p.setRenderHint(QPainter::TextAntialiasing);
         paint_scene(p, window.scene(), scale, caches, app.svg_renderer());
+    }
+    return image;
+}
+
+QImage WindowPlatform::present_image() {
+    QImage image = paint_image();
+    if (qwindow && qwindow->isExposed()) {
+        QSize size = qwindow->size();
+        QRect rect = repaint_rect(size);
+        store->resize(size);
+        if (!rect.isEmpty()) {
+            const qreal scale = device_scale();
+            store->beginPaint(rect);
+            {
+                QPainter p(store->paintDevice());
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.drawImage(QRectF(rect), image,
+                            QRectF(rect.x() * scale, rect.y() * scale, rect.width() * scale,
+                                   rect.height() * scale));
+            }
+            store->endPaint();
+            store->flush(rect);
+        }
     }
     caches.end_frame();
     return image;

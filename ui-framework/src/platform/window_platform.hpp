@@ -17,11 +17,15 @@
 namespace kui {
 class Window;
 class App;
+struct FrameImage;
 }  // namespace kui
 
 namespace kui::detail {
 
 class PlatformWindow;
+
+// A painted image's pixels as premultiplied RGBA rows.
+FrameImage frame_image_of(const QImage& painted);
 
 struct WindowPlatform {
     WindowPlatform(Window& window, App& app, const WindowOptions& options);
@@ -32,10 +36,15 @@ struct WindowPlatform {
 
     // Paints the current scene into a new image of the window's device size.
     QImage render_image();
+    // Paints the current scene whole into a new image, shows it in the platform window (when
+    // there is one) and returns it: one paint serves the screen and a capture.
+    QImage present_image();
     // Shows the current scene in the platform window (no-op when headless), repainting only what
     // the frame changed.
     void present();
     QRect repaint_rect(QSize size);
+    // The scene painted into a new image of the window's device size, caches kept for this frame.
+    QImage paint_image();
     bool has_layer(std::uint64_t key, QSize device_size) const;
     void set_cursor(std::optional<CursorStyle> cursor);
     void set_title(const std::string& title);

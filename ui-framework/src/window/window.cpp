@@ -305,6 +305,7 @@ void Window::draw(App& app) {
     m_->animated_areas_.clear();
     FramePhases phases;
     auto mark = std::chrono::steady_clock::now();
+    m_->frame_started_at_ = mark;
     m_->frame_cpu_start_ = kelvanor::platform::thread_cpu_time();
     begin_frame();
     m_->scene_.push(QuadPrimitive{bounds(), {}, m_->background_, {}, {}});
@@ -359,20 +360,23 @@ void Window::end_frame(App& app) {
     ++m_->frame_;
     app.text_system().end_frame();
     m_->platform_->set_cursor(m_->cursor_);
-    detail::present_frame(*m_, app, handle_);
+    detail::present_frame(*this, *m_, app);
 }
 
 namespace detail {
 
-void present_frame(WindowMembers& members, App& app, WindowHandle window) {
+void present_frame(Window& window, WindowMembers& members, App& app) {
     const auto before_submission = kelvanor::platform::thread_cpu_time();
-    members.platform_->present();
+    if (members.frame_captures_.empty())
+        members.platform_->present();
+    else
+        hand_over_captured_frame(window, members, app);
     const auto after_submission = kelvanor::platform::thread_cpu_time();
-    run_frame_hook(app, window);
+    run_frame_hook(app, window.handle());
     const auto submission = after_submission - before_submission;
     const auto construction =
         kelvanor::platform::thread_cpu_time() - members.frame_cpu_start_ - submission;
-    run_frame_timing_hook(app, window, construction, submission);
+    run_frame_timing_hook(app, window.handle(), construction, submission);
 }
 
 }  // namespace detail
@@ -660,16 +664,7 @@ FrameImage Window::capture_frame(App& app) {
         App::UpdateScope scope(app);
         draw(app);
     }
-    QImage image =
-        m_->platform_->render_image().convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    FrameImage out;
-    out.width = image.width();
-    out.height = image.height();
-    out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
-    for (int y = 0; y < out.height; ++y)
-        std::memcpy(&out.rgba[static_cast<std::size_t>(y) * out.width * 4], image.constScanLine(y),
-                    static_cast<std::size_t>(out.width) * 4);
-    return out;
+    return detail::frame_image_of(m_->platform_->render_image());
 }
 
 std::expected<void, UiError> Window::save_png(const std::string& path, App& app) {

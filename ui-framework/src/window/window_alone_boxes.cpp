@@ -56,6 +56,7 @@ bool Window::can_draw_boxes_alone() const {
 }
 
 void Window::draw_boxes_alone(App& app) {
+    m_->frame_started_at_ = std::chrono::steady_clock::now();
     m_->frame_cpu_start_ = kelvanor::platform::thread_cpu_time();
     auto repaints = std::exchange(m_->alone_repaints_, {});
     // The text style of the box's place in the tree; the style stack is kept for code that
@@ -84,7 +85,7 @@ void Window::draw_boxes_alone(App& app) {
     m_->animated_before_.clear();
     m_->changed_area_ = changed;
     ++m_->frame_;
-    detail::present_frame(*m_, app, handle_);
+    detail::present_frame(*this, *m_, app);
 }
 
 }  // namespace kui

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ui-framework/element.hpp"
+#include "ui-framework/frame_capture.hpp"
 #include "ui-framework/layout.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/text_style.hpp"
@@ -69,6 +70,8 @@ struct AloneBox {
 struct WindowMembers {
     explicit WindowMembers(const WindowOptions& options);
     ~WindowMembers();
+    // What a window holds, for the window's own sources outside its class.
+    static WindowMembers& of(Window& window) { return *window.m_; }
 
     SharedString title_;
     Size viewport_;
@@ -94,8 +97,12 @@ struct WindowMembers {
     std::vector<Bounds> animated_before_;
     std::optional<Bounds> changed_area_;
     std::uint64_t frame_ = 0;
-    // The drawing thread's processor time when the frame being drawn began.
+    // The drawing thread's processor time when the frame being drawn began, and the instant.
     std::chrono::nanoseconds frame_cpu_start_{0};
+    std::chrono::steady_clock::time_point frame_started_at_{};
+    // Captures armed for the next frame, by number.
+    std::vector<std::pair<std::uint64_t, FrameCaptureRequest>> frame_captures_;
+    std::uint64_t last_frame_capture_ = 0;
     AnyView root_;
 
     LayoutEngine layout_;
@@ -133,9 +140,12 @@ struct WindowMembers {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-// Shows the drawn frame and runs the frame hooks of the window, with the processor time the
-// frame took.
-void present_frame(WindowMembers& members, App& app, WindowHandle window);
+// Shows the drawn frame, hands it to the captures armed for it, and runs the frame hooks of the
+// window, with the processor time the frame took.
+void present_frame(Window& window, WindowMembers& members, App& app);
+// Paints the drawn frame whole into an image, shows it, and reads it back off the UI thread for
+// every capture armed for it.
+void hand_over_captured_frame(Window& window, WindowMembers& members, App& app);
 
 }  // namespace detail
 }  // namespace kui

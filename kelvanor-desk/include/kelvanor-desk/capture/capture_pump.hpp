@@ -1,13 +1,14 @@
 #pragma once
 // The UI thread's side of window captures. The pump takes one ticket at a time from the capture
-// request channel, waits (in 50 ms steps) until assistant UI work may run, then arms a capture of
-// the ticket's window and says so on the ticket's status channel. An armed capture waits for the
-// first frame the window draws after arming, asking the window to redraw 100 ms after arming and
-// every 100 ms after while the ticket is pending, and reads that frame back for the ticket's
-// frame reply; at the ticket's deadline it answers TimedOut instead.
+// request channel, waits (in 50 ms steps) until assistant UI work may run, then arms the
+// window's asynchronous capture of its next frame and says so on the ticket's status channel.
+// The window builds that frame whole, and a background thread reads its pixels back for the
+// ticket's frame reply. While the frame has not come, the pump asks the window to redraw 100 ms
+// after arming and every 100 ms after while the ticket is pending; at the ticket's deadline it
+// withdraws the capture and answers TimedOut instead.
 //
-// The UI thread does no pixel work besides that one readback of the drawn scene: the transfer to
-// the worker's input file runs on the capture thread.
+// The UI thread does no pixel work: it arms, draws its frames as usual and finds a target's crop
+// in the frame's marks; the readback and the transfer to the worker's input file run off it.
 
 #include <memory>
 #include <optional>
@@ -27,16 +28,17 @@ class CapturePump : public std::enable_shared_from_this<CapturePump> {
     static std::shared_ptr<CapturePump> start(kui::App& app,
                                               std::shared_ptr<application::CaptureChannel> channel);
 
-    // Safe from any thread: the pump looks at the channel on the UI thread.
-    void wake();
-    // UI thread: one look at the channel and the ticket held.
+    // UI thread: one look at the channel and the ticket held. The channel's wake-up asks for
+    // one from any thread.
     void look();
 
   private:
     struct Armed {
         application::CaptureTicket ticket;
         kui::WindowHandle window;
-        std::uint64_t armed_frame = 0;
+        std::uint64_t capture = 0;  // the window's number of the armed capture
+        // Set once the window drew the frame: its readback answers the ticket from then on.
+        std::shared_ptr<bool> drawn;
         application::CaptureClock::time_point armed_at;
         application::CaptureClock::time_point next_redraw;
     };
@@ -45,12 +47,9 @@ class CapturePump : public std::enable_shared_from_this<CapturePump> {
         : app_(&app), channel_(std::move(channel)) {}
     application::CaptureStatus arm(const application::CaptureTicket& ticket);
     void watch();
-    // True when the armed capture is finished (answered or abandoned).
+    // True when the armed capture needs no more watching (drawn, answered or abandoned).
     bool watch_one(Armed& armed);
-    // The frame the window drew, cropped to the ticket's target when it names one.
-    application::FrameReply read_back_ticket_frame(
-        kui::Window& window, const application::CaptureTicket& ticket,
-        application::CaptureClock::time_point scene_built_at);
+    void withdraw(const Armed& armed);
     void schedule_look(std::chrono::milliseconds delay);
 
     kui::App* app_;
@@ -60,10 +59,5 @@ class CapturePump : public std::enable_shared_from_this<CapturePump> {
     bool look_scheduled_ = false;
     bool watch_scheduled_ = false;
 };
-
-// The frame a window shows now, as a capture delivers it (whole window, no crop).
-application::CapturedFrame read_back_frame(kui::Window& window, kui::App& app,
-                                           std::uint64_t context_revision,
-                                           application::CaptureClock::time_point scene_built_at);
 
 }  // namespace kelvanor::desk

@@ -120,18 +120,31 @@ class LiveController {
     bool publication_pending() const { return pending_publication_.has_value(); }
     // Finds the outing's laps anew against `track` (none: the stream's own finish point); kept
     // for the outing made by the next announcement when none exists. The job returned times
-    // the outing's settled samples in the background and is installed by `install_catch_up`;
-    // a newer change cancels it. Without a way to time laps (no track and no finish point of
-    // the stream) the whole outing is the running lap at once and no job is returned.
-    std::optional<LiveCatchUpJob> change_track(telemetry::TrackHandle track);
-    // Whether `job` is the newest job prepared.
+    // the outing's settled samples in the background and is applied by `apply_track_change`;
+    // until then `track` names the track the shown laps were found against and the new one is
+    // pending. A newer change cancels the job. Without a way to time laps (no track and no
+    // finish point of the stream) the whole outing is the running lap at once and no job is
+    // returned.
+    std::optional<LiveCatchUpJob> begin_track_change(telemetry::TrackHandle track);
+    // Whether `job` is the newest track change's, whose track is still pending.
     bool holds_catch_up(const LiveCatchUpJob& job) const;
     // The samples of the outing that no longer change.
     std::uint64_t settled_samples() const;
-    // The newest job's laps replace the outing's (the samples that arrived meanwhile timed too)
-    // and are published all; false for a stale job or without an outing.
-    bool install_catch_up(LiveCatchUpJob job);
+    // The newest job's laps replace the outing's (the samples that arrived meanwhile timed too),
+    // its track becomes the outing's and everything is published anew; false for a superseded
+    // job or without an outing.
+    bool apply_track_change(LiveCatchUpJob job);
+    // Cancels the running track change; the outing keeps the laps and track it shows.
+    void abandon_track_change();
+    // The track the shown laps were found against.
     const telemetry::TrackHandle& track() const { return track_; }
+    // The track the laps are being found against: a pending change's, else the shown one.
+    const telemetry::TrackHandle& next_track() const {
+        return pending_track_ ? *pending_track_ : track_;
+    }
+    bool track_change_pending() const { return pending_track_.has_value(); }
+    // Takes the link out, for a background job to close; nothing while reception is stopped or
+    // a track change is pending (its result would find no connection to publish to).
     std::optional<DetachedLink> detach();
     void shutdown();
 
@@ -175,6 +188,7 @@ class LiveController {
     // Tells the receipt its record was applied, and notes the record as the outing's boundary.
     void record_applied(ArchiveReceipt& receipt, bool connected);
 
+    std::optional<telemetry::TrackHandle> pending_track_{};
     std::optional<telemetry::LiveOuting> outing_{};
     std::optional<telemetry::LiveFrameOutcome> pending_publication_{};
     std::vector<FrameGuard> pending_guards_{};
@@ -182,6 +196,7 @@ class LiveController {
     std::optional<std::pair<Instant, QueueSnapshot>> queue_observation_{};
     std::optional<Instant> last_arrival_{};
     std::optional<Instant> last_decode_{};
+    std::optional<CancellationToken> track_token_{};
     application::Uuid connection_id_ = application::Uuid::random_v4();
     std::shared_ptr<const LiveOrigin> origin_{};
     std::uint64_t generation_ = 0;
@@ -193,8 +208,6 @@ class LiveController {
     std::uint64_t watermark_ = ~std::uint64_t{0};
     std::uint64_t committed_frames_ = 0;
     std::uint64_t track_generation_ = 0;
-    std::uint64_t catch_up_jobs_ = 0;
-    std::shared_ptr<std::atomic<bool>> catch_up_cancelled_{};
     std::shared_ptr<LiveSourceRecord> source_{};
     std::optional<ArchivedBoundary> archived_boundary_{};
     telemetry::TrackHandle track_{};

@@ -5,12 +5,12 @@
 // the UI thread, where the samples that arrived meanwhile are timed too.
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "kelvanor-desk/live_telemetry/cancellation_token.hpp"
 #include "telemetry-lib/live/gap_lap_tracker.hpp"
 #include "telemetry-lib/live/live_outing.hpp"
 
@@ -23,26 +23,27 @@ inline constexpr std::uint64_t live_catch_up_step_samples = 256;
 inline constexpr std::uint64_t live_catch_up_backlog_samples = 128;
 
 struct LiveCatchUpJob {
-    // The controller's job count when it was prepared: a newer job makes it stale.
-    std::uint64_t job = 0;
+    // The controller's track generation when it was prepared: a newer change makes it stale.
+    std::uint64_t track_generation = 0;
     // The settled samples to time: they no longer change while the outing grows.
     std::uint64_t target = 0;
     // The samples timed so far.
     std::uint64_t timed = 0;
     std::optional<telemetry::GapLapTracker> tracker;
     std::vector<telemetry::LapPtr> laps{};
-    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+    // Cancelled by the next track change.
+    CancellationToken track_token{};
 
     // Times the samples up to `target`, a step at a time; false once the job is cancelled.
     bool process_live_chunks() {
         while (tracker && timed < target) {
-            if (cancelled->load())
+            if (track_token.is_cancelled())
                 return false;
             timed = std::min(timed + live_catch_up_step_samples, target);
             for (telemetry::Lap& lap : tracker->advance_to(timed))
                 laps.push_back(std::make_shared<const telemetry::Lap>(std::move(lap)));
         }
-        return !cancelled->load();
+        return !track_token.is_cancelled();
     }
     // The lap state to install: the tracker at `target` with the laps it found.
     telemetry::LiveLapState into_lap_state() && {
