@@ -47,7 +47,7 @@ TEST(SharedCloudRecords, PointsDevicesAndAccessReadByTheirTables) {
         {"point as one number", reread<GeoPoint>, "[1]",
          "error: invalid length 1, expected struct GeoPoint with 2 elements"},
         // Refused; the text reader reads a parsed tree, so its words are the tree's.
-        {"point as three numbers", reread<GeoPoint>, "[1,2,3]", "error: invalid length 3"},
+        {"point as three numbers", reread<GeoPoint>, "[1,2,3]", "error: trailing characters"},
         {"device of its id", reread<DeviceRef>, R"({"id":"d"})", R"({"id":"d","name":null})"},
         {"device as id and null", reread<DeviceRef>, R"(["d",null])", R"({"id":"d","name":null})"},
         {"device as its id alone", reread<DeviceRef>, R"(["d"])",
