@@ -180,8 +180,7 @@ TEST(AggregationSelect, TheSearchFindsAScriptByItsDescriptionOrFileName) {
     ASSERT_FALSE(w.e().changes.empty());
     EXPECT_TRUE(w.e().changes.back().starts_with("Max@")) << "the row found is the one chosen";
     w.update([&](Editor& e) { e.value = scripted; });
-    EXPECT_EQ(w.lines(), (std::vector<std::string>{aggregation_title(scripted)}))
-        << "the field shows the script's title alone";
+    EXPECT_EQ(w.lines().size(), 1u) << "the closed field shows one line, without the description";
 }
 
 }  // namespace

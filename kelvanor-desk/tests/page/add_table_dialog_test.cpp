@@ -246,10 +246,12 @@ TEST(AddTableDialog, AMathChannelsRowShowsItsDescriptionBeneathItsName) {
     w.click_text("Select a channel");
     w.type({"b", "o", "o"});
     const auto open = w.lines();
-    const auto title = std::ranges::find(open, "\u0192 boosted");
-    ASSERT_NE(title, open.end());
-    ASSERT_NE(title + 1, open.end());
-    EXPECT_EQ(*(title + 1), "Speed with the boost added");
+    // The lowest "ƒ boosted" is the row's (the field above it follows the highlighted row); the
+    // popup lies over the dialog, whose lines interleave with the row's by height.
+    const auto row = std::find(open.rbegin(), open.rend(), "\u0192 boosted");
+    ASSERT_NE(row, open.rend());
+    EXPECT_NE(std::find(row.base(), open.end(), "Speed with the boost added"), open.end())
+        << "the description lies beneath the row's name";
     w.click_text("\u0192 boosted");
     const auto closed = w.lines();
     EXPECT_EQ(std::ranges::count(closed, "\u0192 boosted"), 1);
