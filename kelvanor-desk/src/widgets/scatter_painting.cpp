@@ -98,8 +98,8 @@ std::uint64_t lap_points_key(KeyMix key, const ScatterLap& lap) {
     // A layer changes by a new batch or by a new build, which replaces its first batch.
     key.mix(lap.batches.size());
     if (!lap.batches.empty()) {
-        key.mix(reinterpret_cast<std::uintptr_t>(lap.batches.front().get()));
-        key.mix(reinterpret_cast<std::uintptr_t>(lap.batches.back().get()));
+        key.mix(lap.batches.front()->serial);
+        key.mix(lap.batches.back()->serial);
     }
     key.mix(lap.axis);
     key.mix(lap.versions.x_version);

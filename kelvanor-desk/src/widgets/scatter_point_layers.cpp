@@ -1,6 +1,7 @@
 #include "kelvanor-desk/widgets/scatter_point_layers.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace kelvanor::desk {
@@ -42,6 +43,11 @@ ScatterAxisProjection ScatterLayerInputs::y_mapping() const {
             .range_end = bounds.bottom(),
             .inverted = true,
             .logarithmic = logarithmic};
+}
+
+std::uint64_t next_scatter_batch_serial() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::size_t scatter_lap_point_budget(bool background) {

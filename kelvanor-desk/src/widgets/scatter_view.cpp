@@ -452,6 +452,11 @@ ScatterBuildSpawner layer_build_spawner(kui::WeakEntity<ScatterView> view, kui::
 }  // namespace
 
 void ScatterView::update_point_layers(kui::Window& window, kui::Context<ScatterView>& cx) {
+    // Before the first paint there is no plot area to place points in; the paint that finds one
+    // asks for the frame that places them.
+    const kui::Bounds area = snapshot_->area;
+    if (!(area.size.width > 0.0F) || !(area.size.height > 0.0F))
+        return;
     const ScatterPaintStyle style = scatter_paint_style(saved_, window.rem_size());
     const ScatterBuildSpawner spawn = layer_build_spawner(cx.weak_entity(), cx.app());
     bool moved_on = false;
@@ -469,7 +474,7 @@ void ScatterView::update_point_layers(kui::Window& window, kui::Context<ScatterV
                                 .entry = &entry->second.entry});
         }
         // The plot area is the last paint's: a new size is taken up by the next frame.
-        const ScatterLayerInputs next{.bounds = snapshot_->area,
+        const ScatterLayerInputs next{.bounds = area,
                                       .x_range = frame_->x_range,
                                       .y_range = painted.range,
                                       .scale = window.scale_factor(),
@@ -478,6 +483,8 @@ void ScatterView::update_point_layers(kui::Window& window, kui::Context<ScatterV
                                       .shape = painted.shape,
                                       .logarithmic = painted.logarithmic};
         bool axis_moved_on = false;
+        // The paint moves the shown set from its own inputs, its plot area included, so those
+        // are handed over rather than the ones update returns with the new area.
         (void)axis.layers.update(laps, next, spawn, axis_moved_on);
         moved_on = moved_on || axis_moved_on;
         const ScatterLayerSet* shown = axis.layers.shown();

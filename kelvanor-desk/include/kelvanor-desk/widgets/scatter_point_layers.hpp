@@ -55,11 +55,15 @@ struct ScatterLayerRecord {
     friend bool operator==(const ScatterLayerRecord&, const ScatterLayerRecord&) = default;
 };
 
+// A number no other batch of this run has: what a painted image of batches is keyed by.
+std::uint64_t next_scatter_batch_serial();
+
 // Marker centres in window pixels of the set's plot area, drawn with one shape and radius.
 struct ScatterPointBatch {
     std::vector<ScatterPoint> positions;
     ScatterMarkerShape shape = ScatterMarkerShape::circle;
     float radius_px = 0.0F;  // window pixels
+    std::uint64_t serial = next_scatter_batch_serial();
 };
 using ScatterBatches = std::vector<std::shared_ptr<const ScatterPointBatch>>;
 
@@ -115,7 +119,6 @@ class ScatterPointLayers {
     // The set to paint: the previous one while it is held, else the current one; none before
     // the first update.
     const ScatterLayerSet* shown() const;
-    std::size_t pending_builds() const { return pending_.size(); }
 
   private:
     struct PendingBuild {
