@@ -61,7 +61,7 @@ std::shared_ptr<EventTypeChoices> make_event_type_choices(Names available,
                                                           const std::vector<std::string>& chosen) {
     std::vector<std::string> extra;
     for (const std::string& name : chosen)
-        if (!std::binary_search(available->begin(), available->end(), name))
+        if (std::find(available->begin(), available->end(), name) == available->end())
             extra.push_back(name);
     std::sort(extra.begin(), extra.end());
     extra.erase(std::unique(extra.begin(), extra.end()), extra.end());
