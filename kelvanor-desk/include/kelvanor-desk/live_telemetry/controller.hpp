@@ -144,7 +144,7 @@ class LiveController {
     }
     bool track_change_pending() const { return pending_track_.has_value(); }
     // Takes the link out, for a background job to close; nothing while reception is stopped or
-    // a track change is pending (its result would find no connection to publish to).
+    // a track change is pending: a disconnect waits until the new track's laps are shown.
     std::optional<DetachedLink> detach();
     void shutdown();
 
