@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "kelvanor-application/json.hpp"
 
@@ -17,6 +18,22 @@ struct ContentRevision {
     // The revision for this content, counted when it changed.
     std::uint64_t of(const application::Json& now) const {
         if (now != *content) {
+            *content = now;
+            ++*revision;
+        }
+        return *revision;
+    }
+};
+
+// The same count for an area whose content is a plain record compared by value, so the UI
+// thread copies the record and never writes it; the first content always counts.
+template <class Content>
+struct RecordRevision {
+    std::shared_ptr<std::uint64_t> revision = std::make_shared<std::uint64_t>(0);
+    std::shared_ptr<std::optional<Content>> content = std::make_shared<std::optional<Content>>();
+
+    std::uint64_t of(const Content& now) const {
+        if (!*content || now != **content) {
             *content = now;
             ++*revision;
         }

@@ -22,7 +22,7 @@ constexpr std::uint64_t playback_lap_bound = 16;
 constexpr std::uint64_t playback_clip_bound = 16;
 
 struct PlaybackPublication {
-    ContentRevision revision;
+    RecordRevision<pb::View> revision;
     application::SharedLatestRevision latest;
 };
 
@@ -52,26 +52,30 @@ pb::View playback_view(const kui::App& app) {
 
 // The view under the revision of its content (the selection's revision is carried along, but
 // a change of it alone is no change of playback).
-Json current_playback(const kui::App& app) {
+pb::View current_playback(const kui::App& app) {
     pb::View view = playback_view(app);
-    Json content = application::write_value<application::Record<pb::View>>(view);
-    content.erase("revision");
-    content.erase("context_revision");
+    pb::View content = view;
+    content.revision = 0;
+    content.context_revision = 0;
     const auto& publication = app.global<PlaybackPublication>();
     view.revision = publication.revision.of(content);
     publication.latest->raise_to(view.revision);
+    return view;
+}
+
+Json write_playback(const pb::View& view) {
     return application::write_value<application::Record<pb::View>>(view);
 }
 
+// The UI thread copies the view; the service thread writes it.
 PreparedPublication prepare_playback(kui::App& app) {
-    return {.feature = std::string(playback_area),
-            .write = [document = current_playback(app)]() mutable {
-                return std::expected<Json, std::string>(std::move(document));
+    return {.feature = std::string(playback_area), .write = [view = current_playback(app)] {
+                return std::expected<Json, std::string>(write_playback(view));
             }};
 }
 
 std::uint64_t playback_revision_now(const kui::App& app) {
-    return current_playback(app)["revision"].get<std::uint64_t>();
+    return current_playback(app).revision;
 }
 
 UiCommitStep commit_playback(const application::UiCommitRequest& request, kui::Window&,
@@ -86,8 +90,7 @@ UiCommitStep commit_playback(const application::UiCommitRequest& request, kui::W
     // what playback plays.
     pb::View current = playback_view(app);
     current.revision = playback_revision_now(app);
-    if (application::write_value<application::Record<pb::View>>(current) !=
-        application::write_value<application::Record<pb::View>>(change->state))
+    if (current != change->state)
         return UiCommitStep::failed(ApplicationError::make(
             ErrorCode::conflict,
             "Playback controls or the selected data changed during preparation."));
@@ -109,7 +112,7 @@ void request_playback(kui::App& app) {
 }  // namespace
 
 Json playback_document_now(const kui::App& app) {
-    return app.has_global<PlaybackPublication>() ? current_playback(app) : Json();
+    return app.has_global<PlaybackPublication>() ? write_playback(current_playback(app)) : Json();
 }
 
 void add_playback_publication(kui::App& app, PublicationScheduler& scheduler,

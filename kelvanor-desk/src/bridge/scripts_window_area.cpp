@@ -23,7 +23,7 @@ using application::Json;
 namespace sn = application::records::script_navigation;
 
 struct ScriptsWindowPublication {
-    ContentRevision revision;
+    RecordRevision<sn::View> revision;
     application::SharedLatestRevision latest;
     // Named once per program when the window catalog does not know the window.
     application::Uuid fallback_window = application::Uuid::random_v4();
@@ -109,25 +109,29 @@ sn::View scripts_view(const kui::App& app) {
     return view;
 }
 
-Json current_view(kui::App& app) {
+sn::View current_view(kui::App& app) {
     sn::View view = scripts_view(app);
-    Json content = application::write_value<application::Record<sn::View>>(view);
-    content.erase("revision");
+    sn::View content = view;
+    content.revision = 0;
     const auto& publication = app.global<ScriptsWindowPublication>();
     view.revision = publication.revision.of(content);
     publication.latest->raise_to(view.revision);
+    return view;
+}
+
+Json write_scripts_view(const sn::View& view) {
     return application::write_value<application::Record<sn::View>>(view);
 }
 
+// The UI thread copies the view; the service thread writes it.
 PreparedPublication prepare_view(kui::App& app) {
-    return {.feature = std::string(scripts_window_area),
-            .write = [document = current_view(app)]() mutable {
-                return std::expected<Json, std::string>(std::move(document));
+    return {.feature = std::string(scripts_window_area), .write = [view = current_view(app)] {
+                return std::expected<Json, std::string>(write_scripts_view(view));
             }};
 }
 
 std::uint64_t view_revision_now(kui::App& app) {
-    return current_view(app)["revision"].get<std::uint64_t>();
+    return current_view(app).revision;
 }
 
 constexpr std::size_t search_text_limit = 1024;  // characters
@@ -257,7 +261,8 @@ void add_scripts_window_publication(kui::App& app, PublicationScheduler& schedul
 }
 
 Json scripts_window_document_now(kui::App& app) {
-    return app.has_global<ScriptsWindowPublication>() ? current_view(app) : Json();
+    return app.has_global<ScriptsWindowPublication>() ? write_scripts_view(current_view(app))
+                                                      : Json();
 }
 
 void add_scripts_window_commit_adapter(kui::App& app) {

@@ -21,7 +21,7 @@ using application::Json;
 namespace sn = application::records::settings_navigation;
 
 struct SettingsNavigationPublication {
-    ContentRevision revision;
+    RecordRevision<sn::View> revision;
     application::SharedLatestRevision latest;
     kui::WindowHandle window;
     application::Uuid window_id = application::Uuid::random_v4();
@@ -99,25 +99,30 @@ sn::View navigation_view(kui::App& app) {
     return view;
 }
 
-Json current_navigation(kui::App& app) {
+sn::View current_navigation(kui::App& app) {
     sn::View view = navigation_view(app);
-    Json content = application::write_value<application::Record<sn::View>>(view);
-    content.erase("revision");
+    sn::View content = view;
+    content.revision = 0;
     const auto& publication = app.global<SettingsNavigationPublication>();
     view.revision = publication.revision.of(content);
     publication.latest->raise_to(view.revision);
+    return view;
+}
+
+Json write_navigation(const sn::View& view) {
     return application::write_value<application::Record<sn::View>>(view);
 }
 
+// The UI thread copies the view; the service thread writes it.
 PreparedPublication prepare_navigation(kui::App& app) {
     return {.feature = std::string(settings_navigation_area),
-            .write = [document = current_navigation(app)]() mutable {
-                return std::expected<Json, std::string>(std::move(document));
+            .write = [view = current_navigation(app)] {
+                return std::expected<Json, std::string>(write_navigation(view));
             }};
 }
 
 std::uint64_t navigation_revision_now(kui::App& app) {
-    return current_navigation(app)["revision"].get<std::uint64_t>();
+    return current_navigation(app).revision;
 }
 
 sn::View navigation_now(kui::App& app) {
@@ -313,7 +318,9 @@ void add_settings_navigation_publication(kui::App& app, PublicationScheduler& sc
 }
 
 Json settings_navigation_document_now(kui::App& app) {
-    return app.has_global<SettingsNavigationPublication>() ? current_navigation(app) : Json();
+    return app.has_global<SettingsNavigationPublication>()
+               ? write_navigation(current_navigation(app))
+               : Json();
 }
 
 namespace {

@@ -36,6 +36,7 @@ struct View {
     bool live_registered = false;
     bool bounded = false;
     static const RecordSpec<View>& spec();
+    friend bool operator==(const View&, const View&) = default;
 };
 
 using Inspect = state::AreaInspect;

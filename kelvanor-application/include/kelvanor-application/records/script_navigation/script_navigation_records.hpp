@@ -32,6 +32,7 @@ struct View {
     bool validating = false;
     bool changed_on_disk = false;
     static const RecordSpec<View>& spec();
+    friend bool operator==(const View&, const View&) = default;
 };
 
 struct SelectTab {

@@ -25,6 +25,7 @@ struct View {
     bool blocked_by_other_modal = false;
     bool page_controls_prepared = false;
     static const RecordSpec<View>& spec();
+    friend bool operator==(const View&, const View&) = default;
 };
 
 struct Open {
