@@ -183,8 +183,4 @@ Json write_live_health(const LiveHealthSnapshot& snapshot) {
     return document;
 }
 
-Json capture_live_health(const kui::App& app) {
-    return write_live_health(snapshot_live_health(app));
-}
-
 }  // namespace kelvanor::desk::live_telemetry

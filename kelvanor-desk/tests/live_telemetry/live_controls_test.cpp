@@ -509,7 +509,7 @@ TEST(LiveHealth, TheServiceWritesTheHealthAsItWasPrepared) {
     tracker->set_assistant_access(true);
     auto scheduler = PublicationScheduler::create(road.app, jobs, tracker, road.window);
     add_live_publication(road.app, *scheduler);
-    const application::Json as_prepared = capture_live_health(road.app);
+    const application::Json as_prepared = write_live_health(snapshot_live_health(road.app));
     ASSERT_EQ(as_prepared["outings"].size(), 1u);
     scheduler->schedule(live_area);
     std::optional<PreparedPublication> job;
@@ -521,7 +521,8 @@ TEST(LiveHealth, TheServiceWritesTheHealthAsItWasPrepared) {
     }
     ASSERT_TRUE(job);
     mark_live_health_observation(road.app, true);
-    ASSERT_NE(capture_live_health(road.app)["control_revision"], as_prepared["control_revision"]);
+    ASSERT_NE(write_live_health(snapshot_live_health(road.app))["control_revision"],
+              as_prepared["control_revision"]);
 
     application::PublicationUpdate finished;
     std::thread service([&] { finished = finish_publication(std::move(*job)); });
@@ -562,7 +563,7 @@ TEST(LiveControls, RemovedOutingsNoLongerCountAgainstTheControls) {
                 road.others = std::move(removed);
         }
         EXPECT_EQ(live_connections(road.app).size(), 1u);
-        EXPECT_EQ(capture_live_health(road.app)["registered_count"], 1u);
+        EXPECT_EQ(write_live_health(snapshot_live_health(road.app))["registered_count"], 1u);
 
         const UiCommitStep resumed = road.run(road.request(
             "set_following",

@@ -69,10 +69,9 @@ void mark_live_health_observation(kui::App& app, bool force);
 std::uint64_t live_health_control_revision(const kui::App& app);
 std::uint64_t live_health_observations(const kui::App& app);
 
+// The area "live" as of now, and its document.
 LiveHealthSnapshot snapshot_live_health(const kui::App& app);
 application::Json write_live_health(const LiveHealthSnapshot& snapshot);
-// The document of the area "live" as of now.
-application::Json capture_live_health(const kui::App& app);
 
 // The longest prefix of `text` of at most `limit` bytes that ends on a character boundary.
 std::string_view cut_at_character(std::string_view text, std::size_t limit);
