@@ -245,11 +245,12 @@ application::ChangeOutcome LiveFeature::mutate_publication(
 }
 
 void add_live_publication(kui::App& app, PublicationScheduler& scheduler) {
+    // The UI thread copies the connections' health; the service thread writes it.
     scheduler.add_recipe(live_area, [](kui::App& a) {
-        return PreparedPublication{.feature = std::string(live_area),
-                                   .write = [document = capture_live_health(a)]() mutable {
-                                       return std::expected<Json, std::string>(std::move(document));
-                                   }};
+        return PreparedPublication{
+            .feature = std::string(live_area), .write = [snapshot = snapshot_live_health(a)] {
+                return std::expected<Json, std::string>(write_live_health(snapshot));
+            }};
     });
     mark_live_health_observation(app, true);
 }

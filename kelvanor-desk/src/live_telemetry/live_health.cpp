@@ -12,64 +12,84 @@ namespace {
 
 using application::Json;
 
-Json age_ms(kui::Instant now, const std::optional<Instant>& then) {
+std::optional<std::uint64_t> age_ms(kui::Instant now, const std::optional<Instant>& then) {
     if (!then)
-        return nullptr;
+        return std::nullopt;
     const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(now - *then).count();
     return static_cast<std::uint64_t>(std::max<std::int64_t>(age, 0));
 }
 
-Json queue_json(const std::optional<std::pair<Instant, QueueSnapshot>>& observation) {
+template <class T>
+Json or_null(const std::optional<T>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+Json queue_json(const std::optional<QueueSnapshot>& observation) {
     if (!observation)
         return nullptr;
-    const QueueSnapshot& queue = observation->second;
+    const QueueSnapshot& queue = *observation;
     Json oldest = std::isfinite(queue.oldest_age_ms) ? Json(queue.oldest_age_ms) : Json(nullptr);
     return Json{{"bytes", queue.bytes},           {"frames", queue.frames},
                 {"peak_bytes", queue.peak_bytes}, {"peak_frames", queue.peak_frames},
                 {"overflows", queue.overflows},   {"oldest_age_ms", oldest}};
 }
 
-Json connection_health(const kui::App& app, const kui::Entity<LoadedOuting>& outing,
-                       const LiveCoordinator& coordinator, std::optional<kui::EntityId> owner,
-                       kui::Instant now) {
+LiveConnectionHealth connection_health(const kui::App& app, const kui::Entity<LoadedOuting>& outing,
+                                       const LiveCoordinator& coordinator,
+                                       std::optional<kui::EntityId> owner, kui::Instant now) {
     const LoadedOuting& state = outing.read(app);
     const LiveController& controller = state.live->controller;
-    Json origin = nullptr;
-    if (const auto& o = controller.origin())
-        origin = Json{{"organization", o->organization},
-                      {"device", o->device},
-                      {"logical_session", o->logical_session}};
-    Json error = nullptr;
-    bool truncated = false;
+    LiveConnectionHealth health{.connection = controller.connection_id(),
+                                .origin = controller.origin(),
+                                .source = state.live->source,
+                                .state = controller.state().name()};
     if (controller.state().kind == LiveConnectionState::Kind::error) {
         const std::string_view message = controller.state().message;
         const std::string_view cut = cut_at_character(message, live_error_byte_limit);
-        truncated = cut.size() < message.size();
-        error = std::string(cut);
+        health.error_truncated = cut.size() < message.size();
+        health.error = std::string(cut);
     }
     const auto entry = coordinator.follow.find(outing.id());
-    const bool following = entry != coordinator.follow.end() && entry->second.following;
+    health.reception_stopped = controller.reception_stopped();
+    health.generation = controller.generation();
+    health.track_generation = controller.track_generation();
+    health.committed_frames = controller.committed_frames();
+    health.enabled = state.enabled;
+    health.following = entry != coordinator.follow.end() && entry->second.following;
+    health.owns_cursor = owner && *owner == outing.id();
+    health.last_arrival_age_ms = age_ms(now, controller.last_arrival());
+    health.last_decode_age_ms = age_ms(now, controller.last_decode());
+    if (const auto& observed = controller.queue_observation()) {
+        health.queue = observed->second;
+        health.queue_age_ms = age_ms(now, std::optional<Instant>(observed->first));
+    }
+    return health;
+}
+
+Json write_connection_health(const LiveConnectionHealth& connection) {
+    Json origin = nullptr;
+    if (const auto& o = connection.origin)
+        origin = Json{{"organization", o->organization},
+                      {"device", o->device},
+                      {"logical_session", o->logical_session}};
     Json health = Json::object();
-    health["connection"] = controller.connection_id().to_string();
+    health["connection"] = connection.connection.to_string();
     health["origin"] = std::move(origin);
-    health["source"] = state.live->source ? Json(state.live->source->to_string()) : Json(nullptr);
-    health["state"] = controller.state().name();
-    health["error"] = std::move(error);
-    health["error_truncated"] = truncated;
-    health["reception_stopped"] = controller.reception_stopped();
-    health["generation"] = controller.generation();
-    health["track_generation"] = controller.track_generation();
-    health["committed_frames"] = controller.committed_frames();
-    health["enabled"] = state.enabled;
-    health["following"] = following;
-    health["owns_cursor"] = owner && *owner == outing.id();
-    health["last_arrival_age_ms"] = age_ms(now, controller.last_arrival());
-    health["last_decode_age_ms"] = age_ms(now, controller.last_decode());
-    health["queue"] = queue_json(controller.queue_observation());
-    health["queue_age_ms"] =
-        controller.queue_observation()
-            ? age_ms(now, std::optional<Instant>(controller.queue_observation()->first))
-            : Json(nullptr);
+    health["source"] = connection.source ? Json(connection.source->to_string()) : Json(nullptr);
+    health["state"] = connection.state;
+    health["error"] = or_null(connection.error);
+    health["error_truncated"] = connection.error_truncated;
+    health["reception_stopped"] = connection.reception_stopped;
+    health["generation"] = connection.generation;
+    health["track_generation"] = connection.track_generation;
+    health["committed_frames"] = connection.committed_frames;
+    health["enabled"] = connection.enabled;
+    health["following"] = connection.following;
+    health["owns_cursor"] = connection.owns_cursor;
+    health["last_arrival_age_ms"] = or_null(connection.last_arrival_age_ms);
+    health["last_decode_age_ms"] = or_null(connection.last_decode_age_ms);
+    health["queue"] = queue_json(connection.queue);
+    health["queue_age_ms"] = or_null(connection.queue_age_ms);
     return health;
 }
 
@@ -127,28 +147,37 @@ std::uint64_t live_health_observations(const kui::App& app) {
     return health ? health->observations->load() : 0;
 }
 
-Json capture_live_health(const kui::App& app) {
+LiveHealthSnapshot snapshot_live_health(const kui::App& app) {
     const kui::Instant now = std::chrono::steady_clock::now();
-    Json outings = Json::array();
-    std::size_t registered = 0;
+    LiveHealthSnapshot snapshot{.revision = live_health_observations(app),
+                                .control_revision = live_health_control_revision(app)};
     if (const auto* coordinator = live_coordinator(app)) {
         const auto connections = live_connections(app);
-        registered = connections.size();
+        snapshot.registered_count = connections.size();
         const auto owner = cursor_owner(*coordinator);
         std::size_t walked = 0;
         for (const auto& outing : connections) {
             if (walked++ == live_health_outing_limit)
                 break;
             if (outing.read(app).live)
-                outings.push_back(connection_health(app, outing, *coordinator, owner, now));
+                snapshot.outings.push_back(
+                    connection_health(app, outing, *coordinator, owner, now));
         }
     }
+    return snapshot;
+}
+
+Json write_live_health(const LiveHealthSnapshot& snapshot) {
+    Json outings = Json::array();
+    for (const LiveConnectionHealth& connection : snapshot.outings)
+        outings.push_back(write_connection_health(connection));
     Json document = Json::object();
-    document["revision"] = live_health_observations(app);
-    document["control_revision"] = live_health_control_revision(app);
+    document["revision"] = snapshot.revision;
+    document["control_revision"] = snapshot.control_revision;
     document["outings"] = std::move(outings);
-    document["registered_count"] = registered;
-    document["status"] = registered <= live_health_outing_limit ? "complete" : "partial";
+    document["registered_count"] = snapshot.registered_count;
+    document["status"] =
+        snapshot.registered_count <= live_health_outing_limit ? "complete" : "partial";
     document["limit"] = live_health_outing_limit;
     document["observation_interval_ms"] = 1000;
     return document;

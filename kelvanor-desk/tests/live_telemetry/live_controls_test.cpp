@@ -2,11 +2,15 @@
 // outing fed by a real recording.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "files_panel/service_thread.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/page_list_revision.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
+#include "kelvanor-desk-model/state/publication_scheduler.hpp"
+#include "kelvanor-desk-model/state/state_publication.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
@@ -493,6 +497,46 @@ TEST(LiveControls, DisconnectWaitsForTheTargetsPendingLapPublication) {
     EXPECT_TRUE(done.receipt.changed);
 }
 
+// The UI thread copies the connections' health and the service thread writes it: the document
+// finished on another thread shows the connection as it was when prepared, even after a forced
+// observation moved the revisions on.
+TEST(LiveHealth, TheServiceWritesTheHealthAsItWasPrepared) {
+    ControlRoad road;
+    road.attach(false);
+    ASSERT_TRUE(road.stream({amg_stream().frames.begin(), amg_stream().frames.begin() + 4}));
+    auto jobs = std::make_shared<PublicationJobs>(64);
+    auto tracker = application::Responsiveness::create();
+    tracker->set_assistant_access(true);
+    auto scheduler = PublicationScheduler::create(road.app, jobs, tracker, road.window);
+    add_live_publication(road.app, *scheduler);
+    const application::Json as_prepared = write_live_health(snapshot_live_health(road.app));
+    ASSERT_EQ(as_prepared["outings"].size(), 1u);
+    scheduler->schedule(live_area);
+    std::optional<PreparedPublication> job;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!job && std::chrono::steady_clock::now() < give_up) {
+        (void)scheduler->run_pump();
+        job = jobs->try_pop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(job);
+    mark_live_health_observation(road.app, true);
+    ASSERT_NE(write_live_health(snapshot_live_health(road.app))["control_revision"],
+              as_prepared["control_revision"]);
+
+    application::PublicationUpdate finished;
+    std::thread service([&] { finished = finish_publication(std::move(*job)); });
+    service.join();
+    const application::Json& document = finished.document;
+    EXPECT_EQ(finished.name, live_area);
+    for (const char* key : {"revision", "control_revision", "registered_count", "status"})
+        EXPECT_EQ(document[key], as_prepared[key]) << key;
+    ASSERT_EQ(document["outings"].size(), 1u);
+    for (const char* key : {"connection", "origin", "source", "state", "error", "generation",
+                            "committed_frames", "enabled", "following", "owns_cursor", "queue"})
+        EXPECT_EQ(document["outings"][0][key], as_prepared["outings"][0][key]) << key;
+}
+
 // Outings removed since the last turn (gone, or closed in the files panel) no longer count as
 // connections: the controls' limits, the walk over the other connections and the health
 // document see only the loaded ones, before and after the turn drops their handles.
@@ -519,7 +563,7 @@ TEST(LiveControls, RemovedOutingsNoLongerCountAgainstTheControls) {
                 road.others = std::move(removed);
         }
         EXPECT_EQ(live_connections(road.app).size(), 1u);
-        EXPECT_EQ(capture_live_health(road.app)["registered_count"], 1u);
+        EXPECT_EQ(write_live_health(snapshot_live_health(road.app))["registered_count"], 1u);
 
         const UiCommitStep resumed = road.run(road.request(
             "set_following",

@@ -160,7 +160,7 @@ TEST(LiveHealth, OrdinaryObservationsCoalesceToOneASecondForcedOnesAlwaysCount) 
     test_app.advance_clock(std::chrono::milliseconds(1100));
     mark_live_health_observation(app, false);
     EXPECT_EQ(live_health_observations(app), 3u);
-    const application::Json document = capture_live_health(app);
+    const application::Json document = write_live_health(snapshot_live_health(app));
     EXPECT_EQ(document["revision"], 3u);
     EXPECT_EQ(document["status"], "complete");
     EXPECT_EQ(document["limit"], 16u);
