@@ -301,8 +301,9 @@ TEST_F(ScriptReloadFixture, ADeclarationMissingFromTheCacheIsReadOnTheLane) {
         }
         EXPECT_FALSE(script_reloads(app).pending);
         EXPECT_EQ(declaration_reads, 1);
-        if (c.adopted)
+        if (c.adopted) {
             EXPECT_EQ(source_of(plot->traces[0]), c.source);
+        }
         traces::unregister_channel_owner(app, 6);
     }
 }
