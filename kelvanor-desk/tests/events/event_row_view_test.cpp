@@ -109,12 +109,14 @@ TEST(EventRowView, AHoveredRowShowsTheThemesHoverPanel) {
         if (line->line.text() == "Oil pressure low")
             at = kui::Point{line->origin.x + 4, line->origin.y + line->line_height / 2};
     ASSERT_TRUE(at);
-    // The row is the box under the text that draws its bottom rule.
+    // The row is the innermost box under the text that draws its bottom rule (drawn last; the
+    // dialog around it draws one too).
     const auto row_background = [&]() -> std::optional<kui::Hsla> {
+        std::optional<kui::Hsla> innermost;
         for (const kui::QuadPrimitive* quad : w.window.scene().all<kui::QuadPrimitive>())
             if (quad->bounds.contains(*at) && quad->border_widths.bottom == 1)
-                return quad->background;
-        return std::nullopt;
+                innermost = quad->background;
+        return innermost;
     };
     const kui::Hsla panel = orsolt::ui::theme_hover_panel(orsolt::ui::Theme::global(w.app));
     EXPECT_NE(row_background(), panel);
