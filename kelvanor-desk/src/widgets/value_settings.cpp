@@ -35,13 +35,6 @@ wr::ValueSettings value_settings_of(const wr::PersistedValueWidget& saved) {
     return {.name = saved.name, .aggregation = aggregation_setting_of(saved.aggregation)};
 }
 
-std::expected<wr::ValueSettings, ApplicationError> value_settings_from_persisted(
-    const wr::PersistedValueWidget& saved) {
-    if (auto label = application::validate_widget_label(saved.name); !label)
-        return std::unexpected(label.error());
-    return value_settings_of(saved);
-}
-
 std::expected<void, ApplicationError> apply_value_settings(wr::PersistedValueWidget& saved,
                                                            const wr::ValueSettings& settings) {
     if (auto label = application::validate_widget_label(settings.name); !label)

@@ -89,10 +89,6 @@ TEST(ValueSettings, RefusalsNameTheirRuleAndLeaveTheWidgetAsItWas) {
         EXPECT_EQ(applied.error().message, message) << name;
         EXPECT_EQ(saved_text(saved), before) << name;
     }
-    wr::PersistedValueWidget long_name = scripted_value();
-    long_name.name = std::string(257, 'x');
-    EXPECT_FALSE(value_settings_from_persisted(long_name));
-    EXPECT_TRUE(value_settings_from_persisted(scripted_value()));
 }
 
 TEST(ValueSettings, TheSettingsFeatureReadsTheNamedFormAndWritesTheResolvedOne) {

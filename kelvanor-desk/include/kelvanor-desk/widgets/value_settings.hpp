@@ -16,10 +16,6 @@ namespace kelvanor::desk {
 application::records::widgets::ValueSettings value_settings_of(
     const application::records::widgets::PersistedValueWidget& saved);
 
-// As value_settings_of, refused with the label rule's message when the saved name breaks it.
-std::expected<application::records::widgets::ValueSettings, application::ApplicationError>
-value_settings_from_persisted(const application::records::widgets::PersistedValueWidget& saved);
-
 // The settings' name and aggregation stored in `saved`; the label checked first, then the
 // aggregation resolved against the widget's own. A refusal changes nothing.
 std::expected<void, application::ApplicationError> apply_value_settings(
