@@ -125,6 +125,12 @@ void VideoClip::request_sync(kui::App& app) {
 void VideoClip::apply_reply(const TimelineReply& reply, kui::App& app) {
     sync_in_flight_ = false;
     if (reply.generation != sync_generation_) {
+        // The cursor moved on while the answer was found. Playback moves it at every tick, so
+        // its answers always come back a tick late: the picture shows where the video was a
+        // moment ago while the position for now is asked for, instead of waiting for a cursor
+        // that stands still.
+        if (reply.found)
+            show_position(reply.position_us);
         request_sync(app);
         return;
     }

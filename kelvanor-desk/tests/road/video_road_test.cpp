@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <thread>
 
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk/video/video_clip.hpp"
 #include "kelvanor-desk/video/video_panel.hpp"
@@ -31,6 +34,15 @@ const media::testing::CounterVideo counter{.width = 160,
                                            .keyframe_interval = 10,
                                            .with_sound = false,
                                            .index_at_front = false};
+
+// A copy of the run in the home's documents, with its video beside it.
+std::filesystem::path run_with_its_video(const ProgramHome& home) {
+    const std::filesystem::path run = home.documents() / "Run05";
+    std::filesystem::create_directories(run);
+    std::filesystem::copy_file(testing::testdata(std::string("vbo/") + vbo_name), run / vbo_name);
+    media::testing::make_counter_video(run, video_name, counter);
+    return run;
+}
 
 // The position the panel's first clip shows, once it has one.
 std::optional<std::int64_t> shown_position(RoadProgram& program) {
@@ -70,10 +82,7 @@ bool click_text_on_top(RoadProgram& program, std::string_view wanted) {
 
 TEST(AVideoRoad, ALapsVideoFollowsTheCursorAndIsExportedAsAClipOfTheLap) {
     ProgramHome home;
-    const std::filesystem::path run = home.documents() / "Run05";
-    std::filesystem::create_directories(run);
-    std::filesystem::copy_file(testing::testdata(std::string("vbo/") + vbo_name), run / vbo_name);
-    media::testing::make_counter_video(run, video_name, counter);
+    const std::filesystem::path run = run_with_its_video(home);
     const std::filesystem::path clip = home.documents() / "out lap.mp4";
     {
         RoadProgram program(home);
@@ -136,6 +145,37 @@ TEST(AVideoRoad, ALapsVideoFollowsTheCursorAndIsExportedAsAClipOfTheLap) {
     RoadProgram again(home);
     ASSERT_TRUE(again.settle_until([&] { return shown_position(again).has_value(); }))
         << "the selected lap's video shows again after the restart";
+}
+
+// Played, the cursor moves on at every tick of playback, before the video's answer for the
+// previous tick has come back: the picture still follows it, a tick behind, instead of waiting
+// for a moment when the cursor stands still.
+TEST(AVideoRoad, TheVideoFollowsACursorThatMovesOnAtEveryTick) {
+    ProgramHome home;
+    const std::filesystem::path run = run_with_its_video(home);
+    RoadProgram program(home);
+    const auto outing = testing::load_vbo_with_its_track(program, run / vbo_name);
+    const auto laps = testing::laps_of(program, outing);
+    ASSERT_FALSE(laps.empty());
+    ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[0])));
+    ASSERT_TRUE(program.settle_until([&] { return shown_position(program).has_value(); }));
+
+    kui::App& app = program.app();
+    const auto& cursor = app.global<CursorEntity>().entity;
+    std::set<std::int64_t> shown;
+    for (int tick = 1; tick <= 30; ++tick) {
+        // A tick of playback (its origin is 4): the cursor moves some metres on along the lap.
+        app.update(cursor, [&](CursorState& state, CursorContext& c) {
+            set_value(state, c, 500.0 + 8.0 * tick, ChangeOrigin{4});
+        });
+        program.settle();
+        // The video's answer comes back before the panel's next look, the one look of this tick.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        program.let_time_pass(std::chrono::milliseconds(20));
+        if (const auto position = shown_position(program))
+            shown.insert(*position);
+    }
+    EXPECT_GE(shown.size(), 15U) << "the picture moves on with the cursor";
 }
 
 }  // namespace
