@@ -1,24 +1,33 @@
 #include "kelvanor-application/activation/activation.hpp"
 
+#include <utility>
+
 namespace kelvanor::application {
 
 ActivationSender::ActivationSender(std::shared_ptr<ActivationShared> shared)
     : shared_(std::move(shared)) {}
 
 ActivationSender::~ActivationSender() {
-    shared_->closed.store(true, std::memory_order_release);
-    shared_->closed_signal.notify_all();
+    std::vector<std::function<void()>> wakes;
+    {
+        std::lock_guard lock(shared_->wakes_mutex);
+        shared_->closed.store(true, std::memory_order_release);
+        wakes.swap(shared_->wakes);
+    }
+    for (auto& wake : wakes) {
+        wake();
+    }
 }
 
-Task<bool> ActivationWaiter::wait() const {
-    while (!shared_->closed.load(std::memory_order_acquire)) {
-        const auto seen = shared_->closed_signal.generation();
-        if (shared_->closed.load(std::memory_order_acquire)) {
-            break;
+void ActivationWaiter::when_closed(std::function<void()> wake) const {
+    {
+        std::lock_guard lock(shared_->wakes_mutex);
+        if (!shared_->closed.load(std::memory_order_acquire)) {
+            shared_->wakes.push_back(std::move(wake));
+            return;
         }
-        co_await shared_->closed_signal.wait(seen, std::chrono::steady_clock::time_point::max());
     }
-    co_return answer();
+    wake();
 }
 
 bool ActivationWatcher::tick() {
@@ -32,12 +41,6 @@ bool ActivationWatcher::tick() {
     return false;
 }
 
-Task<void> ActivationWatcher::run() {
-    while (tick()) {
-        co_await sleep_for(activation_watch_period);
-    }
-}
-
 Activation::Parts Activation::create() {
     auto shared = std::make_shared<ActivationShared>();
     // One sending end shared by owner and watcher: the signal closes when both let go.
@@ -46,11 +49,26 @@ Activation::Parts Activation::create() {
                  ActivationWatcher(shared, sender)};
 }
 
-Activation::~Activation() {
+void Activation::abandon() {
     if (shared_) {
         std::uint8_t expected = activation_pending;
         shared_->state.compare_exchange_strong(expected, activation_abandoned);
     }
+    sender_.reset();
+    shared_.reset();
+}
+
+Activation& Activation::operator=(Activation&& other) noexcept {
+    if (this != &other) {
+        abandon();
+        shared_ = std::move(other.shared_);
+        sender_ = std::move(other.sender_);
+    }
+    return *this;
+}
+
+Activation::~Activation() {
+    abandon();
 }
 
 std::uint8_t Activation::activate() {

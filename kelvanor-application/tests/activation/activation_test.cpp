@@ -2,36 +2,61 @@
 
 #include <gtest/gtest.h>
 
-#include <asio/io_context.hpp>
-
-#include "support/run_task.hpp"
+#include <thread>
 
 namespace kelvanor::application {
 namespace {
 
-using namespace std::chrono_literals;
+// Counts the wakes one waiter is given.
+struct WakeCount {
+    std::shared_ptr<std::atomic<int>> count = std::make_shared<std::atomic<int>>(0);
+    std::function<void()> wake() const {
+        return [count = count] { count->fetch_add(1); };
+    }
+    int seen() const { return count->load(); }
+};
 
-TEST(ActivationTest, ActivatedLatchWakesWaitersWithFalse) {
-    asio::io_context io;
+TEST(ActivationTest, ActivatedLatchWakesEveryWaiterAtTheWatchersTick) {
     auto parts = Activation::create();
-    asio::co_spawn(io, parts.watcher.run(), asio::detached);
+    ActivationWaiter copy = parts.waiter;
+    WakeCount first;
+    WakeCount second;
+    parts.waiter.when_closed(first.wake());
+    copy.when_closed(second.wake());
+
+    EXPECT_TRUE(parts.watcher.tick());
     EXPECT_EQ(parts.owner.activate(), activation_pending);
+    EXPECT_FALSE(parts.waiter.closed());  // the watcher alone closes the signal
+    EXPECT_EQ(first.seen(), 0);
+    EXPECT_FALSE(parts.watcher.tick());
+    EXPECT_EQ(first.seen(), 1);
+    EXPECT_EQ(second.seen(), 1);
     {
         Activation dropped = std::move(parts.owner);  // activated stays activated
     }
-    EXPECT_FALSE(testing::run_task(io, parts.waiter.wait()));
+    EXPECT_FALSE(parts.waiter.answer());
+    // A waiter after the close is woken at once, with the same answer.
+    WakeCount late;
     ActivationWaiter later = parts.waiter;
-    EXPECT_FALSE(testing::run_task(io, later.wait()));
+    later.when_closed(late.wake());
+    EXPECT_EQ(late.seen(), 1);
+    EXPECT_FALSE(later.answer());
+    EXPECT_EQ(first.seen(), 1);  // each wake runs once
 }
 
-TEST(ActivationTest, DroppedOwnerAbandonsWithinOneWatchPeriod) {
-    asio::io_context io;
+TEST(ActivationTest, DroppedOwnerAbandonsAndAWatcherOnAnotherThreadWakes) {
     auto parts = Activation::create();
-    asio::co_spawn(io, parts.watcher.run(), asio::detached);
-    const auto start = std::chrono::steady_clock::now();
+    WakeCount woken;
+    parts.waiter.when_closed(woken.wake());
+    std::thread watching([watcher = std::move(parts.watcher)]() mutable {
+        while (watcher.tick())
+            std::this_thread::sleep_for(activation_watch_period);
+    });
     { Activation dropped = std::move(parts.owner); }
-    EXPECT_TRUE(testing::run_task(io, parts.waiter.wait()));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+    watching.join();
+    EXPECT_EQ(woken.seen(), 1);
+    EXPECT_TRUE(parts.waiter.closed());
+    EXPECT_TRUE(parts.waiter.answer());
 }
 
 TEST(ActivationTest, SecondActivateReportsTheFinalState) {
@@ -40,12 +65,16 @@ TEST(ActivationTest, SecondActivateReportsTheFinalState) {
     EXPECT_EQ(parts.owner.activate(), activation_activated);
 }
 
-TEST(ActivationTest, UiTimerWatcherEndsOnceTheLatchMoves) {
-    auto parts = Activation::create();
-    EXPECT_TRUE(parts.watcher.tick());
-    parts.owner.activate();
-    EXPECT_FALSE(parts.watcher.tick());
-    EXPECT_FALSE(parts.watcher.tick());
+TEST(ActivationTest, ALatchReplacedByAnotherIsAbandoned) {
+    auto first = Activation::create();
+    auto second = Activation::create();
+    first.owner = std::move(second.owner);
+    EXPECT_FALSE(first.watcher.tick());
+    EXPECT_TRUE(first.waiter.answer());
+    EXPECT_TRUE(second.watcher.tick());  // the latch moved in is still pending
+    EXPECT_EQ(first.owner.activate(), activation_pending);
+    EXPECT_FALSE(second.watcher.tick());
+    EXPECT_FALSE(second.waiter.answer());
 }
 
 }  // namespace

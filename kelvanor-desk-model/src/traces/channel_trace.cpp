@@ -103,7 +103,7 @@ ChannelTrace::ChannelTrace(const PersistedTelemetryPlotChannel& record, bool loa
     if (load_now)
         refresh_series(drawn_laps(), true);
     else
-        readiness_ = ReadinessHandle(app.foreground());
+        readiness_ = start_activation_gate(app);
 }
 
 std::vector<TraceLap> ChannelTrace::drawn_laps() const {
@@ -349,13 +349,13 @@ void ChannelTrace::start_computation(const TraceLap& lap, const ChannelCacheVers
     std::shared_ptr<TraceSharedCells> shared = shared_;
     TraceEnvironment* environment = environment_;
     kui::BackgroundExecutor* pool = &app_->background();
-    std::shared_ptr<ReadinessGate> readiness = readiness_.gate();
+    std::optional<ReadinessGate> readiness = readiness_.gate();
     shared->computations_started.fetch_add(1);
     cache->task = app_->foreground().spawn([pool, request = std::move(request), weak, shared,
                                             environment, readiness]() -> kui::Task<void> {
         // A trace built ahead of being shown computes once it is swapped in; dropped before
         // that, it computes nothing.
-        if (readiness && !co_await wait_until_ready(readiness)) {
+        if (readiness && !co_await readiness->wait()) {
             if (const auto target = weak.lock())
                 target->running = false;
             co_return;

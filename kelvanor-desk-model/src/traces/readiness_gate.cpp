@@ -1,18 +1,26 @@
 #include "kelvanor-desk-model/traces/readiness_gate.hpp"
 
-namespace kelvanor::desk::traces {
+#include <memory>
 
-void ReadinessGate::settle(State state) {
-    if (state_ != State::waiting)
-        return;
-    state_ = state;
-    // Resumed on a later turn of the UI thread, not inside the update that settled the gate.
-    for (auto& [handle, life] : std::exchange(waiters_, {})) {
-        executor_->post([handle, life] {
-            if (life->alive)
-                handle.resume();
-        });
-    }
+namespace kelvanor::desk::traces {
+namespace {
+
+void schedule_tick(kui::ForegroundExecutor& ui,
+                   std::shared_ptr<application::ActivationWatcher> watcher) {
+    ui.post_after(application::activation_watch_period, [&ui, watcher] {
+        if (watcher->tick())
+            schedule_tick(ui, watcher);
+    });
+}
+
+}  // namespace
+
+ReadinessHandle start_activation_gate(kui::App& app) {
+    auto parts = application::Activation::create();
+    schedule_tick(app.foreground(),
+                  std::make_shared<application::ActivationWatcher>(std::move(parts.watcher)));
+    return ReadinessHandle(std::move(parts.owner),
+                           ReadinessGate(std::move(parts.waiter), app.foreground()));
 }
 
 }  // namespace kelvanor::desk::traces

@@ -16,6 +16,10 @@ struct StagedFixture : ::testing::Test {
 
     StagedFixture() { deadline->deadline_ms = environment.now + 1000; }
 
+    // The gate's watcher looks at it every 25 ms: a swap or a drop reaches the waiting
+    // computations at its next look, all at once.
+    void next_gate_look() { app.advance_clock(application::activation_watch_period); }
+
     ChannelTrace staged_trace() {
         PersistedTelemetryPlotChannel record;
         record.channel = BaseChannel::Speed;
@@ -51,6 +55,8 @@ TEST_F(StagedFixture, ALapIsRequestedThenInstalledAndAValidCacheCostsOneCall) {
     ChannelTrace shown = shown_trace();
     ChannelTrace old = shown.replace_state(std::move(trace));
     app.run_until_parked();
+    EXPECT_EQ(shown.lap_series(lap), nullptr) << "the gate opens at its watcher's next look";
+    next_gate_look();
     EXPECT_NE(shown.lap_series(lap), nullptr);
 }
 
@@ -65,9 +71,10 @@ TEST_F(StagedFixture, AComputationOfATraceDroppedBeforeTheSwapGivesNoResult) {
         cache = trace.lap_cache(lap);
         ASSERT_NE(cache, nullptr);
         app.run_until_parked();
+        next_gate_look();
         EXPECT_TRUE(cache->running) << "waiting for the swap";
     }
-    app.run_until_parked();
+    next_gate_look();
     EXPECT_FALSE(cache->running);
     EXPECT_FALSE(cache->result);
 }
@@ -89,7 +96,7 @@ TEST_F(StagedFixture, RetiringReleasesTheWaitingCacheThenOneLapCachePerStep) {
 
     EXPECT_FALSE(trace.retire_step());
     EXPECT_FALSE(trace.has_pending_cache());
-    app.run_until_parked();
+    next_gate_look();
     EXPECT_FALSE(installed->running);
     EXPECT_FALSE(installed->result);
     EXPECT_FALSE(trace.retire_step());
@@ -125,7 +132,7 @@ TEST_F(StagedFixture, ALapsedDeadlineDropsTheWaitingCache) {
     EXPECT_EQ(trace.computations_started(), 2u);
     ChannelTrace shown = shown_trace();
     ChannelTrace old = shown.replace_state(std::move(trace));
-    app.run_until_parked();
+    next_gate_look();
     EXPECT_NE(shown.lap_series(lap), nullptr);
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
-
-#include "kelvanor-application/async/notifier.hpp"
+#include <mutex>
+#include <vector>
 
 namespace kelvanor::application {
 
@@ -18,7 +20,9 @@ inline constexpr std::chrono::milliseconds activation_watch_period{25};
 struct ActivationShared {
     std::atomic<std::uint8_t> state{activation_pending};
     std::atomic<bool> closed{false};
-    Notifier closed_signal;
+    std::mutex wakes_mutex;
+    // Run once, on the thread that closes the signal.
+    std::vector<std::function<void()>> wakes;
 };
 
 // A sending end; the signal closes with the last one.
@@ -36,28 +40,28 @@ class ActivationWaiter {
   public:
     explicit ActivationWaiter(std::shared_ptr<ActivationShared> shared)
         : shared_(std::move(shared)) {}
-    // True when the latch was abandoned, false when activated (or left pending
-    // by senders that all went away).
-    Task<bool> wait() const;
-    // What `wait` answers, read at once: final once the latch has left pending, which a
-    // task that runs the watcher itself knows when the watcher ends.
+    bool closed() const { return shared_->closed.load(std::memory_order_acquire); }
+    // Runs `wake` once the signal has closed: at once when it already has, else on the thread
+    // that lets go of the last sending end. An executor's waiters post their resumption from it.
+    void when_closed(std::function<void()> wake) const;
+    // True when the latch was abandoned, false when activated (or left pending by senders that
+    // all went away). Final once the signal has closed.
     bool answer() const { return shared_->state.load() == activation_abandoned; }
 
   private:
     std::shared_ptr<ActivationShared> shared_;
 };
 
-// The watcher: while the latch is pending it checks every 25 ms, then closes
-// the signal, which wakes every waiter at once.
+// The watcher: while the latch is pending it is looked at every 25 ms by its
+// executor's timer; once the latch has moved it closes the signal, which
+// wakes every waiter at once.
 class ActivationWatcher {
   public:
     ActivationWatcher(std::shared_ptr<ActivationShared> shared,
                       std::shared_ptr<ActivationSender> sender)
         : shared_(std::move(shared)), sender_(std::move(sender)) {}
-    // For a UI timer: call every 25 ms; false once the watcher has ended.
+    // Call every 25 ms; false once the watcher has ended.
     bool tick();
-    // For the event loop: runs until the latch leaves pending.
-    Task<void> run();
 
   private:
     std::shared_ptr<ActivationShared> shared_;
@@ -71,7 +75,8 @@ class Activation {
     static Parts create();
 
     Activation(Activation&&) = default;
-    Activation& operator=(Activation&&) = default;
+    // The latch held before is abandoned, as when it is dropped.
+    Activation& operator=(Activation&& other) noexcept;
     ~Activation();
 
     // Gives the previous state: 0 when this call activated, 1 when abandoned before.
@@ -80,6 +85,7 @@ class Activation {
   private:
     Activation(std::shared_ptr<ActivationShared> shared, std::shared_ptr<ActivationSender> sender)
         : shared_(std::move(shared)), sender_(std::move(sender)) {}
+    void abandon();
     std::shared_ptr<ActivationShared> shared_;
     std::shared_ptr<ActivationSender> sender_;
 };

@@ -1,89 +1,91 @@
 #pragma once
 // The gate a trace built ahead of being shown puts in front of its computations: each of them
 // waits on it, runs once the trace is swapped in (the gate opens) and gives no result when the
-// trace is dropped first (the gate closes unopened). UI thread only; the waits resume on the
-// UI thread's executor.
+// trace is dropped first (the gate is abandoned). The gate is a one-shot latch whose watcher
+// looks at it every 25 ms on a UI timer, so every waiter wakes at the same tick, within 25 ms of
+// the change; the waits never block the UI thread and resume on its executor.
 
 #include <coroutine>
-#include <cstdint>
-#include <memory>
+#include <optional>
 #include <utility>
-#include <vector>
 
+#include "kelvanor-application/activation/activation.hpp"
+#include "ui-framework/app.hpp"
 #include "ui-framework/executor.hpp"
 #include "ui-framework/task.hpp"
 
 namespace kelvanor::desk::traces {
 
+// What a computation carries: a waiter on the gate and the executor its wait resumes on.
 class ReadinessGate {
   public:
-    enum class State : std::uint8_t { waiting, opened, closed };
-
-    explicit ReadinessGate(kui::ForegroundExecutor& executor) : executor_(&executor) {}
-
-    State state() const { return state_; }
-    // Lets every waiting computation run; later waits pass at once. A closed gate stays closed.
-    void open() { settle(State::opened); }
-    void close() { settle(State::closed); }
+    ReadinessGate(application::ActivationWaiter waiter, kui::ForegroundExecutor& executor)
+        : waiter_(std::move(waiter)), executor_(&executor) {}
 
     struct Wait {
-        std::shared_ptr<ReadinessGate> gate;
-        bool await_ready() const { return gate->state_ != State::waiting; }
+        application::ActivationWaiter waiter;
+        kui::ForegroundExecutor* executor;
+        bool await_ready() const { return waiter.closed(); }
         template <class P>
         void await_suspend(std::coroutine_handle<P> h) {
-            gate->waiters_.emplace_back(h, kui::life_of(h));
+            waiter.when_closed([executor = executor, h, life = kui::life_of(h)] {
+                executor->post([h, life] {
+                    if (life->alive)
+                        h.resume();
+                });
+            });
         }
         // True when the gate was opened.
-        bool await_resume() const { return gate->state_ == State::opened; }
+        bool await_resume() const { return !waiter.answer(); }
     };
+    // `co_await gate.wait()`: true once the gate is open, false when it was abandoned.
+    Wait wait() const { return {waiter_, executor_}; }
 
   private:
-    void settle(State state);
-
+    application::ActivationWaiter waiter_;
     kui::ForegroundExecutor* executor_;
-    State state_ = State::waiting;
-    std::vector<std::pair<std::coroutine_handle<>, std::shared_ptr<kui::TaskLife>>> waiters_;
 };
 
-// `co_await wait_until_ready(gate)`: true once the gate is open, false when it closed unopened.
-inline ReadinessGate::Wait wait_until_ready(std::shared_ptr<ReadinessGate> gate) {
-    return {std::move(gate)};
-}
-
-// The trace's own hold on its gate: dropping it closes the gate unless it was opened.
+// The trace's own hold on its gate: dropping it abandons the gate unless it was opened.
 class ReadinessHandle {
   public:
     ReadinessHandle() = default;
-    explicit ReadinessHandle(kui::ForegroundExecutor& executor)
-        : gate_(std::make_shared<ReadinessGate>(executor)) {}
-    ReadinessHandle(ReadinessHandle&& other) noexcept : gate_(std::exchange(other.gate_, {})) {}
+    ReadinessHandle(application::Activation owner, ReadinessGate gate)
+        : owner_(std::move(owner)), gate_(std::move(gate)) {}
+    // A handle moved from holds no gate.
+    ReadinessHandle(ReadinessHandle&& other) noexcept
+        : owner_(std::exchange(other.owner_, std::nullopt)),
+          gate_(std::exchange(other.gate_, std::nullopt)) {}
     ReadinessHandle& operator=(ReadinessHandle&& other) noexcept {
         if (this != &other) {
-            release();
-            gate_ = std::exchange(other.gate_, {});
+            owner_ = std::exchange(other.owner_, std::nullopt);
+            gate_ = std::exchange(other.gate_, std::nullopt);
         }
         return *this;
     }
-    ReadinessHandle(const ReadinessHandle&) = delete;
-    ReadinessHandle& operator=(const ReadinessHandle&) = delete;
-    ~ReadinessHandle() { release(); }
 
-    const std::shared_ptr<ReadinessGate>& gate() const { return gate_; }
+    const std::optional<ReadinessGate>& gate() const { return gate_; }
     // Opens the gate and lets go of it.
     void open() {
-        if (gate_)
-            gate_->open();
-        gate_.reset();
+        if (owner_)
+            owner_->activate();
+        let_go();
     }
-    // Closes the gate unopened and lets go of it.
-    void release() {
-        if (gate_)
-            gate_->close();
+    // Abandons the gate unopened and lets go of it.
+    void release() { let_go(); }
+
+  private:
+    void let_go() {
+        owner_.reset();
         gate_.reset();
     }
 
-  private:
-    std::shared_ptr<ReadinessGate> gate_;
+    std::optional<application::Activation> owner_;
+    std::optional<ReadinessGate> gate_;
 };
+
+// A new pending gate for background work a view starts, its watcher ticking on the app's UI
+// timer until the gate is opened or abandoned.
+ReadinessHandle start_activation_gate(kui::App& app);
 
 }  // namespace kelvanor::desk::traces
