@@ -220,22 +220,6 @@ void BM_ValueAt16ChannelsOneLockPerPosition(benchmark::State& state) {
 }
 BENCHMARK(BM_ValueAt16ChannelsOneLockPerPosition)->Unit(benchmark::kMillisecond);
 
-void BM_ValueAt16ChannelsOneLockPerValue(benchmark::State& state) {
-    ReadFixture& f = ReadFixture::get();
-    std::size_t reads = 0;
-    for (auto _ : state) {
-        for (double x : f.positions) {
-            for (std::size_t row : f.rows) {
-                benchmark::DoNotOptimize(f.file->channel_row_value_at(row, x));
-            }
-        }
-        reads += f.positions.size() * f.rows.size();
-    }
-    state.counters["reads_per_s"] =
-        benchmark::Counter(static_cast<double>(reads), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_ValueAt16ChannelsOneLockPerValue)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 }  // namespace kelvanor::telemetry
 

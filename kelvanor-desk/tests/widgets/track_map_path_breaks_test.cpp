@@ -16,7 +16,10 @@ namespace {
 // The straight drive of `samples` seconds with gaps before the given samples.
 telemetry::LapPtr lap_with_gaps(std::size_t samples, const std::set<std::uint64_t>& gaps) {
     telemetry::LapPtr lap = testing::straight_lap(samples);
-    lap->file->set_discontinuities(gaps);
+    std::vector<bool> flags(lap->file->sample_count());
+    for (std::uint64_t gap : gaps)
+        flags.at(gap) = true;
+    lap->file->set_discontinuities_from_flags(flags);
     return lap;
 }
 

@@ -137,16 +137,12 @@ std::expected<TelemetryEvents, std::string> clipped_events(
         }
         const TelemetryEvents source = segment.file->events();
         for (const EventHandle& event : source.events_in(segment.first_time, segment.last_time)) {
-            if (event->timestamp > segment.last_time ||
-                event->effective_end() < segment.first_time) {
+            std::optional<TelemetryEvent> clipped =
+                event->clip_to_window(segment.first_time, segment.last_time, -segment.shift);
+            if (!clipped) {
                 continue;
             }
-            TelemetryEvent copy = *event;
-            copy.timestamp = std::max(event->timestamp, segment.first_time) + segment.shift;
-            if (event->end_timestamp) {
-                copy.end_timestamp =
-                    std::min(*event->end_timestamp, segment.last_time) + segment.shift;
-            }
+            TelemetryEvent& copy = *clipped;
             if (optimal) {
                 // Pieces of one file may share an event: each gets its own identity.
                 copy.id = projected_event_identity("sector:" + std::to_string(n), event->id);

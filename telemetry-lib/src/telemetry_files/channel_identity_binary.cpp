@@ -6,29 +6,6 @@
 
 namespace kelvanor::telemetry::compact_binary {
 
-void write_labeled_channel_assignment(Writer& out, const LabeledChannelAssignment& assignment) {
-    out.variant(static_cast<std::uint32_t>(assignment.kind));
-    if (assignment.kind != LabeledChannelAssignment::Kind::None) {
-        write_channel_name(out, assignment.channel);
-    }
-}
-
-Decoded<LabeledChannelAssignment> read_labeled_channel_assignment(Reader& in) {
-    const auto variant = in.variant(4);
-    if (!variant) {
-        return std::unexpected(variant.error());
-    }
-    const auto kind = static_cast<LabeledChannelAssignment::Kind>(*variant);
-    if (kind == LabeledChannelAssignment::Kind::None) {
-        return LabeledChannelAssignment::none();
-    }
-    auto name = read_channel_name(in);
-    if (!name) {
-        return std::unexpected(name.error());
-    }
-    return LabeledChannelAssignment{kind, std::move(*name)};
-}
-
 void write_mandatory_channel_names(Writer& out, const MandatoryChannelNames& names) {
     for (LabeledChannel role : all_labeled_channels) {
         const auto& slot = names.get(role);

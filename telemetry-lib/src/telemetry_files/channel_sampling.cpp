@@ -61,17 +61,6 @@ void add_pair(std::vector<double>& deltas, std::span<const double> timestamps,
 
 }  // namespace
 
-SamplingEstimate estimate_sampling_interval(std::span<const double> deltas) {
-    std::vector<double> kept;
-    kept.reserve(deltas.size());
-    for (double delta : deltas) {
-        if (is_kept(delta)) {
-            kept.push_back(delta);
-        }
-    }
-    return estimate_from_kept(kept);
-}
-
 SamplingEstimate estimate_sampling_interval(std::vector<double>&& deltas) {
     std::erase_if(deltas, [](double delta) { return !is_kept(delta); });
     return estimate_from_kept(deltas);
@@ -117,18 +106,6 @@ ChannelSamplingCache::ChannelSamplingCache(const ChannelSamplingCache& other) {
     other.lock_.lock_read();
     slots_ = other.slots_;
     other.lock_.unlock_read();
-}
-
-ChannelSamplingCache& ChannelSamplingCache::operator=(const ChannelSamplingCache& other) {
-    if (this != &other) {
-        other.lock_.lock_read();
-        std::vector<std::optional<Slot>> copy = other.slots_;
-        other.lock_.unlock_read();
-        lock_.lock_write();
-        slots_ = std::move(copy);
-        lock_.unlock_write();
-    }
-    return *this;
 }
 
 SamplingEstimate ChannelSamplingCache::estimate(
@@ -185,13 +162,6 @@ void ChannelSamplingCache::clear() {
     lock_.lock_write();
     slots_.clear();
     lock_.unlock_write();
-}
-
-bool ChannelSamplingCache::is_empty() const {
-    lock_.lock_read();
-    const ReadRelease release{lock_};
-    return std::none_of(slots_.begin(), slots_.end(),
-                        [](const auto& slot) { return slot.has_value(); });
 }
 
 }  // namespace kelvanor::telemetry

@@ -265,20 +265,6 @@ void ChannelValues::set_present(PresentSamples present) {
     unique_data().present = std::move(present);
 }
 
-ChannelValues ChannelValues::copy_with_capacity(std::uint64_t capacity) const {
-    auto data = std::make_shared<Data>();
-    data->kind = data_->kind;
-    data->present = data_->present;
-    if (data->kind == ChannelType::Int) {
-        reserve_backed(data->ints, capacity);
-        data->ints.assign(dense_ints().begin(), dense_ints().end());
-    } else {
-        reserve_backed(data->floats, capacity);
-        data->floats.assign(dense_floats().begin(), dense_floats().end());
-    }
-    return ChannelValues(std::move(data));
-}
-
 bool ChannelValues::append(const ChannelValues& other) {
     if (is_int() && other.is_float()) {
         return false;

@@ -197,9 +197,6 @@ void back_column_rooms_in_parallel(std::span<const RoomToBack> rooms) {
                  [&](std::size_t p) { back_column_room(pieces[p].data, pieces[p].bytes); });
 }
 
-PreparedColumnRooms::PreparedColumnRooms(PreparedColumnRooms&& other) noexcept
-    : owner_(std::exchange(other.owner_, 0)) {}
-
 PreparedColumnRooms::~PreparedColumnRooms() {
     if (owner_ == 0) {
         return;
@@ -219,15 +216,7 @@ PreparedColumnRooms::~PreparedColumnRooms() {
     }
 }
 
-bool PreparedColumnRooms::prepare(std::size_t bytes) {
-    return keep(bytes, true);
-}
-
 bool PreparedColumnRooms::map(std::size_t bytes) {
-    return keep(bytes, false);
-}
-
-bool PreparedColumnRooms::keep(std::size_t bytes, bool backed) {
     if (bytes < mapped_column_bytes) {
         return false;
     }
@@ -236,9 +225,6 @@ bool PreparedColumnRooms::keep(std::size_t bytes, bool backed) {
         return false;
     }
     const std::size_t length = mapped_length(bytes);
-    if (backed) {
-        back_column_room(data, paged_length(bytes));
-    }
     PreparedRooms& prepared = prepared_rooms();
     std::lock_guard lock(prepared.mutex);
     if (owner_ == 0) {

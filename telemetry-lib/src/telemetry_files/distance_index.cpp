@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace kelvanor::telemetry {
 namespace {
@@ -107,15 +106,6 @@ std::optional<IndexEntry> distance_index_last_in(const ChannelValues& column,
     return entry;
 }
 
-std::optional<std::uint64_t> distance_index_sample_for(const ChannelValues& column,
-                                                       DistanceIndex::Keep keep,
-                                                       std::uint64_t index) {
-    if (!is_usable(column) || !column.is_present(index)) {
-        return std::nullopt;
-    }
-    return kept_sample(column, keep, column.present().rank(index));
-}
-
 namespace {
 
 // First position whose time is not below t (or above it, when strict).
@@ -167,23 +157,6 @@ std::optional<IndexEntry> time_index_last_in(std::span<const double> timestamps,
         return std::nullopt;
     }
     return entry;
-}
-
-std::vector<IndexEntry> build_distance_index(const ChannelValues& column) {
-    struct KeyOrder {
-        bool operator()(double a, double b) const { return index_key_less(a, b); }
-    };
-    std::map<double, std::uint64_t, KeyOrder> index;
-    for (std::uint64_t i : column.present().indices()) {
-        const auto value = column.value_as_float(i);
-        index[*value] = i;
-    }
-    std::vector<IndexEntry> entries;
-    entries.reserve(index.size());
-    for (const auto& [key, sample] : index) {
-        entries.push_back({key, sample});
-    }
-    return entries;
 }
 
 }  // namespace kelvanor::telemetry

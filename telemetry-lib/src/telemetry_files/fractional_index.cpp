@@ -112,26 +112,6 @@ double TelemetryFile::time_at_index(double x) const {
     return time_at_fraction(storage_.read().state(), x);
 }
 
-std::optional<SampleAt> TelemetryFile::try_sample_at(double x) const {
-    auto guard = storage_.try_read();
-    if (!guard) {
-        return std::nullopt;
-    }
-    const TelemetryFileState& state = guard->state();
-    const std::uint64_t n = state.sample_count();
-    if (!std::isfinite(x) || x < 0.0 || n == 0 || x > static_cast<double>(n - 1) ||
-        !segment_bounds(state, x)) {
-        return std::nullopt;
-    }
-    const auto i = static_cast<std::uint64_t>(std::floor(x));
-    SampleAt result;
-    if (i < state.sample_ids->size()) {
-        result.sample_id = (*state.sample_ids)[i];
-    }
-    result.time = time_at_fraction(state, x);
-    return result;
-}
-
 std::optional<double> TelemetryFile::fractional_index_at_time(double t) const {
     if (t < index_tolerance) {
         return 0.0;
@@ -255,10 +235,6 @@ std::optional<Point> TelemetryFile::position_at_index(double x) const {
     }
     return Point{lerp_clamped(lat.float_at(pair->a), lat.float_at(pair->b), pair->t),
                  lerp_clamped(lon.float_at(pair->a), lon.float_at(pair->b), pair->t)};
-}
-
-SampleValue TelemetryFile::channel_row_value_at(std::size_t row, double x) const {
-    return storage_.read()->value_at(x, row);
 }
 
 std::vector<SampleValue> TelemetryFile::channel_row_values_at(const std::vector<std::size_t>& rows,

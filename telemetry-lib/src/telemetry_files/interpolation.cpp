@@ -58,11 +58,6 @@ FractionalPosition place_fraction(const TelemetryFileState& state, double x) {
     return {x, segment_bounds(state, x), time_for_weighting(*state.timestamps, x)};
 }
 
-std::optional<NeighbourSamples> neighbour_samples(const TelemetryFileState& state, double x,
-                                                  std::size_t channel) {
-    return neighbour_samples(state, place_fraction(state, x), channel);
-}
-
 std::optional<NeighbourSamples> neighbour_samples(const TelemetryFileState& state,
                                                   const FractionalPosition& position,
                                                   std::size_t channel) {

@@ -22,22 +22,6 @@ std::string_view labeled_channel_name(LabeledChannel channel) {
     return names[static_cast<std::size_t>(channel)];
 }
 
-std::optional<LabeledChannel> labeled_channel_from_name(std::string_view name) {
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == name) {
-            return static_cast<LabeledChannel>(i);
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<LabeledChannel> labeled_channel_from_index(std::uint64_t index) {
-    if (index >= labeled_channel_count) {
-        return std::nullopt;
-    }
-    return static_cast<LabeledChannel>(index);
-}
-
 LabeledChannel labeled_channel_of(OptionalRole role) {
     return optional_role_order[static_cast<std::size_t>(role)];
 }

@@ -6,10 +6,6 @@
 
 namespace kelvanor::telemetry {
 
-std::span<const ConcreteUnit> allowed_units_for_role(LabeledChannel role) {
-    return allowed_units_for_kind(role);
-}
-
 bool import_choices_complete(const LabeledAssignments& choices, std::optional<TimeUnit> time_unit,
                              const std::map<LabeledChannel, ConcreteUnit>& source_units,
                              bool check_units) {

@@ -136,8 +136,4 @@ std::chrono::nanoseconds StorageLock::take_longest_write_hold() {
     return std::chrono::nanoseconds(longest_write_hold_ns_.exchange(0, std::memory_order_relaxed));
 }
 
-bool StorageLock::has_waiting_writer() const {
-    return writers_wait(word_.load(std::memory_order_relaxed));
-}
-
 }  // namespace kelvanor::telemetry

@@ -148,8 +148,4 @@ std::vector<EventHandle> TelemetryEvents::page(std::uint64_t offset, std::uint64
     return result;
 }
 
-std::vector<EventHandle> TelemetryEvents::in_insertion_order() const {
-    return page(0, count_);
-}
-
 }  // namespace kelvanor::telemetry

@@ -65,15 +65,6 @@ std::uint64_t TelemetryFile::sample_count() const {
     return storage_.read()->sample_count();
 }
 
-BoundedSampleCount TelemetryFile::bounded_sample_count() const {
-    auto guard = storage_.read();
-    const std::uint64_t n = guard->sample_count();
-    if (guard->input_boundary) {
-        return {std::min(*guard->input_boundary, n), false};
-    }
-    return {n, true};
-}
-
 bool TelemetryFile::try_is_complete() const {
     auto guard = storage_.try_read();
     return guard && !(*guard)->input_boundary;
@@ -162,10 +153,6 @@ std::vector<std::string> TelemetryFile::attached_names() const {
 
 // Source units ----------------------------------------------------------------
 
-bool TelemetryFile::has_source_units() const {
-    return storage_.read()->source_units.has_value();
-}
-
 std::optional<TimeUnit> TelemetryFile::source_time_unit() const {
     auto guard = storage_.read();
     return guard->source_units ? guard->source_units->time : std::nullopt;
@@ -206,14 +193,6 @@ std::expected<std::vector<EventHandle>, std::string> TelemetryFile::insert_event
 std::expected<std::vector<EventHandle>, std::string> TelemetryFile::insert_event(
     const TelemetryEvent& event) const {
     return storage_.write()->events.insert(event);
-}
-
-std::shared_ptr<const EventTypeSet> TelemetryFile::try_event_types() const {
-    auto guard = storage_.try_read();
-    if (!guard) {
-        return nullptr;
-    }
-    return (*guard)->events.event_types();
 }
 
 // Channels and values at whole sample indices ----------------------------------
@@ -365,39 +344,6 @@ std::optional<Point> TelemetryFile::position_at_sample(std::uint64_t index) cons
     return position_in(storage_.read().state(), index);
 }
 
-std::vector<std::optional<Point>> TelemetryFile::positions() const {
-    auto guard = storage_.read();
-    std::vector<std::optional<Point>> result;
-    if (!position_columns(guard.state())) {
-        return result;
-    }
-    const std::uint64_t n = guard->sample_count();
-    result.reserve(n);
-    for (std::uint64_t i = 0; i < n; ++i) {
-        result.push_back(position_in(guard.state(), i));
-    }
-    return result;
-}
-
-std::vector<UnpopulatedValue> TelemetryFile::unpopulated_values(
-    const std::vector<std::size_t>& rows) const {
-    auto guard = storage_.read();
-    std::vector<UnpopulatedValue> result;
-    result.reserve(rows.size());
-    for (std::size_t row : rows) {
-        if (row >= guard->channels->size()) {
-            fail_invariant("channel row is outside the channel list");
-        }
-        const ChannelValues& values = (*guard->channels)[row].values;
-        if (!values.present().empty()) {
-            result.push_back({true, SampleValue::absent(values.kind())});
-        } else {
-            result.push_back({false, SampleValue::absent(values.kind())});
-        }
-    }
-    return result;
-}
-
 // Discontinuities ---------------------------------------------------------------
 
 bool TelemetryFile::is_discontinuity(std::uint64_t index) const {
@@ -419,16 +365,6 @@ std::vector<std::uint64_t> TelemetryFile::discontinuities_in(std::uint64_t start
     const auto& cuts = *guard->discontinuities;
     return std::vector<std::uint64_t>(std::lower_bound(cuts.begin(), cuts.end(), start),
                                       std::lower_bound(cuts.begin(), cuts.end(), end));
-}
-
-void TelemetryFile::set_discontinuities(const std::set<std::uint64_t>& indices) const {
-    auto guard = storage_.write();
-    const std::uint64_t n = guard->sample_count();
-    if (!indices.empty() && *indices.rbegin() >= n) {
-        fail_invariant("export discontinuity is outside the file");
-    }
-    guard->discontinuities =
-        share_value(std::vector<std::uint64_t>(indices.begin(), indices.end()));
 }
 
 void TelemetryFile::set_discontinuities_from_flags(const std::vector<bool>& flags) const {
@@ -495,10 +431,6 @@ std::optional<std::uint64_t> TelemetryFile::last_sample_at_time(double low, doub
 
 // Video positions -----------------------------------------------------------------
 
-bool TelemetryFile::has_video_positions() const {
-    return storage_.read()->video_positions != nullptr;
-}
-
 std::optional<VideoPositions> TelemetryFile::video_positions() const {
     auto guard = storage_.read();
     if (!guard->video_positions) {
@@ -511,14 +443,6 @@ std::optional<VideoPositions> TelemetryFile::video_positions() const {
 
 TelemetryFileState TelemetryFile::state_copy() const {
     return storage_.read().state();
-}
-
-std::optional<TelemetryFile> TelemetryFile::try_snapshot() const {
-    auto guard = storage_.try_read();
-    if (!guard || (*guard)->input_boundary) {
-        return std::nullopt;
-    }
-    return from_state(guard->state());
 }
 
 bool TelemetryFile::can_be_extended_by(const TelemetryFile& first, const TelemetryFile& second) {

@@ -3,34 +3,6 @@
 #include <fmt/format.h>
 
 namespace kelvanor::telemetry {
-namespace {
-
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-        }
-        out.push_back(c);
-    }
-    out.push_back('"');
-    return out;
-}
-
-}  // namespace
-
-std::string quoted_list(const std::vector<std::string>& names) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) {
-            out += ", ";
-        }
-        out += quoted(names[i]);
-    }
-    out += "]";
-    return out;
-}
-
 std::string IbtError::text() const {
     switch (kind) {
         case Kind::Io:
@@ -45,13 +17,6 @@ std::string IbtError::text() const {
             return "Invalid header data";
     }
     return {};
-}
-
-VboError VboError::missing_required_columns(std::vector<std::string> columns) {
-    VboError error;
-    error.kind = Kind::MissingRequiredColumns;
-    error.columns = std::move(columns);
-    return error;
 }
 
 VboError VboError::units_count_mismatch(std::uint64_t units, std::uint64_t channels) {
@@ -90,12 +55,6 @@ VboError VboError::no_column_names_section() {
     return error;
 }
 
-VboError VboError::extra_channel_mismatch() {
-    VboError error;
-    error.kind = Kind::ExtraChannelMismatch;
-    return error;
-}
-
 VboError VboError::io(std::string message) {
     VboError error;
     error.kind = Kind::Io;
@@ -112,8 +71,6 @@ VboError VboError::invalid_file_format(std::string message) {
 
 std::string VboError::text() const {
     switch (kind) {
-        case Kind::MissingRequiredColumns:
-            return "Missing required columns: " + quoted_list(columns);
         case Kind::UnitsCountMismatch:
             return fmt::format("Units count ({}) doesn't match extra channels count ({})", units,
                                channels);
@@ -125,8 +82,6 @@ std::string VboError::text() const {
             return fmt::format("Invalid time format '{}' (expected HHMMSS.sss)", value);
         case Kind::NoColumnNamesSection:
             return "No [column names] section found in VBO file";
-        case Kind::ExtraChannelMismatch:
-            return "Mismatch between extra channel indices and metadata";
         case Kind::Io:
             return "IO error: " + message;
         case Kind::InvalidFileFormat:
@@ -149,32 +104,11 @@ std::string NativeFileError::text() const {
     return {};
 }
 
-std::string NativeFileError::debug_text() const {
-    switch (kind) {
-        case Kind::IoError:
-            return "IoError(" + quoted(detail) + ")";
-        case Kind::InvalidFileFormat:
-            return "InvalidFileFormat";
-        case Kind::InvalidInput:
-            return "InvalidInput(" + quoted(detail) + ")";
-        case Kind::InvalidPath:
-            return "InvalidPath";
-    }
-    return {};
-}
-
 std::string TrackFileError::text() const {
     if (kind == Kind::NewerVersion) {
         return "This track was saved by a newer version of Kelvanor. Update Kelvanor to open it.";
     }
     return "The track file is damaged: " + reason + ".";
-}
-
-std::string TrackFileError::debug_text() const {
-    if (kind == Kind::NewerVersion) {
-        return fmt::format("NewerVersion({})", version);
-    }
-    return "Damaged(" + quoted(reason) + ")";
 }
 
 std::string ExtendError::text() const {
@@ -216,20 +150,6 @@ TelemetryFileError TelemetryFileError::wrapping(Kind kind,
     TelemetryFileError wrapped(kind);
     wrapped.reader_ = std::move(error);
     return wrapped;
-}
-
-TelemetryFileError TelemetryFileError::wrapping_text(Kind kind, std::string text) {
-    return wrapping(kind, std::make_shared<const ReaderErrorText>(std::move(text)));
-}
-
-const IbtError* TelemetryFileError::ibt_error() const {
-    return ibt_.get();
-}
-const VboError* TelemetryFileError::vbo_error() const {
-    return vbo_.get();
-}
-const NativeFileError* TelemetryFileError::native_error() const {
-    return native_.get();
 }
 
 std::string TelemetryFileError::text() const {

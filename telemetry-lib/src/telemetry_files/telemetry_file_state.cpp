@@ -78,17 +78,6 @@ bool TelemetryFileState::has_discontinuity_in(std::uint64_t first, std::uint64_t
     return it != discontinuities->end() && *it <= last;
 }
 
-std::optional<double> TelemetryFileState::time_span(std::uint64_t a, std::uint64_t b) const {
-    const std::uint64_t n = sample_count();
-    if (a >= n || b >= n) {
-        return std::nullopt;
-    }
-    if (a < b && has_discontinuity_in(a + 1, b)) {
-        return std::nullopt;
-    }
-    return (*timestamps)[b] - (*timestamps)[a];
-}
-
 std::string TelemetryFileState::display_name_or(char fallback) const {
     return display_name ? *display_name : std::string(1, fallback);
 }
@@ -117,13 +106,6 @@ LabeledAssignments assignments_from_names(const MandatoryChannelNames& names) {
             slot ? LabeledChannelAssignment::defined(*slot) : LabeledChannelAssignment::none();
     }
     return assignments;
-}
-
-std::optional<std::uint64_t> min_required_count(std::span<const std::uint64_t> counts) {
-    if (counts.empty()) {
-        return std::nullopt;
-    }
-    return *std::min_element(counts.begin(), counts.end());
 }
 
 }  // namespace kelvanor::telemetry

@@ -14,15 +14,6 @@ std::string_view telemetry_source_name(TelemetrySource source) {
     return names[static_cast<std::size_t>(source)];
 }
 
-std::optional<TelemetrySource> telemetry_source_from_name(std::string_view name) {
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == name) {
-            return static_cast<TelemetrySource>(i);
-        }
-    }
-    return std::nullopt;
-}
-
 std::optional<TelemetrySource> telemetry_source_from_index(std::uint64_t index) {
     if (index >= names.size()) {
         return std::nullopt;

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <functional>
 
+#include "telemetry-lib/telemetry_files/akln/stream_header_binary.hpp"
 #include "telemetry-lib/util/compact_binary.hpp"
+#include "telemetry-lib/util/compact_binary_records.hpp"
 #include "telemetry_files/akln/akln_payloads.hpp"
 
 namespace kelvanor::telemetry {
@@ -92,7 +94,7 @@ TEST(AklnFileReader, ReadsAV3Recording) {
     EXPECT_EQ(file->start_time()->seconds_of_day, 14u * 3600 + 3 * 60 + 22);
     EXPECT_EQ(file->events().size(), 1u);
     EXPECT_EQ(file->channel_sample(ChannelName("akln", "gear"), 1)->int_value, 3);
-    EXPECT_TRUE(file->has_video_positions());
+    EXPECT_TRUE(file->video_positions());
 
     auto header_only = read_akln_file(write_file("header.akln", recording({{stream_header(), 0}})));
     ASSERT_TRUE(header_only);
@@ -239,13 +241,13 @@ std::vector<std::uint8_t> older_file(bool version_two,
     MandatoryChannelNames names = MandatoryChannelNames::for_system("akln");
     for (LabeledChannel role : all_labeled_channels) {
         if (is_mandatory(role)) {
-            akln_codec::write_channel_name(out, *names.get(role));
+            compact_binary::write_channel_name(out, *names.get(role));
         } else if (version_two || static_cast<int>(role) < 10) {
             out.optional_tag(false);
         }
     }
     out.optional_tag(false);
-    akln_codec::write_metadata(out, {});
+    compact_binary::write_metadata(out, {});
     out.boolean(true);
     std::vector<AklnChannel> channels = schema();
     channels.pop_back();

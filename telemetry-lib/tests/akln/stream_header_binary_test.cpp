@@ -33,6 +33,15 @@ Bytes written(Write write) {
     return bytes;
 }
 
+Bytes encode_header(const AklnStreamHeader& header) {
+    return written([&](Writer& w) { write_stream_header(w, header); });
+}
+
+Decoded<DecodedValue<AklnStreamHeader>> decode_header(std::span<const std::uint8_t> bytes,
+                                                      Profile profile) {
+    return decode(bytes, profile, [](Reader& in) { return read_stream_header(in); });
+}
+
 // A header with every optional member of its own filled once, in the shape the
 // golden bytes below spell out by hand.
 AklnStreamHeader small_header() {
@@ -76,8 +85,8 @@ const Bytes& small_header_bytes() {
 }
 
 TEST(StreamHeaderBinary, HeaderIsLaidOutMemberByMember) {
-    EXPECT_EQ(encode_stream_header(small_header()), small_header_bytes());
-    auto decoded = decode_stream_header(small_header_bytes(), Profile::unbounded());
+    EXPECT_EQ(encode_header(small_header()), small_header_bytes());
+    auto decoded = decode_header(small_header_bytes(), Profile::unbounded());
     ASSERT_TRUE(decoded) << decoded.error().message();
     EXPECT_EQ(decoded->value, small_header());
     EXPECT_EQ(decoded->consumed, small_header_bytes().size());
@@ -92,13 +101,13 @@ TEST(StreamHeaderBinary, ChannelNameAndOptionalsMatchTheirExamples) {
     header.finish_point = AklnPoint{1.5, -2.0};
     header.start_time_microseconds = std::nullopt;
     header.channels.clear();
-    const Bytes bytes = encode_stream_header(header);
+    const Bytes bytes = encode_header(header);
     // No channels: the header ends with the two flags and an empty list.
     EXPECT_EQ(Bytes(bytes.end() - 3, bytes.end()), (Bytes{0x01, 0x00, 0x00}));
     // An absent start is the single byte 00 right after the name.
     EXPECT_EQ(bytes[4 + 64 + 4], 0x00);
     EXPECT_EQ(bytes[4 + 64 + 5], 0xFB);
-    auto decoded = decode_stream_header(bytes, Profile::unbounded());
+    auto decoded = decode_header(bytes, Profile::unbounded());
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->value, header);
 }
@@ -127,7 +136,7 @@ TEST(StreamHeaderBinary, IntegersTakeTheirShortestForm) {
     for (const Start& s : starts) {
         AklnStreamHeader header = small_header();
         header.start_time_microseconds = s.value;
-        const Bytes bytes = encode_stream_header(header);
+        const Bytes bytes = encode_header(header);
         EXPECT_EQ(Bytes(bytes.begin() + 72, bytes.begin() + 72 + static_cast<long>(s.bytes.size())),
                   s.bytes);
     }
@@ -146,13 +155,6 @@ TEST(StreamHeaderBinary, EveryEnumerationValueRoundTrips) {
         Reader in(bytes, Profile::unbounded());
         EXPECT_EQ(read_channel_type(in), ChannelType(i));
     }
-    for (std::uint8_t i = 0; i < 7; ++i) {
-        const auto source = static_cast<TelemetrySource>(i);
-        const Bytes bytes = written([&](Writer& w) { write_telemetry_source(w, source); });
-        EXPECT_EQ(bytes, Bytes{i});
-        Reader in(bytes, Profile::unbounded());
-        EXPECT_EQ(read_telemetry_source(in), source);
-    }
     for (std::uint64_t kind = 0; kind < canonical_unit_count; ++kind) {
         for (std::uint64_t sub = 0; sub < 8; ++sub) {
             const auto unit = ConcreteUnit::from_indices(kind, sub);
@@ -164,16 +166,6 @@ TEST(StreamHeaderBinary, EveryEnumerationValueRoundTrips) {
             Reader in(bytes, Profile::unbounded());
             EXPECT_EQ(read_concrete_unit(in), *unit);
         }
-    }
-    for (auto assignment : {LabeledChannelAssignment::defined(ChannelName("a", "b")),
-                            LabeledChannelAssignment::explicit_choice(ChannelName("a", "b")),
-                            LabeledChannelAssignment::remembered(ChannelName("a", "b")),
-                            LabeledChannelAssignment::none()}) {
-        const Bytes bytes =
-            written([&](Writer& w) { write_labeled_channel_assignment(w, assignment); });
-        EXPECT_EQ(bytes[0], static_cast<std::uint8_t>(assignment.kind));
-        Reader in(bytes, Profile::unbounded());
-        EXPECT_EQ(read_labeled_channel_assignment(in), assignment);
     }
 }
 
@@ -194,16 +186,11 @@ TEST(StreamHeaderBinary, EnumerationIndicesOutOfRangeAreRefusedWithTheirCount) {
     const Case cases[] = {
         {"canonical unit", {15}, [&](Reader& r) { return fault_of(read_canonical_unit(r)); }, 15},
         {"channel type", {3}, [&](Reader& r) { return fault_of(read_channel_type(r)); }, 3},
-        {"telemetry source", {7}, [&](Reader& r) { return fault_of(read_telemetry_source(r)); }, 7},
         {"unit kind", {15}, [&](Reader& r) { return fault_of(read_concrete_unit(r)); }, 15},
         {"speed unit", {0, 4}, [&](Reader& r) { return fault_of(read_concrete_unit(r)); }, 4},
         {"distance unit", {1, 6}, [&](Reader& r) { return fault_of(read_concrete_unit(r)); }, 6},
         {"angle unit", {3, 2}, [&](Reader& r) { return fault_of(read_concrete_unit(r)); }, 2},
         {"count unit", {10, 1}, [&](Reader& r) { return fault_of(read_concrete_unit(r)); }, 1},
-        {"assignment",
-         {4},
-         [&](Reader& r) { return fault_of(read_labeled_channel_assignment(r)); },
-         4},
     };
     for (const Case& c : cases) {
         Reader in(c.bytes, Profile::unbounded());
@@ -242,7 +229,7 @@ TEST(StreamHeaderBinary, MalformedPrimitivesFailTheWholeHeader) {
     for (const Case& c : cases) {
         Bytes bytes = small_header_bytes();
         bytes[c.offset] = c.byte;
-        auto decoded = decode_stream_header(bytes, Profile::unbounded());
+        auto decoded = decode_header(bytes, Profile::unbounded());
         ASSERT_FALSE(decoded) << c.name;
         EXPECT_EQ(decoded.error().kind, c.fault) << c.name;
     }
@@ -251,7 +238,7 @@ TEST(StreamHeaderBinary, MalformedPrimitivesFailTheWholeHeader) {
 TEST(StreamHeaderBinary, EveryTruncationIsAnUnexpectedEnd) {
     const Bytes& bytes = small_header_bytes();
     for (std::size_t size = 0; size < bytes.size(); ++size) {
-        auto decoded = decode_stream_header(std::span(bytes).first(size), Profile::bounded_1mib());
+        auto decoded = decode_header(std::span(bytes).first(size), Profile::bounded_1mib());
         ASSERT_FALSE(decoded) << size;
         EXPECT_EQ(decoded.error().kind, FaultKind::UnexpectedEnd) << size;
     }
@@ -259,7 +246,7 @@ TEST(StreamHeaderBinary, EveryTruncationIsAnUnexpectedEnd) {
 
 TEST(StreamHeaderBinary, ReaderStopsAfterTheHeader) {
     const Bytes bytes = join({small_header_bytes(), {0xAA, 0xBB}});
-    auto decoded = decode_stream_header(bytes, Profile::unbounded());
+    auto decoded = decode_header(bytes, Profile::unbounded());
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->consumed, small_header_bytes().size());
 }
@@ -297,11 +284,11 @@ TEST(StreamHeaderBinary, ForgedCountsFailBeforeAnyReservation) {
 TEST(StreamHeaderBinary, ArchiveBudgetBoundsTheHeader) {
     AklnStreamHeader header = small_header();
     header.metadata = {{"big", std::string(1'048'576, 'x')}};
-    const Bytes bytes = encode_stream_header(header);
-    auto bounded = decode_stream_header(bytes, Profile::bounded_1mib());
+    const Bytes bytes = encode_header(header);
+    auto bounded = decode_header(bytes, Profile::bounded_1mib());
     ASSERT_FALSE(bounded);
     EXPECT_EQ(bounded.error().kind, FaultKind::BudgetExceeded);
-    auto unbounded = decode_stream_header(bytes, Profile::unbounded());
+    auto unbounded = decode_header(bytes, Profile::unbounded());
     ASSERT_TRUE(unbounded);
     EXPECT_EQ(unbounded->value, header);
 }
@@ -316,8 +303,6 @@ TEST(StreamHeaderBinary, LegacyNamesAreTheFirstTenMembers) {
          0x01, 'c', 0x01, 's', 0x01, 'd', 0x01, 's', 0x01, 'e'},
         {0x00, 0x01, 0x01, 's', 0x01, 'k', 0x00, 0x00, 0x01, 0x01, 's', 0x01, 'g'},
     });
-    EXPECT_EQ(written([&](Writer& w) { write_legacy_mandatory_channel_names(w, legacy); }),
-              expected);
     Reader in(expected, Profile::unbounded());
     auto read = read_legacy_mandatory_channel_names(in);
     ASSERT_TRUE(read);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry_files/small_files.hpp"
 
 namespace kelvanor::telemetry {
@@ -61,7 +62,7 @@ TEST(LabeledChannelChecks, AllowedUnitsFollowTheRoleTable) {
          {AngularVelocityUnit::DegreesPerSecond, AngularVelocityUnit::RadiansPerSecond}},
     };
     for (const Case& c : cases) {
-        const auto allowed = allowed_units_for_role(c.role);
+        const auto allowed = allowed_units_for_kind(c.role);
         EXPECT_EQ(std::vector<U>(allowed.begin(), allowed.end()), c.units)
             << static_cast<int>(c.role);
     }

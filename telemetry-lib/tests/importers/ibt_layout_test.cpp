@@ -46,40 +46,12 @@ TEST(IbtLayout, TextFieldsStopAtZeroAndAreTrimmed) {
               "b");
 }
 
-TEST(IbtSampleValue, WidensAndConvertsByTheElementRule) {
-    EXPECT_EQ(widen_ibt_value(IbtSampleValue(std::in_place_index<3>, 4294967295u)), 4294967295.0);
-    EXPECT_EQ(widen_ibt_value(IbtSampleValue(std::in_place_index<2>, -1)), -1.0);
-    EXPECT_EQ(widen_ibt_value(IbtSampleValue(std::in_place_index<0>, std::uint8_t{200})), 200.0);
-    EXPECT_EQ(widen_ibt_value(IbtSampleValue(std::in_place_index<1>, true)), 1.0);
-    auto nan = IbtSampleValue(std::in_place_index<4>, std::numeric_limits<float>::quiet_NaN());
-    auto inf = IbtSampleValue(std::in_place_index<5>, std::numeric_limits<double>::infinity());
-    EXPECT_FALSE(ibt_value_to_canonical(nan, ConcreteUnit::none()));
-    EXPECT_FALSE(ibt_value_to_canonical(inf, ConcreteUnit::none()));
-    EXPECT_EQ(
-        ibt_value_to_canonical(IbtSampleValue(std::in_place_index<5>, 2.5), ConcreteUnit::none()),
-        2.5);
-    EXPECT_NEAR(*ibt_value_to_canonical(IbtSampleValue(std::in_place_index<5>, 36.0),
-                                        ConcreteUnit(SpeedUnit::KilometersPerHour)),
-                10.0, 1e-12);
-    EXPECT_EQ(ibt_value_as_integer(IbtSampleValue(std::in_place_index<5>, -2.9)), -2);
-    EXPECT_EQ(ibt_value_as_integer(IbtSampleValue(std::in_place_index<5>, 1e300)),
-              std::numeric_limits<std::int64_t>::max());
-    EXPECT_EQ(ibt_value_as_integer(nan), 0);
-}
-
-TEST(IbtSampleValue, ConvertsAColumnElementByElement) {
-    EXPECT_EQ(ibt_values_to_canonical({}, ConcreteUnit::none()).size(), 0u);
-    std::vector<IbtSampleValue> values = {
-        IbtSampleValue(std::in_place_index<4>, std::numeric_limits<float>::quiet_NaN()),
-        IbtSampleValue(std::in_place_index<5>, 3.6), IbtSampleValue(std::in_place_index<2>, -36),
-        IbtSampleValue(std::in_place_index<5>, std::numeric_limits<double>::infinity())};
-    ChannelValues column =
-        ibt_values_to_canonical(values, ConcreteUnit(SpeedUnit::KilometersPerHour));
-    ASSERT_EQ(column.size(), 4u);
-    EXPECT_FALSE(column.is_present(0));
-    EXPECT_NEAR(*column.optional_float(1), 1.0, 1e-12);
-    EXPECT_NEAR(*column.optional_float(2), -10.0, 1e-12);
-    EXPECT_FALSE(column.is_present(3));
+TEST(IbtSampleValue, IntegersTruncateTowardZeroAndSaturate) {
+    EXPECT_EQ(saturating_integer(-2.9), -2);
+    EXPECT_EQ(saturating_integer(2.9), 2);
+    EXPECT_EQ(saturating_integer(1e300), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(saturating_integer(-1e300), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(saturating_integer(std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
 TEST(IbtRecords, ReadsTheRealRecordingColumnByColumn) {

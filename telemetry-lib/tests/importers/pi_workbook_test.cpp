@@ -59,7 +59,7 @@ TEST(PiWorkbook, ReadsAWorkbookFile) {
     EXPECT_FALSE(loaded.has_channel(ChannelName("pi", "Note")));
     // The spreadsheet reader reports boolean cells as the integers 0 and 1.
     EXPECT_TRUE(loaded.has_channel(ChannelName("pi", "Flag")));
-    EXPECT_TRUE(loaded.has_source_units()) << "the user chooses the units";
+    EXPECT_TRUE(loaded.state_copy().source_units) << "the user chooses the units";
     EXPECT_EQ(loaded.events().size(), 2u);
     auto pit = loaded.events().find("pi:xls:event:2");
     ASSERT_TRUE(pit);

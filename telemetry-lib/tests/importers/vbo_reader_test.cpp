@@ -174,12 +174,16 @@ TEST(VboReader, ErrorsAndInvalidText) {
                   .error()
                   .text(),
               "Units count (4) doesn't match extra channels count (3)");
-    std::string_view tokens[] = {"8", "7sats"};
-    EXPECT_EQ(read_vbo_count_column(tokens, 1, "satellites").error().text(),
+    // A failed row is reported once the text goes on after it.
+    const auto bad_count =
+        read_vbo_file("[column names]\nsats time\n[data]\n7sats 120000.00\n8 120000.04\n", "x.vbo");
+    ASSERT_FALSE(bad_count);
+    EXPECT_EQ(bad_count.error().text(),
               "Failed to parse numeric value '7sats' for column 'satellites'");
-    EXPECT_EQ(read_vbo_float_column(tokens, 2, "latitude").error().text(),
-              "Missing data token for column 'latitude'");
-    EXPECT_EQ(*read_vbo_float_column(tokens, std::nullopt, "height"), 0.0);
+    const auto short_row = read_vbo_file(
+        "[column names]\nsats time lat\n[data]\n8 120000.00\n8 120000.04 1\n", "x.vbo");
+    ASSERT_FALSE(short_row);
+    EXPECT_EQ(short_row.error().text(), "Missing data token for column 'latitude'");
 }
 
 }  // namespace

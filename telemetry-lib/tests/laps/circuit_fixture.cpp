@@ -5,6 +5,7 @@
 
 #include "telemetry-lib/telemetry_files/building.hpp"
 #include "telemetry-lib/track/track_geometry.hpp"
+#include "telemetry_files/small_files.hpp"
 
 namespace kelvanor::telemetry::testing {
 
@@ -173,7 +174,7 @@ FileHandle OutingBuilder::build_prefix(std::size_t count) const {
             cuts.insert(d);
         }
     }
-    file->set_discontinuities(cuts);
+    file->set_discontinuities_from_flags(telemetry::testing::cut_flags(file->sample_count(), cuts));
     return std::make_shared<const TelemetryFile>(std::move(*file));
 }
 

@@ -33,7 +33,8 @@ TEST(ColumnRoom, KeepsAColumnReplacedAfterItsSuccessorWasCompleted) {
 
     make_unique_value(state.timestamps).back() = -1.0;  // a copy: the outing shares the column
     ChannelValues& speed = state.channels_for_append()[0].values;
-    speed = speed.copy_with_capacity(speed.size());
+    speed = ChannelValues::floats({speed.dense_floats().begin(), speed.dense_floats().end()},
+                                  speed.present());
     const double* speed_storage = speed.dense_floats().data();
     room.install(state);
 

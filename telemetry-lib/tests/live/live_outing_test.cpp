@@ -209,7 +209,7 @@ TEST(LiveOuting, ColumnsBuiltAheadKeepEveryRowAndCorrection) {
             corrected.push_back(id);
         }
         if (first == 20'480) {
-            held = outing.storage().read().state();
+            held.emplace(outing.storage().read().state());
         }
     }
     const TelemetryFileState state = outing.storage().read().state();

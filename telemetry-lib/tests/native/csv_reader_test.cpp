@@ -37,8 +37,6 @@ TEST(CsvReader, BuildsFileWithDataChannelsOnly) {
 
 TEST(CsvReader, ErrorsReachTheCaller) {
     EXPECT_EQ(read_text("Time,v\n").error().text(), "CSV file has no rows");
-    EXPECT_EQ(csv_file_error(read_text("Time,v\n").error()).text(),
-              "CSV error: CSV file has no rows");
     EXPECT_EQ(read_csv_file("/nonexistent/a.csv").error().kind, CsvError::Kind::Parse);
 }
 

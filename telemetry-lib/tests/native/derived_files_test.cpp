@@ -5,6 +5,7 @@
 
 #include "native_test_support.hpp"
 #include "telemetry-lib/telemetry_files/derived_files.hpp"
+#include "telemetry_files/small_files.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -55,7 +56,8 @@ TelemetryFile make_file(const FileSpec& spec) {
     auto file = TelemetryFile::from_samples(std::move(samples));
     EXPECT_TRUE(file.has_value()) << file.error().text();
     if (!spec.discontinuities.empty()) {
-        file->set_discontinuities({spec.discontinuities.begin(), spec.discontinuities.end()});
+        file->set_discontinuities_from_flags(telemetry::testing::cut_flags(
+            file->sample_count(), {spec.discontinuities.begin(), spec.discontinuities.end()}));
     }
     return *file;
 }

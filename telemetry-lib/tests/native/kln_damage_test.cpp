@@ -15,6 +15,7 @@
 #include "native_test_support.hpp"
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
 #include "telemetry-lib/util/compact_binary.hpp"
+#include "telemetry_files/small_files.hpp"
 
 // The replacements below pair malloc with free, which the compiler cannot see
 // through once they are inlined into this file's callers.
@@ -86,7 +87,7 @@ TelemetryFile small_file() {
     samples.source = TelemetrySource::Csv;
     auto file = TelemetryFile::from_samples(std::move(samples));
     EXPECT_TRUE(file.has_value());
-    file->set_discontinuities({60});
+    file->set_discontinuities_from_flags(telemetry::testing::cut_flags(file->sample_count(), {60}));
     (void)file->insert_events(
         {TelemetryEvent{"e1", 0.1, 0.3, "flag", std::string("yellow"), EventValue{2.5, "m"}}});
     return *file;

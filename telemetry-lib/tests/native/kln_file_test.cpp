@@ -9,6 +9,7 @@
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
 #include "telemetry-lib/util/compact_binary.hpp"
 #include "telemetry-lib/util/compact_binary_records.hpp"
+#include "telemetry_files/small_files.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -55,7 +56,8 @@ TelemetryFile sample_file(TelemetrySource source = TelemetrySource::Csv) {
     samples.source = source;
     auto file = TelemetryFile::from_samples(std::move(samples));
     EXPECT_TRUE(file.has_value()) << file.error().text();
-    file->set_discontinuities({3, 5});
+    file->set_discontinuities_from_flags(
+        telemetry::testing::cut_flags(file->sample_count(), {3, 5}));
     auto inserted = file->insert_events(
         {TelemetryEvent{"e1", 0.1, 0.3, "flag", std::string("yellow"), EventValue{2.5, "m"}},
          TelemetryEvent{"e0", 0.0, std::nullopt, "pit", std::nullopt, std::nullopt}});
@@ -171,7 +173,7 @@ TEST(KlnFile, WriteThenReadIsExact) {
     expect_same_content(file, *read);
     EXPECT_FALSE(read->metadata().contains("kelvanor.discontinuities.v1"));
     EXPECT_TRUE(read->attached_names().empty());
-    EXPECT_FALSE(read->has_video_positions());
+    EXPECT_FALSE(read->video_positions());
 }
 
 TEST(KlnFile, EveryWrittenSourceRoundTrips) {

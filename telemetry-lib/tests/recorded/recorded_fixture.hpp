@@ -63,7 +63,7 @@ inline TelemetryFile rich_file(std::size_t rows, int events) {
     if (rows > 7) {
         gaps = {3, rows - 4};
     }
-    file.set_discontinuities(gaps);
+    file.set_discontinuities_from_flags(cut_flags(file.sample_count(), gaps));
     std::vector<TelemetryEvent> list;
     for (int i = 0; i < events; ++i) {
         list.push_back(test_event(i));

@@ -52,10 +52,10 @@ void expect_same_content(const TelemetryFileState& got, const TelemetryFileState
     EXPECT_FALSE(got.input_boundary.has_value());
     std::vector<TelemetryEvent> got_events;
     std::vector<TelemetryEvent> want_events;
-    for (const EventHandle& e : got.events.in_insertion_order()) {
+    for (const EventHandle& e : got.events.page(0, got.events.size())) {
         got_events.push_back(*e);
     }
-    for (const EventHandle& e : want.events.in_insertion_order()) {
+    for (const EventHandle& e : want.events.page(0, want.events.size())) {
         want_events.push_back(*e);
     }
     EXPECT_EQ(got_events, want_events);
@@ -131,7 +131,8 @@ TEST(RecordedReceiver, FileStaysLiveAndShowsNoSamplesUntilEnd) {
     ASSERT_TRUE(receiver.has_value());
     ASSERT_TRUE(receiver->apply_chunk(publication.chunks[0]).has_value());
     TelemetryFile view = TelemetryFile::from_state(receiver->storage().read().state());
-    EXPECT_EQ(view.bounded_sample_count().count, 0u);
+    EXPECT_FALSE(view.try_is_complete());
+    EXPECT_EQ(view.state_copy().input_boundary, std::optional<std::uint64_t>(0));
 }
 
 // The first Rows chunk of a 200-row publication, decoded for editing.

@@ -113,7 +113,8 @@ TelemetryEvent event(std::string id, double timestamp,
 
 std::map<std::string, std::pair<double, double>> stored_times(const TelemetryFile& file) {
     std::map<std::string, std::pair<double, double>> times;
-    for (const EventHandle& event : file.events().in_insertion_order())
+    const TelemetryEvents events = file.events();
+    for (const EventHandle& event : events.page(0, events.size()))
         times[event->id] = {event->timestamp, event->effective_end()};
     return times;
 }

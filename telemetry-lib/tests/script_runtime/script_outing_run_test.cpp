@@ -71,7 +71,7 @@ TEST(OutingRun, RealOutingGivesOneValuePerRow) {
 TEST(OutingRun, RepeatedTimesMergeAndDiscontinuitiesBecomeGaps) {
     auto samples = samples_with({0, 1, 2, 2, 3, 4}, {float_channel("x", {1, 2, 3, 4, 5, 6})});
     TelemetryFile file = build(std::move(samples));
-    file.set_discontinuities({3, 0});
+    file.set_discontinuities_from_flags(telemetry::testing::cut_flags(file.sample_count(), {3, 0}));
     FileOutingView view(file);
     auto output = execute_script_on_outing(request_of(R"luau(
 return { name = "m", inputs = { { name = "x", kind = "channel", default = { channel = "x" } } },

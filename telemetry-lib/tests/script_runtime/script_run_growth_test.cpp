@@ -76,7 +76,7 @@ TEST(ScriptRunGrowth, TheBoundaryCannotMoveBackwards) {
 TEST(ScriptRunGrowth, EqualTimesMergeAndAGapOnAMergedRowStillCalls) {
     TelemetryFile file =
         telemetry::testing::build(telemetry::testing::samples_with({0, 1, 2, 3, 4, 4, 5}));
-    file.set_discontinuities({4});
+    file.set_discontinuities_from_flags(telemetry::testing::cut_flags(file.sample_count(), {4}));
     FileOutingView view(file);
     ScriptRun run = prepared(R"luau(
 return { name = "m",
@@ -265,7 +265,8 @@ TEST(ScriptRunPreview, BlocksOfABoundedPassGiveEveryRowItsOwnValue) {
     for (std::size_t i = 0; i < rows; ++i)
         times.push_back(static_cast<double>(i) * 0.01);
     TelemetryFile file = telemetry::testing::build(telemetry::testing::samples_with(times));
-    file.set_discontinuities({1500, 3200});
+    file.set_discontinuities_from_flags(
+        telemetry::testing::cut_flags(file.sample_count(), {1500, 3200}));
     FileOutingView view(file);
     constexpr const char* source = R"luau(
 return { name = "m",

@@ -66,11 +66,18 @@ OutingRunResult run_held_off_the_processor(HeldOuting& outing,
     std::optional<StorageReadGuard> held(outing.file.storage().read());
     std::optional<OutingRunResult> result;
     std::thread waiter([&] { result = run(outing); });
+    // Once a writer waits, a read hold can no longer be had at once.
+    const auto writer_waits = [&] {
+        StorageLock& lock = outing.storage->lock();
+        if (!lock.try_lock_read())
+            return true;
+        lock.unlock_read();
+        return false;
+    };
     const auto give_up = std::chrono::steady_clock::now() + 60s;
-    while (!outing.storage->lock().has_waiting_writer() &&
-           std::chrono::steady_clock::now() < give_up)
+    while (!writer_waits() && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(1ms);
-    EXPECT_TRUE(outing.storage->lock().has_waiting_writer()) << "the run never stored its mark";
+    EXPECT_TRUE(writer_waits()) << "the run never stored its mark";
     std::this_thread::sleep_for(overall_limit * 3);
     held.reset();
     waiter.join();

@@ -236,13 +236,13 @@ TEST(FromStreamParts, GrowingFileKeepsFirstSampleOfEachDistance) {
     auto file = TelemetryFile::from_stream_parts(std::move(parts));
     ASSERT_TRUE(file);
     EXPECT_FALSE(file->first_sample_at_distance(0.0, 100.0));
-    const auto snapshot = file->try_snapshot();
+    const auto snapshot = TelemetryFile::from_state(file->state_copy());
     append_sample(*file, 0.0, 10.0);
     append_sample(*file, 0.1, 10.0);
     append_sample(*file, 0.2, std::nullopt);
     append_sample(*file, 0.3, 12.0);
     EXPECT_EQ(file->sample_count(), 4u);
-    EXPECT_EQ(snapshot->sample_count(), 0u);  // snapshots do not grow
+    EXPECT_EQ(snapshot.sample_count(), 0u);  // snapshots do not grow
     EXPECT_EQ(file->first_sample_at_distance(10.0, 10.0), 0u);
     EXPECT_EQ(file->indexed_distance_at_sample(0), 10.0);
     EXPECT_FALSE(file->indexed_distance_at_sample(1));

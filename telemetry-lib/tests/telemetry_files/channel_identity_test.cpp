@@ -18,10 +18,6 @@ TEST(ChannelName, PrintsAndLabelsSystemAndName) {
 TEST(LabeledChannel, NamesRoundTripInOrder) {
     EXPECT_EQ(labeled_channel_name(LabeledChannel::Speed), "Speed");
     EXPECT_EQ(labeled_channel_name(LabeledChannel::VerticalG), "VerticalG");
-    for (LabeledChannel role : all_labeled_channels) {
-        EXPECT_EQ(labeled_channel_from_name(labeled_channel_name(role)), role);
-    }
-    EXPECT_FALSE(labeled_channel_from_index(15));
     EXPECT_EQ(labeled_channel_of(OptionalRole::Clutch), LabeledChannel::Clutch);
     EXPECT_EQ(labeled_channel_of(OptionalRole::YawRate), LabeledChannel::YawRate);
     EXPECT_EQ(labeled_channel_of(OptionalRole::LateralG), LabeledChannel::LateralG);
@@ -63,8 +59,7 @@ namespace {
 TEST(TelemetrySource, SavedNames) {
     EXPECT_EQ(telemetry_source_name(TelemetrySource::Kln), "KLN");
     EXPECT_EQ(telemetry_source_name(TelemetrySource::Other), "Other");
-    EXPECT_EQ(telemetry_source_from_name("LMU"), TelemetrySource::Lmu);
-    EXPECT_FALSE(telemetry_source_from_name("kln"));
+    EXPECT_EQ(telemetry_source_name(TelemetrySource::Lmu), "LMU");
     EXPECT_FALSE(telemetry_source_from_index(7));
 }
 

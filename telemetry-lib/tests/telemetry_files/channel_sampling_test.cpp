@@ -10,10 +10,8 @@ std::vector<double> repeated(double value, std::size_t count) {
 }
 
 TEST(EstimateSamplingInterval, NeedsSixteenRegularDifferences) {
-    EXPECT_TRUE(
-        estimate_sampling_interval(std::span<const double>(repeated(0.1, 16))).is_regular());
-    EXPECT_FALSE(
-        estimate_sampling_interval(std::span<const double>(repeated(0.1, 15))).is_regular());
+    EXPECT_TRUE(estimate_sampling_interval((repeated(0.1, 16))).is_regular());
+    EXPECT_FALSE(estimate_sampling_interval((repeated(0.1, 15))).is_regular());
     auto with_junk = repeated(0.1, 15);
     with_junk.insert(with_junk.end(), {0.0, -1.0, std::numeric_limits<double>::infinity(),
                                        std::numeric_limits<double>::quiet_NaN()});
@@ -23,15 +21,15 @@ TEST(EstimateSamplingInterval, NeedsSixteenRegularDifferences) {
 TEST(EstimateSamplingInterval, ToleratesDropoutsUpToFortyPercent) {
     auto mostly_regular = repeated(0.1, 65);
     mostly_regular.insert(mostly_regular.end(), 35, 0.3);
-    const auto estimate = estimate_sampling_interval(std::span<const double>(mostly_regular));
+    const auto estimate = estimate_sampling_interval(std::move(mostly_regular));
     EXPECT_EQ(estimate.interval, 0.1);
     EXPECT_NEAR(*estimate.gap_threshold, 0.4, 1e-12);
 
     auto irregular = repeated(0.1, 55);
     irregular.insert(irregular.end(), 45, 0.3);
-    EXPECT_FALSE(estimate_sampling_interval(std::span<const double>(irregular)).is_regular());
+    EXPECT_FALSE(estimate_sampling_interval(std::move(irregular)).is_regular());
 
-    const auto fast = estimate_sampling_interval(std::span<const double>(repeated(0.001, 20)));
+    const auto fast = estimate_sampling_interval((repeated(0.001, 20)));
     EXPECT_EQ(fast.gap_threshold, 0.25);
 }
 
@@ -73,7 +71,6 @@ TEST(ChannelSamplingCache, ReusesWhileGrowingByAQuarterAtMost) {
     ChannelSamplingCache cache;
     const auto first = cache.estimate(0, PresentSamples::all(100), t, {});
     EXPECT_TRUE(first.is_regular());
-    EXPECT_FALSE(cache.is_empty());
     // Change the tail times so a recomputation would give another interval.
     for (std::size_t i = 100; i < 200; ++i) {
         t[i] = t[99] + static_cast<double>(i - 99) * 0.5;
@@ -86,8 +83,16 @@ TEST(ChannelSamplingCache, ReusesWhileGrowingByAQuarterAtMost) {
     small.estimate(3, PresentSamples::all(16), times(16, 0.1), {});
     // Built from only 16 samples: never reused after growth.
     EXPECT_EQ(small.estimate(3, PresentSamples::all(17), times(17, 1.0), {}).interval, 1.0);
+    // Uneven inner times with the same ends: the cache keeps its entry until cleared.
+    std::vector<double> uneven = times(20, 0.1);
+    for (std::size_t i = 1; i < 19; i += 2) {
+        uneven[i] -= 0.09;
+    }
+    const auto kept = small.estimate(5, PresentSamples::all(20), times(20, 0.1), {});
+    ASSERT_TRUE(kept.is_regular());
+    EXPECT_EQ(small.estimate(5, PresentSamples::all(20), uneven, {}), kept);
     small.clear();
-    EXPECT_TRUE(small.is_empty());
+    EXPECT_FALSE(small.estimate(5, PresentSamples::all(20), uneven, {}).is_regular());
 }
 
 }  // namespace

@@ -154,41 +154,6 @@ bool resident(const void* data, std::size_t bytes) {
     return std::ranges::all_of(in_memory, [](unsigned char page_in) { return (page_in & 1) != 0; });
 }
 
-// A column of a prepared size finds its pages in memory before it writes
-// them, as many columns as rooms were made; the next one maps its own, and
-// a size too small to be mapped on its own is refused.
-TEST(ColumnMemory, ColumnsOfAPreparedSizeTakeTheRoomsBackedAhead) {
-    constexpr std::size_t length = 360001;
-    PreparedColumnRooms rooms;
-    EXPECT_FALSE(rooms.prepare(4096));
-    ASSERT_TRUE(rooms.prepare(length * sizeof(double)));
-    ASSERT_TRUE(rooms.prepare(length * sizeof(double)));
-    std::vector<FloatColumn> columns(3);
-    for (FloatColumn& column : columns) {
-        column.reserve(length);
-    }
-    EXPECT_TRUE(resident(columns[0].data(), length * sizeof(double)));
-    EXPECT_TRUE(resident(columns[1].data(), length * sizeof(double)));
-    EXPECT_FALSE(resident(columns[2].data(), length * sizeof(double)));
-    for (FloatColumn& column : columns) {
-        column.assign(length, 2.5);
-        EXPECT_EQ(column[length - 1], 2.5);
-    }
-}
-
-// Rooms no column took are given back, and later columns of their size map
-// their own memory.
-TEST(ColumnMemory, RoomsNoColumnTookAreGivenBack) {
-    constexpr std::size_t length = 300007;
-    {
-        PreparedColumnRooms rooms;
-        ASSERT_TRUE(rooms.prepare(length * sizeof(std::int64_t)));
-    }
-    IntColumn column;
-    column.reserve(length);
-    EXPECT_FALSE(resident(column.data(), length * sizeof(std::int64_t)));
-}
-
 // Rooms mapped without backing are taken the same way: their pages come as
 // the columns write them, and the rooms given back at the end are only those
 // no column took, so that the columns keep what they hold.

@@ -16,10 +16,8 @@ TEST(TimeAtIndex, InterpolatesInsideSegments) {
     EXPECT_EQ(file.time_at_index(2.5), 3.0);
     EXPECT_EQ(file.time_at_index(3.0), 4.0);
     EXPECT_TRUE(std::isnan(file.time_at_index(3.5)));
-    file.set_discontinuities({3});
+    file.set_discontinuities_from_flags(telemetry::testing::cut_flags(file.sample_count(), {3}));
     EXPECT_TRUE(std::isnan(file.time_at_index(2.5)));
-    EXPECT_EQ(file.try_sample_at(1.5), (SampleAt{1, 1.5}));
-    EXPECT_FALSE(file.try_sample_at(2.5));
 }
 
 TEST(FractionalIndexAtTime, FindsIndicesAndGaps) {
@@ -32,7 +30,7 @@ TEST(FractionalIndexAtTime, FindsIndicesAndGaps) {
     EXPECT_EQ(file.fractional_index_at_time(3), 2.5);
     EXPECT_EQ(file.fractional_index_at_time(3.9999995), 3.0);
     EXPECT_FALSE(file.fractional_index_at_time(5));
-    file.set_discontinuities({3});
+    file.set_discontinuities_from_flags(telemetry::testing::cut_flags(file.sample_count(), {3}));
     EXPECT_FALSE(file.fractional_index_at_time(3));
 
     const TelemetryFile repeated = build(samples_with({0, 1, 1, 2}));
@@ -49,7 +47,7 @@ TEST(FractionalIndexAtDistance, InterpolatesBetweenIndexKeys) {
     EXPECT_EQ(file.fractional_index_at_distance(10), 1.0);
     EXPECT_EQ(file.fractional_index_at_distance(-1), 0.0);
     EXPECT_FALSE(file.fractional_index_at_distance(31));
-    file.set_discontinuities({3});
+    file.set_discontinuities_from_flags(telemetry::testing::cut_flags(file.sample_count(), {3}));
     EXPECT_FALSE(file.fractional_index_at_distance(20));
 }
 
@@ -78,7 +76,7 @@ TEST(ChannelValueAt, SpeedsReadTogetherMatchThoseReadOneByOne) {
     speed[5] = 30.0;
     replace_channel(samples, float_channel("speed", speed));
     TelemetryFile file = build(std::move(samples));
-    file.set_discontinuities({4});
+    file.set_discontinuities_from_flags(telemetry::testing::cut_flags(file.sample_count(), {4}));
     const std::vector<double> indexes{-1.0, 0.0, 1.0, 1.5, 2.5, 3.9, 4.0, 5.0, 6.5, 7.0, 9.0};
     std::vector<std::optional<double>> together(indexes.size(), -1.0);
     speeds_at_indexes(file, indexes, together);

@@ -20,7 +20,7 @@ std::vector<double> seconds(std::size_t n, double step = 1.0) {
 
 TEST(SegmentBounds, SplitsAtDiscontinuities) {
     const TelemetryFile file = build(samples_with(seconds(20)));
-    file.set_discontinuities({10});
+    file.set_discontinuities_from_flags(telemetry::testing::cut_flags(file.sample_count(), {10}));
     const TelemetryFileState state = file.state_copy();
     EXPECT_FALSE(segment_bounds(state, 9.5));
     EXPECT_EQ(segment_bounds(state, 9.0), (SegmentBounds{0, 10}));
@@ -62,15 +62,15 @@ TEST(ValueAt, GapThresholdSeparatesDistantValues) {
     EXPECT_FALSE(state.value_at(25.0, 5).is_present());
     EXPECT_FALSE(state.value_at(20.0, 5).is_present());
     EXPECT_NEAR(*state.value_at(10.5, 5).float_value, 10.5, 1e-9);
-    EXPECT_NEAR(*file.channel_row_value_at(5, 10.5).float_value, 10.5, 1e-9);
+    EXPECT_NEAR(*file.channel_row_values_at({5}, 10.5)[0].float_value, 10.5, 1e-9);
 }
 
 TEST(ValueAt, IntegersTakeTheNearerSampleWithTiesBelow) {
     const TelemetryFile file =
         build(samples_with(seconds(8), {int_channel("gear", {1, 1, 2, 2, 3, 4, 4, 5})}));
-    EXPECT_EQ(file.channel_row_value_at(5, 4.5).int_value, 3);
-    EXPECT_EQ(file.channel_row_value_at(5, 4.6).int_value, 4);
-    EXPECT_EQ(file.channel_row_value_at(5, 4.6).kind, ChannelType::Int);
+    EXPECT_EQ(file.channel_row_values_at({5}, 4.5)[0].int_value, 3);
+    EXPECT_EQ(file.channel_row_values_at({5}, 4.6)[0].int_value, 4);
+    EXPECT_EQ(file.channel_row_values_at({5}, 4.6)[0].kind, ChannelType::Int);
 }
 
 TEST(InterpolateHeading, TakesTheShorterWayRound) {

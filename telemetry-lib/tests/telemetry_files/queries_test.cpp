@@ -10,18 +10,14 @@ namespace {
 
 using namespace testing;
 
-TEST(Queries, TimestampRangesAndBoundedCounts) {
+TEST(Queries, TimestampRangesAndCompleteness) {
     const TelemetryFile file = build(samples_with({0, 1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(file.timestamps_in(3, 3), std::vector<double>{});
     EXPECT_FALSE(file.timestamps_in(4, 3));
     EXPECT_FALSE(file.timestamps_in(0, 9));
     EXPECT_EQ(file.timestamps_in(0, 8)->size(), 8u);
-    EXPECT_EQ(file.bounded_sample_count(), (BoundedSampleCount{8, true}));
     EXPECT_TRUE(file.try_is_complete());
-    file.storage().write()->input_boundary = 10;
-    EXPECT_EQ(file.bounded_sample_count(), (BoundedSampleCount{8, false}));
     file.storage().write()->input_boundary = 5;
-    EXPECT_EQ(file.bounded_sample_count(), (BoundedSampleCount{5, false}));
     EXPECT_FALSE(file.try_is_complete());
 }
 
@@ -65,23 +61,10 @@ TEST(Queries, PositionsNeedBothColumns) {
     const TelemetryFile file = build(std::move(samples));
     EXPECT_EQ(file.position_at_sample(0), (Point{1.0, 0.0}));
     EXPECT_FALSE(file.position_at_sample(1));
-    EXPECT_EQ(file.positions().size(), 3u);
-    EXPECT_FALSE(file.positions()[1]);
 
     auto state = file.state_copy();
     make_unique_value(state.channels)[2] = int_channel("latitude", {1, 2, 3});
     EXPECT_FALSE(position_columns(state));
-}
-
-TEST(Queries, UnpopulatedValuesMarkEmptyChannels) {
-    const TelemetryFile file =
-        build(samples_with({0, 1}, {float_channel("empty", {std::nullopt, std::nullopt}),
-                                    int_channel("i", {std::nullopt, std::nullopt})}));
-    const auto rows = file.unpopulated_values({0, 5, 6});
-    EXPECT_TRUE(rows[0].populated);
-    EXPECT_FALSE(rows[1].populated);
-    EXPECT_EQ(rows[1].absent, SampleValue::absent(ChannelType::Float));
-    EXPECT_EQ(rows[2].absent, SampleValue::absent(ChannelType::Int));
 }
 
 TEST(Queries, DiscontinuitiesAndTheirRanges) {
@@ -92,18 +75,15 @@ TEST(Queries, DiscontinuitiesAndTheirRanges) {
     EXPECT_EQ(file.discontinuities_in(2, 5), std::vector<std::uint64_t>{2});
     EXPECT_TRUE(file.discontinuities_in(5, 5).empty());
     EXPECT_TRUE(file.discontinuities_in(6, 5).empty());
-    EXPECT_DEATH(file.set_discontinuities({8}), "export discontinuity is outside the file");
-    const auto state = file.state_copy();
-    EXPECT_FALSE(state.time_span(1, 2));
-    EXPECT_EQ(state.time_span(2, 4), 2.0);
-    EXPECT_FALSE(state.time_span(0, 8));
+    EXPECT_DEATH(file.set_discontinuities_from_flags(cut_flags(file.sample_count(), {8})),
+                 "export discontinuity is outside the file");
 }
 
 TEST(Queries, SourceUnitsAndEvents) {
     const TelemetryFile file = build(samples_with({0, 1}));
-    EXPECT_FALSE(file.has_source_units());
+    EXPECT_FALSE(file.state_copy().source_units);
     file.reset_source_units();
-    EXPECT_TRUE(file.has_source_units());
+    EXPECT_TRUE(file.state_copy().source_units);
     EXPECT_FALSE(file.source_time_unit());
     EXPECT_FALSE(file.source_unit(named("speed")));
 
@@ -112,7 +92,7 @@ TEST(Queries, SourceUnitsAndEvents) {
     event.event_type = "pit";
     ASSERT_TRUE(file.insert_event(event));
     EXPECT_EQ(file.events().size(), 1u);
-    EXPECT_EQ(*file.try_event_types(), EventTypeSet{"pit"});
+    EXPECT_EQ(*file.events().event_types(), EventTypeSet{"pit"});
     event.timestamp = 1;
     EXPECT_EQ(file.insert_events({event}).error(), "conflicting event identity a");
 }
@@ -163,47 +143,6 @@ TEST(CanBeExtendedBy, ChecksStartTimesNamesChannelsAndVideo) {
     ASSERT_TRUE(gear->values.is_float());
     EXPECT_EQ(gear->values.value_at(0).float_value, 1.5);
     EXPECT_EQ(gear->values.value_at(1).float_value, 3.0);
-}
-
-}  // namespace
-}  // namespace kelvanor::telemetry
-
-#include "telemetry-lib/telemetry_files/script_input.hpp"
-
-namespace kelvanor::telemetry {
-namespace {
-
-using namespace testing;
-
-TEST(ScriptInput, ReadsBoundColumnsOverARange) {
-    auto samples = samples_with({0, 1, 2, 3, 4, 5}, {int_channel("gear", {1, 2, 3, 4, 5, 6})});
-    samples.mandatory_channel_names.set(LabeledChannel::Gear, named("gear")).value();
-    const TelemetryFile file = build(std::move(samples));
-    const auto names = file.mandatory_channel_names();
-
-    const auto time = read_script_input(
-        file, names, 2, 5, ScriptInputBinding::of_predefined(ScriptInputBinding::Predefined::Time),
-        "t");
-    ASSERT_TRUE(time && time->values);
-    EXPECT_EQ(*time->values, ChannelValues::floats({2.0, 3.0, 4.0}));
-    EXPECT_EQ(time->expected_length, 3u);
-
-    const auto gear =
-        read_script_input(file, names, 1, 3, ScriptInputBinding::of_role(OptionalRole::Gear), "g");
-    ASSERT_TRUE(gear && gear->values);
-    EXPECT_EQ(*gear->values, ChannelValues::ints({2, 3}));
-
-    const auto empty_role =
-        read_script_input(file, names, 1, 3, ScriptInputBinding::of_role(OptionalRole::Rpm), "r");
-    ASSERT_TRUE(empty_role);
-    EXPECT_FALSE(empty_role->values);
-    EXPECT_FALSE(read_script_input(file, names, 1, 3, ScriptInputBinding::not_a_channel(), "n"));
-    EXPECT_FALSE(
-        read_script_input(file, names, 3, 3, ScriptInputBinding::of_channel(named("speed")), "s")
-            ->values);
-    EXPECT_EQ(script_input_channel_name(names, ScriptInputBinding::of_predefined(
-                                                   ScriptInputBinding::Predefined::Latitude)),
-              (ScriptInputChannel{false, named("latitude")}));
 }
 
 }  // namespace

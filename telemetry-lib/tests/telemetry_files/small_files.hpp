@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
@@ -71,6 +72,16 @@ inline TelemetryFile build(TelemetrySamples samples) {
         throw std::runtime_error(file.error().message);
     }
     return *file;
+}
+
+// One flag per sample, set at each cut; a cut beyond the samples lengthens the
+// list to reach it.
+inline std::vector<bool> cut_flags(std::uint64_t samples, const std::set<std::uint64_t>& cuts) {
+    std::vector<bool> flags(cuts.empty() ? samples : std::max(samples, *cuts.rbegin() + 1));
+    for (std::uint64_t cut : cuts) {
+        flags[cut] = true;
+    }
+    return flags;
 }
 
 }  // namespace kelvanor::telemetry::testing

@@ -21,6 +21,17 @@ void wait_until(const std::function<bool()>& condition) {
     ASSERT_TRUE(condition());
 }
 
+// Returns once a writer waits for `lock`: a read hold can no longer be had at once.
+void wait_for_a_waiting_writer(StorageLock& lock) {
+    wait_until([&] {
+        if (lock.try_lock_read()) {
+            lock.unlock_read();
+            return false;
+        }
+        return true;
+    });
+}
+
 TEST(StorageLock, TryReadRefusesWhileAWriterWaitsBehindReaders) {
     StorageLock lock;
     lock.lock_read();
@@ -33,8 +44,8 @@ TEST(StorageLock, TryReadRefusesWhileAWriterWaitsBehindReaders) {
         written = true;
         lock.unlock_write();
     });
-    wait_until([&] { return lock.has_waiting_writer(); });
-    // Only read-held, but a writer waits: newcomers must not get in.
+    // Only read-held, but once the writer waits newcomers must not get in.
+    wait_for_a_waiting_writer(lock);
     EXPECT_FALSE(lock.try_lock_read());
     EXPECT_FALSE(written);
     lock.unlock_read();
@@ -55,7 +66,7 @@ TEST(StorageLock, BlockingReaderWaitsBehindWaitingWriter) {
         writer_turn = ++order;
         lock.unlock_write();
     });
-    wait_until([&] { return lock.has_waiting_writer(); });
+    wait_for_a_waiting_writer(lock);
     std::thread reader([&] {
         lock.lock_read();
         reader_turn = ++order;
@@ -112,7 +123,6 @@ TEST(StorageHandle, WriterFailingWhileHoldingPoisonsTheLock) {
     }
     EXPECT_FALSE(file.storage().try_read());
     EXPECT_FALSE(file.try_is_complete());
-    EXPECT_FALSE(file.try_snapshot());
     EXPECT_DEATH(file.sample_count(), "poisoned");
 }
 
@@ -144,20 +154,6 @@ TEST(StorageHandle, StateLivesUntilTheLastCopy) {
     EXPECT_EQ(second->sample_count(), 3u);
     second.reset();
     EXPECT_TRUE(timestamps.expired());
-}
-
-TEST(StorageHandle, TrySnapshotCopiesSharingColumns) {
-    const TelemetryFile file = build(samples_with({0.0, 1.0}));
-    auto snapshot = file.try_snapshot();
-    ASSERT_TRUE(snapshot);
-    EXPECT_NE(*snapshot, file);
-    EXPECT_EQ(snapshot->state_copy().timestamps, file.state_copy().timestamps);
-    snapshot->set_display_name("copy");
-    EXPECT_FALSE(file.display_name());
-
-    file.storage().write()->input_boundary = 1;
-    EXPECT_FALSE(file.try_snapshot());
-    EXPECT_FALSE(file.try_is_complete());
 }
 
 }  // namespace
@@ -207,9 +203,7 @@ TEST(StorageHandle, ReadersSeeConsistentStatesWhileAWriterAppends) {
                 if (n > 1 && !copy.value_at(static_cast<double>(n - 1) - 0.5, 4).is_present()) {
                     inconsistent = true;
                 }
-                if (auto snapshot = file.try_snapshot()) {
-                    (void)snapshot->speed_at_index(0.0);
-                }
+                (void)file.try_is_complete();
             }
         });
     }

@@ -19,28 +19,30 @@ TEST(TelemetryFileError, TextsOfEveryKind) {
          "IBT error: Missing required channel: YawNorth or Yaw"},
         {TelemetryFileError::ibt(IbtError::io("No such file or directory")),
          "IBT error: IO error: No such file or directory"},
-        {TelemetryFileError::vbo(VboError::missing_required_columns({"Time", "Lat"})),
-         "VBO error: Missing required columns: [\"Time\", \"Lat\"]"},
+        {TelemetryFileError::vbo(VboError::missing_data_token("rpm")),
+         "VBO error: Missing data token for column 'rpm'"},
         {TelemetryFileError::native(NativeFileError::invalid_path()), "KLN error: Invalid Path"},
         {TelemetryFileError::native(NativeFileError::io_error("disk full")),
          "KLN error: IO Error: disk full"},
         {TelemetryFileError::wrapping(TelemetryFileError::Kind::Csv,
                                       std::make_shared<SampleReaderError>()),
          "CSV error: CSV file has no rows"},
-        {TelemetryFileError::wrapping_text(TelemetryFileError::Kind::Akln, "bad frame"),
+        {TelemetryFileError::wrapping(TelemetryFileError::Kind::Akln,
+                                      std::make_shared<ReaderErrorText>("bad frame")),
          "AKLN error: bad frame"},
-        {TelemetryFileError::wrapping_text(TelemetryFileError::Kind::Pi, "x"), "PI error: x"},
-        {TelemetryFileError::wrapping_text(TelemetryFileError::Kind::Lmu, "y"), "LMU error: y"},
+        {TelemetryFileError::wrapping(TelemetryFileError::Kind::Pi,
+                                      std::make_shared<ReaderErrorText>("x")),
+         "PI error: x"},
+        {TelemetryFileError::wrapping(TelemetryFileError::Kind::Lmu,
+                                      std::make_shared<ReaderErrorText>("y")),
+         "LMU error: y"},
     };
     for (const auto& [error, text] : cases) {
         EXPECT_EQ(error.text(), text);
     }
 }
 
-TEST(VboError, TextsAndQuotedLists) {
-    EXPECT_EQ(VboError::missing_required_columns({}).text(), "Missing required columns: []");
-    EXPECT_EQ(VboError::missing_required_columns({"a\"b\\c"}).text(),
-              "Missing required columns: [\"a\\\"b\\\\c\"]");
+TEST(VboError, Texts) {
     EXPECT_EQ(VboError::units_count_mismatch(3, 4).text(),
               "Units count (3) doesn't match extra channels count (4)");
     EXPECT_EQ(VboError::invalid_number("x1", "rpm").text(),
@@ -50,20 +52,15 @@ TEST(VboError, TextsAndQuotedLists) {
               "Invalid time format '12' (expected HHMMSS.sss)");
     EXPECT_EQ(VboError::no_column_names_section().text(),
               "No [column names] section found in VBO file");
-    EXPECT_EQ(VboError::extra_channel_mismatch().text(),
-              "Mismatch between extra channel indices and metadata");
     EXPECT_EQ(VboError::invalid_file_format("no data").text(), "Invalid file format: no data");
 }
 
-TEST(NativeAndTrackErrors, TextAndDebugForms) {
+TEST(NativeAndTrackErrors, Texts) {
     EXPECT_EQ(NativeFileError::invalid_input("bad").text(), "Invalid input: bad");
-    EXPECT_EQ(NativeFileError::invalid_input("bad").debug_text(), "InvalidInput(\"bad\")");
-    EXPECT_EQ(NativeFileError::invalid_file_format().debug_text(), "InvalidFileFormat");
     EXPECT_EQ(TrackFileError::damaged("it ends early").text(),
               "The track file is damaged: it ends early.");
     EXPECT_EQ(TrackFileError::newer_version(9).text(),
               "This track was saved by a newer version of Kelvanor. Update Kelvanor to open it.");
-    EXPECT_EQ(TrackFileError::newer_version(9).debug_text(), "NewerVersion(9)");
 }
 
 TEST(ExtendError, Texts) {

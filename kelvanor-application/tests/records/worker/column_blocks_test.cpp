@@ -55,7 +55,9 @@ telemetry::TelemetryFile awkward_outing() {
     samples.video_positions = std::move(video);
     auto file = telemetry::TelemetryFile::from_samples(std::move(samples));
     EXPECT_TRUE(file) << file.error().message;
-    file->set_discontinuities({rows / 2, rows / 2 + 40});
+    std::vector<bool> flags(file->sample_count());
+    flags.at(rows / 2) = flags.at(rows / 2 + 40) = true;
+    file->set_discontinuities_from_flags(flags);
     return *file;
 }
 

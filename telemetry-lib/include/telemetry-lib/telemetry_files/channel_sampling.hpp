@@ -24,7 +24,6 @@ struct SamplingEstimate {
 // Robust estimate from time differences: the median of the positive finite
 // differences, accepted when at least 60 % of them lie within 0.67..1.5 times
 // it; gap threshold = max(4 x interval, 0.25 s). Needs at least 16 differences.
-SamplingEstimate estimate_sampling_interval(std::span<const double> deltas);
 SamplingEstimate estimate_sampling_interval(std::vector<double>&& deltas);
 
 // The estimate for one channel from the differences of neighbouring present
@@ -42,7 +41,7 @@ class ChannelSamplingCache {
   public:
     ChannelSamplingCache() = default;
     ChannelSamplingCache(const ChannelSamplingCache& other);
-    ChannelSamplingCache& operator=(const ChannelSamplingCache& other);
+    ChannelSamplingCache& operator=(const ChannelSamplingCache& other) = delete;
 
     SamplingEstimate estimate(std::size_t channel, const PresentSamples& present,
                               std::span<const double> timestamps,
@@ -50,7 +49,6 @@ class ChannelSamplingCache {
 
     // Drops every entry; called whenever channel values or the channel set change.
     void clear();
-    bool is_empty() const;
 
   private:
     struct Slot {

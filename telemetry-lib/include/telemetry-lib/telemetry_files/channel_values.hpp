@@ -108,9 +108,6 @@ class ChannelValues {
     void reserve(std::uint64_t capacity);
     // How many elements the dense storage holds before it must reallocate.
     std::uint64_t capacity() const;
-    // A copy that owns its storage, with room for `capacity` elements already
-    // backed by memory; it can be built while this column stays in use.
-    ChannelValues copy_with_capacity(std::uint64_t capacity) const;
     // Whether both share one storage (a copy not yet changed).
     bool shares_storage_with(const ChannelValues& other) const { return data_ == other.data_; }
     void push_float(std::optional<double> value);

@@ -57,29 +57,26 @@ struct RoomToBack {
 // theirs side by side. A few pages are backed on the calling thread alone.
 void back_column_rooms_in_parallel(std::span<const RoomToBack> rooms);
 
-// Memory for large columns of a size that a reader expects, mapped and backed
-// while it waits on something else, so that the columns find their pages
-// there instead of faulting them in as they are filled. A column of that size
+// Memory for large columns of a size that a reader expects, mapped while it
+// waits on something else, so that the columns find their mappings made
+// instead of making one each as they are allocated. A column of that size
 // allocated meanwhile, on any thread, takes one of the rooms; the rooms that
 // no column took are given back when this ends. Small sizes are not kept.
 class PreparedColumnRooms {
   public:
     PreparedColumnRooms() = default;
-    PreparedColumnRooms(PreparedColumnRooms&& other) noexcept;
+    PreparedColumnRooms(PreparedColumnRooms&&) = delete;
     PreparedColumnRooms& operator=(PreparedColumnRooms&&) = delete;
     ~PreparedColumnRooms();
 
-    // Maps and backs one room for a column of `bytes`; false when it is too
-    // small to be kept or cannot be mapped.
-    bool prepare(std::size_t bytes);
-    // Maps one room as prepare() does, without backing it: the column that
-    // takes it faults its own pages, but finds its mapping made. A mapping
-    // waits for every page fault of the process that is in progress, so
-    // mappings made side by side with many faults wait long for each other.
+    // Maps one room for a column of `bytes`, without backing it: the column
+    // that takes it faults its own pages, but finds its mapping made. False
+    // when it is too small to be kept or cannot be mapped. A mapping waits for
+    // every page fault of the process that is in progress, so mappings made
+    // side by side with many faults wait long for each other.
     bool map(std::size_t bytes);
 
   private:
-    bool keep(std::size_t bytes, bool backed);
     std::uint64_t owner_ = 0;
 };
 

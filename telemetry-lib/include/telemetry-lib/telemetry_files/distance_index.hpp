@@ -53,10 +53,6 @@ std::optional<IndexEntry> distance_index_at_or_above(const ChannelValues& column
                                                      DistanceIndex::Keep keep, double d);
 std::optional<IndexEntry> distance_index_below(const ChannelValues& column,
                                                DistanceIndex::Keep keep, double d);
-// The sample the index keeps for the distance found at `index`.
-std::optional<std::uint64_t> distance_index_sample_for(const ChannelValues& column,
-                                                       DistanceIndex::Keep keep,
-                                                       std::uint64_t index);
 
 // The time index: each distinct timestamp maps to the last sample holding it.
 std::optional<IndexEntry> time_index_first_in(std::span<const double> timestamps, double low,
@@ -64,9 +60,5 @@ std::optional<IndexEntry> time_index_first_in(std::span<const double> timestamps
 std::optional<IndexEntry> time_index_last_in(std::span<const double> timestamps, double low,
                                              double high);
 std::optional<IndexEntry> time_index_at_or_above(std::span<const double> timestamps, double t);
-
-// An explicit index of any column, built by successive insertions: each present
-// value maps to the largest index holding it. Sorted by key.
-std::vector<IndexEntry> build_distance_index(const ChannelValues& column);
 
 }  // namespace kelvanor::telemetry

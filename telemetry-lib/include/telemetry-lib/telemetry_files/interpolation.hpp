@@ -52,8 +52,6 @@ FractionalPosition place_fraction(const TelemetryFileState& state, double x);
 // The present samples of channel k that carry its value at x, weighted by time,
 // inside x's segment and never across a gap longer than the channel's gap
 // threshold. Nothing when the channel has no value there.
-std::optional<NeighbourSamples> neighbour_samples(const TelemetryFileState& state, double x,
-                                                  std::size_t channel);
 std::optional<NeighbourSamples> neighbour_samples(const TelemetryFileState& state,
                                                   const FractionalPosition& position,
                                                   std::size_t channel);

@@ -44,8 +44,6 @@ constexpr bool is_mandatory(LabeledChannel channel) {
 
 // The variant name ("Speed" .. "VerticalG"), used in messages and as a JSON key.
 std::string_view labeled_channel_name(LabeledChannel channel);
-std::optional<LabeledChannel> labeled_channel_from_name(std::string_view name);
-std::optional<LabeledChannel> labeled_channel_from_index(std::uint64_t index);
 
 // The ten optional roles in the order the script engine names its predefined
 // channels ("throttle", "brake", "clutch", "gear", ...). Queries that take an

@@ -2,7 +2,6 @@
 
 #include <map>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "telemetry-lib/telemetry_files/labeled_channel.hpp"
@@ -10,14 +9,10 @@
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
 
-// The checks an import's role choices go through: which source units a role
-// may be recorded in, whether the choices are complete and consistent, and
-// which recorded channels of an outing remain as extra channels.
+// The checks an import's role choices go through: whether the choices are
+// complete and consistent, and which recorded channels of an outing remain as
+// extra channels.
 namespace kelvanor::telemetry {
-
-// The units a role's source channel may be recorded in, in their fixed order
-// (Gear allows none). The same list as allowed_units_for_kind.
-std::span<const ConcreteUnit> allowed_units_for_role(LabeledChannel role);
 
 // True when Speed, Heading, Latitude, Longitude and Distance are chosen; and,
 // when units are checked, a time unit is chosen, every chosen role has an

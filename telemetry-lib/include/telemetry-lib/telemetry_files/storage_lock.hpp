@@ -32,9 +32,6 @@ class StorageLock {
     bool is_poisoned() const { return poisoned_.load(std::memory_order_acquire); }
     void poison() { poisoned_.store(true, std::memory_order_release); }
 
-    // For tests and diagnostics: whether some writer is waiting right now.
-    bool has_waiting_writer() const;
-
     // For benchmarks: the longest write hold since the last call, which then
     // starts a new measurement. Every hold keeps readers waiting that long.
     std::chrono::nanoseconds take_longest_write_hold();

@@ -46,8 +46,6 @@ class TelemetryEvents {
     std::vector<EventHandle> by_time() const;
     // Events at insertion positions [offset, offset + limit), clamped to the end.
     std::vector<EventHandle> page(std::uint64_t offset, std::uint64_t limit) const;
-    // Every event in insertion order.
-    std::vector<EventHandle> in_insertion_order() const;
 
     std::shared_ptr<const EventTypeSet> event_types() const { return types_; }
 

@@ -24,30 +24,8 @@ struct ChannelCatalogEntry {
     friend bool operator==(const ChannelCatalogEntry&, const ChannelCatalogEntry&) = default;
 };
 
-// The sample count a consumer that needs stable input may use.
-struct BoundedSampleCount {
-    std::uint64_t count = 0;
-    bool unbounded = true;  // no input boundary is set
-    friend bool operator==(const BoundedSampleCount&, const BoundedSampleCount&) = default;
-};
-
-// One row of TelemetryFile::unpopulated_values: populated, or the absent value
-// of an empty channel's kind (to fill it without interpolating).
-struct UnpopulatedValue {
-    bool populated = false;
-    SampleValue absent;  // meaningful when not populated
-    friend bool operator==(const UnpopulatedValue&, const UnpopulatedValue&) = default;
-};
-
 // The roles that mandatory_value_at_sample reads.
 enum class MandatoryValueRole : std::uint8_t { Speed, Heading, Distance };
-
-// Sample identity and time at a fractional index.
-struct SampleAt {
-    std::optional<std::uint64_t> sample_id;
-    double time = 0.0;
-    friend bool operator==(const SampleAt&, const SampleAt&) = default;
-};
 
 // A video file index and the time in that video (microseconds) at a fractional index.
 struct VideoAt {
@@ -60,7 +38,7 @@ using Interpolation = std::function<double(double, double, double)>;
 
 // One loaded outing: a shared handle to its storage. Copies see the same state;
 // any thread may query. Each query holds the file's lock for one read or one
-// change; the try_ queries answer "nothing" at once while a writer holds or
+// change; the try_ query answers "not complete" at once while a writer holds or
 // waits for the lock. Results are copies or shared immutable values.
 class TelemetryFile {
   public:
@@ -85,7 +63,6 @@ class TelemetryFile {
 
     // Counts, times and sample identities.
     std::uint64_t sample_count() const;
-    BoundedSampleCount bounded_sample_count() const;
     bool try_is_complete() const;
     double time_at_sample(std::uint64_t index) const;
     std::optional<std::vector<double>> timestamps_in(std::uint64_t start, std::uint64_t end) const;
@@ -109,7 +86,6 @@ class TelemetryFile {
     std::vector<std::string> attached_names() const;
 
     // Source units.
-    bool has_source_units() const;
     std::optional<TimeUnit> source_time_unit() const;
     std::optional<ConcreteUnit> source_unit(const ChannelName& name) const;
     void reset_source_units() const;
@@ -121,7 +97,6 @@ class TelemetryFile {
         const std::vector<TelemetryEvent>& events) const;
     std::expected<std::vector<EventHandle>, std::string> insert_event(
         const TelemetryEvent& event) const;
-    std::shared_ptr<const EventTypeSet> try_event_types() const;
 
     // Channels and values at whole sample indices.
     std::vector<ChannelName> channels() const;
@@ -138,14 +113,11 @@ class TelemetryFile {
                                                     std::uint64_t index) const;
     std::optional<double> indexed_distance_at_sample(std::uint64_t index) const;
     std::optional<Point> position_at_sample(std::uint64_t index) const;
-    std::vector<std::optional<Point>> positions() const;
-    std::vector<UnpopulatedValue> unpopulated_values(const std::vector<std::size_t>& rows) const;
 
     // Discontinuities.
     bool is_discontinuity(std::uint64_t index) const;
     std::vector<std::uint64_t> discontinuities() const;
     std::vector<std::uint64_t> discontinuities_in(std::uint64_t start, std::uint64_t end) const;
-    void set_discontinuities(const std::set<std::uint64_t>& indices) const;
     void set_discontinuities_from_flags(const std::vector<bool>& flags) const;
 
     // Distance and time indexes: the sample of the smallest / largest key in
@@ -156,17 +128,14 @@ class TelemetryFile {
     std::optional<std::uint64_t> last_sample_at_time(double low, double high) const;
 
     // Video positions.
-    bool has_video_positions() const;
     std::optional<VideoPositions> video_positions() const;
 
     // Whole state and snapshots.
     TelemetryFileState state_copy() const;
-    std::optional<TelemetryFile> try_snapshot() const;
     static bool can_be_extended_by(const TelemetryFile& first, const TelemetryFile& second);
 
     // Fractional index queries.
     double time_at_index(double x) const;
-    std::optional<SampleAt> try_sample_at(double x) const;
     std::optional<double> fractional_index_at_time(double t) const;
     std::optional<double> fractional_index_at_distance(double d) const;
     std::optional<double> channel_value_at(LabeledChannel role, double x,
@@ -174,7 +143,6 @@ class TelemetryFile {
     std::optional<double> speed_at_index(double x) const;
     std::optional<double> heading_at_index(double x) const;
     std::optional<Point> position_at_index(double x) const;
-    SampleValue channel_row_value_at(std::size_t row, double x) const;
     std::vector<SampleValue> channel_row_values_at(const std::vector<std::size_t>& rows,
                                                    double x) const;
     std::optional<SampleValue> channel_value_by_name_at(const ChannelName& name, double x) const;

@@ -40,31 +40,26 @@ struct IbtError {
 // The VBO reader's error.
 struct VboError {
     enum class Kind : std::uint8_t {
-        MissingRequiredColumns,  // "Missing required columns: [\"a\", \"b\"]"
-        UnitsCountMismatch,      // "Units count ({}) doesn't match extra channels count ({})"
-        InvalidNumber,           // "Failed to parse numeric value '{}' for column '{}'"
-        MissingDataToken,        // "Missing data token for column '{}'"
-        InvalidTimeFormat,       // "Invalid time format '{}' (expected HHMMSS.sss)"
-        NoColumnNamesSection,    // "No [column names] section found in VBO file"
-        ExtraChannelMismatch,    // "Mismatch between extra channel indices and metadata"
-        Io,                      // "IO error: {}"
-        InvalidFileFormat,       // "Invalid file format: {}"
+        UnitsCountMismatch,    // "Units count ({}) doesn't match extra channels count ({})"
+        InvalidNumber,         // "Failed to parse numeric value '{}' for column '{}'"
+        MissingDataToken,      // "Missing data token for column '{}'"
+        InvalidTimeFormat,     // "Invalid time format '{}' (expected HHMMSS.sss)"
+        NoColumnNamesSection,  // "No [column names] section found in VBO file"
+        Io,                    // "IO error: {}"
+        InvalidFileFormat,     // "Invalid file format: {}"
     };
     Kind kind = Kind::InvalidFileFormat;
-    std::vector<std::string> columns;  // MissingRequiredColumns
-    std::uint64_t units = 0;           // UnitsCountMismatch
-    std::uint64_t channels = 0;        // UnitsCountMismatch
-    std::string value;                 // InvalidNumber, InvalidTimeFormat
-    std::string column;                // InvalidNumber, MissingDataToken
-    std::string message;               // Io, InvalidFileFormat
+    std::uint64_t units = 0;     // UnitsCountMismatch
+    std::uint64_t channels = 0;  // UnitsCountMismatch
+    std::string value;           // InvalidNumber, InvalidTimeFormat
+    std::string column;          // InvalidNumber, MissingDataToken
+    std::string message;         // Io, InvalidFileFormat
 
-    static VboError missing_required_columns(std::vector<std::string> columns);
     static VboError units_count_mismatch(std::uint64_t units, std::uint64_t channels);
     static VboError invalid_number(std::string value, std::string column);
     static VboError missing_data_token(std::string column);
     static VboError invalid_time_format(std::string value);
     static VboError no_column_names_section();
-    static VboError extra_channel_mismatch();
     static VboError io(std::string message);
     static VboError invalid_file_format(std::string message);
 
@@ -93,8 +88,6 @@ struct NativeFileError {
     static NativeFileError invalid_path() { return {Kind::InvalidPath, {}}; }
 
     std::string text() const;
-    // "IoError(\"...\")", "InvalidFileFormat", "InvalidInput(\"...\")", "InvalidPath".
-    std::string debug_text() const;
     friend bool operator==(const NativeFileError&, const NativeFileError&) = default;
 };
 
@@ -113,8 +106,6 @@ struct TrackFileError {
     }
 
     std::string text() const;
-    // "NewerVersion(3)" or "Damaged(\"it ends early\")".
-    std::string debug_text() const;
     friend bool operator==(const TrackFileError&, const TrackFileError&) = default;
 };
 
@@ -192,12 +183,8 @@ class TelemetryFileError {
     static TelemetryFileError native(NativeFileError error);
     // Kinds Akln, Pi, Csv and Lmu carry the reader's own error value.
     static TelemetryFileError wrapping(Kind kind, std::shared_ptr<const ReaderError> error);
-    static TelemetryFileError wrapping_text(Kind kind, std::string text);
 
     Kind kind() const { return kind_; }
-    const IbtError* ibt_error() const;
-    const VboError* vbo_error() const;
-    const NativeFileError* native_error() const;
     // The carried reader error of kinds Akln, Pi, Csv and Lmu.
     const ReaderError* reader_error() const { return reader_.get(); }
 
@@ -213,8 +200,5 @@ class TelemetryFileError {
     std::shared_ptr<const NativeFileError> native_;
     std::shared_ptr<const ReaderError> reader_;
 };
-
-// "[\"a\", \"b\"]": each name quoted with backslash escapes, comma and space between.
-std::string quoted_list(const std::vector<std::string>& names);
 
 }  // namespace kelvanor::telemetry

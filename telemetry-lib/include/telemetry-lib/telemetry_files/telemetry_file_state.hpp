@@ -95,10 +95,6 @@ struct TelemetryFileState {
     // The same at a position placed once for many channels.
     SampleValue value_at(const FractionalPosition& position, std::size_t channel) const;
 
-    // timestamps[b] - timestamps[a]; nothing when a discontinuity lies in
-    // [a + 1, b] or either index is out of range.
-    std::optional<double> time_span(std::uint64_t a, std::uint64_t b) const;
-
     // The file's display name, or the one-character fallback.
     std::string display_name_or(char fallback) const;
 
@@ -120,9 +116,5 @@ std::optional<std::pair<ChannelValues, ChannelValues>> position_columns(
 // Labeled assignments of a freshly built file: Defined for each filled slot,
 // None for each empty one.
 LabeledAssignments assignments_from_names(const MandatoryChannelNames& names);
-
-// The smallest of the counts that a list of entries carries (one count per
-// entry, whatever its kind); nothing for an empty list.
-std::optional<std::uint64_t> min_required_count(std::span<const std::uint64_t> counts);
 
 }  // namespace kelvanor::telemetry

@@ -19,7 +19,6 @@ enum class TelemetrySource : std::uint8_t {
 
 // The saved name: "IBT", "VBO", "PI", "KLN", "CSV", "Other", "LMU".
 std::string_view telemetry_source_name(TelemetrySource source);
-std::optional<TelemetrySource> telemetry_source_from_name(std::string_view name);
 std::optional<TelemetrySource> telemetry_source_from_index(std::uint64_t index);
 
 }  // namespace kelvanor::telemetry

@@ -52,9 +52,4 @@ std::string AklnFrameError::text() const {
     return {};
 }
 
-bool AklnFrameError::is_damage() const {
-    return kind == Kind::Incomplete || kind == Kind::InvalidMagic || kind == Kind::CrcMismatch ||
-           kind == Kind::PayloadTooLarge;
-}
-
 }  // namespace kelvanor::telemetry

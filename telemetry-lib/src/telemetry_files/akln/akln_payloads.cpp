@@ -262,20 +262,12 @@ std::expected<AklnStreamHeader, std::string> read_stream_header(Reader& in) {
     return read_header(in);
 }
 
-void write_channel_name(Writer& out, const ChannelName& name) {
-    compact_binary::write_channel_name(out, name);
-}
-
 void write_mandatory_names(Writer& out, const MandatoryChannelNames& names) {
     compact_binary::write_mandatory_channel_names(out, names);
 }
 
 void write_channel(Writer& out, const AklnChannel& channel) {
     compact_binary::write_akln_channel(out, channel);
-}
-
-void write_metadata(Writer& out, const AklnMetadata& metadata) {
-    compact_binary::write_metadata(out, metadata);
 }
 
 void write_event(Writer& out, const TelemetryEvent& event) {
@@ -288,10 +280,6 @@ void write_event(Writer& out, const TelemetryEvent& event) {
         out.f64(v.value);
         out.text(v.unit);
     });
-}
-
-std::expected<ChannelName, std::string> read_channel_name(Reader& in) {
-    return with_stream_text(compact_binary::read_channel_name(in));
 }
 
 std::expected<MandatoryChannelNames, std::string> read_mandatory_names(Reader& in,

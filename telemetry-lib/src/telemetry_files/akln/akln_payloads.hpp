@@ -15,17 +15,14 @@
 
 namespace kelvanor::telemetry::akln_codec {
 
-void write_channel_name(compact_binary::Writer& out, const ChannelName& name);
 void write_mandatory_names(compact_binary::Writer& out, const MandatoryChannelNames& names);
 void write_channel(compact_binary::Writer& out, const AklnChannel& channel);
-void write_metadata(compact_binary::Writer& out, const AklnMetadata& metadata);
 void write_event(compact_binary::Writer& out, const TelemetryEvent& event);
 // The stream header's fields in wire order, as the Header frame carries them;
 // other records that embed a stream header use the same form.
 void write_stream_header(compact_binary::Writer& out, const AklnStreamHeader& header);
 std::expected<AklnStreamHeader, std::string> read_stream_header(compact_binary::Reader& in);
 
-std::expected<ChannelName, std::string> read_channel_name(compact_binary::Reader& in);
 // `optional_slots` is 10 for the current form and 5 for the legacy one.
 std::expected<MandatoryChannelNames, std::string> read_mandatory_names(compact_binary::Reader& in,
                                                                        int optional_slots = 10);

@@ -34,13 +34,6 @@ std::expected<void, DecodeFault> read_fixed(Reader& in, std::array<std::uint8_t,
     return {};
 }
 
-void write_optional_name(Writer& out, const std::optional<ChannelName>& name) {
-    out.optional_tag(name.has_value());
-    if (name) {
-        write_channel_name(out, *name);
-    }
-}
-
 Decoded<std::optional<ChannelName>> read_optional_name(Reader& in) {
     HEADER_TRY(present, in.optional_tag());
     if (!present) {
@@ -103,15 +96,6 @@ Decoded<ChannelType> read_channel_type(Reader& in) {
     return static_cast<ChannelType>(index);
 }
 
-void write_telemetry_source(Writer& out, TelemetrySource source) {
-    out.variant(static_cast<std::uint32_t>(source));
-}
-
-Decoded<TelemetrySource> read_telemetry_source(Reader& in) {
-    HEADER_TRY(index, in.variant(telemetry_source_count));
-    return static_cast<TelemetrySource>(index);
-}
-
 void write_point(Writer& out, const AklnPoint& point) {
     out.f64(point.lat);
     out.f64(point.lon);
@@ -154,17 +138,6 @@ Decoded<AklnMetadata> read_metadata(Reader& in) {
         metadata.emplace_back(std::move(key), std::move(value));
     }
     return metadata;
-}
-
-void write_legacy_mandatory_channel_names(Writer& out, const LegacyMandatoryChannelNames& names) {
-    for (const ChannelName* name :
-         {&names.speed, &names.heading, &names.latitude, &names.longitude, &names.distance}) {
-        write_channel_name(out, *name);
-    }
-    for (const std::optional<ChannelName>* slot :
-         {&names.throttle, &names.brake, &names.steering_angle, &names.clutch, &names.gear}) {
-        write_optional_name(out, *slot);
-    }
 }
 
 Decoded<LegacyMandatoryChannelNames> read_legacy_mandatory_channel_names(Reader& in) {
@@ -241,17 +214,5 @@ Decoded<AklnStreamHeader> read_stream_header(Reader& in) {
 }
 
 #undef HEADER_TRY
-
-std::vector<std::uint8_t> encode_stream_header(const AklnStreamHeader& header) {
-    std::vector<std::uint8_t> bytes;
-    Writer out(bytes);
-    write_stream_header(out, header);
-    return bytes;
-}
-
-Decoded<DecodedValue<AklnStreamHeader>> decode_stream_header(std::span<const std::uint8_t> bytes,
-                                                             Profile profile) {
-    return decode(bytes, profile, read_stream_header);
-}
 
 }  // namespace kelvanor::telemetry::compact_binary

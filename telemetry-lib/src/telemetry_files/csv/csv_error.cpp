@@ -1,7 +1,5 @@
 #include "telemetry-lib/telemetry_files/csv/csv_error.hpp"
 
-#include <memory>
-
 namespace kelvanor::telemetry {
 
 std::string CsvError::text() const {
@@ -26,24 +24,6 @@ std::string CsvError::text() const {
             return "CSV file has no numeric data channels";
     }
     return {};
-}
-
-namespace {
-
-class CsvReaderError final : public ReaderError {
-  public:
-    explicit CsvReaderError(CsvError error) : error_(std::move(error)) {}
-    std::string text() const override { return error_.text(); }
-
-  private:
-    CsvError error_;
-};
-
-}  // namespace
-
-TelemetryFileError csv_file_error(CsvError error) {
-    return TelemetryFileError::wrapping(TelemetryFileError::Kind::Csv,
-                                        std::make_shared<CsvReaderError>(std::move(error)));
 }
 
 }  // namespace kelvanor::telemetry

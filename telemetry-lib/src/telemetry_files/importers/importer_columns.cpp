@@ -37,17 +37,6 @@ ChannelValues float_values_with_presence(std::vector<double> values,
     return ChannelValues::floats(std::move(values), std::move(builder).build());
 }
 
-ChannelValues int_values_with_presence(std::vector<std::int64_t> values,
-                                       const std::vector<std::uint8_t>& present) {
-    PresenceBuilder builder(values.size());
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (present[i]) {
-            builder.set(i);
-        }
-    }
-    return ChannelValues::ints(std::move(values), std::move(builder).build());
-}
-
 TelemetryChannel make_channel(std::string system, std::string name, CanonicalUnit unit,
                               ChannelValues values) {
     return TelemetryChannel{std::move(values), ChannelName(std::move(system), std::move(name)),

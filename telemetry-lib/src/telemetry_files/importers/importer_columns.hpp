@@ -39,8 +39,6 @@ ChannelValues finite_float_values(std::vector<double> values);
 // A float column with an explicit presence flag per entry.
 ChannelValues float_values_with_presence(std::vector<double> values,
                                          const std::vector<std::uint8_t>& present);
-ChannelValues int_values_with_presence(std::vector<std::int64_t> values,
-                                       const std::vector<std::uint8_t>& present);
 
 TelemetryChannel make_channel(std::string system, std::string name, CanonicalUnit unit,
                               ChannelValues values);

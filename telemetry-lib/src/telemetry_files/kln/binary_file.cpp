@@ -35,16 +35,6 @@ std::expected<BinaryFile, IoFailure> BinaryFile::open(const std::filesystem::pat
 
 BinaryFile::BinaryFile(BinaryFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
-BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
 BinaryFile::~BinaryFile() {
     if (fd_ >= 0) {
         ::close(fd_);

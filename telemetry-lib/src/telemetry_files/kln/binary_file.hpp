@@ -21,7 +21,7 @@ class BinaryFile {
   public:
     static std::expected<BinaryFile, IoFailure> open(const std::filesystem::path& path);
     BinaryFile(BinaryFile&& other) noexcept;
-    BinaryFile& operator=(BinaryFile&& other) noexcept;
+    BinaryFile& operator=(BinaryFile&&) = delete;
     BinaryFile(const BinaryFile&) = delete;
     BinaryFile& operator=(const BinaryFile&) = delete;
     ~BinaryFile();

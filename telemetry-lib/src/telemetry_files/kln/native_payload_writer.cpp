@@ -228,10 +228,4 @@ std::expected<void, std::string> write_native_payload(
     return sink.write(encode_block_index(deflater.block_sizes()));
 }
 
-std::expected<void, std::string> write_native_payload(
-    const TelemetryFile& file, ByteSink& sink,
-    const std::optional<std::vector<std::optional<double>>>& video_times) {
-    return write_native_payload(file.state_copy(), sink, video_times);
-}
-
 }  // namespace kelvanor::telemetry::kln

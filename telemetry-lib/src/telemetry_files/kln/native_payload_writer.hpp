@@ -10,14 +10,10 @@
 
 namespace kelvanor::telemetry::kln {
 
-// Encodes one consistent copy of the file as a version 4 payload through a raw
-// DEFLATE compressor (fastest level) into the sink, then ends the stream. The
-// file's lock is held only while the copy is taken. Error: the I/O message.
-std::expected<void, std::string> write_native_payload(
-    const TelemetryFile& file, ByteSink& sink,
-    const std::optional<std::vector<std::optional<double>>>& video_times);
-
-// The same for a state copy already taken.
+// Encodes a state copy of a file (taken under its lock, so the lock is held
+// only while the copy is taken) as a version 4 payload through a raw DEFLATE
+// compressor (fastest level) into the sink, then ends the stream. Error: the
+// I/O message.
 std::expected<void, std::string> write_native_payload(
     const TelemetryFileState& state, ByteSink& sink,
     const std::optional<std::vector<std::optional<double>>>& video_times);

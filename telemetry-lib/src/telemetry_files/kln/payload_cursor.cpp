@@ -248,14 +248,6 @@ Read<ChannelValues> PayloadCursor::masked_floats() {
     return decode_floats(*column);
 }
 
-Read<ChannelValues> PayloadCursor::masked_ints() {
-    auto column = masked(8);
-    if (!column) {
-        return std::unexpected(column.error());
-    }
-    return decode_ints(*column);
-}
-
 Read<std::vector<std::optional<double>>> PayloadCursor::masked_optional_floats() {
     auto column = masked(8);
     if (!column) {

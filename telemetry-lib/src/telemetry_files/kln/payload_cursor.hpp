@@ -62,7 +62,6 @@ class PayloadCursor {
     Read<std::vector<double>> float_list();
     // Masked columns of 8-byte values.
     Read<ChannelValues> masked_floats();
-    Read<ChannelValues> masked_ints();
     Read<std::vector<std::optional<double>>> masked_optional_floats();
     // Positions of the oldest layout: 16-byte (latitude, longitude) values.
     Read<std::vector<std::optional<Point>>> masked_points();

@@ -40,9 +40,6 @@ struct AklnFrameError {
     // "incomplete AKLN v3 frame: need 21 bytes, have 20" and the like.
     std::string text() const;
 
-    // Damage (the bytes are not a frame) as opposed to a frame with bad contents.
-    bool is_damage() const;
-
     friend bool operator==(const AklnFrameError&, const AklnFrameError&) = default;
 };
 

@@ -29,10 +29,6 @@ Decoded<ProtocolIdentity> read_protocol_identity(Reader& in);
 void write_channel_type(Writer& out, ChannelType type);
 Decoded<ChannelType> read_channel_type(Reader& in);
 
-// The variant index 0..6: IBT, VBO, PI, KLN, CSV, Other, LMU.
-void write_telemetry_source(Writer& out, TelemetrySource source);
-Decoded<TelemetrySource> read_telemetry_source(Reader& in);
-
 // `lat` then `lon`, two 64-bit floats.
 void write_point(Writer& out, const AklnPoint& point);
 Decoded<AklnPoint> read_point(Reader& in);
@@ -45,19 +41,12 @@ Decoded<AklnChannel> read_akln_channel(Reader& in);
 void write_metadata(Writer& out, const AklnMetadata& metadata);
 Decoded<AklnMetadata> read_metadata(Reader& in);
 
-// The five required names, then the five older optional slots.
-void write_legacy_mandatory_channel_names(Writer& out, const LegacyMandatoryChannelNames& names);
+// The five required names, then the five older optional slots, as older
+// streams wrote them.
 Decoded<LegacyMandatoryChannelNames> read_legacy_mandatory_channel_names(Reader& in);
 
 // The 13 members of a stream header in order.
 void write_stream_header(Writer& out, const AklnStreamHeader& header);
 Decoded<AklnStreamHeader> read_stream_header(Reader& in);
-
-std::vector<std::uint8_t> encode_stream_header(const AklnStreamHeader& header);
-// One header from the front of `bytes` and the number of bytes it took. The
-// metadata of a native import archive is read with Profile::bounded_1mib();
-// an akln frame, which its length already bounds, with no budget.
-Decoded<DecodedValue<AklnStreamHeader>> decode_stream_header(std::span<const std::uint8_t> bytes,
-                                                             Profile profile);
 
 }  // namespace kelvanor::telemetry::compact_binary

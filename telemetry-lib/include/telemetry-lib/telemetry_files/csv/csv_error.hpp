@@ -44,8 +44,4 @@ struct CsvError {
     friend bool operator==(const CsvError&, const CsvError&) = default;
 };
 
-// The CSV error as the file opener reports it: kind Csv, shown after the
-// prefix "CSV error: " with the CSV error's own text.
-TelemetryFileError csv_file_error(CsvError error);
-
 }  // namespace kelvanor::telemetry

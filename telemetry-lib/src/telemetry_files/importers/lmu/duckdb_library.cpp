@@ -31,7 +31,6 @@ namespace {
     X(duckdb_query) \
     X(duckdb_destroy_result) \
     X(duckdb_column_type) \
-    X(duckdb_column_count) \
     X(duckdb_row_count) \
     X(duckdb_result_error) \
     X(duckdb_value_double) \
@@ -142,9 +141,6 @@ void duckdb_destroy_result(duckdb_result* result) {
 }
 duckdb_type duckdb_column_type(duckdb_result* result, idx_t col) {
     return library().duckdb_column_type(result, col);
-}
-idx_t duckdb_column_count(duckdb_result* result) {
-    return library().duckdb_column_count(result);
 }
 idx_t duckdb_row_count(duckdb_result* result) {
     return library().duckdb_row_count(result);

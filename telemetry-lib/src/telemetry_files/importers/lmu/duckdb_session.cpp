@@ -159,16 +159,8 @@ DuckDbCursor::~DuckDbCursor() {
     duckdb_destroy_result(&result_);
 }
 
-std::size_t DuckDbCursor::column_count() {
-    return duckdb_column_count(&result_);
-}
-
 std::size_t DuckDbCursor::row_count() {
     return duckdb_row_count(&result_);
-}
-
-duckdb_type DuckDbCursor::column_type(std::size_t column) {
-    return duckdb_column_type(&result_, column);
 }
 
 std::expected<std::size_t, std::string> DuckDbCursor::next_chunk() {

@@ -81,11 +81,9 @@ class DuckDbCursor {
     // Moves to the next row; false at the end.
     std::expected<bool, std::string> advance();
 
-    std::size_t column_count();
     // Rows of the whole result of query(), known before the first chunk is
     // fetched; a streamed result has none.
     std::size_t row_count();
-    duckdb_type column_type(std::size_t column);
 
     bool is_null(std::size_t column) const;
     // A text column's value; NULL and other types are refused.

@@ -205,30 +205,6 @@ bool is_utf8(std::string_view text) {
 
 }  // namespace
 
-std::expected<double, VboError> read_vbo_float_column(std::span<const std::string_view> tokens,
-                                                      std::optional<std::size_t> position,
-                                                      std::string_view column) {
-    auto value = read_vbo_number_token(tokens, position, column);
-    if (!value) {
-        return std::unexpected(to_error(value.error()));
-    }
-    return *value;
-}
-
-std::expected<std::uint64_t, VboError> read_vbo_count_column(
-    std::span<const std::string_view> tokens, std::optional<std::size_t> position,
-    std::string_view column) {
-    auto value = read_vbo_count_token(tokens, position, column);
-    if (!value) {
-        return std::unexpected(to_error(value.error()));
-    }
-    return *value;
-}
-
-VboError vbo_invalid_number(std::string_view column, std::string_view token) {
-    return VboError::invalid_number(std::string(token), std::string(column));
-}
-
 std::expected<TelemetryFile, VboError> read_vbo_file_checked(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
