@@ -1,11 +1,9 @@
-// Fuzzes the JSON readers of the stream header and enumeration records. A
+// Fuzzes the JSON readers of the stream header and its records. A
 // header that reads must write to JSON that reads back to the same header.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-#include "telemetry-lib/aggregation/aggregation_json.hpp"
-#include "telemetry-lib/scripting/script_kind_json.hpp"
 #include "telemetry-lib/telemetry_files/akln/akln_header_json.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
 #include "telemetry-lib/units/unit_json.hpp"
@@ -25,14 +23,11 @@ bool same_bytes_again(const AklnStreamHeader& header) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    (void)histogram_weight_from_json_text(text);  // each reader only must not fail badly
-    (void)aggregation_from_json_text(text);
-    (void)scripting::script_kind_from_json_text(text);
     auto value = json::read_json(text);
     if (!value) {
         return 0;
     }
-    (void)unit_from_json(*value);
+    (void)unit_from_json(*value);  // each reader only must not fail badly
     (void)labeled_channel_assignment_from_json(*value);
     (void)mandatory_channel_names_from_json(*value);
     (void)telemetry_source_from_json(*value);

@@ -1,8 +1,6 @@
 #include "kelvanor-analysis-core/scripts/script_validation_report.hpp"
 
 #include "kelvanor-analysis-core/scripts/script_meta_json.hpp"
-
-#include "telemetry-lib/scripting/script_kind_json.hpp"
 #include "telemetry-lib/scripting/validation/script_validation.hpp"
 
 namespace kelvanor::analysis {

@@ -66,10 +66,12 @@ std::optional<telemetry::scripting::AggregationChoice> refresh_aggregation(
             offered = &aggregation;
     if (offered == nullptr || !offered->aggregation)
         return std::nullopt;
-    auto fresh = std::make_shared<ScriptedAggregation>(*offered->aggregation);
-    fresh->modules = script->modules;
+    // The arguments the new declaration still takes keep the user's values.
+    auto fresh = std::make_shared<ScriptedAggregation>(ScriptedAggregation::rebind(
+        current, *script->meta, *script->source, script->file_name, script->modules));
+    fresh->name = offered->aggregation->name;
+    fresh->source = script->source;
     fresh->settings = current.settings;  // the user's settings stay
-    fresh->prepared = std::make_shared<ScriptedAggregation::PreparedSlot>();
     if (same_definition(*fresh, current))
         return std::nullopt;
     return telemetry::scripting::AggregationChoice{

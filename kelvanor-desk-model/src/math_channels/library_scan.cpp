@@ -245,9 +245,10 @@ void derive_choices(LibraryScanResult& result) {
             result.math_channels.push_back({label, std::move(channel)});
         } else if (meta->kind == ScriptKind::Aggregation && !script->module) {
             auto aggregation = telemetry::scripting::ScriptedAggregation::from_declaration(
-                *meta, *script->source, script->file_name);
-            aggregation.name = std::make_shared<const std::string>(
-                unique_label(meta->name, script->file_name, aggregations_named[meta->name]));
+                                   *meta, *script->source, script->file_name)
+                                   .with_modules(script->modules)
+                                   .with_display_name(unique_label(meta->name, script->file_name,
+                                                                   aggregations_named[meta->name]));
             result.aggregations.push_back(
                 {script->file_name,
                  std::make_shared<const telemetry::scripting::ScriptedAggregation>(

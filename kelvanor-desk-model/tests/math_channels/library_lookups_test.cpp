@@ -86,5 +86,32 @@ TEST(LibraryLookups, AnAggregationTakesTheLibrarysVersionAndKeepsItsSettings) {
     EXPECT_FALSE(refresh_aggregation(library.registry(), in_use));
 }
 
+TEST(LibraryLookups, AnEditedAggregationKeepsTheArgumentsItsInputsStillTake) {
+    Library library;
+    const std::string inputs =
+        " inputs = { { name = 'level', kind = 'number', default = 1 }, "
+        "{ name = 'gone', kind = 'number', default = 2 } },";
+    auto script = [&](std::string_view inputs_text, std::string_view tail) {
+        return "return { kind = 'aggregation', name = 'Above'," + std::string(inputs_text) +
+               " on_sample = function() end }" + std::string(tail);
+    };
+    library.write("a.luau", script(inputs, ""));
+    const auto before = library.registry();
+    const auto saved =
+        offered(before, "a.luau")->with_number("level", 7.5).with_number("gone", 3.0);
+    const AggregationChoice in_use{
+        .value = SharedScriptedAggregation(std::make_shared<ScriptedAggregation>(saved))};
+
+    library.write(
+        "a.luau",
+        script(" inputs = { { name = 'level', kind = 'number', default = 1 } },", " -- edited"));
+    const auto refreshed = refresh_aggregation(library.registry(), in_use);
+    ASSERT_TRUE(refreshed);
+    const auto& fresh = *std::get<SharedScriptedAggregation>(refreshed->value);
+    EXPECT_EQ(fresh.number_argument("level"), 7.5) << "the user's value stays";
+    EXPECT_EQ(fresh.number_argument("gone"), std::nullopt) << "a dropped input's value goes";
+    EXPECT_EQ(*fresh.name, "Above");
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

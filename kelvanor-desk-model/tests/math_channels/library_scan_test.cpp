@@ -83,7 +83,13 @@ TEST(LibraryScan, ModulesAreResolvedAndAChangedModuleChangesItsUsers) {
     library.write("lib/filters.luau", "return { smooth = function(x) return x end }");
     library.write("speed.luau", "local f = require('@lib/filters')\n" + math_script("Smooth"));
     library.write("broken.luau", "local f = require('@lib/missing')\n" + math_script("Broken"));
+    library.write("peak.luau",
+                  "local f = require('@lib/filters')\nreturn { kind = 'aggregation', "
+                  "name = 'Peak', on_sample = function() end }");
     const auto first = library.scan();
+    ASSERT_EQ(first.aggregations.size(), 1u);
+    EXPECT_TRUE(first.aggregations[0].aggregation->modules.contains("lib/filters.luau"))
+        << "an offered aggregation runs with the modules its script requires";
     const LibraryScript* speed = entry(first, "speed.luau");
     ASSERT_NE(speed, nullptr);
     EXPECT_TRUE(entry(first, "lib/filters.luau")->module);

@@ -25,7 +25,7 @@ struct TrackRestoreTest : ::testing::Test {
         return restore_track_selection(storage);
     }
     std::filesystem::path saved_ring() {
-        auto track = telemetry::track_from_json(ring);
+        auto track = telemetry::track_from_json_value(nlohmann::ordered_json::parse(ring));
         EXPECT_TRUE(track) << track.error();
         const auto path = root / "ring.track";
         EXPECT_TRUE(telemetry::save_track_file(*track, path));

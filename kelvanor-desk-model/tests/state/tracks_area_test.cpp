@@ -107,11 +107,12 @@ TEST(TracksSnapshot, TracksOverTheLimitsOrOffTheGlobeAreRefused) {
         std::optional<ErrorCode> refused;
     };
     const auto bad = [] {
-        auto track = std::make_shared<telemetry::Track>(*circle_track(10, 1));
-        auto points = track->points();
+        const auto circle = circle_track(10, 1);
+        auto points = circle->points();
         points[3].lat = 91.0;
-        track->set_points(points);
-        return std::shared_ptr<const telemetry::Track>(track);
+        return std::make_shared<const telemetry::Track>(
+            circle->finish_point().lat, circle->finish_point().lon, std::move(points),
+            circle->sectors(), circle->name());
     }();
     const std::vector<Case> cases = {
         {"65,536 points", circle_track(65'536, 1), std::nullopt},

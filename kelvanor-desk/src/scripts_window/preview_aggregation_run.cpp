@@ -9,6 +9,7 @@
 #include "kelvanor-application/records/scripting/script_modules.hpp"
 #include "kelvanor-desk-model/math_channels/library_scan.hpp"
 #include "kelvanor-desk-model/math_channels/preview_worker_requests.hpp"
+#include "telemetry-lib/scripting/aggregation/lap_channel_inputs.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
 
@@ -97,12 +98,7 @@ InputControl number_input_control(const ts::ScriptInputDecl& input,
 Json automatic_of(const ts::ChannelInputDecl& channel) {
     if (!channel.default_channel)
         return nullptr;
-    if (const auto* predefined =
-            std::get_if<ts::ChannelDefault::Predefined>(&channel.default_channel->value))
-        return predefined->name;
-    const auto& recorded = std::get<ts::ChannelDefault::Recorded>(channel.default_channel->value);
-    return recorded.system ? fmt::format("{} / {}", *recorded.system, recorded.channel)
-                           : recorded.channel;
+    return ts::channel_default_text(*channel.default_channel);
 }
 
 InputControl channel_input_control(const ts::ScriptInputDecl& input,

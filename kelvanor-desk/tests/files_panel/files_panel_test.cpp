@@ -466,13 +466,16 @@ return { name = "Doubled time", unit = "s",
     auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
     ASSERT_TRUE(meta) << meta.error().fmt();
     const telemetry::FileHandle file = w.app.read(outing).telemetry;
-    const std::size_t runs_before = telemetry::scripting::script_run_cache_size();
-    ASSERT_TRUE(telemetry::scripting::evaluate_channel(
-        telemetry::scripting::MathChannel::scripted(
-            telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source,
-                                                                        std::nullopt)),
-        telemetry::scripting::FileOutingView(*file)));
-    ASSERT_EQ(telemetry::scripting::script_run_cache_size(), runs_before + 1);
+    auto run = telemetry::scripting::run_script_math_channel(
+        telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source, std::nullopt),
+        telemetry::scripting::OutingPart{*file, std::nullopt}, nullptr,
+        telemetry::scripting::EvaluationAxis::Laptime);
+    ASSERT_TRUE(run) << run.error().fmt();
+    ASSERT_TRUE((*run)->wait());
+    // Only the run cache holds the run from here on.
+    const std::weak_ptr<telemetry::scripting::ScriptEvaluation> cached = *run;
+    run = std::unexpected(telemetry::scripting::ScriptError::cancelled());
+    ASSERT_FALSE(cached.expired());
     const auto* box = w.node(kui::AccessRole::checkbox, "Enabled: " + w.app.read(outing).name);
     ASSERT_NE(box, nullptr);
     auto centre = [](const kui::Bounds& b) {
@@ -492,8 +495,7 @@ return { name = "Doubled time", unit = "s",
     QTest::mouseClick(qwindow, Qt::LeftButton, {}, centre(close->bounds));
     w.settle();
     EXPECT_TRUE(w.state().outings.empty());
-    EXPECT_EQ(telemetry::scripting::script_run_cache_size(), runs_before)
-        << "closing the file lets go of its math channel runs";
+    EXPECT_TRUE(cached.expired()) << "closing the file lets go of its math channel runs";
 }
 
 }  // namespace

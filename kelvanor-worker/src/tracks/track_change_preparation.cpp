@@ -294,12 +294,7 @@ std::expected<Json, ApplicationError> build_reply(const telemetry::DerivedTrackR
                                                   const std::vector<PreparedSource>& sources,
                                                   Json configuration) {
     Json reply = Json::object();
-    Json counts = Json::array();
-    for (const std::uint64_t count : receipt.lap_counts) {
-        counts.push_back(count);
-    }
-    reply["receipt"] = {
-        {"bytes", receipt.bytes}, {"sha256", receipt.sha256}, {"lap_counts", std::move(counts)}};
+    reply["receipt"] = telemetry::to_json(receipt);
     reply["track"] = nullptr;
     reply["track_id"] = nullptr;
     if (loaded.track) {

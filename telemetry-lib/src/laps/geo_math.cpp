@@ -19,28 +19,4 @@ SegmentApproach closest_approach(Vec2 a, Vec2 b, Vec2 s) {
     return {length((s - a) - clamped * ab), clamped, t};
 }
 
-std::optional<double> circle_entry(Vec2 a, Vec2 m, double radius) {
-    // |a + t m|^2 = r^2  ->  (m.m) t^2 + 2 (a.m) t + (a.a - r^2) = 0
-    const double qa = dot(m, m);
-    const double qb = 2.0 * dot(a, m);
-    const double qc = dot(a, a) - radius * radius;
-    if (qa <= 0.0) {
-        return std::nullopt;
-    }
-    const double disc = qb * qb - 4.0 * qa * qc;
-    if (disc < 0.0) {
-        return std::nullopt;
-    }
-    const double root = std::sqrt(disc);
-    const double smaller = (-qb - root) / (2.0 * qa);
-    const double larger = (-qb + root) / (2.0 * qa);
-    if (smaller >= 0.0 && smaller <= 1.0) {
-        return smaller;
-    }
-    if (larger >= 0.0 && larger <= 1.0) {
-        return larger;
-    }
-    return std::nullopt;
-}
-
 }  // namespace kelvanor::telemetry

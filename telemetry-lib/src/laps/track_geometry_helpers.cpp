@@ -206,29 +206,4 @@ std::optional<std::vector<std::optional<double>>> lateral_offsets(const LapView&
     return offsets;
 }
 
-std::vector<std::optional<double>> delta_times(const LapView& lap, const LapView& reference,
-                                               LapAxis axis) {
-    const SamplePositions positions = lap.all_sample_positions();
-    std::vector<std::optional<double>> deltas;
-    deltas.reserve(positions.size());
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        if (axis == LapAxis::Time) {
-            deltas.push_back(0.0);
-            continue;
-        }
-        const double x = positions.at(i);
-        const auto value = lap.exact_axis_value_at(axis, x);
-        const auto own = value ? lap.position_at(axis, value->value) : std::nullopt;
-        const auto other = value ? reference.position_at(axis, value->value) : std::nullopt;
-        const auto t_own = own ? lap.time_at(*own) : std::nullopt;
-        const auto t_other = other ? reference.time_at(*other) : std::nullopt;
-        if (t_own && t_other) {
-            deltas.push_back(*t_own - *t_other);
-        } else {
-            deltas.push_back(std::nullopt);
-        }
-    }
-    return deltas;
-}
-
 }  // namespace kelvanor::telemetry

@@ -157,12 +157,7 @@ ColumnRoom::~ColumnRoom() = default;
 
 LiveOuting::ColumnRoomSlot::ColumnRoomSlot() : room(std::make_unique<ColumnRoom>()) {}
 LiveOuting::ColumnRoomSlot::~ColumnRoomSlot() = default;
-LiveOuting::ColumnRoomSlot::ColumnRoomSlot(const ColumnRoomSlot&) : ColumnRoomSlot() {}
 LiveOuting::ColumnRoomSlot::ColumnRoomSlot(ColumnRoomSlot&&) noexcept = default;
-LiveOuting::ColumnRoomSlot& LiveOuting::ColumnRoomSlot::operator=(const ColumnRoomSlot&) {
-    room = std::make_unique<ColumnRoom>();
-    return *this;
-}
 LiveOuting::ColumnRoomSlot& LiveOuting::ColumnRoomSlot::operator=(ColumnRoomSlot&&) noexcept =
     default;
 

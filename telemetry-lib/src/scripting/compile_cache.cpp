@@ -79,9 +79,4 @@ std::expected<SharedBytecode, ScriptError> compile_script(std::string_view sourc
     return compiled;
 }
 
-std::size_t compile_cache_size() {
-    std::lock_guard guard(cache().lock);
-    return cache().entries.size();
-}
-
 }  // namespace kelvanor::telemetry::scripting

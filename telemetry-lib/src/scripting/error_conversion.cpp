@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "telemetry-lib/util/ascii_digits.hpp"
+
 namespace kelvanor::telemetry::scripting {
 namespace {
 
@@ -30,10 +32,7 @@ std::optional<std::uint32_t> error_line(std::string_view message) {
     if (message.starts_with(':'))
         message.remove_prefix(1);
     while (true) {
-        std::size_t digits = 0;
-        while (digits < message.size() && message[digits] >= '0' && message[digits] <= '9') {
-            ++digits;
-        }
+        const std::size_t digits = leading_ascii_digits(message).size();
         if (digits > 0 && digits < message.size() && message[digits] == ':') {
             return leading_line(message);
         }

@@ -18,9 +18,6 @@ ScriptError ScriptError::runtime(std::optional<std::uint32_t> line, std::string 
 ScriptError ScriptError::invalid_script(std::string message) {
     return {ScriptErrorKind::InvalidScript, std::nullopt, std::move(message), 0, 0, {}};
 }
-ScriptError ScriptError::sample_count(std::uint64_t expected, std::uint64_t returned) {
-    return {ScriptErrorKind::SampleCount, std::nullopt, {}, expected, returned, {}};
-}
 ScriptError ScriptError::memory_limit() {
     return {ScriptErrorKind::LimitExceeded, std::nullopt, {}, 0, 0, "memory"};
 }

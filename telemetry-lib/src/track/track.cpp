@@ -39,22 +39,6 @@ Track::Track(double finish_lat, double finish_lon, std::vector<Point> points,
     TrackGeometry::recompute(*this);
 }
 
-void Track::set_finish_point(Point point) {
-    finish_point_ = point;
-    TrackGeometry::recompute(*this);
-}
-
-void Track::set_points(std::vector<Point> points) {
-    points_ = std::move(points);
-    TrackGeometry::recompute(*this);
-}
-
-void Track::set_sectors(std::vector<Sector> sectors) {
-    require_sectors(sectors);
-    sectors_ = std::move(sectors);
-    TrackGeometry::recompute(*this);
-}
-
 std::expected<void, std::string> Track::validate_for_analysis() const {
     const bool counts_ok = points_.size() >= min_points && points_.size() <= max_points &&
                            sectors_.size() >= min_sectors && sectors_.size() <= max_sectors;

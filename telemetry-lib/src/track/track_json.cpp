@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <set>
 #include <vector>
 
 #include "telemetry-lib/util/json_writer.hpp"
@@ -77,11 +76,9 @@ void append_track_string(std::string& out, std::string_view text) {
     json::append_json_string_verbatim(out, text);
 }
 
-// Writes the track records either compact or indented by two spaces.
+// Writes the track records without any whitespace.
 class TrackWriter {
   public:
-    explicit TrackWriter(bool pretty) : pretty_(pretty) {}
-
     std::string finish() { return std::move(out_); }
 
     void track(const Track& t) {
@@ -97,6 +94,7 @@ class TrackWriter {
         close('}');
     }
 
+  private:
     void point(Point p) {
         open('{');
         key("lat", true);
@@ -106,7 +104,6 @@ class TrackWriter {
         close('}');
     }
 
-  private:
     void sector(const Sector& s) {
         open('{');
         key("name", true);
@@ -134,35 +131,19 @@ class TrackWriter {
         close(']');
     }
 
-    void open(char bracket) {
-        out_ += bracket;
-        ++depth_;
-    }
-    void close(char bracket) {
-        --depth_;
-        newline();
-        out_ += bracket;
-    }
+    void open(char bracket) { out_ += bracket; }
+    void close(char bracket) { out_ += bracket; }
     void element(bool first) {
         if (!first) {
             out_ += ',';
         }
-        newline();
     }
     void key(const char* name, bool first) {
         element(first);
         append_track_string(out_, name);
-        out_ += pretty_ ? ": " : ":";
-    }
-    void newline() {
-        if (pretty_) {
-            out_ += '\n';
-            out_.append(static_cast<std::size_t>(depth_) * 2, ' ');
-        }
+        out_ += ':';
     }
 
-    bool pretty_;
-    int depth_ = 0;
     std::string out_;
 };
 
@@ -296,52 +277,10 @@ Result<std::vector<T>> read_list(const Json& v, F read_item) {
     return items;
 }
 
-// Refuses a key that appears twice in one object while the text is parsed.
-struct DuplicateKey {
-    std::string key;
-};
-
-Result<Json> parse_without_duplicates(std::string_view text) {
-    std::vector<std::set<std::string>> open_objects;
-    auto callback = [&open_objects](int, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-            case Json::parse_event_t::object_start:
-                open_objects.emplace_back();
-                break;
-            case Json::parse_event_t::object_end:
-                open_objects.pop_back();
-                break;
-            case Json::parse_event_t::key: {
-                std::string key = parsed.get<std::string>();
-                if (!open_objects.back().insert(key).second) {
-                    throw DuplicateKey{std::move(key)};
-                }
-                break;
-            }
-            default:
-                break;
-        }
-        return true;
-    };
-    try {
-        return Json::parse(text.begin(), text.end(), callback);
-    } catch (const DuplicateKey& duplicate) {
-        return std::unexpected("duplicate field `" + duplicate.key + "`");
-    } catch (const Json::exception& error) {
-        return std::unexpected(std::string(error.what()));
-    }
-}
-
 }  // namespace
 
 std::string track_to_json(const Track& track) {
-    TrackWriter writer(false);
-    writer.track(track);
-    return writer.finish();
-}
-
-std::string track_to_pretty_json(const Track& track) {
-    TrackWriter writer(true);
+    TrackWriter writer;
     writer.track(track);
     return writer.finish();
 }
@@ -351,12 +290,6 @@ nlohmann::ordered_json point_to_json_value(Point point) {
     out["lat"] = std::isfinite(point.lat) ? Json(point.lat) : Json(nullptr);
     out["lon"] = std::isfinite(point.lon) ? Json(point.lon) : Json(nullptr);
     return out;
-}
-
-std::string point_to_json(Point point) {
-    TrackWriter writer(false);
-    writer.point(point);
-    return writer.finish();
 }
 
 nlohmann::ordered_json track_to_json_value(const Track& track) {
@@ -422,14 +355,6 @@ std::expected<Track, std::string> track_from_json_value(const nlohmann::ordered_
         return std::unexpected(std::string("invalid length 0, expected at least one sector"));
     }
     return track_from_fields(std::move(*read));
-}
-
-std::expected<Track, std::string> track_from_json(std::string_view text) {
-    auto parsed = parse_without_duplicates(text);
-    if (!parsed) {
-        return std::unexpected(parsed.error());
-    }
-    return track_from_json_value(*parsed);
 }
 
 }  // namespace kelvanor::telemetry

@@ -26,10 +26,6 @@ Json time_unit_to_json(TimeUnit unit) {
     return std::string(time_unit_name(unit));
 }
 
-Json speed_unit_to_json(SpeedUnit unit) {
-    return std::string(speed_unit_name(unit));
-}
-
 namespace {
 
 // A variant without data: its bare name, or an object whose only member is
@@ -88,10 +84,6 @@ std::expected<CanonicalUnit, JsonFormError> canonical_unit_from_json(const Json&
 
 std::expected<TimeUnit, JsonFormError> time_unit_from_json(const Json& value) {
     return enum_from_json<TimeUnit>(value, sub_unit_names(CanonicalUnit::Time));
-}
-
-std::expected<SpeedUnit, JsonFormError> speed_unit_from_json(const Json& value) {
-    return enum_from_json<SpeedUnit>(value, sub_unit_names(CanonicalUnit::Speed));
 }
 
 }  // namespace kelvanor::telemetry

@@ -78,12 +78,6 @@ std::optional<CanonicalUnit> canonical_unit_from_name(std::string_view name) {
     return static_cast<CanonicalUnit>(*index);
 }
 
-std::optional<CanonicalUnit> canonical_unit_from_index(std::uint64_t index) {
-    if (index >= canonical_unit_count)
-        return std::nullopt;
-    return static_cast<CanonicalUnit>(index);
-}
-
 std::string_view sub_unit_name(ConcreteUnit unit) {
     const auto names = sub_names[static_cast<std::size_t>(unit.kind())];
     if (unit.sub_unit() >= names.size())
@@ -91,37 +85,8 @@ std::string_view sub_unit_name(ConcreteUnit unit) {
     return names[unit.sub_unit()];
 }
 
-std::optional<ConcreteUnit> concrete_unit_from_names(std::string_view kind_name,
-                                                     std::string_view sub_unit_name) {
-    const auto kind = canonical_unit_from_name(kind_name);
-    if (!kind)
-        return std::nullopt;
-    const auto sub = index_of(sub_names[static_cast<std::size_t>(*kind)], sub_unit_name);
-    if (!sub)
-        return std::nullopt;
-    return ConcreteUnit::from_indices(static_cast<std::uint64_t>(*kind), *sub);
-}
-
 std::string_view time_unit_name(TimeUnit unit) {
     return time_names[static_cast<std::size_t>(unit)];
-}
-
-std::optional<TimeUnit> time_unit_from_name(std::string_view name) {
-    const auto index = index_of(time_names, name);
-    if (!index)
-        return std::nullopt;
-    return static_cast<TimeUnit>(*index);
-}
-
-std::string_view speed_unit_name(SpeedUnit unit) {
-    return speed_names[static_cast<std::size_t>(unit)];
-}
-
-std::optional<SpeedUnit> speed_unit_from_name(std::string_view name) {
-    const auto index = index_of(speed_names, name);
-    if (!index)
-        return std::nullopt;
-    return static_cast<SpeedUnit>(*index);
 }
 
 }  // namespace kelvanor::telemetry

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "telemetry-lib/units/concrete_unit.hpp"
-#include "telemetry-lib/units/unit_text.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -261,25 +260,7 @@ Normalised normalise(std::string_view text) {
     return out;
 }
 
-struct TextSink {
-    std::string text;
-    bool too_long = false;
-    void append(std::string_view piece) { text.append(piece); }
-};
-
 }  // namespace
-
-std::string normalize_unit_text(std::string_view text) {
-    TextSink sink;
-    normalise_into(text, sink);
-    return std::move(sink.text);
-}
-
-std::optional<ConcreteUnit> parse_optional_unit(const std::optional<std::string>& text) {
-    if (!text)
-        return std::nullopt;
-    return ConcreteUnit::parse(*text);
-}
 
 ConcreteUnit ConcreteUnit::parse(std::string_view text) {
     const Normalised normalised = normalise(text);

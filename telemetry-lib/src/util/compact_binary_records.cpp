@@ -129,43 +129,6 @@ Decoded<TelemetryEvent> read_telemetry_event(Reader& in) {
     return event;
 }
 
-void write_source_units(Writer& out, const SourceUnits& units) {
-    out.optional_tag(units.time.has_value());
-    if (units.time)
-        write_time_unit(out, *units.time);
-    out.length(units.channels.size());
-    for (const auto& [name, unit] : units.channels) {
-        write_channel_name(out, name);
-        write_concrete_unit(out, unit);
-    }
-}
-
-Decoded<SourceUnits> read_source_units(Reader& in) {
-    SourceUnits units;
-    const auto has_time = in.optional_tag();
-    if (!has_time)
-        return std::unexpected(has_time.error());
-    if (*has_time) {
-        const auto time = read_time_unit(in);
-        if (!time)
-            return std::unexpected(time.error());
-        units.time = *time;
-    }
-    const auto count = in.length();
-    if (!count)
-        return std::unexpected(count.error());
-    for (std::uint64_t i = 0; i < *count; ++i) {
-        auto name = read_channel_name(in);
-        if (!name)
-            return std::unexpected(name.error());
-        const auto unit = read_concrete_unit(in);
-        if (!unit)
-            return std::unexpected(unit.error());
-        units.channels.insert_or_assign(std::move(*name), *unit);
-    }
-    return units;
-}
-
 void write_channel_values(Writer& out, const ChannelValues& values) {
     const bool is_float = values.is_float();
     out.variant(is_float ? 1 : 0);

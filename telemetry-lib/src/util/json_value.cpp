@@ -45,19 +45,6 @@ std::optional<std::uint64_t> as_u64(const Json& value) {
     return std::nullopt;
 }
 
-std::optional<std::int64_t> as_i64(const Json& value) {
-    if (value.is_number_unsigned()) {
-        const auto unsigned_value = value.get<std::uint64_t>();
-        if (unsigned_value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            return std::nullopt;
-        }
-        return static_cast<std::int64_t>(unsigned_value);
-    }
-    if (value.is_number_integer())
-        return value.get<std::int64_t>();
-    return std::nullopt;
-}
-
 std::optional<double> as_f64(const Json& value) {
     if (value.is_number_unsigned())
         return static_cast<double>(value.get<std::uint64_t>());
@@ -66,29 +53,6 @@ std::optional<double> as_f64(const Json& value) {
     if (value.is_number_float())
         return value.get<double>();
     return std::nullopt;
-}
-
-std::string_view type_name(const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::null:
-        case Json::value_t::discarded:
-            return "null";
-        case Json::value_t::boolean:
-            return "boolean";
-        case Json::value_t::number_unsigned:
-        case Json::value_t::number_integer:
-            return "integer";
-        case Json::value_t::number_float:
-            return "number";
-        case Json::value_t::string:
-            return "string";
-        case Json::value_t::binary:
-        case Json::value_t::array:
-            return "array";
-        case Json::value_t::object:
-            return "object";
-    }
-    return "null";
 }
 
 }  // namespace kelvanor::telemetry::json

@@ -36,30 +36,9 @@ struct Sha256::State {
 
 Sha256::Sha256() : state_(std::make_unique<State>()) {}
 
-namespace {
-
-// A moved-from hash behaves as a fresh one.
-std::unique_ptr<Sha256::State> copy_state(const std::unique_ptr<Sha256::State>& state) {
-    return state ? std::make_unique<Sha256::State>(*state) : std::make_unique<Sha256::State>();
-}
-
-}  // namespace
-
-Sha256::Sha256(const Sha256& other) : state_(copy_state(other.state_)) {}
-
-Sha256& Sha256::operator=(const Sha256& other) {
-    if (this != &other)
-        state_ = copy_state(other.state_);
-    return *this;
-}
-
-Sha256::Sha256(Sha256&&) noexcept = default;
-Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 Sha256::~Sha256() = default;
 
 void Sha256::update(std::span<const std::uint8_t> bytes) {
-    if (!state_)
-        state_ = std::make_unique<State>();  // a moved-from hash starts over
     require(EVP_DigestUpdate(state_->context, bytes.data(), bytes.size()), "EVP_DigestUpdate");
 }
 
@@ -68,7 +47,7 @@ void Sha256::update(std::string_view bytes) {
 }
 
 Sha256Digest Sha256::digest() const {
-    const State copy = state_ ? State(*state_) : State();
+    const State copy(*state_);
     Sha256Digest out{};
     unsigned int length = 0;
     require(EVP_DigestFinal_ex(copy.context, out.data(), &length), "EVP_DigestFinal_ex");

@@ -80,15 +80,6 @@ std::string to_valid_lossy(std::string_view bytes) {
     return out;
 }
 
-std::string_view truncate_at_boundary(std::string_view text, std::size_t max_bytes) {
-    if (text.size() <= max_bytes)
-        return text;
-    std::size_t end = max_bytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
-}
-
 void append_code_point(std::string& out, char32_t c) {
     kelvanor::base::append_utf8(out, c);
 }

@@ -64,12 +64,6 @@ void WorkerTeam::begin(const std::function<void(std::size_t)>* work, std::size_t
     changed_.notify_all();
 }
 
-void WorkerTeam::run(std::size_t count, const std::function<void(std::size_t)>& work) {
-    begin(&work, count);
-    take_pieces();
-    wait();
-}
-
 void WorkerTeam::start(std::size_t count, std::function<void(std::size_t)> work) {
     started_work_ = std::move(work);
     begin(&started_work_, count);

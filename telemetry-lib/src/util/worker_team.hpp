@@ -24,13 +24,10 @@ class WorkerTeam {
     WorkerTeam(const WorkerTeam&) = delete;
     WorkerTeam& operator=(const WorkerTeam&) = delete;
 
-    // Calls work(i) once for every i below count, on the team and the calling
-    // thread, and returns when all have finished. Pieces must not depend on
-    // each other.
-    void run(std::size_t count, const std::function<void(std::size_t)>& work);
-    // The same step on the team's threads alone, returning at once so that the
-    // caller can prepare the next one; wait() ends it. A team without threads
-    // runs the step on the caller before returning.
+    // Calls work(i) once for every i below count on the team's threads, and
+    // returns at once so that the caller can prepare the next step; wait() ends
+    // it. Pieces must not depend on each other. A team without threads runs the
+    // step on the caller before returning.
     void start(std::size_t count, std::function<void(std::size_t)> work);
     void wait();
 

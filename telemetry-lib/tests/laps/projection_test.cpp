@@ -180,15 +180,6 @@ TEST(SharedEntryLog, ConcurrentCopiesAppendWithoutInterference) {
     }
 }
 
-TEST(GeoMath, CircleEntryTakesTheFirstRootOnTheSegment) {
-    // From 50 m west of the centre moving 100 m east: enters the 30 m circle at 0.2.
-    EXPECT_NEAR(*circle_entry({-50.0, 0.0}, {100.0, 0.0}, 30.0), 0.2, 1e-12);
-    // Starting inside: only the exit root lies on the segment.
-    EXPECT_NEAR(*circle_entry({0.0, 0.0}, {100.0, 0.0}, 30.0), 0.3, 1e-12);
-    EXPECT_FALSE(circle_entry({-50.0, 40.0}, {100.0, 0.0}, 30.0));
-    EXPECT_FALSE(circle_entry({-50.0, 0.0}, {10.0, 0.0}, 30.0));
-}
-
 TEST(GeoMath, ClosestApproachClampsToTheSegment) {
     const SegmentApproach a = closest_approach({0, 0}, {10, 0}, {15, 3});
     EXPECT_DOUBLE_EQ(a.t, 1.0);

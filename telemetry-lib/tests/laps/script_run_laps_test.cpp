@@ -324,14 +324,10 @@ TEST(ScriptRunLaps, MathChannelEvaluatedAgainstTheViewsReference) {
         ++compared;
     }
     EXPECT_GT(compared, 100u);
-    // The same reference shares the cached run; another lap starts its own.
-    std::size_t cached = script_run_cache_size();
-    EXPECT_TRUE(evaluate_channel(channel, view, {&context, EvaluationAxis::Distance, true}));
-    EXPECT_EQ(script_run_cache_size(), cached);
+    // Another lap as the reference gives other deltas.
     LapReferenceContext other(LapHandle{LapHandleKind::Lap, circuit.laps[2]}, LapAxis::Distance);
     auto against_other = evaluate_channel(channel, view, {&other, EvaluationAxis::Distance, true});
     ASSERT_TRUE(against_other);
-    EXPECT_EQ(script_run_cache_size(), cached + 1);
     EXPECT_NE(*against_other, *column);
     // Without a reference the required input cannot be bound: no column.
     EXPECT_FALSE(evaluate_channel(channel, view));

@@ -100,7 +100,7 @@ TEST(TrackGeometryHelpers, BestFitRotation) {
     EXPECT_FALSE(best_fit_rotation({}));
 }
 
-TEST(TrackGeometryHelpers, LateralOffsetAndDeltaTimeAgainstAReference) {
+TEST(TrackGeometryHelpers, LateralOffsetAgainstAReference) {
     using testing::CircuitSpec;
     using testing::OutingBuilder;
     const TrackHandle track = testing::make_circuit_track(CircuitSpec{});
@@ -121,15 +121,6 @@ TEST(TrackGeometryHelpers, LateralOffsetAndDeltaTimeAgainstAReference) {
     ASSERT_TRUE(halfway);
     EXPECT_NEAR(*halfway, -5.0, 0.3);
     EXPECT_NEAR(*(*offsets)[0], 0.0, 0.3);
-
-    const auto by_time = delta_times(wide, reference, LapAxis::Time);
-    EXPECT_EQ(by_time.front(), 0.0);
-    const auto by_distance = delta_times(wide, reference, LapAxis::TrackDistance);
-    ASSERT_FALSE(by_distance.empty());
-    const auto& middle = by_distance[by_distance.size() / 2];
-    ASSERT_TRUE(middle);
-    EXPECT_GT(*middle, 0.5);
-    EXPECT_LT(*middle, 1.5);
 }
 
 }  // namespace

@@ -99,7 +99,6 @@ TEST(ScriptRunCache, TheSixtyFifthRunEvictsTheFirstInserted) {
         (*run)->wait();
         held.push_back(*run);
     }
-    EXPECT_LE(script_run_cache_size(), 64u);
     // The first one is no longer cached, though its holder still has it.
     auto first = run_script_math_channel(definition_of(doubling_script(100)), part, nullptr,
                                          EvaluationAxis::Laptime);
@@ -109,25 +108,6 @@ TEST(ScriptRunCache, TheSixtyFifthRunEvictsTheFirstInserted) {
                                         EvaluationAxis::Laptime);
     EXPECT_EQ(*last, held.back());
     (*first)->wait();
-    purge_script_math_runs(file);
-}
-
-TEST(ScriptRunCache, MemoryPressureLetsGoOfFinishedRuns) {
-    TelemetryFile file = build(samples_with({0, 1}, {float_channel("x", {1, 2})}));
-    OutingPart part{file, std::nullopt};
-    purge_script_math_runs(file);
-    std::uint64_t before = script_memory_budget();
-    // Room for one running state and a few finished outputs.
-    set_script_memory_budget(kDeclarationLimits.memory_limit + 4096);
-    for (int i = 0; i < 5; ++i) {
-        auto run = run_script_math_channel(definition_of(doubling_script(300 + i)), part, nullptr,
-                                           EvaluationAxis::Laptime);
-        ASSERT_TRUE(run);
-        auto result = (*run)->wait();
-        EXPECT_TRUE(result) << (result ? "" : result.error().fmt());
-    }
-    EXPECT_LE(script_memory_in_use(), kDeclarationLimits.memory_limit + 4096);
-    set_script_memory_budget(before);
     purge_script_math_runs(file);
 }
 

@@ -177,10 +177,6 @@ TEST(ScriptedDefinitions, EditingMakesNewValues) {
     auto never_parsed = base;
     never_parsed.source = std::make_shared<const std::string>("return {}");
     EXPECT_EQ(never_parsed.unbound_required_inputs(), std::nullopt);
-    auto reset = never_parsed.with_argument("level", ScriptArgBinding{3.0}).reset_arguments();
-    EXPECT_TRUE(reset.args->empty());
-    EXPECT_EQ(reset.name, "gain");
-    EXPECT_EQ(*reset.input_context, *base.input_context);
 
     ScriptSettings settings = {{"Brake threshold", SettingValue::make(3, "bar")},
                                {"Unused", SettingValue::make(1, "  ")}};

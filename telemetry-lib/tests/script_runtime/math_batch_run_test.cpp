@@ -84,14 +84,14 @@ TEST(MathBatchRun, RefusalsEachWithTheirText) {
 
 TEST(CapturedOutputSlots, EachSlotMovesOnce) {
     CapturedOutputSlots slots(3);
-    ASSERT_TRUE(record_captured_output(slots, 1, std::nullopt));
-    EXPECT_EQ(record_captured_output(slots, 1, 4.0).error().message,
+    ASSERT_TRUE(slots.record(1, std::nullopt));
+    EXPECT_EQ(slots.record(1, 4.0).error().message,
               "Math output was already emitted for this timestamp");
     EXPECT_EQ(slots.state(1), CapturedOutputSlots::State::Gap);
     EXPECT_EQ(slots.stored_value(1), 0.0);
-    EXPECT_EQ(record_captured_output(slots, 3, 1.0).error().message,
+    EXPECT_EQ(slots.record(3, 1.0).error().message,
               "Math output is outside the captured input boundary");
-    ASSERT_TRUE(record_captured_output(slots, 2, 5.0));
+    ASSERT_TRUE(slots.record(2, 5.0));
     EXPECT_EQ(slots.value(2), 5.0);
     EXPECT_EQ(slots.settled(), 2u);
 }

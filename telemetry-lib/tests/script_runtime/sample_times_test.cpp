@@ -27,7 +27,8 @@ TEST(SampleTimes, SharesTheColumnUntilATimeDiffersThenHoldsACopy) {
         times.reserve(8);
         for (double t : c.pushed)
             times.push_back(t);
-        EXPECT_EQ(times, c.pushed) << c.name;
+        EXPECT_EQ(std::vector<double>(times.span().begin(), times.span().end()), c.pushed)
+            << c.name;
         EXPECT_EQ(times.span().data() == column->data(), c.still_shared) << c.name;
     }
 }
@@ -36,7 +37,8 @@ TEST(SampleTimes, KeepsItsOwnTimesWhenGivenAColumnLate) {
     SampleTimes times(std::vector<double>{5, 6});
     times.share(std::make_shared<const std::vector<double>>(std::vector<double>{5, 6, 7}));
     times.push_back(7);
-    EXPECT_EQ(times, (std::vector<double>{5, 6, 7}));
+    EXPECT_EQ(std::vector<double>(times.span().begin(), times.span().end()),
+              (std::vector<double>{5, 6, 7}));
     EXPECT_EQ(times.back(), 7);
     EXPECT_EQ(times.size(), 3u);
 }

@@ -172,7 +172,7 @@ TEST(Emit, TheByteBudgetRefusesWhatItCannotPay) {
         ends_with(refused.error().message, "script exceeded the native output storage limit"));
     // The refused emission cost nothing; the accepted one's charge stays.
     EXPECT_EQ((*session)->native_output_budget(), 488u);
-    EXPECT_TRUE((*session)->outputs().empty());
+    EXPECT_TRUE((*session)->take_outputs().empty());
 }
 
 TEST(Emit, RefillSaturatesAtTheLargestBudget) {

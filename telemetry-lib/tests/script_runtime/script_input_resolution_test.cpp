@@ -5,7 +5,6 @@
 
 #include "fake_outing.hpp"
 #include "telemetry-lib/scripting/channels/script_input_resolution.hpp"
-#include "telemetry-lib/units/unit_text.hpp"
 
 namespace kelvanor::telemetry::scripting {
 namespace {
@@ -148,12 +147,10 @@ TEST(UnitTextNormalisation, CanonicalForms) {
           Case{"\xC2\xBA"
                "F",
                "degf"}}) {
-        EXPECT_EQ(normalize_unit_text(c.text), c.normalised) << c.text;
+        EXPECT_EQ(ConcreteUnit::parse(c.text), ConcreteUnit::parse(c.normalised)) << c.text;
     }
-    EXPECT_EQ(parse_optional_unit(std::nullopt), std::nullopt);
-    EXPECT_EQ(parse_optional_unit(std::string("  ")), ConcreteUnit::none());
-    EXPECT_EQ(parse_optional_unit(std::string("Km / H")),
-              ConcreteUnit(SpeedUnit::KilometersPerHour));
+    EXPECT_EQ(ConcreteUnit::parse("  "), ConcreteUnit::none());
+    EXPECT_EQ(ConcreteUnit::parse("Km / H"), ConcreteUnit(SpeedUnit::KilometersPerHour));
 }
 
 }  // namespace

@@ -83,7 +83,9 @@ return { name = "m", inputs = { { name = "x", kind = "channel", default = { chan
 )luau"),
                                            view, no_cancel());
     ASSERT_TRUE(output) << output.error().fmt();
-    EXPECT_EQ((*output)->sample_times, (std::vector<double>{0, 1, 2, 3, 4}));
+    const auto times = (*output)->sample_times.span();
+    EXPECT_EQ(std::vector<double>(times.begin(), times.end()),
+              (std::vector<double>{0, 1, 2, 3, 4}));
     // Row 2 merged into row 3 (same time): the script saw x = 4 there, after
     // the gap flagged on row 3; the gap on row 0 came before any sample.
     EXPECT_EQ(std::get<std::optional<double>>(RunOutputCursor(**output).at(2)), 42.0);
@@ -238,10 +240,11 @@ TEST(ScriptEvaluationControl, ACancelledRunStopsWithin100Ms) {
     TelemetryFile file = build(samples_with(long_times(200000)));
     auto evaluation =
         ScriptEvaluation::start(request_of(kSlowScript), OutingPart{file, std::nullopt});
-    EXPECT_FALSE(evaluation->wait_for(std::chrono::milliseconds(50)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(evaluation->done());
     auto asked = std::chrono::steady_clock::now();
     evaluation->cancel();
-    ASSERT_TRUE(evaluation->wait_for(std::chrono::seconds(5)));
+    evaluation->wait();
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(100));
     EXPECT_EQ(evaluation->wait().error(), ScriptError::cancelled());
 }
@@ -251,7 +254,6 @@ TEST(ScriptEvaluationControl, TheOverallDeadlineEndsALongRun) {
     OutingRunRequest request = request_of(kSlowScript);
     request.limits.overall = std::chrono::milliseconds(50);
     auto evaluation = ScriptEvaluation::start(request, OutingPart{file, std::nullopt});
-    ASSERT_TRUE(evaluation->wait_for(std::chrono::seconds(10)));
     EXPECT_EQ(evaluation->wait().error(), ScriptError::time_limit());
 }
 
@@ -266,18 +268,6 @@ TEST(ScriptEvaluationControl, DroppingTheLastHandleCancels) {
     while (file.storage().use_count() > 1 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(file.storage().use_count(), 1);
-}
-
-TEST(ScriptMemoryBudget, ARunThatCannotGetMemoryFailsWithTheMemoryLimit) {
-    TelemetryFile file = build(samples_with({0, 1, 2}));
-    FileOutingView view(file);
-    std::uint64_t before = script_memory_budget();
-    set_script_memory_budget(1024);
-    auto output = execute_script_on_outing(request_of(kSpeedKmh), view, no_cancel());
-    set_script_memory_budget(before);
-    ASSERT_FALSE(output);
-    EXPECT_EQ(output.error(), ScriptError::memory_limit());
-    EXPECT_EQ(script_memory_in_use(), 0u);
 }
 
 }  // namespace

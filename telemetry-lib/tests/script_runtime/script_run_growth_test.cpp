@@ -87,7 +87,9 @@ return { name = "m",
     auto output = run.execute(view, true);
     ASSERT_TRUE(output) << output.error().fmt();
     EXPECT_EQ(run.merged_rows(), 1u);
-    EXPECT_EQ((*output)->sample_times, (std::vector<double>{0, 1, 2, 3, 4, 5}));
+    const auto times = (*output)->sample_times.span();
+    EXPECT_EQ(std::vector<double>(times.begin(), times.end()),
+              (std::vector<double>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ((*output)->slots.value(4), 1.0);
 }
 

@@ -63,8 +63,9 @@ Pushed as_block(const std::string& source, const std::vector<ScriptSample>& samp
         block.append(sample);
     if (auto pushed = session->push_samples(block, &out.rows); !pushed)
         out.error = pushed.error().fmt();
-    out.values = session->outputs().values;
-    out.events = session->outputs().events.size();
+    ScriptOutputs outputs = session->take_outputs();
+    out.values = std::move(outputs.values);
+    out.events = outputs.events.size();
     return out;
 }
 
@@ -320,7 +321,7 @@ TEST(ScriptSessionBlocks, ARefusedTimeStopsTheBlockAndKeepsTheSessionOpen) {
     EXPECT_EQ(pushed.error().fmt(),
               "invalid script: sample timestamps must be finite and strictly increasing");
     EXPECT_EQ(rows, 20u);
-    EXPECT_EQ(session->latest_input_time(), samples[19].time);
+    EXPECT_FALSE(session->push_sample(samples[19])) << "the last accepted row is the 20th";
     EXPECT_TRUE(session->push_sample(samples[21]));
 }
 

@@ -128,8 +128,7 @@ return {
               std::string::npos)
         << ended.error().fmt();
     // The failing on_end's emission is discarded and the session is closed.
-    EXPECT_TRUE(session->outputs().empty());
-    EXPECT_TRUE(session->failed());
+    EXPECT_TRUE(session->take_outputs().empty());
     EXPECT_EQ(session->push_sample(sample_at(9.0)).error().fmt(),
               "invalid script: script session is closed");
 }
@@ -216,7 +215,7 @@ end }
     auto failed = failing->push_sample(sample_at(1.0));
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind, ScriptErrorKind::Runtime);
-    EXPECT_TRUE(failing->outputs().empty());
+    EXPECT_TRUE(failing->take_outputs().empty());
     EXPECT_EQ(failing->finish().error().fmt(), "invalid script: script session is closed");
 }
 
@@ -311,7 +310,8 @@ return { name = "m", on_sample = function(state, sample) while true do end end }
     auto failed = (*session)->push_sample(sample_at(1.0));
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), ScriptError::time_limit());
-    EXPECT_TRUE((*session)->failed());
+    EXPECT_EQ((*session)->push_sample(sample_at(2.0)).error().fmt(),
+              "invalid script: script session is closed");
 }
 
 TEST(ScriptSessionLimits, AnOverallDeadlineCapsEveryCallback) {

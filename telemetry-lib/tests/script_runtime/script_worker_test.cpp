@@ -64,9 +64,9 @@ TEST(ScriptWorker, DroppingTheWorkerStopsItsRun) {
 return { name = "slow", on_sample = function() local x = 0 for i = 1, 20000 do x += i end end }
 )luau"));
         reply = worker->execute(file, true);
-        EXPECT_FALSE(reply->wait_for(std::chrono::milliseconds(20)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(reply->done());
     }
-    ASSERT_TRUE(reply->wait_for(std::chrono::seconds(2)));
     // A run already going is cancelled; on a busy machine the worker may still have been
     // preparing it, and then the request ends with the closed worker instead.
     const ScriptError error = reply->wait().error();

@@ -21,7 +21,7 @@ ScriptInputDecl channel(std::string name, bool optional = false, bool with_defau
     return {std::move(name), std::nullopt, decl};
 }
 
-TEST(DeclaredInputLookups, RetainedBindingsAndMissingArguments) {
+TEST(DeclaredInputLookups, RetainedBindings) {
     std::vector<ScriptInputDecl> inputs{number("a"), channel("a"), channel("b")};
     ChannelBindings bindings{{"a", Channel(BaseChannel::Speed)},
                              {"b", Channel(BaseChannel::Heading)},
@@ -29,13 +29,6 @@ TEST(DeclaredInputLookups, RetainedBindingsAndMissingArguments) {
     ChannelBindings kept = retain_declared_channel_bindings(bindings, inputs);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept.begin()->first, "b");
-
-    std::vector<ScriptInputDecl> channels{channel("x"), channel("y", true),
-                                          channel("z", false, true), channel("w")};
-    ScriptArgs args{{"x", ScriptArgBinding{2.0}},
-                    {"w", ScriptArgBinding{Channel(BaseChannel::Speed)}}};
-    EXPECT_EQ(missing_channel_arguments(channels, args), std::vector<std::string>{"x"});
-    EXPECT_EQ(missing_channel_arguments(channels, {}), (std::vector<std::string>{"x", "w"}));
 }
 
 TEST(DeclaredInputLookups, NumberInputsResolveOrFailAsOne) {
@@ -50,15 +43,6 @@ TEST(DeclaredInputLookups, NumberInputsResolveOrFailAsOne) {
     auto failed = resolve_number_inputs(inputs, {}, {});
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind, ScriptErrorKind::InvalidScript);
-}
-
-TEST(DeclaredInputLookups, ChannelNamedInEitherList) {
-    ChannelName mandatory("kln", "Speed");
-    std::vector<const ChannelName*> first{&mandatory};
-    std::vector<ChannelName> second{ChannelName("csv", "Oil")};
-    EXPECT_TRUE(channel_named_in(ChannelName("kln", "Speed"), first, second));
-    EXPECT_TRUE(channel_named_in(ChannelName("csv", "Oil"), first, second));
-    EXPECT_FALSE(channel_named_in(ChannelName("csv", "Speed"), first, second));
 }
 
 }  // namespace

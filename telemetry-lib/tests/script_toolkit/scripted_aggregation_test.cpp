@@ -50,14 +50,11 @@ TEST(ScriptedAggregation, BuildersCopyOnWrite) {
     EXPECT_EQ(*same.channels, *record.channels);
     auto changed = record.with_channel("c", Channel(BaseChannel::Speed));
     EXPECT_NE(changed.fingerprint(), record.fingerprint());
-    EXPECT_EQ(changed.source_revision(), record.source_revision());
-    EXPECT_EQ(record.source_revision().size(), 64u);
     EXPECT_EQ(record.channels->size(), 0u);
     EXPECT_NE(changed.prepared, record.prepared);
     EXPECT_EQ(changed.channel_argument("c"), Channel(BaseChannel::Speed));
     EXPECT_EQ(changed.with_arg("t", std::nullopt).number_argument("t"), std::nullopt);
     EXPECT_EQ(record.fingerprint(), record.with_number("t", 1).fingerprint());
-    EXPECT_EQ(record.requires_channels(), RequiresChannels::Unknown);
 }
 
 TEST(ScriptedAggregation, RebindKeepsWhatStillFits) {

@@ -151,29 +151,40 @@ TEST(StreamingCalculus, KernelsMatchClosedForms) {
 TEST(StreamingCalculus, DerivativeWindowStretches) {
     using calculus::CalculusPoint;
     using Points = std::vector<CalculusPoint>;
+    auto push = [](calculus::DerivativeWindow& window, double time, std::optional<double> at,
+                   std::optional<double> value) {
+        Points out;
+        window.push_into(time, at, value, out);
+        return out;
+    };
+    auto flush = [](calculus::DerivativeWindow& window) {
+        Points out;
+        window.flush_into(out);
+        return out;
+    };
     calculus::DerivativeWindow parabola;
-    EXPECT_EQ(parabola.push(0, 0, 0), Points{});
-    EXPECT_EQ(parabola.push(1, 1, 1), Points{});
-    EXPECT_EQ(parabola.push(3, 3, 9), (Points{{0, 0.0}, {1, 2.0}}));
-    EXPECT_EQ(parabola.flush(), (Points{{3, 6.0}}));
+    EXPECT_EQ(push(parabola, 0, 0, 0), Points{});
+    EXPECT_EQ(push(parabola, 1, 1, 1), Points{});
+    EXPECT_EQ(push(parabola, 3, 3, 9), (Points{{0, 0.0}, {1, 2.0}}));
+    EXPECT_EQ(flush(parabola), (Points{{3, 6.0}}));
 
     calculus::DerivativeWindow w;
-    w.push(0, 0, 0);
-    EXPECT_EQ(w.push(2, 2, 4), Points{});
-    EXPECT_EQ(w.flush(), (Points{{0, 2.0}, {2, 2.0}}));
-    w.push(0, 0, 5);
-    EXPECT_EQ(w.flush(), (Points{{0, std::nullopt}}));
+    push(w, 0, 0, 0);
+    EXPECT_EQ(push(w, 2, 2, 4), Points{});
+    EXPECT_EQ(flush(w), (Points{{0, 2.0}, {2, 2.0}}));
+    push(w, 0, 0, 5);
+    EXPECT_EQ(flush(w), (Points{{0, std::nullopt}}));
     // A repeated coordinate flushes and gets no value; a smaller one starts a new stretch.
-    w.push(0, 0, 1);
-    w.push(1, 1, 2);
-    EXPECT_EQ(w.push(2, 1, 3), (Points{{0, 1.0}, {1, 1.0}, {2, std::nullopt}}));
-    w.push(3, 5, 1);
-    EXPECT_EQ(w.push(4, 4, 1), (Points{{3, std::nullopt}}));
-    EXPECT_EQ(w.push(5, 6, std::nullopt), (Points{{4, std::nullopt}, {5, std::nullopt}}));
+    push(w, 0, 0, 1);
+    push(w, 1, 1, 2);
+    EXPECT_EQ(push(w, 2, 1, 3), (Points{{0, 1.0}, {1, 1.0}, {2, std::nullopt}}));
+    push(w, 3, 5, 1);
+    EXPECT_EQ(push(w, 4, 4, 1), (Points{{3, std::nullopt}}));
+    EXPECT_EQ(push(w, 5, 6, std::nullopt), (Points{{4, std::nullopt}, {5, std::nullopt}}));
     // Equal values give exactly zero.
-    w.push(6, 0, 7);
-    w.push(7, 0.3, 7);
-    EXPECT_EQ(w.push(8, 1.1, 7), (Points{{6, 0.0}, {7, 0.0}}));
+    push(w, 6, 0, 7);
+    push(w, 7, 0.3, 7);
+    EXPECT_EQ(push(w, 8, 1.1, 7), (Points{{6, 0.0}, {7, 0.0}}));
 }
 
 TEST(StreamingCalculus, UnitRule) {

@@ -135,16 +135,15 @@ TEST(UnitNames, NamesReadBack) {
     for (ConcreteUnit unit : all_concrete_units()) {
         if (!unit.has_sub_unit())
             continue;
-        EXPECT_EQ(concrete_unit_from_names(canonical_unit_name(unit.kind()), sub_unit_name(unit)),
-                  unit);
+        const auto names = sub_unit_names(unit.kind());
+        ASSERT_LT(unit.sub_unit(), names.size());
+        EXPECT_EQ(names[unit.sub_unit()], sub_unit_name(unit));
+        EXPECT_EQ(canonical_unit_from_name(canonical_unit_name(unit.kind())), unit.kind());
     }
-    EXPECT_EQ(concrete_unit_from_names("Percentage", "Percent"), PercentageUnit::Percent);
-    EXPECT_FALSE(concrete_unit_from_names("Speed", "Meters"));
-    EXPECT_FALSE(concrete_unit_from_names("Sped", "Knots"));
     EXPECT_EQ(canonical_unit_from_name("None"), CanonicalUnit::None);
-    EXPECT_EQ(time_unit_from_name("Minutes"), TimeUnit::Minutes);
-    EXPECT_EQ(speed_unit_name(SpeedUnit::Knots), "Knots");
-    EXPECT_FALSE(speed_unit_from_name("knots"));
+    EXPECT_EQ(time_unit_name(TimeUnit::Minutes), "Minutes");
+    EXPECT_EQ(sub_unit_name(ConcreteUnit(SpeedUnit::Knots)), "Knots");
+    EXPECT_FALSE(canonical_unit_from_name("speed"));
 }
 
 }  // namespace

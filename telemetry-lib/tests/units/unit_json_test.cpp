@@ -28,7 +28,6 @@ TEST(UnitJson, WrittenForms) {
     EXPECT_EQ(json::write_json(canonical_unit_to_json(CanonicalUnit::AngularVelocity)),
               R"("AngularVelocity")");
     EXPECT_EQ(json::write_json(time_unit_to_json(TimeUnit::Microseconds)), R"("Microseconds")");
-    EXPECT_EQ(json::write_json(speed_unit_to_json(SpeedUnit::Knots)), R"("Knots")");
 }
 
 TEST(UnitJson, EveryUnitReadsBack) {
@@ -45,7 +44,6 @@ TEST(UnitJson, EveryUnitReadsBack) {
     // Every name without data may also be a one-member object with null.
     EXPECT_EQ(unit_from_json(parse(R"({"Speed":{"Knots":null}})")), ConcreteUnit(SpeedUnit::Knots));
     EXPECT_EQ(time_unit_from_json(parse(R"({"Seconds":null})")), TimeUnit::Seconds);
-    EXPECT_EQ(speed_unit_from_json(parse(R"({"Knots":null})")), SpeedUnit::Knots);
     EXPECT_EQ(canonical_unit_from_json(parse(R"({"Pressure":null})")), CanonicalUnit::Pressure);
 }
 

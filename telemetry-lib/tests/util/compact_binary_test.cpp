@@ -294,15 +294,6 @@ TEST(CompactBinaryRecords, UnitsNamesAndSourceUnitsRoundTrip) {
     Reader bad(bad_sub, Profile::unbounded());
     EXPECT_EQ(read_concrete_unit(bad).error().kind, FaultKind::InvalidEnumIndex);
 
-    SourceUnits units;
-    units.time = TimeUnit::Milliseconds;
-    units.channels[ChannelName("ibt", "Speed")] = SpeedUnit::KilometersPerHour;
-    units.channels[ChannelName("", "")] = ConcreteUnit::custom();
-    const Bytes bytes = encode([&](Writer& w) { write_source_units(w, units); });
-    Reader reader(bytes, Profile::bounded_1mib());
-    EXPECT_EQ(read_source_units(reader), units);
-    EXPECT_EQ(reader.remaining(), 0u);
-
     EXPECT_EQ(encode([](Writer& w) { write_channel_name(w, ChannelName("vbo", "x")); }),
               (Bytes{3, 'v', 'b', 'o', 1, 'x'}));
     const Bytes sixteen = {16};

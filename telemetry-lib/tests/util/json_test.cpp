@@ -190,14 +190,10 @@ TEST(JsonValue, StrictNumberReads) {
     EXPECT_EQ(as_u64(a[0]), 7u);
     EXPECT_EQ(as_u64(a[1]), std::nullopt);
     EXPECT_EQ(as_u64(a[2]), std::nullopt);  // never truncated
-    EXPECT_EQ(as_i64(a[1]), -7);
-    EXPECT_EQ(as_i64(a[3]), std::nullopt);  // beyond i64
     EXPECT_EQ(as_f64(a[0]), 7.0);
     EXPECT_EQ(as_f64(a[2]), 7.5);
     EXPECT_EQ(as_f64(a[4]), std::nullopt);
     EXPECT_EQ(as_f64(a[5]), std::nullopt);
-    EXPECT_EQ(type_name(a[2]), "number");
-    EXPECT_EQ(type_name(a[0]), "integer");
 }
 
 TEST(JsonWriter, CompactAndPrettyForms) {

@@ -24,12 +24,6 @@ TEST(Sha256, IncrementalDigestFromRunningState) {
     // Taking a digest does not end the hash.
     hash.update("c");
     EXPECT_EQ(hash.digest(), sha256("abc"));
-    Sha256 copy = hash;
-    copy.update("d");
-    EXPECT_EQ(copy.digest(), sha256("abcd"));
-    EXPECT_EQ(hash.digest(), sha256("abc"));
-    Sha256 moved = std::move(copy);
-    EXPECT_EQ(moved.digest(), sha256("abcd"));
 }
 
 }  // namespace

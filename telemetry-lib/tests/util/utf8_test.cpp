@@ -26,10 +26,8 @@ TEST(Utf8, ValidityOfSequences) {
         EXPECT_EQ(is_valid(c.bytes), c.valid) << c.bytes;
 }
 
-TEST(Utf8, LossyRepairAndBoundaryTruncation) {
+TEST(Utf8, LossyRepair) {
     EXPECT_EQ(to_valid_lossy("a\x80z"), "a\xEF\xBF\xBDz");
-    EXPECT_EQ(truncate_at_boundary("a\xE2\x82\xAC", 3), "a");
-    EXPECT_EQ(truncate_at_boundary("a\xE2\x82\xAC", 4), "a\xE2\x82\xAC");
 }
 
 TEST(Utf8, CodePointsEncodeAtEveryLengthBoundary) {

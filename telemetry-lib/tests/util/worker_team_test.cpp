@@ -16,7 +16,8 @@ TEST(WorkerTeam, EveryStepRunsEachPieceOnceOnTheSameTeam) {
     // Steps of no pieces, fewer pieces than threads, and many more.
     for (std::size_t count : {0u, 1u, 3u, 1000u, 0u, 17u}) {
         std::vector<std::atomic<int>> runs(count);
-        team.run(count, [&](std::size_t i) { ++runs[i]; });
+        team.start(count, [&](std::size_t i) { ++runs[i]; });
+        team.wait();
         for (std::size_t i = 0; i < count; ++i) {
             EXPECT_EQ(runs[i].load(), 1) << "piece " << i << " of " << count;
         }
@@ -26,8 +27,9 @@ TEST(WorkerTeam, EveryStepRunsEachPieceOnceOnTheSameTeam) {
 TEST(WorkerTeam, ATeamForOnePieceRunsOnTheCaller) {
     WorkerTeam team(1);
     int sum = 0;  // no other thread may touch it
-    team.run(5, [&](std::size_t i) { sum += static_cast<int>(i); });
-    EXPECT_EQ(sum, 10);
+    team.start(5, [&](std::size_t i) { sum += static_cast<int>(i); });
+    EXPECT_EQ(sum, 10) << "the step ran before start returned";
+    team.wait();
 }
 
 // A started step runs while the caller goes on: its pieces wait for what the

@@ -6,6 +6,7 @@
 #include "kelvanor-desk/components/math_args/number_argument.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "telemetry-lib/scripting/aggregation/lap_channel_inputs.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
@@ -23,16 +24,6 @@ constexpr float control_column_max_share = 0.72F;
 
 std::string channel_label(const ts::ScriptInputDecl& input) {
     return input.description ? fmt::format("{} ({})", input.name, *input.description) : input.name;
-}
-
-// The declared default as a person reads it: a predefined name, a recorded one as
-// "system / name" (the name alone without a system).
-std::string default_channel_text(const ts::ChannelDefault& fallback) {
-    if (const auto* predefined = std::get_if<ts::ChannelDefault::Predefined>(&fallback.value))
-        return predefined->name;
-    const auto& recorded = std::get<ts::ChannelDefault::Recorded>(fallback.value);
-    return recorded.system ? fmt::format("{} / {}", *recorded.system, recorded.channel)
-                           : recorded.channel;
 }
 
 kui::Div status_line(const std::string& id, std::string text, const char* color) {
@@ -66,7 +57,7 @@ kui::AnyElement channel_status(const AggregationArgumentField& field) {
     if (declared.default_channel)
         return kui::into_any(status_line(
             field.id + "-automatic-text",
-            "Automatic: " + default_channel_text(*declared.default_channel), "support"));
+            "Automatic: " + ts::channel_default_text(*declared.default_channel), "support"));
     if (declared.optional)
         return kui::into_any(
             status_line(field.id + "-optional", "Optional, nil when unavailable", "support"));

@@ -55,9 +55,4 @@ struct SegmentApproach {
 
 SegmentApproach closest_approach(Vec2 a, Vec2 b, Vec2 s);
 
-// Parameter in [0, 1] at which a + t * m enters the circle of the given radius
-// around the origin (the smaller root when it lies on the segment, else the
-// larger one); nothing when the segment never reaches the circle.
-std::optional<double> circle_entry(Vec2 a, Vec2 m, double radius);
-
 }  // namespace kelvanor::telemetry

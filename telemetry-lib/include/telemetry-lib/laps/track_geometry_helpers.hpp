@@ -49,9 +49,4 @@ std::optional<double> best_fit_rotation(const std::vector<Point>& points);
 std::optional<std::vector<std::optional<double>>> lateral_offsets(const LapView& lap,
                                                                   const LapView& reference);
 
-// The lap's time minus the reference's at the same value of an axis, one per
-// sample of the lap (all 0 when aligned by time).
-std::vector<std::optional<double>> delta_times(const LapView& lap, const LapView& reference,
-                                               LapAxis axis);
-
 }  // namespace kelvanor::telemetry

@@ -165,15 +165,12 @@ class LiveOuting {
         const std::map<std::uint64_t, AklnSampleRow>& batch, const Drained& drained) const;
     std::expected<SamplesChange, LiveStreamError> append_rows(const Drained& drained);
 
-    // Larger storage for the columns, built a little every frame; a copy of
-    // an outing starts without any.
+    // Larger storage for the columns, built a little every frame.
     struct ColumnRoomSlot {
         std::unique_ptr<ColumnRoom> room;
         ColumnRoomSlot();
         ~ColumnRoomSlot();
-        ColumnRoomSlot(const ColumnRoomSlot&);
         ColumnRoomSlot(ColumnRoomSlot&&) noexcept;
-        ColumnRoomSlot& operator=(const ColumnRoomSlot&);
         ColumnRoomSlot& operator=(ColumnRoomSlot&&) noexcept;
     };
 

@@ -31,9 +31,6 @@ using SharedBytecode = std::shared_ptr<const CompiledScript>;
 // wholesale when full). Refuses with Cancelled when the thread's flag is set.
 std::expected<SharedBytecode, ScriptError> compile_script(std::string_view source);
 
-// Number of entries in the compile cache (for diagnostics and tests).
-std::size_t compile_cache_size();
-
 // A C++ function callable from scripts. It returns the number of results it
 // pushed, or a message that becomes a script error once the function's own
 // C++ state is gone.

@@ -29,7 +29,6 @@ struct ScriptError {
     static ScriptError compile(std::optional<std::uint32_t> line, std::string message);
     static ScriptError runtime(std::optional<std::uint32_t> line, std::string message);
     static ScriptError invalid_script(std::string message);
-    static ScriptError sample_count(std::uint64_t expected, std::uint64_t returned);
     static ScriptError memory_limit();
     static ScriptError time_limit();
     static ScriptError cancelled();

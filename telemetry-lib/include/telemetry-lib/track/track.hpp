@@ -62,9 +62,6 @@ class Track {
     double rotation() const { return rotation_; }
     const std::vector<PreservedSection>& preserved_sections() const { return preserved_sections_; }
 
-    void set_finish_point(Point point);
-    void set_points(std::vector<Point> points);
-    void set_sectors(std::vector<Sector> sectors);
     void set_name(std::string name) { name_ = std::move(name); }
     // Stores the rotation as given; the file reader normalises before calling it.
     void set_rotation(double degrees) { rotation_ = degrees; }

@@ -19,18 +19,14 @@ namespace kelvanor::telemetry {
 
 // No whitespace at all: the form that track identities are digested from.
 std::string track_to_json(const Track& track);
-// Two-space indentation, "key": value.
-std::string track_to_pretty_json(const Track& track);
 nlohmann::ordered_json track_to_json_value(const Track& track);
 
-std::string point_to_json(Point point);
 nlohmann::ordered_json point_to_json_value(Point point);
 
-// Reads a track from JSON text: an object with the four keys in any order
-// (other keys ignored, each of the four required, a repeated key refused) or an
-// array of the four values in order. Counts and ranges are not checked here
-// (that is Track::validate_for_analysis), except that a track needs a sector.
-std::expected<Track, std::string> track_from_json(std::string_view text);
+// Reads a track from JSON: an object with the four keys in any order (other
+// keys ignored, each of the four required) or an array of the four values in
+// order. Counts and ranges are not checked here (that is
+// Track::validate_for_analysis), except that a track needs a sector.
 std::expected<Track, std::string> track_from_json_value(const nlohmann::ordered_json& value);
 
 // The four members of a track as read, before a Track is built from them, for

@@ -34,7 +34,4 @@ std::string_view canonical_unit_name(CanonicalUnit kind);
 // The kind with the given name; nothing for an unknown name.
 std::optional<CanonicalUnit> canonical_unit_from_name(std::string_view name);
 
-// The kind with the given number; nothing above 14.
-std::optional<CanonicalUnit> canonical_unit_from_index(std::uint64_t index);
-
 }  // namespace kelvanor::telemetry

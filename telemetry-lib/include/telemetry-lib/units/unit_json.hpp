@@ -15,7 +15,6 @@ namespace kelvanor::telemetry {
 json::Json unit_to_json(ConcreteUnit unit);
 json::Json canonical_unit_to_json(CanonicalUnit kind);
 json::Json time_unit_to_json(TimeUnit unit);
-json::Json speed_unit_to_json(SpeedUnit unit);
 
 // Reading accepts the written forms, and every name without data also as an
 // object whose only member is that name with null: {"Seconds":null},
@@ -23,6 +22,5 @@ json::Json speed_unit_to_json(SpeedUnit unit);
 std::expected<ConcreteUnit, json::JsonFormError> unit_from_json(const json::Json& value);
 std::expected<CanonicalUnit, json::JsonFormError> canonical_unit_from_json(const json::Json& value);
 std::expected<TimeUnit, json::JsonFormError> time_unit_from_json(const json::Json& value);
-std::expected<SpeedUnit, json::JsonFormError> speed_unit_from_json(const json::Json& value);
 
 }  // namespace kelvanor::telemetry

@@ -17,15 +17,7 @@ std::span<const std::string_view> sub_unit_names(CanonicalUnit kind);
 // empty for None and Custom.
 std::string_view sub_unit_name(ConcreteUnit unit);
 
-// The unit of a kind name and a sub-unit name; nothing when either is unknown
-// or the sub-unit does not belong to the kind.
-std::optional<ConcreteUnit> concrete_unit_from_names(std::string_view kind_name,
-                                                     std::string_view sub_unit_name);
-
-// Time and speed sub-units are also written on their own, by name.
+// Time sub-units are also written on their own, by name.
 std::string_view time_unit_name(TimeUnit unit);
-std::optional<TimeUnit> time_unit_from_name(std::string_view name);
-std::string_view speed_unit_name(SpeedUnit unit);
-std::optional<SpeedUnit> speed_unit_from_name(std::string_view name);
 
 }  // namespace kelvanor::telemetry

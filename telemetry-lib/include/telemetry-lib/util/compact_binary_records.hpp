@@ -41,10 +41,6 @@ Decoded<EventValue> read_event_value(Reader& in);
 void write_telemetry_event(Writer& out, const TelemetryEvent& event);
 Decoded<TelemetryEvent> read_telemetry_event(Reader& in);
 
-// Optional time unit, then the channel units as a map in key order.
-void write_source_units(Writer& out, const SourceUnits& units);
-Decoded<SourceUnits> read_source_units(Reader& in);
-
 // A channel column: variant 0 Int (a sequence of optional signed 64-bit
 // integers) or variant 1 Float (a sequence of optional 64-bit floats).
 void write_channel_values(Writer& out, const ChannelValues& values);

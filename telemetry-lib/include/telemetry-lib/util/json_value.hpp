@@ -27,14 +27,9 @@ Json verbatim_json(std::string_view text);
 std::optional<std::string_view> verbatim_text(const Json& value);
 
 // Strict number reads that never convert between kinds silently: an unsigned
-// read takes only a non-negative integer, a signed read an integer within i64,
-// a floating read any number (integers widened). Nothing for anything else.
+// read takes only a non-negative integer, a floating read any number
+// (integers widened). Nothing for anything else.
 std::optional<std::uint64_t> as_u64(const Json& value);
-std::optional<std::int64_t> as_i64(const Json& value);
 std::optional<double> as_f64(const Json& value);
-
-// Name of a value's JSON type for messages: "null", "boolean", "integer",
-// "number", "string", "array" or "object".
-std::string_view type_name(const Json& value);
 
 }  // namespace kelvanor::telemetry::json

@@ -12,15 +12,13 @@ namespace kelvanor::telemetry {
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
 
-// Incremental SHA-256. The running state can be copied, and a digest can be
-// taken at any point without ending the hash: more data may follow.
+// Incremental SHA-256. A digest can be taken at any point without ending the
+// hash: more data may follow.
 class Sha256 {
   public:
     Sha256();
-    Sha256(const Sha256& other);
-    Sha256& operator=(const Sha256& other);
-    Sha256(Sha256&&) noexcept;
-    Sha256& operator=(Sha256&&) noexcept;
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
     ~Sha256();
 
     void update(std::span<const std::uint8_t> bytes);

@@ -29,7 +29,4 @@ bool is_white_space(char32_t c);
 // (or nothing at all): what remains once such white space is trimmed is empty.
 bool is_blank(std::string_view text);
 
-// The longest prefix of at most max_bytes bytes that does not split a character.
-std::string_view truncate_at_boundary(std::string_view text, std::size_t max_bytes);
-
 }  // namespace kelvanor::telemetry::utf8

@@ -306,7 +306,6 @@ struct AggregationScript::Impl {
 
 AggregationScript::AggregationScript(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 AggregationScript::AggregationScript(AggregationScript&&) noexcept = default;
-AggregationScript& AggregationScript::operator=(AggregationScript&&) noexcept = default;
 AggregationScript::~AggregationScript() = default;
 
 std::expected<AggregationScript, ScriptError> AggregationScript::load(
@@ -481,10 +480,6 @@ const std::vector<std::string>& AggregationScript::channel_input_names() const {
 
 void AggregationScript::set_overall_deadline(std::optional<ExecutionInstant> deadline) {
     impl_->overall_deadline = deadline;
-}
-
-ScriptEngine& AggregationScript::engine() {
-    return *impl_->engine;
 }
 
 }  // namespace kelvanor::telemetry::scripting

@@ -1,7 +1,5 @@
 #include "telemetry-lib/scripting/aggregation/declared_input_lookups.hpp"
 
-#include <algorithm>
-
 #include "telemetry-lib/scripting/channels/script_input_resolution.hpp"
 
 namespace kelvanor::telemetry::scripting {
@@ -28,20 +26,6 @@ ChannelBindings retain_declared_channel_bindings(const ChannelBindings& bindings
     return kept;
 }
 
-std::vector<std::string> missing_channel_arguments(std::span<const ScriptInputDecl> inputs,
-                                                   const ScriptArgs& arguments) {
-    std::vector<std::string> missing;
-    for (const ScriptInputDecl& input : inputs) {
-        const ChannelInputDecl* channel = input.channel();
-        if (!channel || channel->optional || channel->default_channel)
-            continue;
-        auto found = arguments.find(input.name);
-        if (found == arguments.end() || !found->second.channel())
-            missing.push_back(input.name);
-    }
-    return missing;
-}
-
 std::expected<std::map<std::string, double, std::less<>>, ScriptError> resolve_number_inputs(
     std::span<const ScriptInputDecl> inputs,
     const std::map<std::string, double, std::less<>>& given, const ScriptSettings& settings) {
@@ -58,16 +42,6 @@ std::expected<std::map<std::string, double, std::less<>>, ScriptError> resolve_n
         values.insert_or_assign(input.name, *value);
     }
     return values;
-}
-
-bool channel_named_in(const ChannelName& name, std::span<const ChannelName* const> first,
-                      std::span<const ChannelName> second) {
-    auto same = [&name](const ChannelName& other) {
-        return other.system == name.system && other.name == name.name;
-    };
-    if (std::any_of(first.begin(), first.end(), [&](const ChannelName* n) { return same(*n); }))
-        return true;
-    return std::any_of(second.begin(), second.end(), same);
 }
 
 }  // namespace kelvanor::telemetry::scripting

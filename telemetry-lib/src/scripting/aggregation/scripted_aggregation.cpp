@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "kelvanor-script-modules/sip_hash.hpp"
-#include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::telemetry::scripting {
 namespace {
@@ -140,13 +139,6 @@ ScriptedAggregation ScriptedAggregation::with_modules(
     return copy;
 }
 
-ScriptedAggregation ScriptedAggregation::with_settings(const ScriptMeta& declaration,
-                                                       const ScriptSettings& in_force) const {
-    ScriptedAggregation copy = changed_copy();
-    copy.settings = select_settings(declaration, in_force);
-    return copy;
-}
-
 ScriptedAggregation ScriptedAggregation::with_settings_snapshot(
     const ScriptSettings& snapshot) const {
     ScriptedAggregation copy = changed_copy();
@@ -168,12 +160,6 @@ std::optional<Channel> ScriptedAggregation::channel_argument(std::string_view in
 
 std::uint64_t ScriptedAggregation::source_hash() const {
     return modules.cache_key(*source);
-}
-
-const std::string& ScriptedAggregation::source_revision() const {
-    std::call_once(revision_cell_->revision_once,
-                   [this] { revision_cell_->revision = to_hex(sha256(*source)); });
-    return revision_cell_->revision;
 }
 
 std::uint64_t ScriptedAggregation::fingerprint() const {
@@ -206,17 +192,6 @@ std::uint64_t ScriptedAggregation::fingerprint() const {
         fingerprint_cell_->fingerprint = hasher.finish();
     });
     return fingerprint_cell_->fingerprint;
-}
-
-RequiresChannels ScriptedAggregation::requires_channels() const {
-    SharedScriptMeta meta = cached_script_meta(*source, modules);
-    if (!meta)
-        return RequiresChannels::Unknown;
-    for (const ScriptInputDecl& input : meta->inputs) {
-        if (input.is_channel())
-            return RequiresChannels::Yes;
-    }
-    return RequiresChannels::No;
 }
 
 std::string ScriptedAggregation::label() const {

@@ -44,13 +44,6 @@ double last_slope(const Triple& t) {
 
 }  // namespace
 
-std::vector<CalculusPoint> DerivativeWindow::push(double time, std::optional<double> coordinate,
-                                                  std::optional<double> value) {
-    std::vector<CalculusPoint> out;
-    push_into(time, coordinate, value, out);
-    return out;
-}
-
 void DerivativeWindow::push_into(double time, std::optional<double> coordinate,
                                  std::optional<double> value, std::vector<CalculusPoint>& out) {
     if (!is_valid(coordinate) || !is_valid(value)) {
@@ -79,12 +72,6 @@ void DerivativeWindow::push_into(double time, std::optional<double> coordinate,
         out.push_back({samples_[0].time, finite_or_none(first_slope(t))});
     out.push_back({samples_[1].time, finite_or_none(middle_slope(t))});
     first_emitted_ = true;
-}
-
-std::vector<CalculusPoint> DerivativeWindow::flush() {
-    std::vector<CalculusPoint> out;
-    flush_into(out);
-    return out;
 }
 
 void DerivativeWindow::flush_into(std::vector<CalculusPoint>& out) {

@@ -311,10 +311,4 @@ void purge_script_math_runs(const TelemetryFile& outing) {
     // `removed` is released after the lock: it is declared before the guard.
 }
 
-std::size_t script_run_cache_size() {
-    RunCache& cache = run_cache();
-    std::lock_guard guard(cache.lock);
-    return cache.entries.size();
-}
-
 }  // namespace kelvanor::telemetry::scripting

@@ -104,19 +104,6 @@ ScriptedMathChannel ScriptedMathChannel::with_argument(
     return copy;
 }
 
-ScriptedMathChannel ScriptedMathChannel::reset_arguments() const {
-    if (auto declaration = cached_script_meta(*source, modules)) {
-        ScriptedMathChannel fresh = from_declaration(*declaration, *source, file_name);
-        fresh.source = source;
-        fresh.modules = modules;
-        fresh.scan_ = scan_;
-        return fresh;
-    }
-    ScriptedMathChannel copy = *this;
-    copy.args = std::make_shared<const ScriptArgs>();
-    return copy;
-}
-
 namespace {
 
 // The arguments that still fit the inputs a script declares now: a number for

@@ -26,9 +26,4 @@ OutingRunResult ExecutionReply::wait() const {
     return *result_;
 }
 
-bool ExecutionReply::wait_for(std::chrono::nanoseconds timeout) const {
-    std::unique_lock guard(lock_);
-    return delivered_.wait_for(guard, timeout, [&] { return result_.has_value(); });
-}
-
 }  // namespace kelvanor::telemetry::scripting

@@ -35,9 +35,4 @@ void SampleTimes::copy_shared() {
     count_ = 0;
 }
 
-bool operator==(const SampleTimes& a, const std::vector<double>& b) {
-    std::span<const double> times = a.span();
-    return std::equal(times.begin(), times.end(), b.begin(), b.end());
-}
-
 }  // namespace kelvanor::telemetry::scripting

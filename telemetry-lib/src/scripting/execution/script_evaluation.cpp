@@ -72,8 +72,4 @@ OutingRunResult ScriptEvaluation::wait() const {
     return shared_->reply.wait();
 }
 
-bool ScriptEvaluation::wait_for(std::chrono::nanoseconds timeout) const {
-    return shared_->reply.wait_for(timeout);
-}
-
 }  // namespace kelvanor::telemetry::scripting

@@ -38,21 +38,6 @@ std::function<bool()> current_reclaimer() {
 
 }  // namespace
 
-void set_script_memory_budget(std::uint64_t bytes) {
-    std::lock_guard guard(budget().lock);
-    budget().limit = bytes;
-}
-
-std::uint64_t script_memory_budget() {
-    std::lock_guard guard(budget().lock);
-    return budget().limit;
-}
-
-std::uint64_t script_memory_in_use() {
-    std::lock_guard guard(budget().lock);
-    return budget().used;
-}
-
 void set_script_memory_reclaimer(std::function<bool()> reclaimer) {
     std::lock_guard guard(budget().lock);
     budget().reclaimer = std::move(reclaimer);

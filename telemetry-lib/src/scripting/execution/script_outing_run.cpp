@@ -526,7 +526,6 @@ struct ScriptRun::State {
 ScriptRun::ScriptRun(std::unique_ptr<State> state) : state_(std::move(state)) {}
 ScriptRun::~ScriptRun() = default;
 ScriptRun::ScriptRun(ScriptRun&&) noexcept = default;
-ScriptRun& ScriptRun::operator=(ScriptRun&&) noexcept = default;
 
 std::expected<ScriptRun, ScriptError> ScriptRun::prepare(const OutingRunRequest& request,
                                                          const CancelFlag& cancel) {

@@ -99,7 +99,7 @@ void serve_requests(std::shared_ptr<ScriptWorker::Queue> queue, OutingRunRequest
     std::optional<ScriptRun> run;
     std::optional<ScriptError> failure;
     if (prepared)
-        run = std::move(*prepared);
+        run.emplace(std::move(*prepared));
     else
         failure = prepared.error();
     while (auto next = queue->next()) {
@@ -167,10 +167,6 @@ std::shared_ptr<const ExecutionReply> ScriptWorker::execute(TelemetryFile outing
     }
     reply->deliver(std::unexpected(queue_->start_failure.value_or(worker_closed())));
     return reply;
-}
-
-void ScriptWorker::cancel() {
-    queue_->cancel->store(true, std::memory_order_relaxed);
 }
 
 bool wait_for_script_workers(std::chrono::milliseconds patience) {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "telemetry-lib/scripting/luau/lowering.hpp"
+#include "telemetry-lib/util/ascii_digits.hpp"
 
 namespace kelvanor::telemetry::scripting::runtime {
 namespace {
@@ -29,10 +30,9 @@ std::size_t library_prefix_length(std::string_view message) {
             message[chunk.size()] != ':') {
             continue;
         }
-        std::size_t i = chunk.size() + 1;
-        std::size_t digits_start = i;
-        while (i < message.size() && message[i] >= '0' && message[i] <= '9')
-            ++i;
+        const std::size_t digits_start = chunk.size() + 1;
+        const std::size_t i =
+            digits_start + leading_ascii_digits(message.substr(digits_start)).size();
         if (i == digits_start || !message.substr(i).starts_with(": "))
             continue;
         return i + 2;

@@ -1,7 +1,6 @@
 #include "telemetry-lib/scripting/session/aggregation_result_unit.hpp"
 
 #include <cmath>
-#include <cstdio>
 
 namespace kelvanor::telemetry::scripting {
 namespace {
@@ -69,23 +68,6 @@ double convert_aggregation_result(AggregationResultUnit unit, double value, doub
         return channel_unit->from_canonical(value);
     double offset = channel_unit->from_canonical(0.0);
     return duration_s * offset + (channel_unit->from_canonical(value) - offset);
-}
-
-std::string format_compact_number(double value) {
-    char buffer[400];
-    int length = std::snprintf(buffer, sizeof buffer, "%.4f", value);
-    std::string text(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
-    if (text.find('.') != std::string::npos) {
-        while (!text.empty() && text.back() == '0')
-            text.pop_back();
-        while (!text.empty() && text.back() == '.')
-            text.pop_back();
-    }
-    // A negative value that rounds to zero keeps no sign: "-0" reads as a
-    // different number to whoever sees it.
-    if (text == "-0" || text.empty() || text == "-")
-        return "0";
-    return text;
 }
 
 }  // namespace kelvanor::telemetry::scripting

@@ -22,10 +22,4 @@ std::expected<void, ScriptError> CapturedOutputSlots::record(std::uint64_t index
     return {};
 }
 
-std::expected<void, ScriptError> record_captured_output(CapturedOutputSlots& slots,
-                                                        std::uint64_t index,
-                                                        std::optional<double> value) {
-    return slots.record(index, value);
-}
-
 }  // namespace kelvanor::telemetry::scripting

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "scripting/session/lua_values.hpp"
+#include "telemetry-lib/scripting/channels/script_input_resolution.hpp"
 #include "telemetry-lib/scripting/session/aggregation_result_unit.hpp"
 #include "telemetry-lib/scripting/session/predefined_names.hpp"
 #include "telemetry-lib/util/utf8.hpp"
@@ -462,13 +463,10 @@ std::expected<ScriptMeta, ScriptError> ScriptMeta::from_table(ScriptEngine& engi
     if (!inputs)
         return std::unexpected(inputs.error());
     meta.inputs = std::move(*inputs);
-    for (const auto& input : meta.inputs) {
-        const NumberInputDecl* number = input.number();
-        if (number && number->unit == "channel") {
-            return std::unexpected(invalid("input '" + input.name +
-                                           "': unit = \"channel\" is only available in "
-                                           "aggregation scripts"));
-        }
+    if (const ScriptInputDecl* input = find_channel_unit_input(meta.inputs)) {
+        return std::unexpected(invalid("input '" + input->name +
+                                       "': unit = \"channel\" is only available in "
+                                       "aggregation scripts"));
     }
     if (auto callbacks = read_stream_callbacks(keys); !callbacks)
         return std::unexpected(callbacks.error());

@@ -171,9 +171,4 @@ LibraryFileKind read_declaration_or_module(std::string_view library_path, std::s
     return {FileKind::Script, shared, std::nullopt};
 }
 
-std::size_t script_meta_cache_size() {
-    std::lock_guard guard(declarations().lock);
-    return declarations().entries.size();
-}
-
 }  // namespace kelvanor::telemetry::scripting

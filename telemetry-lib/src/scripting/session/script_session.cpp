@@ -708,10 +708,6 @@ std::uint64_t ScriptSession::native_output_budget() const {
     return state_->cells.budget;
 }
 
-ScriptOutputs& ScriptSession::outputs() {
-    return state_->cells.outputs;
-}
-
 ScriptOutputs ScriptSession::take_outputs() {
     ScriptOutputs taken = std::move(state_->cells.outputs);
     state_->cells.outputs = {};
@@ -722,23 +718,6 @@ void ScriptSession::take_outputs_into(ScriptOutputs& taken) {
     taken.values.clear();
     taken.events.clear();
     std::swap(taken, state_->cells.outputs);
-}
-
-std::optional<double> ScriptSession::latest_input_time() const {
-    return state_->cells.latest_input_time;
-}
-
-const ScriptMeta& ScriptSession::meta() const {
-    return state_->meta;
-}
-bool ScriptSession::finished() const {
-    return state_->finished;
-}
-bool ScriptSession::failed() const {
-    return state_->failed;
-}
-ScriptEngine& ScriptSession::engine() {
-    return *state_->engine;
 }
 
 }  // namespace kelvanor::telemetry::scripting

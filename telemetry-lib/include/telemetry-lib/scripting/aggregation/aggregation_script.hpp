@@ -73,7 +73,6 @@ class AggregationScript {
         const ScriptSettings& settings = {});
 
     AggregationScript(AggregationScript&&) noexcept;
-    AggregationScript& operator=(AggregationScript&&) noexcept;
     ~AggregationScript();
 
     std::expected<AggregationRange, ScriptError> start_range();
@@ -90,7 +89,6 @@ class AggregationScript {
     const std::vector<std::string>& channel_input_names() const;
     // A deadline that no callback passes, in addition to the per-call limit.
     void set_overall_deadline(std::optional<ExecutionInstant> deadline);
-    ScriptEngine& engine();
 
     struct Impl;
 

@@ -20,18 +20,9 @@ using ChannelBindings = std::map<std::string, Channel, std::less<>>;
 ChannelBindings retain_declared_channel_bindings(const ChannelBindings& bindings,
                                                  std::span<const ScriptInputDecl> inputs);
 
-// Required channel inputs (not optional, no default) without a channel
-// argument, in declaration order.
-std::vector<std::string> missing_channel_arguments(std::span<const ScriptInputDecl> inputs,
-                                                   const ScriptArgs& arguments);
-
 // The value of every number input, by name; the first failure is the result.
 std::expected<std::map<std::string, double, std::less<>>, ScriptError> resolve_number_inputs(
     std::span<const ScriptInputDecl> inputs,
     const std::map<std::string, double, std::less<>>& given, const ScriptSettings& settings);
-
-// True when `name` is among the first names, or else among the second.
-bool channel_named_in(const ChannelName& name, std::span<const ChannelName* const> first,
-                      std::span<const ChannelName> second);
 
 }  // namespace kelvanor::telemetry::scripting

@@ -18,9 +18,6 @@ namespace kelvanor::telemetry::scripting {
 using AggregationNumberArgs = std::map<std::string, double, std::less<>>;
 using AggregationChannelArgs = std::map<std::string, Channel, std::less<>>;
 
-// Whether a script declares channel inputs, when its declaration is known.
-enum class RequiresChannels : std::uint8_t { No, Yes, Unknown };
-
 // One aggregation script of the library bound to the user's arguments. Never
 // changed in place: every builder returns a new record that shares what it
 // did not change, with a fresh prepared-runtime slot and no fingerprint.
@@ -61,26 +58,19 @@ class ScriptedAggregation {
     ScriptedAggregation with_arg(const std::string& input, std::optional<double> number) const;
     ScriptedAggregation with_display_name(std::string display_name) const;
     ScriptedAggregation with_modules(script_modules::ScriptModules new_modules) const;
-    ScriptedAggregation with_settings(const ScriptMeta& declaration,
-                                      const ScriptSettings& in_force) const;
     ScriptedAggregation with_settings_snapshot(const ScriptSettings& snapshot) const;
 
     std::optional<double> number_argument(std::string_view input) const;
     std::optional<Channel> channel_argument(std::string_view input) const;
     std::uint64_t source_hash() const;
-    const std::string& source_revision() const;
     std::uint64_t fingerprint() const;
-    RequiresChannels requires_channels() const;
     std::string label() const;
 
   private:
     struct Derived {
-        std::once_flag revision_once;
-        std::string revision;
         std::once_flag fingerprint_once;
         std::uint64_t fingerprint = 0;
     };
-    std::shared_ptr<Derived> revision_cell_ = std::make_shared<Derived>();
     std::shared_ptr<Derived> fingerprint_cell_ = std::make_shared<Derived>();
 
     // The copy that every builder starts from.

@@ -11,15 +11,12 @@ namespace kelvanor::telemetry::scripting::calculus {
 
 // The running state of a streaming three-point derivative on irregular
 // coordinates. A sample's derivative needs both neighbours, so each result is
-// returned one sample late; flush() returns what a run still owes.
+// returned one sample late; flush_into() gives what a run still owes.
 class DerivativeWindow {
   public:
-    std::vector<CalculusPoint> push(double time, std::optional<double> coordinate,
-                                    std::optional<double> value);
-    // Same as push, appending to `out` instead of returning a new list.
+    // Appends to `out` what the sample completes.
     void push_into(double time, std::optional<double> coordinate, std::optional<double> value,
                    std::vector<CalculusPoint>& out);
-    std::vector<CalculusPoint> flush();
     void flush_into(std::vector<CalculusPoint>& out);
     void clear();
 

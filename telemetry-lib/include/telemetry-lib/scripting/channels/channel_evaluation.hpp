@@ -85,6 +85,5 @@ std::expected<std::shared_ptr<ScriptEvaluation>, ScriptError> run_script_math_ch
 
 // Drops every cached run of that storage.
 void purge_script_math_runs(const TelemetryFile& outing);
-std::size_t script_run_cache_size();
 
 }  // namespace kelvanor::telemetry::scripting

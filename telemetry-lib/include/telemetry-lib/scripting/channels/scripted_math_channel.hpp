@@ -64,7 +64,6 @@ class ScriptedMathChannel {
     std::optional<ScriptArgBinding> argument(std::string_view input) const;
     ScriptedMathChannel with_argument(const std::string& input,
                                       std::optional<ScriptArgBinding> binding) const;
-    ScriptedMathChannel reset_arguments() const;
     // The same script with its declaration (name, description, unit, inputs)
     // read again from its source and modules; its settings and file name stay,
     // and so do the arguments of inputs it still declares with the same kind.

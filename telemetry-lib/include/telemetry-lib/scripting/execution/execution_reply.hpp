@@ -20,7 +20,6 @@ class ExecutionReply {
     bool done() const;
     std::optional<OutingRunResult> result() const;
     OutingRunResult wait() const;
-    bool wait_for(std::chrono::nanoseconds timeout) const;
 
   private:
     mutable std::mutex lock_;

@@ -36,8 +36,6 @@ class SampleTimes {
     double operator[](std::size_t i) const { return span()[i]; }
     double back() const { return span().back(); }
 
-    friend bool operator==(const SampleTimes& a, const std::vector<double>& b);
-
   private:
     void push_own(double time);
     void copy_shared();

@@ -13,7 +13,7 @@ namespace kelvanor::telemetry::scripting {
 // One per-outing run on its own "telemetry-script" worker thread. The handle
 // holds the run's cancellation token: dropping the last handle or calling
 // cancel() stops the run at its next poll. Nothing blocks on the run except
-// wait() and wait_for().
+// wait().
 class ScriptEvaluation {
   public:
     ~ScriptEvaluation();
@@ -33,8 +33,6 @@ class ScriptEvaluation {
     std::optional<OutingRunResult> result() const;
     // Blocks until the run is over.
     OutingRunResult wait() const;
-    // True when the run ended within the timeout.
-    bool wait_for(std::chrono::nanoseconds timeout) const;
 
     struct Shared;
 

@@ -14,10 +14,6 @@ namespace kelvanor::telemetry::scripting {
 // runs (least recently used first) until it fits or nothing is left.
 inline constexpr std::uint64_t kDefaultScriptMemoryBudget = 1ull << 30;
 
-void set_script_memory_budget(std::uint64_t bytes);
-std::uint64_t script_memory_budget();
-std::uint64_t script_memory_in_use();
-
 // Called without any lock held; returns false when it has nothing more to
 // release. One reclaimer per process (the script run cache).
 void set_script_memory_reclaimer(std::function<bool()> reclaimer);

@@ -64,7 +64,6 @@ class ScriptRun {
   public:
     ~ScriptRun();
     ScriptRun(ScriptRun&&) noexcept;
-    ScriptRun& operator=(ScriptRun&&) noexcept;
 
     // Reads the declaration, resolves the number inputs and opens the session
     // (init runs here). Channel inputs are bound at the first execute.

@@ -34,7 +34,6 @@ class ScriptWorker {
     std::shared_ptr<const ExecutionReply> execute(TelemetryFile outing, bool final,
                                                   std::optional<std::size_t> row_limit = {},
                                                   ExecutionLaps laps = {});
-    void cancel();
 
     struct Queue;
 

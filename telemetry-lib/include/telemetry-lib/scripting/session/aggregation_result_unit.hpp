@@ -33,8 +33,4 @@ std::string result_unit_text(AggregationResultUnit unit, std::string_view channe
 double convert_aggregation_result(AggregationResultUnit unit, double value, double duration_s,
                                   std::optional<ConcreteUnit> channel_unit);
 
-// The number with four decimals, trailing zeros and point removed. A value
-// that rounds to zero is "0", whatever its sign.
-std::string format_compact_number(double value);
-
 }  // namespace kelvanor::telemetry::scripting

@@ -43,9 +43,4 @@ class CapturedOutputSlots {
     std::uint64_t settled_ = 0;
 };
 
-// The free form of CapturedOutputSlots::record.
-std::expected<void, ScriptError> record_captured_output(CapturedOutputSlots& slots,
-                                                        std::uint64_t index,
-                                                        std::optional<double> value);
-
 }  // namespace kelvanor::telemetry::scripting

@@ -105,8 +105,6 @@ std::expected<SharedScriptMeta, ScriptError> parse_script_meta_cached(
 SharedScriptMeta cached_script_meta(std::string_view source,
                                     const script_modules::ScriptModules& modules);
 
-std::size_t script_meta_cache_size();
-
 // What a file of the script library is.
 struct LibraryFileKind {
     enum class Kind : std::uint8_t {

@@ -113,17 +113,10 @@ class ScriptSession {
     void refill_native_output(std::uint64_t bytes);
     std::uint64_t native_output_budget() const;
 
-    ScriptOutputs& outputs();
     // Moves the buffered emissions out, leaving the buffer empty.
     ScriptOutputs take_outputs();
     // The same into `taken` (emptied first), keeping both buffers' capacity.
     void take_outputs_into(ScriptOutputs& taken);
-    std::optional<double> latest_input_time() const;
-
-    const ScriptMeta& meta() const;
-    bool finished() const;
-    bool failed() const;
-    ScriptEngine& engine();
 
     struct State;
 
