@@ -108,7 +108,7 @@ void BM_LiveStreamOnThePageAt1x(benchmark::State& state) {
     install_cursor(app);
     install_live_coordinator(app);
     install_live_health(app);
-    set_prepared_track(laps.front()->track(), std::nullopt, false, app);
+    track_state::set_track(CurrentTrack{.track = laps.front()->track()}, false, true, app);
 
     auto events = std::make_shared<LiveEvents>(live_events_capacity);
     CancellationToken attach;

@@ -27,6 +27,21 @@ constexpr std::size_t laps = 4;
 constexpr std::size_t samples_per_lap = 216000;
 constexpr double rate_hz = 60.0;
 
+// One sample of a lap's series.
+struct TimedValue {
+    double time = 0.0;
+    double value = 0.0;
+};
+
+// The scatter's pairing of two sampled series.
+std::vector<ScatterSample> pair_timed_series(std::span<const TimedValue> x,
+                                             std::span<const TimedValue> y) {
+    return pair_series_by_time(
+        x.size(), [&](std::size_t i) { return x[i].time; },
+        [&](std::size_t i) { return x[i].value; }, y.size(),
+        [&](std::size_t j) { return y[j].time; }, [&](std::size_t j) { return y[j].value; });
+}
+
 // One lap's lateral and longitudinal g as (time, value) series.
 struct LapSeriesPair {
     std::vector<TimedValue> x;

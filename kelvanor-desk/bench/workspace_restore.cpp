@@ -21,6 +21,7 @@
 #include "kelvanor-desk/shell/workspace_hooks.hpp"
 #include "support/hour_recording.hpp"
 #include "support/test_app.hpp"
+#include "support/workspace_probes.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 
 namespace {
@@ -97,7 +98,7 @@ void measure_restore(benchmark::State& state, const fs::path& folder) {
         const auto started = Clock::now();
         open_last_workspace(run.app);
         const auto planned = Clock::now();
-        run.settle([&] { return !workspace_restore_pending(run.app); });
+        run.settle([&] { return !kelvanor::desk::testing::workspace_restore_pending(run.app); });
         const auto restored = Clock::now();
         state_ms += std::chrono::duration<double, std::milli>(planned - started).count();
         outings_ms += std::chrono::duration<double, std::milli>(restored - planned).count();

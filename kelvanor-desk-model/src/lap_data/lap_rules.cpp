@@ -32,10 +32,6 @@ SampleRange covered(const ChangedSegment& segment) {
     return {position, position + 1};
 }
 
-bool same_number(double a, double b) {
-    return a == b;
-}  // NaN never equal, 0 equals -0
-
 }  // namespace
 
 LapChangeRange lap_change_for_replacement(const OutingUpdate& update,
@@ -80,27 +76,6 @@ LapChangeRange lap_change_for_replacement(const OutingUpdate& update,
     const double upper = std::ceil(std::max(old_last, new_last)) + 1;
     change.end = std::max(change.end, static_cast<std::uint64_t>(std::max(upper, 0.0)));
     return change;
-}
-
-bool lap_has_sectors(const LapHandle& lap, const kui::App& app) {
-    const auto data = lap_data(app, lap);
-    return data && data->track_sector_count() > 0;
-}
-
-bool selection_states_equal(const PlannedSelection& first, const PlannedSelection& second) {
-    if (first.entries.size() != second.entries.size())
-        return false;
-    for (std::size_t i = 0; i < first.entries.size(); ++i) {
-        const PlannedLap& a = first.entries[i];
-        const PlannedLap& b = second.entries[i];
-        if (!same_number(a.time_offset_seconds, b.time_offset_seconds) ||
-            !same_number(a.distance_offset_meters, b.distance_offset_meters) ||
-            a.source != b.source || a.id != b.id || a.optimal != b.optimal ||
-            a.color_index != b.color_index)
-            return false;
-    }
-    return first.reference == second.reference && first.highlighted == second.highlighted &&
-           first.fullscreen == second.fullscreen;
 }
 
 }  // namespace kelvanor::desk

@@ -49,12 +49,6 @@ kui::Entity<RevisionedLap> create_outing_lap(kui::App& app, telemetry::LapPtr la
     });
 }
 
-kui::Entity<RevisionedLap> create_prepared_lap(kui::App& app, telemetry::LapPtr lap,
-                                               const application::Uuid& source) {
-    return app.new_entity_with(
-        RevisionedLap{.lap = std::move(lap), .source = source, .complete = true});
-}
-
 const telemetry::LapPtr& lap_snapshot(const kui::App& app, const kui::Entity<RevisionedLap>& lap) {
     const auto& held = lap.read(app).lap;
     if (!held)

@@ -126,13 +126,4 @@ std::string lap_display_name(const kui::App& app, const LapHandle& lap) {
     return *name + " - " + lap_label(app, lap);
 }
 
-std::optional<std::string> source_name(const kui::App& app, const LapHandle& lap) {
-    if (!lap.outing)
-        return "Global Optimal";
-    auto name = outing_name(app, lap);
-    if (!name || is_blank(*name))
-        return std::nullopt;
-    return name;
-}
-
 }  // namespace kelvanor::desk

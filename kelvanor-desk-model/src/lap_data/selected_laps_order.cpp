@@ -39,12 +39,6 @@ std::vector<LapHandle> ordered_laps(const SelectedLaps& laps) {
     return ordered;
 }
 
-std::optional<LapHandle> lap_at(const SelectedLaps& laps, std::size_t index) {
-    if (index >= laps.entries.size())
-        return std::nullopt;
-    return laps.entries[index].lap;
-}
-
 std::optional<LapHandle> highlighted_lap(const SelectedLaps& laps) {
     const auto order = display_indices(laps);
     if (laps.highlight >= order.size())
@@ -59,21 +53,6 @@ std::optional<LapHandle> focus_lap(const SelectedLaps& laps, const kui::App& app
     if (laps.reference && laps.contains(laps.reference->id()))
         return laps.reference;
     return highlighted_lap(laps);
-}
-
-std::vector<SelectedLapEntry> draw_order(const SelectedLaps& laps) {
-    auto order = display_indices(laps);
-    const std::optional<std::size_t> highlighted =
-        laps.highlight < order.size() ? std::optional(order[laps.highlight]) : std::nullopt;
-    std::reverse(order.begin(), order.end());
-    if (highlighted) {
-        std::erase(order, *highlighted);
-        order.push_back(*highlighted);
-    }
-    std::vector<SelectedLapEntry> drawn;
-    for (const auto i : order)
-        drawn.push_back(laps.entries[i]);
-    return drawn;
 }
 
 void highlight_lap(SelectedLaps& laps, SelectionContext& cx, kui::EntityId lap) {

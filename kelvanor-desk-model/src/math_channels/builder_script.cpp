@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "kelvanor-desk-model/math_channels/script_library_steps.hpp"
+#include "kelvanor-desk-model/math_channels/builder_name.hpp"
 #include "telemetry-lib/scripting/calculus/calculus_unit.hpp"
 #include "telemetry-lib/scripting/channels/channel.hpp"
 #include "telemetry-lib/scripting/channels/outing_view.hpp"

@@ -206,8 +206,6 @@ struct AggregationCaches::Impl {
 
 AggregationCaches::AggregationCaches() : impl_(std::make_unique<Impl>()) {}
 AggregationCaches::~AggregationCaches() = default;
-AggregationCaches::AggregationCaches(AggregationCaches&&) noexcept = default;
-AggregationCaches& AggregationCaches::operator=(AggregationCaches&&) noexcept = default;
 
 AggregationOutcome AggregationCaches::evaluate(const AggregationRequest& request) {
     try {
@@ -222,16 +220,6 @@ AggregationOutcome AggregationCaches::evaluate(const AggregationRequest& request
 void AggregationCaches::forget(const std::vector<ScriptAggregateKey>& keys) {
     for (const auto& key : keys)
         impl_->states.erase(key);
-}
-
-std::size_t AggregationCaches::evaluator_count() const {
-    return impl_->evaluators.size();
-}
-std::size_t AggregationCaches::state_count() const {
-    return impl_->states.size();
-}
-bool AggregationCaches::holds_evaluator(std::uint64_t evaluator) const {
-    return impl_->evaluators.contains(evaluator);
 }
 
 std::size_t aggregation_worker_count(unsigned hardware_threads) {

@@ -136,14 +136,6 @@ void PersistentStorage::read_file(const std::filesystem::path& path, bool own) {
         key, LaunchValue{.value = std::move(*value), .file = path, .from_own_folder = own});
 }
 
-std::vector<std::string> PersistentStorage::launch_keys() const {
-    std::vector<std::string> keys;
-    keys.reserve(launch_values_.size());
-    for (const auto& [key, value] : launch_values_)
-        keys.push_back(key);
-    return keys;
-}
-
 const Json* PersistentStorage::launch_value(std::string_view key) const {
     auto it = launch_values_.find(key);
     return it == launch_values_.end() ? nullptr : &it->second.value;

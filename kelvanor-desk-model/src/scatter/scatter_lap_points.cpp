@@ -22,14 +22,6 @@ bool time_before(double a, double b) {
     return total_order_key(a) < total_order_key(b);
 }
 
-std::vector<ScatterSample> pair_timed_series(std::span<const TimedValue> x,
-                                             std::span<const TimedValue> y) {
-    return pair_series_by_time(
-        x.size(), [&](std::size_t i) { return x[i].time; },
-        [&](std::size_t i) { return x[i].value; }, y.size(),
-        [&](std::size_t j) { return y[j].time; }, [&](std::size_t j) { return y[j].value; });
-}
-
 LapPointEntry::Extremes LapPointEntry::empty_extremes() {
     return {infinity, -infinity, infinity, -infinity, infinity};
 }

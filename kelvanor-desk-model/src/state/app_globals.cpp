@@ -29,10 +29,6 @@ ScriptSettings stored_script_settings(const PersistentStorage& storage) {
 
 }  // namespace
 
-void init_app_globals(kui::App& app) {
-    init_app_globals(app, PersistentStorage::load());
-}
-
 void init_app_globals(kui::App& app, PersistentStorage storage) {
     app.set_global(std::move(storage));
     install_interaction_changes(app);

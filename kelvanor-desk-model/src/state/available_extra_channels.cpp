@@ -47,16 +47,6 @@ void offer_outing_channels(const telemetry::TelemetryFile& outing, kui::App& app
     });
 }
 
-std::vector<TextPair> filter_text_pairs(const std::vector<TextPair>& items,
-                                        std::string_view query) {
-    const std::string lowered = orsolt::ui::lower_text(query);
-    std::vector<TextPair> visible;
-    for (const TextPair& item : items)
-        if (holds(item.second, lowered) || holds(item.first, lowered))
-            visible.push_back(item);
-    return visible;
-}
-
 bool aggregation_choice_matches(const telemetry::scripting::AggregationChoice& choice,
                                 std::string_view query) {
     const std::string lowered = orsolt::ui::lower_text(query);

@@ -315,10 +315,6 @@ TraceReloadChange selection_change(std::shared_ptr<const SelectionPlan> plan,
 
 }  // namespace
 
-ApplicationError unit_change_limit_error() {
-    return ApplicationError::make(ErrorCode::limit_exceeded, unit_change_limit_message);
-}
-
 TraceReloadJob::TraceReloadJob(std::vector<traces::ChannelOwnerHandle> owners,
                                TraceReloadChange change)
     : batch_(std::move(owners)), change_(std::move(change)) {}

@@ -1,7 +1,5 @@
 #include "kelvanor-desk-model/state/lap_details_preferences.hpp"
 
-#include <algorithm>
-
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
@@ -11,10 +9,6 @@ namespace kelvanor::desk {
 namespace {
 
 using PreferencesRecord = application::Record<SavedLapDetailsPreferences>;
-
-bool within_limit(const SavedLapDetailsPreferences& preferences) {
-    return lap_details_text(preferences).has_value();
-}
 
 }  // namespace
 
@@ -66,22 +60,6 @@ void replace_lap_details_preferences(kui::App& app, SavedLapDetailsPreferences p
                    held = std::move(preferences);
                    cx.notify();
                });
-}
-
-std::optional<LapDetailsReplacement> replace_lap_details_metric_trace(
-    const SharedLapDetailsPreferences& current,
-    application::records::plot::PersistedTelemetryPlotChannel edited) {
-    if (!current || !within_limit(*current))
-        return std::nullopt;
-    auto copy = std::make_shared<SavedLapDetailsPreferences>(*current);
-    auto metric = std::ranges::find_if(copy->metrics,
-                                       [&](const auto& m) { return m.channel.id == edited.id; });
-    if (metric == copy->metrics.end())
-        return std::nullopt;
-    metric->channel = std::move(edited);
-    if (!within_limit(*copy))
-        return std::nullopt;
-    return LapDetailsReplacement{.before = current, .after = std::move(copy)};
 }
 
 }  // namespace kelvanor::desk

@@ -27,14 +27,6 @@ bool kind_alone_selects(CanonicalUnit kind) {
            kind == CanonicalUnit::None || kind == CanonicalUnit::Custom;
 }
 
-std::optional<ConcreteUnit> listed_unit(CanonicalUnit kind, std::uint8_t sub_unit) {
-    for (const ConcreteUnit unit : telemetry::all_concrete_units()) {
-        if (unit.kind() == kind && (kind_alone_selects(kind) || unit.sub_unit() == sub_unit))
-            return unit;
-    }
-    return std::nullopt;
-}
-
 std::expected<std::string, std::string> read_small_file(const std::filesystem::path& path) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
@@ -84,18 +76,6 @@ std::string setting_value_text(const SettingValue& setting) {
     if (setting.unit)
         text += " " + *setting.unit;
     return text;
-}
-
-std::optional<std::string_view> unit_symbol(CanonicalUnit kind, std::uint8_t sub_unit) {
-    const auto unit = listed_unit(kind, sub_unit);
-    if (!unit)
-        return std::nullopt;
-    return unit->symbol();
-}
-
-std::optional<ConcreteUnit> parse_setting_unit(std::string_view text) {
-    const ConcreteUnit parsed = ConcreteUnit::parse(text);
-    return listed_unit(parsed.kind(), parsed.sub_unit());
 }
 
 namespace {

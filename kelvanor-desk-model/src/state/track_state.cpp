@@ -80,13 +80,4 @@ bool is_prepared(const kui::App& app) {
 
 }  // namespace track_state
 
-void set_prepared_track(telemetry::TrackHandle track,
-                        std::optional<std::filesystem::path> source_path, bool picked_from_list,
-                        kui::App& app) {
-    std::optional<CurrentTrack> current;
-    if (track)
-        current = CurrentTrack{.track = std::move(track), .source_path = std::move(source_path)};
-    track_state::set_track(std::move(current), picked_from_list, true, app);
-}
-
 }  // namespace kelvanor::desk

@@ -78,11 +78,6 @@ void note_track_state_change(kui::App& app) {
     request_area_publication(app, tracks_area);
 }
 
-std::shared_ptr<const std::atomic<std::uint64_t>> tracks_revision(const kui::App& app) {
-    const auto* revision = app.try_global<TracksRevision>();
-    return revision ? revision->counter : nullptr;
-}
-
 std::expected<std::shared_ptr<const TracksPublication>, ApplicationError> published_tracks(
     const application::PublishedSnapshot& snapshot) {
     const auto payload = snapshot.payloads.find(tracks_area);

@@ -202,12 +202,4 @@ application::Outcome TracksFeature::read_published(std::string_view operation, c
         ApplicationError::make(ErrorCode::not_found, "Unknown track operation."));
 }
 
-std::shared_ptr<TracksFeature> make_tracks_feature(
-    kui::App& app, std::shared_ptr<application::Publication> publication) {
-    if (!app.has_global<TracksRevision>())
-        app.set_global(TracksRevision{});
-    return std::make_shared<TracksFeature>(app.global<TracksRevision>().counter,
-                                           std::move(publication));
-}
-
 }  // namespace kelvanor::desk

@@ -1,10 +1,6 @@
 #include "kelvanor-desk-model/state/video_panel_state.hpp"
 
-#include <algorithm>
-#include <cmath>
-
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
-#include "kelvanor-desk-model/state/cursor.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -61,20 +57,6 @@ bool toggle_mute(const kui::Entity<AudioState>& audio, kui::App& app) {
     });
     schedule_audio_save(audio, app);
     return muted;
-}
-
-bool seek_from_progress_bar(double pointer_x, double bar_left, double bar_width, kui::App& app) {
-    const auto* cursor = app.try_global<CursorEntity>();
-    if (cursor == nullptr || !(bar_width > 0) || !std::isfinite(bar_width))
-        return false;
-    return app.update(cursor->entity, [&](CursorState& state, CursorContext& cx) {
-        const auto extent = cursor_extent(state, cx);
-        if (!extent || std::abs(extent->second - extent->first) < progress_extent_epsilon)
-            return false;
-        const double fraction = std::clamp((pointer_x - bar_left) / bar_width, 0.0, 1.0);
-        set_value(state, cx, extent->first + (extent->second - extent->first) * fraction, 0);
-        return true;
-    });
 }
 
 }  // namespace kelvanor::desk

@@ -333,22 +333,6 @@ telemetry::Configuration channel_configuration_of(const doc::Configuration& save
             .requires_source_units = saved.requires_source_units};
 }
 
-bool workspace_restore_pending(const kui::App& app) {
-    const auto* state = app.try_global<WorkspaceRestoreState>();
-    if (state == nullptr || !state->current)
-        return false;
-    const auto& restore = *state->current;
-    return !restore.laps.selected.empty() || restore.laps.reference || restore.laps.highlighted ||
-           std::any_of(restore.outings.begin(), restore.outings.end(),
-                       [](const PendingOuting& o) { return !o.failed && !o.arrived; });
-}
-
-std::expected<void, std::string> restore_workspace_document(kui::App& app, const Json& document) {
-    if (auto checked = check_workspace_file(document); !checked)
-        return std::unexpected(std::move(checked.error().message));
-    return restore_checked_workspace_document(app, document);
-}
-
 std::expected<void, std::string> restore_checked_workspace_document(kui::App& app,
                                                                     const Json& document) {
     auto read = read_document(app, document);

@@ -274,14 +274,4 @@ bool History::installed(const kui::App& app) {
     return app.try_global<History>() != nullptr;
 }
 
-std::size_t History::undo_count(const kui::App& app) {
-    const auto* history = app.try_global<History>();
-    return history ? history->undo.size() : 0;
-}
-
-std::size_t History::redo_count(const kui::App& app) {
-    const auto* history = app.try_global<History>();
-    return history ? history->redo.size() : 0;
-}
-
 }  // namespace kelvanor::desk

@@ -228,25 +228,4 @@ std::vector<double> nice_step_candidates(double base, bool integer_only) {
     return candidates;
 }
 
-std::optional<double> choose_axis_step(double min, double max, float pixel_length,
-                                       bool integer_only, const AxisStepFit& fit) {
-    const double span = max - min;
-    if (span == 0.0 || !std::isfinite(span))
-        return std::nullopt;
-    const double base = automatic_step(std::fabs(span));
-    if (!is_positive_finite(base))
-        return std::nullopt;
-    for (double candidate : nice_step_candidates(base, integer_only)) {
-        AxisChart trial = fit.chart ? *fit.chart : AxisChart{};
-        trial.step = candidate;
-        std::vector<std::string> labels;
-        for (AxisTick& tick : compute_axis_ticks(trial))
-            labels.push_back(std::move(tick.label));
-        const float width = fit.measure ? fit.measure(longest_axis_labels(labels)) : 0.0F;
-        if (candidate / std::fabs(span) * pixel_length >= 2.0 * fit.gap + width)
-            return candidate;
-    }
-    return integer_only ? std::max(base, 1.0) : base;
-}
-
 }  // namespace kelvanor::desk::axis

@@ -441,22 +441,6 @@ ReadoutsSnapshot ChannelTrace::lap_statistic_samples(const TraceLap& lap) {
     return series ? series->statistic_samples_snapshot() : nullptr;
 }
 
-std::optional<std::vector<SeriesPoint>> ChannelTrace::points_between(const TraceLap& lap,
-                                                                     double start,
-                                                                     double end) const {
-    const auto found = lap_caches_.find(lap);
-    if (found == lap_caches_.end() || !found->second->result)
-        return std::nullopt;
-    const auto& points = found->second->result->series.points();
-    if (end < start)
-        return std::vector<SeriesPoint>{};
-    auto first = std::lower_bound(points.begin(), points.end(), start,
-                                  [](const SeriesPoint& p, double v) { return p.first < v; });
-    auto past = std::upper_bound(first, points.end(), end,
-                                 [](double v, const SeriesPoint& p) { return v < p.first; });
-    return std::vector<SeriesPoint>(first, past);
-}
-
 bool ChannelTrace::retire_step() {
     settled_.reset();
     shared_->cancelled.store(true);

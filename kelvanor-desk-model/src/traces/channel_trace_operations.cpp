@@ -1,5 +1,5 @@
-// The small operations views call on a trace besides refreshing it: fixing its lap list,
-// following the reference lap, and asking whether anything still loads.
+// The small operations views call on a trace besides refreshing it: fixing its lap list, setting
+// its style, and asking whether anything still loads.
 
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 
@@ -14,10 +14,6 @@ bool same_laps(const std::optional<std::vector<TraceLap>>& a,
     if (a.has_value() != b.has_value())
         return false;
     return !a || *a == *b;
-}
-
-bool same_lap(const std::optional<TraceLap>& a, const std::optional<TraceLap>& b) {
-    return a.has_value() == b.has_value() && (!a || *a == *b);
 }
 
 }  // namespace
@@ -42,21 +38,6 @@ void ChannelTrace::set_style(double fill_opacity, float point_radius, LineStyle 
     point_radius_ = point_radius;
     line_style_ = line_style;
     show_value_ = show_value;
-}
-
-void ChannelTrace::sync_reference_lap() {
-    if (!same_lap(reference_lap_, environment_->reference_lap()))
-        adopt_reference_lap();
-}
-
-void ChannelTrace::adopt_reference_lap() {
-    reference_lap_ = environment_->reference_lap();
-    lap_focus_ = environment_->lap_focus();
-    ++generation_;
-    for (auto& [lap, cache] : lap_caches_)
-        cache->stale = true;
-    if (!suspended_)
-        refresh_series(drawn_laps(), true);
 }
 
 bool ChannelTrace::any_lap_loading() {

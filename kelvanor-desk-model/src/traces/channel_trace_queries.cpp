@@ -32,11 +32,6 @@ std::optional<double> ChannelTrace::lap_value_at(const TraceLap& lap, double x,
     return cache->series.value_at(x - environment_->alignment(lap).on(axis));
 }
 
-std::optional<double> ChannelTrace::lap_value_at(const TraceLap& lap, double x, LapAxis axis,
-                                                 std::uint64_t& hint) const {
-    return lap_value_at_shifted(lap, x - environment_->alignment(lap).on(axis), hint);
-}
-
 std::optional<double> ChannelTrace::lap_value_at_shifted(const TraceLap& lap, double x_in_lap,
                                                          std::uint64_t& hint) const {
     const VersionedChannelCache* cache = finished_cache(lap);

@@ -72,37 +72,6 @@ void decimation_indices_into(std::span<const SeriesPoint> run, std::uint64_t tar
         lttb_indices(run, target, out);
 }
 
-std::vector<std::uint64_t> decimation_indices(std::span<const SeriesPoint> run,
-                                              std::uint64_t target, bool even_only) {
-    std::vector<std::uint64_t> out;
-    decimation_indices_into(run, target, even_only, out);
-    return out;
-}
-
-void decimate_trace_points_into(std::span<const SeriesPoint> run, std::uint64_t target,
-                                bool even_only, const AxisScale& x, const AxisScale& y,
-                                std::vector<std::uint64_t>& kept, ScreenSegment& out) {
-    decimation_indices_into(run, target, even_only, kept);
-    out.resize(kept.size());
-    for (std::size_t k = 0; k < kept.size(); ++k)
-        out[k] = {x.to_screen(run[kept[k]].first), y.to_screen(run[kept[k]].second)};
-}
-
-ScreenSegment decimate_trace_points(std::span<const SeriesPoint> run, std::uint64_t target,
-                                    bool even_only, const AxisScale& x, const AxisScale& y) {
-    ScreenSegment out;
-    std::vector<std::uint64_t> kept;
-    decimate_trace_points_into(run, target, even_only, x, y, kept, out);
-    return out;
-}
-
-std::vector<std::uint64_t> share_budget(std::span<const std::uint64_t> run_lengths,
-                                        std::uint64_t budget) {
-    std::vector<std::uint64_t> shares;
-    share_budget_into(run_lengths, budget, shares);
-    return shares;
-}
-
 void share_budget_into(std::span<const std::uint64_t> run_lengths, std::uint64_t budget,
                        std::vector<std::uint64_t>& shares) {
     std::uint64_t total = 0;
@@ -129,14 +98,6 @@ bool LapSeries::block_drawable(std::uint64_t i, std::uint64_t end, bool logarith
     const BlockSummary& block = blocks_[i / kPointsPerBlock];
     return block.end <= end && block.count == block.end - block.start &&
            (!logarithmic || block.min > 0.0);
-}
-
-std::vector<ScreenSegment> LapSeries::decimated_segments(const AxisScale& x, const AxisScale& y,
-                                                         std::uint64_t budget,
-                                                         bool even_only) const {
-    DecimationScratch scratch;
-    const auto segments = decimate_into(x, y, budget, even_only, scratch);
-    return {segments.begin(), segments.end()};
 }
 
 // Runs: visible, clipped one point past each edge, split at undrawable points.

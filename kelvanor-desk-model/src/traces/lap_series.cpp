@@ -49,7 +49,6 @@ bool LapSeries::append_chunk(const SeriesChunk& chunk) {
 void LapSeries::append_checked(const SeriesChunk& chunk) {
     const std::size_t n = chunk.positions.size();
     const std::uint64_t old_points = points_.size();
-    const std::uint64_t old_readouts = readouts_.size();
     raw_values_.insert(raw_values_.end(), chunk.values.begin(), chunk.values.end());
     if (appended_ == 0) {
         // A whole lap arrives at once; live laps grow geometrically instead.
@@ -84,7 +83,7 @@ void LapSeries::append_checked(const SeriesChunk& chunk) {
     trailing_break_ = pending;
     if (points_.size() > old_points)
         block_tree_.rebuild_from(blocks_, old_points / kPointsPerBlock);
-    append_records(chunk, old_readouts);
+    append_records(chunk);
     appended_ += n;
     recompute_aggregates();
     drop_query_caches();
@@ -112,16 +111,10 @@ void LapSeries::update_block(std::uint64_t point) {
     blocks_.push_back(summarise_points(points_, start, point + 1));
 }
 
-void LapSeries::append_records(const SeriesChunk& chunk, std::uint64_t old_readouts) {
-    sampled_.progress = std::min(sampled_.progress, old_readouts);
+void LapSeries::append_records(const SeriesChunk& chunk) {
     for (const KeyedSample& r : chunk.readouts) {
-        const std::uint64_t at = readouts_.size();
         readouts_.push_back({r.x, r.value});
         readout_samples_.push_back(r.sample_number);
-        if (r.value && std::isfinite(*r.value))
-            finite_readouts_.push_back(at);
-        if (gap_markers_[r.sample_number] != 0)
-            readout_gaps_.push_back(at);
     }
     for (const KeyedSample& s : chunk.statistic_samples) {
         statistic_samples_.push_back({s.x, s.value});
@@ -147,7 +140,6 @@ std::uint64_t next_change_number() {
 void LapSeries::drop_query_caches() {
     change_count_ = next_change_number();
     points_snapshot_.reset();
-    readouts_snapshot_.reset();
     statistics_snapshot_.reset();
     y_range_cache_ = {};
     positive_range_cache_ = {};
@@ -212,9 +204,6 @@ void LapSeries::truncate_to(std::uint64_t c) {
     point_samples_.resize(f);
     readouts_.resize(g);
     readout_samples_.resize(g);
-    finite_readouts_.resize(count_below(finite_readouts_, g));
-    readout_gaps_.resize(count_below(readout_gaps_, g));
-    sampled_.progress = std::min(sampled_.progress, std::uint64_t{g});
     statistic_samples_.resize(h);
     statistic_sample_numbers_.resize(h);
     while (!segments_.empty() && segments_.back().start >= f)

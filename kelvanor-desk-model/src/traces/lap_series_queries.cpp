@@ -1,7 +1,6 @@
-// Reading a lap series: values at a position, y ranges through the block summaries, shared
-// snapshots and thinned readouts.
+// Reading a lap series: values at a position, y ranges through the block summaries and shared
+// snapshots.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -9,8 +8,6 @@
 
 namespace kelvanor::desk::traces {
 namespace {
-
-constexpr std::uint64_t kComplete = std::numeric_limits<std::uint64_t>::max();
 
 std::uint64_t ceil_div(std::uint64_t a, std::uint64_t b) {
     return a / b + (a % b != 0 ? 1 : 0);
@@ -184,58 +181,11 @@ PointsSnapshot LapSeries::points_snapshot() const {
     return points_snapshot_;
 }
 
-ReadoutsSnapshot LapSeries::readouts_snapshot() const {
-    if (!readouts_snapshot_)
-        readouts_snapshot_ = std::make_shared<const std::vector<ReadoutValue>>(readouts_);
-    return readouts_snapshot_;
-}
-
 ReadoutsSnapshot LapSeries::statistic_samples_snapshot() const {
     if (!statistics_snapshot_)
         statistics_snapshot_ =
             std::make_shared<const std::vector<ReadoutValue>>(statistic_samples_);
     return statistics_snapshot_;
-}
-
-ReadoutsSnapshot LapSeries::sampled_readouts(std::uint64_t budget) const {
-    const std::uint64_t n = readouts_.size();
-    const std::uint64_t slots = std::max<std::uint64_t>(std::max<std::uint64_t>(budget, 2) - 1, 1);
-    const std::uint64_t quotient = n == 0 ? 0 : ceil_div(n - 1, slots);
-    const std::uint64_t stride = quotient < 2 ? 1 : std::bit_ceil(quotient);
-    if (sampled_.list && sampled_.stride == stride && sampled_.count == n &&
-        sampled_.progress == kComplete)
-        return sampled_.list;
-    if (!sampled_.list || sampled_.list.use_count() > 1)
-        sampled_.list = sampled_.list ? std::make_shared<std::vector<ReadoutValue>>(*sampled_.list)
-                                      : std::make_shared<std::vector<ReadoutValue>>();
-    std::vector<ReadoutValue>& list = *sampled_.list;
-    std::uint64_t k = 0;
-    if (sampled_.stride == stride && sampled_.count > 0) {
-        const std::uint64_t progress = std::min(sampled_.progress, sampled_.count - 1);
-        k = std::min<std::uint64_t>(ceil_div(progress, stride), list.size());
-    }
-    list.resize(k);
-    auto entry = [&](std::uint64_t i) {
-        // The last finite readout at or before i stands for i, unless a gap lies between.
-        auto it = std::upper_bound(finite_readouts_.begin(), finite_readouts_.end(), i);
-        ReadoutValue out{readouts_[i].x, std::nullopt};
-        if (it == finite_readouts_.begin())
-            return out;
-        const std::uint64_t j = *std::prev(it);
-        auto gap = std::upper_bound(readout_gaps_.begin(), readout_gaps_.end(), j);
-        const bool gap_between = gap != readout_gaps_.end() && *gap <= i;
-        if (i - j < stride || !gap_between)
-            out.value = readouts_[j].value;
-        return out;
-    };
-    for (std::uint64_t i = k * stride; i < n; i += stride)
-        list.push_back(entry(i));
-    if (n > 0 && (n - 1) % stride != 0)
-        list.push_back(entry(n - 1));
-    sampled_.stride = stride;
-    sampled_.count = n;
-    sampled_.progress = kComplete;
-    return sampled_.list;
 }
 
 }  // namespace kelvanor::desk::traces

@@ -87,10 +87,6 @@ Tint tint_of(Premultiplied full) {
     return tint;
 }
 
-Tint tint_of(kui::Hsla colour) {
-    return tint_of(premultiplied(colour));
-}
-
 RowSpan covered_rows(std::span<const PlacedMask> masks, int height) {
     RowSpan rows;
     for (const PlacedMask& placed : masks) {

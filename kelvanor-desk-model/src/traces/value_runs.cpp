@@ -30,32 +30,4 @@ PointSegment segment_window(std::span<const SeriesPoint> points, PointSegment se
             std::min<std::uint64_t>(after + 1, segment.end)};
 }
 
-void split_value_runs(std::span<const SeriesPoint> points, std::span<const PointSegment> segments,
-                      double min, double max, bool logarithmic,
-                      const std::function<void(std::span<const SeriesPoint>)>& yield) {
-    const VisibleRange range = visible_range(min, max);
-    for (const PointSegment& segment : segments) {
-        const PointSegment window = segment_window(points, segment, range);
-        std::uint64_t run_start = window.start;
-        for (std::uint64_t i = window.start; i < window.end; ++i) {
-            if (!breaks_value_run(points[i].second, logarithmic))
-                continue;
-            if (i > run_start)
-                yield(points.subspan(run_start, i - run_start));
-            run_start = i + 1;
-        }
-        if (window.end > run_start)
-            yield(points.subspan(run_start, window.end - run_start));
-    }
-}
-
-ScreenSegment project_samples_to_screen(std::vector<SeriesPoint> samples, const AxisScale& x,
-                                        const AxisScale& y) {
-    ScreenSegment screen;
-    screen.reserve(samples.size());
-    for (const SeriesPoint& p : samples)
-        screen.push_back({x.to_screen(p.first), y.to_screen(p.second)});
-    return screen;
-}
-
 }  // namespace kelvanor::desk::traces

@@ -1,8 +1,5 @@
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
 
-#include <cmath>
-#include <limits>
-
 #include "kelvanor-desk-model/util/name_rules.hpp"
 
 namespace kelvanor::desk {
@@ -65,32 +62,6 @@ std::optional<std::string> sanitize_file_name(std::string_view text) {
         return std::nullopt;
     }
     return replaced.substr(begin_byte, end_byte - begin_byte);
-}
-
-float map_value(const ScaleMapping& mapping, double value) {
-    constexpr float not_a_number = std::numeric_limits<float>::quiet_NaN();
-    double min = mapping.min;
-    double max = mapping.max;
-    if (!std::isfinite(min) || !std::isfinite(max) || !std::isfinite(value)) {
-        return not_a_number;
-    }
-    if (mapping.logarithmic) {
-        if (min <= 0 || max <= 0 || value <= 0) {
-            return not_a_number;
-        }
-        min = std::log(min);
-        max = std::log(max);
-        value = std::log(value);
-    }
-    const double span = std::abs(max - min);
-    if (!std::isfinite(span) || !(span > std::numeric_limits<double>::epsilon())) {
-        return not_a_number;
-    }
-    double t = (value - min) / (max - min);
-    if (mapping.reversed) {
-        t = 1 - t;
-    }
-    return static_cast<float>(mapping.start + (mapping.end - mapping.start) * t);
 }
 
 }  // namespace kelvanor::desk

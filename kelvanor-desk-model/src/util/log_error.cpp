@@ -9,33 +9,4 @@ void log_error_text(std::string_view text) {
     logger->error("{}", text);
 }
 
-std::string_view error_code_debug_name(application::ErrorCode code) {
-    using application::ErrorCode;
-    switch (code) {
-        case ErrorCode::disabled:
-            return "Disabled";
-        case ErrorCode::busy:
-            return "Busy";
-        case ErrorCode::conflict:
-            return "Conflict";
-        case ErrorCode::invalid_arguments:
-            return "InvalidArguments";
-        case ErrorCode::not_found:
-            return "NotFound";
-        case ErrorCode::unavailable:
-            return "Unavailable";
-        case ErrorCode::confirmation_required:
-            return "ConfirmationRequired";
-        case ErrorCode::cancelled:
-            return "Cancelled";
-        case ErrorCode::limit_exceeded:
-            return "LimitExceeded";
-        case ErrorCode::worker_failed:
-            return "WorkerFailed";
-        case ErrorCode::internal:
-            break;
-    }
-    return "Internal";
-}
-
 }  // namespace kelvanor::desk

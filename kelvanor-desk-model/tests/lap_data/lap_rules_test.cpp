@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "kelvanor-desk-model/lap_data/planned_selection.hpp"
 #include "support/lap_fixture.hpp"
 #include "support/test_app.hpp"
 
@@ -79,22 +80,23 @@ TEST(LapRules, AReplacementRecordsTheRangeThatChanged) {
     }
 }
 
-TEST(LapRules, SelectionStatesCompareEntryByEntry) {
+// A staged selection change whose plan compares equal prepares nothing.
+TEST(LapRules, PlannedSelectionsCompareEntryByEntry) {
     const application::Uuid id = application::Uuid::random_v4();
     PlannedSelection a;
     a.entries.push_back({.source = std::nullopt, .id = id});
     PlannedSelection b = a;
-    EXPECT_TRUE(selection_states_equal(PlannedSelection{}, PlannedSelection{}));
-    EXPECT_TRUE(selection_states_equal(a, b));
+    EXPECT_TRUE(PlannedSelection{} == PlannedSelection{});
+    EXPECT_TRUE(a == b);
     b.entries[0].time_offset_seconds = -0.0;
-    EXPECT_TRUE(selection_states_equal(a, b)) << "0 equals -0";
+    EXPECT_TRUE(a == b) << "0 equals -0";
     a.entries[0].distance_offset_meters = b.entries[0].distance_offset_meters =
         std::numeric_limits<double>::quiet_NaN();
-    EXPECT_FALSE(selection_states_equal(a, b)) << "a NaN offset is never equal";
+    EXPECT_FALSE(a == b) << "a NaN offset is never equal";
     PlannedSelection c = PlannedSelection{.entries = {{.id = id}}};
     PlannedSelection d = c;
     d.reference = id;
-    EXPECT_FALSE(selection_states_equal(c, d));
+    EXPECT_FALSE(c == d);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST_F(LapDataTest, TheHistoryKeepsOnlyTheLatestChanges) {
 }
 
 TEST_F(LapDataTest, AReplacementIsAnnouncedOnTheLapAndTheHubAndReopensTheLap) {
-    auto lap = create_prepared_lap(app, snapshot(), application::Uuid::random_v4());
+    auto lap = app.app().new_entity_with(RevisionedLap{.lap = snapshot(), .complete = true});
     EXPECT_TRUE(lap.read(app).complete);
     int notified = 0;
     std::vector<std::uint64_t> on_lap;

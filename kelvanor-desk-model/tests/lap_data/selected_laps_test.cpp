@@ -110,7 +110,6 @@ TEST_F(SelectionTest, OptimalLapsOfLiveOutingsCannotBeTheReference) {
     EXPECT_FALSE(is_usable(app, empty_handle));
     EXPECT_TRUE(is_usable(app, live.handle(0)));  // a complete lap of the live outing
     EXPECT_EQ(lap_display_name(app, global_handle), "Global - Optimal Lap");
-    EXPECT_EQ(source_name(app, global_handle), "Global Optimal");
     EXPECT_EQ(lap_display_name(app, live.handle(0)), "Live - Lap 1");
 
     // Caches key optimal laps on a version that grows with every stored lap.
@@ -122,7 +121,7 @@ TEST_F(SelectionTest, OptimalLapsOfLiveOutingsCannotBeTheReference) {
     EXPECT_EQ(lap_version(app, live.handle(0)), 0u);
 }
 
-TEST_F(SelectionTest, DisplayOrderPutsTheReferenceFirstAndDrawOrderTheHighlightLast) {
+TEST_F(SelectionTest, DisplayOrderPutsTheReferenceFirstAndTheHighlightMovesAlongIt) {
     auto outing = make_outing(app, "Spa", {5, 5, 5});
     const auto a = outing.handle(0), b = outing.handle(1), c = outing.handle(2);
     select(a);
@@ -133,10 +132,7 @@ TEST_F(SelectionTest, DisplayOrderPutsTheReferenceFirstAndDrawOrderTheHighlightL
     EXPECT_EQ(highlighted_lap(laps())->id(), b.id());
 
     edit([&](auto& s, auto& cx) { highlight_lap(s, cx, a.id()); });
-    std::vector<LapHandle> drawn;
-    for (const auto& e : draw_order(laps()))
-        drawn.push_back(e.lap);
-    EXPECT_EQ(ids(drawn), ids({c, b, a}));
+    EXPECT_EQ(highlighted_lap(laps())->id(), a.id());
 
     edit([&](auto& s, auto& cx) { highlight_lap(s, cx, c.id()); });
     EXPECT_EQ(laps().highlight, 2u);

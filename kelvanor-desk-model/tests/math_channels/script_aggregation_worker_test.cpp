@@ -60,7 +60,6 @@ TEST(ScriptAggregationWorker, AGrowingLapContinuesFromItsStateAndALostStateSaysS
     auto first = request(7, sum_script(), samples({1, 2, 3, 4}));
     first.keep_state = true;
     EXPECT_EQ(value_of(caches.evaluate(first)), 10.0);
-    EXPECT_EQ(caches.state_count(), 1u);
 
     auto next = request(7, sum_script(), samples({5}, 4), {.storage = 1, .version = 2});
     next.base = first.snapshot;
@@ -70,7 +69,10 @@ TEST(ScriptAggregationWorker, AGrowingLapContinuesFromItsStateAndALostStateSaysS
     auto stale = request(7, sum_script(), samples({6}, 5), {.storage = 1, .version = 3});
     stale.base = first.snapshot;
     EXPECT_TRUE(std::holds_alternative<AggregateStateLost>(caches.evaluate(stale)));
-    EXPECT_EQ(caches.state_count(), 0u);
+    auto after_loss = request(7, sum_script(), samples({6}, 5), {.storage = 1, .version = 3});
+    after_loss.base = next.snapshot;
+    EXPECT_TRUE(std::holds_alternative<AggregateStateLost>(caches.evaluate(after_loss)))
+        << "the state is gone with the refused continuation";
 }
 
 TEST(ScriptAggregationWorker, AScriptThatFailsToCompileFailsEveryTimeAndIsNotCached) {
@@ -80,7 +82,6 @@ TEST(ScriptAggregationWorker, AScriptThatFailsToCompileFailsEveryTimeAndIsNotCac
         const auto outcome = caches.evaluate(broken);
         ASSERT_TRUE(std::holds_alternative<AggregateFailed>(outcome));
         EXPECT_FALSE(std::get<AggregateFailed>(outcome).text->empty());
-        EXPECT_FALSE(caches.holds_evaluator(3));
     }
 }
 
@@ -91,15 +92,20 @@ TEST(ScriptAggregationWorker, TheSeventeenthScriptEvictsTheLeastRecentlyUsedWith
         made.keep_state = true;
         EXPECT_EQ(value_of(caches.evaluate(made)), static_cast<double>(key));
     }
-    EXPECT_EQ(caches.evaluator_count(), 16u);
     auto again = request(1, sum_script(1), samples({1}));
     again.keep_state = true;
     (void)caches.evaluate(again);  // 1 used again: 2 is the oldest
     EXPECT_EQ(value_of(caches.evaluate(request(17, sum_script(17), samples({1})))), 17.0);
-    EXPECT_EQ(caches.evaluator_count(), 16u);
-    EXPECT_FALSE(caches.holds_evaluator(2));
-    EXPECT_TRUE(caches.holds_evaluator(1));
-    EXPECT_EQ(caches.state_count(), 15u) << "the evicted script's state left with it";
+    const auto continued = [&](std::uint64_t key) {
+        auto next = request(key, sum_script(static_cast<int>(key)), samples({2}, 1),
+                            {.storage = 1, .version = 2});
+        next.base = AggregateSnapshot{.storage = 1, .version = 1};
+        return caches.evaluate(next);
+    };
+    EXPECT_TRUE(std::holds_alternative<AggregateStateLost>(continued(2)))
+        << "the evicted script's state left with it";
+    EXPECT_EQ(value_of(continued(1)), 3.0) << "the script used again kept its state";
+    EXPECT_EQ(value_of(continued(3)), 9.0);
 }
 
 TEST(ScriptAggregationWorker, AnUnexpectedFailureEmptiesTheCachesAndTheNextRequestCompilesAgain) {
@@ -109,7 +115,6 @@ TEST(ScriptAggregationWorker, AnUnexpectedFailureEmptiesTheCachesAndTheNextReque
     const auto outcome = caches.evaluate(broken);
     ASSERT_TRUE(std::holds_alternative<AggregateFailed>(outcome));
     EXPECT_EQ(*std::get<AggregateFailed>(outcome).text, aggregation_panicked_text);
-    EXPECT_EQ(caches.evaluator_count(), 0u);
     EXPECT_EQ(value_of(caches.evaluate(request(1, sum_script(), samples({2})))), 2.0);
 }
 

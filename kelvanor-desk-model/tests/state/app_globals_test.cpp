@@ -252,7 +252,7 @@ TEST(TrackState, GenerationsAndThePreparedFlag) {
     track_state::set_track(std::nullopt, false, false, app);
     EXPECT_EQ(app.app().global<GlobalTrack>().generation, 1u);
     EXPECT_FALSE(track_state::is_prepared(app));
-    set_prepared_track(nullptr, std::nullopt, false, app);
+    track_state::set_track(std::nullopt, false, true, app);
     EXPECT_TRUE(track_state::is_prepared(app));
     track_state::set_track(std::nullopt, true, false, app);
     EXPECT_FALSE(track_state::is_prepared(app));

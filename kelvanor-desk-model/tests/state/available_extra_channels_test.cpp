@@ -21,12 +21,7 @@ TEST(AvailableExtraChannels, EachPairIsAddedOnceAndAnEarlierHolderKeepsItsSet) {
     EXPECT_EQ(channels.members->size(), 3U);
 }
 
-TEST(AvailableExtraChannels, ListsFilterAndChoicesMatchCaseBlind) {
-    const std::vector<TextPair> items = {{"speed", ""}, {"Brake", "Pedal ÄÖ"}, {"Gear", "box"}};
-    EXPECT_EQ(filter_text_pairs(items, "SPEED"), (std::vector<TextPair>{{"speed", ""}}));
-    EXPECT_EQ(filter_text_pairs(items, "äö").size(), 1U);
-    EXPECT_EQ(filter_text_pairs(items, "").size(), 3U);
-
+TEST(AvailableExtraChannels, ChoicesMatchCaseBlind) {
     auto script = std::make_shared<ScriptedAggregation>();
     script->name = std::make_shared<const std::string>("Tyre energy");
     script->description = std::make_shared<const std::string>("Sums the lateral load");

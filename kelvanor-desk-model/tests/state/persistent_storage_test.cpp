@@ -144,8 +144,7 @@ TEST_F(StorageTest, AnIsolatedInstanceStartsFromTheInstalledValuesAndNeverWrites
     EXPECT_EQ(read_text(installed / "broken.json"), "{");
     // A value written during the run is not seen by reads of the same run.
     EXPECT_EQ(storage.read_value<Sample>("math-channels")->count, 1u);
-    EXPECT_EQ(storage.launch_keys(), (std::vector<std::string>{"math-channels", "shared"}))
-        << "the damaged file is no launch value";
+    EXPECT_EQ(storage.launch_value("broken"), nullptr) << "the damaged file is no launch value";
 }
 
 // An owner that would act on an empty value (deleting what the value no longer names) asks

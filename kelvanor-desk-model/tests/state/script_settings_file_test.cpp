@@ -85,16 +85,6 @@ TEST(ScriptSettingsFile, ValuesReadAsTheEditorsShowThem) {
     EXPECT_EQ(setting_value_text({huge, std::nullopt}).size(), 309U);
 }
 
-TEST(ScriptSettingsFile, UnitSymbolsAndUnitTexts) {
-    EXPECT_EQ(unit_symbol(CanonicalUnit::Speed, 1), "km/h");
-    EXPECT_EQ(unit_symbol(CanonicalUnit::Speed, 9), std::nullopt);
-    EXPECT_EQ(unit_symbol(CanonicalUnit::Rpm, 7), unit_symbol(CanonicalUnit::Rpm, 0));
-    const auto bar = parse_setting_unit("bar");
-    ASSERT_TRUE(bar);
-    EXPECT_EQ(bar->kind(), CanonicalUnit::Pressure);
-    EXPECT_EQ(bar->symbol(), "bar");
-}
-
 // The editors offer each unit under a text that reads back as that unit: its symbol, else its
 // sub-unit's name ("g" reads as g-force, so grams are "Grams"; a count has no symbol).
 TEST(ScriptSettingsFile, EveryOfferedUnitIsNamedByATextThatReadsBackAsIt) {

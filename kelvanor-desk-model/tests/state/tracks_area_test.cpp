@@ -162,7 +162,9 @@ struct TracksRig {
 
     TracksRig() {
         install_track_state(app);
-        feature = make_tracks_feature(app, service.publication);
+        app.set_global(TracksRevision{});
+        feature = std::make_shared<TracksFeature>(app.global<TracksRevision>().counter,
+                                                  service.publication);
         note_track_state_change(app);
     }
 

@@ -16,6 +16,7 @@
 #include "kelvanor-desk-model/traces/history_checkpoint.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_app.hpp"
+#include "support/workspace_probes.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 
@@ -117,22 +118,22 @@ TEST(WorkspaceHistory, QuickEditsMakeOneStepThatUndoAndRedoTakeBackAndForth) {
     run.test_app.advance_clock(100ms);
     run.set_units(UnitSet::Imperial);
     run.quiet();
-    EXPECT_EQ(History::undo_count(run.app), 1U) << "three edits within 400 ms are one step";
+    EXPECT_EQ(testing::undo_steps(run.app), 1U) << "three edits within 400 ms are one step";
 
     run.undo();
     EXPECT_EQ(run.first_name(), "One");
     EXPECT_EQ(run.pages.size(), 1U);
     EXPECT_EQ(run.units(), UnitSet::Metric);
-    EXPECT_EQ(History::redo_count(run.app), 1U);
+    EXPECT_EQ(testing::redo_steps(run.app), 1U);
     run.quiet();  // the restored state settles without becoming a step
-    EXPECT_EQ(History::undo_count(run.app), 0U);
+    EXPECT_EQ(testing::undo_steps(run.app), 0U);
 
     run.redo();
     EXPECT_EQ(run.first_name(), "Two");
     EXPECT_EQ(run.pages.size(), 2U);
     EXPECT_EQ(run.units(), UnitSet::Imperial);
-    EXPECT_EQ(History::undo_count(run.app), 1U);
-    EXPECT_EQ(History::redo_count(run.app), 0U);
+    EXPECT_EQ(testing::undo_steps(run.app), 1U);
+    EXPECT_EQ(testing::redo_steps(run.app), 0U);
 }
 
 TEST(WorkspaceHistory, ALapDetailsChangeIsAStepUnlessThePreferencesPassTwoMebibytes) {
@@ -140,7 +141,7 @@ TEST(WorkspaceHistory, ALapDetailsChangeIsAStepUnlessThePreferencesPassTwoMebiby
     const std::optional<std::string> started = run.first_metric_name();
     run.name_first_metric("Top speed");
     run.quiet();
-    ASSERT_EQ(History::undo_count(run.app), 1U);
+    ASSERT_EQ(testing::undo_steps(run.app), 1U);
     run.undo();
     EXPECT_EQ(run.first_metric_name(), started);
     run.redo();
@@ -151,13 +152,13 @@ TEST(WorkspaceHistory, ALapDetailsChangeIsAStepUnlessThePreferencesPassTwoMebiby
     // step before it still undoes to where it started.
     run.name_first_metric(std::string(lap_details_preferences_limit_bytes, 'x'));
     run.quiet();
-    EXPECT_EQ(History::undo_count(run.app), 1U);
+    EXPECT_EQ(testing::undo_steps(run.app), 1U);
     const auto refused = lap_details_text(lap_details_preferences(run.app));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, application::response_limit_message);
     run.name_first_metric("Vmax");
     run.quiet();
-    EXPECT_EQ(History::undo_count(run.app), 2U) << "within the limit again, the change is a step";
+    EXPECT_EQ(testing::undo_steps(run.app), 2U) << "within the limit again, the change is a step";
     run.undo();
     EXPECT_EQ(run.first_metric_name(), "Top speed");
 }
@@ -176,10 +177,10 @@ TEST(WorkspaceHistory, AChangeMadeWhileAButtonIsHeldIsCommittedOnlyAfterTheRelea
     History::set_pointer_down(run.app, true);
     run.rename_first_page("Dragged");
     run.test_app.advance_clock(2s);
-    EXPECT_EQ(History::undo_count(run.app), 0U);
+    EXPECT_EQ(testing::undo_steps(run.app), 0U);
     History::set_pointer_down(run.app, false);
     run.test_app.advance_clock(2s);
-    EXPECT_EQ(History::undo_count(run.app), 1U);
+    EXPECT_EQ(testing::undo_steps(run.app), 1U);
 }
 
 // Each tick of the commit task: a noted change commits once it is 400 ms old and no button is
@@ -206,7 +207,7 @@ TEST(WorkspaceHistory, ATickCommitsOnlyAQuietChangeAndEndsTheTaskWhenItDoes) {
         const History& after = run.app.global<History>();
         EXPECT_EQ(after.scheduled, !c.done) << "the task ends exactly when the tick is done";
         EXPECT_EQ(after.pending, c.pending && !c.done);
-        EXPECT_EQ(History::undo_count(run.app), c.pending && c.done ? 1U : 0U);
+        EXPECT_EQ(testing::undo_steps(run.app), c.pending && c.done ? 1U : 0U);
     }
 }
 
@@ -216,12 +217,12 @@ TEST(WorkspaceHistory, ChangesThatLeaveTheStateAsItWasMakeNoStep) {
     run.active = 3;  // only another active page
     record_workspace_change(run.app);
     run.quiet();
-    EXPECT_EQ(History::undo_count(run.app), 0U) << "switching the page is no step";
+    EXPECT_EQ(testing::undo_steps(run.app), 0U) << "switching the page is no step";
 
     run.rename_first_page("Other");
     run.rename_first_page("One");  // reverted before the commit
     run.quiet();
-    EXPECT_EQ(History::undo_count(run.app), 0U) << "a reverted change is no step";
+    EXPECT_EQ(testing::undo_steps(run.app), 0U) << "a reverted change is no step";
 }
 
 TEST(WorkspaceHistory, TheOldestStepGoesOnceThereAre200AndANewChangeClearsRedo) {
@@ -230,7 +231,7 @@ TEST(WorkspaceHistory, TheOldestStepGoesOnceThereAre200AndANewChangeClearsRedo) 
         run.rename_first_page("Name " + std::to_string(i));
         run.quiet();
     }
-    EXPECT_EQ(History::undo_count(run.app), 200U);
+    EXPECT_EQ(testing::undo_steps(run.app), 200U);
     for (int i = 0; i < 200; ++i)
         run.undo();
     EXPECT_EQ(run.first_name(), "Name 1") << "the step from the first name went";
@@ -239,12 +240,12 @@ TEST(WorkspaceHistory, TheOldestStepGoesOnceThereAre200AndANewChangeClearsRedo) 
 
     run.redo();
     run.redo();
-    EXPECT_EQ(History::redo_count(run.app), 198U);
+    EXPECT_EQ(testing::redo_steps(run.app), 198U);
     run.quiet();
     run.rename_first_page("New");
     run.quiet();
-    EXPECT_EQ(History::redo_count(run.app), 0U);
-    EXPECT_EQ(History::undo_count(run.app), 3U);
+    EXPECT_EQ(testing::redo_steps(run.app), 0U);
+    EXPECT_EQ(testing::undo_steps(run.app), 3U);
 }
 
 TEST(WorkspaceHistory, AStepWaitsWhileADialogIsOpenOrAnotherWindowAsks) {
@@ -254,7 +255,7 @@ TEST(WorkspaceHistory, AStepWaitsWhileADialogIsOpenOrAnotherWindowAsks) {
     run.dialog_open = true;
     run.undo();
     EXPECT_EQ(run.first_name(), "Two");
-    EXPECT_EQ(History::undo_count(run.app), 1U) << "the step stays to be undone";
+    EXPECT_EQ(testing::undo_steps(run.app), 1U) << "the step stays to be undone";
     run.dialog_open = false;
     History::step(run.app, HistoryDirection::backward, kui::WindowHandle{run.window.id + 100});
     EXPECT_EQ(run.first_name(), "Two");
@@ -266,17 +267,17 @@ TEST(WorkspaceHistory, OpeningAnotherWorkspaceLeavesNothingToUndoUntilANewChange
     HistoryRun run;
     run.rename_first_page("Two");
     run.quiet();
-    ASSERT_EQ(History::undo_count(run.app), 1U);
+    ASSERT_EQ(testing::undo_steps(run.app), 1U);
     Workspaces::create(run.app, "Race");
     run.test_app.run_until_parked();
-    EXPECT_EQ(History::undo_count(run.app), 0U);
+    EXPECT_EQ(testing::undo_steps(run.app), 0U);
     const std::string before = run.first_name();
     run.undo();
     EXPECT_EQ(run.first_name(), before);
     run.quiet();
     run.set_units(UnitSet::Imperial);
     run.quiet();
-    EXPECT_EQ(History::undo_count(run.app), 1U);
+    EXPECT_EQ(testing::undo_steps(run.app), 1U);
 }
 
 // The views' settings panels commit the pending checkpoint when their edit ends, so that the
@@ -285,10 +286,10 @@ TEST(WorkspaceHistory, TheViewsCommitThePendingCheckpointThroughTheirHook) {
     HistoryRun run;
     run.rename_first_page("Before the panel");
     traces::commit_history_checkpoint(run.app);
-    EXPECT_EQ(History::undo_count(run.app), 1U);
+    EXPECT_EQ(testing::undo_steps(run.app), 1U);
     run.set_units(UnitSet::Imperial);
     traces::commit_history_checkpoint(run.app);
-    EXPECT_EQ(History::undo_count(run.app), 2U);
+    EXPECT_EQ(testing::undo_steps(run.app), 2U);
     run.undo();
     EXPECT_EQ(run.units(), UnitSet::Metric);
     EXPECT_EQ(run.first_name(), "Before the panel");

@@ -18,6 +18,7 @@
 #include "kelvanor-desk-model/state/workspaces.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_app.hpp"
+#include "support/workspace_probes.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -229,13 +230,13 @@ TEST(WorkspaceSettings, OlderDocumentsWithoutTheNewKeysReadWithTheirDefaults) {
     replace_script_argument_units(run.app, units_of({{"fuel.rate", "l"}}));
     Json document = capture_workspace_document(run.app);
     document["settings"] = Json::parse(R"({"unit_set":"Imperial","script_settings":{"Laps":3}})");
-    ASSERT_TRUE(restore_workspace_document(run.app, document).has_value());
+    ASSERT_TRUE(testing::restore_workspace_document(run.app, document).has_value());
     EXPECT_TRUE(script_argument_units(run.app).units.empty());
     EXPECT_EQ(lap_details_preferences(run.app).metrics[0].name, "Tmax");
     EXPECT_EQ(script_settings_snapshot(run.app)->size(), 1u);
 
     document["settings"]["lap_details"] = Json::parse(R"({"metrics":{}})");
-    const auto refused = restore_workspace_document(run.app, document);
+    const auto refused = testing::restore_workspace_document(run.app, document);
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error(),
               "The workspace file is damaged: invalid type: map, expected a sequence");

@@ -21,6 +21,7 @@
 #include "support/lap_fixture.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_app.hpp"
+#include "support/workspace_probes.hpp"
 #include "telemetry-lib/track/track_file.hpp"
 
 namespace kelvanor::desk {
@@ -205,7 +206,7 @@ TEST(WorkspaceStore, QuittingAndStartingAgainGivesTheSameWorkspaceLapsAndCursorA
     // The cursor's place is not part of a workspace.
     EXPECT_EQ(stored_workspace(again, persistence).count("cursor"), 0u);
     EXPECT_EQ(read_app_settings(again.app).unit_set, UnitSet::Imperial);
-    EXPECT_FALSE(workspace_restore_pending(again.app));
+    EXPECT_FALSE(testing::workspace_restore_pending(again.app));
 }
 
 // A track saved to a file comes back from that file, with the display rotation its definition in
@@ -264,8 +265,8 @@ TEST(WorkspaceStore, OutingsOfAWorkspaceLeftWhileTheyLoadedDoNotJoinTheNextOne) 
             R"({"format":"kelvanor_workspace","version":1,"name":"Laps","outings":[{"source":{"local":{"path":")" +
             file.string() + R"("}}}]})");
     };
-    ASSERT_TRUE(restore_workspace_document(run.app, document(left)).has_value());
-    ASSERT_TRUE(restore_workspace_document(run.app, document(kept)).has_value());
+    ASSERT_TRUE(testing::restore_workspace_document(run.app, document(left)).has_value());
+    ASSERT_TRUE(testing::restore_workspace_document(run.app, document(kept)).has_value());
     run.test_app.run_until_parked();
     EXPECT_EQ(run.panel.loads, 2);
     ASSERT_EQ(run.panel.outings.size(), 1u);
@@ -384,7 +385,7 @@ TEST(WorkspaceStore, TheGlobalOptimalLapIsKeptAndSelectedAgainOnceComputed) {
     again.test_app.run_until_parked();
     EXPECT_EQ(again.laps().entries.size(), 2u);
     EXPECT_TRUE(again.laps().contains(again.panel.global_optimal->id()));
-    EXPECT_FALSE(workspace_restore_pending(again.app));
+    EXPECT_FALSE(testing::workspace_restore_pending(again.app));
 }
 
 // Not computed within a minute of the last outing's arrival, it is given up.
@@ -401,9 +402,9 @@ TEST(WorkspaceStore, ASavedGlobalOptimalLapNeverComputedIsGivenUpWithTheOtherSav
                              R"("time_offset":0,"distance_offset":0}],)"
                              R"("reference":{"lap":"optimal"}}})");
     StateRun run(persistence);
-    EXPECT_TRUE(workspace_restore_pending(run.app));
+    EXPECT_TRUE(testing::workspace_restore_pending(run.app));
     run.test_app.advance_clock(restore_lap_deadline);
-    EXPECT_FALSE(workspace_restore_pending(run.app));
+    EXPECT_FALSE(testing::workspace_restore_pending(run.app));
     EXPECT_TRUE(run.laps().entries.empty());
     EXPECT_FALSE(run.laps().reference.has_value());
 }
@@ -501,7 +502,7 @@ TEST(WorkspaceStore, ACloudOutingLoadsFromItsDownloadOrWaitsForItTwoMinutes) {
     EXPECT_TRUE(run.panel.reported.empty());
     run.test_app.advance_clock(1s);
     EXPECT_EQ(run.panel.reported, std::vector<std::string>{"Never"});
-    EXPECT_FALSE(workspace_restore_pending(run.app));
+    EXPECT_FALSE(testing::workspace_restore_pending(run.app));
     EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 2u);
 }
 
@@ -731,12 +732,12 @@ TEST(WorkspaceDocument, ARestoreThatStillWaitsKeepsItsOutingsAndLapsInACapture) 
     run.app.set_global(
         WorkspaceHooks{.load_outing = [](kui::App&, const fs::path&, OutingArrival) {},
                        .close_outings = [&](kui::App&) { run.panel.outings.clear(); }});
-    ASSERT_TRUE(restore_workspace_document(run.app, document).has_value());
-    EXPECT_TRUE(workspace_restore_pending(run.app));
+    ASSERT_TRUE(testing::restore_workspace_document(run.app, document).has_value());
+    EXPECT_TRUE(testing::workspace_restore_pending(run.app));
     const auto again = capture_workspace_document(run.app);
     EXPECT_EQ(again["outings"], document["outings"]);
     EXPECT_EQ(again["laps"]["selected"], document["laps"]["selected"]);
-    EXPECT_FALSE(restore_workspace_document(run.app, application::Json{{"format", "x"}}));
+    EXPECT_FALSE(testing::restore_workspace_document(run.app, application::Json{{"format", "x"}}));
 }
 
 // A live outing has no file: the workspace keeps the outings beside it and their laps, not it
@@ -789,7 +790,7 @@ TEST(WorkspaceDocument, ScriptSettingsAreAMapOfNameToSettingAndEarlierFormsStill
     auto restored = [&](Json script_settings) {
         Json document = capture_workspace_document(run.app);
         document["settings"]["script_settings"] = std::move(script_settings);
-        EXPECT_TRUE(restore_workspace_document(run.app, document).has_value());
+        EXPECT_TRUE(testing::restore_workspace_document(run.app, document).has_value());
         return *script_settings_snapshot(run.app);
     };
     const Json fuel = {{"Fuel", {{"value", 2.0}, {"unit", "l"}}}};
@@ -852,7 +853,7 @@ TEST(WorkspaceDocument, EachKeptScriptSettingReadsAsItsRecord) {
     auto restore = [&](Json values) {
         Json document = capture_workspace_document(run.app);
         document["settings"]["script_settings"] = std::move(values);
-        return restore_workspace_document(run.app, document);
+        return testing::restore_workspace_document(run.app, document);
     };
     ASSERT_TRUE(
         restore(Json{{"Fuel", Json::array({2.5, "l"})}, {"Laps", {{"value", 3}, {"note", "x"}}}})
@@ -922,7 +923,7 @@ TEST(WorkspaceDocument, EachMemberReadsAsTheDocumentDescribesIt) {
     };
     for (const auto& c : cases) {
         const auto document = application::Json::parse(top + c.members + "}");
-        const auto restored = restore_workspace_document(run.app, document);
+        const auto restored = testing::restore_workspace_document(run.app, document);
         if (c.damage == nullptr) {
             EXPECT_TRUE(restored.has_value()) << c.members << ": " << restored.error();
             EXPECT_EQ(run.cursor().axis, c.axis) << c.members;

@@ -296,29 +296,19 @@ TEST_F(TraceFixture, DrawnLapsPutTheSelectedReferenceFirstOnce) {
     EXPECT_EQ(trace.computations_started(), 0u) << "a staged trace loads nothing by itself";
 }
 
-TEST_F(TraceFixture, FixedLapsAndTheReferenceLapStartANewGenerationOnlyWhenTheyChange) {
+TEST_F(TraceFixture, FixedLapsStartANewGenerationOnlyWhenTheyChange) {
     ChannelTrace trace = trace_of(BaseChannel::Speed);
     app.run_until_parked();
     EXPECT_FALSE(trace.any_lap_loading());
     const std::uint64_t generation = trace.generation();
-    trace.sync_reference_lap();
-    EXPECT_EQ(trace.generation(), generation) << "no reference before, none now";
-    environment.reference = environment.all[0];
-    trace.sync_reference_lap();
-    EXPECT_EQ(trace.generation(), generation + 1);
-    trace.sync_reference_lap();
-    EXPECT_EQ(trace.generation(), generation + 1) << "the same reference again";
-    EXPECT_TRUE(trace.any_lap_loading()) << "every lap computes again";
-    app.run_until_parked();
-
     const std::uint64_t started = trace.computations_started();
     trace.set_fixed_laps(std::vector{environment.all[1], environment.all[0]});
-    EXPECT_EQ(trace.generation(), generation + 2);
+    EXPECT_EQ(trace.generation(), generation + 1);
     EXPECT_GT(trace.computations_started(), started) << "another order is another list";
     trace.set_fixed_laps(std::vector{environment.all[1], environment.all[0]});
-    EXPECT_EQ(trace.generation(), generation + 2);
+    EXPECT_EQ(trace.generation(), generation + 1);
     trace.replace_fixed_laps(std::nullopt);
-    EXPECT_EQ(trace.generation(), generation + 3);
+    EXPECT_EQ(trace.generation(), generation + 2);
     app.run_until_parked();
 }
 

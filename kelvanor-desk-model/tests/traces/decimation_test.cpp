@@ -65,6 +65,13 @@ std::vector<SeriesPoint> wave(std::uint64_t n, unsigned seed) {
     return points;
 }
 
+std::vector<std::uint64_t> decimation_indices(std::span<const SeriesPoint> run,
+                                              std::uint64_t target, bool even_only) {
+    std::vector<std::uint64_t> kept;
+    decimation_indices_into(run, target, even_only, kept);
+    return kept;
+}
+
 TEST(Decimation, LttbAgreesWithAReferenceImplementation) {
     for (std::uint64_t n : {10u, 97u, 1000u, 4096u}) {
         const auto points = wave(n, static_cast<unsigned>(n));
@@ -113,8 +120,11 @@ TEST(Decimation, BudgetSharesFollowRunLengthsAndKeepEveryRun) {
          std::vector<std::uint64_t>(1200, 2)},
         {"nothing in view", {}, 10, {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(share_budget(c.lengths, c.budget), c.shares) << c.name;
+    for (const Case& c : cases) {
+        std::vector<std::uint64_t> shares;
+        share_budget_into(c.lengths, c.budget, shares);
+        EXPECT_EQ(shares, c.shares) << c.name;
+    }
 }
 
 LapSeries series_of(const std::vector<test::Sample>& samples) {
@@ -127,18 +137,29 @@ AxisScale x_scale(double from, double to) {
     return {.domain_start = from, .domain_end = to, .range_start = 0, .range_end = 100};
 }
 
+std::vector<ScreenSegment> copied(std::span<const ScreenSegment> segments) {
+    return {segments.begin(), segments.end()};
+}
+
+// The polylines a fresh decimation draws.
+std::vector<ScreenSegment> decimated_segments(const LapSeries& series, const AxisScale& x,
+                                              const AxisScale& y, std::uint64_t budget) {
+    DecimationScratch scratch;
+    return copied(series.decimate_into(x, y, budget, false, scratch));
+}
+
 const AxisScale y_unit{.domain_start = 0, .domain_end = 10, .range_start = 100, .range_end = 0};
 
 TEST(Decimation, VisibleSegmentsAreClippedOnePointPastEachEdge) {
     const LapSeries series =
         series_of({{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, {}}, {10, 5}, {11, 6}, {12, 7}});
-    EXPECT_TRUE(series.decimated_segments(x_scale(5, 9), y_unit, 100, false).empty())
+    EXPECT_TRUE(decimated_segments(series, x_scale(5, 9), y_unit, 100).empty())
         << "a view between two segments draws nothing";
-    const auto inside = series.decimated_segments(x_scale(1.5, 2.5), y_unit, 100, false);
+    const auto inside = decimated_segments(series, x_scale(1.5, 2.5), y_unit, 100);
     ASSERT_EQ(inside.size(), 1u);
     ASSERT_EQ(inside[0].size(), 3u);  // points 1, 2, 3
     EXPECT_FLOAT_EQ(inside[0][0].x, x_scale(1.5, 2.5).to_screen(1.0));
-    const auto both = series.decimated_segments(x_scale(2.5, 10.5), y_unit, 100, false);
+    const auto both = decimated_segments(series, x_scale(2.5, 10.5), y_unit, 100);
     ASSERT_EQ(both.size(), 2u);
     EXPECT_EQ(both[0].size(), 2u);
     EXPECT_EQ(both[1].size(), 2u);
@@ -150,8 +171,8 @@ TEST(Decimation, UndrawablePointsSplitTheLine) {
     AxisScale log_y = y_unit;
     log_y.domain_start = 0.1;
     log_y.logarithmic = true;
-    EXPECT_EQ(series.decimated_segments(x_scale(0, 5), log_y, 100, false).size(), 3u);
-    EXPECT_EQ(series.decimated_segments(x_scale(0, 5), y_unit, 100, false).size(), 2u);
+    EXPECT_EQ(decimated_segments(series, x_scale(0, 5), log_y, 100).size(), 3u);
+    EXPECT_EQ(decimated_segments(series, x_scale(0, 5), y_unit, 100).size(), 2u);
 }
 
 // Samples 0..n-1 at x = i, with every `period`-th sample (the last of each period) missing.
@@ -180,7 +201,7 @@ TEST(Decimation, EveryRunInViewKeepsItsEnds) {
     for (const Case& c : cases) {
         const LapSeries series = gapped_series(c.samples, c.period);
         const AxisScale x = x_scale(0, c.samples - 1);
-        const auto segments = series.decimated_segments(x, y_unit, c.budget, false);
+        const auto segments = decimated_segments(series, x, y_unit, c.budget);
         ASSERT_EQ(segments.size(), c.runs) << c.name;
         for (std::size_t r = 0; r < segments.size(); ++r) {
             const double first = double(r) * c.period;
@@ -196,15 +217,10 @@ TEST(Decimation, ALongAndAShortRunShareByLength) {
     std::vector<test::Sample> samples;
     for (int i = 0; i < 1001; ++i)
         samples.push_back({double(i), i == 995 ? std::nullopt : std::optional(std::sin(i / 9.0))});
-    const auto segments =
-        series_of(samples).decimated_segments(x_scale(0, 1000), y_unit, 200, false);
+    const auto segments = decimated_segments(series_of(samples), x_scale(0, 1000), y_unit, 200);
     ASSERT_EQ(segments.size(), 2u);
     EXPECT_EQ(segments[0].size(), 199u);
     EXPECT_EQ(segments[1].size(), 2u);
-}
-
-std::vector<ScreenSegment> copied(std::span<const ScreenSegment> segments) {
-    return {segments.begin(), segments.end()};
 }
 
 // A scratch remembers the points it chose: a new y range or a log axis, a new x range, a new

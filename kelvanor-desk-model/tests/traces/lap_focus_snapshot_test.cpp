@@ -85,7 +85,7 @@ TEST_F(LapFocusFixture, AdoptingANewReferenceLapTakesTheSelectionsFocusAlong) {
     environment.reference = environment.all[1];
     environment.focus = focus_on(environment.all[1], environment.all[1]);
     EXPECT_EQ(trace.page_gate_snapshot().focused, focus_on(environment.all[0]).focused);
-    trace.adopt_reference_lap();
+    trace.refresh_unless_gated();
     EXPECT_EQ(trace.page_gate_snapshot().focused, environment.focus.focused);
     EXPECT_EQ(trace.page_gate_snapshot().reference, environment.focus.reference);
 }

@@ -257,8 +257,6 @@ void expect_same_series(const LapSeries& a, const LapSeries& b) {
     EXPECT_EQ(a.trailing_break(), b.trailing_break());
     EXPECT_TRUE(same_blocks(a.blocks(), b.blocks()));
     EXPECT_TRUE(same_records(a.readouts(), b.readouts()));
-    EXPECT_EQ(a.finite_readouts(), b.finite_readouts());
-    EXPECT_EQ(a.readout_gaps(), b.readout_gaps());
     EXPECT_TRUE(same_records(*a.statistic_samples_snapshot(), *b.statistic_samples_snapshot()));
     for (std::uint8_t k = 0; k < 9; ++k) {
         const auto kind = static_cast<Aggregation>(k);
@@ -269,7 +267,6 @@ void expect_same_series(const LapSeries& a, const LapSeries& b) {
             EXPECT_NEAR(*x, *y, 1e-9 * (1 + std::abs(*y))) << int(k);
         }
     }
-    EXPECT_TRUE(same_records(*a.sampled_readouts(50), *b.sampled_readouts(50)));
 }
 
 TEST(LapSeries, AppendsAndSplicesEqualOneWholeAppend) {
@@ -282,7 +279,6 @@ TEST(LapSeries, AppendsAndSplicesEqualOneWholeAppend) {
     for (std::uint64_t from = 0; from < 2000; from += 60) {
         ASSERT_TRUE(live.append_chunk(
             test::slice_of(whole, from, std::min<std::uint64_t>(from + 60, 2000))));
-        (void)live.sampled_readouts(50);  // a reader in between must not disturb later results
     }
     // The live tail is rewritten: samples from 1500 on come again, with the rest of the lap.
     auto tail = live.splice_from(1500, test::slice_of(whole, 1500, 3000));
@@ -314,22 +310,6 @@ TEST(LapSeries, SnapshotsStayUnchangedAfterLaterAppends) {
     ASSERT_TRUE(series.append_chunk(chunk_of({{2, 3}}, 2, true)));
     EXPECT_EQ(points->size(), 2u);
     EXPECT_EQ(series.points_snapshot()->size(), 3u);
-}
-
-TEST(LapSeries, SampledReadoutsUsePowerOfTwoStridesAndHoldLastFiniteValues) {
-    std::vector<Sample> samples;
-    for (int i = 0; i < 11; ++i)
-        samples.push_back({double(i), i == 5 || i == 6 ? std::nullopt : std::optional(double(i))});
-    const LapSeries series = series_of(samples, true);
-    const auto all = series.sampled_readouts(100);
-    ASSERT_EQ(all->size(), 11u);
-    EXPECT_EQ((*all)[5].value, std::nullopt) << "a gap is not filled at stride 1";
-    const auto thinned = series.sampled_readouts(4);  // ceil(10 / 3) = 4
-    std::vector<double> xs;
-    for (const auto& r : *thinned)
-        xs.push_back(r.x);
-    EXPECT_EQ(xs, (std::vector<double>{0, 4, 8, 10}));
-    EXPECT_EQ((*thinned)[1].value, 4.0);
 }
 
 }  // namespace

@@ -3,9 +3,7 @@
 
 #include "kelvanor-desk-model/traces/page_gate_mark.hpp"
 
-#include "kelvanor-desk-model/traces/reload/channel_owner.hpp"
 #include "support/test_app.hpp"
-#include "traces/reload_owner_fixture.hpp"
 #include "traces/trace_environment_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -75,34 +73,6 @@ TEST_F(PageGateMarkTest, TheSameMarkAgainChangesNothing) {
     ChannelTrace trace = speed_trace();
     trace.set_page_gate(expired);
     EXPECT_EQ(trace.computations_started(), 0U);
-}
-
-TEST_F(PageGateMarkTest, ADeferredRefreshGivesEveryTraceOfTheOwnerTheCurrentMark) {
-    const PageGateMark first = mark_due_in(-1);
-    install_page_gate_mark(first);
-    auto owner = std::make_shared<test::FakeOwner>(kui::EntityId{41});
-    owner->traces.push_back(speed_trace());
-    owner->traces.push_back(speed_trace());
-    register_channel_owner(app.app(), owner);
-
-    const PageGateMark second = mark_due_in(100);
-    install_page_gate_mark(second);
-    defer_page_gate_refresh(app.app(), owner->id);
-    app.run_until_parked();
-    for (const ChannelTrace& trace : owner->traces) {
-        EXPECT_EQ(trace.page_gate(), second);
-        EXPECT_EQ(trace.computations_started(), environment.selected.size())
-            << "the refresh the expired mark held back has run";
-    }
-
-    // An owner that is gone is left alone.
-    install_page_gate_mark(first);
-    owner->is_gone = true;
-    defer_page_gate_refresh(app.app(), owner->id);
-    app.run_until_parked();
-    EXPECT_EQ(owner->traces[0].page_gate(), second);
-    defer_page_gate_refresh(app.app(), kui::EntityId{999});  // never registered
-    app.run_until_parked();
 }
 
 }  // namespace

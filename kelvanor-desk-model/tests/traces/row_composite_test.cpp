@@ -75,9 +75,15 @@ TEST(RowComposite, PixelsFollowTheBlendingFormula) {
     const AlphaMask narrow = random_mask(23, 10, 2);
     const AlphaMask tall = random_mask(40, 12, 3);
     const PlacedMask masks[] = {
-        {.mask = &wide, .offset_x = -7, .tint = tint_of(kui::hsla(0.1f, 0.9f, 0.5f, 1.0f))},
-        {.mask = &narrow, .offset_x = 19, .tint = tint_of(kui::hsla(0.6f, 0.7f, 0.4f, 0.35f))},
-        {.mask = &tall, .offset_x = 5, .tint = tint_of(kui::hsla(0.3f, 0.5f, 0.6f, 0.8f))},
+        {.mask = &wide,
+         .offset_x = -7,
+         .tint = tint_of(premultiplied(kui::hsla(0.1f, 0.9f, 0.5f, 1.0f)))},
+        {.mask = &narrow,
+         .offset_x = 19,
+         .tint = tint_of(premultiplied(kui::hsla(0.6f, 0.7f, 0.4f, 0.35f)))},
+        {.mask = &tall,
+         .offset_x = 5,
+         .tint = tint_of(premultiplied(kui::hsla(0.3f, 0.5f, 0.6f, 0.8f)))},
     };
     for (int x_from : {0, 3}) {
         kui::ImageData image = image_of(45, 10, 77);
@@ -96,7 +102,7 @@ TEST(RowComposite, PixelsFollowTheBlendingFormula) {
 TEST(RowComposite, RecompositingLeavesNothingOfTheLastFrame) {
     const AlphaMask first = random_mask(30, 8, 4);
     const AlphaMask second = random_mask(30, 8, 5);
-    const Tint tint = tint_of(kui::hsla(0.5f, 0.5f, 0.5f, 0.9f));
+    const Tint tint = tint_of(premultiplied(kui::hsla(0.5f, 0.5f, 0.5f, 0.9f)));
     const PlacedMask before[] = {{.mask = &first, .offset_x = 2, .tint = tint}};
     const PlacedMask after[] = {{.mask = &second, .offset_x = -3, .tint = tint}};
     kui::ImageData reused = image_of(30, 8, 0);
@@ -113,7 +119,7 @@ TEST(RowComposite, OpaqueFullCoverageGivesTheColourAndEmptyRowsClear) {
                          .height = 3,
                          .alpha = {0, 255, 0, 0, 128, 0, 0, 0, 0, 0, 255, 0},
                          .columns = {{1, 2}, {1, 2}, {}, {1, 2}}};
-    const Tint red = tint_of(kui::hsla(0.0f, 1.0f, 0.5f, 1.0f));
+    const Tint red = tint_of(premultiplied(kui::hsla(0.0f, 1.0f, 0.5f, 1.0f)));
     ASSERT_EQ(red.full, (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
     const PlacedMask placed[] = {{.mask = &mask, .offset_x = 0, .tint = red}};
     kui::ImageData image = image_of(4, 3, 9);

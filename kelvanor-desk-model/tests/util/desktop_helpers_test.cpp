@@ -81,23 +81,5 @@ TEST(ReleaseCachesInBackground, AReleasedViewsCacheIsFreedOffTheUiThread) {
     EXPECT_NE(freed->load(), std::this_thread::get_id()) << "not on the UI thread";
 }
 
-TEST(MapValue, MapsLinearlyOrLogarithmicallyAndReportsBadInputAsNaN) {
-    const ScaleMapping linear{.min = 0, .max = 10, .start = 100, .end = 200};
-    EXPECT_FLOAT_EQ(map_value(linear, 5), 150);
-    EXPECT_FLOAT_EQ(map_value(linear, 20), 300);  // not clamped
-    ScaleMapping reversed = linear;
-    reversed.reversed = true;
-    EXPECT_FLOAT_EQ(map_value(reversed, 0), 200);
-    const ScaleMapping logarithmic{.min = 1, .max = 100, .start = 0, .end = 2, .logarithmic = true};
-    EXPECT_FLOAT_EQ(map_value(logarithmic, 10), 1);
-    for (const auto& [mapping, value] :
-         {std::pair{logarithmic, 0.0}, std::pair{linear, std::nan("")},
-          std::pair{ScaleMapping{.min = 1, .max = 1}, 1.0},
-          std::pair{ScaleMapping{.min = 0, .max = 1e-17}, 0.0},
-          std::pair{ScaleMapping{.min = 0, .max = INFINITY}, 1.0}}) {
-        EXPECT_TRUE(std::isnan(map_value(mapping, value)));
-    }
-}
-
 }  // namespace
 }  // namespace kelvanor::desk

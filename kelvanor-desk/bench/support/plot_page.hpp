@@ -94,7 +94,8 @@ struct PlotPage {
         install_lap_data_updates(app);
         install_cursor(app);
         if (widget_row_count > 0)
-            set_prepared_track(recorded.front()->track(), std::nullopt, false, app);
+            track_state::set_track(CurrentTrack{.track = recorded.front()->track()}, false, true,
+                                   app);
         app.update(app.global<CursorEntity>().entity, [](CursorState& c, CursorContext& cx) {
             set_axis(c, cx, CursorAxis::distance);
         });

@@ -20,7 +20,10 @@ inline void install_widget_app_state(kui::App& app, const telemetry::TrackHandle
     install_track_state(app);
     install_lap_data_updates(app);
     install_cursor(app);
-    set_prepared_track(track, std::nullopt, false, app);
+    std::optional<CurrentTrack> current;
+    if (track)
+        current = CurrentTrack{.track = track};
+    track_state::set_track(std::move(current), false, true, app);
 }
 
 }  // namespace kelvanor::desk::bench

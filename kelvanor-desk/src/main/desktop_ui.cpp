@@ -7,7 +7,6 @@
 #include "kelvanor-desk-model/state/workspace_restore.hpp"
 #include "kelvanor-desk-model/state/workspace_store.hpp"
 #include "kelvanor-desk-model/state/workspaces.hpp"
-#include "kelvanor-desk-model/util/ui_http_clients.hpp"
 #include "kelvanor-desk/components/pointer_held.hpp"
 #include "kelvanor-desk/dialogs/qt_file_chooser.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
@@ -117,7 +116,6 @@ std::expected<kui::WindowHandle, std::string> open_desktop_ui(kui::App& app,
     install_video_panel(app);
     install_page_add_dialogs(app);
     app.set_asset_source(std::make_shared<DesktopAssetSource>());
-    install_ui_http_clients(app, "Kelvanor");
     orsolt::ui::init_widget_kit(app);
     register_shortcut_bindings(app);
     load_shortcut_overrides(app);

@@ -217,23 +217,6 @@ TEST(AxisChartStep, NiceStepCandidates) {
     EXPECT_EQ(nice_step_candidates(nan, false), (std::vector<double>{0.1, 0.2, 0.5, 1, 2, 5}));
 }
 
-TEST(AxisChartStep, ChoosesTheFirstStepWhoseLabelsFit) {
-    const AxisChart chart = linear_chart(0, 100);
-    // Every label is 20 px wide; with gaps of 5 px a step needs 30 px.
-    const AxisStepFit fit{.chart = &chart,
-                          .measure = [](const std::vector<std::string>&) { return 20.0F; },
-                          .gap = 5.0F};
-    // 50 px over 0..100: the candidates 1 to 50 get at most 25 px; none fits, the base step stays.
-    EXPECT_EQ(choose_axis_step(0, 100, 50, false, fit), 10.0);
-    // 1000 px: the step 5 gives 50 px and is the first to fit.
-    EXPECT_EQ(choose_axis_step(0, 100, 1000, false, fit), 5.0);
-    // 0..1 without room: base 0.1, or 1 for whole-number axes.
-    EXPECT_EQ(choose_axis_step(0, 1, 10, false, fit), 0.1);
-    EXPECT_EQ(choose_axis_step(0, 1, 10, true, fit), 1.0);
-    EXPECT_EQ(choose_axis_step(3, 3, 100, false, fit), std::nullopt);
-    EXPECT_EQ(choose_axis_step(0, inf, 100, false, fit), std::nullopt);
-}
-
 TEST(AxisChartStep, MeasuresOnlyTheLongestDistinctLabels) {
     EXPECT_EQ(longest_axis_labels({"5", "-10", "100", "-10", "20"}),
               (std::vector<std::string>{"-10", "100"}));

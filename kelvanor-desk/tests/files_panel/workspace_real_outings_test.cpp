@@ -18,6 +18,7 @@
 #include "laps/circuit_fixture.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_app.hpp"
+#include "support/workspace_probes.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
@@ -158,7 +159,7 @@ TEST(WorkspaceStore, TwoRealRecordingsComeBackWithTheirLapsReferenceAndCursorAxi
     ASSERT_TRUE(laps.reference.has_value());
     EXPECT_EQ(laps.reference->id(), second.laps.back().id());
     EXPECT_EQ(again.cursor().axis, CursorAxis::time);
-    EXPECT_FALSE(workspace_restore_pending(again.app));
+    EXPECT_FALSE(testing::workspace_restore_pending(again.app));
 }
 
 // Rewrites every saved regular lap under `folder` to index `index` starting at `start`.
@@ -344,7 +345,7 @@ TEST(WorkspaceStore, AnExtendedOutingComesBackExtendedWithItsAppendedLapsSelecte
             EXPECT_LT(outing.telemetry->sample_count(), extended_samples);
             EXPECT_TRUE(outing.extended_by.empty());
         }
-        EXPECT_FALSE(workspace_restore_pending(again.app));
+        EXPECT_FALSE(testing::workspace_restore_pending(again.app));
     }
 }
 

@@ -101,7 +101,7 @@ struct ScriptReloadFixture : ::testing::Test {
         EXPECT_LT(drive(slot), 500);
         EXPECT_NE(source_of(plot->traces[0]), *edited.source) << "the failing trace keeps its data";
         EXPECT_EQ(source_of(plot->traces[1]), *edited.source);
-        traces::unregister_channel_owner(app, 4);
+        app.app().global_mut<traces::ChannelOwnerRegistry>().owners.erase(kui::EntityId{4});
     }
 
     void publish_library(const ScriptedMathChannel& channel) {
@@ -223,7 +223,7 @@ TEST_F(ScriptReloadFixture, WorkThatNoLongerFitsIsDroppedAndAskedForAgain) {
         // The scan goes on from where it stands and brings the trace up to date after all.
         EXPECT_LT(drive(slot), 500);
         EXPECT_EQ(source_of(trace), *edited.source);
-        traces::unregister_channel_owner(app, 7);
+        app.app().global_mut<traces::ChannelOwnerRegistry>().owners.erase(kui::EntityId{7});
     }
 }
 
@@ -304,7 +304,7 @@ TEST_F(ScriptReloadFixture, ADeclarationMissingFromTheCacheIsReadOnTheLane) {
         if (c.adopted) {
             EXPECT_EQ(source_of(plot->traces[0]), c.source);
         }
-        traces::unregister_channel_owner(app, 6);
+        app.app().global_mut<traces::ChannelOwnerRegistry>().owners.erase(kui::EntityId{6});
     }
 }
 

@@ -114,7 +114,7 @@ struct PlotOnRealLaps : ::testing::Test {
         install_track_state(app);
         install_lap_data_updates(app);
         install_cursor(app);
-        set_prepared_track(run.laps[0]->track(), std::nullopt, false, app);
+        track_state::set_track(CurrentTrack{.track = run.laps[0]->track()}, false, true, app);
     }
 
     void select_two_laps() {

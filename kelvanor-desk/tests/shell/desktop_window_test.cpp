@@ -42,6 +42,7 @@
 #include "support/lap_fixture.hpp"
 #include "support/screenshot.hpp"
 #include "support/test_app.hpp"
+#include "support/workspace_probes.hpp"
 #include "ui-framework/entity_revisions.hpp"
 #include "ui-framework/scene.hpp"
 
@@ -147,7 +148,7 @@ TEST(DesktopWindow, AStepWithTheKeyboardOnThePagesClosesAMenuOverThemElseTheMenu
                      set_unit_set(s, cx, UnitSet::Imperial);
                  });
     w.test_app.advance_clock(2 * history_quiet_time);
-    ASSERT_EQ(History::undo_count(w.app), 1U);
+    ASSERT_EQ(testing::undo_steps(w.app), 1U);
     const auto menu = orsolt::ui::Root::read(w.window(), w.app).fallback_menu_overlay();
     const auto open_menu = [&] {
         auto blank = w.app.new_entity_with(BlankMenu{});
@@ -245,7 +246,7 @@ TEST(DesktopWindow, APlotsSettingsAndTheUnitsAreUndoneAsStepsOfTheWorkspace) {
                      set_unit_set(s, cx, UnitSet::Imperial);
                  });
     w.test_app.advance_clock(2 * history_quiet_time);
-    EXPECT_EQ(History::undo_count(w.app), 2U);
+    EXPECT_EQ(testing::undo_steps(w.app), 2U);
 
     w.key("secondary-z");
     EXPECT_EQ(read_app_settings(w.app).unit_set, UnitSet::Metric);
@@ -839,10 +840,10 @@ TEST(DesktopWindow, AChangeWhileAButtonIsHeldWaitsForTheReleaseToBeAStep) {
                      set_unit_set(s, cx, UnitSet::Imperial);
                  });
     w.test_app.advance_clock(std::chrono::seconds(2));
-    EXPECT_EQ(History::undo_count(w.app), 0U) << "held: not yet a step";
+    EXPECT_EQ(testing::undo_steps(w.app), 0U) << "held: not yet a step";
     window.dispatch_mouse_up(kui::MouseUpEvent{kui::MouseButton::left, {700, 300}, {}, 1});
     w.test_app.advance_clock(2 * history_quiet_time);
-    EXPECT_EQ(History::undo_count(w.app), 1U);
+    EXPECT_EQ(testing::undo_steps(w.app), 1U);
 }
 
 // Three laps of one outing, the first two selected and the first highlighted.
@@ -1026,12 +1027,12 @@ TEST(DesktopWindow, SwitchingWorkspacesBringsBackEachOnesPages) {
     w.settle();
     ASSERT_EQ(w.root().pages().size(), 2U);
     w.test_app.advance_clock(history_quiet_time);
-    ASSERT_EQ(History::undo_count(w.app), 1U);
+    ASSERT_EQ(testing::undo_steps(w.app), 1U);
     Workspaces::create(w.app, "Race");
     w.settle();
     EXPECT_EQ(w.root().pages().size(), 1U);
     EXPECT_EQ(w.root().page_name(w.root().pages()[0], w.app), "Basic Telemetry");
-    EXPECT_EQ(History::undo_count(w.app), 0U);
+    EXPECT_EQ(testing::undo_steps(w.app), 0U);
     Workspaces::open(w.app, first);
     w.settle();
     ASSERT_EQ(w.root().pages().size(), 2U);

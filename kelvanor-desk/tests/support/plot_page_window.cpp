@@ -54,7 +54,7 @@ bool any_trace_loading(const TelemetryPage& page, const kui::App& app) {
 kui::Entity<LoadedOuting> select_recorded_laps(kui::App& app,
                                                const std::vector<telemetry::LapPtr>& laps) {
     if (!laps.empty())
-        set_prepared_track(laps.front()->track(), std::nullopt, false, app);
+        track_state::set_track(CurrentTrack{.track = laps.front()->track()}, false, true, app);
     auto outing = app.new_entity_with(LoadedOuting{.name = "amg"});
     std::vector<kui::Entity<RevisionedLap>> entities;
     for (const auto& lap : laps) {

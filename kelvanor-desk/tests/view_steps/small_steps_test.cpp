@@ -1,5 +1,4 @@
 // Small list steps of several views, each a table of worked cases.
-#include "kelvanor-desk-model/math_channels/script_aggregate_cache_eviction.hpp"
 #include "kelvanor-desk-model/util/name_rules.hpp"
 #include "kelvanor-desk/bridge/desktop_app_packages.hpp"
 #include "kelvanor-desk/events/event_lap_shifts.hpp"
@@ -52,18 +51,6 @@ TEST(SectorColumnBests, LeastValueOfTheRowsThatCount) {
     EXPECT_EQ(bests[1], 62.1);
     EXPECT_EQ(bests[2], inf);
     EXPECT_EQ(sector_column_bests({}, 2), (std::vector<double>{inf, inf}));
-}
-
-TEST(ScriptAggregateCache, EvictsTheSmallestStampFirstMet) {
-    EXPECT_FALSE(cache_needs_eviction(255));
-    EXPECT_TRUE(cache_needs_eviction(256));
-    std::vector<std::uint64_t> stamps(256);
-    for (std::size_t i = 0; i < stamps.size(); ++i)
-        stamps[i] = 1000 - i;
-    EXPECT_EQ(oldest_cache_entry(stamps), 255U);
-    const std::uint64_t ties[] = {5, 3, 9, 3};
-    EXPECT_EQ(oldest_cache_entry(ties), 1U);
-    EXPECT_EQ(oldest_cache_entry({}), std::nullopt);
 }
 
 TEST(ShortcutRows, OverridesDecideElseTheFirstDefault) {

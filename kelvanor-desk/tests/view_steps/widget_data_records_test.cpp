@@ -1,5 +1,4 @@
 #include "kelvanor-desk/widgets/widget_data_records.hpp"
-#include "kelvanor-desk-model/math_channels/aggregate_page_queries.hpp"
 
 #include <gtest/gtest.h>
 
@@ -56,29 +55,6 @@ TEST(WidgetDataRecords, ValueWidgetEntriesWriteTheOffsetOnlyWhenTheyHaveOne) {
     EXPECT_EQ(records[1].dump(),
               R"({"lap":{"id":"b"},"primary":false,"value":1.5,"text":"1.50","offset":null})");
     EXPECT_EQ(records[2]["offset"], 2.0);
-}
-
-TEST(AggregatePageQueries, OneAggregateQueryPerPageAfterTheContextMembers) {
-    Json context = Json::object();
-    context["query"] = "prepare";
-    context["source"] = "00000000-0000-0000-0000-000000000001";
-    context["snapshot"] = "00000000-0000-0000-0000-000000000002";
-    context["through"] = 7;
-    context["native_revision"] = nullptr;
-    context["analysis_context"] = Json::object();
-    const AggregatePage pages[] = {{0, 0, 16}, {1, 16, 0}};
-    const auto queries =
-        build_aggregate_page_queries(pages, context, {"math", "Grip"}, Json{{"path", "grip.luau"}});
-    ASSERT_EQ(queries.size(), 2U);
-    EXPECT_EQ(queries[1].dump(),
-              R"({"query":"aggregate","source":"00000000-0000-0000-0000-000000000001",)"
-              R"("snapshot":"00000000-0000-0000-0000-000000000002","through":7,)"
-              R"("native_revision":null,"analysis_context":{},"offset":16,"count":0,)"
-              R"("channels":{"system":"math","name":"Grip"},)"
-              R"("aggregations":{"script":{"path":"grip.luau"}}})");
-    EXPECT_EQ(queries[0]["offset"], 0U);
-    EXPECT_EQ(queries[0]["count"], 16U);
-    EXPECT_TRUE(build_aggregate_page_queries({}, context, {"math", "Grip"}, nullptr).empty());
 }
 
 }  // namespace

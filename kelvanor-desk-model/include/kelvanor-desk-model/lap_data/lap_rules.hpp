@@ -1,7 +1,6 @@
 #pragma once
-// Small rules over lap data that the files panel, the widget panels, the track editor and the
-// staged lap-selection command share: the change record of a lap replaced by its outing, whether a
-// lap has sectors, and whether two planned selection states are the same.
+// The change record of a lap that its outing replaced, from which the views take what to
+// compute again.
 
 #include <optional>
 #include <utility>
@@ -9,9 +8,7 @@
 #include <vector>
 
 #include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
-#include "kelvanor-desk-model/lap_data/planned_selection.hpp"
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
-#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "telemetry-lib/laps/lap_view.hpp"
 
 namespace kelvanor::desk {
@@ -32,12 +29,5 @@ struct OutingUpdate {
 LapChangeRange lap_change_for_replacement(const OutingUpdate& update,
                                           const telemetry::LapView& old_lap,
                                           const telemetry::LapView& new_lap);
-
-// A released lap, or an optimal lap not computed yet, has none.
-bool lap_has_sectors(const LapHandle& lap, const kui::App& app);
-
-// Entries, offsets (a NaN never equal), sources, ids, kinds, colours, and the reference,
-// highlighted and full-screen laps.
-bool selection_states_equal(const PlannedSelection& first, const PlannedSelection& second);
 
 }  // namespace kelvanor::desk

@@ -1,16 +1,13 @@
 #pragma once
-// The lap catalog of the loaded outings (per outing its name and one row per lap: label, start
-// and end time, and the selection colour when the lap is selected), which the event views read
-// to place laps.
+// The rows of the loaded outings' lap catalog (one per lap: label, start and end time, and the
+// selection colour when the lap is selected), which the event views read to place laps.
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "kelvanor-application/uuid.hpp"
 #include "telemetry-lib/laps/lap_type.hpp"
 #include "ui-framework/color.hpp"
 #include "ui-framework/entity.hpp"
@@ -23,13 +20,6 @@ struct CatalogLap {
     telemetry::LapType type{};
     double start_time = 0.0;  // the outing's time at the lap's start and end index
     double end_time = 0.0;
-};
-
-struct CatalogOuting {
-    application::Uuid identity{};
-    std::optional<std::string> display_name{};
-    bool included = true;
-    std::vector<CatalogLap> laps{};
 };
 
 // A selected lap: its key and its colour index among the lap colours.
@@ -46,19 +36,9 @@ struct LapCatalogRow {
     kui::Hsla color{};  // meaningful when selected
 };
 
-struct OutingLapCatalog {
-    std::string name;
-    std::vector<LapCatalogRow> rows;  // by start time
-};
-
 // "Partial lap", "Lap {n}", "Discontinuous", "LIVE" or "OPT".
 std::string lap_catalog_label(telemetry::LapType type);
 
 LapCatalogRow lap_catalog_row(const CatalogLap& lap, std::span<const CatalogSelectedLap> selected);
-
-// Per outing identity (a later outing of the same identity replaces an earlier one), the outing's
-// name ("Unnamed outing" without one) and its rows sorted stably by start time, NaN last.
-std::map<application::Uuid, OutingLapCatalog> outing_lap_catalog(
-    std::span<const CatalogOuting> outings, std::span<const CatalogSelectedLap> selected);
 
 }  // namespace kelvanor::desk

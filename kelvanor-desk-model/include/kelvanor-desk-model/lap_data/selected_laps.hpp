@@ -113,10 +113,8 @@ void set_fullscreen_lap(SelectedLaps& laps, SelectionContext& cx,
 
 // ---- order and highlight
 std::vector<LapHandle> ordered_laps(const SelectedLaps& laps);
-std::optional<LapHandle> lap_at(const SelectedLaps& laps, std::size_t index);
 std::optional<LapHandle> highlighted_lap(const SelectedLaps& laps);
 std::optional<LapHandle> focus_lap(const SelectedLaps& laps, const kui::App& app);
-std::vector<SelectedLapEntry> draw_order(const SelectedLaps& laps);
 void highlight_lap(SelectedLaps& laps, SelectionContext& cx, kui::EntityId lap);
 void highlight_next_lap(SelectedLaps& laps, SelectionContext& cx);
 void highlight_previous_lap(SelectedLaps& laps, SelectionContext& cx);
@@ -171,6 +169,5 @@ std::optional<std::uint64_t> lap_version(const kui::App& app, const LapHandle& l
 
 std::string lap_label(const kui::App& app, const LapHandle& lap);
 std::string lap_display_name(const kui::App& app, const LapHandle& lap);
-std::optional<std::string> source_name(const kui::App& app, const LapHandle& lap);
 
 }  // namespace kelvanor::desk

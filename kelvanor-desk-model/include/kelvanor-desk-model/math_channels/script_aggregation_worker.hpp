@@ -99,15 +99,9 @@ class AggregationCaches {
   public:
     AggregationCaches();
     ~AggregationCaches();
-    AggregationCaches(AggregationCaches&&) noexcept;
-    AggregationCaches& operator=(AggregationCaches&&) noexcept;
 
     AggregationOutcome evaluate(const AggregationRequest& request);
     void forget(const std::vector<ScriptAggregateKey>& keys);
-
-    std::size_t evaluator_count() const;
-    std::size_t state_count() const;
-    bool holds_evaluator(std::uint64_t evaluator) const;
 
     struct Impl;
 

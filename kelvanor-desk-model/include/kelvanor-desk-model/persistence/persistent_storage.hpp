@@ -62,8 +62,6 @@ class PersistentStorage {
     bool launch_value_refused(std::string_view key) const {
         return refused_keys_.find(key) != refused_keys_.end();
     }
-    // Every key read at launch, in key order.
-    std::vector<std::string> launch_keys() const;
     // The keys of the entities registered in this run.
     const std::set<std::string, std::less<>>& registered_keys() const { return registered_keys_; }
 

@@ -23,18 +23,8 @@ inline constexpr std::size_t background_lap_point_budget = 2048;
 // bit-equal times are one instant, so -0 and +0 differ.
 bool time_before(double a, double b);
 
-// One sample of a lap's series.
-struct TimedValue {
-    double time = 0.0;
-    double value = 0.0;
-};
-
 // A merge join of two series in time order on equal times; pairs with a value that is not
-// finite give no point.
-std::vector<ScatterSample> pair_timed_series(std::span<const TimedValue> x,
-                                             std::span<const TimedValue> y);
-
-// The same join over any two series: `x_time(i)` / `x_value(i)` read the i-th X sample.
+// finite give no point. `x_time(i)` / `x_value(i)` read the i-th X sample.
 template <class XTime, class XValue, class YTime, class YValue>
 std::vector<ScatterSample> pair_series_by_time(std::size_t x_count, XTime x_time, XValue x_value,
                                                std::size_t y_count, YTime y_time, YValue y_value);

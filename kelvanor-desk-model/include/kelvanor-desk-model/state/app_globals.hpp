@@ -15,9 +15,7 @@
 
 namespace kelvanor::desk {
 
-// With the process's persistence folder (configure_persistence_root first).
-void init_app_globals(kui::App& app);
-// With a given store (tests, or a second program state).
+// With the store the program loaded (or a test's own).
 void init_app_globals(kui::App& app, PersistentStorage storage);
 
 void register_state_areas(kui::App& app);

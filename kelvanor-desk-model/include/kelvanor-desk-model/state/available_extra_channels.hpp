@@ -1,10 +1,9 @@
 #pragma once
 // Recording the channels the loaded outings offer (system and channel, one pair per channel of
 // an outing) in the app's AvailableExtraChannels, in the order they were first added; its set is
-// shared copy-on-write, so a holder of an earlier set keeps it unchanged. Plus the small list
-// helpers of the files panel and selects: filtering a list of text pairs and matching an
-// aggregation choice against a search query, both case-blind over every letter the kit's case
-// mapping knows.
+// shared copy-on-write, so a holder of an earlier set keeps it unchanged. Plus matching an
+// aggregation choice against a select's search query, case-blind over every letter the kit's
+// case mapping knows.
 
 #include <cstdint>
 #include <memory>
@@ -19,8 +18,6 @@
 
 namespace kelvanor::desk {
 
-using TextPair = std::pair<std::string, std::string>;
-
 // Each pair not held yet is appended; the set is copied first when another holder shares it.
 void add_available_channels(AvailableExtraChannels& channels,
                             const std::vector<RecordedChannelItem>& pairs);
@@ -31,10 +28,6 @@ std::vector<RecordedChannelItem> outing_channel_items(const telemetry::Telemetry
 
 // Adds the outing's channels to the app's list, when the app keeps one.
 void offer_outing_channels(const telemetry::TelemetryFile& outing, kui::App& app);
-
-// The items whose lower-cased second text, or else first text, contains the lower-cased query,
-// in their order; an empty query keeps every item.
-std::vector<TextPair> filter_text_pairs(const std::vector<TextPair>& items, std::string_view query);
 
 // The choice's display text holds the query (for a script, also its description).
 bool aggregation_choice_matches(const telemetry::scripting::AggregationChoice& choice,

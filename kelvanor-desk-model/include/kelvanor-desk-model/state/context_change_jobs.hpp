@@ -61,8 +61,6 @@ inline constexpr std::size_t context_change_channel_limit = 16;
 // The lap caches the rebuilt traces of one change prepare together, at most.
 inline constexpr std::size_t context_change_lap_cache_limit = 256;
 
-application::ApplicationError unit_change_limit_error();
-
 // What one kind of change brings to the job.
 struct TraceReloadChange {
     traces::JobBuilder builder;

@@ -6,8 +6,6 @@
 // value, when it reads, is where a first run starts.
 
 #include <expected>
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,7 +30,6 @@ SavedLapDetailsPreferences lap_details_preferences(const kui::App& app);
 // Replaces the preferences and notifies their observers; without the global they are dropped.
 void replace_lap_details_preferences(kui::App& app, SavedLapDetailsPreferences preferences);
 
-using SharedLapDetailsPreferences = std::shared_ptr<const SavedLapDetailsPreferences>;
 inline constexpr std::size_t lap_details_preferences_limit_bytes = 2'097'152;  // 2 MiB
 
 // The preferences' compact text, as a step of the workspace history keeps them; longer than
@@ -41,17 +38,5 @@ std::expected<std::string, application::ApplicationError> lap_details_text(
     const SavedLapDetailsPreferences& preferences);
 // Puts back preferences a step kept as their compact text; a text that does not read is named.
 std::expected<void, std::string> restore_lap_details_text(kui::App& app, std::string_view text);
-
-struct LapDetailsReplacement {
-    SharedLapDetailsPreferences before;
-    SharedLapDetailsPreferences after;
-};
-
-// A copy of the preferences whose first metric with the edited trace's identity draws that
-// trace (its name, aggregation and direction kept), beside the record it replaces, which is
-// never changed. None when no metric has that identity or either record's JSON passes 2 MiB.
-std::optional<LapDetailsReplacement> replace_lap_details_metric_trace(
-    const SharedLapDetailsPreferences& current,
-    application::records::plot::PersistedTelemetryPlotChannel edited);
 
 }  // namespace kelvanor::desk

@@ -35,13 +35,6 @@ std::expected<ScriptSettings, std::string> read_script_settings_file(
 // The value rounded to nine decimals in plain decimal notation, then " " and the unit if any.
 std::string setting_value_text(const SettingValue& setting);
 
-// The symbol of the unit of this kind and sub-unit (the kind alone for count, rpm, none and
-// custom units); none when no unit matches.
-std::optional<std::string_view> unit_symbol(telemetry::CanonicalUnit kind, std::uint8_t sub_unit);
-// The unit a setting's unit text names, as the unit parser reads it; none when no listed unit
-// matches.
-std::optional<telemetry::ConcreteUnit> parse_setting_unit(std::string_view text);
-
 // A unit a setting may be given in, with the text that names it.
 struct ScriptUnitLabel {
     telemetry::ConcreteUnit unit;

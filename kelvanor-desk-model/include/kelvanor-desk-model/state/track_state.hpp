@@ -67,8 +67,4 @@ ActiveTrackOrigin active_track_origin(const kui::App& app);
 
 }  // namespace track_state
 
-void set_prepared_track(telemetry::TrackHandle track,
-                        std::optional<std::filesystem::path> source_path, bool picked_from_list,
-                        kui::App& app);
-
 }  // namespace kelvanor::desk

@@ -79,7 +79,6 @@ application::Json tracks_document(const TracksPublication& publication);
 void install_tracks_area(kui::App& app, PublicationScheduler& scheduler);
 // UI thread: after every change of the track state.
 void note_track_state_change(kui::App& app);
-std::shared_ptr<const std::atomic<std::uint64_t>> tracks_revision(const kui::App& app);
 
 // The snapshot's publication of the area, or busy "Track publication is pending.".
 std::expected<std::shared_ptr<const TracksPublication>, application::ApplicationError>

@@ -31,8 +31,4 @@ class TracksFeature : public application::FeatureHandler {
     std::shared_ptr<application::Publication> publication_;
 };
 
-// The feature over the app's live track revision (created here when missing).
-std::shared_ptr<TracksFeature> make_tracks_feature(
-    kui::App& app, std::shared_ptr<application::Publication> publication);
-
 }  // namespace kelvanor::desk

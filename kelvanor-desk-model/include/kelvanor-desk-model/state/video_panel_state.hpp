@@ -1,9 +1,8 @@
 #pragma once
 // The video panel's side of the app-wide state: its audio state ("audio_state": volume and mute)
 // changed by the volume slider and the mute action, saved once a second after the last change of
-// a series (the player reads the new values at once; only the save waits), and the seek of the
-// shared cursor from a click on the panel's progress bar. The panel itself (player, decoder,
-// overlay) is the video panel's.
+// a series (the player reads the new values at once; only the save waits). The panel itself
+// (player, decoder, overlay) is the video panel's.
 
 #include <chrono>
 #include <optional>
@@ -14,7 +13,6 @@
 namespace kelvanor::desk {
 
 inline constexpr std::chrono::seconds audio_save_delay{1};
-inline constexpr double progress_extent_epsilon = 1e-6;
 
 struct AudioStateEntity {
     kui::Entity<AudioState> entity;
@@ -29,9 +27,5 @@ std::optional<kui::Entity<AudioState>> audio_state(kui::App& app);
 // number, or while muted; otherwise nothing changes and no save starts. True when it changed.
 bool set_volume(const kui::Entity<AudioState>& audio, float volume, kui::App& app);
 bool toggle_mute(const kui::Entity<AudioState>& audio, kui::App& app);
-
-// Moves the cursor to the point of the cursor's extent under the pointer; nothing for a bar
-// without a positive width or an extent shorter than 1e-6. True when the cursor moved.
-bool seek_from_progress_bar(double pointer_x, double bar_left, double bar_width, kui::App& app);
 
 }  // namespace kelvanor::desk

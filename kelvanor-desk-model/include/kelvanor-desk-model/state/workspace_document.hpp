@@ -120,15 +120,9 @@ SharedWorkspaceDocument share_captured(CapturedWorkspace captured);
 // no track, no outings and no laps.
 application::Json new_workspace_document(const kui::App& app, std::string name);
 
-// Applies the document; the error says what in it is not a workspace (nothing is changed then).
-std::expected<void, std::string> restore_workspace_document(kui::App& app,
-                                                            const application::Json& document);
-
-// restore_workspace_document for a document that check_workspace_file has already accepted.
+// Applies a document that check_workspace_file has already accepted; the error says what in it
+// is not a workspace (nothing is changed then).
 std::expected<void, std::string> restore_checked_workspace_document(
     kui::App& app, const application::Json& document);
-
-// Whether a restore still waits for outings or laps.
-bool workspace_restore_pending(const kui::App& app);
 
 }  // namespace kelvanor::desk

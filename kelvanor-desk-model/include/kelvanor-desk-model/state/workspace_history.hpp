@@ -102,10 +102,7 @@ class History {
     // 2 MiB limit (the change then makes no step).
     static std::optional<HistorySnapshot> capture_snapshot(const kui::App& app);
 
-    // ---- what tests and the window read ----
     static bool installed(const kui::App& app);
-    static std::size_t undo_count(const kui::App& app);
-    static std::size_t redo_count(const kui::App& app);
 
     std::vector<HistoryEntry> undo;
     std::vector<HistoryEntry> redo;

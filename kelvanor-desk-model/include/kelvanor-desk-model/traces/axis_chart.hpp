@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,20 +99,6 @@ std::vector<std::size_t> tick_label_priority_order(const std::vector<AxisTick>& 
 // 1, 2 and 5 times the decade below `base`'s nearest decade and times that decade; with
 // `integer_only` those below one are dropped, leaving at least the single step 1.
 std::vector<double> nice_step_candidates(double base, bool integer_only);
-
-// Measures the widest of a set of label texts in logical pixels.
-using AxisLabelMeasure = std::function<float(const std::vector<std::string>& labels)>;
-
-struct AxisStepFit {
-    const AxisChart* chart = nullptr;  // the chart being laid out
-    AxisLabelMeasure measure;
-    float gap = 0.0F;  // free logical pixels wanted on each side of a label
-};
-
-// The first candidate step whose labels fit between their ticks, else the base step (at least 1
-// with `integer_only`); none for an empty or undefined span.
-std::optional<double> choose_axis_step(double min, double max, float pixel_length,
-                                       bool integer_only, const AxisStepFit& fit);
 
 // The labels worth measuring: those with the most characters, each distinct text once. The axis
 // font is monospaced, so one of them is the widest.

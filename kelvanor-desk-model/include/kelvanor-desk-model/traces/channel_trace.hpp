@@ -152,8 +152,6 @@ class ChannelTrace {
     // The lap's computed series; nothing before its computation is done. Runs a due retry.
     const LapSeries* lap_series(const TraceLap& lap);
     ReadoutsSnapshot lap_statistic_samples(const TraceLap& lap);
-    std::optional<std::vector<SeriesPoint>> points_between(const TraceLap& lap, double start,
-                                                           double end) const;
     // One step of releasing a dropped trace; true once nothing is left.
     bool retire_step();
 
@@ -174,11 +172,9 @@ class ChannelTrace {
     // The drawn value at an x of the plot: shifted back by the lap's offset on that axis.
     std::optional<double> lap_value_at(const TraceLap& lap, double x,
                                        telemetry::LapAxis axis) const;
-    // The same, the lap's series searched from `hint` (see LapSeries::value_at).
-    std::optional<double> lap_value_at(const TraceLap& lap, double x, telemetry::LapAxis axis,
-                                       std::uint64_t& hint) const;
     // The same at an x already shifted back by the lap's offset (x minus the lap's alignment on
-    // the axis), for a reader of many traces at one lap's position.
+    // the axis), the lap's series searched from `hint` (see LapSeries::value_at), for a reader of
+    // many traces at one lap's position.
     std::optional<double> lap_value_at_shifted(const TraceLap& lap, double x_in_lap,
                                                std::uint64_t& hint) const;
     // The whole lap's value range; on a logarithmic axis its positive part.
@@ -277,11 +273,6 @@ class ChannelTrace {
     void set_fixed_laps(std::optional<std::vector<TraceLap>> laps);
     // Stores the list and starts a new generation, without a refresh.
     void replace_fixed_laps(std::optional<std::vector<TraceLap>> laps);
-    // Follows the selection's reference lap: nothing when it is the one the trace has.
-    void sync_reference_lap();
-    // Takes the selection's reference lap, starts a new generation, marks every cache stale and,
-    // unless suspended, refreshes the drawn laps.
-    void adopt_reference_lap();
     // Whether any drawn lap still computes (or any lap update is in flight); false without a
     // channel or while suspended.
     bool any_lap_loading();

@@ -50,27 +50,15 @@ struct DecimationScratch {
     std::size_t segment_count = 0;
 };
 
-// The indices that decimation keeps of a run of n points with this target.
-std::vector<std::uint64_t> decimation_indices(std::span<const SeriesPoint> run,
-                                              std::uint64_t target, bool even_only);
-// The same into `out` (its old content replaced).
+// The indices that decimation keeps of a run of n points with this target, into `out` (its old
+// content replaced).
 void decimation_indices_into(std::span<const SeriesPoint> run, std::uint64_t target, bool even_only,
                              std::vector<std::uint64_t>& out);
-
-// The kept points mapped to the screen.
-ScreenSegment decimate_trace_points(std::span<const SeriesPoint> run, std::uint64_t target,
-                                    bool even_only, const AxisScale& x, const AxisScale& y);
-// The same into `out`, with `kept` as room for the indices.
-void decimate_trace_points_into(std::span<const SeriesPoint> run, std::uint64_t target,
-                                bool even_only, const AxisScale& x, const AxisScale& y,
-                                std::vector<std::uint64_t>& kept, ScreenSegment& out);
 
 // The points each run keeps: its part of the budget by length, floor(length x budget / total),
 // raised to its first and last point when below three, and never more than it holds. Every run
 // keeps at least two points (or all of one or two), so many short runs may together keep more
-// than the budget: a line in view is never dropped to stay within it.
-std::vector<std::uint64_t> share_budget(std::span<const std::uint64_t> run_lengths,
-                                        std::uint64_t budget);
+// than the budget: a line in view is never dropped to stay within it. Into `shares`.
 void share_budget_into(std::span<const std::uint64_t> run_lengths, std::uint64_t budget,
                        std::vector<std::uint64_t>& shares);
 

@@ -65,15 +65,9 @@ class LapSeries {
 
     PointsSnapshot points_snapshot() const;
     ReadoutsSnapshot statistic_samples_snapshot() const;
-    ReadoutsSnapshot readouts_snapshot() const;
-    // Readouts thinned to about `budget` entries by a power-of-two stride (extended, not
-    // resampled, as the series grows).
-    ReadoutsSnapshot sampled_readouts(std::uint64_t budget) const;
 
-    // Decimated screen polylines of the visible part (see decimation.hpp).
-    std::vector<ScreenSegment> decimated_segments(const AxisScale& x, const AxisScale& y,
-                                                  std::uint64_t budget, bool even_only) const;
-    // The same in the buffers of `scratch`, valid until its next use.
+    // Decimated screen polylines of the visible part (see decimation.hpp), in the buffers of
+    // `scratch`, valid until its next use.
     std::span<const ScreenSegment> decimate_into(const AxisScale& x, const AxisScale& y,
                                                  std::uint64_t budget, bool even_only,
                                                  DecimationScratch& scratch) const;
@@ -85,8 +79,6 @@ class LapSeries {
     const std::vector<std::uint8_t>& gap_markers() const { return gap_markers_; }
     const std::vector<BlockSummary>& blocks() const { return blocks_; }
     const std::vector<ReadoutValue>& readouts() const { return readouts_; }
-    const std::vector<std::uint64_t>& finite_readouts() const { return finite_readouts_; }
-    const std::vector<std::uint64_t>& readout_gaps() const { return readout_gaps_; }
     std::uint64_t appended() const { return appended_; }
     bool leading_gap() const { return leading_gap_; }
     bool trailing_break() const { return trailing_break_; }
@@ -98,7 +90,7 @@ class LapSeries {
     void append_checked(const SeriesChunk& chunk);
     void add_point(double x, double y, std::uint64_t sample, bool starts_segment);
     void update_block(std::uint64_t point);
-    void append_records(const SeriesChunk& chunk, std::uint64_t old_readouts);
+    void append_records(const SeriesChunk& chunk);
     void recompute_aggregates();
     void drop_query_caches();
     bool statistics_match(std::uint64_t removed_from) const;
@@ -123,8 +115,6 @@ class LapSeries {
     std::vector<PointSegment> segments_;
     std::vector<ReadoutValue> readouts_;
     std::vector<std::uint64_t> readout_samples_;
-    std::vector<std::uint64_t> finite_readouts_;
-    std::vector<std::uint64_t> readout_gaps_;
     std::vector<ReadoutValue> statistic_samples_;
     std::vector<std::uint64_t> statistic_sample_numbers_;
     std::vector<BlockSummary> blocks_;
@@ -141,18 +131,10 @@ class LapSeries {
         double x_from = 0.0;
         double x_to = 0.0;
     };
-    struct SampledReadouts {
-        std::uint64_t stride = 0;
-        std::uint64_t progress = 0;  // readouts covered; all ones when complete
-        std::uint64_t count = 0;
-        std::shared_ptr<std::vector<ReadoutValue>> list;
-    };
     mutable RangeCache y_range_cache_;
     mutable RangeCache positive_range_cache_;
     mutable PointsSnapshot points_snapshot_;
-    mutable ReadoutsSnapshot readouts_snapshot_;
     mutable ReadoutsSnapshot statistics_snapshot_;
-    mutable SampledReadouts sampled_;
 };
 
 }  // namespace kelvanor::desk::traces

@@ -26,7 +26,6 @@ struct Tint {
 };
 
 Tint tint_of(Premultiplied full);
-Tint tint_of(kui::Hsla colour);
 
 // One mask to composite: where its first column lies on the row, and its colour.
 struct PlacedMask {

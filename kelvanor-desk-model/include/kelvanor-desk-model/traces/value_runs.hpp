@@ -1,15 +1,11 @@
 #pragma once
 // The visible part of a trace, divided into value runs (stretches of consecutive points drawn
-// as one connected line, never across a segment's end nor across a point without a value), and
-// the mapping of sample points to screen points through the two axes' scales.
+// as one connected line, never across a segment's end nor across a point without a value).
 
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <span>
-#include <vector>
 
-#include "kelvanor-desk-model/traces/axis_scale.hpp"
 #include "kelvanor-desk-model/traces/lap_series.hpp"
 
 namespace kelvanor::desk::traces {
@@ -31,16 +27,5 @@ PointSegment segment_window(std::span<const SeriesPoint> points, PointSegment se
 inline bool breaks_value_run(double y, bool logarithmic) {
     return !std::isfinite(y) || (logarithmic && !(y > 0.0));
 }
-
-// Yields each non-empty run of the segments' windows, segment after segment, as a view into
-// `points`; no point is copied.
-void split_value_runs(std::span<const SeriesPoint> points, std::span<const PointSegment> segments,
-                      double min, double max, bool logarithmic,
-                      const std::function<void(std::span<const SeriesPoint>)>& yield);
-
-// The screen points of the samples, in their order: x through `x`, y through `y`; a coordinate
-// the scale cannot map is NaN.
-ScreenSegment project_samples_to_screen(std::vector<SeriesPoint> samples, const AxisScale& x,
-                                        const AxisScale& y);
 
 }  // namespace kelvanor::desk::traces

@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers the desktop program's views share: releasing large values off the UI thread,
-// making a text safe as a file name, and placing a value on a linear or logarithmic scale.
+// and making a text safe as a file name.
 
 #include <memory>
 #include <optional>
@@ -32,18 +32,5 @@ void release_caches_in_background(kui::Context<T>& cx, Take take) {
 // then trims white space (Unicode's too) and full stops at both ends. Nothing when the result is
 // empty. Invalid UTF-8 bytes become U+FFFD first.
 std::optional<std::string> sanitize_file_name(std::string_view text);
-
-struct ScaleMapping {
-    double min = 0;
-    double max = 1;
-    float start = 0;
-    float end = 1;
-    bool reversed = false;
-    bool logarithmic = false;
-};
-
-// Maps `value` from [min, max] onto [start, end], unclamped. NaN when an input is not finite, a
-// logarithmic input is not above zero, or the range is empty (no wider than the 64-bit epsilon).
-float map_value(const ScaleMapping& mapping, double value);
 
 }  // namespace kelvanor::desk

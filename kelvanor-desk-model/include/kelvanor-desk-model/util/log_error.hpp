@@ -24,7 +24,4 @@ void log_error(const std::expected<T, application::ApplicationError>& result) {
         log_error_text(result.error().message);
 }
 
-// How an error code is named in diagnostic output: "InvalidArguments", "WorkerFailed", ...
-std::string_view error_code_debug_name(application::ErrorCode code);
-
 }  // namespace kelvanor::desk

@@ -9,11 +9,6 @@ void register_channel_owner(kui::App& app, ChannelOwnerHandle owner) {
     app.global_mut<ChannelOwnerRegistry>().owners.insert_or_assign(entity, std::move(owner));
 }
 
-void unregister_channel_owner(kui::App& app, kui::EntityId entity) {
-    if (app.has_global<ChannelOwnerRegistry>())
-        app.global_mut<ChannelOwnerRegistry>().owners.erase(entity);
-}
-
 std::expected<std::vector<ChannelOwnerHandle>, application::ApplicationError>
 collect_channel_owners(kui::App& app) {
     if (!app.has_global<ChannelOwnerRegistry>())

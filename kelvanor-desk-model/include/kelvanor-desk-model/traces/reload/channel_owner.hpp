@@ -61,7 +61,6 @@ struct ChannelOwnerRegistry {
 inline constexpr std::size_t kMostChannelOwners = 64;
 
 void register_channel_owner(kui::App& app, ChannelOwnerHandle owner);
-void unregister_channel_owner(kui::App& app, kui::EntityId entity);
 // The live owners in registry order (owners whose view is gone are dropped here); refused with
 // limit_exceeded past 64 owners, and empty while nothing was ever registered.
 std::expected<std::vector<ChannelOwnerHandle>, application::ApplicationError>
