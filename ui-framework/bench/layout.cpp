@@ -48,7 +48,6 @@ void BM_LayoutEngine2000Nodes(benchmark::State& state) {
                               {AvailableSpace::definite(1920), AvailableSpace::definite(1080)});
         benchmark::DoNotOptimize(engine.layout_bounds(root));
     }
-    state.counters["nodes"] = static_cast<double>(engine.node_count());
 }
 BENCHMARK(BM_LayoutEngine2000Nodes)->Unit(benchmark::kMillisecond);
 

@@ -416,22 +416,22 @@ void play_script(App& app, WindowHandle handle) {
         });
     };
     step([](Window&) {});
-    step([](Window& w) { w.handle_mouse_down({60, 120}); });
-    step([](Window& w) { w.handle_mouse_up({60, 120}); });
+    step([](Window& w) { w.dispatch_mouse_down({MouseButton::left, {60, 120}, {}, 1}); });
+    step([](Window& w) { w.dispatch_mouse_up({MouseButton::left, {60, 120}, {}, 1}); });
     step([](Window& w) {
         w.dispatch_scroll_wheel({{100, 200}, ScrollDelta::pixels({0, -48}), {}});
     });
-    step([](Window& w) { w.handle_mouse_down({400, 70}); });
-    step([](Window& w) { w.handle_mouse_up({400, 70}); });
+    step([](Window& w) { w.dispatch_mouse_down({MouseButton::left, {400, 70}, {}, 1}); });
+    step([](Window& w) { w.dispatch_mouse_up({MouseButton::left, {400, 70}, {}, 1}); });
     for (char c : std::string("Monza"))
         step([c](Window& w) { w.dispatch_keystroke({typed(c), false}); });
     Keystroke tab = *Keystroke::parse("tab");
     step([&](Window& w) { w.dispatch_keystroke({tab, false}); });
-    step([](Window& w) { w.handle_mouse_down({310, 174}); });
-    step([](Window& w) { w.handle_mouse_move({330, 178}); });
-    step([](Window& w) { w.handle_mouse_move({460, 175}); });
-    step([](Window& w) { w.handle_mouse_up({460, 175}); });
-    step([](Window& w) { w.handle_mouse_move({530, 115}); });
+    step([](Window& w) { w.dispatch_mouse_down({MouseButton::left, {310, 174}, {}, 1}); });
+    step([](Window& w) { w.dispatch_mouse_move({{330, 178}, MouseButton::left, {}}); });
+    step([](Window& w) { w.dispatch_mouse_move({{460, 175}, MouseButton::left, {}}); });
+    step([](Window& w) { w.dispatch_mouse_up({MouseButton::left, {460, 175}, {}, 1}); });
+    step([](Window& w) { w.dispatch_mouse_move({{530, 115}, std::nullopt, {}}); });
     app.test_clock()->advance(std::chrono::milliseconds(600));
     app.foreground().run_ready();
     step([](Window&) {});

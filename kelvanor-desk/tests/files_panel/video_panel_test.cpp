@@ -517,8 +517,8 @@ TEST(VideoPanel, PopsOutIntoAWindowOfItsOwnAndDocksBackWhenItCloses) {
     EXPECT_NE(r.w.node(kui::AccessRole::button, "Pop out Video Panel"), nullptr);
 }
 
-// With the panel in its own window the video shortcuts reach it there: the window takes the
-// keys as it opens, and play, mute and leaving full screen answer as in the main window.
+// With the panel in its own window, titled for it, the video shortcuts reach it there: the window
+// takes the keys as it opens, and play, mute and leaving full screen answer as in the main window.
 TEST(VideoPanel, ThePoppedOutPanelAnswersTheVideoShortcuts) {
     VideoRun r;
     r.w.settle();
@@ -527,6 +527,7 @@ TEST(VideoPanel, ThePoppedOutPanelAnswersTheVideoShortcuts) {
     ASSERT_TRUE(window);
     r.w.test_app.draw(*window);
     kui::Window& popped = r.w.test_app.window(*window);
+    EXPECT_EQ(popped.title().str(), "Kelvanor - Video Panel");
     EXPECT_TRUE(popped.dispatch_action(actions::PlayPause{}));
     EXPECT_TRUE(r.controls().playing);
     EXPECT_TRUE(popped.dispatch_action(actions::PlayPause{}));

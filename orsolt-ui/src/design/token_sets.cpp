@@ -28,7 +28,6 @@ template <typename T>
 struct Slot {
     std::once_flag once;
     std::optional<T> value;
-    std::atomic<std::size_t> builds{0};
 };
 
 std::array<Slot<DesignTokens>, ColorVision::count> token_slots;
@@ -43,7 +42,6 @@ const DesignTokens& token_set(unsigned slot) {
     auto& s = token_slots[slot];
     std::call_once(s.once, [&] {
         s.value = design_tokens_load(ColorVision(static_cast<ColorVision::Value>(slot)));
-        s.builds.fetch_add(1);
     });
     return *s.value;
 }
@@ -127,10 +125,7 @@ const DesignTokens& design_tokens() {
 const ResolvedVisualization& visualization_tokens() {
     unsigned slot = active_slot();
     auto& s = visualization_slots[slot];
-    std::call_once(s.once, [&] {
-        s.value = resolve_visualization(token_set(slot));
-        s.builds.fetch_add(1);
-    });
+    std::call_once(s.once, [&] { s.value = resolve_visualization(token_set(slot)); });
     return *s.value;
 }
 
@@ -142,15 +137,8 @@ std::vector<kui::Hsla> design_lap_colors() {
 const ResolvedColors& resolved_design_colors() {
     unsigned slot = active_slot();
     auto& s = color_slots[slot];
-    std::call_once(s.once, [&] {
-        s.value = resolve_colors(token_set(slot));
-        s.builds.fetch_add(1);
-    });
+    std::call_once(s.once, [&] { s.value = resolve_colors(token_set(slot)); });
     return *s.value;
-}
-
-std::size_t design_token_builds(ColorVision mode) {
-    return token_slots[mode.index()].builds.load();
 }
 
 }  // namespace orsolt::ui::design

@@ -132,13 +132,6 @@ void CodeHighlighting::adopt(SyntaxHighlighter parsed) {
     lane_->failed_version.reset();
 }
 
-void CodeHighlighting::edited(const SyntaxEdit& edit, std::string_view text, kui::App& app,
-                              std::function<void()> installed) {
-    if (lane_->highlighter.update(edit, text, edit_parse_budget))
-        return;
-    request_background_parse(lane_, app, std::move(installed));
-}
-
 void CodeHighlighting::edited(const SyntaxEdit& edit, const Rope& text, kui::App& app,
                               std::function<void()> installed) {
     if (lane_->highlighter.update(edit, text, edit_parse_budget))
@@ -158,10 +151,6 @@ std::vector<StyledRun> CodeHighlighting::styles(std::uint32_t start, std::uint32
 
 const SyntaxHighlighter& CodeHighlighting::highlighter() const {
     return lane_->highlighter;
-}
-
-bool CodeHighlighting::parsing() const {
-    return lane_->running;
 }
 
 }  // namespace orsolt::ui

@@ -45,15 +45,6 @@ void collect(TSNode root, ByteSpan span, std::vector<FoldRange>& out) {
     }
 }
 
-std::vector<FoldRange> fold_ranges(const SyntaxTree& tree, ByteSpan span) {
-    std::vector<FoldRange> ranges;
-    if (!tree)
-        return ranges;
-    collect(ts_tree_root_node(tree.get()), span, ranges);
-    keep_first_per_start_line(ranges);
-    return ranges;
-}
-
 std::vector<FoldRange> fold_ranges(const std::vector<SyntaxPiece>& pieces, ByteSpan span) {
     std::vector<FoldRange> ranges;
     for (const auto& piece : pieces) {
@@ -70,15 +61,6 @@ void keep_first_per_start_line(std::vector<FoldRange>& ranges) {
     std::ranges::stable_sort(ranges, {}, &FoldRange::start_line);
     const auto duplicates = std::ranges::unique(ranges, {}, &FoldRange::start_line);
     ranges.erase(duplicates.begin(), duplicates.end());
-}
-
-std::vector<FoldRange> syntax_fold_ranges(const SyntaxTree& tree) {
-    return fold_ranges(tree, {});
-}
-
-std::vector<FoldRange> syntax_fold_ranges_in(const SyntaxTree& tree, std::uint32_t start,
-                                             std::uint32_t end) {
-    return fold_ranges(tree, {start, end, false});
 }
 
 std::vector<FoldRange> syntax_fold_ranges(const std::vector<SyntaxPiece>& pieces) {

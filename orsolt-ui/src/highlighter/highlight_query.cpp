@@ -52,16 +52,15 @@ std::string_view step_text(const TSQuery* query, const TSQueryPredicateStep& ste
 
 // One predicate: its steps up to (not including) the Done step.
 void read_predicate(const TSQuery* query, const TSQueryPredicateStep* steps, std::uint32_t count,
-                    std::vector<TextPredicate>& predicates, std::vector<QueryProperty>& properties,
-                    std::vector<std::string>& negated_properties) {
+                    std::vector<TextPredicate>& predicates,
+                    std::vector<QueryProperty>& properties) {
     if (count == 0 || steps[0].type != TSQueryPredicateStepTypeString)
         return;
     const auto name = step_text(query, steps[0]);
-    if (name == "is-not?") {
-        if (count >= 2 && steps[1].type == TSQueryPredicateStepTypeString)
-            negated_properties.emplace_back(step_text(query, steps[1]));
+    // A negated property (#is-not? local) asks for locals tracking, which this highlighter does
+    // not do; no shipped query uses one.
+    if (name == "is-not?")
         return;
-    }
     if (name == "set!") {
         QueryProperty property;
         if (count >= 2 && steps[1].type == TSQueryPredicateStepTypeString) {
@@ -169,16 +168,6 @@ bool HighlightQuery::has_property(std::uint32_t pattern, std::string_view key) c
                                [&](const QueryProperty& p) { return p.key == key; });
 }
 
-std::vector<bool> non_local_pattern_flags(const HighlightQuery& query, std::uint32_t first,
-                                          std::uint32_t end) {
-    std::vector<bool> flags;
-    end = std::min<std::uint32_t>(end, static_cast<std::uint32_t>(query.negated_properties.size()));
-    for (std::uint32_t pattern = first; pattern < end; ++pattern)
-        flags.push_back(std::ranges::find(query.negated_properties[pattern], "local") !=
-                        query.negated_properties[pattern].end());
-    return flags;
-}
-
 std::expected<std::unique_ptr<HighlightQuery>, std::string> compile_highlight_query(
     const TSLanguage* language, std::string_view source) {
     std::uint32_t error_offset = 0;
@@ -198,7 +187,6 @@ std::expected<std::unique_ptr<HighlightQuery>, std::string> compile_highlight_qu
     const std::uint32_t patterns = ts_query_pattern_count(query);
     compiled->predicates.resize(patterns);
     compiled->properties.resize(patterns);
-    compiled->negated_properties.resize(patterns);
     for (std::uint32_t pattern = 0; pattern < patterns; ++pattern) {
         std::uint32_t step_count = 0;
         const TSQueryPredicateStep* steps =
@@ -208,7 +196,7 @@ std::expected<std::unique_ptr<HighlightQuery>, std::string> compile_highlight_qu
             if (steps[i].type != TSQueryPredicateStepTypeDone)
                 continue;
             read_predicate(query, steps + begin, i - begin, compiled->predicates[pattern],
-                           compiled->properties[pattern], compiled->negated_properties[pattern]);
+                           compiled->properties[pattern]);
             begin = i + 1;
         }
     }
@@ -238,13 +226,6 @@ void for_each_query_match(TSQueryCursor* cursor, const HighlightQuery& query, TS
         if (holds)
             on_match(match);
     }
-}
-
-SyntaxRange to_syntax_range(const TSRange& range) {
-    return {range.start_byte,
-            range.end_byte,
-            {range.start_point.row, range.start_point.column},
-            {range.end_point.row, range.end_point.column}};
 }
 
 TSRange to_ts_range(const SyntaxRange& range) {

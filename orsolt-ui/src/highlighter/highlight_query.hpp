@@ -43,19 +43,12 @@ struct HighlightQuery {
     std::vector<std::string> capture_names;
     std::vector<std::vector<TextPredicate>> predicates;  // per pattern
     std::vector<std::vector<QueryProperty>> properties;  // per pattern
-    // The keys of each pattern's negated property predicates (#is-not? key).
-    std::vector<std::vector<std::string>> negated_properties;
     // A pattern names a supertype (`expression/identifier`): whether a node matches depends on
     // hidden nodes above it, not only on its own subtree.
     bool names_supertypes = false;
 
     bool has_property(std::uint32_t pattern, std::string_view key) const;
 };
-
-// For each pattern from `first` to before `end` (clamped to the query's patterns): whether it
-// carries the negated property predicate "local", i.e. matches only what is not a local.
-std::vector<bool> non_local_pattern_flags(const HighlightQuery& query, std::uint32_t first,
-                                          std::uint32_t end);
 
 // "row, column, offset, message, kind" of a query that does not compile.
 std::expected<std::unique_ptr<HighlightQuery>, std::string> compile_highlight_query(
@@ -72,7 +65,6 @@ void for_each_query_match(TSQueryCursor* cursor, const HighlightQuery& query, TS
                           std::optional<std::pair<std::uint32_t, std::uint32_t>> byte_range,
                           const std::function<void(const TSQueryMatch&)>& on_match);
 
-SyntaxRange to_syntax_range(const TSRange& range);
 TSRange to_ts_range(const SyntaxRange& range);
 // The node's bytes: a view into the rope, or into `scratch` when they span two chunks.
 std::string_view node_text(TSNode node, const Rope& text, std::string& scratch);

@@ -385,13 +385,6 @@ std::string LuauRespelling::spelled(const Rope& text) const {
     return out;
 }
 
-std::string lua_parse_text(std::string_view text) {
-    const Rope rope(text);
-    LuauRespelling respelling;
-    respelling.reset(rope);
-    return respelling.spelled(rope);
-}
-
 namespace {
 
 // The point of `offset` in a contiguous text.

@@ -22,8 +22,6 @@
 
 namespace orsolt::ui {
 
-std::string lua_parse_text(std::string_view text);
-
 // The one edit that turns `before` into `after` (their common prefix and suffix left out).
 SyntaxEdit edit_between(std::string_view before, std::string_view after);
 

@@ -41,15 +41,6 @@ SyntaxTree::~SyntaxTree() {
         ts_tree_delete(tree_);
 }
 
-std::string SyntaxTree::describe() const {
-    if (!tree_)
-        return {};
-    char* text = ts_node_string(ts_tree_root_node(tree_));
-    std::string out(text);
-    free(text);
-    return out;
-}
-
 namespace {
 
 bool abi_accepted(const TSLanguage* language) {
@@ -274,11 +265,6 @@ std::optional<SyntaxEdit> SyntaxHighlighter::respell(const SyntaxEdit& edit) {
     return respelling_->apply(edit, text_);
 }
 
-const SyntaxTree& SyntaxHighlighter::tree() const {
-    static const SyntaxTree none;
-    return pieces_.empty() ? none : pieces_.front().tree;
-}
-
 SyntaxEdit SyntaxHighlighter::forget_tree() {
     pieces_.clear();
     pending_edits_.clear();
@@ -374,18 +360,6 @@ std::optional<InjectionSnapshot> SyntaxHighlighter::injection_snapshot() const {
                              builtin_languages_};
 }
 
-void SyntaxHighlighter::apply_background_parse(std::string_view text, SyntaxTree tree,
-                                               std::vector<InjectionLayer> layers) {
-    if (!same_text(text_, text))
-        return;
-    pieces_.clear();
-    pieces_.push_back({0, static_cast<std::uint32_t>(text_.len()), std::move(tree), false});
-    layers_ = std::move(layers);
-    complete_version_ = version_;
-    pending_edits_.clear();
-    partial_ = false;
-}
-
 bool SyntaxHighlighter::install_parse(std::uint64_t version, std::vector<SyntaxPiece>& pieces,
                                       std::vector<InjectionLayer> layers) {
     if (pieces.empty() || version > version_ || version < complete_version_)
@@ -402,23 +376,6 @@ bool SyntaxHighlighter::install_parse(std::uint64_t version, std::vector<SyntaxP
     complete_version_ = version;
     partial_ = false;
     return true;
-}
-
-bool SyntaxHighlighter::install_parse(std::uint64_t version, SyntaxTree& tree,
-                                      std::vector<InjectionLayer> layers) {
-    if (!tree)
-        return false;
-    // The length of the text as it was at `version`.
-    auto length = static_cast<std::int64_t>(text_.len());
-    for (const auto& [edited_at, edit] : pending_edits_) {
-        if (edited_at > version)
-            length -= static_cast<std::int64_t>(edit.new_end_byte) - edit.old_end_byte;
-    }
-    std::vector<SyntaxPiece> pieces;
-    pieces.push_back({0, static_cast<std::uint32_t>(length), std::move(tree), false});
-    const bool installed = install_parse(version, pieces, std::move(layers));
-    tree = pieces.empty() ? SyntaxTree() : std::move(pieces.front().tree);
-    return installed;
 }
 
 void SyntaxHighlighter::open_partially(const Rope& text, std::size_t prefix_bytes) {

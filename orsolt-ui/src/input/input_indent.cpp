@@ -9,10 +9,6 @@
 
 namespace orsolt::ui {
 
-kui::SharedString indent_text(std::size_t tab_size, bool hard_tabs) {
-    return kui::SharedString(TabSize{.size = tab_size, .hard_tabs = hard_tabs}.indent_unit());
-}
-
 namespace {
 
 // The lengths of the pieces of `text` between line feeds, empty ones (and an empty last one)

@@ -115,18 +115,8 @@ InputState InputState::max_value(double v) && {
     return std::move(*this);
 }
 
-InputState InputState::mask(InputMask m) && {
-    input_mask = std::move(m);
-    return std::move(*this);
-}
-
 InputState InputState::searchable(bool on) && {
     is_searchable = on;
-    return std::move(*this);
-}
-
-InputState InputState::masked(bool on) && {
-    is_masked = on;
     return std::move(*this);
 }
 

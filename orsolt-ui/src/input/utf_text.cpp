@@ -86,23 +86,6 @@ std::size_t ceil_char_boundary(std::string_view text, std::size_t offset) {
     return offset;
 }
 
-std::size_t utf16_length(std::string_view text) {
-    return utf16_offset_of(text, text.size());
-}
-
-std::size_t utf16_offset_of(std::string_view text, std::size_t byte_offset) {
-    byte_offset = std::min(byte_offset, text.size());
-    std::size_t units = 0;
-    for (std::size_t i = 0; i < byte_offset; ++i) {
-        auto b = static_cast<unsigned char>(text[i]);
-        if (is_continuation(b))
-            continue;
-        // Characters beyond the basic plane take two UTF-16 units.
-        units += (b & 0xF8) == 0xF0 ? 2 : 1;
-    }
-    return units;
-}
-
 std::size_t byte_offset_of(std::string_view text, std::size_t utf16_offset) {
     std::size_t units = 0;
     std::size_t i = 0;

@@ -43,15 +43,6 @@ kui::Div tab_hover(kui::Div element, const kui::App& app) {
     return element;
 }
 
-kui::Div calendar_cell_hover(kui::Div element, const kui::App& app) {
-    const Theme& theme = Theme::global(app);
-    kui::Hsla background = theme_hover_fill(theme).color;
-    kui::Hsla text = theme_foreground(theme);
-    element.hover(
-        [=](kui::StyleRefinement s) { return std::move(s.bg(background).text_color(text)); });
-    return element;
-}
-
 kui::TooltipBuilder text_tooltip(kui::SharedString text) {
     return [text = std::move(text)](kui::Window&, kui::App& app) {
         return kui::to_any_view(app.new_entity_with(TextTooltip{kui::SharedString(text.view())}));
@@ -64,33 +55,9 @@ kui::Div field_hover(kui::Div element) {
     return element;
 }
 
-kui::Div checkbox_hover(kui::Div element) {
-    kui::Hsla border = design::design_color("foreground");
-    element.hover([=](kui::StyleRefinement s) { return std::move(s.border_color(border)); });
-    return element;
-}
-
-kui::Div radio_hover(kui::Div element) {
-    kui::Hsla text = design::design_color("foreground");
-    element.hover([=](kui::StyleRefinement s) { return std::move(s.text_color(text)); });
-    return element;
-}
-
 kui::Div list_row_hover(kui::Div element) {
     kui::Hsla background = design::design_color("hover");
     element.hover([=](kui::StyleRefinement s) { return std::move(s.bg(background)); });
-    return element;
-}
-
-kui::Div window_control_hover(kui::Div element, kui::Hsla background, kui::Hsla text) {
-    element.hover(
-        [=](kui::StyleRefinement s) { return std::move(s.bg(background).text_color(text)); });
-    return element;
-}
-
-kui::Div window_control_pressed(kui::Div element, kui::Hsla background, kui::Hsla text) {
-    element.active(
-        [=](kui::StyleRefinement s) { return std::move(s.bg(background).text_color(text)); });
     return element;
 }
 

@@ -32,11 +32,6 @@ Sheet&& Sheet::on_close(SheetCloseCallback callback) && {
     return std::move(*this);
 }
 
-void Sheet::call_close(kui::Window& window, kui::App& app) const {
-    if (close_callback)
-        (*close_callback)(kui::ClickEvent{}, window, app);
-}
-
 float sheet_slide_inset(SheetPlacement placement, float p, float distance, float title_bar) {
     float offset = (p - 1) * distance;
     return placement == SheetPlacement::Top ? title_bar + offset : offset;

@@ -1,36 +1,8 @@
 #include "orsolt-ui/time/calendar_dates.hpp"
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace orsolt::ui {
 
 using namespace std::chrono;
-
-unsigned month_length(std::int32_t year, unsigned month) {
-    switch (month) {
-        case 1:
-        case 3:
-        case 5:
-        case 7:
-        case 8:
-        case 10:
-        case 12:
-            return 31;
-        case 4:
-        case 6:
-        case 9:
-        case 11:
-            return 30;
-        case 2: {
-            const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-            return leap ? 29 : 28;
-        }
-        default:
-            std::fprintf(stderr, "Invalid month: %u\n", month);
-            std::abort();
-    }
-}
 
 std::pair<std::int32_t, unsigned> normalized_month(std::int32_t year, unsigned month) {
     if (month == 0)

@@ -8,7 +8,7 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
 
-#include "orsolt-ui/searchable_list/text_item_match.hpp"
+#include "orsolt-ui/input/text_case.hpp"
 
 #include <gtest/gtest.h>
 
@@ -295,7 +295,7 @@ BackgroundSearch delayed_search(std::vector<std::string> items, std::map<std::st
             auto kept = co_await app.background().compute([&items, &query] {
                 std::vector<std::size_t> rows;
                 for (std::size_t i = 0; i < items.size(); ++i)
-                    if (text_item_matches(items[i], query))
+                    if (contains_lowered(items[i], lower_text(query)))
                         rows.push_back(i);
                 return rows;
             });

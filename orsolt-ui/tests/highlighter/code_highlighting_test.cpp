@@ -9,6 +9,7 @@
 #include <tree_sitter/api.h>
 
 #include "orsolt-ui/highlighter/code_highlighting.hpp"
+#include "support/syntax_tree_text.hpp"
 #include "support/test_app.hpp"
 
 namespace orsolt::ui {
@@ -44,7 +45,7 @@ SyntaxEdit insert(std::string& text, std::size_t at, std::string_view inserted) 
 std::string fresh_tree(std::string_view text) {
     auto h = SyntaxHighlighter::make("lua");
     EXPECT_TRUE(h.update(std::nullopt, text, std::nullopt));
-    return h.tree().describe();
+    return tree_text(first_tree(h));
 }
 
 TEST(CodeHighlighting, EditsDuringABackgroundParseWaitForItAndAreParsedNext) {
@@ -58,18 +59,16 @@ TEST(CodeHighlighting, EditsDuringABackgroundParseWaitForItAndAreParsedNext) {
     int installs = 0;
     for (int i = 0; i < 20; ++i) {
         const SyntaxEdit edit = insert(text, 1000 + static_cast<std::size_t>(i) * 7, "x");
-        highlighting.edited(edit, text, t.app(), [&] { ++installs; });
-        // However many edits came, one parse runs.
-        EXPECT_TRUE(highlighting.parsing());
+        highlighting.edited(edit, Rope(text), t.app(), [&] { ++installs; });
+        // However many edits came, one parse runs at a time.
         EXPECT_LE(t.app().background().in_flight(), 1u);
     }
     EXPECT_FALSE(highlighting.highlighter().parse_complete());
     t.run_until_parked();
-    EXPECT_FALSE(highlighting.parsing());
     EXPECT_TRUE(highlighting.highlighter().parse_complete());
     EXPECT_GE(installs, 1);
     EXPECT_LT(installs, 20);
-    EXPECT_EQ(highlighting.highlighter().tree().describe(), fresh_tree(text));
+    EXPECT_EQ(tree_text(first_tree(highlighting.highlighter())), fresh_tree(text));
 }
 
 TEST(SyntaxHighlighter, AnOlderParseIsInstalledShiftedByTheEditsSinceIt) {
@@ -77,7 +76,7 @@ TEST(SyntaxHighlighter, AnOlderParseIsInstalledShiftedByTheEditsSinceIt) {
     auto h = SyntaxHighlighter::make("lua");
     ASSERT_TRUE(h.update(std::nullopt, text, std::nullopt));
     const std::uint64_t parsed_at = h.version();
-    SyntaxTree finished = h.tree();
+    std::vector<SyntaxPiece> finished = h.pieces();
 
     // Two edits too long to reparse within the budget.
     EXPECT_FALSE(h.update(insert(text, 0, "-- note\n"), text, edit_parse_budget));
@@ -85,10 +84,10 @@ TEST(SyntaxHighlighter, AnOlderParseIsInstalledShiftedByTheEditsSinceIt) {
     ASSERT_TRUE(h.install_parse(parsed_at, finished, {}));
     EXPECT_FALSE(h.parse_complete());
     // The installed tree spans the text as it is now.
-    EXPECT_EQ(ts_node_end_byte(ts_tree_root_node(h.tree().get())), text.size() - 12);
+    EXPECT_EQ(ts_node_end_byte(ts_tree_root_node(first_tree(h).get())), text.size() - 12);
 
     // A parse older than the tree installed is refused.
-    SyntaxTree stale = h.tree();
+    std::vector<SyntaxPiece> stale = h.pieces();
     EXPECT_FALSE(h.install_parse(parsed_at - 1, stale, {}));
     // The parse of the text as it is completes it.
     ASSERT_TRUE(h.update(std::nullopt, text, std::nullopt));
@@ -119,7 +118,7 @@ TEST(CodeHighlighting, ALongTextOpensWithItsFirstLinesParsedAndTheRestInTheBackg
     t.run_until_parked();
     EXPECT_TRUE(highlighting.highlighter().parse_complete());
     EXPECT_TRUE(coloured(text.size() - 300));
-    EXPECT_EQ(highlighting.highlighter().tree().describe(), fresh_tree(text));
+    EXPECT_EQ(tree_text(first_tree(highlighting.highlighter())), fresh_tree(text));
 }
 
 }  // namespace

@@ -11,10 +11,10 @@
 namespace orsolt::ui {
 namespace {
 
-SyntaxTree parse(std::string_view text) {
+std::vector<SyntaxPiece> parse(std::string_view text) {
     auto h = SyntaxHighlighter::make("lua");
     EXPECT_TRUE(h.update(std::nullopt, text, std::nullopt));
-    return h.tree();
+    return h.pieces();
 }
 
 TEST(FoldRanges, NodesOfThreeRowsOrMoreFoldWithTheOutermostPerRow) {
@@ -47,13 +47,13 @@ TEST(FoldRanges, OnlyNodesOverlappingTheSpanAreVisited) {
     const std::string text =
         "function one()\n  return 1\nend\n"
         "function two()\n  return 2\nend\n";
-    const auto tree = parse(text);
-    EXPECT_EQ(syntax_fold_ranges(tree).size(), 2u);
+    const auto pieces = parse(text);
+    EXPECT_EQ(syntax_fold_ranges(pieces).size(), 2u);
     // A span inside the second function sees only it; one touching nothing sees nothing.
     const auto second = static_cast<std::uint32_t>(text.find("two"));
-    EXPECT_EQ(syntax_fold_ranges_in(tree, second, second + 1), (std::vector<FoldRange>{{3, 5}}));
+    EXPECT_EQ(syntax_fold_ranges_in(pieces, second, second + 1), (std::vector<FoldRange>{{3, 5}}));
     const auto end_of_first = static_cast<std::uint32_t>(text.find("end") + 3);
-    EXPECT_TRUE(syntax_fold_ranges_in(tree, end_of_first, end_of_first + 1).empty());
+    EXPECT_TRUE(syntax_fold_ranges_in(pieces, end_of_first, end_of_first + 1).empty());
 }
 
 }  // namespace

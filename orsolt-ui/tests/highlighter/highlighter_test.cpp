@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "highlighter/luau_parse_text.hpp"
+#include "highlighter/whole_respelling.hpp"
 #include "orsolt-ui/highlighter/syntax_highlighter.hpp"
+#include "support/syntax_tree_text.hpp"
 
 namespace orsolt::ui {
 namespace {
@@ -77,7 +79,7 @@ TEST(SyntaxHighlighter, PlainTextParsesButNeverColours) {
     ASSERT_EQ(before.size(), 1u);
     EXPECT_EQ(before[0], (StyledRun{0, 5, {}}));
     ASSERT_TRUE(text.update(std::nullopt, "{\"a\": 1}", std::nullopt));
-    EXPECT_TRUE(text.tree());
+    EXPECT_TRUE(first_tree(text));
     EXPECT_EQ(text.styles(0, 8, naming_theme()), (std::vector<StyledRun>{{0, 8, {}}}));
 }
 
@@ -160,7 +162,7 @@ TEST(SyntaxHighlighter, LuauSyntaxTheLuaGrammarLacksStillHighlightsAroundIt) {
     // Compound assignments and interpolated strings are respelled for the parser.
     EXPECT_TRUE(has_token(h, "lap", "variable"));
     EXPECT_TRUE(has_token(h, "`lap {lap}`", "string"));
-    EXPECT_EQ(h.tree().describe().find("ERROR", h.tree().describe().find("lap +=")),
+    EXPECT_EQ(tree_text(first_tree(h)).find("ERROR", tree_text(first_tree(h)).find("lap +=")),
               std::string::npos);
 }
 
@@ -176,13 +178,13 @@ TEST(LuauParseText, LuauOnlyFormsAreRespelledAsLuaOfTheSameLength) {
         {"print(`say \"hi\"`)", "print(`say \"hi\"`)"},
     };
     for (const auto& [text, parsed] : cases)
-        EXPECT_EQ(lua_parse_text(text), parsed) << text;
+        EXPECT_EQ(whole_parse_text(text), parsed) << text;
 }
 
 TEST(LuauParseText, AnEditCoversEveryByteTheRespellingChanged) {
     // Typing a quote before a compound assignment turns it into string text.
-    const std::string before = lua_parse_text("x = 1; y += 2");
-    const std::string after = lua_parse_text("x = \"1; y += 2");
+    const std::string before = whole_parse_text("x = 1; y += 2");
+    const std::string after = whole_parse_text("x = \"1; y += 2");
     const SyntaxEdit edit = edit_between(before, after);
     EXPECT_EQ(edit.start_byte, 4u);
     EXPECT_EQ(edit.old_end_byte, 10u);
@@ -210,9 +212,9 @@ TEST(SyntaxHighlighter, UpdatesAreIncrementalAndBoundedInTime) {
     auto h = SyntaxHighlighter::make("lua");
     ASSERT_TRUE(h.update(std::nullopt, "local a = 1\n", std::nullopt));
     // The same text again changes nothing, even with an edit.
-    const TSTree* before = h.tree().get();
+    const TSTree* before = first_tree(h).get();
     EXPECT_TRUE(h.update(SyntaxEdit{0, 1, 1, {}, {0, 1}, {0, 1}}, "local a = 1\n", std::nullopt));
-    EXPECT_EQ(h.tree().get(), before);
+    EXPECT_EQ(first_tree(h).get(), before);
 
     // An edit: "1" becomes "22".
     ASSERT_TRUE(h.update(SyntaxEdit{10, 11, 12, {0, 10}, {0, 11}, {0, 12}}, "local a = 22\n",
@@ -270,22 +272,10 @@ TEST(SyntaxHighlighter, RopeEditsWithWrongPointsStillGiveTheFreshTree) {
         ASSERT_TRUE(h.update(wrong, text, std::nullopt));
         auto fresh = SyntaxHighlighter::make("lua");
         ASSERT_TRUE(fresh.update(std::nullopt, text.to_string(), std::nullopt));
-        EXPECT_EQ(nodes_with_points(ts_tree_root_node(h.tree().get())),
-                  nodes_with_points(ts_tree_root_node(fresh.tree().get())));
+        EXPECT_EQ(nodes_with_points(ts_tree_root_node(first_tree(h).get())),
+                  nodes_with_points(ts_tree_root_node(first_tree(fresh).get())));
         EXPECT_EQ(h.respelled().size(), fresh.respelled().size());
     }
-}
-
-TEST(SyntaxHighlighter, BackgroundResultsApplyOnlyToTheTextTheyParsed) {
-    auto h = SyntaxHighlighter::make("lua");
-    ASSERT_TRUE(h.update(std::nullopt, "local a = 1", std::nullopt));
-    auto other = SyntaxHighlighter::make("lua");
-    ASSERT_TRUE(other.update(std::nullopt, "return 2", std::nullopt));
-    const auto described = h.tree().describe();
-    h.apply_background_parse("return 2", other.tree(), {});
-    EXPECT_EQ(h.tree().describe(), described);
-    h.apply_background_parse("local a = 1", other.tree(), {});
-    EXPECT_EQ(h.tree().describe(), other.tree().describe());
 }
 
 TEST(SyntaxHighlighter, FirstParseOfADocumentHasATimeLimit) {
@@ -298,7 +288,7 @@ TEST(SyntaxHighlighter, FirstParseOfADocumentHasATimeLimit) {
     const auto quick =
         prepare_code_document(BuiltinLanguage::lua, "return 1", std::chrono::milliseconds(20));
     ASSERT_TRUE(quick);
-    EXPECT_TRUE(quick->highlighter.tree());
+    EXPECT_TRUE(first_tree(quick->highlighter));
 }
 
 TEST(SyntaxHighlighter, InjectionsNameOnlyLanguagesThatExist) {

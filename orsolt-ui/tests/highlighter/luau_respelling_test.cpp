@@ -12,7 +12,9 @@
 
 #include "highlighter/luau_parse_text.hpp"
 #include "highlighter/syntax_parse.hpp"
+#include "highlighter/whole_respelling.hpp"
 #include "orsolt-ui/highlighter/language_registry.hpp"
+#include "support/syntax_tree_text.hpp"
 
 namespace orsolt::ui {
 namespace {
@@ -64,7 +66,7 @@ struct Respelled {
         EXPECT_TRUE(applied.has_value());
         const SyntaxEdit widened = applied.value_or(given);
         const std::string parse_text = this->parse_text();
-        EXPECT_EQ(parse_text, lua_parse_text(text)) << "after editing " << old_text;
+        EXPECT_EQ(parse_text, whole_parse_text(text)) << "after editing " << old_text;
         // Outside the widened edit the respelling is the old one, shifted.
         EXPECT_EQ(std::string_view(parse_text).substr(0, widened.start_byte),
                   std::string_view(old_parse).substr(0, widened.start_byte));
@@ -144,14 +146,14 @@ TEST(LuauRespelling, ParsingTheRopeReadsTheRespelledText) {
     const LanguageConfig lua = builtin_language_config(BuiltinLanguage::lua);
     TSParser* parser = ts_parser_new();
     ASSERT_TRUE(ts_parser_set_language(parser, lua.language));
-    const std::string whole = lua_parse_text(text);
+    const std::string whole = whole_parse_text(text);
     const SyntaxTree expected(ts_parser_parse_string(parser, nullptr, whole.data(),
                                                      static_cast<std::uint32_t>(whole.size())));
     const SyntaxTree read(parse_within(parser, nullptr, rope, respelling.bytes(), std::nullopt));
     ts_parser_delete(parser);
     ASSERT_TRUE(read);
-    EXPECT_EQ(read.describe(), expected.describe());
-    EXPECT_EQ(read.describe().find("ERROR"), std::string::npos);
+    EXPECT_EQ(tree_text(read), tree_text(expected));
+    EXPECT_EQ(tree_text(read).find("ERROR"), std::string::npos);
 }
 
 TEST(LuauRespelling, AnEditThatDoesNotMatchTheTextRespellsItWhole) {
@@ -170,7 +172,7 @@ TEST(LuauRespelling, AnEditThatDoesNotMatchTheTextRespellsItWhole) {
         Respelled r("a += 1\n");
         r.rope = Rope(text);
         EXPECT_FALSE(r.respelling.apply(c.edit, r.rope).has_value());
-        EXPECT_EQ(r.parse_text(), lua_parse_text(text));
+        EXPECT_EQ(r.parse_text(), whole_parse_text(text));
     }
 }
 

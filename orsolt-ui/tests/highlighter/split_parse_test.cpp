@@ -12,6 +12,7 @@
 
 #include "highlighter/luau_parse_text.hpp"
 #include "highlighter/syntax_parse.hpp"
+#include "highlighter/whole_respelling.hpp"
 #include "orsolt-ui/highlighter/syntax_highlighter.hpp"
 
 namespace orsolt::ui {
@@ -75,13 +76,15 @@ SyntaxHighlighter parsed_whole(const std::string& text) {
     const auto lua = LanguageRegistry::language("lua");
     TSParser* parser = ts_parser_new();
     EXPECT_TRUE(ts_parser_set_language(parser, lua->language));
-    const std::string spelled = lua_parse_text(text);
+    const std::string spelled = whole_parse_text(text);
     TSTree* tree = ts_parser_parse_string(parser, nullptr, spelled.data(),
                                           static_cast<std::uint32_t>(spelled.size()));
     ts_parser_delete(parser);
     SyntaxHighlighter whole = SyntaxHighlighter::make("lua");
     EXPECT_TRUE(whole.update(std::nullopt, text, std::nullopt));
-    whole.apply_background_parse(text, SyntaxTree(tree), {});
+    std::vector<SyntaxPiece> one_piece;
+    one_piece.push_back({0, static_cast<std::uint32_t>(text.size()), SyntaxTree(tree), false});
+    EXPECT_TRUE(whole.install_parse(whole.version(), one_piece, {}));
     EXPECT_EQ(whole.pieces().size(), 1u);
     return whole;
 }

@@ -6,6 +6,7 @@
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/input/utf_text.hpp"
 
+#include "support/syntax_tree_text.hpp"
 #include "ui-framework/key_binding.hpp"
 #include "ui-framework/subscription.hpp"
 
@@ -240,7 +241,10 @@ TEST(InputEditing, MasksRefuseEditsAndNumberMasksTakeFullWidthDigits) {
     };
     for (const Case& c : cases) {
         InputWindow w;
-        w.open([&](InputState s) { return std::move(s).mask(c.mask); });
+        w.open([&](InputState s) {
+            s.input_mask = c.mask;
+            return s;
+        });
         w.focus();
         std::string_view typed = c.typed;
         // One character at a time, as keys arrive.
@@ -255,7 +259,10 @@ TEST(InputEditing, MasksRefuseEditsAndNumberMasksTakeFullWidthDigits) {
 
 TEST(InputEditing, AFormattedEditKeepsTheCursorAfterTheTypedTextAndUndoesInOneStep) {
     InputWindow w;
-    w.open([](InputState s) { return std::move(s).mask(InputMask::number(U',')); });
+    w.open([](InputState s) {
+        s.input_mask = InputMask::number(U',');
+        return s;
+    });
     w.focus();
     for (const char* c : {"1", "2", "3", "4"})
         w.type(c);
@@ -313,11 +320,7 @@ TEST(InputEditing, ANumberInputIsKeptInsideItsBoundsWhenItLosesFocus) {
                    Case{"2.5", "2.5"}}) {
         InputWindow w;
         w.open([&](InputState s) {
-            return std::move(s)
-                .mask(InputMask::none())
-                .min_value(0)
-                .max_value(10)
-                .default_value(c.text);
+            return std::move(s).min_value(0).max_value(10).default_value(c.text);
         });
         // The mask goes on after the text so a refused text can be set up too.
         w.update([](InputState& s, kui::Window&, Ctx&) { s.input_mask = InputMask::number(); });
@@ -432,7 +435,9 @@ TEST(InputEditing, CollapseClampsAndClearsTheLineEndFlag) {
 TEST(InputEditing, UnmaskedValueStripsTheMask) {
     InputWindow w;
     w.open([](InputState s) {
-        return std::move(s).default_value("1,234.50").mask(InputMask::number(U','));
+        InputState given = std::move(s).default_value("1,234.50");
+        given.input_mask = InputMask::number(U',');
+        return given;
     });
     EXPECT_EQ(w.s().unmasked_value().view(), "1234.5");
 }
@@ -556,7 +561,8 @@ TEST(InputEditing, TheLineIndexAndTheHighlighterFollowEveryEdit) {
         EXPECT_EQ(s.highlighting->highlighter().text().to_string(), s.text());
         auto fresh = SyntaxHighlighter::make("lua");
         ASSERT_TRUE(fresh.update(std::nullopt, s.text(), std::nullopt));
-        EXPECT_EQ(s.highlighting->highlighter().tree().describe(), fresh.tree().describe());
+        EXPECT_EQ(tree_text(first_tree(s.highlighting->highlighter())),
+                  tree_text(first_tree(fresh)));
     }
 }
 
@@ -606,7 +612,7 @@ TEST(InputEditing, EditsAcrossTheChunksOfALongTextMatchTheSameEditsOnAString) {
         const std::size_t removed = model.size() + piece.size() - w.s().text_len();
         model.replace(start, removed, piece);
         ASSERT_EQ(w.s().text(), model);
-        ASSERT_EQ(w.s().rope().len_utf16(), utf16_length(model));
+        ASSERT_EQ(w.s().rope().len_utf16(), Rope(model).len_utf16());
         const std::vector<std::size_t> starts = model_line_starts(model);
         ASSERT_EQ(w.s().line_count(), starts.size());
         for (std::size_t line = 0; line < starts.size(); line += 37)

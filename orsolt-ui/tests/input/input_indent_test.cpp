@@ -113,9 +113,9 @@ TEST(InputIndent, ASingleLineInputLeavesTabToTheWindowAndAnIndentUndoesAsOneStep
 }
 
 TEST(IndentText, OneLevelIsATabOrARunOfSpaces) {
-    EXPECT_EQ(indent_text(4, false).view(), "    ");
-    EXPECT_EQ(indent_text(4, true).view(), "\t");
-    EXPECT_EQ(indent_text(0, false).view(), "");
+    EXPECT_EQ((TabSize{.size = 4, .hard_tabs = false}.indent_unit()), "    ");
+    EXPECT_EQ((TabSize{.size = 4, .hard_tabs = true}.indent_unit()), "\t");
+    EXPECT_EQ((TabSize{.size = 0, .hard_tabs = false}.indent_unit()), "");
 }
 
 }  // namespace

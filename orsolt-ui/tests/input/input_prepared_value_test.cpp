@@ -5,6 +5,7 @@
 
 #include "input/input_fixture.hpp"
 #include "orsolt-ui/highlighter/syntax_highlighter.hpp"
+#include "support/syntax_tree_text.hpp"
 
 namespace orsolt::ui {
 namespace {
@@ -20,7 +21,7 @@ std::string long_script(int lines) {
 std::string fresh_tree(std::string_view text) {
     auto h = SyntaxHighlighter::make("lua");
     EXPECT_TRUE(h.update(std::nullopt, text, std::nullopt));
-    return h.tree().describe();
+    return tree_text(first_tree(h));
 }
 
 // A long text typed in by `default_value` opens with its first lines parsed only; the same text
@@ -38,7 +39,7 @@ TEST(InputPreparedValue, APreparedParseOpensALongTextWholeWithItsFolds) {
     EXPECT_EQ(adopted.s().text(), text);
     ASSERT_TRUE(adopted.s().highlighting);
     EXPECT_TRUE(adopted.s().highlighting->highlighter().parse_complete());
-    EXPECT_EQ(adopted.s().highlighting->highlighter().tree().describe(), fresh_tree(text));
+    EXPECT_EQ(tree_text(first_tree(adopted.s().highlighting->highlighter())), fresh_tree(text));
     EXPECT_EQ(adopted.s().folds.foldable().size(), 2000U);
 
     testing::InputWindow typed;

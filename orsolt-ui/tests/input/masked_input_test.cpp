@@ -26,7 +26,9 @@ struct MaskedInput : InputWindow {
     void open_masked(std::string text, bool toggle = false, std::string placeholder = "") {
         open(
             [&](InputState s) {
-                return std::move(s).placeholder(placeholder).default_value(text).masked(true);
+                InputState given = std::move(s).placeholder(placeholder).default_value(text);
+                given.is_masked = true;
+                return given;
             },
             [toggle](kui::Entity<InputState> s) {
                 return kui::into_any(

@@ -6,7 +6,6 @@
 #include <vector>
 
 namespace ui = orsolt::ui;
-using ui::CharPosition;
 using ui::Rope;
 using ui::RowColumn;
 using ui::SnapSide;
@@ -16,66 +15,45 @@ TEST(RopeExt, RowsOfEmptyLfAndCrLfTexts) {
         std::string text;
         std::size_t rows;
         std::size_t row;
-        std::string row_text;
         std::size_t start;
         std::size_t end;
     };
     const std::vector<Case> cases = {
-        {"", 1, 0, "", 0, 0},           {"ab\n", 2, 1, "", 3, 3},
-        {"ab\n", 2, 0, "ab", 0, 2},     {"ab\r\ncd", 2, 0, "ab\r", 0, 3},
-        {"ab\r\ncd", 2, 1, "cd", 4, 6}, {"ab\ncd", 2, 7, "", 5, 5},
+        {"", 1, 0, 0, 0},         {"ab\n", 2, 1, 3, 3},     {"ab\n", 2, 0, 0, 2},
+        {"ab\r\ncd", 2, 0, 0, 3}, {"ab\r\ncd", 2, 1, 4, 6}, {"ab\ncd", 2, 7, 5, 5},
     };
     for (const Case& c : cases) {
         const Rope rope(c.text);
         SCOPED_TRACE(c.text + " row " + std::to_string(c.row));
         EXPECT_EQ(ui::row_count(rope), c.rows);
-        EXPECT_EQ(ui::row_text(rope, c.row), c.row_text);
         EXPECT_EQ(ui::row_start(rope, c.row), c.start);
         EXPECT_EQ(ui::row_end(rope, c.row), c.end);
     }
 }
 
-TEST(RopeExt, OffsetsBecomePointsAndPositions) {
+TEST(RopeExt, OffsetsBecomePoints) {
     struct Case {
         std::string text;
         std::size_t offset;
         RowColumn point;
-        CharPosition position;
     };
     const std::vector<Case> cases = {
-        {"", 5, {0, 0}, {0, 0}},         {"ab\n", 3, {1, 0}, {1, 0}},
-        {"ab\n", 2, {0, 2}, {0, 2}},     {"ab\r\ncd", 3, {0, 3}, {0, 3}},
-        {"\xC3\xA9", 1, {0, 0}, {0, 0}}, {"x\xC3\xA9y\nz", 4, {0, 4}, {0, 3}},
-        {"ab\ncd", 99, {1, 2}, {1, 2}},
+        {"", 5, {0, 0}},         {"ab\n", 3, {1, 0}},     {"ab\n", 2, {0, 2}},
+        {"ab\r\ncd", 3, {0, 3}}, {"\xC3\xA9", 1, {0, 0}}, {"x\xC3\xA9y\nz", 4, {0, 4}},
+        {"ab\ncd", 99, {1, 2}},
     };
     for (const Case& c : cases) {
         const Rope rope(c.text);
         SCOPED_TRACE(c.text + " at " + std::to_string(c.offset));
         EXPECT_EQ(ui::point_of_offset(rope, c.offset), c.point);
-        EXPECT_EQ(ui::position_of_offset(rope, c.offset), c.position);
     }
 }
 
-TEST(RopeExt, PositionsBecomeOffsetsWithoutLeavingTheirRow) {
-    const Rope five("ab\ncd");
-    EXPECT_EQ(ui::offset_of_position(five, {0, 99}), 2u);
-    EXPECT_EQ(ui::offset_of_position(five, {5, 0}), 5u);
-    EXPECT_EQ(ui::offset_of_position(five, {1, 1}), 4u);
-    EXPECT_EQ(ui::offset_of_position(Rope(""), {3, 7}), 0u);
-    EXPECT_EQ(ui::offset_of_position(Rope("\xC3\xA9z"), {0, 1}), 2u);
-}
-
-TEST(RopeExt, SnappingCharacterIndicesAndUtf16Offsets) {
+TEST(RopeExt, SnappingAndCharacterIndices) {
     const Rope two_byte("\xC3\xA9");
     EXPECT_EQ(ui::snap_offset(two_byte, 1, SnapSide::before), 0u);
     EXPECT_EQ(ui::snap_offset(two_byte, 1, SnapSide::after), 2u);
     EXPECT_EQ(ui::char_index_of_offset(two_byte, 1), 1u);
-
-    const Rope astral("\xF0\x9F\x98\x80");
-    EXPECT_EQ(ui::utf16_of_offset(astral, 4), 2u);
-    EXPECT_EQ(ui::utf16_of_offset(astral, 2), 0u);
-    EXPECT_EQ(ui::offset_of_utf16(astral, 1), 0u);
-    EXPECT_EQ(ui::offset_of_utf16(astral, 3), 4u);
 
     const Rope empty("");
     EXPECT_EQ(ui::char_index_of_offset(empty, 9), 0u);
@@ -85,12 +63,6 @@ TEST(RopeExt, SnappingCharacterIndicesAndUtf16Offsets) {
         "b");
     EXPECT_EQ(ui::offset_of_char_index(mixed, 2), 3u);
     EXPECT_EQ(ui::offset_of_char_index(mixed, 9), 4u);
-}
-
-TEST(RopeExt, ReplacingInsideACharacterReplacesTheWholeCharacter) {
-    Rope rope("\xC3\xA9");
-    ui::replace_range(rope, {1, 1}, "x");
-    EXPECT_EQ(rope.to_string(), "x");
 }
 
 TEST(RopeQueries, DoubleClicksSelectWordsBlankRunsOrOneMark) {
@@ -123,8 +95,6 @@ TEST(RopeQueries, TripleClickLinesKeepTheirCrAndDropTheirLf) {
     const Rope rope("ab\r\ncd");
     EXPECT_EQ(ui::line_range_at(rope, 1), (ui::ByteRange{0, 3}));
     EXPECT_EQ(ui::line_range_at(rope, 5), (ui::ByteRange{4, 6}));
-    const std::vector<std::size_t> rows = {1, 0, 2};
-    EXPECT_EQ(ui::line_start_offsets(rope, rows), (std::vector<std::size_t>{4, 0, 6}));
 }
 
 TEST(RopeQueries, IndentWidthCountsLeadingTabsAndSpaces) {

@@ -101,9 +101,11 @@ TEST(TextWrapper, TheSameFontAndWidthDoNotWrapAgain) {
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(w.wrapper.set_font(w.lined(), kui::Font{}, 16, 4.f, counting_breaker(&calls)));
     EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(w.wrapper.set_wrap_width(w.lined(), std::nullopt, counting_breaker(&calls)));
+    EXPECT_TRUE(
+        w.wrapper.set_font(w.lined(), kui::Font{}, 16, std::nullopt, counting_breaker(&calls)));
     EXPECT_EQ(w.wrapper.row_count(), 1u);
-    EXPECT_FALSE(w.wrapper.set_wrap_width(w.lined(), std::nullopt, counting_breaker(&calls)));
+    EXPECT_FALSE(
+        w.wrapper.set_font(w.lined(), kui::Font{}, 16, std::nullopt, counting_breaker(&calls)));
 }
 
 TEST(TextWrapper, AnEditReWrapsOnlyTheLinesItTouched) {

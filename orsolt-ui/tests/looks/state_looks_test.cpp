@@ -82,7 +82,7 @@ struct ThemedLooksTest : StateLooksTest {
     void SetUp() override { init(test_app.app()); }
 };
 
-TEST_F(ThemedLooksTest, TabAndCalendarCellHoverTakeTheThemeColours) {
+TEST_F(ThemedLooksTest, TabHoverTakesTheThemeColours) {
     struct Case {
         const char* name;
         std::function<kui::Div(kui::Div, const kui::App&)> look;
@@ -90,8 +90,6 @@ TEST_F(ThemedLooksTest, TabAndCalendarCellHoverTakeTheThemeColours) {
     };
     Case cases[] = {
         {"tab", tab_hover, theme_hover},
-        {"calendar cell", calendar_cell_hover,
-         [](const Theme& t) { return theme_hover_fill(t).color; }},
     };
     for (const Case& c : cases) {
         const kui::App& app = test_app.app();

@@ -1,5 +1,5 @@
 #include "orsolt-ui/styled/section_box.hpp"
-#include "orsolt-ui/styled/app_icon.hpp"
+#include "orsolt-ui/icon/icon.hpp"
 #include "support/kit_screen.hpp"
 
 #include "orsolt-ui/assets/embedded_assets.hpp"
@@ -28,7 +28,7 @@ struct SectionPanel {
     kui::AnyElement render(kui::Window&, kui::Context<SectionPanel>& cx) {
         kui::Div box = section_box(cx.app());
         box.child(section_title("Metrics"))
-            .child(icon_svg_element(AppIcon::play).with_color(icon_tint));
+            .child(Icon(kui::SharedString("icons/figma-play.svg")).with_color(icon_tint));
         return kui::into_any(kui::div().w(kui::px(220)).p(kui::px(10)).child(std::move(box)));
     }
 };
@@ -73,40 +73,6 @@ TEST(SectionBox, BorderedPanelWithTitleAndAnApplicationIcon) {
     EXPECT_EQ(run.color, design::design_color("foreground"));
     EXPECT_FLOAT_EQ(texts[0]->line.font_size(),
                     design::design_type_spec(design::TypeRole::L1).size_px);
-}
-
-TEST(AppIcon, EveryByteNamesAnIconPath) {
-    struct Case {
-        std::uint8_t byte;
-        const char* path;
-    };
-    const Case cases[] = {
-        {0, "icons/figma-cloud.svg"},
-        {1, "icons/cloud-download.svg"},
-        {8, "icons/orsolt-volume-low.svg"},
-        {18, "icons/folder-open.svg"},
-        {26, "icons/figma-ruler-dimension-line.svg"},
-        {27, "icons/figma-spot.svg"},
-        {28, "icons/figma-cloud.svg"},
-        {200, "icons/figma-cloud.svg"},
-        {255, "icons/figma-cloud.svg"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(AppIcon::from_byte(c.byte).asset_path(), c.path) << int(c.byte);
-        EXPECT_EQ(icon_svg_element(AppIcon::from_byte(c.byte)).path.str(), c.path);
-    }
-    std::size_t longest = 0;
-    for (unsigned b = 0; b < AppIcon::count; ++b)
-        longest = std::max(longest, AppIcon::from_byte(std::uint8_t(b)).file_stem().size());
-    EXPECT_EQ(longest, 26u);
-    EXPECT_EQ(AppIcon(AppIcon::ruler_dimension_line).file_stem().size(), 26u);
-}
-
-TEST(AppIcon, EveryIconIsAnEmbeddedAsset) {
-    for (unsigned b = 0; b < AppIcon::count; ++b) {
-        const std::string path = AppIcon::from_byte(std::uint8_t(b)).asset_path();
-        EXPECT_TRUE(embedded_asset(path)) << path << " is not built into the program";
-    }
 }
 
 }  // namespace

@@ -49,20 +49,5 @@ TEST(MonthGridDays, EveryMonthNumberGivesTheWeeksOfItsMonth) {
     EXPECT_EQ(month_grid_days(2026, 0), month_grid_days(2025, 12));
 }
 
-TEST(MonthLength, FebruaryFollowsTheLeapYearRule) {
-    struct Case {
-        std::int32_t year;
-        unsigned month, length;
-    };
-    const Case cases[] = {{2000, 2, 29}, {2024, 2, 29}, {1900, 2, 28},  {2026, 2, 28},
-                          {2026, 1, 31}, {2026, 4, 30}, {2026, 12, 31}, {2026, 9, 30}};
-    for (const Case& c : cases)
-        EXPECT_EQ(month_length(c.year, c.month), c.length) << c.year << "-" << c.month;
-}
-
-TEST(MonthLengthDeathTest, AMonthOutsideTheYearStopsTheProgram) {
-    EXPECT_DEATH((void)month_length(2026, 13), "Invalid month: 13");
-}
-
 }  // namespace
 }  // namespace orsolt::ui

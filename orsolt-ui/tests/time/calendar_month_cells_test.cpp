@@ -3,7 +3,7 @@
 #include "orsolt-ui/time/calendar_month_cells.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
-#include "orsolt-ui/searchable_list/text_item_match.hpp"
+#include "orsolt-ui/input/text_case.hpp"
 #include "orsolt-ui/time/calendar.hpp"
 #include "orsolt-ui/time/calendar_year_cells.hpp"
 
@@ -71,14 +71,14 @@ TEST(CalendarYearCells, FiveToARowWithTheCurrentYearSelectedAndAClickShowingItsY
     t.draw(handle);
     kui::Window& window = t.window(handle);
     const float cell_height = window.rem_size() * design::design_geometry("calendar_cell");
-    window.handle_mouse_down({250, cell_height * 1.5f});
-    window.handle_mouse_up({250, cell_height * 1.5f});
+    window.dispatch_mouse_down({kui::MouseButton::left, {250, cell_height * 1.5f}, {}, 1});
+    window.dispatch_mouse_up({kui::MouseButton::left, {250, cell_height * 1.5f}, {}, 1});
     t.run_until_parked();
     EXPECT_EQ(t.app().read(state).current_year, 2027);
     EXPECT_EQ(t.app().read(state).view_mode, CalendarViewMode::day) << "back to the days";
 }
 
-TEST(TextItemMatch, CaseIsIgnoredOnBothSides) {
+TEST(TextCase, ALoweredNeedleIsFoundWhateverTheCaseOfTheText) {
     struct Case {
         const char* item;
         const char* query;
@@ -94,7 +94,8 @@ TEST(TextItemMatch, CaseIsIgnoredOnBothSides) {
         {"Sector", "sectors", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(text_item_matches(c.item, c.query), c.matches) << c.item << " / " << c.query;
+        EXPECT_EQ(contains_lowered(c.item, lower_text(c.query)), c.matches)
+            << c.item << " / " << c.query;
 }
 
 }  // namespace

@@ -18,13 +18,7 @@ namespace kui {
 using Easing = std::function<float(float)>;
 
 float linear(float t);
-float quadratic(float t);
 float ease_in_out(float t);
-Easing ease_out_quint();
-// Runs `easing` forward over the first half and back over the second.
-Easing bounce(Easing easing);
-// Goes from `min` to `max` and back once per period.
-Easing pulsating_between(float min, float max);
 
 struct Animation {
     Duration duration;

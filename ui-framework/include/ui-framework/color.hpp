@@ -40,8 +40,6 @@ inline Hsla white() {
 
 // 0xRRGGBB, opaque.
 Hsla rgb(std::uint32_t hex);
-// 0xRRGGBBAA.
-Hsla rgba(std::uint32_t hex);
 
 // Standard RGB-to-HSL rule in single precision: l = (max + min) / 2; saturation 0 at l = 0 or 1,
 // else d / 2l below one half and d / (2 - 2l) from it; hue by the largest channel, in [0, 1).

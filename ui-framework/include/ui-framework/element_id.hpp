@@ -45,7 +45,6 @@ struct GlobalElementId {
     std::vector<ElementId> path;
 
     std::size_t hash() const;
-    std::string to_string() const;
     friend bool operator==(const GlobalElementId&, const GlobalElementId&) = default;
 };
 

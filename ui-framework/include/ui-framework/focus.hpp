@@ -51,11 +51,7 @@ class FocusHandle {
     bool is_focused(const Window& window) const;
     // The window's focused element is this handle or lies inside the element tracking it.
     bool contains_focused(const Window& window) const;
-    // This handle lies inside the element tracking the window's focused handle.
-    bool within_focused(const Window& window) const;
     WeakFocusHandle downgrade() const;
-    // A text naming the handle, the same for as long as it lives and unique among handles.
-    std::string display_text() const;
 
     friend bool operator==(const FocusHandle& a, const FocusHandle& b) { return a.id() == b.id(); }
 

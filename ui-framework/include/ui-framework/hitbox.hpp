@@ -19,7 +19,6 @@ struct Hitbox {
     std::uint64_t id = 0;
     Bounds bounds;
     HitboxBehavior behavior = HitboxBehavior::normal;
-    std::optional<GlobalElementId> owner;
 };
 
 }  // namespace kui

@@ -54,7 +54,6 @@ class LayoutEngine {
     void compute_layout(LayoutId root, SizeOf<AvailableSpace> available);
     // Bounds relative to the root of the last compute_layout that placed this node.
     Bounds layout_bounds(LayoutId id) const;
-    std::size_t node_count() const;
 
   private:
     struct Impl;

@@ -1,5 +1,5 @@
 #pragma once
-// Vector paths for canvases: filled shapes and strokes (with dashes) built point by point.
+// Vector paths for canvases: filled shapes and strokes (with dashes) built of straight lines.
 
 #include <vector>
 
@@ -8,18 +8,14 @@
 namespace kui {
 
 struct PathCommand {
-    enum class Kind { move_to, line_to, quad_to, cubic_to, close } kind;
-    Point p;   // the end point
-    Point c1;  // control points, for curves
-    Point c2;
+    enum class Kind { move_to, line_to, close } kind;
+    Point p;  // the end point
 };
 
 class Path {
   public:
     Path& move_to(Point p);
     Path& line_to(Point p);
-    Path& quad_to(Point control, Point to);
-    Path& cubic_to(Point c1, Point c2, Point to);
     Path& close();
     // A polyline through all points (the shape of a plotted channel).
     static Path polyline(const std::vector<Point>& points);

@@ -31,9 +31,6 @@ class Text final : public Element {
     LayoutId request_layout(Window& window, App& app) override;
     void paint(Bounds bounds, Window& window, App& app) override;
 
-    // The lines as last painted, for tests and text hit-testing.
-    const std::vector<WrappedLine>& lines() const;
-
   private:
     std::vector<TextRun> runs() const;
     void shape(App& app, std::optional<Pixels> wrap_width);

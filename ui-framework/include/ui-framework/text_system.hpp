@@ -39,8 +39,6 @@ class ShapedLine {
     ShapedLine() = default;
 
     Pixels width() const;
-    Pixels ascent() const;
-    Pixels descent() const;
     Pixels font_size() const;
     const std::string& text() const;
     std::size_t len() const { return text().size(); }
@@ -85,7 +83,6 @@ class TextSystem {
     std::expected<void, UiError> add_font(std::span<const unsigned char> bytes);
     // Noto Sans and Noto Sans Mono, carried in the binary.
     void add_builtin_fonts();
-    std::vector<std::string> font_families() const;
 
     // Shapes one line; `runs` cover the text in order (a shorter cover is extended by the last).
     ShapedLine shape_line(std::string_view text, Pixels font_size, std::span<const TextRun> runs);
@@ -113,8 +110,6 @@ class TextSystem {
     // The text cut to fit `width` with "…" at its end; the text itself when it fits.
     std::string truncate_line(std::string_view text, const Font& font, Pixels font_size,
                               Pixels width);
-    Pixels ascent(const Font& font, Pixels font_size);
-    Pixels descent(const Font& font, Pixels font_size);
     // The advance of "m" in the font: the width of one cell of a monospace font.
     Pixels em_advance(const Font& font, Pixels font_size);
 

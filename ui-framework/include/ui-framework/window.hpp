@@ -103,16 +103,11 @@ class Window {
     bool is_fullscreen() const;
     void set_fullscreen(bool fullscreen);
     WindowDecorations decorations() const;
-    bool has_transparent_titlebar() const;
     Tiling tiling() const;
     void set_tiling(Tiling tiling);
     // The strip around a client-decorated window kept for its shadow and resize edges.
     Pixels client_inset() const;
     void set_client_inset(Pixels inset);
-    // What the user may do to the window, as it was opened.
-    bool is_movable() const;
-    bool is_resizable() const;
-    bool is_minimizable() const;
     // The display the window is on: a platform window's screen, else the one it was opened on.
     std::optional<DisplayId> display() const;
     // Where a platform window's content lies on the desktop, in logical pixels; nothing for
@@ -232,9 +227,6 @@ class Window {
     // Whether the mouse is over the hitbox and nothing above it blocks it (as of this frame's
     // prepaint, or the last mouse move).
     bool is_hovered(const Hitbox& hitbox) const;
-    // Whether the element with this global id was under the mouse when the button went down,
-    // and the button is still down.
-    bool is_pressed(const GlobalElementId& id) const;
     void set_cursor_style(CursorStyle style, const Hitbox& hitbox);
     std::optional<CursorStyle> cursor_style() const;
     // Group hitboxes, pushed by a container while its descendants prepaint and paint.
@@ -242,7 +234,6 @@ class Window {
     void pop_group_hitbox(const SharedString& group);
     std::optional<Hitbox> group_hitbox(const SharedString& group) const;
     Point mouse_position() const;
-    bool mouse_pressed() const;
     // Whether the hitbox was hovered before the mouse move being dispatched.
     bool was_hovered(const Hitbox& hitbox) const;
     // Whether the mouse button went down over the hitbox and is still down.
@@ -250,10 +241,6 @@ class Window {
     // Marks a region of a client-drawn title bar for the platform's hit test.
     void insert_window_control_area(WindowControlArea area, const Hitbox& hitbox);
     std::optional<WindowControlArea> window_control_area_at(Point position) const;
-    // Simple mouse input (left button, no modifiers), for tests and tools.
-    void handle_mouse_move(Point position);
-    void handle_mouse_down(Point position);
-    void handle_mouse_up(Point position);
 
     // ---- pointer listeners: registered while painting, they last until the next frame ----
     void on_mouse_down(MouseListener<MouseDownEvent> listener);
@@ -293,9 +280,8 @@ class Window {
     // Moves focus to the next (previous) tab stop painted last frame, in tab order, wrapping.
     void focus_next();
     void focus_prev();
-    // Called after the frame in which focus entered (left) the element tracking `handle`, or
-    // became (stopped being) `handle` itself.
-    Subscription on_focus_in(const FocusHandle& handle, std::function<void(Window&, App&)> cb);
+    // Called after the frame in which focus left the element tracking `handle` (focus out), or
+    // became (stopped being) `handle` itself (focus, blur).
     Subscription on_focus_out(const FocusHandle& handle,
                               std::function<void(const FocusOutEvent&, Window&, App&)> cb);
     Subscription on_focus(const FocusHandle& handle, std::function<void(Window&, App&)> cb);

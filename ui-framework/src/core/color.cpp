@@ -40,10 +40,6 @@ Hsla rgb(std::uint32_t hex) {
     return to_hsla({channel(hex, 16), channel(hex, 8), channel(hex, 0), 1.f});
 }
 
-Hsla rgba(std::uint32_t hex) {
-    return to_hsla({channel(hex, 24), channel(hex, 16), channel(hex, 8), channel(hex, 0)});
-}
-
 Hsla to_hsla(Rgba c) {
     float max = std::max({c.r, c.g, c.b});
     float min = std::min({c.r, c.g, c.b});

@@ -48,14 +48,4 @@ std::size_t GlobalElementId::hash() const {
     return h;
 }
 
-std::string GlobalElementId::to_string() const {
-    std::string out;
-    for (const auto& id : path) {
-        if (!out.empty())
-            out += '/';
-        out += id.to_string();
-    }
-    return out;
-}
-
 }  // namespace kui

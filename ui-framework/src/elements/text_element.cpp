@@ -41,11 +41,6 @@ std::vector<TextRun> Text::runs() const {
     return out;
 }
 
-const std::vector<WrappedLine>& Text::lines() const {
-    static const std::vector<WrappedLine> none;
-    return wrapped_ ? wrapped_->lines : none;
-}
-
 void Text::shape(App& app, std::optional<Pixels> wrap_width) {
     wrapped_ = app.text_system().wrapped(*shapes_, wrap_width);
 }

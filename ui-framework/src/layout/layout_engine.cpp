@@ -133,8 +133,4 @@ Bounds LayoutEngine::layout_bounds(LayoutId id) const {
     return {origin, impl_->nodes[id].size};
 }
 
-std::size_t LayoutEngine::node_count() const {
-    return impl_->count;
-}
-
 }  // namespace kui

@@ -114,8 +114,8 @@ struct Node {
 };
 
 NodeStyle node_style_from(const Style& style, float rem_size);
-NodeStyle node_style_from(const StyleRefinement& style, float rem_size);
-// The same, written into a node's style in place.
+// The properties the refinement sets, over those of the default style: the same as resolving
+// the refinement into a style first, without building one. Written into a node's style in place.
 void set_node_style(NodeStyle& into, const StyleRefinement& style, float rem_size);
 
 }  // namespace kui::layout

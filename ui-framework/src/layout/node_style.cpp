@@ -98,14 +98,6 @@ NodeStyle node_style_from(const Style& s, float rem) {
     return n;
 }
 
-// The properties the refinement sets, over those of the default style: the same as resolving
-// the refinement into a style first, without building one.
-NodeStyle node_style_from(const StyleRefinement& r, float rem) {
-    NodeStyle n;
-    set_node_style(n, r, rem);
-    return n;
-}
-
 void set_node_style(NodeStyle& n, const StyleRefinement& r, float rem) {
     static const NodeStyle unstyled = node_style_from(Style{}, 0);  // no rems in it
     n = unstyled;

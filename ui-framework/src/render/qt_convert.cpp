@@ -14,12 +14,6 @@ QPainterPath to_qpath(const Path& path) {
             case PathCommand::Kind::line_to:
                 out.lineTo(c.p.x, c.p.y);
                 break;
-            case PathCommand::Kind::quad_to:
-                out.quadTo(c.c1.x, c.c1.y, c.p.x, c.p.y);
-                break;
-            case PathCommand::Kind::cubic_to:
-                out.cubicTo(c.c1.x, c.c1.y, c.c2.x, c.c2.y, c.p.x, c.p.y);
-                break;
             case PathCommand::Kind::close:
                 out.closeSubpath();
                 break;

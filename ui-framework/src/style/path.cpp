@@ -6,23 +6,15 @@
 namespace kui {
 
 Path& Path::move_to(Point p) {
-    commands_.push_back({PathCommand::Kind::move_to, p, {}, {}});
+    commands_.push_back({PathCommand::Kind::move_to, p});
     return *this;
 }
 Path& Path::line_to(Point p) {
-    commands_.push_back({PathCommand::Kind::line_to, p, {}, {}});
-    return *this;
-}
-Path& Path::quad_to(Point control, Point to) {
-    commands_.push_back({PathCommand::Kind::quad_to, to, control, {}});
-    return *this;
-}
-Path& Path::cubic_to(Point c1, Point c2, Point to) {
-    commands_.push_back({PathCommand::Kind::cubic_to, to, c1, c2});
+    commands_.push_back({PathCommand::Kind::line_to, p});
     return *this;
 }
 Path& Path::close() {
-    commands_.push_back({PathCommand::Kind::close, {}, {}, {}});
+    commands_.push_back({PathCommand::Kind::close, {}});
     return *this;
 }
 
@@ -52,10 +44,6 @@ Bounds Path::bounds() const {
         if (c.kind == PathCommand::Kind::close)
             continue;
         add(c.p);
-        if (c.kind == PathCommand::Kind::quad_to || c.kind == PathCommand::Kind::cubic_to)
-            add(c.c1);
-        if (c.kind == PathCommand::Kind::cubic_to)
-            add(c.c2);
     }
     if (lo.x > hi.x)
         return {};

@@ -239,13 +239,6 @@ void TextSystem::add_builtin_fonts() {
     detail::arm_cjk_fallback();
 }
 
-std::vector<std::string> TextSystem::font_families() const {
-    std::vector<std::string> out;
-    for (const QString& f : QFontDatabase::families())
-        out.push_back(f.toStdString());
-    return out;
-}
-
 ShapedLine TextSystem::shape_line(std::string_view text, Pixels font_size,
                                   std::span<const TextRun> runs) {
     return shape_line(text, font_size, cover(runs, text.size()));
@@ -412,16 +405,6 @@ std::string TextSystem::truncate_line(std::string_view text, const Font& font, P
     return metrics.elidedText(q, Qt::ElideRight, std::max(0.f, width)).toStdString();
 }
 
-Pixels TextSystem::ascent(const Font& font, Pixels font_size) {
-    return static_cast<Pixels>(
-        QFontMetricsF(qfont(font, font_size), detail::text_reference_device()).ascent());
-}
-
-Pixels TextSystem::descent(const Font& font, Pixels font_size) {
-    return static_cast<Pixels>(
-        QFontMetricsF(qfont(font, font_size), detail::text_reference_device()).descent());
-}
-
 Pixels TextSystem::em_advance(const Font& font, Pixels font_size) {
     return static_cast<Pixels>(
         QFontMetricsF(qfont(font, font_size), detail::text_reference_device())
@@ -448,12 +431,6 @@ const std::vector<TextRun>& ShapedLine::runs() const {
 
 Pixels ShapedLine::width() const {
     return data_ ? data_->width : 0;
-}
-Pixels ShapedLine::ascent() const {
-    return data_ ? data_->ascent : 0;
-}
-Pixels ShapedLine::descent() const {
-    return data_ ? data_->descent : 0;
 }
 Pixels ShapedLine::font_size() const {
     return data_ ? data_->font_size : 0;

@@ -8,23 +8,8 @@ namespace kui {
 float linear(float t) {
     return t;
 }
-float quadratic(float t) {
-    return t * t;
-}
 float ease_in_out(float t) {
     return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
-}
-Easing ease_out_quint() {
-    return [](float t) { return 1 - std::pow(1 - t, 5.f); };
-}
-Easing bounce(Easing easing) {
-    return [easing](float t) { return t < 0.5f ? easing(t * 2) : easing((1 - t) * 2); };
-}
-Easing pulsating_between(float min, float max) {
-    return [min, max](float t) {
-        float wave = (std::sin(t * 2 * 3.14159265f - 3.14159265f / 2) + 1) / 2;
-        return min + (max - min) * wave;
-    };
 }
 
 AnimationProgress animation_progress(const Animation& animation, Instant start, Instant now) {

@@ -69,7 +69,6 @@ detail::WindowMembers::WindowMembers(const WindowOptions& options)
       rem_size_(options.rem_size),
       background_(options.background),
       maximized_(options.maximized),
-      transparent_titlebar_(options.transparent_titlebar),
       movable_(options.movable),
       resizable_(options.resizable),
       minimizable_(options.minimizable),
@@ -109,23 +108,11 @@ bool Window::is_fullscreen() const {
 WindowDecorations Window::decorations() const {
     return m_->decorations_;
 }
-bool Window::has_transparent_titlebar() const {
-    return m_->transparent_titlebar_;
-}
 Tiling Window::tiling() const {
     return m_->tiling_;
 }
 Pixels Window::client_inset() const {
     return m_->client_inset_;
-}
-bool Window::is_movable() const {
-    return m_->movable_;
-}
-bool Window::is_resizable() const {
-    return m_->resizable_;
-}
-bool Window::is_minimizable() const {
-    return m_->minimizable_;
 }
 void Window::on_close(std::function<void(Window&, App&)> cb) {
     m_->close_handlers_.push_back(std::move(cb));
@@ -179,9 +166,6 @@ std::optional<CursorStyle> Window::cursor_style() const {
 }
 Point Window::mouse_position() const {
     return m_->mouse_;
-}
-bool Window::mouse_pressed() const {
-    return m_->mouse_down_;
 }
 void Window::fill(Bounds bounds, Hsla color) {
     paint_quad(QuadPrimitive{bounds, {}, color, {}, {}});
@@ -471,9 +455,7 @@ void Window::pop_opacity() {
 
 Hitbox Window::insert_hitbox(Bounds b, HitboxBehavior behavior) {
     static std::uint64_t next_id = 1;  // unique across windows and frames
-    Hitbox h{next_id++, m_->masks_.back().intersect(b), behavior, std::nullopt};
-    if (!m_->id_path_.path.empty())
-        h.owner = m_->id_path_;
+    Hitbox h{next_id++, m_->masks_.back().intersect(b), behavior};
     m_->hitboxes_.push_back(h);
     return h;
 }
@@ -500,11 +482,6 @@ void Window::update_hover() {
 
 bool Window::is_hovered(const Hitbox& h) const {
     return std::find(m_->hovered_.begin(), m_->hovered_.end(), h.id) != m_->hovered_.end();
-}
-
-bool Window::is_pressed(const GlobalElementId& id) const {
-    return m_->mouse_down_ &&
-           std::find(m_->pressed_.begin(), m_->pressed_.end(), id) != m_->pressed_.end();
 }
 
 void Window::set_cursor_style(CursorStyle style, const Hitbox& h) {

@@ -78,7 +78,7 @@ inline std::shared_ptr<const DispatchTree> empty_tree() {
 }
 
 struct FocusListener {
-    enum class Kind { focus_in, focus_out, focus, blur } kind;
+    enum class Kind { focus_out, focus, blur } kind;
     FocusId id;
     std::function<void(const FocusOutEvent&, Window&, App&)> fn;
     bool active = true;

@@ -39,20 +39,11 @@ bool FocusHandle::contains_focused(const Window& window) const {
     return f && window.focus_contains(id(), f->id());
 }
 
-bool FocusHandle::within_focused(const Window& window) const {
-    auto f = window.focused();
-    return f && window.focus_contains(f->id(), id());
-}
-
 WeakFocusHandle FocusHandle::downgrade() const {
     WeakFocusHandle w;
     w.cell_ = cell_;
     w.id_ = cell_->id;
     return w;
-}
-
-std::string FocusHandle::display_text() const {
-    return "FocusId(" + std::to_string(id().value) + ")";
 }
 
 std::optional<FocusHandle> WeakFocusHandle::upgrade() const {
@@ -142,12 +133,6 @@ Subscription add_focus_listener(detail::WindowInput& input, detail::FocusListene
 }
 
 }  // namespace
-
-Subscription Window::on_focus_in(const FocusHandle& h, std::function<void(Window&, App&)> cb) {
-    return add_focus_listener(
-        *m_->input_, detail::FocusListener::Kind::focus_in, h.id(),
-        [cb = std::move(cb)](const FocusOutEvent&, Window& w, App& a) { cb(w, a); });
-}
 
 Subscription Window::on_focus_out(const FocusHandle& h,
                                   std::function<void(const FocusOutEvent&, Window&, App&)> cb) {
@@ -383,9 +368,6 @@ void Window::finish_input_frame(App& app) {
             continue;
         bool fire = false;
         switch (l->kind) {
-            case Kind::focus_in:
-                fire = in_path(path, l->id) && !in_path(before, l->id);
-                break;
             case Kind::focus_out:
                 fire = in_path(before, l->id) && !in_path(path, l->id);
                 break;

@@ -81,7 +81,6 @@ struct WindowMembers {
     bool active_ = true;
     bool maximized_ = false;
     bool fullscreen_ = false;
-    bool transparent_titlebar_ = false;
     bool movable_ = true;
     bool resizable_ = true;
     bool minimizable_ = true;
@@ -131,7 +130,6 @@ struct WindowMembers {
     std::uint64_t cursor_hitbox_ = 0;
     Point mouse_{-1e6f, -1e6f};  // nowhere until the first mouse event
     bool mouse_down_ = false;
-    std::vector<GlobalElementId> pressed_;
     std::unique_ptr<detail::WindowInput> input_;
     std::unique_ptr<detail::WindowPlatform> platform_;
     std::vector<std::function<void(Window&, App&)>> close_handlers_;

@@ -80,19 +80,6 @@ void Window::propagate() {
 
 // ---- simple input ----
 
-void Window::handle_mouse_move(Point p) {
-    MouseMoveEvent e{p, std::nullopt, {}};
-    if (m_->mouse_down_)
-        e.pressed_button = MouseButton::left;
-    dispatch_mouse_move(e);
-}
-void Window::handle_mouse_down(Point p) {
-    dispatch_mouse_down(MouseDownEvent{MouseButton::left, p, {}, 1});
-}
-void Window::handle_mouse_up(Point p) {
-    dispatch_mouse_up(MouseUpEvent{MouseButton::left, p, {}, 1});
-}
-
 // ---- dispatch ----
 
 void Window::dispatch_mouse_move(const MouseMoveEvent& e) {
@@ -124,16 +111,11 @@ void Window::dispatch_mouse_down(const MouseDownEvent& e) {
     m_->mouse_down_ = true;
     m_->press_position_ = e.position;
     m_->pressed_hitboxes_ = m_->hovered_;
-    m_->pressed_.clear();
-    for (const Hitbox& h : m_->hitboxes_)
-        if (h.owner && contains_id(m_->hovered_, h.id))
-            m_->pressed_.push_back(*h.owner);
     m_->input_->armed_drag.reset();
     run_mouse_listeners(m_->input_->mouse_down, e);
     m_->input_->press_taken = m_->input_->stopped_in_capture;
     if (m_->input_->press_taken) {
         m_->pressed_hitboxes_.clear();
-        m_->pressed_.clear();
     }
     bool handled = m_->input_->stopped;
     if (!handled && e.button == MouseButton::left &&
@@ -150,7 +132,6 @@ void Window::dispatch_mouse_up(const MouseUpEvent& e) {
     run_mouse_listeners(m_->input_->mouse_up, e);
     m_->mouse_down_ = false;
     m_->input_->press_taken = false;
-    m_->pressed_.clear();
     m_->pressed_hitboxes_.clear();
     m_->input_->armed_drag.reset();
     m_->input_->drag.reset();

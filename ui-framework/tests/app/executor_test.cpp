@@ -178,13 +178,11 @@ TEST(Animation, ProgressIsEasedClampedAndRepeats) {
     EXPECT_FLOAT_EQ(animation_progress(once, start, start + 50ms).t, 0.5f);
     EXPECT_TRUE(animation_progress(once, start, start + 150ms).done);
     EXPECT_FLOAT_EQ(animation_progress(once, start, start + 150ms).t, 1);
-    Animation eased = Animation(100ms).with_easing(quadratic);
-    EXPECT_FLOAT_EQ(animation_progress(eased, start, start + 50ms).t, 0.25f);
+    Animation eased = Animation(100ms).with_easing(ease_in_out);
+    EXPECT_FLOAT_EQ(animation_progress(eased, start, start + 25ms).t, 0.125f);
     Animation loop = Animation(100ms).repeating();
     auto p = animation_progress(loop, start, start + 250ms);
     EXPECT_NEAR(p.t, 0.5f, 1e-5);
     EXPECT_FALSE(p.done);
     EXPECT_FLOAT_EQ(ease_in_out(0.5f), 0.5f);
-    EXPECT_FLOAT_EQ(ease_out_quint()(1), 1);
-    EXPECT_FLOAT_EQ(bounce(linear)(0.75f), 0.5f);
 }

@@ -30,8 +30,8 @@ TEST(Color, RgbToHslaFollowsTheStandardRule) {
 }
 
 TEST(Color, HexConstructorsAndRoundTrip) {
-    Hsla grey = rgba(0x73737366);
-    EXPECT_NEAR(grey.a, 0.4f, 1e-6);
+    Hsla grey = rgb(0x737373);
+    EXPECT_EQ(grey.a, 1);
     EXPECT_EQ(grey.s, 0);
     for (std::uint32_t hex : {0x2f6fedu, 0xd64545u, 0x1f9d55u, 0x000000u, 0xffffffu, 0x7d7d7du}) {
         Rgba back = to_rgba(rgb(hex));

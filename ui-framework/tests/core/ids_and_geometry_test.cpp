@@ -29,7 +29,6 @@ TEST(ElementId, GlobalIdsComparePaths) {
     EXPECT_EQ(a.hash(), b.hash());
     b.path.back() = ElementId("row", 2);
     EXPECT_NE(a, b);
-    EXPECT_EQ(a.to_string(), "root/list/row-1");
 }
 
 TEST(SharedString, CopiesShareStorageAndCompareByContent) {

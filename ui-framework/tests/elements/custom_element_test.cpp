@@ -22,7 +22,10 @@ class Gauge final : public Element {
             });
     }
     void prepaint(Bounds bounds, Window& window, App&) override {
-        log_->push_back("prepaint " + window.current_global_id().to_string());
+        std::string path;
+        for (const ElementId& id : window.current_global_id().path)
+            path += (path.empty() ? "" : "/") + id.to_string();
+        log_->push_back("prepaint " + path);
         hitbox_ = window.insert_hitbox(bounds);
     }
     void paint(Bounds bounds, Window& window, App&) override {

@@ -41,7 +41,10 @@ void expect_same_text(const TextStyleRefinement& a, const TextStyleRefinement& b
 }
 
 void expect_same(const StyleRefinement& a, const StyleRefinement& b, const std::string& name) {
-    EXPECT_TRUE(layout::node_style_from(a, 16) == layout::node_style_from(b, 16)) << name;
+    layout::NodeStyle from_a, from_b;
+    layout::set_node_style(from_a, a, 16);
+    layout::set_node_style(from_b, b, 16);
+    EXPECT_TRUE(from_a == from_b) << name;
     EXPECT_EQ(a.display, b.display) << name;
     EXPECT_EQ(a.overflow_x, b.overflow_x) << name;
     EXPECT_EQ(a.overflow_y, b.overflow_y) << name;

@@ -51,10 +51,10 @@ TEST(Hover, HoverAsksForAFrameOnlyWhenTheHoveredSetChanges) {
     });
     t.draw(h);
     Window& w = t.window(h);
-    w.handle_mouse_move({10, 10});
+    w.dispatch_mouse_move({{10, 10}, std::nullopt, {}});
     EXPECT_TRUE(w.needs_draw());
     t.draw(h);
-    w.handle_mouse_move({12, 12});
+    w.dispatch_mouse_move({{12, 12}, std::nullopt, {}});
     EXPECT_FALSE(w.needs_draw());
 }
 

@@ -68,22 +68,19 @@ TEST(Windows, BehaviourFlagsReachTheQtWindow) {
              EXPECT_FALSE(q.flags().testFlag(Qt::CustomizeWindowHint));
              EXPECT_NE(q.minimumSize(), q.maximumSize());
              EXPECT_FALSE(q.windowStates().testFlag(Qt::WindowMaximized));
-             EXPECT_TRUE(w.is_movable() && w.is_resizable() && w.is_minimizable());
              EXPECT_FALSE(w.is_maximized());
          }},
         {"fixed size", [](WindowOptions& o) { o.resizable = false; },
-         [](const QWindow& q, const Window& w) {
+         [](const QWindow& q, const Window&) {
              EXPECT_EQ(q.minimumSize(), QSize(300, 200));
              EXPECT_EQ(q.maximumSize(), QSize(300, 200));
-             EXPECT_FALSE(w.is_resizable());
          }},
         {"no minimise button", [](WindowOptions& o) { o.minimizable = false; },
-         [](const QWindow& q, const Window& w) {
+         [](const QWindow& q, const Window&) {
              EXPECT_TRUE(q.flags().testFlag(Qt::CustomizeWindowHint));
              EXPECT_FALSE(q.flags().testFlag(Qt::WindowMinimizeButtonHint));
              EXPECT_TRUE(q.flags().testFlag(Qt::WindowMaximizeButtonHint));
              EXPECT_TRUE(q.flags().testFlag(Qt::WindowCloseButtonHint));
-             EXPECT_FALSE(w.is_minimizable());
          }},
         {"no focus", [](WindowOptions& o) { o.focus = false; },
          [](const QWindow& q, const Window&) {
@@ -96,8 +93,6 @@ TEST(Windows, BehaviourFlagsReachTheQtWindow) {
              EXPECT_TRUE(q.windowStates().testFlag(Qt::WindowMaximized));
              EXPECT_TRUE(w.is_maximized());
          }},
-        {"not movable", [](WindowOptions& o) { o.movable = false; },
-         [](const QWindow&, const Window& w) { EXPECT_FALSE(w.is_movable()); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

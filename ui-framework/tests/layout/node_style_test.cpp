@@ -38,7 +38,8 @@ TEST(NodeStyle, ARefinementGivesTheNodeItsResolvedStyleGives) {
     for (const Case& c : cases) {
         for (float rem : {16.f, 10.f}) {
             layout::NodeStyle from_style = layout::node_style_from(refined(Style{}, c.style), rem);
-            layout::NodeStyle from_refinement = layout::node_style_from(c.style, rem);
+            layout::NodeStyle from_refinement;
+            layout::set_node_style(from_refinement, c.style, rem);
             EXPECT_TRUE(from_style == from_refinement) << c.name << " at rem " << rem;
         }
     }

@@ -46,7 +46,7 @@ AnyElement known_frame(Window&, App&) {
                        .border(px(4))
                        .border_color(rgb(0xff0000))
                        .rounded(px(16))
-                       .shadow({BoxShadow{rgba(0x000000ff), {0, 10}, 8, 0}}))
+                       .shadow({BoxShadow{black(), {0, 10}, 8, 0}}))
             .child(div().w(px(40)).h(px(40)).bg(rgb(0x00ff00)).opacity(0.5f))
             .child(div().w(px(30)).h(px(30)).overflow_hidden().child(
                 div().flex_none().w(px(90)).h(px(90)).bg(rgb(0x000000))))

@@ -59,8 +59,8 @@ std::vector<Reaching> reaching_primitives(App& app) {
     line.move_to({20, 34}).line_to({100, 34});
     StrokeStyle wide;
     wide.width = 16;
-    Path curve;  // a filled curve whose control point pulls it into the part
-    curve.move_to({82, 30}).quad_to({60, 60}, {82, 90}).close();
+    Path wedge;  // a filled wedge whose middle corner reaches into the part
+    wedge.move_to({82, 30}).line_to({60, 60}).line_to({82, 90}).close();
     const std::string text = "W";
     const TextRun run{text.size(), Font{}, rgb(0xffffff), false, std::nullopt};
     // A line box below the part, of a height smaller than the glyphs, which rise into it.
@@ -72,7 +72,7 @@ std::vector<Reaching> reaching_primitives(App& app) {
         {"a shadow blurred in from a box beside the part",
          ShadowPrimitive{{{10, 42}, {28, 20}}, {}, {rgb(0xff0000), {0, 0}, 8, 0}}},
         {"a wide stroke above the part", PathPrimitive{line, rgb(0x00ff00), wide, true}},
-        {"a filled curve", PathPrimitive{curve, rgb(0xffff00), std::nullopt, true}},
+        {"a filled wedge", PathPrimitive{wedge, rgb(0xffff00), std::nullopt, true}},
         {"glyphs risen above their line box", TextPrimitive{glyphs, {45, 84}, 10}},
         {"an image turned onto the part about a pivot in it",
          ImagePrimitive{solid_image(10, 10), {{90, 55}, {10, 10}}, {}, 180, {70, 60}}},

@@ -148,8 +148,6 @@ TEST(WideStrokeRaster, StrokesMatchTheGeneralStrokerToWithinAnEdgesAntialiasing)
 
 TEST(WideStrokeRaster, WhatItDoesNotDrawIsLeftUntouchedForTheGeneralStroker) {
     const Hsla blue = rgb(0x3050E0);
-    Path curve;
-    curve.move_to({10, 10}).quad_to({50, 90}, {90, 10});
     Path closed;
     closed.move_to({10, 10}).line_to({80, 10}).line_to({40, 70}).close();
     Path dot;
@@ -165,7 +163,6 @@ TEST(WideStrokeRaster, WhatItDoesNotDrawIsLeftUntouchedForTheGeneralStroker) {
         float width;
         QTransform transform;
     } refused[] = {
-        {"a curve", curve, 8, {}},
         {"a closed subpath", closed, 8, {}},
         {"a subpath of no length", dot, 8, {}},
         {"a line_to without a start", no_start, 8, {}},

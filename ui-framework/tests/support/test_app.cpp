@@ -78,12 +78,16 @@ void TestApp::draw(WindowHandle handle) {
 }
 
 void TestApp::simulate_mouse_move(WindowHandle handle, Point position) {
-    window(handle).handle_mouse_move(position);
+    MouseMoveEvent move{position, std::nullopt, {}};
+    if (mouse_down_)
+        move.pressed_button = MouseButton::left;
+    window(handle).dispatch_mouse_move(move);
     draw(handle);
 }
 
 void TestApp::simulate_mouse_down(WindowHandle handle, Point position) {
-    window(handle).handle_mouse_down(position);
+    mouse_down_ = true;
+    window(handle).dispatch_mouse_down({MouseButton::left, position, {}, 1});
     draw(handle);
 }
 
@@ -106,7 +110,8 @@ bool TestApp::simulate_keystroke(WindowHandle handle, std::string_view keystroke
 }
 
 void TestApp::simulate_mouse_up(WindowHandle handle, Point position) {
-    window(handle).handle_mouse_up(position);
+    mouse_down_ = false;
+    window(handle).dispatch_mouse_up({MouseButton::left, position, {}, 1});
     draw(handle);
 }
 

@@ -56,6 +56,8 @@ class TestApp {
 
   private:
     App app_;
+    // The left button is held between a simulated press and its release.
+    bool mouse_down_ = false;
 };
 
 }  // namespace kui

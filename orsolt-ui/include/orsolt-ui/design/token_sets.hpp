@@ -61,7 +61,4 @@ std::vector<kui::Hsla> design_lap_colors();
 // The active mode's named colours, parsed once per mode: views look colours up every frame.
 const ResolvedColors& resolved_design_colors();
 
-// How many times the token set of `mode` has been built in this run (0 or 1).
-std::size_t design_token_builds(ColorVision mode);
-
 }  // namespace orsolt::ui::design

@@ -41,8 +41,6 @@ class CodeHighlighting {
     // off the UI thread: taken as it is, nothing is parsed again.
     void adopt(SyntaxHighlighter parsed);
     // After an edit; `installed` runs on the UI thread when a background parse was installed.
-    void edited(const SyntaxEdit& edit, std::string_view text, kui::App& app,
-                std::function<void()> installed);
     void edited(const SyntaxEdit& edit, const Rope& text, kui::App& app,
                 std::function<void()> installed);
     // Starts the background parse a new long document waits for (each frame asks; once is enough).
@@ -51,8 +49,6 @@ class CodeHighlighting {
     std::vector<StyledRun> styles(std::uint32_t start, std::uint32_t end,
                                   const HighlightTheme& theme) const;
     const SyntaxHighlighter& highlighter() const;
-    // True while a background parse runs.
-    bool parsing() const;
 
     struct Lane;
 

@@ -17,13 +17,10 @@ struct FoldRange {
     friend bool operator==(const FoldRange&, const FoldRange&) = default;
 };
 
-std::vector<FoldRange> syntax_fold_ranges(const SyntaxTree& tree);
+// The fold ranges of a text parsed in pieces, over every piece's tree.
+std::vector<FoldRange> syntax_fold_ranges(const std::vector<SyntaxPiece>& pieces);
 // The same for the nodes overlapping the bytes start..end only (a node ending at `start` or
 // beginning at `end` does not overlap); nodes outside are skipped with their whole subtree.
-std::vector<FoldRange> syntax_fold_ranges_in(const SyntaxTree& tree, std::uint32_t start,
-                                             std::uint32_t end);
-// The same over the pieces of a text parsed in pieces.
-std::vector<FoldRange> syntax_fold_ranges(const std::vector<SyntaxPiece>& pieces);
 std::vector<FoldRange> syntax_fold_ranges_in(const std::vector<SyntaxPiece>& pieces,
                                              std::uint32_t start, std::uint32_t end);
 

@@ -73,8 +73,6 @@ class SyntaxTree {
 
     TSTree* get() const { return tree_; }
     explicit operator bool() const { return tree_ != nullptr; }
-    // The S-expression of the tree (tests and logs).
-    std::string describe() const;
 
   private:
     TSTree* tree_ = nullptr;
@@ -145,17 +143,12 @@ class SyntaxHighlighter {
     bool update(const SyntaxEdit& edit, const Rope& text,
                 std::optional<std::chrono::nanoseconds> limit);
     std::optional<InjectionSnapshot> injection_snapshot() const;
-    // Installs a parse finished elsewhere, unless the text moved on meanwhile.
-    void apply_background_parse(std::string_view text, SyntaxTree tree,
-                                std::vector<InjectionLayer> layers);
     // Installs a parse of the text as it was at `version`. When the text has moved on since,
     // the tree is shifted by the edits made after it (a text without injection layers only; a
-    // tree older than the last complete one is refused). On success `tree` is swapped with the
-    // replaced tree, so the caller decides where it is freed.
+    // tree older than the last complete one is refused). On success `pieces` is swapped with the
+    // replaced pieces, so the caller decides where they are freed.
     bool install_parse(std::uint64_t version, std::vector<SyntaxPiece>& pieces,
                        std::vector<InjectionLayer> layers);
-    // The same for a parse of the whole text as one tree.
-    bool install_parse(std::uint64_t version, SyntaxTree& tree, std::vector<InjectionLayer> layers);
 
     // Counts the changes of the text.
     std::uint64_t version() const { return version_; }
@@ -175,8 +168,6 @@ class SyntaxHighlighter {
     const Rope& text() const { return text_; }
     // The bytes the parser reads otherwise than the text has them, by offset.
     std::span<const RespelledByte> respelled() const;
-    // The tree of the text's first piece: of all of it unless the text is large.
-    const SyntaxTree& tree() const;
     // The pieces in order, covering the text.
     const std::vector<SyntaxPiece>& pieces() const { return pieces_; }
     const std::vector<InjectionLayer>& layers() const { return layers_; }

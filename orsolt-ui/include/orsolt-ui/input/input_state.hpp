@@ -60,9 +60,6 @@ struct TabSize {
     }
 };
 
-// The text of one indent level: a TAB with hard tabs, else `tab_size` spaces.
-kui::SharedString indent_text(std::size_t tab_size, bool hard_tabs);
-
 struct InputMode {
     InputModeKind kind = InputModeKind::single_line;
     std::size_t rows = 1;
@@ -164,10 +161,7 @@ class InputState {
     InputState code_editor(std::string language) &&;
     InputState min_value(double v) &&;
     InputState max_value(double v) &&;
-    InputState mask(InputMask mask) &&;
     InputState searchable(bool on) &&;
-    // Shows the text as one bullet per character and refuses to copy or cut it (a password).
-    InputState masked(bool on) &&;
 
     // ---- the text ----
     // Held in a rope, so that an edit and the lookups of a keystroke do not touch all of it.

@@ -1,7 +1,7 @@
 #pragma once
-// The editor's conversions over its rope: byte offsets, rows, byte columns, character columns,
-// character indices and UTF-16 offsets, snapping onto character boundaries, replacing a range,
-// and the read-only queries a double or triple click and the indent guides make.
+// The editor's conversions over its rope: byte offsets, rows, byte columns and character
+// indices, snapping onto character boundaries, and the read-only queries a double or triple
+// click and the indent guides make.
 //
 // Every helper is total: an offset, row or count outside the text is clamped (to the text's end,
 // or to the end of the row), so stale offsets and offsets from an input method are safe to pass.
@@ -26,31 +26,17 @@ struct RowColumn {
     friend bool operator==(const RowColumn&, const RowColumn&) = default;
 };
 
-struct CharPosition {
-    std::uint32_t row = 0;
-    std::uint32_t char_column = 0;  // characters from the row's first byte
-    friend bool operator==(const CharPosition&, const CharPosition&) = default;
-};
-
 // Which way an offset inside a character moves.
 enum class SnapSide { before, after };
 
 std::size_t row_count(const Rope& rope);
-// The row's text without its trailing LF; empty for a row at or past `row_count`.
-std::string row_text(const Rope& rope, std::size_t row);
 std::size_t row_start(const Rope& rope, std::size_t row);
 std::size_t row_end(const Rope& rope, std::size_t row);
 std::size_t snap_offset(const Rope& rope, std::size_t offset, SnapSide side);
 RowColumn point_of_offset(const Rope& rope, std::size_t offset);
-CharPosition position_of_offset(const Rope& rope, std::size_t offset);
-std::size_t offset_of_position(const Rope& rope, const CharPosition& position);
-std::size_t utf16_of_offset(const Rope& rope, std::size_t offset);
-std::size_t offset_of_utf16(const Rope& rope, std::size_t utf16);
 // Characters before `offset`; an offset inside a character counts that character.
 std::size_t char_index_of_offset(const Rope& rope, std::size_t offset);
 std::size_t offset_of_char_index(const Rope& rope, std::size_t index);
-// Grows the range outward to whole characters, removes it and inserts `new_text` at its start.
-void replace_range(Rope& rope, ByteRange range, std::string_view new_text);
 
 // ---- queries of the pointer and the indent guides ----
 
@@ -62,8 +48,6 @@ ByteRange line_range_at(const Rope& rope, std::size_t offset);
 std::optional<ByteRange> word_range_at(const Rope& rope, std::size_t offset);
 // The same over contiguous text.
 std::optional<ByteRange> word_range_in(std::string_view text, std::size_t offset);
-// The start offset of each row; the row count itself gives the text's length.
-std::vector<std::size_t> line_start_offsets(const Rope& rope, std::span<const std::size_t> rows);
 // Columns of a line's leading blanks: a TAB counts `tab_size`, a space 1.
 std::size_t indent_width(std::size_t tab_size, std::string_view line);
 

@@ -54,9 +54,6 @@ class TextWrapper {
     // ones; says whether it wrapped.
     bool set_font(LinedText text, const kui::Font& font, float font_size,
                   std::optional<float> wrap_width, const LineBreaker& breaker);
-    // Re-wraps everything when the width differs from the stored one; says whether it did.
-    bool set_wrap_width(LinedText text, std::optional<float> wrap_width,
-                        const LineBreaker& breaker);
     // After lines first_old..=last_old of the old text became first_new..=last_new of `text`.
     // When one line stayed one line and `edited_column` says where in it the edit began, the
     // rows ending before the edit are kept and only the rest of the line is wrapped again.

@@ -22,9 +22,7 @@ std::size_t ceil_char_boundary(std::string_view text, std::size_t offset);
 // The text without its leading and trailing Unicode White_Space (not only ASCII blanks).
 std::string_view trim_white_space(std::string_view text);
 
-std::size_t utf16_length(std::string_view text);
-// The UTF-16 offset of a byte offset and back (clamped to the text).
-std::size_t utf16_offset_of(std::string_view text, std::size_t byte_offset);
+// The byte offset of a UTF-16 offset (clamped to the text).
 std::size_t byte_offset_of(std::string_view text, std::size_t utf16_offset);
 
 }  // namespace orsolt::ui

@@ -15,14 +15,7 @@ namespace orsolt::ui {
 kui::Div field_hover(kui::Div element);
 // A tab of a tab bar: the theme's hover colour behind it.
 kui::Div tab_hover(kui::Div element, const kui::App& app);
-// A calendar day cell: the theme's hover fill and foreground text.
-kui::Div calendar_cell_hover(kui::Div element, const kui::App& app);
-kui::Div checkbox_hover(kui::Div element);
-kui::Div radio_hover(kui::Div element);
 kui::Div list_row_hover(kui::Div element);
-// Window-control buttons of the title bar take their colours from the caller.
-kui::Div window_control_hover(kui::Div element, kui::Hsla background, kui::Hsla text);
-kui::Div window_control_pressed(kui::Div element, kui::Hsla background, kui::Hsla text);
 kui::Div button_hover(kui::Div element, const design::ButtonVariant& variant, bool outline);
 kui::Div button_pressed(kui::Div element, const design::ButtonVariant& variant, bool outline);
 

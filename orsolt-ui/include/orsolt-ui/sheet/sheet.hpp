@@ -68,9 +68,6 @@ class Sheet : public kui::Styled<Sheet> {
     Sheet&& placement(SheetPlacement placement) &&;
     Sheet&& on_close(SheetCloseCallback callback) &&;
 
-    // Calls the close callback with an empty click event.
-    void call_close(kui::Window& window, kui::App& app) const;
-
     kui::AnyElement render(kui::Window& window, kui::App& app) &&;
 };
 

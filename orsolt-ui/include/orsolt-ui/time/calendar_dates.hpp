@@ -16,9 +16,6 @@ using CalendarDay = std::chrono::year_month_day;
 // Every month view has this many weeks: enough for a 31-day month that starts on a Saturday.
 inline constexpr std::size_t calendar_week_rows = 6;
 
-// The days of a month (1 to 12); any other month stops the program.
-unsigned month_length(std::int32_t year, unsigned month);
-
 // The year and month (1 to 12) of a month number that may lie outside 1 to 12: 0 is December of
 // the year before, 13 January of the next year, 25 January of the year after that.
 std::pair<std::int32_t, unsigned> normalized_month(std::int32_t year, unsigned month);

@@ -50,15 +50,6 @@ bool TextWrapper::set_font(LinedText text, const kui::Font& font, float font_siz
     return true;
 }
 
-bool TextWrapper::set_wrap_width(LinedText text, std::optional<float> wrap_width,
-                                 const LineBreaker& breaker) {
-    if (wrap_width == wrap_width_ && !row_starts_.empty())
-        return false;
-    wrap_width_ = wrap_width;
-    wrap_all(text, breaker);
-    return true;
-}
-
 void TextWrapper::wrap_all(LinedText text, const LineBreaker& breaker) {
     rows_.clear();
     row_starts_.clear();

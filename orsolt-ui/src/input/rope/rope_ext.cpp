@@ -44,12 +44,6 @@ std::size_t row_end(const Rope& rope, std::size_t row) {
     return rope.offset_of_row(row + 1) - 1;  // before its LF
 }
 
-std::string row_text(const Rope& rope, std::size_t row) {
-    if (row >= row_count(rope))
-        return {};
-    return rope.slice(row_start(rope, row), row_end(rope, row));
-}
-
 std::size_t snap_offset(const Rope& rope, std::size_t offset, SnapSide side) {
     if (offset >= rope.len())
         return rope.len();
@@ -74,28 +68,6 @@ RowColumn point_of_offset(const Rope& rope, std::size_t offset) {
     return {row, at > start ? at - start : 0};
 }
 
-CharPosition position_of_offset(const Rope& rope, std::size_t offset) {
-    const RowColumn point = point_of_offset(rope, offset);
-    const std::size_t start = row_start(rope, point.row);
-    const std::size_t chars = chars_in(rope.slice(start, start + point.column));
-    return {static_cast<std::uint32_t>(point.row), static_cast<std::uint32_t>(chars)};
-}
-
-std::size_t offset_of_position(const Rope& rope, const CharPosition& position) {
-    if (position.row >= row_count(rope))
-        return rope.len();
-    const std::size_t start = row_start(rope, position.row);
-    return start + bytes_of_chars(row_text(rope, position.row), position.char_column);
-}
-
-std::size_t utf16_of_offset(const Rope& rope, std::size_t offset) {
-    return rope.utf16_of_offset(offset);
-}
-
-std::size_t offset_of_utf16(const Rope& rope, std::size_t utf16) {
-    return rope.offset_of_utf16(utf16);
-}
-
 std::size_t char_index_of_offset(const Rope& rope, std::size_t offset) {
     const std::size_t end = snap_offset(rope, offset, SnapSide::after);
     std::size_t chars = 0;
@@ -118,12 +90,6 @@ std::size_t offset_of_char_index(const Rope& rope, std::size_t index) {
         index = 0;
     });
     return offset;
-}
-
-void replace_range(Rope& rope, ByteRange range, std::string_view new_text) {
-    const std::size_t start = snap_offset(rope, range.start, SnapSide::before);
-    const std::size_t end = snap_offset(rope, std::max(range.start, range.end), SnapSide::after);
-    rope.replace(start, end, new_text);
 }
 
 }  // namespace orsolt::ui

@@ -96,14 +96,6 @@ std::optional<ByteRange> word_range_at(const Rope& rope, std::size_t offset) {
     return range;
 }
 
-std::vector<std::size_t> line_start_offsets(const Rope& rope, std::span<const std::size_t> rows) {
-    std::vector<std::size_t> starts;
-    starts.reserve(rows.size());
-    for (std::size_t row : rows)
-        starts.push_back(row_start(rope, row));
-    return starts;
-}
-
 std::size_t indent_width(std::size_t tab_size, std::string_view line) {
     std::size_t width = 0;
     for (char c : line) {
