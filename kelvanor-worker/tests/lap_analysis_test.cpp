@@ -136,10 +136,11 @@ TEST(LapAnalysis, LapChannelsPageTheLapsOwnSamples) {
                     file.time_at_index(first) - file.time_at_index(lap.start), 1e-9);
         const Json& columns = entry["columns"];
         ASSERT_EQ(columns.size(), 4u);
-        const auto value = file.channel_sample(recorded, static_cast<std::uint64_t>(first));
+        const auto value = file.channel_values_in(recorded, static_cast<std::uint64_t>(first),
+                                                  static_cast<std::uint64_t>(first));
         ASSERT_TRUE(value);
         EXPECT_EQ(columns[1]["status"], "available");
-        EXPECT_DOUBLE_EQ(columns[1]["values"][0].get<double>(), *value->as_float());
+        EXPECT_DOUBLE_EQ(columns[1]["values"][0].get<double>(), *value->value_as_float(0));
         EXPECT_EQ(columns[0]["status"], "available");
         EXPECT_EQ(columns[2]["status"], "available");
         EXPECT_EQ(columns[3]["status"], "unavailable");
@@ -256,9 +257,9 @@ TEST(LapAnalysis, RealOutingLapsPageAndCompareWithoutATrack) {
     ASSERT_EQ(page["laps"].size(), 2u);
     const Json& first = page["laps"][0];
     EXPECT_EQ(first["returned_count"], 100);
-    const auto value = file.channel_sample(recorded, 0);
+    const auto value = file.channel_values_in(recorded, 0, 0);
     ASSERT_TRUE(value);
-    EXPECT_DOUBLE_EQ(first["columns"][1]["values"][0].get<double>(), *value->as_float());
+    EXPECT_DOUBLE_EQ(first["columns"][1]["values"][0].get<double>(), *value->value_as_float(0));
     EXPECT_EQ(first["columns"][3]["reason"], "Track geometry is required.");
 
     const Json comparison = worker.value_of(
@@ -553,9 +554,9 @@ TEST(LapAnalysis, PagingALapByItsNextOffsetsGivesEveryRawSampleOnce) {
     for (std::size_t k = 0; k < indices.size(); ++k) {
         const auto index = static_cast<std::uint64_t>(std::llround(indices[k]));
         ASSERT_NEAR(indices[k], lap.start + positions.at(k), 1e-9) << k;
-        const auto sample = file.channel_sample(recorded, index);
+        const auto sample = file.channel_values_in(recorded, index, index);
         ASSERT_TRUE(sample) << k;
-        EXPECT_DOUBLE_EQ(values[k], *sample->as_float()) << k;
+        EXPECT_DOUBLE_EQ(values[k], *sample->value_as_float(0)) << k;
         EXPECT_NEAR(timestamps[k], file.time_at_index(indices[k]) - file.time_at_index(lap.start),
                     1e-9)
             << k;

@@ -265,7 +265,8 @@ TEST(RecordedProjection, RawRowsComeFromTheStreamedPageOnceAndMatchTheFile) {
     EXPECT_EQ(result["next_offset"], 340);
     for (std::size_t c = 0; c < channels.size(); ++c) {
         for (std::uint64_t row = 0; row < 300; row += 37) {
-            const auto want = file.channel_sample(channels[c], 40 + row)->as_float();
+            const auto want =
+                file.channel_values_in(channels[c], 40 + row, 40 + row)->value_as_float(0);
             const Json& got = result["columns"][c]["values"][row];
             ASSERT_EQ(got.is_null(), !want.has_value()) << c << " " << row;
             if (want) {
@@ -385,7 +386,7 @@ TEST(RecordedProjection, PlotsAndAggregatesComeFromTheDecodedPageOfTheirRange) {
     for (std::size_t c = 0; c < channels.size(); ++c) {
         std::optional<double> first, last, max;
         for (std::uint64_t row = 40; row < 340; ++row) {
-            const auto value = file.channel_sample(channels[c], row)->as_float();
+            const auto value = file.channel_values_in(channels[c], row, row)->value_as_float(0);
             if (!value) {
                 continue;
             }

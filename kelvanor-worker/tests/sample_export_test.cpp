@@ -71,7 +71,7 @@ TEST(SampleExport, RecordedRowsArePackedAsTheLibraryReadsThem) {
             rpm = name;
         }
     }
-    ASSERT_TRUE(file.channel_sample(rpm, 1001));
+    ASSERT_TRUE(file.channel_values_in(rpm, 1001, 1001));
     for (const std::string format : {"csv", "json"}) {
         const fs::path destination = folder.path / ("rows-" + format + ".zip");
         const Json result = outing.worker.value_of(
@@ -101,7 +101,7 @@ TEST(SampleExport, RecordedRowsArePackedAsTheLibraryReadsThem) {
         EXPECT_EQ(manifest["source_count"], file.sample_count());
         EXPECT_EQ(manifest["asset"]["sha256"], digest);
         EXPECT_EQ(manifest["application_version"], "0.1.0");
-        const double expected = *file.channel_sample(rpm, 1001)->as_float();
+        const double expected = *file.channel_values_in(rpm, 1001, 1001)->value_as_float(0);
         if (format == "csv") {
             const auto lines = csv_lines(data);
             ASSERT_EQ(lines.size(), 301u);

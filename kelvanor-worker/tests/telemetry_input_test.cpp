@@ -446,14 +446,14 @@ TEST(TelemetryQueryAggregate, NativeAggregationsSummariseTheWindowAsTheLibraryDo
     double low = INFINITY;
     double high = -INFINITY;
     for (std::uint64_t row = 100; row < 300; ++row) {
-        const double value = *file.channel_sample(speed, row)->as_float();
+        const double value = *file.channel_values_in(speed, row, row)->value_as_float(0);
         low = std::min(low, value);
         high = std::max(high, value);
     }
     EXPECT_DOUBLE_EQ(summaries[0]["value"].get<double>(),
-                     *file.channel_sample(speed, 100)->as_float());
+                     *file.channel_values_in(speed, 100, 100)->value_as_float(0));
     EXPECT_DOUBLE_EQ(summaries[1]["value"].get<double>(),
-                     *file.channel_sample(speed, 299)->as_float());
+                     *file.channel_values_in(speed, 299, 299)->value_as_float(0));
     EXPECT_DOUBLE_EQ(summaries[2]["value"].get<double>(), low);
     EXPECT_DOUBLE_EQ(summaries[3]["value"].get<double>(), high);
     EXPECT_EQ(summaries[4]["status"], "complete");

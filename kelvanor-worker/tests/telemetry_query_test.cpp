@@ -65,9 +65,9 @@ void expect_raw_page_matches(const Json& page, const telemetry::TelemetryFile& f
         const Json& values = page["columns"][c]["values"];
         ASSERT_EQ(values.size(), count);
         for (std::uint64_t row = 0; row < count; row += 97) {
-            const auto sample = file.channel_sample(channels[c], offset + row);
+            const auto sample = file.channel_values_in(channels[c], offset + row, offset + row);
             ASSERT_TRUE(sample);
-            const auto expected = sample->as_float();
+            const auto expected = sample->value_as_float(0);
             if (!expected || !std::isfinite(*expected)) {
                 EXPECT_TRUE(values[row].is_null());
             } else {
@@ -531,8 +531,8 @@ TEST(TelemetryQuery, ResampledAndPlotSeriesFollowTheRecordedSamples) {
     const auto channels = file.channels();
     std::vector<telemetry::ChannelName> floats;
     for (const auto& name : channels) {
-        const auto sample = file.channel_sample(name, 0);
-        if (sample && sample->kind == telemetry::ChannelType::Float && floats.size() < 3) {
+        const auto sample = file.channel_values_in(name, 0, 0);
+        if (sample && sample->is_float() && floats.size() < 3) {
             floats.push_back(name);
         }
     }
@@ -551,7 +551,7 @@ TEST(TelemetryQuery, ResampledAndPlotSeriesFollowTheRecordedSamples) {
                                                    {"channels", names_json(floats)}}))["result"];
         ASSERT_EQ(result["mode"], "resampled") << interpolation;
         for (std::size_t c = 0; c < floats.size(); ++c) {
-            const auto expected = file.channel_sample(floats[c], 100)->as_float();
+            const auto expected = file.channel_values_in(floats[c], 100, 100)->value_as_float(0);
             EXPECT_DOUBLE_EQ(result["columns"][c]["values"][0].get<double>(), *expected);
         }
     }
@@ -584,8 +584,9 @@ TEST(TelemetryQuery, ResampledAndPlotSeriesFollowTheRecordedSamples) {
         EXPECT_TRUE(column["sparsified"].get<bool>());
         const auto& name = floats[&column - &plot["columns"][0]];
         for (std::size_t k = 0; k < indices.size(); k += 17) {
-            const auto expected =
-                file.channel_sample(name, indices[k].get<std::uint64_t>())->as_float();
+            const auto expected = file.channel_values_in(name, indices[k].get<std::uint64_t>(),
+                                                         indices[k].get<std::uint64_t>())
+                                      ->value_as_float(0);
             EXPECT_DOUBLE_EQ(column["values"][k].get<double>(), *expected);
         }
     }

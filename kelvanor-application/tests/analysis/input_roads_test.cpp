@@ -126,7 +126,8 @@ TEST(JobInputRoads, ARawQueryIsAnsweredFromItsPageWithoutSendingRecords) {
     ASSERT_EQ(result["returned_count"], 200) << value.dump().substr(0, 400);
     for (std::size_t c = 0; c < channels.size(); ++c) {
         for (std::uint64_t row = 0; row < 200; row += 19) {
-            const auto want = file.channel_sample(channels[c], 100 + row)->as_float();
+            const auto want =
+                file.channel_values_in(channels[c], 100 + row, 100 + row)->value_as_float(0);
             const Json& got = result["columns"][c]["values"][row];
             ASSERT_EQ(got.is_null(), !want.has_value()) << c << " " << row;
             if (want) {
@@ -172,7 +173,7 @@ TEST(JobInputRoads, AQueryWithMathReadsAProjectionOfItsChannels) {
     for (std::size_t row = 0; row < 50; row += 7) {
         EXPECT_NEAR(columns[0]["values"][row].get<double>(), 2.0 * file.time_at_sample(200 + row),
                     1e-9);
-        const auto want = file.channel_sample(recorded, 200 + row)->as_float();
+        const auto want = file.channel_values_in(recorded, 200 + row, 200 + row)->value_as_float(0);
         ASSERT_TRUE(want);
         EXPECT_DOUBLE_EQ(columns[1]["values"][row].get<double>(), *want);
     }

@@ -49,7 +49,8 @@ void expect_same_samples(const telemetry::TelemetryFile& a, const telemetry::Tel
     ASSERT_EQ(a.channels(), b.channels());
     for (const auto& name : a.channels())
         for (std::uint64_t i = 0; i < a.sample_count(); ++i)
-            ASSERT_EQ(a.channel_sample(name, i), b.channel_sample(name, i))
+            ASSERT_EQ(a.channel_values_in(name, i, i)->value_at(0),
+                      b.channel_values_in(name, i, i)->value_at(0))
                 << name.name << " " << i;
 }
 

@@ -18,16 +18,6 @@ std::string_view channel_type_name(ChannelType type) {
     return "Float";
 }
 
-std::optional<double> SampleValue::as_float() const {
-    if (float_value) {
-        return float_value;
-    }
-    if (int_value) {
-        return static_cast<double>(*int_value);
-    }
-    return std::nullopt;
-}
-
 ChannelValues::ChannelValues() : data_(std::make_shared<Data>()) {}
 
 ChannelValues ChannelValues::empty(ChannelType kind) {

@@ -252,16 +252,6 @@ std::optional<CanonicalUnit> TelemetryFile::labeled_channel_unit(OptionalRole ro
     return channel ? std::optional(channel->unit) : std::nullopt;
 }
 
-std::optional<SampleValue> TelemetryFile::channel_sample(const ChannelName& name,
-                                                         std::uint64_t index) const {
-    auto guard = storage_.read();
-    const TelemetryChannel* channel = guard->find_channel(name);
-    if (!channel || index >= channel->values.size()) {
-        return std::nullopt;
-    }
-    return channel->values.value_at(index);
-}
-
 std::optional<ChannelValues> TelemetryFile::channel_values_in(const ChannelName& name,
                                                               std::uint64_t first,
                                                               std::uint64_t last) const {

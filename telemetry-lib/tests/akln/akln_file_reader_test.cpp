@@ -93,7 +93,7 @@ TEST(AklnFileReader, ReadsAV3Recording) {
     EXPECT_EQ(file->start_time()->year, 2024);
     EXPECT_EQ(file->start_time()->seconds_of_day, 14u * 3600 + 3 * 60 + 22);
     EXPECT_EQ(file->events().size(), 1u);
-    EXPECT_EQ(file->channel_sample(ChannelName("akln", "gear"), 1)->int_value, 3);
+    EXPECT_EQ(file->channel_values_in(ChannelName("akln", "gear"), 1, 1)->optional_int(0), 3);
     EXPECT_TRUE(file->video_positions());
 
     auto header_only = read_akln_file(write_file("header.akln", recording({{stream_header(), 0}})));
@@ -285,7 +285,7 @@ TEST(AklnFileReader, ReadsOlderLayouts) {
         ASSERT_TRUE(file) << file.error().text();
         EXPECT_EQ(file->sample_count(), 2u);
         EXPECT_EQ(file->display_name(), "Old");
-        EXPECT_FALSE(file->channel_sample(ChannelName("akln", "distance"), 1)->is_present())
+        EXPECT_FALSE(file->channel_values_in(ChannelName("akln", "distance"), 1, 1)->is_present(0))
             << "missing trailing values are absent";
     }
     auto cut = read_akln_file(write_file("cutline.akln", older_file(true, {line(0, 4, 3, false)})));

@@ -100,7 +100,7 @@ TEST(LmuTickRead, StreamedTablesGiveTheFileOfTablesReadWhole) {
         auto values = values_of(*streamed, c.channel);
         ASSERT_TRUE(values) << c.channel;
         EXPECT_EQ(values->present().count(), c.present) << c.channel;
-        EXPECT_EQ(values->value_at(*values->present().last()).as_float(), c.last) << c.channel;
+        EXPECT_EQ(values->value_as_float(*values->present().last()), c.last) << c.channel;
     }
     EXPECT_FALSE(values_of(*streamed, "Wheels FR")->is_present(0));
 }

@@ -55,7 +55,7 @@ TEST(PiWorkbook, ReadsAWorkbookFile) {
     EXPECT_EQ(metadata.at("row_count"), "3");
     EXPECT_TRUE(loaded.has_channel(ChannelName("pi", "Speed")));
     EXPECT_TRUE(loaded.has_channel(ChannelName("pi", "Oil")));
-    EXPECT_FALSE(loaded.channel_sample(ChannelName("pi", "Oil"), 1)->is_present());
+    EXPECT_FALSE(loaded.channel_values_in(ChannelName("pi", "Oil"), 1, 1)->is_present(0));
     EXPECT_FALSE(loaded.has_channel(ChannelName("pi", "Note")));
     // The spreadsheet reader reports boolean cells as the integers 0 and 1.
     EXPECT_TRUE(loaded.has_channel(ChannelName("pi", "Flag")));

@@ -131,10 +131,11 @@ TEST(ReferenceLapChannels, WithoutAReferenceOnlyTheReferenceChannelsGiveNothing)
     // A recorded channel is read at the lap's own rows of the file.
     auto distance = compute_channel_input(ChannelName("test", "distance"), lap, {});
     double first_row = lap.all_sample_positions().at(0) + lap.start;
-    auto recorded = circuit.file->channel_sample(ChannelName("test", "distance"),
-                                                 static_cast<std::uint64_t>(first_row));
+    auto recorded = circuit.file->channel_values_in(ChannelName("test", "distance"),
+                                                    static_cast<std::uint64_t>(first_row),
+                                                    static_cast<std::uint64_t>(first_row));
     ASSERT_TRUE(recorded);
-    EXPECT_DOUBLE_EQ(*distance->front(), *sample_as_float(*recorded));
+    EXPECT_DOUBLE_EQ(*distance->front(), *recorded->value_as_float(0));
 }
 
 // Laps of one file read a lap-independent channel from one whole-file

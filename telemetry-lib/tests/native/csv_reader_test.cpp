@@ -25,10 +25,10 @@ TEST(CsvReader, BuildsFileWithDataChannelsOnly) {
     EXPECT_EQ(file->channel_unit({"csv", "Speed"}), CanonicalUnit::Speed);
     EXPECT_EQ(file->sample_count(), 3u);
     EXPECT_DOUBLE_EQ(file->time_at_sample(2), 0.2);
-    const auto speed = file->channel_sample({"csv", "Speed"}, 2);
+    const auto speed = file->channel_values_in({"csv", "Speed"}, 2, 2);
     ASSERT_TRUE(speed.has_value());
-    EXPECT_DOUBLE_EQ(*speed->float_value, 20.0);
-    EXPECT_FALSE(file->channel_sample({"csv", "Speed"}, 1)->is_present());
+    EXPECT_DOUBLE_EQ(*speed->optional_float(0), 20.0);
+    EXPECT_FALSE(file->channel_values_in({"csv", "Speed"}, 1, 1)->is_present(0));
     // The mandatory roles stay unbound until the import configuration binds them.
     const auto assignments = file->labeled_assignments();
     EXPECT_EQ(file->mandatory_channel_names().speed(), ChannelName("csv-internal", "speed"));

@@ -156,13 +156,14 @@ TEST(WithSourceUnits, ReReadsTimesInTheChosenUnit) {
         with_source_units(file, defined_assignments(), mandatory_units(), TimeUnit::Milliseconds);
     ASSERT_TRUE(ms.has_value()) << ms.error().text();
     EXPECT_EQ(*ms->state_copy().timestamps, (std::vector<double>{0, 0.5, 1}));
-    EXPECT_NEAR(*ms->channel_sample({"s", "speed"}, 0)->float_value, 1.0 / 3.6, 1e-12);
+    EXPECT_NEAR(*ms->channel_values_in({"s", "speed"}, 0, 0)->optional_float(0), 1.0 / 3.6, 1e-12);
     const auto again =
         with_source_units(*ms, defined_assignments(), mandatory_units(), TimeUnit::Seconds);
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(*again->state_copy().timestamps, (std::vector<double>{0, 500, 1000}));
     // The previous choice is undone first: speed converted once, not twice.
-    EXPECT_NEAR(*again->channel_sample({"s", "speed"}, 0)->float_value, 1.0 / 3.6, 1e-12);
+    EXPECT_NEAR(*again->channel_values_in({"s", "speed"}, 0, 0)->optional_float(0), 1.0 / 3.6,
+                1e-12);
 }
 
 TEST(WithSourceUnits, ChecksUnitsAndFallsBackWithoutSourceUnits) {
@@ -201,9 +202,9 @@ TEST(ExtendedBy, AppendsShiftedAndKeepsRecordingsApart) {
     ASSERT_TRUE(joined.has_value()) << joined.error().text();
     EXPECT_EQ(*joined->state_copy().timestamps, (std::vector<double>{0, 60, 120, 120, 150, 180}));
     EXPECT_EQ(joined->discontinuities(), (std::vector<std::uint64_t>{1, 3, 5}));
-    EXPECT_DOUBLE_EQ(*joined->channel_sample({"s", "distance"}, 5)->float_value, 250.0);
-    EXPECT_FALSE(joined->channel_sample({"s", "distance"}, 4)->is_present());
-    EXPECT_EQ(*joined->channel_sample({"s", "gear"}, 4)->int_value, 3);
+    EXPECT_DOUBLE_EQ(*joined->channel_values_in({"s", "distance"}, 5, 5)->optional_float(0), 250.0);
+    EXPECT_FALSE(joined->channel_values_in({"s", "distance"}, 4, 4)->is_present(0));
+    EXPECT_EQ(*joined->channel_values_in({"s", "gear"}, 4, 4)->optional_int(0), 3);
     // No value is interpolated across the join.
     EXPECT_TRUE(joined->is_discontinuity(3));
 }

@@ -57,12 +57,12 @@ TEST(OlderPayloads, Version1StandardColumnsBecomeChannels) {
                                                           {"kln", "distance"},
                                                           {"kln", "rpm"}}));
     EXPECT_EQ(file->mandatory_channel_names(), MandatoryChannelNames::for_system("kln"));
-    EXPECT_FALSE(file->channel_sample({"kln", "latitude"}, 0)->is_present());
-    EXPECT_FALSE(file->channel_sample({"kln", "longitude"}, 0)->is_present());
-    EXPECT_EQ(file->channel_sample({"kln", "latitude"}, 1)->float_value, 47.5);
-    EXPECT_EQ(file->channel_sample({"kln", "longitude"}, 1)->float_value, 15.25);
+    EXPECT_FALSE(file->channel_values_in({"kln", "latitude"}, 0, 0)->is_present(0));
+    EXPECT_FALSE(file->channel_values_in({"kln", "longitude"}, 0, 0)->is_present(0));
+    EXPECT_EQ(file->channel_values_in({"kln", "latitude"}, 1, 1)->optional_float(0), 47.5);
+    EXPECT_EQ(file->channel_values_in({"kln", "longitude"}, 1, 1)->optional_float(0), 15.25);
     EXPECT_EQ(file->channel_unit({"kln", "rpm"}), CanonicalUnit::Rpm);
-    EXPECT_EQ(file->channel_sample({"kln", "rpm"}, 1)->int_value, 3100);
+    EXPECT_EQ(file->channel_values_in({"kln", "rpm"}, 1, 1)->optional_int(0), 3100);
     EXPECT_EQ(file->source(), TelemetrySource::Other);
     EXPECT_EQ(file->display_name(), "Old run");
     EXPECT_TRUE(file->events().empty());
@@ -134,9 +134,9 @@ TEST(OlderPayloads, LegacyRecordIsConverted) {
     EXPECT_EQ(file->channel_unit({"kln", "c0"}), CanonicalUnit::Speed);
     EXPECT_EQ(file->channel_unit({"kln", "c1"}), CanonicalUnit::Custom);
     EXPECT_EQ(file->channel_unit({"kln", "c2"}), CanonicalUnit::None);
-    EXPECT_EQ(file->channel_sample({"kln", "c1"}, 0)->int_value, -7);
-    EXPECT_EQ(file->channel_sample({"kln", "latitude"}, 0)->float_value, 1.0);
-    EXPECT_FALSE(file->channel_sample({"kln", "latitude"}, 1)->is_present());
+    EXPECT_EQ(file->channel_values_in({"kln", "c1"}, 0, 0)->optional_int(0), -7);
+    EXPECT_EQ(file->channel_values_in({"kln", "latitude"}, 0, 0)->optional_float(0), 1.0);
+    EXPECT_FALSE(file->channel_values_in({"kln", "latitude"}, 1, 1)->is_present(0));
     EXPECT_EQ(file->start_time(), (DateTime{1969, 12, 31, 86399, 999999000}));
     EXPECT_TRUE(file->is_exact());
     EXPECT_EQ(read_payload(legacy_payload(5, {}))->source(), TelemetrySource::Other);

@@ -38,8 +38,7 @@ TEST(Queries, ChannelsRolesAndUnits) {
     ASSERT_EQ(catalog.size(), 7u);
     EXPECT_EQ(catalog[5],
               (ChannelCatalogEntry{named("gear"), 5, CanonicalUnit::Count, ChannelType::Int}));
-    EXPECT_EQ(file.channel_sample(named("gear"), 1), SampleValue::of_int(2));
-    EXPECT_FALSE(file.channel_sample(named("gear"), 2));
+    EXPECT_EQ(file.channel_values_in(named("gear"), 1, 1)->value_at(0), SampleValue::of_int(2));
     EXPECT_EQ(file.channel_values_in(named("rpm"), 1, 1)->size(), 1u);
     EXPECT_EQ(file.channel_values_in(named("rpm"), 2, 1)->size(), 0u);
     EXPECT_EQ(file.mandatory_value_at_sample(MandatoryValueRole::Distance, 1), 1.0);

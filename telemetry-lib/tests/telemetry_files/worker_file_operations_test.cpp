@@ -62,7 +62,8 @@ TEST(DerivedChannels, AddsTheComputedChannelsAfterTheRecordedOnesAndLeavesTheFil
     ASSERT_EQ(names.size(), 8u);
     EXPECT_EQ(names[6], named("lateral g"));
     EXPECT_EQ(names[7], named("lap"));
-    EXPECT_EQ(extended->channel_sample(named("lateral g"), 2), SampleValue::of_float(0.3));
+    EXPECT_EQ(extended->channel_values_in(named("lateral g"), 2, 2)->value_at(0),
+              SampleValue::of_float(0.3));
     // The recorded columns are shared with the given file, not copied.
     EXPECT_TRUE(extended->storage().read()->channels->at(0).values.shares_storage_with(
         file.storage().read()->channels->at(0).values));

@@ -33,8 +33,6 @@ struct SampleValue {
     static SampleValue absent(ChannelType kind) { return {kind, std::nullopt, std::nullopt}; }
 
     bool is_present() const { return float_value.has_value() || int_value.has_value(); }
-    // The value as a float (an integer converted to the nearest float).
-    std::optional<double> as_float() const;
 
     friend bool operator==(const SampleValue&, const SampleValue&) = default;
 };

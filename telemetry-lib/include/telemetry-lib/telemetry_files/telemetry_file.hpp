@@ -106,7 +106,6 @@ class TelemetryFile {
     std::optional<CanonicalUnit> channel_unit(const ChannelName& name) const;
     bool has_labeled_channel(OptionalRole role) const;
     std::optional<CanonicalUnit> labeled_channel_unit(OptionalRole role) const;
-    std::optional<SampleValue> channel_sample(const ChannelName& name, std::uint64_t index) const;
     std::optional<ChannelValues> channel_values_in(const ChannelName& name, std::uint64_t first,
                                                    std::uint64_t last) const;
     std::optional<double> mandatory_value_at_sample(MandatoryValueRole role,
