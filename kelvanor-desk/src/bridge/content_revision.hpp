@@ -1,37 +1,22 @@
 #pragma once
 // The revision of a published area drawn from other state: it rises by one whenever the content
 // differs from the content it last counted, and never otherwise, so a redraw that changes
-// nothing keeps it. Copies share the count (the recipes capture it).
+// nothing keeps it. The content is a plain record compared by value, so the UI thread copies the
+// record and never writes it; the first content always counts. Copies share the count (the
+// recipes capture it).
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 
-#include "kelvanor-application/json.hpp"
-
 namespace kelvanor::desk {
 
-struct ContentRevision {
-    std::shared_ptr<std::uint64_t> revision = std::make_shared<std::uint64_t>(0);
-    std::shared_ptr<application::Json> content = std::make_shared<application::Json>();
-
-    // The revision for this content, counted when it changed.
-    std::uint64_t of(const application::Json& now) const {
-        if (now != *content) {
-            *content = now;
-            ++*revision;
-        }
-        return *revision;
-    }
-};
-
-// The same count for an area whose content is a plain record compared by value, so the UI
-// thread copies the record and never writes it; the first content always counts.
 template <class Content>
 struct RecordRevision {
     std::shared_ptr<std::uint64_t> revision = std::make_shared<std::uint64_t>(0);
     std::shared_ptr<std::optional<Content>> content = std::make_shared<std::optional<Content>>();
 
+    // The revision for this content, counted when it changed.
     std::uint64_t of(const Content& now) const {
         if (!*content || now != **content) {
             *content = now;

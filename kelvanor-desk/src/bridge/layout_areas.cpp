@@ -1,69 +1,81 @@
 #include "kelvanor-desk/bridge/layout_areas.hpp"
 
 #include "bridge/content_revision.hpp"
+#include "bridge/workspace_snapshot.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 
 namespace kelvanor::desk {
 namespace {
 
 using application::Json;
+namespace layout = application::records::layout;
 
 struct LayoutPublication {
-    ContentRevision revision;
+    RecordRevision<std::vector<layout::LayoutPage>> revision;
 };
 
-// The members of a workspace page that make its geometry.
-Json page_geometry(const Json& page) {
-    Json geometry = Json::object();
-    for (const char* key : {"id", "name", "items", "column"}) {
-        if (auto found = page.find(key); found != page.end() && !found->is_null())
-            geometry[key] = *found;
-    }
-    return geometry;
+// The members of each workspace page that make its geometry.
+std::vector<layout::LayoutPage> page_geometry(const std::optional<WorkspaceSnapshot>& workspace) {
+    std::vector<layout::LayoutPage> pages;
+    if (!workspace)
+        return pages;
+    for (const auto& page : workspace->summary.pages)
+        pages.push_back(
+            {.id = page.id, .name = page.name, .items = page.items, .column = page.column});
+    return pages;
 }
 
-Json layout_of(const kui::App& app, const Json& workspace) {
+layout::LayoutSnapshot layout_of(const kui::App& app,
+                                 const std::optional<WorkspaceSnapshot>& workspace) {
+    layout::LayoutSnapshot snapshot{.revision = 0, .pages = page_geometry(workspace)};
+    snapshot.revision = app.global<LayoutPublication>().revision.of(snapshot.pages);
+    return snapshot;
+}
+
+// A page's layout items are left out, not null, when they cannot be described, and so is a
+// side column the page does not have.
+Json write_layout(const layout::LayoutSnapshot& snapshot) {
     Json pages = Json::array();
-    if (auto found = workspace.find("pages"); found != workspace.end() && found->is_array()) {
-        for (const Json& page : *found)
-            pages.push_back(page_geometry(page));
+    for (const layout::LayoutPage& page : snapshot.pages) {
+        Json written = application::write_value<application::Record<layout::LayoutPage>>(page);
+        for (const char* key : {"items", "column"}) {
+            if (auto found = written.find(key); found != written.end() && found->is_null())
+                written.erase(found);
+        }
+        pages.push_back(std::move(written));
     }
     Json document = Json::object();
-    document["revision"] = app.global<LayoutPublication>().revision.of(pages);
+    document["revision"] = snapshot.revision;
     document["pages"] = std::move(pages);
     return document;
 }
 
-Json current_layout(const kui::App& app) {
-    return layout_of(app, workspace_document_now(app));
+layout::LayoutSnapshot current_layout(const kui::App& app) {
+    return layout_of(app, capture_workspace_now(app).snapshot);
 }
 
 PreparedPublication prepare_layout(kui::App& app) {
-    return {.feature = std::string(layout_area),
-            .write = [document = current_layout(app)]() mutable {
-                return std::expected<Json, std::string>(std::move(document));
+    return {.feature = std::string(layout_area), .write = [snapshot = current_layout(app)] {
+                return std::expected<Json, std::string>(write_layout(snapshot));
             }};
 }
 
 }  // namespace
 
 Json layout_document_now(const kui::App& app) {
-    return app.has_global<LayoutPublication>() ? current_layout(app) : Json();
+    return app.has_global<LayoutPublication>() ? write_layout(current_layout(app)) : Json();
 }
 
 std::uint64_t layout_revision_now(const kui::App& app) {
-    return app.has_global<LayoutPublication>()
-               ? current_layout(app)["revision"].get<std::uint64_t>()
-               : 0;
+    return app.has_global<LayoutPublication>() ? current_layout(app).revision : 0;
 }
 
 PageAreaRevisions page_area_revisions_now(const kui::App& app) {
-    const Json workspace = workspace_document_now(app);
-    PageAreaRevisions revisions;
-    if (workspace.is_object())
-        revisions.workspace = workspace["revision"].get<std::uint64_t>();
+    const WorkspaceCapture workspace = capture_workspace_now(app);
+    PageAreaRevisions revisions{.workspace = workspace.revision, .layout = 0};
     if (app.has_global<LayoutPublication>())
-        revisions.layout = layout_of(app, workspace)["revision"].get<std::uint64_t>();
+        revisions.layout = layout_of(app, workspace.snapshot).revision;
     return revisions;
 }
 

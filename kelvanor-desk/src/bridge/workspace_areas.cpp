@@ -4,12 +4,12 @@
 #include <map>
 
 #include "bridge/content_revision.hpp"
+#include "bridge/workspace_snapshot.hpp"
 #include "kelvanor-application/features/settings_document.hpp"
 #include "kelvanor-application/scripts/script_usage_walk.hpp"
 #include "kelvanor-desk-model/persistence/page_form.hpp"
 #include "kelvanor-desk-model/state/page_facts.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
-#include "kelvanor-desk/bridge/object_settings.hpp"
 #include "kelvanor-desk/page/structural/published_page.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
@@ -22,7 +22,7 @@ using application::Json;
 // What a page gives the workspace publication: its summary and its saved form, whose rows are
 // compared by identity (a row's form is made again only when the row may have changed).
 struct PageContribution {
-    Json summary;
+    application::records::workspace::PublishedPage summary;
     Json head;
     std::vector<PageForm::Row> rows;
     std::vector<PageForm::Row> column_rows;
@@ -35,7 +35,9 @@ struct WorkspacePublication {
     kui::WindowHandle main_window{};
     // Where each publication's walk leaves the index of the library scripts the pages use.
     std::shared_ptr<application::ScriptUsageCell> script_usages;
-    ContentRevision revision;
+    // The revision rises whenever the content changes, a page's rows as much as the page list
+    // (whose own revision counts only the latter); a page redrawn unchanged keeps it.
+    RecordRevision<std::optional<WorkspaceSnapshot>> revision;
     std::shared_ptr<std::map<kui::EntityId, kui::Subscription>> pages =
         std::make_shared<std::map<kui::EntityId, kui::Subscription>>();
     std::shared_ptr<std::map<kui::EntityId, PageContribution>> contributions =
@@ -47,39 +49,18 @@ std::optional<kui::Entity<root::Root>> main_root(const kui::App& app) {
     return published ? root::root_of_window(published->main_window, app) : std::nullopt;
 }
 
-// Each page's saved configuration and its plot axes, traces and widgets with their settings.
-// The index that finds them is made from these alone, so the content revision leaves it out and
-// the publication writes it off the UI thread.
-void add_configurations(Json& document, const root::LayoutRecord& layout) {
-    Json& pages = document["pages"];
-    for (std::size_t index = 0; index < pages.size() && index < layout.pages.size(); ++index) {
-        pages[index]["configurations"] = page_configurations(layout.pages[index]);
-        // The saved page itself: what a structural command removes must be restorable whole.
-        pages[index]["configuration"] = layout.pages[index];
-    }
-}
-
-// The workspace record under the revision of its content, without its configuration index.
-Json current_workspace(const kui::App& app) {
-    Json document = Json::object();
-    if (auto root = main_root(app)) {
-        const root::Root& view = root->read(app);
-        document = view.workspace_record(app);
-        add_configurations(document, view.record_layout(app));
-    }
-    // The revision rises whenever the content changes, a page's rows as much as the page list
-    // (whose own revision counts only the latter); a page redrawn unchanged keeps it.
-    document.erase("revision");
-    const std::uint64_t revision = app.global<WorkspacePublication>().revision.of(document);
-    document["revision"] = revision;
+// The workspace record as published, with the index that finds each page's configurations.
+Json write_indexed_workspace(const WorkspaceCapture& workspace) {
+    Json document = write_workspace_snapshot(workspace.snapshot, workspace.revision);
+    application::build_configuration_index(document);
     return document;
 }
 
 PreparedPublication prepare_workspace(kui::App& app) {
     return {.feature = std::string(workspace_area),
-            .write = [document = current_workspace(app),
-                      usages = app.global<WorkspacePublication>().script_usages]() mutable {
-                application::build_configuration_index(document);
+            .write = [workspace = capture_workspace_now(app),
+                      usages = app.global<WorkspacePublication>().script_usages] {
+                Json document = write_indexed_workspace(workspace);
                 if (usages) {
                     usages->publish(std::make_shared<const application::ScriptUsageIndex>(
                         application::walk_script_usages(document)));
@@ -106,7 +87,7 @@ bool contribution_changed(const kui::Entity<TelemetryPage>& page, kui::App& app)
     if (index >= forms.size() || !forms[index])
         return true;
     const PageForm& form = *forms[index];
-    PageContribution now{.summary = structural::published_page_element(page.read(app), app),
+    PageContribution now{.summary = structural::published_page_record(page.read(app), app),
                          .head = form.head(),
                          .rows = form.rows(),
                          .column_rows = form.column_rows()};
@@ -154,11 +135,19 @@ void request_workspace_areas(kui::App& app) {
     request_area_publication(app, layout_area);
 }
 
+WorkspaceCapture capture_workspace_now(const kui::App& app) {
+    const auto* published = app.try_global<WorkspacePublication>();
+    if (published == nullptr)
+        return {};
+    WorkspaceCapture workspace;
+    if (auto root = main_root(app))
+        workspace.snapshot = capture_workspace_snapshot(root->read(app), app);
+    workspace.revision = published->revision.of(workspace.snapshot);
+    return workspace;
+}
+
 std::uint64_t workspace_revision_now(const kui::App& app) {
-    if (!app.has_global<WorkspacePublication>()) {
-        return 0;
-    }
-    return current_workspace(app)["revision"].get<std::uint64_t>();
+    return capture_workspace_now(app).revision;
 }
 
 std::expected<std::string, application::ApplicationError> script_delete_confirmation_now(
@@ -169,24 +158,22 @@ std::expected<std::string, application::ApplicationError> script_delete_confirma
         unused.publish(std::make_shared<const application::ScriptUsageIndex>());
         return application::script_delete_confirmation_text(0, unused, script_path, file_revision);
     }
-    const Json document = current_workspace(app);
-    const auto revision = document["revision"].get<std::uint64_t>();
+    const WorkspaceCapture workspace = capture_workspace_now(app);
     // The walk that follows each publication runs only while the assistant may read the
     // workspace: the program's own prompt walks the workspace it shows when no walk of this
     // revision is there, so deleting a script never waits on the assistant's access.
-    if (!application::current_script_usage_index(revision, *published->script_usages))
-        published->script_usages->publish(std::make_shared<const application::ScriptUsageIndex>(
-            application::walk_script_usages(document)));
-    return application::script_delete_confirmation_text(revision, *published->script_usages,
-                                                        script_path, file_revision);
+    if (!application::current_script_usage_index(workspace.revision, *published->script_usages))
+        published->script_usages->publish(
+            std::make_shared<const application::ScriptUsageIndex>(application::walk_script_usages(
+                write_workspace_snapshot(workspace.snapshot, workspace.revision))));
+    return application::script_delete_confirmation_text(
+        workspace.revision, *published->script_usages, script_path, file_revision);
 }
 
 Json workspace_document_now(const kui::App& app) {
     if (!app.has_global<WorkspacePublication>())
         return Json();
-    Json document = current_workspace(app);
-    application::build_configuration_index(document);
-    return document;
+    return write_indexed_workspace(capture_workspace_now(app));
 }
 
 void add_workspace_publication(kui::App& app, PublicationScheduler& scheduler,

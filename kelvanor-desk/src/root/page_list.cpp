@@ -122,25 +122,18 @@ std::vector<std::shared_ptr<const PageForm>> Root::shared_page_records(const kui
     return records;
 }
 
-Json Root::workspace_record(const kui::App& app) const {
-    Json pages = Json::array();
+WorkspaceSummary Root::workspace_summary(const kui::App& app) const {
+    WorkspaceSummary summary;
+    summary.pages.reserve(pages_.size());
     for (const PageEntry& entry : pages_) {
-        if (pages_link_.summary) {
-            pages.push_back(pages_link_.summary(entry.view, app));
-        } else {
-            Json summary = Json::object();
-            summary["id"] = entry.id.to_string();
-            summary["name"] = page_name(entry, app);
-            pages.push_back(std::move(summary));
-        }
+        if (pages_link_.summary)
+            summary.pages.push_back(pages_link_.summary(entry.view, app));
+        else
+            summary.pages.push_back({.id = entry.id, .name = page_name(entry, app)});
     }
-    Json record = Json::object();
-    record["revision"] = layout_revision_;
-    record["pages"] = std::move(pages);
-    record["active_page"] = has_active_page() ? Json(pages_[active_page_].id.to_string()) : Json();
-    record["contract_version"] = workspace_contract_version;
-    record["skill_version"] = workspace_skill_version;
-    return record;
+    if (has_active_page())
+        summary.active_page = pages_[active_page_].id;
+    return summary;
 }
 
 void Root::focus_pages(kui::Window& window) const {

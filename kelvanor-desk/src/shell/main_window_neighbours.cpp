@@ -101,7 +101,7 @@ root::PageLink telemetry_page_link() {
         // The page as the assistant side reads it: its rows and widgets as layout items.
         .summary =
             [](const kui::AnyView& view, const kui::App& app) {
-                return structural::published_page_element(page_of(view).read(app), app);
+                return structural::published_page_record(page_of(view).read(app), app);
             },
         .configure =
             [](const kui::AnyView& view,

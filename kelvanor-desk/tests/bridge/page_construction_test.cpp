@@ -128,8 +128,10 @@ TEST(PageConstruction, ASlicedPageEqualsThePageBuiltAtOnce) {
         auto saved = structural::decode_persisted_telemetry_page(edit.page);
         ASSERT_TRUE(saved) << c.name;
         const auto at_once = TelemetryPage::from_persisted(*saved, w.app);
-        const Json sliced_view = structural::published_page_element(w.page(1).read(w.app), w.app);
-        const Json at_once_view = structural::published_page_element(at_once.read(w.app), w.app);
+        const Json sliced_view = structural::write_published_page(
+            structural::published_page_record(w.page(1).read(w.app), w.app));
+        const Json at_once_view = structural::write_published_page(
+            structural::published_page_record(at_once.read(w.app), w.app));
         EXPECT_EQ(sliced_view.dump(), at_once_view.dump()) << c.name;
         EXPECT_EQ(w.record(1).dump(),
                   application::write_value<application::Record<PersistedTelemetryPage>>(

@@ -34,6 +34,14 @@ std::optional<PreparedPublication> prepared(DeskBridgeWindow& w, std::string_vie
     return std::nullopt;
 }
 
+void rename_first_page(DeskBridgeWindow& w) {
+    w.app.update(w.page(0), [](TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
+        page.renaming = true;
+        page.commit_rename("Renamed", cx);
+        page.renaming = false;
+    });
+}
+
 // The UI thread hands the service a copy of the area and the service writes it: the document
 // finished on another thread is the one the area showed when it was prepared, even after the
 // area moved on.
@@ -56,6 +64,8 @@ TEST(PreparedPublication, TheServiceWritesTheAreaAsItWasPrepared) {
              install_math_channel_registry(w.app, w.folder.path() / "library");
          },
          [](DeskBridgeWindow& w) { ASSERT_TRUE(show_scripts_window(w.app)); }},
+        {"workspace", [](DeskBridgeWindow&) {}, rename_first_page},
+        {"layout", [](DeskBridgeWindow&) {}, rename_first_page},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.area);

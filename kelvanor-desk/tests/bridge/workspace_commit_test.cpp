@@ -138,6 +138,37 @@ TEST(WorkspacePublication, APageRedrawnUnchangedAsksForNoPublication) {
     EXPECT_EQ(w.document(workspace_area)["pages"][1]["name"], "Renamed");
 }
 
+// The record lists the pages, then the active page, the versions, the revision and the index;
+// its revision stays while a page only notifies (its saved form made again, the same), and
+// rises by one with a change of a page.
+TEST(WorkspacePublication, TheRevisionRisesOnlyWithTheContent) {
+    ThreePages w;
+    const Json first = w.document(workspace_area);
+    std::vector<std::string> keys;
+    for (const auto& member : first.items())
+        keys.push_back(member.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"pages", "active_page", "contract_version",
+                                              "skill_version", "revision", "configuration_index"}));
+    EXPECT_EQ(first["active_page"], w.id(0));
+    EXPECT_EQ(first["contract_version"], 1);
+    EXPECT_EQ(first["skill_version"], "1.4.0");
+    EXPECT_EQ(first["pages"][1]["configuration"]["name"], "Second");
+
+    w.app.update(w.page(1), [](TelemetryPage&, kui::Context<TelemetryPage>& cx) { cx.notify(); });
+    w.settle();
+    EXPECT_EQ(w.document(workspace_area)["revision"], first["revision"]) << "nothing changed";
+    EXPECT_EQ(workspace_revision_now(w.app), first["revision"]);
+
+    w.app.update(w.page(1), [](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.renaming = true;
+        p.commit_rename("Renamed", cx);
+        p.renaming = false;
+    });
+    w.settle();
+    EXPECT_EQ(workspace_revision_now(w.app), first["revision"].get<std::uint64_t>() + 1);
+    EXPECT_EQ(w.document(workspace_area)["pages"][1]["configuration"]["name"], "Renamed");
+}
+
 // Every page command lands in the window, and the assistant's undo and redo (the recorded
 // inverse and forward, prepared again from what is published then) bring back exactly what
 // the window showed before and after.

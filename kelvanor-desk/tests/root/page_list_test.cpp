@@ -488,16 +488,17 @@ TEST(PageList, ATabsMenuDuplicatesAndRemovesItsPageButNotTheLast) {
     EXPECT_EQ(f.names().size(), 1U) << "the last page's Remove Page is disabled";
 }
 
-TEST(PageList, ThePublishedWorkspaceNamesTheRevisionThePagesAndTheActivePage) {
+TEST(PageList, TheWorkspaceSummaryNamesThePagesInTabOrderAndTheActivePage) {
     RootFixture empty;
-    EXPECT_EQ(empty.root().read(empty.app).workspace_record(empty.app).dump(),
-              R"({"revision":0,"pages":[],"active_page":null,"contract_version":1,)"
-              R"("skill_version":"1.4.0"})");
+    const root::WorkspaceSummary none = empty.root().read(empty.app).workspace_summary(empty.app);
+    EXPECT_TRUE(none.pages.empty());
+    EXPECT_FALSE(none.active_page);
     PageListFixture f({"A", "B"}, 1);
-    const Json record = f.view().workspace_record(f.app);
-    EXPECT_EQ(record["pages"].size(), 2U);
-    EXPECT_EQ(record["active_page"], f.view().pages()[1].id.to_string());
-    EXPECT_EQ(record["pages"][1]["name"], "B");
+    const root::WorkspaceSummary summary = f.view().workspace_summary(f.app);
+    ASSERT_EQ(summary.pages.size(), 2U);
+    EXPECT_EQ(summary.active_page, f.view().pages()[1].id);
+    EXPECT_EQ(summary.pages[0].id, f.view().pages()[0].id);
+    EXPECT_EQ(summary.pages[1].name, "B");
 }
 
 TEST(PageList, TheKeysAddAPageAndRemoveTheActiveOneButNeverTheLast) {

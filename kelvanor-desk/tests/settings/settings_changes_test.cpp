@@ -22,15 +22,23 @@ application::PublishedSnapshot published_now(SettingsWindowFixture& f) {
     snapshot.documents["app_settings"] = std::make_shared<const Json>(
         publish_app_settings(f.app, current_shortcut_overrides().serialize()));
     const auto root = *root::root_of_window(f.window(), f.app);
-    Json workspace = root.read(f.app).workspace_record(f.app);
+    const root::Root& view = root.read(f.app);
+    const root::WorkspaceSummary summary = view.workspace_summary(f.app);
+    Json workspace = {
+        {"revision", view.layout_revision()},
+        {"pages", Json::array()},
+        {"active_page", summary.active_page ? Json(summary.active_page->to_string()) : Json()}};
     // Each page as the bridge publishes it, its layout items among its members (the fixture's
     // pages hold no widgets: an empty layout).
-    const auto& pages = root.read(f.app).pages();
+    const auto& pages = view.pages();
     for (std::size_t i = 0; i < pages.size(); ++i) {
         if (auto page = pages[i].view.downcast<TelemetryPage>())
-            workspace["pages"][i] = structural::published_page_element(page->read(f.app), f.app);
+            workspace["pages"].push_back(structural::write_published_page(
+                structural::published_page_record(page->read(f.app), f.app)));
         else
-            workspace["pages"][i]["items"] = Json::array();
+            workspace["pages"].push_back({{"id", summary.pages[i].id.to_string()},
+                                          {"name", summary.pages[i].name},
+                                          {"items", Json::array()}});
     }
     snapshot.documents["workspace"] = std::make_shared<const Json>(std::move(workspace));
     return snapshot;

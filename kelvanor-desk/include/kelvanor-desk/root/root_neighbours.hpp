@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kelvanor-application/json.hpp"
-#include "kelvanor-application/records/workspace/page_settings.hpp"
+#include "kelvanor-application/records/workspace/workspace_state.hpp"
 #include "kelvanor-desk-model/persistence/page_form.hpp"
 #include "kelvanor-desk/components/panel_section.hpp"
 #include "kelvanor-desk/root/loaded_outing_record.hpp"
@@ -67,7 +67,9 @@ struct PageLink {
     // The record of a new page of the built-in "Basic Telemetry" document.
     std::function<Json()> basic_telemetry_page;
     // The page's published summary (its id, name, rows, settings, layout items, ...).
-    std::function<Json(const kui::AnyView& page, const kui::App&)> summary;
+    std::function<application::records::workspace::PublishedPage(const kui::AnyView& page,
+                                                                 const kui::App&)>
+        summary;
     // Applies the settings that the patch holds; false when none differed.
     std::function<bool(const kui::AnyView& page,
                        const application::records::workspace::PageSettingsPatch& patch, kui::App&)>

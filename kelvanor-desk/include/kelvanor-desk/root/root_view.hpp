@@ -26,6 +26,7 @@
 #include "kelvanor-desk/root/file_origin.hpp"
 #include "kelvanor-desk/root/layout_state.hpp"
 #include "kelvanor-desk/root/root_neighbours.hpp"
+#include "kelvanor-desk/root/workspace_summary.hpp"
 #include "ui-framework/clock.hpp"
 #include "ui-framework/context.hpp"
 #include "ui-framework/div.hpp"
@@ -86,9 +87,9 @@ class Root {
     // The pages' records in tab order, shared: a page that keeps its record between saves
     // hands it over without a copy.
     std::vector<std::shared_ptr<const PageForm>> shared_page_records(const kui::App& app) const;
-    // The published "workspace" record: "revision", "pages" (each page's summary, in tab
-    // order), "active_page" (its id, or null), "contract_version" and "skill_version".
-    Json workspace_record(const kui::App& app) const;
+    // Each page's summary in tab order (a page without a summary of its own gives its id and
+    // name) and the active page.
+    WorkspaceSummary workspace_summary(const kui::App& app) const;
 
     // ---- page list operations from the tabs, each undoable ----
     void select_page(std::uint64_t sequence, kui::Window& window, kui::Context<Root>& cx);

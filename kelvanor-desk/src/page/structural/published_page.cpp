@@ -9,7 +9,7 @@ namespace kelvanor::desk::structural {
 
 namespace ws = application::records::workspace;
 
-Json published_page_element(const TelemetryPage& page, const kui::App& app) {
+ws::PublishedPage published_page_record(const TelemetryPage& page, const kui::App& app) {
     ws::PublishedPage published{
         .id = page.id,
         .name = page.name,
@@ -25,7 +25,11 @@ Json published_page_element(const TelemetryPage& page, const kui::App& app) {
     if (auto column = column_layout_items(page, app))
         published.column = application::records::layout::LayoutColumn{
             .video_fraction = column->video_height, .items = std::move(column->items)};
-    return application::write_value<application::Record<ws::PublishedPage>>(published);
+    return published;
+}
+
+Json write_published_page(const ws::PublishedPage& page) {
+    return application::write_value<application::Record<ws::PublishedPage>>(page);
 }
 
 }  // namespace kelvanor::desk::structural

@@ -27,7 +27,8 @@ Published publish(const std::vector<kui::Entity<TelemetryPage>>& pages, kui::App
         const TelemetryPage& page = entity.read(app);
         auto snapshot = std::make_shared<const PersistedTelemetryPage>(page.to_persisted(app));
         out.workspace.snapshots[page.id] = snapshot;
-        out.workspace.document["pages"].push_back(published_page_element(page, app));
+        out.workspace.document["pages"].push_back(
+            write_published_page(published_page_record(page, app)));
         out.layout.push_back({.id = page.id, .page = entity, .snapshot = snapshot});
     }
     return out;

@@ -65,12 +65,14 @@ struct LayoutItem {
     std::string name{};
     float fraction = 0;
     static const RecordSpec<LayoutItem>& spec();
+    friend bool operator==(const LayoutItem&, const LayoutItem&) = default;
 };
 
 struct LayoutColumn {
     float video_fraction = 0;
     std::vector<LayoutItem> items{};
     static const RecordSpec<LayoutColumn>& spec();
+    friend bool operator==(const LayoutColumn&, const LayoutColumn&) = default;
 };
 
 struct LayoutPage {
@@ -79,6 +81,7 @@ struct LayoutPage {
     std::optional<std::vector<LayoutItem>> items{};
     std::optional<LayoutColumn> column{};
     static const RecordSpec<LayoutPage>& spec();
+    friend bool operator==(const LayoutPage&, const LayoutPage&) = default;
 };
 
 struct LayoutSnapshot {

@@ -20,6 +20,7 @@ struct PageSettings {
     bool video_collapsed = false;
     bool show_sectors = true;
     static const RecordSpec<PageSettings>& spec();
+    friend bool operator==(const PageSettings&, const PageSettings&) = default;
 };
 
 // Only the settings that hold a value change.

@@ -36,6 +36,7 @@ struct PublishedPage {
     std::optional<Uuid> expanded{};
     std::optional<layout::LayoutColumn> column{};  // left out without a side column
     static const RecordSpec<PublishedPage>& spec();
+    friend bool operator==(const PublishedPage&, const PublishedPage&) = default;
 };
 
 struct WorkspaceState {

@@ -1,9 +1,11 @@
 #pragma once
 // A live page as the workspace publishes it to the assistant side: identity, name, row count,
 // settings, the flat layout items of its rows and of its side column, whether it is empty and
-// which item is expanded. The structural commands read and rebuild this form.
+// which item is expanded. The structural commands read and rebuild this form. The record is
+// taken on the UI thread and written wherever the publication is written.
 
 #include "kelvanor-application/json.hpp"
+#include "kelvanor-application/records/workspace/workspace_state.hpp"
 
 namespace kui {
 class App;
@@ -15,6 +17,8 @@ struct TelemetryPage;
 
 namespace kelvanor::desk::structural {
 
-application::Json published_page_element(const TelemetryPage& page, const kui::App& app);
+application::records::workspace::PublishedPage published_page_record(const TelemetryPage& page,
+                                                                     const kui::App& app);
+application::Json write_published_page(const application::records::workspace::PublishedPage& page);
 
 }  // namespace kelvanor::desk::structural
