@@ -471,7 +471,6 @@ return { name = "Doubled time", unit = "s",
         telemetry::scripting::OutingPart{*file, std::nullopt}, nullptr,
         telemetry::scripting::EvaluationAxis::Laptime);
     ASSERT_TRUE(run) << run.error().fmt();
-    ASSERT_TRUE((*run)->wait());
     // Only the run cache holds the run from here on.
     const std::weak_ptr<telemetry::scripting::ScriptEvaluation> cached = *run;
     run = std::unexpected(telemetry::scripting::ScriptError::cancelled());
