@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kelvanor-application/ipc/endpoint.hpp"
+#include "kelvanor-application/registry/typed_operation.hpp"
 #include "kelvanor-application/service/application_service.hpp"
 #include "kelvanor-application/service/service_thread.hpp"
 #include "kelvanor-platform/local_endpoint.hpp"
@@ -30,9 +31,8 @@ class EchoFeature : public FeatureHandler {
         FeatureDescriptor feature;
         feature.id = id_;
         feature.description = std::string(description_bytes_, 'd');
-        feature.operations.push_back(register_operation("echo", "Echo.",
-                                                        ExecutionClass::published_read,
-                                                        any_value_schema(), any_value_schema()));
+        feature.operations.push_back(register_typed_operation<kinds::AnyValue>(
+            "echo", "Echo.", ExecutionClass::published_read));
         return feature;
     }
     Outcome read(const Json&, Json arguments) const override { return arguments; }

@@ -15,8 +15,6 @@ NotifySender::NotifySender(std::shared_ptr<NotifyChannelState> state) : state_(s
     ++state_->senders;
 }
 
-NotifySender::NotifySender(const NotifySender& other) : NotifySender(other.state_) {}
-
 NotifySender::~NotifySender() {
     release();
 }

@@ -32,10 +32,6 @@ ApiError ApiError::missing_access_token() {
     return ApiError{.kind = Kind::missing_access_token};
 }
 
-ApiError ApiError::serialization_failed(std::string encoder_message) {
-    return ApiError{.kind = Kind::serialization, .detail = std::move(encoder_message)};
-}
-
 std::string ApiError::text() const {
     switch (kind) {
         case Kind::invalid_base_url:

@@ -71,10 +71,6 @@ std::shared_ptr<AnalysisJobHold> AnalysisService::hold() const {
     return std::make_shared<AnalysisJobHold>(state_->core->tracker);
 }
 
-const std::shared_ptr<Responsiveness>& AnalysisService::tracker() const {
-    return state_->core->tracker;
-}
-
 std::shared_ptr<const std::map<Uuid, JobEntry>> AnalysisService::jobs() const {
     return state_->core->published_jobs.load();
 }

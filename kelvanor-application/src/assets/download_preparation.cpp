@@ -1,6 +1,5 @@
 #include "kelvanor-application/assets/download_preparation.hpp"
 
-#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,20 +78,6 @@ std::expected<PreparedDestination, ApplicationError> prepare_export_destination(
     const auto temporary =
         parent / (".kelvanor-export-" + Uuid::random_v4().to_string() + ".partial");
     return PreparedDestination{temporary, final_path};
-}
-
-std::expected<void, ApplicationError> publish_prepared_destination(
-    const PreparedDestination& prepared) {
-    // A link, unlike a rename, fails when a file appeared at the destination
-    // since it was checked, so an existing file is never replaced.
-    if (::link(prepared.temporary.c_str(), prepared.final_path.c_str()) != 0) {
-        if (errno == EEXIST) {
-            return std::unexpected(destination_exists());
-        }
-        return std::unexpected(ApplicationError::from_os_error(platform::last_os_error()));
-    }
-    ::unlink(prepared.temporary.c_str());  // the published name holds the bytes now
-    return {};
 }
 
 Task<std::expected<PreparedDestination, ApplicationError>> prepare_download(asio::thread_pool& pool,

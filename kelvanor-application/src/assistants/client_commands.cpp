@@ -184,14 +184,6 @@ std::string missing_client_message(PluginClient client, bool removing) {
                     : "Install or update " + name + ", then try again.";
 }
 
-std::expected<RemovalOutcome, ApplicationError> remove_client_plugin(PluginClient client) {
-    const auto program = find_client_executable(client);
-    if (!program) {
-        return RemovalOutcome{missing_client_message(client, true), RemovalStatus::NothingToRemove};
-    }
-    return remove_client_plugin(client, *program);
-}
-
 std::expected<RemovalOutcome, ApplicationError> remove_client_plugin(
     PluginClient client, const std::filesystem::path& program) {
     const std::string name(client_display_name(client));
@@ -219,16 +211,6 @@ std::expected<RemovalOutcome, ApplicationError> remove_client_plugin(
             ? "Start a new Claude Code session to finish removing the connection."
             : "In ChatGPT Desktop, restart and remove Kelvanor from the Plugins Directory.",
         RemovalStatus::Removed};
-}
-
-std::expected<InstallOutcome, ApplicationError> install_client_plugin(
-    PluginClient client, const std::filesystem::path& marketplace_folder,
-    const std::vector<PluginFile>& expected_files) {
-    const auto program = find_client_executable(client);
-    if (!program) {
-        return InstallOutcome{missing_client_message(client, false), true};
-    }
-    return install_client_plugin(client, *program, marketplace_folder, expected_files);
 }
 
 std::expected<InstallOutcome, ApplicationError> install_client_plugin(

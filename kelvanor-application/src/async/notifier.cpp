@@ -12,14 +12,6 @@ Task<bool> sleep_for(std::chrono::steady_clock::duration duration) {
     co_return !error;
 }
 
-std::chrono::steady_clock::time_point deadline_after(std::chrono::nanoseconds duration) {
-    const auto now = std::chrono::steady_clock::now();
-    if (duration > std::chrono::steady_clock::time_point::max() - now) {
-        return std::chrono::steady_clock::time_point::max();
-    }
-    return now + duration;
-}
-
 void Notifier::notify_all() {
     std::vector<std::shared_ptr<asio::steady_timer>> woken;
     {

@@ -166,11 +166,6 @@ std::uint64_t CommandJobRegistry::queued_ahead(const CommandJob& job) {
     return ahead;
 }
 
-std::size_t CommandJobRegistry::size() {
-    std::lock_guard lock(mutex_);
-    return jobs_.size();
-}
-
 std::expected<CommandJobRef, ApplicationError> submit_command_job(
     CommandJobRegistry& registry, const Uuid& client, std::string_view feature,
     std::string_view operation, std::optional<Uuid> target, std::shared_ptr<CommitGate> gate) {

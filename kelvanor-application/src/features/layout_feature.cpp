@@ -24,8 +24,6 @@ constexpr std::size_t page_row_capacity = 10;
 constexpr float widget_minimum = 0.1F;
 constexpr float row_minimum = 0.05F;
 constexpr float fraction_maximum = 100.0F;
-constexpr float room_tolerance = 1.0001F;
-constexpr float empty_tolerance = 0.0001F;
 
 float single_sum(const std::vector<float>& sizes) {
     float sum = -0.0F;
@@ -251,44 +249,6 @@ void normalize_relative_sizes(std::vector<float>& sizes, bool always, bool allow
     if (always || (!allow_overflow && sum > 1.0F)) {
         for (float& size : sizes) {
             size /= sum;
-        }
-    }
-}
-
-float insert_relative_size(std::vector<float>& sizes, float fraction, std::size_t index,
-                           bool always, bool allow_overflow) {
-    const float existing = single_sum(sizes);
-    if (!sizes.empty() && existing <= room_tolerance && existing > empty_tolerance &&
-        fraction + existing > room_tolerance) {
-        const float scale = std::max(1.0F - fraction, 0.0F) / existing;
-        for (float& size : sizes) {
-            size *= scale;
-        }
-    }
-    sizes.insert(sizes.begin() + static_cast<std::ptrdiff_t>(std::min(index, sizes.size())),
-                 fraction);
-    const float sum = single_sum(sizes);
-    if (sum > 0.0F && (always || (!allow_overflow && sum > 1.0F))) {
-        for (float& size : sizes) {
-            size /= sum;
-        }
-    }
-    return sum;
-}
-
-void remove_relative_size(std::vector<float>& sizes, std::size_t index) {
-    if (index >= sizes.size()) {
-        return;
-    }
-    const float before = single_sum(sizes);
-    sizes.erase(sizes.begin() + static_cast<std::ptrdiff_t>(index));
-    if (sizes.empty()) {
-        return;
-    }
-    const float after = single_sum(sizes);
-    if (after > 0.0F && std::isfinite(before) && after < before) {
-        for (float& size : sizes) {
-            size *= before / after;
         }
     }
 }

@@ -12,14 +12,4 @@ std::optional<std::filesystem::path> track_library_folder() {
     return *documents / "Kelvanor" / "tracks";
 }
 
-std::optional<std::filesystem::path> math_channel_folder() {
-    if (auto documents = platform::documents_folder()) {
-        return *documents / "Kelvanor" / "math-channels";
-    }
-    if (auto local = platform::local_application_data_folder()) {
-        return *local / "Kelvanor" / "math-channels";
-    }
-    return std::nullopt;
-}
-
 }  // namespace kelvanor::application

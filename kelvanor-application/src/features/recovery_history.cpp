@@ -30,11 +30,6 @@ std::uint64_t text_size(const std::shared_ptr<const std::string>& text) {
 
 }  // namespace
 
-std::expected<void, ApplicationError> RecoveryHistory::record(RecoveryEntry entry) {
-    std::lock_guard lock(mutex_);
-    return record_locked(std::move(entry));
-}
-
 std::expected<void, ApplicationError> RecoveryHistory::record_locked(RecoveryEntry entry) {
     if (!entry.undoable) {
         return {};
@@ -59,11 +54,6 @@ std::expected<void, ApplicationError> RecoveryHistory::record_locked(RecoveryEnt
     return {};
 }
 
-std::expected<void, ApplicationError> RecoveryHistory::commit_undo(const Uuid& id) {
-    std::lock_guard lock(mutex_);
-    return commit_undo_locked(id);
-}
-
 std::expected<void, ApplicationError> RecoveryHistory::commit_undo_locked(const Uuid& id) {
     if (undo_.empty() || undo_.back().id != id) {
         return std::unexpected(ApplicationError::make(ErrorCode::conflict, undo_moved));
@@ -71,11 +61,6 @@ std::expected<void, ApplicationError> RecoveryHistory::commit_undo_locked(const 
     redo_.push_back(std::move(undo_.back()));
     undo_.pop_back();
     return {};
-}
-
-std::expected<void, ApplicationError> RecoveryHistory::commit_redo(const Uuid& id) {
-    std::lock_guard lock(mutex_);
-    return commit_redo_locked(id);
 }
 
 std::expected<void, ApplicationError> RecoveryHistory::commit_redo_locked(const Uuid& id) {
@@ -196,31 +181,6 @@ std::expected<std::optional<std::string>, ApplicationError> RecoveryHistory::rec
         return std::unexpected(moved.error());
     }
     return std::optional<std::string>(label);
-}
-
-std::size_t RecoveryHistory::undo_count() const {
-    std::lock_guard lock(mutex_);
-    return undo_.size();
-}
-
-std::size_t RecoveryHistory::redo_count() const {
-    std::lock_guard lock(mutex_);
-    return redo_.size();
-}
-
-std::uint64_t RecoveryHistory::charged_bytes() const {
-    std::lock_guard lock(mutex_);
-    return charged_;
-}
-
-Json RecoveryHistory::summary() const {
-    std::lock_guard lock(mutex_);
-    Json entries = Json::array();
-    for (const RecoveryEntry& entry : undo_) {
-        entries.push_back(
-            Json{{"id", entry.id.to_string()}, {"label", entry.label}, {"size", entry.size}});
-    }
-    return entries;
 }
 
 Json RecoveryHistory::inspect() const {

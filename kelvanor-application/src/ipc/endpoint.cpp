@@ -388,8 +388,4 @@ Outcome ipc_connect_and_call(std::string_view endpoint_name, const Uuid& client,
     return ipc_call_blocking(*fd, client, method, std::move(arguments));
 }
 
-std::string_view assistant_client_program(AssistantClientKind kind) {
-    return kind == AssistantClientKind::codex ? "codex" : "claude";
-}
-
 }  // namespace kelvanor::application

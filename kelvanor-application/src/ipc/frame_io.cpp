@@ -167,12 +167,6 @@ Task<std::expected<void, ApplicationError>> write_remaining(IpcStream& stream,
 
 }  // namespace
 
-Task<std::expected<std::string, ApplicationError>> read_ipc_frame(IpcStream& stream,
-                                                                  std::size_t limit) {
-    FrameProgress frame;  // named: g++ 12 destroys temporaries of a co_await twice
-    co_return co_await read_rest_of_frame(stream, frame, limit, nullptr);
-}
-
 Task<std::expected<std::string, ApplicationError>> read_ipc_frame_with_deadline(
     IpcStream& stream, std::size_t limit, std::chrono::nanoseconds deadline) {
     const auto started = std::chrono::steady_clock::now();
@@ -213,18 +207,6 @@ Task<std::expected<Response, ApplicationError>> read_response_frame(
         co_return std::unexpected(ApplicationError::invalid_arguments(response.error()));
     }
     co_return std::move(*response);
-}
-
-Task<std::expected<void, ApplicationError>> write_ipc_frame(IpcStream& stream,
-                                                            std::string_view body) {
-    const auto header = length_bytes(static_cast<std::uint32_t>(body.size()));
-    const std::array<asio::const_buffer, 2> buffers = {asio::buffer(header),
-                                                       asio::buffer(body.data(), body.size())};
-    auto [error, written] = co_await asio::async_write(stream, buffers, use_nothrow);
-    if (error) {
-        co_return std::unexpected(stream_error(error));
-    }
-    co_return std::expected<void, ApplicationError>();
 }
 
 std::expected<std::size_t, ApplicationError> send_frame_without_waiting(int fd,

@@ -4,17 +4,6 @@
 #include <cassert>
 
 namespace kelvanor::application {
-namespace {
-
-std::uint64_t whole_ms(std::chrono::steady_clock::duration duration) {
-    return duration.count() <= 0
-               ? 0
-               : static_cast<std::uint64_t>(
-                     std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
-}
-
-}  // namespace
-
 std::string_view job_state_name(JobState state) {
     switch (state) {
         case JobState::queued:
@@ -31,15 +20,6 @@ std::string_view job_state_name(JobState state) {
             return "failed";
     }
     return "queued";
-}
-
-JobStatus status_of(const ScheduledJob& job, std::chrono::steady_clock::time_point now) {
-    JobStatus status;
-    status.id = job.id;
-    status.state = job.state;
-    status.queue_ms = whole_ms(job.started_at.value_or(now) - job.enqueued_at);
-    status.execution_ms = job.started_at ? whole_ms(now - *job.started_at) : 0;
-    return status;
 }
 
 Json to_json(const JobStatus& status) {

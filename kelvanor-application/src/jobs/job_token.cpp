@@ -32,22 +32,6 @@ JobToken JobToken::child(const JobToken& parent) {
     return token;
 }
 
-JobToken JobToken::linked(JobToken first, JobToken second) {
-    JobToken token;
-    token.alive_ = std::make_shared<const std::function<bool()>>(
-        [first = std::move(first), second = std::move(second)] {
-            return !first.cancel_state() && !second.cancel_state();
-        });
-    return token;
-}
-
-JobToken JobToken::from_cancel_flag(std::shared_ptr<const std::atomic<bool>> flag) {
-    JobToken token;
-    token.alive_ = std::make_shared<const std::function<bool()>>(
-        [flag = std::move(flag)] { return !flag->load(std::memory_order_acquire); });
-    return token;
-}
-
 JobToken JobToken::lease(std::uint64_t generation, std::shared_ptr<const Generation> record,
                          std::chrono::steady_clock::time_point deadline) {
     JobToken token;

@@ -34,11 +34,6 @@ std::expected<std::size_t, std::string> find_variant(std::string_view name,
                            list_of_names(names));
 }
 
-const RecordSpec<NoData>& NoData::spec() {
-    static const auto spec = declare_record<NoData>({.name = "NoData", .identity = "NoData"}, {});
-    return spec;
-}
-
 namespace {
 
 std::expected<std::size_t, std::string> unit_variant_named(std::string_view name,

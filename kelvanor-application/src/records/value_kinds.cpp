@@ -194,19 +194,6 @@ SchemaType AnyValue::schema_type() {
     return {"AnyValue", "AnyValue", true, [](SchemaGenerator&) { return Json(true); }};
 }
 
-ReadResult AnyObject::read(const Json& value, Value& out, const ReadContext&) {
-    if (!value.is_object()) {
-        return std::unexpected(invalid_type_text(value, "a map"));
-    }
-    out = value;
-    return {};
-}
-
-SchemaType AnyObject::schema_type() {
-    return {"AnyObject", "AnyObject", true,
-            [](SchemaGenerator&) { return scalar_schema("object"); }};
-}
-
 SchemaType Unit::schema_type() {
     return {"null", "null", true, [](SchemaGenerator&) { return null_schema(); }};
 }

@@ -57,15 +57,6 @@ std::expected<const FeatureDescriptor*, ApplicationError> OperationRegistry::fea
     return &found->second;
 }
 
-std::vector<const FeatureDescriptor*> OperationRegistry::descriptors() const {
-    std::vector<const FeatureDescriptor*> all;
-    all.reserve(descriptors_.size());
-    for (const auto& [id, descriptor] : descriptors_) {
-        all.push_back(&descriptor);
-    }
-    return all;
-}
-
 const std::expected<std::string, ApplicationError>& OperationRegistry::capabilities_json() const {
     std::call_once(capabilities_once_, [this] {
         std::string out = "[";

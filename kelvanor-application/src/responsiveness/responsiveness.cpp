@@ -114,10 +114,6 @@ bool Responsiveness::background_step_allowed_unpaced() {
     return step_allowed(false, false);
 }
 
-bool Responsiveness::yield_elapsed() const {
-    return ui_yield_until_us.load() <= now_us();
-}
-
 void Responsiveness::record_common(std::uint64_t cost) {
     const std::uint64_t now = now_us();
     std::uint64_t estimate = ui_cost_estimate_us.load();

@@ -173,35 +173,10 @@ void TransferBudget::release(std::uint64_t bytes) {
     used.fetch_sub(bytes);
 }
 
-Reservation& Reservation::operator=(Reservation&& other) noexcept {
-    if (this != &other) {
-        Reservation previous(std::move(*this));
-        budget_ = std::move(other.budget_);
-        bytes_ = std::exchange(other.bytes_, 0);
-    }
-    return *this;
-}
-
 Reservation::~Reservation() {
     if (budget_ && bytes_ != 0) {
         budget_->release(bytes_);
     }
-}
-
-std::string_view input_decision_name(InputDecision decision) {
-    switch (decision) {
-        case InputDecision::connected:
-            return "connected";
-        case InputDecision::accepted:
-            return "accepted";
-        case InputDecision::skipped:
-            return "skipped";
-        case InputDecision::checkpoint_required:
-            return "checkpoint_required";
-        case InputDecision::abandoned:
-            return "abandoned";
-    }
-    return "abandoned";
 }
 
 void DeliveryTicket::finish(std::uint8_t state, std::uint64_t revision) {

@@ -43,8 +43,12 @@ Task<void> run_command_task(std::shared_ptr<ApplicationServiceContext> owner,
                             ApplicationServiceContext& service, CommandJobRef job,
                             AssistantCommand command, std::shared_ptr<ResultChannel> results) {
     ChannelCloser closer{results};
+    // A task that ends before its command does (the service stopping under it) fails the job
+    // with "The command failed unexpectedly." and closes its gate, so it can no longer commit.
+    CommandCompletion completion(job);
+    CommitGateHandle gate(job->commit_gate);
     Outcome result = co_await run_in_mutation_lane(service, job, std::move(command));
-    complete_command_job(*job, result);
+    completion.complete(result);
     // The request may have answered with a job reply already; the job keeps the result.
     (void)results->try_push(result);
     (void)owner;

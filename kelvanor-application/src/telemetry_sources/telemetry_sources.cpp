@@ -235,11 +235,6 @@ std::expected<CapturedSnapshot, ApplicationError> TelemetrySources::capture_snap
     return catalog_->capture(source_id, snapshot);
 }
 
-std::expected<CapturedSnapshot, ApplicationError> TelemetrySources::capture_fresh_snapshot(
-    const Uuid& source_id) {
-    return catalog_->capture(source_id, std::nullopt);
-}
-
 Outcome TelemetrySources::read_channel_catalog(const Uuid& source_id,
                                                const std::optional<Uuid>& snapshot) {
     auto captured = capture_snapshot_gated(source_id, snapshot);

@@ -251,10 +251,6 @@ TEST(AnalysisService, RunHandsBackTheSharedResultAndBatchesNeedDistinctSources) 
     ASSERT_FALSE(repeated);
     EXPECT_EQ(repeated.error().message,
               "A batch supports one coherent snapshot for each of up to four outings.");
-    auto reserved = testing::run_task(
-        fixture.io, fixture.service.run_for_client(Uuid::nil(), JobToken(), JobRequest{}));
-    ASSERT_FALSE(reserved);
-    EXPECT_EQ(reserved.error().message, "Reserved client identity.");
 }
 
 TEST(AnalysisService, APreparationStepReplacesTheRequestOnAFreshWorker) {

@@ -13,11 +13,6 @@
 namespace kelvanor::application {
 namespace {
 
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
 class DownloadPreparationTest : public ::testing::Test {
   protected:
     void SetUp() override { root_ = testing::make_temporary_folder("kelvanor-export-test-"); }
@@ -79,35 +74,6 @@ TEST_F(DownloadPreparationTest, NeverReplacesAnExistingFile) {
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().code, ErrorCode::conflict);
     EXPECT_EQ(refused.error().message, conflict);
-
-    // A file that appears after preparation is still not replaced at publication.
-    const auto later = root_ / "later.xkln";
-    auto prepared = prepare_export_destination(later.string(), ".xkln");
-    ASSERT_TRUE(prepared.has_value());
-    {
-        std::ofstream written(prepared->temporary);
-        written << "download";
-        std::ofstream raced(later);
-        raced << "raced";
-    }
-    auto published = publish_prepared_destination(*prepared);
-    ASSERT_FALSE(published.has_value());
-    EXPECT_EQ(published.error().code, ErrorCode::conflict);
-    EXPECT_EQ(published.error().message, conflict);
-    EXPECT_EQ(read_text(later), "raced");
-    EXPECT_EQ(read_text(destination), "kept");
-}
-
-TEST_F(DownloadPreparationTest, PublishesTheWrittenFileUnderItsFinalName) {
-    auto prepared = prepare_export_destination((root_ / "lap.kln").string(), ".kln");
-    ASSERT_TRUE(prepared.has_value());
-    {
-        std::ofstream written(prepared->temporary);
-        written << "download";
-    }
-    ASSERT_TRUE(publish_prepared_destination(*prepared).has_value());
-    EXPECT_FALSE(std::filesystem::exists(prepared->temporary));
-    EXPECT_EQ(read_text(prepared->final_path), "download");
 }
 
 TEST_F(DownloadPreparationTest, APartialPathIsNamedButNotCreated) {

@@ -72,23 +72,24 @@ class ScratchHome : public ::testing::Test {
 TEST_F(ScratchHome, EachClientInstallsListsAndRemovesThePlugin) {
     for (const PluginClient client : {PluginClient::Claude, PluginClient::ChatGpt}) {
         const std::string name(client_display_name(client));
-        ASSERT_EQ(find_client_executable(client), home_ / "bin" / client_command_name(client));
+        const fs::path program = home_ / "bin" / client_command_name(client);
+        ASSERT_EQ(find_client_executable(client), program);
         const fs::path root = write_marketplace(client);
 
-        auto installed = install_client_plugin(client, root, bundle(client));
+        auto installed = install_client_plugin(client, program, root, bundle(client));
         ASSERT_TRUE(installed) << name << ": " << installed.error().message;
         EXPECT_FALSE(installed->needs_action) << name;
-        auto listing = list_client_plugins(*find_client_executable(client));
+        auto listing = list_client_plugins(program);
         ASSERT_TRUE(listing) << name;
         EXPECT_TRUE(plugin_is_listed(*listing)) << name << ": " << listing->dump();
 
         // Installing again finds its own marketplace and installs afresh.
-        ASSERT_TRUE(install_client_plugin(client, root, bundle(client))) << name;
+        ASSERT_TRUE(install_client_plugin(client, program, root, bundle(client))) << name;
 
-        auto removed = remove_client_plugin(client);
+        auto removed = remove_client_plugin(client, program);
         ASSERT_TRUE(removed) << name << ": " << removed.error().message;
         EXPECT_EQ(removed->status, RemovalStatus::Removed) << name;
-        auto again = remove_client_plugin(client);
+        auto again = remove_client_plugin(client, program);
         ASSERT_TRUE(again) << name;
         EXPECT_EQ(again->status, RemovalStatus::NothingToRemove) << name;
         EXPECT_EQ(again->message, "There was nothing to remove from " + name + ".");
@@ -100,8 +101,11 @@ TEST_F(ScratchHome, AnotherMarketplaceNamedKelvanorIsLeftAlone) {
     const fs::path theirs = home_ / "elsewhere";
     fs::create_directories(theirs.parent_path());
     fs::copy(ours, theirs, fs::copy_options::recursive);
-    ASSERT_TRUE(install_client_plugin(PluginClient::Claude, theirs, bundle(PluginClient::Claude)));
-    auto refused = install_client_plugin(PluginClient::Claude, ours, bundle(PluginClient::Claude));
+    const fs::path program = *find_client_executable(PluginClient::Claude);
+    ASSERT_TRUE(
+        install_client_plugin(PluginClient::Claude, program, theirs, bundle(PluginClient::Claude)));
+    auto refused =
+        install_client_plugin(PluginClient::Claude, program, ours, bundle(PluginClient::Claude));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, ErrorCode::conflict);
     EXPECT_EQ(refused.error().message,
@@ -111,13 +115,11 @@ TEST_F(ScratchHome, AnotherMarketplaceNamedKelvanorIsLeftAlone) {
 
 TEST_F(ScratchHome, WithoutTheClientTheUserIsToldWhatToInstall) {
     setenv("PATH", (home_ / "nothing").c_str(), 1);
-    auto outcome = install_client_plugin(PluginClient::ChatGpt, home_, {});
-    ASSERT_TRUE(outcome);
-    EXPECT_TRUE(outcome->needs_action);
-    EXPECT_EQ(outcome->message, "Install or update Codex, then try again.");
-    auto removal = remove_client_plugin(PluginClient::Claude);
-    ASSERT_TRUE(removal);
-    EXPECT_EQ(removal->message, "Claude Code isn't installed, so there was nothing to remove.");
+    EXPECT_FALSE(find_client_executable(PluginClient::ChatGpt).has_value());
+    EXPECT_EQ(missing_client_message(PluginClient::ChatGpt, false),
+              "Install or update Codex, then try again.");
+    EXPECT_EQ(missing_client_message(PluginClient::Claude, true),
+              "Claude Code isn't installed, so there was nothing to remove.");
 }
 
 }  // namespace

@@ -60,14 +60,6 @@ TEST(LayoutFeatureTest, RelativeSizesNormaliseMakeRoomAndCloseGaps) {
         << "a page with a widget row may overflow";
     normalize_relative_sizes(rows, false, false);
     EXPECT_FLOAT_EQ(rows[0], 1.0F / 3.0F);
-
-    std::vector<float> inserted = {0.5F, 0.5F};
-    insert_relative_size(inserted, 0.5F, 1, false, false);
-    EXPECT_EQ(inserted, (std::vector<float>{0.25F, 0.5F, 0.25F}));
-    remove_relative_size(inserted, 0);
-    EXPECT_FLOAT_EQ(inserted[0], 2.0F / 3.0F);
-    remove_relative_size(inserted, 9);
-    EXPECT_EQ(inserted.size(), 2u) << "an index past the end changes nothing";
 }
 
 TEST(LayoutFeatureTest, WidgetWidthsFillTheirRowAndKeepTheNativeMinimum) {

@@ -19,49 +19,70 @@ RecoveryEntry workspace_entry(std::uint64_t size, std::string label = "workspace
                          .undoable = true};
 }
 
+// A change recorded the way the pipeline records it: reserved, then finished with its entry.
+std::expected<void, ApplicationError> record(RecoveryHistory& history, RecoveryEntry entry) {
+    const auto reservation = history.reserve_assistant_change();
+    return history.finish_assistant_change(reservation.value(), std::move(entry));
+}
+
+// An undo (or redo) of the entry, committed the way the pipeline commits it.
+std::expected<void, ApplicationError> replay(RecoveryHistory& history, const Uuid& id, bool redo) {
+    const auto reservation = history.reserve_assistant_change();
+    return history.finish_assistant_change(reservation.value(), HistoryReplay{id, redo});
+}
+
+std::size_t undo_count(const RecoveryHistory& history) {
+    return history.inspect()["entries"].size();
+}
+
+std::uint64_t charged_bytes(const RecoveryHistory& history) {
+    return history.inspect()["recovery_bytes"].get<std::uint64_t>();
+}
+
 TEST(RecoveryHistoryTest, KeepsTheNewestTwoHundredEntriesWithinTheByteBudget) {
     RecoveryHistory history;
     std::vector<Uuid> ids;
     for (int i = 0; i < 201; ++i) {
         auto entry = workspace_entry(10);
         ids.push_back(entry.id);
-        ASSERT_TRUE(history.record(entry).has_value());
+        ASSERT_TRUE(record(history, entry).has_value());
     }
-    EXPECT_EQ(history.undo_count(), 200u);
-    EXPECT_EQ(history.charged_bytes(), 2000u);
-    EXPECT_EQ(history.summary()[0]["id"], ids[1].to_string()) << "the oldest went first";
+    EXPECT_EQ(undo_count(history), 200u);
+    EXPECT_EQ(charged_bytes(history), 2000u);
+    EXPECT_EQ(history.inspect()["entries"][0]["id"], ids[1].to_string()) << "the oldest went first";
 
-    EXPECT_TRUE(history.record(workspace_entry(recovery_byte_budget)).has_value());
-    EXPECT_EQ(history.undo_count(), 1u) << "a change of the whole budget pushes out the rest";
-    EXPECT_EQ(history.charged_bytes(), recovery_byte_budget);
-    auto too_large = history.record(workspace_entry(recovery_byte_budget + 1));
+    EXPECT_TRUE(record(history, workspace_entry(recovery_byte_budget)).has_value());
+    EXPECT_EQ(undo_count(history), 1u) << "a change of the whole budget pushes out the rest";
+    EXPECT_EQ(charged_bytes(history), recovery_byte_budget);
+    auto too_large = record(history, workspace_entry(recovery_byte_budget + 1));
     ASSERT_FALSE(too_large.has_value());
     EXPECT_EQ(too_large.error().message, "This change exceeds the session recovery budget.");
-    EXPECT_EQ(history.undo_count(), 1u);
+    EXPECT_EQ(undo_count(history), 1u);
 }
 
 TEST(RecoveryHistoryTest, UndoAndRedoMoveTheSameEntryAndANewChangeClearsRedo) {
     RecoveryHistory history;
     const auto first = workspace_entry(7);
-    ASSERT_TRUE(history.record(first).has_value());
-    EXPECT_EQ(history.commit_redo(first.id).error().message,
+    ASSERT_TRUE(record(history, first).has_value());
+    EXPECT_EQ(replay(history, first.id, true).error().message,
               "History changed while redo was prepared.");
-    ASSERT_TRUE(history.commit_undo(first.id).has_value());
-    EXPECT_EQ(history.commit_undo(first.id).error().message,
+    ASSERT_TRUE(replay(history, first.id, false).has_value());
+    EXPECT_EQ(replay(history, first.id, false).error().message,
               "History changed while undo was prepared.");
-    EXPECT_EQ(history.charged_bytes(), 7u);
+    EXPECT_EQ(charged_bytes(history), 7u);
 
     auto quiet = workspace_entry(3);
     quiet.undoable = false;
-    ASSERT_TRUE(history.record(quiet).has_value());
-    EXPECT_EQ(history.redo_count(), 1u) << "a change that is not undoable leaves redo alone";
+    ASSERT_TRUE(record(history, quiet).has_value());
+    EXPECT_EQ(history.inspect()["can_redo"], true)
+        << "a change that is not undoable leaves redo alone";
 
-    ASSERT_TRUE(history.commit_redo(first.id).has_value());
+    ASSERT_TRUE(replay(history, first.id, true).has_value());
     EXPECT_EQ(history.latest(false)->label, first.label);
-    ASSERT_TRUE(history.commit_undo(first.id).has_value());
-    ASSERT_TRUE(history.record(workspace_entry(5)).has_value());
-    EXPECT_EQ(history.redo_count(), 0u);
-    EXPECT_EQ(history.charged_bytes(), 5u);
+    ASSERT_TRUE(replay(history, first.id, false).has_value());
+    ASSERT_TRUE(record(history, workspace_entry(5)).has_value());
+    EXPECT_EQ(history.inspect()["can_redo"], false);
+    EXPECT_EQ(charged_bytes(history), 5u);
 }
 
 TEST(RecoveryHistoryTest, OneAssistantChangeAtATimeWhileUserSavesProceed) {
@@ -100,7 +121,7 @@ TEST(RecoveryHistoryTest, OneAssistantChangeAtATimeWhileUserSavesProceed) {
     ASSERT_TRUE(
         history.write_script("/lib", "a.luau", std::nullopt, text, true, "scripts.create a.luau")
             .has_value());
-    EXPECT_EQ(history.charged_bytes(), text->size());
+    EXPECT_EQ(charged_bytes(history), text->size());
     auto undone = history.recover_script(false);
     ASSERT_TRUE(undone.has_value()) << undone.error().message;
     EXPECT_EQ(**undone, "scripts.create a.luau");
@@ -110,7 +131,7 @@ TEST(RecoveryHistoryTest, OneAssistantChangeAtATimeWhileUserSavesProceed) {
     EXPECT_EQ(files.at("a.luau"), *text);
     EXPECT_FALSE(history.recover_script(true)->has_value()) << "nothing left to redo";
 
-    ASSERT_TRUE(history.record(workspace_entry(1)).has_value());
+    ASSERT_TRUE(record(history, workspace_entry(1)).has_value());
     EXPECT_EQ(history.recover_script(false).error().message,
               "This history entry requires its feature commit adapter.");
 }

@@ -89,13 +89,11 @@ TEST(TrackLibraryFeature, CallsAreCheckedBeforeAnythingIsSent) {
     }
 }
 
-TEST(LibraryFolders, BothLibrariesFollowTheDocumentsFolder) {
+TEST(LibraryFolders, TheTrackLibraryFollowsTheDocumentsFolder) {
     const char* saved = std::getenv("XDG_DOCUMENTS_DIR");
     const std::string previous = saved ? saved : "";
     ::setenv("XDG_DOCUMENTS_DIR", "/mnt/other/Docs", 1);
     EXPECT_EQ(track_library_folder(), std::filesystem::path("/mnt/other/Docs/Kelvanor/tracks"));
-    EXPECT_EQ(math_channel_folder(),
-              std::filesystem::path("/mnt/other/Docs/Kelvanor/math-channels"));
     if (saved) {
         ::setenv("XDG_DOCUMENTS_DIR", previous.c_str(), 1);
     } else {

@@ -214,7 +214,8 @@ TEST(WorkspaceFeatureTest, UndoAndRedoRestoreThePublishedPagesWhileTheyHoldTheir
         .id = Uuid::random_v4(),
         .size = renamed->summary["recovery_bytes"].get<std::uint64_t>(),
     };
-    ASSERT_TRUE(history.record(entry).has_value());
+    ASSERT_TRUE(history.finish_assistant_change(history.reserve_assistant_change().value(), entry)
+                    .has_value());
 
     const auto undo = *history.latest(false);
     const auto& undo_change = std::get<WorkspaceRecovery>(*undo.undo).change;
@@ -222,7 +223,10 @@ TEST(WorkspaceFeatureTest, UndoAndRedoRestoreThePublishedPagesWhileTheyHoldTheir
         feature.recover_publication(after_rename, RecoveryRecord{"workspace", undo_change, {}});
     ASSERT_TRUE(undone.has_value()) << undone.error().message;
     const Json after_undo = commit(after_rename, *undone);
-    ASSERT_TRUE(history.commit_undo(undo.id).has_value());
+    ASSERT_TRUE(history
+                    .finish_assistant_change(history.reserve_assistant_change().value(),
+                                             HistoryReplay{undo.id, false})
+                    .has_value());
     EXPECT_EQ(after_undo["pages"], original["pages"]);
 
     const auto redo = *history.latest(true);

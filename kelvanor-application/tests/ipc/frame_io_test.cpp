@@ -182,7 +182,8 @@ TEST(FrameIoTest, FrameFromPartsReadsBackWhole) {
     auto pipeline = [&]() -> Task<std::expected<std::string, ApplicationError>> {
         auto written = co_await write_ipc_frame_parts(writer, total, prefix, body, suffix);
         EXPECT_TRUE(written.has_value());
-        co_return co_await read_ipc_frame(reader, 1'000'000);
+        co_return co_await read_ipc_frame_with_deadline(reader, 1'000'000,
+                                                        std::chrono::seconds(10));
     };
     // Reader and writer share one thread: the socket buffer must take the frame.
     int size = 1 << 20;

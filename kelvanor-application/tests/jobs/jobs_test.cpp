@@ -2,7 +2,6 @@
 
 #include "kelvanor-application/jobs/cloud_catalog_requests.hpp"
 #include "kelvanor-application/jobs/job_scheduler.hpp"
-#include "kelvanor-application/origin_records.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 
 namespace kelvanor::application {
@@ -35,40 +34,6 @@ TEST(JobTokenTest, ChildrenFollowTheirParentAndLeasesEnd) {
     EXPECT_TRUE(JobToken::lease(0, std::make_shared<JobToken::Generation>(),
                                 std::chrono::steady_clock::now())
                     .cancel_state());
-}
-
-TEST(JobTokenTest, LinkedTokensFollowBothTokensAndFlagTokensFollowTheirFlag) {
-    JobToken a;
-    JobToken b;
-    const JobToken linked = JobToken::linked(a, b);
-    EXPECT_FALSE(linked.cancel_state());
-    linked.cancel();
-    linked.set_deferred(true);
-    EXPECT_TRUE(linked.cancel_state());
-    EXPECT_FALSE(a.cancel_state() || b.cancel_state() || a.deferred() || b.deferred());
-
-    for (const bool cancel_first : {true, false}) {
-        JobToken inner_a;
-        JobToken inner_b;
-        JobToken other;
-        const JobToken nested = JobToken::linked(JobToken::linked(inner_a, inner_b), other);
-        EXPECT_FALSE(nested.cancel_state());
-        (cancel_first ? inner_a : inner_b).cancel();
-        EXPECT_TRUE(nested.cancel_state()) << cancel_first;
-    }
-    JobToken left;
-    JobToken right;
-    const JobToken by_second = JobToken::linked(left, right);
-    right.cancel();
-    EXPECT_TRUE(by_second.cancel_state());
-
-    auto flag = std::make_shared<std::atomic<bool>>(false);
-    const JobToken from_clear = JobToken::from_cancel_flag(flag);
-    EXPECT_FALSE(from_clear.cancel_state());
-    flag->store(true);
-    EXPECT_TRUE(from_clear.cancel_state());
-    EXPECT_TRUE(JobToken::from_cancel_flag(flag).cancel_state());
-    EXPECT_EQ(ensure_job_not_cancelled(from_clear).error().message, "The job was cancelled.");
 }
 
 TEST(JobSchedulerTest, ServesClientsInTurnAndOneJobAtATime) {
@@ -124,7 +89,7 @@ TEST(JobSchedulerTest, CancelledJobsAreSkippedPurgedAndCancelAllReachesTheRunnin
     auto running = scheduler.next();
     ASSERT_TRUE(running.has_value());
     EXPECT_EQ(running->id, kept.id);
-    EXPECT_EQ(to_json(status_of(*running, std::chrono::steady_clock::now()))["state"], "running");
+    EXPECT_EQ(running->state, JobState::running);
     auto queued = *scheduler.enqueue(b, work(5), JobToken());
     scheduler.cancel_all();
     EXPECT_TRUE(running->token.cancel_state());
@@ -152,14 +117,6 @@ TEST(CloudCatalogRequestTest, WritesEveryKeyWithNullsInOrder) {
               R"({"endpoint":"https://api","access_token":"token","authorization_generation":3,)"
               R"("request":{"operation":"live_devices","arguments":{"organization_id":"org"}},)"
               R"("staging_path":null})");
-}
-
-TEST(OriginRecordTest, WritesNamesAndNullForNoOrigin) {
-    EXPECT_EQ(to_json(ChangeOrigin::live_follow), "live_follow");
-    EXPECT_EQ(to_json(ChangeOrigin::human), "human");
-    EXPECT_TRUE(to_json(std::optional<LiveStreamOrigin>()).is_null());
-    EXPECT_EQ(telemetry::json::write_json(to_json(LiveStreamOrigin{"o", "d", "s"})),
-              R"({"organization":"o","device":"d","logical_session":"s"})");
 }
 
 }  // namespace

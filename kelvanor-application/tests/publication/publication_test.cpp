@@ -65,8 +65,8 @@ TEST(PublicationTest, DocumentsAreMeasuredUpToTheLimit) {
 TEST(PublicationTest, PlainPublishDropsAnEarlierPayload) {
     asio::io_context io;
     auto publication = Publication::create();
-    auto with = PublicationUpdate::publish_with_payload(
-        "tracks", Json(1), Payload::of(std::make_shared<const int>(7)));
+    auto with = PublicationUpdate::publish_captured("tracks", CaptureStamp::now(), Json(1),
+                                                    Payload::of(std::make_shared<const int>(7)));
     publication->updates().try_push(with);
     drain(io, publication);
     EXPECT_EQ(*publication->load_current()->current->payloads.at("tracks").as<int>(), 7);

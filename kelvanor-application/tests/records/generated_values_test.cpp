@@ -92,7 +92,6 @@ TEST(GeneratedValuesTest, ReadersAndPublishedSchemasAgreeOnDrawnValues) {
         family<Record<widgets::EventsSettings>>("EventsSettings", 27),
         family<Record<rc::Markers>>("page_events::Markers", 28),
         family<Record<records::downloads::ManagedDownload>>("ManagedDownload", 29),
-        family<Record<records::channels::LabeledChannelHistory>>("LabeledChannelHistory", 30),
     };
     std::vector<testing::SchemaCase> cases;
     for (const auto& f : families) {

@@ -102,10 +102,8 @@ TEST(RecordTextReading, TheDepthLimitAndRefusedKeysHoldOnTheFastRoad) {
     EXPECT_TRUE(refused.error().starts_with("recursion limit exceeded at line 1 column "))
         << refused.error();
 
-    using records::settings_commands::Capture;
-    expect_same_roads<Capture>(
-        R"({"window":"6f1c2b9e-3d4a-4c5b-8e7f-0a1b2c3d4e5f","destination":"/tmp/a.png","x":1})",
-        "error: unknown field `x`");
+    using records::settings_commands::Patch;
+    expect_same_roads<Patch>(R"({"mappings":[],"x":1})", "error: unknown field `x`");
     expect_same_roads<SectorSummary>(R"(["S",0,1,true])",
                                      R"({"name":"S","sectorIndex":0,"timeMs":1,"complete":true})");
 }

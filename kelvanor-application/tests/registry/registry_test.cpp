@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "kelvanor-application/registry/enumerated_values.hpp"
 #include "kelvanor-application/registry/operation_registry.hpp"
 #include "kelvanor-application/registry/record_reader.hpp"
+#include "kelvanor-application/registry/typed_operation.hpp"
 #include "support/run_task.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
@@ -22,8 +22,8 @@ class FixedFeature : public FeatureHandler {
         feature.id = id_;
         feature.description = "d";
         for (const auto& [name, execution] : operations_) {
-            feature.operations.push_back(register_operation(
-                name, "Does it.", execution, any_value_schema(), any_value_schema()));
+            feature.operations.push_back(
+                register_typed_operation<kinds::AnyValue>(name, "Does it.", execution));
         }
         feature.settings.push_back(SettingDescriptor{"s", "Setting.", Json::object(), 1, {}, {}});
         return feature;
@@ -58,11 +58,9 @@ TEST(OperationRegistryTest, RefusesDuplicatesAndKeepsEarlierContents) {
     EXPECT_EQ(registry.feature_handler("a ").error().message, "Unknown feature a ");
     EXPECT_EQ(registry.feature_descriptor("A").error().code, ErrorCode::not_found);
 
-    std::vector<std::string> ids;
-    for (const auto* descriptor : registry.descriptors()) {
-        ids.push_back(descriptor->id);
+    for (const std::string_view id : {"a", "b", "empty"}) {
+        EXPECT_EQ(registry.feature_descriptor(id).value()->id, id);
     }
-    EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "empty"}));
 }
 
 TEST(OperationRegistryTest, CommitDescriptionsGainTheCommandJobSentencesOnce) {
@@ -115,33 +113,16 @@ TEST(OperationRegistryTest, OversizedCapabilitiesDocumentIsAStoredLimitError) {
 }
 
 TEST(OperationDescriptorTest, FlagsAndSchemasAsRegistered) {
-    const auto read = register_operation("a", "d", ExecutionClass::published_read,
-                                         map_of_any_value_schema(), any_value_schema());
+    const auto read =
+        register_typed_operation<kinds::AnyValue>("a", "d", ExecutionClass::published_read);
     EXPECT_TRUE(read.read_only);
     EXPECT_FALSE(read.undoable || read.requires_confirmation);
-    EXPECT_EQ(write_json(read.output_schema),
-              R"({"$schema":"https://json-schema.org/draft/2020-12/schema","title":"AnyValue"})");
-    EXPECT_EQ(read.input_schema["title"], "Map_of_AnyValue");
-    for (auto execution : {ExecutionClass::bounded_ui_commit, ExecutionClass::background_job}) {
-        EXPECT_FALSE(register_operation("a", "d", execution, any_value_schema(), any_value_schema())
-                         .read_only);
-    }
-}
-
-TEST(OperationDescriptorTest, SchemaKeywordsFollowTheCanonicalOrder) {
-    SchemaDescription type;
-    type.name = "Remove";
-    type.body = Json{{"required", {"page"}},
-                     {"properties", {{"page", {{"$ref", "#/$defs/Page"}}}}},
-                     {"type", "object"}};
-    type.definitions.push_back(
-        NamedSchema{"Page", Json{{"format", "uuid"}, {"type", "string"}, {"x-note", {{"b", 1}}}}});
-    const Json schema = generate_root_schema(type);
     EXPECT_EQ(
-        write_json(schema),
-        R"({"$schema":"https://json-schema.org/draft/2020-12/schema","title":"Remove",)"
-        R"("type":"object","properties":{"page":{"$ref":"#/$defs/Page"}},"required":["page"],)"
-        R"("$defs":{"Page":{"type":"string","format":"uuid","x-note":{"b":1}}}})");
+        read.output_schema,
+        (Json{{"title", "AnyValue"}, {"$schema", "https://json-schema.org/draft/2020-12/schema"}}));
+    for (auto execution : {ExecutionClass::bounded_ui_commit, ExecutionClass::background_job}) {
+        EXPECT_FALSE(register_typed_operation<kinds::AnyValue>("a", "d", execution).read_only);
+    }
 }
 
 class ChainFeature : public FeatureHandler {
@@ -177,26 +158,6 @@ TEST(FeatureHandlerTest, DefaultsDelegateInwardsOrFailWithFixedErrors) {
     auto background = testing::run_task(io, bare.run_background("op", Json(), Uuid(), snapshot));
     EXPECT_EQ(background.error().message,
               "No background handler is registered for this operation.");
-}
-
-TEST(EnumeratedValuesTest, NamesAreExact) {
-    EXPECT_EQ(*read_sort_direction("descending"), SortDirection::descending);
-    EXPECT_EQ(read_sort_direction("Descending").error(),
-              "unknown variant `Descending`, expected `descending` or `ascending`");
-    EXPECT_FALSE(read_sort_direction(" ascending").has_value());
-    EXPECT_EQ(*read_histogram_weight("time_occupancy"), HistogramWeight::time_occupancy);
-    EXPECT_FALSE(read_histogram_weight("time-occupancy").has_value());
-    EXPECT_EQ(*read_layout_kind("track_map"), LayoutKind::track_map);
-    EXPECT_EQ(*read_layout_kind(Json{{"plot", nullptr}}), LayoutKind::plot);
-    EXPECT_EQ(read_layout_kind(0).error(), "invalid type: integer `0`, expected string or map");
-    EXPECT_EQ(read_layout_kind(Json::array({"plot"})).error(),
-              "invalid type: sequence, expected string or map");
-    EXPECT_EQ(read_saved_widget_pair(Json::array({"value"})).error().substr(0, 16),
-              "invalid length 1");
-    EXPECT_FALSE(read_saved_widget_pair(Json::array({"value", 1, 2})).has_value());
-    EXPECT_EQ(read_saved_widget_pair(Json::array({"plot", 1})).error().substr(0, 22),
-              "unknown variant `plot`");
-    EXPECT_EQ(read_saved_widget_pair(Json::array({"stint", 1}))->first, SavedWidgetKind::stint);
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST(ScriptsFeature, CreatesEditsAndDeletesAreUndoneAndRedone) {
     auto deleted =
         f.run("delete", {{"path", "a.luau"}, {"expected_revision", (*edited)["revision"]}});
     ASSERT_TRUE(deleted) << deleted.error().message;
-    ASSERT_EQ(f.history->undo_count(), 3U);
+    ASSERT_EQ(f.history->inspect()["entries"].size(), 3U);
 
     const auto undo = [&] { return f.history->recover_script(false).value_or(std::nullopt); };
     EXPECT_EQ(undo(), std::optional<std::string>("delete a.luau"));

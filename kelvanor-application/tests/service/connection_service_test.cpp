@@ -10,6 +10,7 @@
 #include "kelvanor-application/ipc/connection_service.hpp"
 #include "kelvanor-application/ipc/endpoint.hpp"
 #include "kelvanor-application/ipc/frame_io.hpp"
+#include "kelvanor-application/registry/typed_operation.hpp"
 #include "support/run_task.hpp"
 #include "support/test_service.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
@@ -347,7 +348,7 @@ class LongAnswerFeature : public FeatureHandler {
         FeatureDescriptor feature;
         feature.id = "long";
         feature.description = "Long answers";
-        auto any = any_value_schema();
+        const SchemaType any = kinds::AnyValue::schema_type();
         feature.operations.push_back(
             register_operation("text", "Text.", ExecutionClass::published_read, any, any));
         return feature;

@@ -319,7 +319,7 @@ TEST(MutationPipeline, TwoChangesRunInArrivalOrderEachAfterTheOthersPublication)
         asio::co_spawn(executor, one(f, "first", outcomes, finished), asio::detached);
         asio::co_spawn(executor, one(f, "second", outcomes, finished), asio::detached);
         while (outcomes.size() < 2)
-            co_await finished.wait(finished.generation(), deadline_after(10s));
+            co_await finished.wait(finished.generation(), std::chrono::steady_clock::now() + 10s);
         co_return true;
     };
     testing::run_task(f.io, both());
@@ -386,6 +386,29 @@ TEST(MutationPipeline, ACommandStillRunningAfterTwoSecondsAnswersWithAJob) {
     EXPECT_EQ((**finished)["revision"], 4);
 }
 
+// The service stops while a command still waits for its commit: the job does not stay running
+// for ever but fails, and its gate is closed so that the command can no longer commit.
+TEST(MutationPipeline, ACommandWhoseServiceStopsUnderItFailsItsJob) {
+    std::vector<UiCommitRequest> unanswered;
+    CommandJobRef job;
+    {
+        PipelineFixture f;
+        f.ui->set_answer([&](UiCommitRequest& request) { unanswered.push_back(request); });
+        auto outcome = f.change(Json{{"text", "never committed"}});
+        ASSERT_TRUE(outcome.has_value()) << outcome.error().message;
+        auto found = f.context->command_jobs->find(*read_uuid((*outcome)["job"]));
+        ASSERT_TRUE(found.has_value());
+        job = *found;
+        EXPECT_FALSE(job->outcome->has_value());
+    }
+    const auto finished = job->outcome->get();
+    ASSERT_TRUE(finished.has_value());
+    ASSERT_FALSE(finished->has_value());
+    EXPECT_EQ(finished->error().code, ErrorCode::internal);
+    EXPECT_EQ(finished->error().message, "The command failed unexpectedly.");
+    EXPECT_EQ(job->commit_gate->load(), gate_cancel_requested);
+}
+
 TEST(AssistantHistory, UndoAndRedoReplayTheNewestEntryThroughItsFeature) {
     PipelineFixture f;
     ASSERT_TRUE(f.change(Json{{"text", "one"}}).has_value());
@@ -432,7 +455,7 @@ TEST(AssistantHistory, CallsAreCheckedBeforeAnythingIsSubmitted) {
     for (const Case& c : cases) {
         PipelineFixture f;
         EXPECT_EQ(message_of(f.history_call(c.operation, c.arguments)), c.message) << c.name;
-        EXPECT_EQ(f.context->command_jobs->size(), 0u) << c.name;
+        EXPECT_EQ(f.ui->commits(), 0u) << c.name;
     }
     PipelineFixture f;
     EXPECT_EQ(*f.history_call("inspect", Json::array()), (Json{{"entries", Json::array()},

@@ -58,25 +58,5 @@ TEST(HistogramSettings, TheChecksRunInOrderWithTheirTexts) {
     }
 }
 
-TEST(HistogramSettings, NamedMembersAreCopiedAndCompared) {
-    HistogramSettings target = valid();
-    HistogramSettings source = valid();
-    source.name = "Brake";
-    source.mode = HistogramMode::interleaved;
-    source.buckets = 64;
-    source.logarithmic_count_axis = true;
-    copy_histogram_members(target, source, {"mode", "buckets", "unknown"});
-    EXPECT_EQ(target.name, "Speed") << "unnamed members stay";
-    EXPECT_EQ(target.mode, HistogramMode::interleaved);
-    EXPECT_EQ(target.buckets, 64U);
-    EXPECT_FALSE(target.logarithmic_count_axis);
-
-    EXPECT_TRUE(histogram_members_equal(target, source, {}));
-    EXPECT_TRUE(histogram_members_equal(target, source, {"mode", "buckets"}));
-    EXPECT_FALSE(histogram_members_equal(target, source, {"mode", "name"}));
-    EXPECT_FALSE(histogram_members_equal(target, target, {"mode", "unknown"}))
-        << "a name that is no member makes the answer false";
-}
-
 }  // namespace
 }  // namespace kelvanor::application

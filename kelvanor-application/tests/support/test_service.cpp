@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "kelvanor-application/command_jobs/commands_feature.hpp"
+#include "kelvanor-application/registry/typed_operation.hpp"
 #include "kelvanor-application/state/state_feature.hpp"
 #include "kelvanor-platform/local_endpoint.hpp"
 #include "support/run_task.hpp"
@@ -23,7 +24,7 @@ class ProbeFeature : public FeatureHandler {
         FeatureDescriptor feature;
         feature.id = "probe";
         feature.description = "Test probe";
-        auto any = any_value_schema();
+        const SchemaType any = kinds::AnyValue::schema_type();
         feature.operations.push_back(
             register_operation("echo", "Echo.", ExecutionClass::published_read, any, any));
         feature.operations.push_back(

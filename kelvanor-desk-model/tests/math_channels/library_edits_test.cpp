@@ -120,7 +120,7 @@ TEST(LibraryEdits, EditsWaitForAnAssistantChangeAndLandInTheHistoryAsThePersons)
     ASSERT_FALSE(deleted);
     EXPECT_EQ(deleted.error().code, application::ErrorCode::busy);
     EXPECT_EQ(read(root / "kept.luau"), "return 1");
-    EXPECT_EQ(history->undo_count(), 0U) << "a refused edit is not recorded";
+    EXPECT_EQ(history->inspect()["entries"].size(), 0U) << "a refused edit is not recorded";
 
     history->release_assistant_change(*reservation);
     ASSERT_TRUE(save_library_script_file(root, "kept.luau", "return 1", "return 3"));

@@ -177,8 +177,8 @@ struct TracksRig {
     void publish() {
         const auto before = service.publication->load_current()->current->revision;
         auto captured = capture_tracks_publication(app);
-        auto update = application::PublicationUpdate::publish_with_payload(
-            std::string(tracks_area), tracks_document(*captured),
+        auto update = application::PublicationUpdate::publish_captured(
+            std::string(tracks_area), application::CaptureStamp::now(), tracks_document(*captured),
             application::Payload::of(captured));
         ASSERT_EQ(service.publication->updates().try_push(update), application::PushResult::pushed);
         for (int i = 0;

@@ -370,12 +370,7 @@ SessionResult CloudSession::sign_out(std::uint64_t generation) {
     }
     // The cloud is told the sign-in ended; its answer, or none, changes nothing here.
     const auto client = *api_client_;
-    within<bool>(sign_out_notice_limit, [client] {
-        return client
-            .send_no_content(orsolt::api::HttpMethod::del, "v1/connection", std::nullopt,
-                             std::nullopt)
-            .has_value();
-    });
+    within<bool>(sign_out_notice_limit, [client] { return client.connection().has_value(); });
     api_client_->clear_access_token();
     token_state_.has_access_token = false;
     token_state_.expires_at.reset();

@@ -106,7 +106,7 @@ struct ArchivedRoad {
 std::vector<std::pair<InputDecision, std::optional<std::uint64_t>>> published(
     ArchiveRegistry& registry, const application::Uuid& id, std::uint64_t through) {
     for (int i = 0; i < 2000; ++i) {
-        auto captured = registry.sources->capture_fresh_snapshot(id);
+        auto captured = registry.sources->capture_snapshot(id, std::nullopt);
         if (captured && captured->snapshot->boundary->last_ordinal >= through) {
             std::vector<std::pair<InputDecision, std::optional<std::uint64_t>>> records;
             for (auto segment = captured->snapshot->boundary->newest_segment; segment;
@@ -119,7 +119,7 @@ std::vector<std::pair<InputDecision, std::optional<std::uint64_t>>> published(
         }
         std::this_thread::sleep_for(2ms);
     }
-    auto last = registry.sources->capture_fresh_snapshot(id);
+    auto last = registry.sources->capture_snapshot(id, std::nullopt);
     ADD_FAILURE() << "the archive never held " << through << " records: "
                   << (last ? std::to_string(last->snapshot->boundary->last_ordinal)
                            : last.error().message);
@@ -191,7 +191,7 @@ TEST(LiveArchive, AFrameTheOutingRefusesLeavesTheArchiveIncomplete) {
     ASSERT_EQ(archived.road.controller().state().kind, LiveConnectionState::Kind::error);
     EXPECT_EQ(archived.road.samples(), 64u) << "the outing keeps what it had";
     EXPECT_TRUE(eventually([&] {
-        auto captured = registry.sources->capture_fresh_snapshot(id);
+        auto captured = registry.sources->capture_snapshot(id, std::nullopt);
         return !captured && captured.error().message ==
                                 "The optional input archive is incomplete. A new coherent source "
                                 "checkpoint is required.";
@@ -211,7 +211,7 @@ TEST(LiveArchive, AnArchiveOutOfBudgetStopsWhileTheOutingReceivesEverything) {
     EXPECT_EQ(archived.road.samples(), test::amg_file()->state_copy().sample_count());
 
     const application::Uuid id = archived.source().id();
-    auto captured = registry.sources->capture_fresh_snapshot(id);
+    auto captured = registry.sources->capture_snapshot(id, std::nullopt);
     ASSERT_FALSE(captured);
     EXPECT_EQ(captured.error().message,
               "The optional input archive is incomplete. A new coherent source checkpoint is "

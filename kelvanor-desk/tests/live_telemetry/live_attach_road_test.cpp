@@ -360,7 +360,7 @@ TEST_F(LiveAttachRoad, AReceivedStreamIsArchivedAsItArrivesAndListedAsALiveSourc
     std::optional<application::CapturedSnapshot> captured;
     std::string refusal;
     ASSERT_TRUE(run_until([&] {
-        auto capture = archive.sources->capture_fresh_snapshot(id);
+        auto capture = archive.sources->capture_snapshot(id, std::nullopt);
         if (!capture) {
             refusal = capture.error().message;
             return false;

@@ -16,7 +16,7 @@ class NotifyChannelState;
 class NotifySender {
   public:
     explicit NotifySender(std::shared_ptr<NotifyChannelState> state);
-    NotifySender(const NotifySender& other);
+    NotifySender(const NotifySender&) = delete;
     NotifySender& operator=(const NotifySender&) = delete;
     NotifySender(NotifySender&& other) noexcept = default;
     NotifySender& operator=(NotifySender&&) = delete;

@@ -16,9 +16,6 @@ std::optional<std::filesystem::path> local_application_data_folder();
 // application data folder): `$XDG_CONFIG_HOME`, else `~/.config`; none without a home folder.
 std::optional<std::filesystem::path> roaming_application_data_folder();
 
-// `$XDG_DATA_HOME/Kelvanor`, else `~/.local/share/Kelvanor`; none without a home folder.
-std::optional<std::filesystem::path> application_data_folder();
-
 // The folder of the run logs: `$XDG_STATE_HOME/Kelvanor/logs`, else
 // `~/.local/state/Kelvanor/logs`; none without a home folder.
 std::optional<std::filesystem::path> default_log_folder();

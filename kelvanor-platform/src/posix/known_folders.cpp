@@ -54,11 +54,6 @@ std::optional<std::filesystem::path> user_cache_folder() {
     return base_folder("XDG_CACHE_HOME", ".cache");
 }
 
-std::optional<std::filesystem::path> application_data_folder() {
-    auto base = base_folder("XDG_DATA_HOME", ".local/share");
-    return base ? std::optional(*base / "Kelvanor") : std::nullopt;
-}
-
 std::optional<std::filesystem::path> default_log_folder() {
     auto base = base_folder("XDG_STATE_HOME", ".local/state");
     return base ? std::optional(*base / "Kelvanor" / "logs") : std::nullopt;

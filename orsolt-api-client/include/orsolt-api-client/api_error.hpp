@@ -42,7 +42,6 @@ struct ApiError {
     static ApiError undecodable(long status, std::string url, std::string body,
                                 std::string expected_type, std::string decoder_error);
     static ApiError missing_access_token();
-    static ApiError serialization_failed(std::string encoder_message);
 
     // "invalid Orsolt API base URL: …", "Orsolt API request failed: …", the
     // problem's detail, "Orsolt Cloud returned 503 Service Unavailable with

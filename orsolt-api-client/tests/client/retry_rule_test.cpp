@@ -73,7 +73,7 @@ TEST(ApiErrorText, StatusesReadAsNumberAndReasonPhrase) {
     EXPECT_EQ(ApiError::missing_access_token().text(), "no access token is available");
     EXPECT_EQ(ApiError::invalid_base_url("Bad scheme").text(),
               "invalid Orsolt API base URL: Bad scheme");
-    EXPECT_EQ(ApiError::serialization_failed("NaN").text(),
+    EXPECT_EQ((ApiError{.kind = ApiError::Kind::serialization, .detail = "NaN"}).text(),
               "could not serialize Orsolt API request: NaN");
     EXPECT_EQ(ApiError::transport_failed(TransportError{.kind = TransportError::Kind::timeout,
                                                         .cause = TransportError::Cause::timed_out,

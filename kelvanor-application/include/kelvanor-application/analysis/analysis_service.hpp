@@ -59,8 +59,6 @@ class AnalysisService {
     // Admits and waits for the result; abandoning the wait cancels the job.
     Task<std::expected<std::shared_ptr<const AnalysisResult>, ApplicationError>> run(
         JobRequest request, Uuid client) const;
-    Task<std::expected<std::shared_ptr<const AnalysisResult>, ApplicationError>> run_for_client(
-        Uuid client, JobToken token, JobRequest request) const;
 
     // The job view: {status, result}, or with include_result false the status
     // and whether a result exists.
@@ -71,8 +69,8 @@ class AnalysisService {
 
     // A fresh hold on the headroom counters for a job built by hand.
     std::shared_ptr<AnalysisJobHold> hold() const;
-    const std::shared_ptr<Responsiveness>& tracker() const;
-    // The published tables, for diagnostics and tests.
+    // The published table of jobs, which the jobs benchmark reads each finished job's queue
+    // time from.
     std::shared_ptr<const std::map<Uuid, JobEntry>> jobs() const;
 
     // True while the job is queued, deferred or running in the published table.

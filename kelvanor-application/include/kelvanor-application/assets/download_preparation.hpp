@@ -33,13 +33,6 @@ struct PreparedDestination {
 std::expected<PreparedDestination, ApplicationError> prepare_export_destination(
     std::string_view destination, std::string_view extension);
 
-// Publishes the written temporary file under the final name, claiming that
-// name exclusively: a file that appeared there since preparation is left as it
-// was and refused with the same `conflict`, the temporary file kept for the
-// caller's cleanup. Blocking.
-std::expected<void, ApplicationError> publish_prepared_destination(
-    const PreparedDestination& prepared);
-
 // The same on the blocking pool, so the service's tasks never wait on disk.
 Task<std::expected<PreparedDestination, ApplicationError>> prepare_download(asio::thread_pool& pool,
                                                                             std::string destination,

@@ -79,10 +79,8 @@ struct RemovalOutcome {
     RemovalStatus status = RemovalStatus::NothingToRemove;
 };
 
-// Removes the plugin from the client and checks that it is gone; "{client}
-// still lists the Kelvanor plugin. Use Retry." when it is not.
-std::expected<RemovalOutcome, ApplicationError> remove_client_plugin(PluginClient client);
-// The same with the client program already found.
+// Removes the plugin through the client's program and checks that it is gone;
+// "{client} still lists the Kelvanor plugin. Use Retry." when it is not.
 std::expected<RemovalOutcome, ApplicationError> remove_client_plugin(
     PluginClient client, const std::filesystem::path& program);
 
@@ -97,11 +95,7 @@ struct InstallOutcome {
 // different marketplace named kelvanor is conflict "A different marketplace
 // is already named kelvanor. Its configuration was preserved."), installs the
 // plugin afresh and checks the installed copy against `expected_files`, the
-// bundle written into the folder.
-std::expected<InstallOutcome, ApplicationError> install_client_plugin(
-    PluginClient client, const std::filesystem::path& marketplace_folder,
-    const std::vector<PluginFile>& expected_files);
-// The same with the client program already found.
+// bundle written into the folder, all through the client's program.
 std::expected<InstallOutcome, ApplicationError> install_client_plugin(
     PluginClient client, const std::filesystem::path& program,
     const std::filesystem::path& marketplace_folder, const std::vector<PluginFile>& expected_files);

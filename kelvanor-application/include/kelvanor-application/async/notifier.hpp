@@ -33,7 +33,4 @@ class Notifier {
     std::vector<std::shared_ptr<asio::steady_timer>> waiters_;
 };
 
-// A deadline that far in the future counts as none.
-std::chrono::steady_clock::time_point deadline_after(std::chrono::nanoseconds duration);
-
 }  // namespace kelvanor::application

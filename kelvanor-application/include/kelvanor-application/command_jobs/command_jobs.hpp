@@ -81,7 +81,6 @@ class CommandJobRegistry {
     std::expected<Json, ApplicationError> cancel(const Uuid& id, const Uuid& client);
     // Other pending jobs created no later than this one (only while it is queued).
     std::uint64_t queued_ahead(const CommandJob& job);
-    std::size_t size();
 
   private:
     void expire_locked(std::chrono::steady_clock::time_point now);

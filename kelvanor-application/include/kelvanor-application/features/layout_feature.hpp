@@ -20,12 +20,6 @@ std::uint64_t published_layout_revision(const PublishedSnapshot& snapshot);
 // sum is not above zero is left alone; otherwise it is divided by its sum
 // when `always`, or when overflow is not allowed and the sum passes 1.
 void normalize_relative_sizes(std::vector<float>& sizes, bool always, bool allow_overflow);
-// Makes room for `fraction` when the others filled the container, inserts it
-// at `index` (the end when past it) and normalises; the sum before that.
-float insert_relative_size(std::vector<float>& sizes, float fraction, std::size_t index,
-                           bool always, bool allow_overflow);
-// Removes the size and scales the others back to the sum they had with it.
-void remove_relative_size(std::vector<float>& sizes, std::size_t index);
 
 class LayoutFeature : public FeatureHandler {
   public:

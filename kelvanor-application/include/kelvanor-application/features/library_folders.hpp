@@ -12,7 +12,5 @@ namespace kelvanor::application {
 
 // None without a Documents folder.
 std::optional<std::filesystem::path> track_library_folder();
-// None only when neither the Documents nor the local application data folder is known.
-std::optional<std::filesystem::path> math_channel_folder();
 
 }  // namespace kelvanor::application

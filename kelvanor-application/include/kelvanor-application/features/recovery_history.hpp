@@ -89,13 +89,6 @@ class RecoveryHistory {
   public:
     explicit RecoveryHistory(ScriptWriter writer = {}) : writer_(std::move(writer)) {}
 
-    // Keeps a recorded change: the redo side empties, the oldest entries go
-    // beyond 200 or 64 MiB. Refused while another change is reserved, or
-    // when one change exceeds the budget.
-    std::expected<void, ApplicationError> record(RecoveryEntry entry);
-    std::expected<void, ApplicationError> commit_undo(const Uuid& id);
-    std::expected<void, ApplicationError> commit_redo(const Uuid& id);
-
     // A copy of the entry an undo (or redo) would take; none when empty.
     std::optional<RecoveryEntry> latest(bool redo) const;
 
@@ -104,7 +97,11 @@ class RecoveryHistory {
     // Clears the reservation when it is this one.
     void release_assistant_change(const Uuid& reservation);
     // Under one lock: clears the reservation when it is this one, then records
-    // the entry (RecoveryEntry) or moves the replayed one (HistoryReplay).
+    // the entry (RecoveryEntry) or moves the replayed one (HistoryReplay). A
+    // recorded change empties the redo side and pushes out the oldest entries
+    // beyond 200 or 64 MiB; it is refused while another change is reserved, or
+    // when it alone exceeds the budget. A replay must name the latest entry of
+    // its side.
     std::expected<void, ApplicationError> finish_assistant_change(const Uuid& reservation,
                                                                   HistoryAction action);
 
@@ -118,11 +115,6 @@ class RecoveryHistory {
     // there was nothing to do.
     std::expected<std::optional<std::string>, ApplicationError> recover_script(bool redo);
 
-    std::size_t undo_count() const;
-    std::size_t redo_count() const;
-    std::uint64_t charged_bytes() const;
-    // The entries from oldest to newest: {id, label, size}.
-    Json summary() const;
     // The assistant's view: {entries: [{id, label, origin}] oldest first,
     // can_undo, can_redo, recovery_bytes}.
     Json inspect() const;

@@ -100,8 +100,4 @@ std::expected<IpcReplyText, ApplicationError> ipc_call_blocking_text(int fd, con
 Outcome ipc_connect_and_call(std::string_view endpoint_name, const Uuid& client,
                              std::string_view method, Json arguments);
 
-enum class AssistantClientKind { claude_code, codex };
-// The command name of the assistant client program: "claude" or "codex".
-std::string_view assistant_client_program(AssistantClientKind kind);
-
 }  // namespace kelvanor::application

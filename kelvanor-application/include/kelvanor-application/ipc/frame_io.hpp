@@ -28,10 +28,6 @@ inline constexpr const char* write_deadline_message = "Slow IPC consumer disconn
 Task<std::expected<std::string, ApplicationError>> read_ipc_frame_with_deadline(
     IpcStream& stream, std::size_t limit, std::chrono::nanoseconds deadline);
 
-// The same without a time limit.
-Task<std::expected<std::string, ApplicationError>> read_ipc_frame(IpcStream& stream,
-                                                                  std::size_t limit);
-
 // Typed reads: a body that does not decode is invalid_arguments with the
 // reader's text.
 Task<std::expected<Request, ApplicationError>> read_request_frame(
@@ -39,8 +35,6 @@ Task<std::expected<Request, ApplicationError>> read_request_frame(
 Task<std::expected<Response, ApplicationError>> read_response_frame(
     IpcStream& stream, std::chrono::nanoseconds deadline);
 
-Task<std::expected<void, ApplicationError>> write_ipc_frame(IpcStream& stream,
-                                                            std::string_view body);
 // Writes within 2 s, else busy "Slow IPC consumer disconnected.".
 Task<std::expected<void, ApplicationError>> write_ipc_frame_with_deadline(IpcStream& stream,
                                                                           std::string_view body);

@@ -53,10 +53,6 @@ struct ScheduledJob {
     JobState state = JobState::queued;
 };
 
-// The status of a job now: queue time up to its start (or now), execution
-// time since its start (0 while queued).
-JobStatus status_of(const ScheduledJob& job, std::chrono::steady_clock::time_point now);
-
 inline constexpr std::size_t queued_jobs_limit = 64;
 inline constexpr std::size_t queued_jobs_per_client_limit = 16;
 

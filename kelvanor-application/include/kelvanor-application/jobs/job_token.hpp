@@ -24,12 +24,6 @@ class JobToken {
 
     // Own cancel flag, the parent's deferred flag; alive while the parent is.
     static JobToken child(const JobToken& parent);
-    // Own cancel and deferred flags; cancelled as soon as `first` or `second`
-    // is (asked in that order), which it never cancels itself.
-    static JobToken linked(JobToken first, JobToken second);
-    // Own cancel and deferred flags; cancelled as soon as `flag` is set by the
-    // code that shares it.
-    static JobToken from_cancel_flag(std::shared_ptr<const std::atomic<bool>> flag);
 
     // A generation record whose current value can move on.
     struct Generation {

@@ -79,7 +79,7 @@ struct PublicationState {
 
 // One change sent by a publishing area.
 struct PublicationUpdate {
-    enum class Kind { publish, publish_with_payload, publish_captured };
+    enum class Kind { publish, publish_captured };
     Kind kind = Kind::publish;
     std::string name;
     Json document;
@@ -87,7 +87,6 @@ struct PublicationUpdate {
     CaptureStamp stamp;  // used by publish_captured only
 
     static PublicationUpdate publish(std::string name, Json document);
-    static PublicationUpdate publish_with_payload(std::string name, Json document, Payload payload);
     static PublicationUpdate publish_captured(std::string name, CaptureStamp stamp, Json document,
                                               std::optional<Payload> payload);
 };

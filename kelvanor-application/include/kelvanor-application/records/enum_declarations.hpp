@@ -81,7 +81,6 @@ struct UnitEnum : UnitEnumOf<E, &detail::found_unit_enum_spec<E>> {};
 
 // A variant without data of an internally tagged enum.
 struct NoData {
-    static const RecordSpec<NoData>& spec();
     friend bool operator==(const NoData&, const NoData&) = default;
 };
 

@@ -155,14 +155,6 @@ struct AnyValue {
     static SchemaType schema_type();
 };
 
-// Any JSON object, held unchanged.
-struct AnyObject {
-    using Value = Json;
-    static ReadResult read(const Json& value, Value& out, const ReadContext&);
-    static Json write(const Value& value) { return value; }
-    static SchemaType schema_type();
-};
-
 // The payload of a variant without data: nothing.
 struct Unit {
     static SchemaType schema_type();

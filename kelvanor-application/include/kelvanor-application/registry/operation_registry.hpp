@@ -30,7 +30,6 @@ class OperationRegistry {
         std::string_view id) const;
     std::expected<const FeatureDescriptor*, ApplicationError> feature_descriptor(
         std::string_view id) const;
-    std::vector<const FeatureDescriptor*> descriptors() const;
 
     // The encoded descriptor list, computed once; later calls give the stored
     // bytes or the stored error.

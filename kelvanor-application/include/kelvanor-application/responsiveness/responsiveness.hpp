@@ -44,7 +44,6 @@ class Responsiveness {
     bool assistant_step_allowed();
     bool assistant_step_allowed_unpaced();
     bool background_step_allowed_unpaced();
-    bool yield_elapsed() const;
 
     void record_step_cost(StepKind kind, std::chrono::nanoseconds duration);
     void record_ui_step(UiStepPhase phase, std::chrono::nanoseconds duration);

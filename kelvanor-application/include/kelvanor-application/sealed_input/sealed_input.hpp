@@ -33,7 +33,7 @@ class Reservation {
         : budget_(std::move(budget)), bytes_(bytes) {}
     Reservation(Reservation&& other) noexcept
         : budget_(std::move(other.budget_)), bytes_(std::exchange(other.bytes_, 0)) {}
-    Reservation& operator=(Reservation&& other) noexcept;
+    Reservation& operator=(Reservation&&) = delete;
     ~Reservation();
     std::uint64_t bytes() const { return bytes_; }
 
@@ -51,7 +51,6 @@ enum class InputDecision : std::uint8_t {
     checkpoint_required = 3,
     abandoned = 4,
 };
-std::string_view input_decision_name(InputDecision decision);
 
 struct ArchivedInput {
     std::optional<std::uint64_t> native_revision;

@@ -87,7 +87,6 @@ class TelemetrySources : public std::enable_shared_from_this<TelemetrySources> {
         const Uuid& source_id, const std::optional<Uuid>& snapshot);
     std::expected<CapturedSnapshot, ApplicationError> capture_snapshot_gated(
         const Uuid& source_id, const std::optional<Uuid>& snapshot);
-    std::expected<CapturedSnapshot, ApplicationError> capture_fresh_snapshot(const Uuid& source_id);
 
     // The `channel_catalog` read: gate, capture, then the snapshot's catalog.
     Outcome read_channel_catalog(const Uuid& source_id, const std::optional<Uuid>& snapshot);

@@ -114,39 +114,4 @@ const RecordSpec<Mapping>& Mapping::spec() {
     return spec;
 }
 
-const RecordSpec<RememberedChannelChoice>& RememberedChannelChoice::spec() {
-    static const auto spec = declare_record<RememberedChannelChoice>(
-        {.name = "RememberedChannelChoice",
-         .identity = "kelvanor_application::channels::RememberedChannelChoice",
-         .unknown_keys = UnknownKeys::skip},
-        {field<&RememberedChannelChoice::label, LabeledChannel>("label"),
-         field<&RememberedChannelChoice::channel_name, kinds::Text>("channel_name"),
-         field<&RememberedChannelChoice::source_unit, kinds::Optional<units::ConcreteUnit>>(
-             "source_unit", {.defaulted = true})});
-    return spec;
-}
-
-const RecordSpec<LabeledChannelHistory>& LabeledChannelHistory::spec() {
-    static const auto spec = declare_record<LabeledChannelHistory>(
-        {.name = "LabeledChannelHistory",
-         .identity = "kelvanor_application::channels::LabeledChannelHistory",
-         .unknown_keys = UnknownKeys::skip},
-        {field<&LabeledChannelHistory::choices, kinds::List<Record<RememberedChannelChoice>>>(
-             "choices", {.defaulted = true}),
-         field<&LabeledChannelHistory::pi_xls_time_unit, kinds::Optional<units::TimeUnit>>(
-             "pi_xls_time_unit",
-             {.description = "the time unit last chosen for PI workbook imports"})});
-    return spec;
-}
-
-Json write_mandatory_channel_names(const tl::MandatoryChannelNames& names) {
-    Json out = Json::object();
-    for (const auto role : tl::all_labeled_channels) {
-        const auto& slot = names.get(role);
-        out[std::string(tl::MandatoryChannelNames::field_name(role))] =
-            slot ? ChannelName::write(*slot) : Json(nullptr);
-    }
-    return out;
-}
-
 }  // namespace kelvanor::application::records::channels

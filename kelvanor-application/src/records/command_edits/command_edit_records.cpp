@@ -221,13 +221,4 @@ const RecordSpec<ScriptSettingsEdit>& ScriptSettingsEdit::spec() {
     return spec;
 }
 
-const RecordSpec<UnitSetEdit>& UnitSetEdit::spec() {
-    using E = UnitSetEdit;
-    static const auto spec =
-        declare_record<E>(edit_head("kelvanor_desk::unit_system::Edit"),
-                          {field<&E::before, UnitEnum<units::UnitSet>>("before"),
-                           field<&E::after, UnitEnum<units::UnitSet>>("after")});
-    return spec;
-}
-
 }  // namespace kelvanor::application::records::command_edits

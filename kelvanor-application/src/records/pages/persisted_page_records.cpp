@@ -61,10 +61,4 @@ const RecordSpec<WorkspaceLayout>& WorkspaceLayout::spec() {
     return spec;
 }
 
-std::vector<wd::PersistedTelemetryRow> script_usage_rows(const PersistedTelemetryPage& page) {
-    std::vector<wd::PersistedTelemetryRow> rows = page.rows;
-    rows.insert(rows.end(), page.column.rows.begin(), page.column.rows.end());
-    return rows;
-}
-
 }  // namespace kelvanor::application::records::pages

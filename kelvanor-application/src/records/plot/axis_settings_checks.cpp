@@ -1,6 +1,7 @@
 #include "kelvanor-application/records/plot/axis_settings_checks.hpp"
 
 #include <cmath>
+#include <span>
 
 #include "kelvanor-application/settings/axis_settings.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
@@ -23,49 +24,12 @@ std::size_t scalar_count(std::string_view text) {
 }
 
 bool is_known_unit_name(std::string_view name) {
-    for (const auto unit : telemetry::all_concrete_units()) {
+    for (const auto unit : ::kelvanor::telemetry::all_concrete_units()) {
         if (!unit.symbol().empty() && unit.symbol() == name) {
             return true;
         }
     }
     return false;
-}
-
-// One field of the settings as the named-field operations see it.
-struct NamedField {
-    std::string_view name;
-    void (*copy)(AxisSettings& target, const AxisSettings& source);
-    bool (*equal)(const AxisSettings& a, const AxisSettings& b);
-};
-
-template <auto Member>
-NamedField named(std::string_view name) {
-    return {
-        name,
-        [](AxisSettings& target, const AxisSettings& source) { target.*Member = source.*Member; },
-        [](const AxisSettings& a, const AxisSettings& b) { return a.*Member == b.*Member; }};
-}
-
-const NamedField* find_field(std::string_view name) {
-    static const NamedField fields[] = {
-        named<&AxisSettings::name>("name"),
-        named<&AxisSettings::color_index>("color_index"),
-        named<&AxisSettings::show_grid>("show_grid"),
-        named<&AxisSettings::logarithmic>("logarithmic"),
-        named<&AxisSettings::min>("min"),
-        named<&AxisSettings::min_auto>("min_auto"),
-        named<&AxisSettings::max>("max"),
-        named<&AxisSettings::max_auto>("max_auto"),
-        named<&AxisSettings::axis_values>("axis_values"),
-        named<&AxisSettings::step>("step"),
-        named<&AxisSettings::reference_lines>("reference_lines"),
-    };
-    for (const auto& field : fields) {
-        if (field.name == name) {
-            return &field;
-        }
-    }
-    return nullptr;
 }
 
 std::expected<void, ApplicationError> validate_step(const std::optional<double>& step) {
@@ -97,7 +61,7 @@ std::expected<void, ApplicationError> validate_reference_line(const AxisReferenc
             ApplicationError::invalid_arguments("A reference line's value must be finite."));
     }
     if (scalar_count(line.label) > max_line_label_characters ||
-        telemetry::utf8::has_control_characters(line.label)) {
+        ::kelvanor::telemetry::utf8::has_control_characters(line.label)) {
         return std::unexpected(ApplicationError::invalid_arguments(
             "A reference line's label must be at most 32 characters without control characters."));
     }
@@ -138,26 +102,6 @@ std::expected<void, ApplicationError> validate_axis_settings(const AxisSettings&
         return step;
     }
     return validate_lines(settings.reference_lines);
-}
-
-void copy_named_fields(AxisSettings& target, const AxisSettings& source,
-                       std::span<const std::string> names) {
-    for (const auto& name : names) {
-        if (const auto* field = find_field(name)) {
-            field->copy(target, source);
-        }
-    }
-}
-
-bool named_fields_equal(const AxisSettings& a, const AxisSettings& b,
-                        std::span<const std::string> names) {
-    for (const auto& name : names) {
-        const auto* field = find_field(name);
-        if (field == nullptr || !field->equal(a, b)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace kelvanor::application::records::plot

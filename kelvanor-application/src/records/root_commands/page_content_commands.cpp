@@ -54,32 +54,6 @@ const RecordSpec<ReorderDetectors>& ReorderDetectors::spec() {
     return spec;
 }
 
-const RecordSpec<SetOverride>& SetOverride::spec() {
-    static const auto spec = declare_record<SetOverride>(
-        {.name = "Set", .identity = "kelvanor_application::page_settings::Set"},
-        {field<&SetOverride::expected_revision, kinds::U64>("expected_revision",
-                                                            {.description = revision_text}),
-         field<&SetOverride::page, kinds::UuidText>("page", {.description = "the page"}),
-         field<&SetOverride::name, kinds::Text>(
-             "name", {.description = "the setting's name as scripts declare it"}),
-         field<&SetOverride::value, kinds::F64>("value",
-                                                {.description = "the value in the given unit"}),
-         // Defaulted: the positional form may end before it.
-         field<&SetOverride::unit, kinds::Optional<kinds::Text>>(
-             "unit", {.defaulted = true, .description = "a unit label; none for a plain number"})});
-    return spec;
-}
-
-const RecordSpec<RemoveOverride>& RemoveOverride::spec() {
-    static const auto spec = declare_record<RemoveOverride>(
-        {.name = "Remove", .identity = "kelvanor_application::page_settings::Remove"},
-        {field<&RemoveOverride::expected_revision, kinds::U64>("expected_revision",
-                                                               {.description = revision_text}),
-         field<&RemoveOverride::page, kinds::UuidText>("page", {.description = "the page"}),
-         field<&RemoveOverride::name, kinds::Text>("name", {.description = "the setting"})});
-    return spec;
-}
-
 const RecordSpec<MoveRow>& MoveRow::spec() {
     static const auto spec = declare_record<MoveRow>(
         {.name = "MoveRow", .identity = "kelvanor_application::transfers::MoveRow"},

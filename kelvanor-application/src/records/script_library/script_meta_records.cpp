@@ -308,11 +308,4 @@ Json InputControlKind::write(const Value& value) {
     return write_flattened<InputKind>(control_head_spec(), value);
 }
 
-SchemaType InputControlKind::schema_type() {
-    return {"InputControl", "kelvanor_application::script_preview::InputControl", false,
-            [](SchemaGenerator& generator) {
-                return flattened_schema<InputKind>(control_head_spec(), generator);
-            }};
-}
-
 }  // namespace kelvanor::application::records::script_library

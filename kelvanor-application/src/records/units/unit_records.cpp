@@ -75,13 +75,6 @@ const UnitEnumSpec& aggregate_unit_spec() {
     return spec;
 }
 
-const UnitEnumSpec& unit_enum_spec(UnitSet) {
-    static const UnitEnumSpec spec{.name = "UnitSet",
-                                   .identity = "kelvanor_application::units::UnitSet",
-                                   .names = {"Metric", "Imperial"}};
-    return spec;
-}
-
 const ExternalEnumSpec<ConcreteUnitDeclaration::Alternatives>& ConcreteUnitDeclaration::spec() {
     using A = Alternatives;
     static const auto spec = [] {

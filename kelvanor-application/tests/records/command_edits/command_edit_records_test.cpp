@@ -165,10 +165,6 @@ TEST(CommandEditRecords, CursorSelectionAndSettingEditsReadTheirStates) {
         {reads(R"({"before":{},"after":{"Fuel":{"value":2,"unit":"l"}}})",
                R"({"before":{},"after":{"Fuel":{"value":2.0,"unit":"l"}}})"),
          fails(R"({"before":{"Fuel":{"unit":"l"}},"after":{}})", "missing field `value`")});
-    expect_record_cases<Record<UnitSetEdit>>(
-        {reads(R"(["Metric","Imperial"])", R"({"before":"Metric","after":"Imperial"})"),
-         fails(R"({"before":"metric","after":"Imperial"})",
-               "unknown variant `metric`, expected `Metric` or `Imperial`")});
 }
 
 TEST(CommandEditRecords, SchemasAgreeWithTheReaders) {

@@ -127,16 +127,5 @@ TEST(PersistedPageRecords, WorkspaceLayoutsHoldTheirPagesAndTheShownOne) {
     expect_schema_verdicts({probe<Record<WorkspaceLayout>>(workspace_layout_cases())});
 }
 
-TEST(PersistedPageRecords, ScriptUsageWalksTheMainRowsThenTheColumnRows) {
-    auto page = read_value<Record<PersistedTelemetryPage>>(parse_input(with_ids(
-        R"({"name":"A","rows":[)" + plot_row +
-        R"(],"plots":[{"id":$1,"height":1,"axes":[]}],"column":{"rows":[)" + widget_row + "]}}")));
-    ASSERT_TRUE(page.has_value()) << page.error();
-    const auto rows = script_usage_rows(*page);
-    ASSERT_EQ(rows.size(), 2U);
-    EXPECT_EQ(rows[0].value.index(), 0U);
-    EXPECT_EQ(rows[1].value.index(), 1U);
-}
-
 }  // namespace
 }  // namespace kelvanor::application::records::pages

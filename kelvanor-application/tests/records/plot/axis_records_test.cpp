@@ -249,29 +249,6 @@ TEST(AxisRecords, AxisSettingsChecksReportTheFirstFailure) {
     }
 }
 
-TEST(AxisRecords, NamedFieldsAreCopiedAndComparedOneByOne) {
-    AxisSettings before;
-    AxisSettings after;
-    after.min = 5;
-    after.name = "Other";
-    const std::vector<std::string> min_and_unknown = {"min", "colour"};
-    copy_named_fields(before, after, min_and_unknown);
-    EXPECT_EQ(before.min, 5);
-    EXPECT_EQ(before.name, "Axis 1");
-
-    EXPECT_TRUE(named_fields_equal(before, after, {}));
-    const std::vector<std::string> min = {"min"};
-    EXPECT_TRUE(named_fields_equal(before, after, min));
-    EXPECT_FALSE(named_fields_equal(before, after, min_and_unknown));
-    AxisSettings nan;
-    nan.min = std::nan("");
-    EXPECT_FALSE(named_fields_equal(nan, nan, min));
-    AxisSettings stepped;
-    stepped.step = 5.0;
-    const std::vector<std::string> step = {"step"};
-    EXPECT_FALSE(named_fields_equal(stepped, AxisSettings{}, step));
-}
-
 // The limits the assistant is told to keep to, each on the one property it bounds.
 TEST(AxisRecords, TheSchemasCarryTheLimitsOfTheirProperties) {
     const Json axis = root_schema_document(Record<AxisSettings>::schema_type());

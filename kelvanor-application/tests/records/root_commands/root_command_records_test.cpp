@@ -162,20 +162,6 @@ const std::vector<RecordCase>& markers_cases() {
     return cases;
 }
 
-const std::vector<RecordCase>& override_cases() {
-    static const std::vector<RecordCase> cases = {
-        reads(R"({"expected_revision":1,"page":$1,"name":"Fuel","value":2})",
-              R"({"expected_revision":1,"page":$1,"name":"Fuel","value":2.0,"unit":null})"),
-        fails(R"({"expected_revision":1,"page":$1,"name":"Fuel"})", "missing field `value`"),
-        // The unit is the one position the positional form may leave off.
-        reads(R"([1,$1,"Fuel",2])",
-              R"({"expected_revision":1,"page":$1,"name":"Fuel","value":2.0,"unit":null})",
-              positional_form),
-        fails(R"([1,$1,"Fuel"])", "invalid length 3, expected struct Set with 5 elements"),
-    };
-    return cases;
-}
-
 const std::vector<RecordCase>& move_widget_cases() {
     static const std::vector<RecordCase> cases = {
         reads(R"({"expected_revision":1,"target":$1,"page":$2})",
@@ -273,15 +259,12 @@ TEST(RootCommandRecords, WidgetCommandsTakeTheirDefaultChannelsSettingsAndWidth)
         {fails(R"([1,$1])", "invalid length 2, expected struct Target with 3 elements")});
 }
 
-TEST(RootCommandRecords, PageEventsOverridesAndTransfersReadTheirTables) {
+TEST(RootCommandRecords, PageEventsAndTransfersReadTheirTables) {
     expect_record_cases<Record<AddDetector>>(detector_cases());
     expect_record_cases<Record<ConfigureDetector>>(configure_detector_cases());
     expect_record_cases<Record<Markers>>(markers_cases());
     expect_record_cases<Record<ReorderDetectors>>(
         {reads(R"([1,$1,[$2]])", R"({"expected_revision":1,"page":$1,"order":[$2]})")});
-    expect_record_cases<Record<SetOverride>>(override_cases());
-    expect_record_cases<Record<RemoveOverride>>(
-        {fails(R"({"expected_revision":1,"page":$1})", "missing field `name`")});
     expect_record_cases<Record<MoveRow>>(
         {reads(R"([1,$1,$2,0])", R"({"expected_revision":1,"target":$1,"page":$2,"index":0})"),
          fails(R"({"expected_revision":1,"target":$1,"page":$2})", "missing field `index`")});
@@ -334,7 +317,6 @@ TEST(RootCommandRecords, SchemasAgreeWithTheReaders) {
         probe<Record<AddDetector>>(detector_cases()),
         probe<Record<ConfigureDetector>>(configure_detector_cases()),
         probe<Record<Markers>>(markers_cases()),
-        probe<Record<SetOverride>>(override_cases()),
         probe<Record<MoveWidget>>(move_widget_cases()),
         probe<Record<ReadPage>>(read_page_cases()),
         probe<Record<Query>>(query_cases()),

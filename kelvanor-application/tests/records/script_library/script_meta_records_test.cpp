@@ -98,7 +98,6 @@ const std::vector<RecordCase>& control_cases() {
 
 TEST(ScriptMetaRecords, PreviewInputsKeepTheirChoicesBindingsAsRead) {
     expect_record_cases<InputControlKind>(control_cases());
-    expect_schema_verdicts({probe<InputControlKind>(control_cases())});
 }
 
 TEST(ScriptMetaRecords, DeclaredInputsHoldTheirKindsKeysBesideTheirOwn) {

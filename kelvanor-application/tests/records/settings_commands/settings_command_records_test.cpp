@@ -8,30 +8,6 @@ namespace {
 
 using namespace kelvanor::application::testing;
 
-const std::vector<RecordCase>& script_setting_cases() {
-    static const std::vector<RecordCase> cases = {
-        reads(R"({"expected_revision":2,"document":{"Fuel":3}})",
-              R"({"expected_revision":2,"document":{"Fuel":3},"replace":false})"),
-        reads(R"([2,[],true])", R"({"expected_revision":2,"document":[],"replace":true})"),
-        fails(R"({"expected_revision":2})", "missing field `document`"),
-        fails(R"({"expected_revision":2,"document":{},"merge":true})",
-              "unknown field `merge`, expected one of `expected_revision`, `document`, `replace`"),
-    };
-    return cases;
-}
-
-const std::vector<RecordCase>& select_laps_cases() {
-    static const std::vector<RecordCase> cases = {
-        reads(
-            R"({"expected_revision":4,"laps":[{"id":$1},{"source":$2,"id":$3,"kind":"optimal_lap"}],"reference":$1})",
-            R"({"expected_revision":4,"laps":[{"source":null,"id":$1,"kind":"recorded_or_live_lap"},{"source":$2,"id":$3,"kind":"optimal_lap"}],"reference":$1})"),
-        fails(R"({"expected_revision":4})", "missing field `laps`"),
-        fails(R"({"expected_revision":4,"laps":[{"id":$1,"color":1}]})",
-              "unknown field `color`, expected one of `source`, `id`, `kind`"),
-    };
-    return cases;
-}
-
 const std::vector<RecordCase>& track_cases() {
     static const std::vector<RecordCase> cases = {
         reads(
@@ -85,16 +61,6 @@ const std::vector<RecordCase>& configure_source_cases() {
     return cases;
 }
 
-const std::vector<RecordCase>& read_cases() {
-    static const std::vector<RecordCase> cases = {
-        reads(R"({"widget":$1})", R"({"widget":$1,"include_sectors":true,"max_rows":null})"),
-        reads(R"([$1,false,20])", R"({"widget":$1,"include_sectors":false,"max_rows":20})"),
-        fails(R"({"widgets":[$1]})",
-              "unknown field `widgets`, expected one of `widget`, `include_sectors`, `max_rows`"),
-    };
-    return cases;
-}
-
 const std::vector<RecordCase>& inspect_cases() {
     static const std::vector<RecordCase> cases = {
         reads("{}", R"({"allow_older":false})"),
@@ -107,31 +73,7 @@ const std::vector<RecordCase>& inspect_cases() {
     return cases;
 }
 
-TEST(SettingsCommandRecords, FeatureAndScriptSettingArgumentsReadTheirTables) {
-    expect_record_cases<Record<FeatureInspect>>(
-        {reads("{}", R"({"target":null})"),
-         fails(R"({"area":"x"})", "unknown field `area`, expected `target`")});
-    expect_record_cases<Record<FeatureConfigure>>(
-        {reads(R"([1,$1,{"color_index":3}])",
-               R"({"expected_revision":1,"target":$1,"settings":{"color_index":3}})"),
-         fails(R"({"expected_revision":1,"target":$1})", "missing field `settings`")});
-    expect_record_cases<Record<ImportScriptSettings>>(script_setting_cases());
-    expect_record_cases<Record<SetScriptSetting>>(
-        {reads(R"({"expected_revision":1,"name":"Fuel","value":2})",
-               R"({"expected_revision":1,"name":"Fuel","value":2.0,"unit":null})"),
-         fails(R"([1,"Fuel",2])", "invalid length 3, expected struct Set with 4 elements")});
-    expect_record_cases<Record<RemoveScriptSetting>>(
-        {fails(R"({"expected_revision":1})", "missing field `name`")});
-}
-
-TEST(SettingsCommandRecords, SelectionCursorTrackAndSourceArgumentsReadTheirTables) {
-    expect_record_cases<Record<SelectLaps>>(select_laps_cases());
-    expect_record_cases<Record<ChooseReference>>(
-        {reads(R"([3,$1])", R"({"expected_revision":3,"lap":$1})"),
-         fails(R"([3])", "invalid length 1, expected struct Arguments with 2 elements")});
-    expect_record_cases<Record<ChooseCursorAxis>>(
-        {reads(R"({"expected_revision":3,"axis":"track_distance"})",
-               R"({"expected_revision":3,"axis":"track_distance"})")});
+TEST(SettingsCommandRecords, TrackAndSourceArgumentsReadTheirTables) {
     expect_record_cases<Record<ChooseTrack>>(track_cases());
     expect_record_cases<Record<ConfigureSource>>(configure_source_cases());
     expect_record_cases<Record<Patch>>({reads("{}", R"({"mappings":[],"time_source_unit":null})"),
@@ -140,31 +82,14 @@ TEST(SettingsCommandRecords, SelectionCursorTrackAndSourceArgumentsReadTheirTabl
                                               "`time_source_unit`")});
 }
 
-TEST(SettingsCommandRecords, CapturesWidgetReadsAndInspectionsReadTheirTables) {
-    expect_record_cases<Record<Capture>>(
-        {reads(
-             R"({"window":$1,"destination":"/tmp/a.png"})",
-             R"({"window":$1,"target":null,"destination":"/tmp/a.png","expected_snapshot":null})"),
-         fails(R"({"window":$1,"destination":7})",
-               "invalid type: integer `7`, expected path string"),
-         fails(R"({"window":$1,"destination":"/tmp/a.png","snapshot":null})",
-               "unknown field `snapshot`, expected one of `window`, `target`, `destination`, "
-               "`expected_snapshot`")});
-    expect_record_cases<Record<ReadWidget>>(read_cases());
-    expect_record_cases<Record<ReadWidgets>>(
-        {reads(R"({"widgets":[$1,$2]})",
-               R"({"widgets":[$1,$2],"include_sectors":true,"max_rows":null})")});
+TEST(SettingsCommandRecords, AreaInspectionsReadTheirTable) {
     expect_record_cases<Record<state::AreaInspect>>(inspect_cases());
-    expect_record_cases<Record<PageInspect>>({fails("{}", "missing field `page`")});
 }
 
 TEST(SettingsCommandRecords, SchemasAgreeWithTheReaders) {
     expect_schema_verdicts({
-        probe<Record<ImportScriptSettings>>(script_setting_cases()),
-        probe<Record<SelectLaps>>(select_laps_cases()),
         probe<Record<ChooseTrack>>(track_cases()),
         probe<Record<ConfigureSource>>(configure_source_cases()),
-        probe<Record<ReadWidget>>(read_cases()),
         probe<Record<state::AreaInspect>>(inspect_cases()),
     });
 }

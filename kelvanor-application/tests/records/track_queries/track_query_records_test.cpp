@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-application/records/settings_commands/settings_command_records.hpp"
 #include "records/record_table.hpp"
 
 namespace kelvanor::application::records::track_queries {
@@ -47,7 +46,7 @@ TEST(TrackQueryRecords, APageHoldsOneTo512PointsFromAnOffsetWithinTheTrack) {
     }
 }
 
-TEST(TrackQueryRecords, GeometryAndComparisonAxisArgumentsReadTheirTables) {
+TEST(TrackQueryRecords, GeometryArgumentsReadTheirTable) {
     using testing::fails;
     using testing::reads;
     testing::expect_record_cases<Record<Geometry>>({
@@ -66,15 +65,6 @@ TEST(TrackQueryRecords, GeometryAndComparisonAxisArgumentsReadTheirTables) {
         fails(R"({"track":$1,"allow_older":null})", "invalid type: null, expected a boolean"),
         fails(R"([$2])", "invalid length 2, expected struct Geometry with 5 elements"),
         fails(R"([])", "invalid length 0, expected struct Geometry with 5 elements"),
-    });
-    testing::expect_record_cases<Record<settings_commands::ChooseCursorAxis>>({
-        fails(R"({"axis":"time"})", "missing field `expected_revision`"),
-        fails(R"({"expected_revision":3,"axis":"Distance"})",
-              "unknown variant `Distance`, expected one of `time`, `distance`, `track_distance`"),
-        fails(R"({"expected_revision":3.0,"axis":"time"})",
-              "invalid type: floating point `3.0`, expected u64"),
-        fails(R"({"expected_revision":3,"axis":"time","x":1})",
-              "unknown field `x`, expected `expected_revision` or `axis`"),
     });
 }
 

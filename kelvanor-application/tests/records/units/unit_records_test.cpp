@@ -162,13 +162,6 @@ TEST(UnitRecords, ConcreteAndCanonicalUnitsReadInTheirFormsAndRefuseOthers) {
 TEST(UnitRecords, SubUnitsAndAggregateUnitsReadOnlyTheirExactNames) {
     expect_record_cases<TimeUnit>(sub_unit_cases());
     expect_record_cases<AggregateUnit>(aggregate_unit_cases());
-    expect_record_cases<UnitEnum<UnitSet>>({reads(R"("Imperial")", R"("Imperial")"),
-                                            fails(R"("metric")",
-                                                  "unknown variant `metric`, expected `Metric` or "
-                                                  "`Imperial`"),
-                                            fails(R"("Metric ")",
-                                                  "unknown variant `Metric `, expected `Metric` "
-                                                  "or `Imperial`")});
     expect_record_cases<CountUnit>(
         {reads(R"("Count")", R"("Count")"),
          fails(R"("Counts")", "unknown variant `Counts`, expected `Count`")});

@@ -9,7 +9,6 @@
 #include "kelvanor-application/records/script_queries/bindings.hpp"
 #include "kelvanor-application/records/scripting/script_modules.hpp"
 #include "kelvanor-application/records/units/unit_records.hpp"
-#include "telemetry-lib/telemetry_files/mandatory_channel_names.hpp"
 
 namespace kelvanor::application::records {
 namespace {
@@ -46,26 +45,6 @@ TEST(BindingForm, EachVariantIsAOneKeyObjectAndAnythingElseMatchesNone) {
             ASSERT_TRUE(binding) << c.text << ": " << binding.error();
             EXPECT_EQ(write_value<BindingKind>(*binding).dump(), c.written) << c.text;
         }
-    }
-}
-
-TEST(ChannelNameSlots, AllFifteenAreWrittenTheOptionalOnesNullWhenMissing) {
-    const Json written =
-        channels::write_mandatory_channel_names(telemetry::MandatoryChannelNames::for_system("t"));
-    const std::vector<std::string> keys = {"speed",     "heading",  "latitude",  "longitude",
-                                           "distance",  "throttle", "brake",     "steering_angle",
-                                           "clutch",    "gear",     "rpm",       "longitudinal_g",
-                                           "lateral_g", "yaw_rate", "vertical_g"};
-    ASSERT_EQ(written.size(), keys.size());
-    std::size_t at = 0;
-    for (const auto& [key, value] : written.items()) {
-        EXPECT_EQ(key, keys[at]);
-        if (at < 5) {
-            EXPECT_EQ(value, (Json{{"system", "t"}, {"name", key}})) << key;
-        } else {
-            EXPECT_TRUE(value.is_null()) << key;
-        }
-        ++at;
     }
 }
 

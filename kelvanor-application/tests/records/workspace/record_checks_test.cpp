@@ -4,7 +4,6 @@
 #include "kelvanor-application/records/context_links/linked_item.hpp"
 #include "kelvanor-application/records/lap_presentation/patch_application.hpp"
 #include "kelvanor-application/records/layout/geometry_history.hpp"
-#include "kelvanor-application/records/navigation/view_recovery.hpp"
 #include "kelvanor-application/records/pages/page_change_recovery.hpp"
 #include "kelvanor-application/records/playback/configure_check.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
@@ -332,28 +331,6 @@ TEST(RecordChecksTest, InputAcknowledgementMustNameTheSourceAndBoundarySent) {
         analysis::check_input_ack(
             Json{{"source", source.to_string()}, {"through", 40}, {"frames", 3}}, source, 40)
             .has_value());
-}
-
-TEST(RecordChecksTest, NavigationStepAppliesOnlyToTheViewItLeft) {
-    navigation::State state{.revision = 2, .pages = {}, .active_page = id(1)};
-    state.pages.push_back({.id = id(1), .expanded = std::nullopt, .items = std::nullopt});
-    const navigation::ViewChange expand{.page = id(1),
-                                        .before = std::nullopt,
-                                        .after = id(2),
-                                        .before_active = id(1),
-                                        .after_active = id(1)};
-    const auto redone = navigation::apply_view_change(state, expand);
-    ASSERT_TRUE(redone.has_value());
-    EXPECT_EQ(redone->expanded, std::optional<Uuid>(id(2)));
-    state.pages[0].expanded = id(2);
-    EXPECT_EQ(navigation::apply_view_change(state, expand).error().message,
-              "The current view changed after this action; recovery was not applied.");
-    const auto undone = navigation::apply_view_change(state, navigation::exchanged(expand));
-    ASSERT_TRUE(undone.has_value());
-    EXPECT_FALSE(undone->expanded.has_value());
-    state.active_page = id(3);
-    EXPECT_EQ(navigation::apply_view_change(state, navigation::exchanged(expand)).error().code,
-              ErrorCode::conflict);
 }
 
 TEST(RecordChecksTest, PageCreationIsUndoneAndRedoneOnlyOnTheRecordedPages) {

@@ -1,9 +1,8 @@
 #pragma once
 
 // The standard channels imports map recorded channels onto, and the saved
-// forms of those mappings: an import's chosen mappings, the assignments of a
-// source's channel configuration, the names a live stream reports and the
-// choices remembered from earlier imports.
+// forms of those mappings: an import's chosen mappings and the assignments of a
+// source's channel configuration.
 
 #include <optional>
 #include <string>
@@ -11,7 +10,6 @@
 
 #include "kelvanor-application/records/channels/channel_records.hpp"
 #include "telemetry-lib/telemetry_files/labeled_channel_assignment.hpp"
-#include "telemetry-lib/telemetry_files/mandatory_channel_names.hpp"
 
 namespace kelvanor::application::records::channels {
 
@@ -51,24 +49,5 @@ struct Mapping {
     std::optional<tl::ConcreteUnit> source_unit{};
     static const RecordSpec<Mapping>& spec();
 };
-
-// A source channel chosen for a standard channel in an earlier import.
-struct RememberedChannelChoice {
-    tl::LabeledChannel label = tl::LabeledChannel::Speed;
-    std::string channel_name{};
-    std::optional<tl::ConcreteUnit> source_unit{};
-    static const RecordSpec<RememberedChannelChoice>& spec();
-};
-
-// The remembered import choices, kept under `labeled-channel-history`.
-struct LabeledChannelHistory {
-    std::vector<RememberedChannelChoice> choices{};
-    std::optional<tl::TimeUnit> pi_xls_time_unit{};
-    static const RecordSpec<LabeledChannelHistory>& spec();
-};
-
-// The fifteen names of a source in their saved order, the optional ones null
-// when the source lacks them; written only.
-Json write_mandatory_channel_names(const tl::MandatoryChannelNames& names);
 
 }  // namespace kelvanor::application::records::channels

@@ -183,10 +183,4 @@ struct ScriptSettingsEdit {
     static const RecordSpec<ScriptSettingsEdit>& spec();
 };
 
-struct UnitSetEdit {
-    units::UnitSet before = units::UnitSet::Metric;
-    units::UnitSet after = units::UnitSet::Metric;
-    static const RecordSpec<UnitSetEdit>& spec();
-};
-
 }  // namespace kelvanor::application::records::command_edits

@@ -43,7 +43,4 @@ struct WorkspaceLayout {
 // A page file: a bare JSON array holding exactly one page.
 using PageFile = kinds::FixedArray<Record<PersistedTelemetryPage>, 1>;
 
-// The rows whose scripts a page uses: its main rows, then its column's rows.
-std::vector<wd::PersistedTelemetryRow> script_usage_rows(const PersistedTelemetryPage& page);
-
 }  // namespace kelvanor::application::records::pages

@@ -1,11 +1,8 @@
 #pragma once
 
-// The value checks of axis settings, and the field-wise copy and compare by
-// which a recorded change of an axis is taken back.
+// The value checks of axis settings.
 
 #include <expected>
-#include <span>
-#include <string>
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/plot/axis_records.hpp"
@@ -22,15 +19,5 @@ std::expected<void, ApplicationError> validate_reference_line(const AxisReferenc
 // The label, colour, limits, logarithmic limits, step and reference lines, in
 // that order; the first failure is returned.
 std::expected<void, ApplicationError> validate_axis_settings(const AxisSettings& settings);
-
-// The named fields of `source` replace those of `target`; names that are no
-// field are skipped.
-void copy_named_fields(AxisSettings& target, const AxisSettings& source,
-                       std::span<const std::string> names);
-// Whether the two agree on every named field; false at the first name that is
-// no field (so a change naming an unknown field is never taken back in part).
-// Numbers compare as numbers: a NaN equals nothing.
-bool named_fields_equal(const AxisSettings& a, const AxisSettings& b,
-                        std::span<const std::string> names);
 
 }  // namespace kelvanor::application::records::plot

@@ -56,23 +56,6 @@ struct ReorderDetectors {
     static const RecordSpec<ReorderDetectors>& spec();
 };
 
-// A page's override of a script setting.
-struct SetOverride {
-    std::uint64_t expected_revision = 0;
-    Uuid page{};
-    std::string name{};
-    double value = 0;
-    std::optional<std::string> unit{};
-    static const RecordSpec<SetOverride>& spec();
-};
-
-struct RemoveOverride {
-    std::uint64_t expected_revision = 0;
-    Uuid page{};
-    std::string name{};
-    static const RecordSpec<RemoveOverride>& spec();
-};
-
 // A plot or a whole widget row moved to another page.
 struct MoveRow {
     std::uint64_t expected_revision = 0;

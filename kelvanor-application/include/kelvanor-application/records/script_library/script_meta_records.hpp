@@ -142,7 +142,6 @@ struct InputControlKind {
     using Value = InputControl;
     static ReadResult read(const Json& value, Value& out, const ReadContext& context);
     static Json write(const Value& value);
-    static SchemaType schema_type();
 };
 
 // The value under "math-channels": one definition per library file.

@@ -51,10 +51,6 @@ using PercentageUnit = UnitEnumOf<tl::PercentageUnit, &percentage_unit_spec>;
 using CanonicalUnit = UnitEnumOf<tl::CanonicalUnit, &canonical_unit_spec>;
 using AggregateUnit = UnitEnumOf<tl::scripting::AggregationResultUnit, &aggregate_unit_spec>;
 
-// The unit system chosen in the settings.
-enum class UnitSet { Metric, Imperial };
-const UnitEnumSpec& unit_enum_spec(UnitSet);
-
 // A concrete unit: its kind's variant holds the sub-unit; None and Custom hold nothing.
 struct ConcreteUnitDeclaration {
     using Value = tl::ConcreteUnit;
