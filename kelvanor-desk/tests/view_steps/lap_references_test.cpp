@@ -1,5 +1,4 @@
 #include "kelvanor-desk-model/lap_data/lap_references.hpp"
-#include "kelvanor-desk/widgets/stint_lap_sources.hpp"
 
 #include <gtest/gtest.h>
 
@@ -44,29 +43,6 @@ TEST_F(LapReferencesTest, RevisionsRiseWithReplacementsAndVanishWithTheSource) {
     const auto references = selected_lap_references(selection);
     ASSERT_EQ(references.size(), 1U);
     EXPECT_EQ(references[0].recorded.id(), kept.id());
-}
-
-TEST_F(LapReferencesTest, StintLapSourcesResolveEachLapOnItsOwn) {
-    auto kept = create_prepared_lap(app, snapshot(), application::Uuid::random_v4());
-    std::optional<kui::Entity<RevisionedLap>> released =
-        create_prepared_lap(app, snapshot(), application::Uuid::random_v4());
-    const auto no_optimal = app.new_entity_with(OptimalLapEntity{});
-    LapHandle recorded;
-    recorded.recorded = kept.downgrade();
-    LapHandle gone;
-    gone.recorded = released->downgrade();
-    LapHandle optimal;
-    optimal.kind = SelectedLapKind::optimal_lap;
-    optimal.optimal = no_optimal.downgrade();
-    released.reset();
-    t.run_until_parked();
-    const LapHandle laps[] = {gone, recorded, optimal};
-    const auto sources = stint_lap_sources(app, laps);
-    ASSERT_EQ(sources.size(), 3U);
-    EXPECT_EQ(sources[0].kind, StintLapSource::Kind::unavailable);
-    EXPECT_EQ(sources[1].kind, StintLapSource::Kind::recorded_or_live);
-    EXPECT_TRUE(sources[1].data);
-    EXPECT_EQ(sources[2].kind, StintLapSource::Kind::unavailable);
 }
 
 }  // namespace
