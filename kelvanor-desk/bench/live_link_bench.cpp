@@ -67,7 +67,8 @@ struct LiveBenchLink {
         add_live_connection(app, outing, following);
         (void)events->try_push(
             LiveEvent{.attempt = 1, .body = LiveLinkAnnouncement{header, link, link_token}});
-        (void)link->push_frame(*telemetry::encode_frame(telemetry::AklnStateSnapshot{}, 1));
+        (void)link->admit(*telemetry::encode_frame(telemetry::AklnStateSnapshot{}, 1),
+                          std::chrono::steady_clock::now());
     }
 
     static kui::Entity<LoadedOuting> install_state_and_outing(
@@ -92,9 +93,9 @@ void BM_LiveTurnAt60HzOf200Channels(benchmark::State& state) {
     std::uint64_t id = 0;
     // An hour of samples received before measuring.
     for (; id < 3600 * 60; ++id) {
-        (void)link->push_frame(row_frame(header, id));
+        (void)link->admit(row_frame(header, id), std::chrono::steady_clock::now());
         if (id % 128 == 127) {
-            while (link->queue_snapshot().frames != 0) {
+            while (link->queue_snapshot(std::chrono::steady_clock::now()).frames != 0) {
                 process_live_turn(app);
                 std::this_thread::yield();
             }
@@ -104,7 +105,7 @@ void BM_LiveTurnAt60HzOf200Channels(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         // One turn's worth of a 60 Hz stream: a frame every 16.7 ms, so one per turn.
-        (void)link->push_frame(row_frame(header, id++));
+        (void)link->admit(row_frame(header, id++), std::chrono::steady_clock::now());
         while (link->publication().empty() && !link->reception().empty())
             std::this_thread::yield();
         state.ResumeTiming();
@@ -145,7 +146,7 @@ void BM_LiveFrameAdmissionToSample(benchmark::State& state) {
     std::vector<double> latencies_ms;
     for (auto _ : state) {
         const auto sent = std::chrono::steady_clock::now();
-        (void)link->push_frame(row_frame(header, id++));
+        (void)link->admit(row_frame(header, id++), std::chrono::steady_clock::now());
         run_until(id + 1);
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent)

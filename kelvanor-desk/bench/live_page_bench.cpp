@@ -119,7 +119,8 @@ void BM_LiveStreamOnThePageAt1x(benchmark::State& state) {
     add_live_connection(app, outing, true);
     (void)events->try_push(
         LiveEvent{.attempt = 1, .body = LiveLinkAnnouncement{recording.header, link, link_token}});
-    (void)link->push_frame(*telemetry::encode_frame(telemetry::AklnStateSnapshot{}, 1));
+    (void)link->admit(*telemetry::encode_frame(telemetry::AklnStateSnapshot{}, 1),
+                      std::chrono::steady_clock::now());
 
     auto page = TelemetryPage::from_persisted(basic_telemetry_page_record(), app);
     const kui::WindowHandle handle = test_app.open_window<PageHost>(
@@ -133,7 +134,8 @@ void BM_LiveStreamOnThePageAt1x(benchmark::State& state) {
     std::size_t row = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        (void)link->push_frame(recording.rows[row++ % recording.rows.size()]);
+        (void)link->admit(recording.rows[row++ % recording.rows.size()],
+                          std::chrono::steady_clock::now());
         while (link->publication().empty() && !link->reception().empty())
             std::this_thread::yield();
         // What the background finished since the last turn comes in before this one.

@@ -128,13 +128,14 @@ BENCHMARK(BM_TableThreeSectorCells)->Unit(benchmark::kMillisecond);
 void BM_TableCursorMove(benchmark::State& state) {
     Fixture& f = fixture();
     double cursor = 10.0;
+    TableCurrentValuesMap current;
     for (auto _ : state) {
         cursor = cursor > 15.0 ? 10.0 : cursor + 0.1;
         const auto value = [&](std::size_t, std::size_t, const TableLapRef& ref) {
             return f.caches[f.source_of.at(ref.lap_key)].series.value_at(cursor);
         };
         const auto sector = [](const TableLapRef&) { return std::optional<std::size_t>(0); };
-        auto current = compute_current_values(f.groups, f.columns, value, sector);
+        write_current_values(f.groups, f.columns, value, sector, current);
         benchmark::DoNotOptimize(current);
     }
 }

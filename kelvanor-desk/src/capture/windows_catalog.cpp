@@ -195,10 +195,6 @@ void forget_window(kui::App& app, kui::WindowHandle window) {
     store(app, std::move(views));
 }
 
-void request_windows_publication(kui::App& app) {
-    request_area_publication(app, application::windows_area);
-}
-
 std::optional<Uuid> window_identity(const kui::App& app, kui::WindowHandle window) {
     const auto* catalog = app.try_global<WindowsCatalog>();
     if (catalog == nullptr)

@@ -11,11 +11,6 @@ void install_pointer_held(kui::App& app) {
         app.set_global(PointerHeldEntity{app.new_entity_with(PointerHeld{})});
 }
 
-bool pointer_held(const kui::App& app) {
-    const auto* flag = app.try_global<PointerHeldEntity>();
-    return flag && flag->entity.read(app).held;
-}
-
 void set_pointer_held(kui::App& app, bool held) {
     const auto* flag = app.try_global<PointerHeldEntity>();
     if (!flag || flag->entity.read(app).held == held)

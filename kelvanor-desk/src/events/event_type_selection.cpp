@@ -72,15 +72,6 @@ kui::Div tag(const ChosenEventType& entry, const RemoveEventType& remove, const 
 
 }  // namespace
 
-bool remove_event_type(std::vector<ChosenEventType>& chosen, const EventTypeKey& key) {
-    auto it = std::find_if(chosen.begin(), chosen.end(),
-                           [&](const ChosenEventType& c) { return c.key == key; });
-    if (it == chosen.end())
-        return false;
-    chosen.erase(it);
-    return true;
-}
-
 kui::Div render_event_type_selection(const std::vector<ChosenEventType>& selection,
                                      RemoveEventType remove, kui::Window&, kui::App& app) {
     const kit::Theme& theme = kit::Theme::global(app);

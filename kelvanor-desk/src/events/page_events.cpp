@@ -114,14 +114,6 @@ void PageEvents::set_configuration(PageEventConfigHandle replacement, bool inval
         cx.notify();
 }
 
-void PageEvents::reset_results(kui::Context<PageEvents>& cx) {
-    generation += 1;
-    pending = true;
-    release_in_background(std::exchange(prepared, nullptr), cx.app());
-    release_in_background(std::exchange(results, {}), cx.app());
-    cx.notify();
-}
-
 std::vector<EventSource> PageEvents::sources(const kui::App& app) const {
     return list_event_sources(loaded_outing_events(app), results);
 }

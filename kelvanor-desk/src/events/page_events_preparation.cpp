@@ -404,10 +404,6 @@ DetectorRunOutcome finish_detector_run(const StartedDetectorRun& run) {
     return outcome;
 }
 
-DetectorRunOutcome run_event_detector(const DetectorRunRequest& request) {
-    return finish_detector_run(start_detector_run(request));
-}
-
 bool apply_detector_result(PageEvents& state, kui::Context<PageEvents>& cx,
                            const DetectorRunRequest& request, DetectorRunOutcome outcome) {
     auto release = [&] {

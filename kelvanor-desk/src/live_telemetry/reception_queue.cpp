@@ -116,10 +116,6 @@ bool LiveLinkControl::admit(std::span<const std::byte> frame, Instant arrival) {
                  arrival);
 }
 
-bool LiveLinkControl::push_frame(std::span<const std::uint8_t> frame) {
-    return admit(frame, std::chrono::steady_clock::now());
-}
-
 void LiveLinkControl::reconnect_at_checkpoint(std::string reason) {
     {
         std::lock_guard lock(reason_mutex_);
@@ -147,10 +143,6 @@ QueueSnapshot LiveLinkControl::queue_snapshot(Instant now) const {
             std::chrono::duration<double, std::milli>(std::max(age, Instant::duration{0})).count();
     }
     return snapshot;
-}
-
-QueueSnapshot LiveLinkControl::queue_snapshot() const {
-    return queue_snapshot(std::chrono::steady_clock::now());
 }
 
 }  // namespace kelvanor::desk::live_telemetry

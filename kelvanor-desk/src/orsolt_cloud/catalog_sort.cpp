@@ -132,38 +132,4 @@ bool compare_collection_items(const CloudCatalogItem& a, const CloudCatalogItem&
     return goes_first(by_optional(number(a), number(b)), sort.descending);
 }
 
-bool compare_downloaded_items(const CloudCatalogItem& a, const CloudCatalogItem& b,
-                              const CloudSortKey& sort) {
-    const std::string_view key = sort.key;
-    Order e = Order::equal;
-    if (key == "track")
-        e = ignoring_case_optional(a.track, b.track);
-    else if (key == "type")
-        e = bytes(a.type_name, b.type_name);
-    else if (key == "name")
-        e = ignoring_case(a.name, b.name);
-    else if (key == "user")
-        e = ignoring_case(a.user, b.user);
-    else if (key == "team")
-        e = ignoring_case(a.team, b.team);
-    else if (key == "size")
-        e = a.size <=> b.size;
-    else
-        e = bytes(a.timestamp, b.timestamp);
-    if (e != Order::equal)
-        return goes_first(e, sort.descending);
-    return bytes(a.name, b.name) == Order::less;
-}
-
-bool compare_filter_choices(const CloudFilterChoice& a, const CloudFilterChoice& b,
-                            const std::optional<std::string>& preferred) {
-    if (preferred) {
-        const bool a_preferred = a.key == *preferred;
-        const bool b_preferred = b.key == *preferred;
-        if (a_preferred != b_preferred)
-            return a_preferred;
-    }
-    return ignoring_case(a.label, b.label) == Order::less;
-}
-
 }  // namespace kelvanor::desk

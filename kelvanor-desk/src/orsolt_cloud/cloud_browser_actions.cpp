@@ -151,45 +151,6 @@ std::optional<DialogButton> render_more_current_events_button(const OrsoltCloudE
                         .state_flag = state.loading_more};
 }
 
-DialogButton reload_button(const OrsoltCloudEntity& cloud) {
-    return {.id = "cloud-reload-content",
-            .label = "Reload",
-            .style = ButtonKind::secondary,
-            .on_click =
-                [weak = cloud.downgrade()](const kui::ClickEvent&, kui::Window&, kui::App& app) {
-                    (void)app.update(weak, [](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
-                        s.reload_team_resources(cx);
-                    });
-                },
-            .tooltip = "Reload Orsolt Cloud tab content",
-            .icon = "icons/cloud-sync.svg"};
-}
-
-DialogButton clear_download_filters_button(const OrsoltCloudEntity& cloud) {
-    return {.id = "clear-download-filters",
-            .label = "Clear",
-            .style = ButtonKind::secondary,
-            .on_click = [weak = cloud.downgrade()](const kui::ClickEvent&, kui::Window&,
-                                                   kui::App& app) {
-                (void)app.update(weak, [](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
-                    s.clear_download_filters(cx);
-                });
-            }};
-}
-
-DialogButton delete_all_downloads_button(const OrsoltCloudEntity& cloud,
-                                         std::vector<ManagedDownload> shown) {
-    return {.id = "delete-all-downloaded-content",
-            .label = "Delete All",
-            .style = ButtonKind::destructive,
-            .on_click = [weak = cloud.downgrade(), shown = std::move(shown)](
-                            const kui::ClickEvent&, kui::Window& window, kui::App& app) {
-                (void)app.update(weak, [&](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
-                    s.confirm_delete_all_downloads(shown, window, cx);
-                });
-            }};
-}
-
 kui::AnyElement render_cloud_message(std::string message) {
     // The same colour as the theme's, which is filled from the `muted` token.
     auto text = kui::div()

@@ -83,22 +83,6 @@ void CloudSelect::select_value(std::string_view value) {
     }
 }
 
-bool CloudSelect::set_query(std::string_view text) {
-    std::string_view trimmed = trim_white_space(text);
-    if (trimmed == query)
-        return false;
-    query = std::string(trimmed);
-    return true;
-}
-
-std::vector<const CloudSelectOption*> CloudSelect::matching() const {
-    std::vector<const CloudSelectOption*> out;
-    for (const CloudSelectOption& option : options)
-        if (option.matches(query))
-            out.push_back(&option);
-    return out;
-}
-
 void sort_options_by_label(std::vector<CloudSelectOption>& options) {
     std::vector<std::pair<std::string, CloudSelectOption>> keyed;
     keyed.reserve(options.size());

@@ -143,39 +143,4 @@ std::vector<CloudSelectOption> team_filter_options(std::span<const OrganizationR
     return options;
 }
 
-std::vector<FilterChoice> filter_choices_from_entries(std::span<const FilterChoiceEntry> entries) {
-    std::vector<FilterChoice> choices;
-    choices.reserve(entries.size());
-    for (const FilterChoiceEntry& entry : entries)
-        choices.push_back({entry.id, entry.label, entry.extra});
-    return choices;
-}
-
-std::optional<std::string> kept_filter_selection(const std::optional<std::string>& selected,
-                                                 std::span<const FilterChoice> choices) {
-    if (!selected)
-        return std::nullopt;
-    const bool listed = std::any_of(choices.begin(), choices.end(),
-                                    [&](const FilterChoice& c) { return c.id == *selected; });
-    return listed ? selected : std::nullopt;
-}
-
-std::string collection_row_title(const std::optional<std::string>& name) {
-    return name.value_or("Unnamed outing");
-}
-
-const char* collection_row_background(std::size_t row_index) {
-    return row_index % 2 == 0 ? "table_stripe" : "panel";
-}
-
-void import_items_for_laps(std::span<const LapImportName> names, std::size_t lap_records,
-                           std::vector<LapImportItem>& items) {
-    const std::size_t pairs = std::min(names.size(), lap_records);
-    for (std::size_t i = 0; i < pairs; ++i)
-        items.push_back({.name = names[i].name,
-                         .companion = names[i].companion,
-                         .lap_record = i,
-                         .client_id = application::Uuid::random_v4().to_string()});
-}
-
 }  // namespace kelvanor::desk

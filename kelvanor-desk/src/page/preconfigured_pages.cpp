@@ -1,7 +1,6 @@
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk/page/telemetry_page.hpp"
 #include "ui-framework/fatal.hpp"
 
 namespace kelvanor::desk {
@@ -182,10 +181,6 @@ saved_docs::PersistedTelemetryWidget preconfigured_widget(int preset) {
         default:
             return read_builtin<Widget>(best_sectors_document);
     }
-}
-
-kui::Entity<TelemetryPage> new_basic_telemetry_page(kui::App& app) {
-    return TelemetryPage::from_persisted(basic_telemetry_page_record(), app);
 }
 
 }  // namespace kelvanor::desk

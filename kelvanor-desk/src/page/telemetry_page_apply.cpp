@@ -18,19 +18,11 @@ namespace kelvanor::desk {
 namespace {
 
 using application::Json;
-using PageRecord = application::Record<PersistedTelemetryPage>;
 using PlotRecord = application::Record<saved::PersistedTelemetryPlot>;
-using WidgetRecord = application::AdjacentEnum<saved::PersistedTelemetryWidget>;
 
 Json plot_without_height(saved::PersistedTelemetryPlot plot) {
     Json json = application::write_value<PlotRecord>(plot);
     json.erase("height");
-    return json;
-}
-
-Json page_without_layout(const PersistedTelemetryPage& page) {
-    Json json = application::write_value<PageRecord>(page);
-    json.erase("layout");
     return json;
 }
 
@@ -144,11 +136,6 @@ struct ReusePool {
 
 }  // namespace
 
-bool page_records_equal_except_layout(const PersistedTelemetryPage& a,
-                                      const PersistedTelemetryPage& b) {
-    return page_without_layout(a) == page_without_layout(b);
-}
-
 SplitFractions split_first_fraction(const std::vector<float>& shares) {
     if (shares.size() < 2)
         return {};
@@ -215,32 +202,6 @@ bool TelemetryPage::apply_plot_settings(saved::PersistedTelemetryPlot plot,
             *found = std::move(plot);
             apply_persisted_page(record, cx);
             return true;
-        }
-    }
-    return false;
-}
-
-bool TelemetryPage::apply_widget_settings(const saved::PersistedTelemetryWidget& widget,
-                                          kui::Context<TelemetryPage>& cx) {
-    PersistedTelemetryPage record = to_persisted(cx.app());
-    const Uuid id = TelemetryWidget{widget}.id();
-    for (auto* list : {&record.rows, &record.column.rows}) {
-        for (auto& row : *list) {
-            auto* widgets = std::get_if<saved::PersistedTelemetryWidgetRow>(&row.value);
-            if (widgets == nullptr)
-                continue;
-            for (auto& found : widgets->widgets) {
-                if (TelemetryWidget{found}.id() != id)
-                    continue;
-                if (application::write_value<WidgetRecord>(found) ==
-                    application::write_value<WidgetRecord>(widget))
-                    return false;
-                TelemetryWidget rebuilt{widget};
-                rebuilt.set_width(TelemetryWidget{found}.width());
-                found = rebuilt.saved;
-                apply_persisted_page(record, cx);
-                return true;
-            }
         }
     }
     return false;

@@ -38,14 +38,6 @@ float default_widget_weight(WidgetKind kind) {
     return kind == WidgetKind::Events || kind == WidgetKind::Value ? 1.0F : 2.0F;
 }
 
-std::vector<float> TelemetryWidgetRow::widths(const kui::App& app) const {
-    std::vector<float> out;
-    out.reserve(widgets.size());
-    for (const auto& widget : widgets)
-        out.push_back(widget.read(app).width());
-    return out;
-}
-
 bool TelemetryWidgetRow::accepts_drop_from(kui::EntityId source, kui::EntityId self) const {
     return source == self || widgets.size() < max_widgets_per_row;
 }
@@ -121,26 +113,6 @@ void TelemetryWidgetRow::drop_widget(const kui::Entity<TelemetryWidget>& widget,
             (void)row.remove_widget(widget.id(), true, source_cx);
         });
     insert_widget(widget, index, cx);
-}
-
-bool TelemetryWidgetRow::apply_at(std::size_t column,
-                                  std::optional<kui::Entity<TelemetryWidget>> widget,
-                                  const std::vector<float>& new_widths,
-                                  kui::Context<TelemetryWidgetRow>& cx) {
-    if (widget) {
-        if (column > widgets.size())
-            return false;
-        point_at(*widget, cx.weak_entity(), cx.app());
-        widgets.insert(widgets.begin() + static_cast<std::ptrdiff_t>(column), std::move(*widget));
-    } else {
-        if (column >= widgets.size())
-            return false;
-        let_go(widgets[column], cx.entity_id(), cx.app());
-        widgets.erase(widgets.begin() + static_cast<std::ptrdiff_t>(column));
-    }
-    set_widths(widgets, new_widths, cx.app());
-    cx.notify();
-    return true;
 }
 
 void TelemetryWidgetRow::replace_widgets(std::vector<kui::Entity<TelemetryWidget>> replacement,

@@ -36,13 +36,6 @@ void register_widget_target(const kui::Entity<TelemetryWidget>& widget, kui::App
     registries.at(slot(value.kind())).register_target(value.id(), widget.downgrade());
 }
 
-void release_widget_target(kui::EntityId widget, kui::App& app) {
-    if (!app.has_global<WidgetTargets>())
-        return;
-    for (auto& registry : app.global_mut<WidgetTargets>().by_kind)
-        registry.release(widget);
-}
-
 std::optional<kui::Entity<TelemetryWidget>> resolve_widget_target(WidgetKind kind,
                                                                   const application::Uuid& identity,
                                                                   const kui::App& app) {

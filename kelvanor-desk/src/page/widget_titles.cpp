@@ -1,14 +1,13 @@
 #include "kelvanor-desk/page/widget_titles.hpp"
 
-#include <array>
 #include <charconv>
 
 namespace kelvanor::desk {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> aggregation_names = {
-    "Current", "First", "Last", "Change", "Mean", "Integral", "Median", "Min", "Max"};
+// The built-in aggregation a value widget's default title leaves unnamed.
+constexpr std::string_view current_aggregation_name = "Current";
 
 }  // namespace
 
@@ -27,12 +26,8 @@ std::optional<std::uint64_t> valid_bucket_count(std::string_view text) {
     return value;
 }
 
-std::string_view builtin_aggregation_name(std::size_t index) {
-    return index < aggregation_names.size() ? aggregation_names[index] : std::string_view();
-}
-
 std::string default_value_title(std::string_view channel, std::string_view aggregation) {
-    if (aggregation == aggregation_names[0])
+    if (aggregation == current_aggregation_name)
         return std::string(channel);
     return std::string(channel) + " (" + std::string(aggregation) + ")";
 }

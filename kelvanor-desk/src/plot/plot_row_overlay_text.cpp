@@ -1,10 +1,9 @@
-// The pure parts of the plot row overlay: splitting value labels, the range length text and
-// where the range readout and label lie on the plotting area.
+// The pure parts of the plot row overlay: the range length text and where the range readout
+// and label lie on the plotting area.
 
 #include "kelvanor-desk/plot/plot_row_overlay.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 
 #include <fmt/format.h>
@@ -12,53 +11,6 @@
 #include "telemetry-lib/units/concrete_unit.hpp"
 
 namespace kelvanor::desk {
-namespace {
-
-bool is_digit(char c) {
-    return std::isdigit(static_cast<unsigned char>(c)) != 0;
-}
-
-std::size_t skip_digits(const std::string& text, std::size_t at) {
-    while (at < text.size() && is_digit(text[at]))
-        ++at;
-    return at;
-}
-
-// The end of the number that starts at `at` (after its sign); nothing without a digit.
-std::optional<std::size_t> number_end(const std::string& text, std::size_t at) {
-    const std::string_view next = std::string_view(text).substr(at, 3);
-    if (next == "NaN" || next == "inf")
-        return at + 3;
-    std::size_t end = skip_digits(text, at);
-    bool digits = end > at;
-    if (end < text.size() && text[end] == '.') {
-        const std::size_t fraction = skip_digits(text, end + 1);
-        digits = digits || fraction > end + 1;
-        end = fraction;
-    }
-    if (!digits)
-        return std::nullopt;
-    if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
-        std::size_t exponent = end + 1;
-        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-'))
-            ++exponent;
-        const std::size_t exponent_end = skip_digits(text, exponent);
-        if (exponent_end > exponent)
-            end = exponent_end;  // an exponent letter without digits stays in the rest
-    }
-    return end;
-}
-
-}  // namespace
-
-SplitValueLabel split_value_label(const ValueLabel& label) {
-    const std::string& text = label.text;
-    const std::size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
-    const auto end = number_end(text, sign);
-    if (!end || *end >= text.size())
-        return {.number = text, .rest = {}, .colour = label.colour};
-    return {.number = text.substr(0, *end), .rest = text.substr(*end), .colour = label.colour};
-}
 
 std::string range_length_text(double length_canonical, bool x_is_distance, UnitSet units) {
     using telemetry::ConcreteUnit;

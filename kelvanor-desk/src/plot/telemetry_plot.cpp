@@ -325,13 +325,6 @@ traces::ChannelTrace* TelemetryPlot::trace_at(std::size_t index) {
     return nullptr;
 }
 
-bool TelemetryPlot::remove_axis(std::size_t index) {
-    if (index >= axes_.size())
-        return false;
-    axes_.erase(axes_.begin() + static_cast<std::ptrdiff_t>(index));
-    return true;
-}
-
 ChannelTrace TelemetryPlot::make_trace(const saved_plot::PersistedTelemetryPlotChannel& channel,
                                        bool load_now, kui::App& app) const {
     return new_trace(channel, load_now, laps_, app, *environment_);

@@ -1,5 +1,6 @@
 #include "kelvanor-desk/root/root_actions.hpp"
 
+#include "kelvanor-desk/page/page_actions.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "kelvanor-desk/video/video_actions.hpp"
 #include "ui-framework/app.hpp"
@@ -22,6 +23,8 @@ void register_root_actions(kui::App& app) {
     kui::register_action<LoadTrack>(app);
     kui::register_action<AddTelemetryPage>(app);
     kui::register_action<RemoveTelemetryPage>(app);
+    // The pages' own actions, so a key-binding file can name them too.
+    register_page_actions(app);
     // The video panel's transport actions, so a key-binding file can name them.
     actions::register_video_actions(app.actions());
     register_shortcut_bindings(app);

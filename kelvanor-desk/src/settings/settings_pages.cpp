@@ -275,10 +275,6 @@ const std::vector<SettingRowSpec>& setting_row_table() {
     return rows;
 }
 
-const SettingRowSpec& setting_row_spec(SettingRow row) {
-    return setting_row_table()[static_cast<std::size_t>(row)];
-}
-
 std::string_view setting_row_variant_name(SettingRow row) {
     return row_variants[static_cast<std::size_t>(row)];
 }

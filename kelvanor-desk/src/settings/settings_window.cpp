@@ -78,10 +78,6 @@ SettingsViewRef make_view(SettingsPage page, std::optional<kui::EntityId> worksp
 
 }  // namespace
 
-std::string_view settings_tab_label(SettingsTab tab) {
-    return settings_page_title(settings_page_of_tab(tab));
-}
-
 std::vector<WorkspacePageItem> settings_workspace_pages(kui::Window& window, kui::App& app) {
     std::vector<WorkspacePageItem> pages;
     const auto root = root::root_of_window(window, app);

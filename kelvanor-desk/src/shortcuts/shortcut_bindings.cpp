@@ -163,10 +163,4 @@ std::string label_with_shortcut(std::string_view text, ShortcutId id, ShortcutPl
     return std::string(text) + " (" + format_chord(*chord, platform) + ")";
 }
 
-std::vector<std::string> shortcut_key_caps(const ShortcutDefinition& definition,
-                                           ShortcutPlatform platform) {
-    const auto chord = effective_primary_chord(current_shortcut_overrides(), definition, platform);
-    return chord ? chord_caps(*chord, platform) : std::vector<std::string>{};
-}
-
 }  // namespace kelvanor::desk

@@ -83,13 +83,6 @@ DialogForm view_settings_dialog_form(const ViewSettingsDialogCapture& capture, k
     return form;
 }
 
-orsolt::ui::Dialog build_view_settings_dialog(const ViewSettingsDialogCapture& capture,
-                                              orsolt::ui::Dialog dialog, kui::Window& window,
-                                              kui::App& app) {
-    return apply_dialog_form(view_settings_dialog_form(capture, window, app), std::move(dialog),
-                             window);
-}
-
 kui::Div view_settings_dialog_content(const ViewSettingsDialogCapture& capture,
                                       kui::Div container) {
     return std::move(container)

@@ -67,10 +67,6 @@ std::optional<std::string> describe_sector_position(const SectorPositionContext&
     return hint->value + " " + hint->caption;
 }
 
-std::uint64_t sector_row_id(std::uint32_t first, std::uint32_t second) {
-    return (static_cast<std::uint64_t>(first) << 32) | second;
-}
-
 std::string sector_label(const std::optional<std::string>& name, std::size_t position) {
     return name ? *name : fmt::format("S{}", position + 1);
 }
@@ -116,18 +112,6 @@ std::vector<SectorSaveEntry> sector_save_entries(std::span<const EditorSectorEnt
     for (const EditorSectorEntry& sector : sectors)
         entries.push_back({app.read(sector.name_input).text(), sector.start_sample});
     return entries;
-}
-
-std::expected<std::vector<telemetry::Sector>, std::string> saved_track_sectors(
-    std::span<const SectorSaveEntry> entries, std::span<const telemetry::Point> outline) {
-    std::vector<telemetry::Sector> sectors;
-    sectors.reserve(entries.size());
-    for (const SectorSaveEntry& entry : entries) {
-        if (entry.start_sample >= outline.size())
-            return std::unexpected(std::string(invalid_track_geometry));
-        sectors.push_back({entry.name, outline[static_cast<std::size_t>(entry.start_sample)]});
-    }
-    return sectors;
 }
 
 }  // namespace kelvanor::desk

@@ -94,11 +94,4 @@ DialogForm track_editor_dialog_form(const TrackEditorDialogCapture& capture, kui
     return form;
 }
 
-orsolt::ui::Dialog build_track_editor_dialog(const TrackEditorDialogCapture& capture,
-                                             orsolt::ui::Dialog dialog, kui::Window& window,
-                                             kui::App& app) {
-    return apply_dialog_form(track_editor_dialog_form(capture, window, app), std::move(dialog),
-                             window);
-}
-
 }  // namespace kelvanor::desk

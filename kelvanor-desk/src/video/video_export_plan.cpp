@@ -70,18 +70,6 @@ std::optional<RecordedAt> recorded_at(const telemetry::VideoAt& at) {
 
 }  // namespace
 
-bool VideoExportPlan::operator==(const VideoExportPlan& other) const {
-    if (segments.size() != other.segments.size() || sample_times != other.sample_times)
-        return false;
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        const media::VideoSegment& a = segments[i];
-        const media::VideoSegment& b = other.segments[i];
-        if (a.source != b.source || a.start != b.start || a.end != b.end)
-            return false;
-    }
-    return true;
-}
-
 VideoExportPlan plan_video_segments(const telemetry::LapView& view) {
     SegmentWalk walk(view.attached_names());
     const telemetry::SamplePositions samples = view.all_sample_positions();

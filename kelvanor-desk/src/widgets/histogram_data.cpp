@@ -41,20 +41,6 @@ HistogramBounds histogram_bounds(std::optional<std::pair<double, double>> data,
     return bounds;
 }
 
-std::optional<std::pair<double, double>> sample_value_range(
-    std::span<const telemetry::TimedSample> samples) {
-    std::optional<std::pair<double, double>> range;
-    for (const auto& s : samples) {
-        if (!s.value || !std::isfinite(*s.value))
-            continue;
-        if (!range)
-            range = {*s.value, *s.value};
-        range->first = std::min(range->first, *s.value);
-        range->second = std::max(range->second, *s.value);
-    }
-    return range;
-}
-
 std::vector<double> lap_bucket_values(std::span<const telemetry::TimedSample> samples,
                                       std::optional<telemetry::TimedSample> previous,
                                       HistogramBounds bounds, std::uint64_t buckets,

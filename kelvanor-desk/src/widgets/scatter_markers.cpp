@@ -20,12 +20,6 @@ void add_outline(kui::Path& path, const std::vector<kui::Point>& outline, kui::P
 
 }  // namespace
 
-ScatterMarkerShape marker_shape_of(std::uint8_t byte) {
-    return byte <= static_cast<std::uint8_t>(ScatterMarkerShape::diamond)
-               ? static_cast<ScatterMarkerShape>(byte)
-               : ScatterMarkerShape::circle;
-}
-
 std::vector<kui::Point> marker_outline(ScatterMarkerShape shape, float r) {
     switch (shape) {
         case ScatterMarkerShape::square: {

@@ -340,16 +340,6 @@ void ScatterView::set_saved_landing(const SavedScatterWidget& saved,
         traces_built_ = false;
 }
 
-void ScatterView::set_slot_channel(std::size_t slot,
-                                   const std::optional<PersistedTelemetryPlotChannel>& record,
-                                   kui::Context<ScatterView>& cx) {
-    SavedScatterWidget saved = saved_;
-    if (!set_scatter_slot_channel(saved, slot, record))
-        return;
-    set_saved(saved);
-    cx.notify();
-}
-
 traces::ChannelTrace ScatterView::install_slot_trace(const SavedScatterWidget& saved,
                                                      std::uint64_t slot,
                                                      traces::ChannelTrace prepared,

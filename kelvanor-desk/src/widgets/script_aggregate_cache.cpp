@@ -334,22 +334,12 @@ std::optional<AggregateGateContext> aggregate_gate_of(const traces::LapFocusSnap
                                 .mode = focus.mode};
 }
 
-std::uint64_t aggregate_context_hash(const telemetry::scripting::ScriptedAggregation& script,
-                                     const std::optional<AggregateGateContext>& gate) {
-    return declares_channel_input(declaration_of(script)) ? gate_hash(gate) : 0;
-}
-
 std::optional<telemetry::ConcreteUnit> aggregate_channel_unit(const traces::ChannelTrace& trace) {
     const auto quantity = trace.source_quantity();
     if (!quantity)
         return std::nullopt;
     return traces::resolve_display_unit(*quantity, trace.display_unit_override(),
                                         trace.unit_system());
-}
-
-std::size_t script_aggregate_entries(const kui::App& app) {
-    const auto* global = app.try_global<ScriptAggregatesGlobal>();
-    return global ? global->cache->entries.size() : 0;
 }
 
 std::uint64_t script_aggregate_requests_sent(const kui::App& app) {

@@ -101,36 +101,6 @@ std::expected<ss::SavedAggregation, ApplicationError> resolve_stint_lap_value(
                             std::get<ss::ScriptAggregationSetting>(setting.value).script));
 }
 
-std::expected<void, ApplicationError> apply_stint_settings(PersistedStintWidget& saved,
-                                                           const StintSettings& settings) {
-    if (auto valid = validate_stint_settings(settings); !valid)
-        return valid;
-    if (settings.axes.size() != saved.axes.size())
-        return fail(ErrorCode::conflict, counts_changed);
-    for (std::size_t a = 0; a < saved.axes.size(); ++a)
-        if (settings.axes[a].values.size() != saved.axes[a].channels.size())
-            return fail(ErrorCode::conflict, counts_changed);
-    std::vector<std::vector<ss::SavedAggregation>> resolved(saved.axes.size());
-    for (std::size_t a = 0; a < saved.axes.size(); ++a) {
-        for (std::size_t c = 0; c < saved.axes[a].channels.size(); ++c) {
-            auto value = resolve_stint_lap_value(settings.axes[a].values[c],
-                                                 saved.axes[a].channels[c].value);
-            if (!value)
-                return std::unexpected(value.error());
-            resolved[a].push_back(std::move(*value));
-        }
-    }
-    saved.name = settings.name;
-    saved.show = settings.show;
-    saved.color_by = settings.color_by;
-    for (std::size_t a = 0; a < saved.axes.size(); ++a) {
-        saved.axes[a].axis = settings.axes[a].axis;
-        for (std::size_t c = 0; c < resolved[a].size(); ++c)
-            saved.axes[a].channels[c].value = std::move(resolved[a][c]);
-    }
-    return {};
-}
-
 std::expected<void, ApplicationError> apply_stint_settings_to_saved_widget(
     Json& saved, const StintSettings& settings, const AggregationScriptBindings& bindings) {
     Json& axes = saved["axes"];
@@ -156,16 +126,6 @@ std::expected<void, ApplicationError> apply_stint_settings_to_saved_widget(
     saved.erase("laps");
     saved["color_by"] = settings.color_by == wr::ColorBy::lap ? "lap" : "outing";
     return {};
-}
-
-const wr::PersistedStintChannel* stint_channel_at(const PersistedStintWidget& saved,
-                                                  std::size_t index) {
-    for (const auto& axis : saved.axes) {
-        if (index < axis.channels.size())
-            return &axis.channels[index];
-        index -= axis.channels.size();
-    }
-    return nullptr;
 }
 
 }  // namespace kelvanor::desk

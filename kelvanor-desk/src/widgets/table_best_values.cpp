@@ -113,15 +113,6 @@ std::string table_cell_text(const TableRow& row, std::size_t j, bool current,
     return j < row.cell_texts.size() ? row.cell_texts[j] : "-";
 }
 
-TableCurrentValuesMap compute_current_values(const std::vector<TableLapGroup>& groups,
-                                             const std::vector<TableColumnSource>& columns,
-                                             const TableCursorValue& value,
-                                             const TableCursorSector& sector) {
-    TableCurrentValuesMap current;
-    write_current_values(groups, columns, value, sector, current);
-    return current;
-}
-
 void write_current_values(const std::vector<TableLapGroup>& groups,
                           const std::vector<TableColumnSource>& columns,
                           const TableCursorValue& value, const TableCursorSector& sector,

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <filesystem>
 
@@ -29,7 +31,11 @@ struct Field {
         RemoveEventType remove = [weak](const EventTypeKey& key, kui::Window&, kui::App& app) {
             bool removed = false;
             (void)app.update(weak, [&](Field& f, kui::Context<Field>& c) {
-                removed = remove_event_type(f.chosen, key);
+                const auto found = std::find_if(f.chosen.begin(), f.chosen.end(),
+                                                [&](const auto& c) { return c.key == key; });
+                removed = found != f.chosen.end();
+                if (removed)
+                    f.chosen.erase(found);
                 if (removed)
                     c.notify();
             });
@@ -118,16 +124,6 @@ TEST(EventTypeSelection, ClickingATagRemovesItsType) {
     ASSERT_EQ(left.size(), 2u);
     EXPECT_EQ(left[0].label.view(), "Lift");
     EXPECT_EQ(w.tag_runs().size(), 2u);
-}
-
-TEST(EventTypeSelection, RemovalTakesTheFirstEntryWithTheKey) {
-    std::vector<ChosenEventType> chosen{type_of(1, "first"), type_of(1, "second"),
-                                        type_of(2, "other")};
-    EXPECT_TRUE(remove_event_type(chosen, EventTypeKey{{1, 1, 3}}));
-    ASSERT_EQ(chosen.size(), 2u);
-    EXPECT_EQ(chosen[0].label.view(), "second");
-    EXPECT_FALSE(remove_event_type(chosen, EventTypeKey{{9, 9, 9}}));
-    EXPECT_FALSE(remove_event_type(chosen, EventTypeKey{{1, 2, 4}})) << "every word counts";
 }
 
 }  // namespace

@@ -323,14 +323,11 @@ TEST(PageEventsPreparation, RunsAreDueOnlyForNewData) {
         EXPECT_EQ(detector_run_due(c.result, c.samples, c.complete), c.due) << c.name;
 }
 
-TEST(PageEventsPreparation, NoDetectorsNeverStartAndAResetHoldsTheTrigger) {
+TEST(PageEventsPreparation, NoDetectorsNeverStart) {
     PreparationRig rig;
     EXPECT_FALSE(preparation_due(rig.events(), rig.app.clock().now()));
     rig.configure({detector(every_ten_seconds)});
     EXPECT_TRUE(preparation_due(rig.events(), rig.app.clock().now()));
-    rig.app.update(rig.state,
-                   [](PageEvents& s, kui::Context<PageEvents>& cx) { s.reset_results(cx); });
-    EXPECT_FALSE(preparation_due(rig.events(), rig.app.clock().now()));
 }
 
 }  // namespace

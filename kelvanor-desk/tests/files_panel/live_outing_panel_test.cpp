@@ -53,14 +53,16 @@ TEST(LiveOutingPanel, TheLiveOutingIsListedAndItsLapAppearsAsFramesArrive) {
     ASSERT_FALSE(tasks.back()->events->try_push(lt::LiveEvent{
         .attempt = 1, .body = lt::LiveLinkAnnouncement{stream.header, link, link_token}}));
     const auto settle = [&] {
-        for (int i = 0; i < 100000 && link->queue_snapshot().frames != 0; ++i) {
+        for (int i = 0;
+             i < 100000 && link->queue_snapshot(std::chrono::steady_clock::now()).frames != 0;
+             ++i) {
             lt::process_live_turn(w.app);
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
         lt::process_live_turn(w.app);
     };
     for (std::size_t i = 0; i < stream.frames.size() / 2; ++i) {
-        ASSERT_TRUE(link->push_frame(stream.frames[i]));
+        ASSERT_TRUE(link->admit(stream.frames[i], std::chrono::steady_clock::now()));
         if (i % 8 == 7)
             settle();
     }
@@ -171,14 +173,18 @@ TEST(LiveOutingPanel, AStreamTrackOutingKeepsTheStreamsFinishPointWhileATrackIsL
         ASSERT_FALSE(events->try_push(lt::LiveEvent{
             .attempt = 1, .body = lt::LiveLinkAnnouncement{stream.header, link, link_token}}));
         for (std::size_t i = 0; i < stream.frames.size() / 2; ++i) {
-            ASSERT_TRUE(link->push_frame(stream.frames[i]));
+            ASSERT_TRUE(link->admit(stream.frames[i], std::chrono::steady_clock::now()));
             if (i % 8 == 7)
-                for (int k = 0; k < 100000 && link->queue_snapshot().frames != 0; ++k) {
+                for (int k = 0; k < 100000 &&
+                                link->queue_snapshot(std::chrono::steady_clock::now()).frames != 0;
+                     ++k) {
                     lt::process_live_turn(w.app);
                     std::this_thread::sleep_for(std::chrono::microseconds(50));
                 }
         }
-        for (int k = 0; k < 100000 && link->queue_snapshot().frames != 0; ++k) {
+        for (int k = 0;
+             k < 100000 && link->queue_snapshot(std::chrono::steady_clock::now()).frames != 0;
+             ++k) {
             lt::process_live_turn(w.app);
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         }

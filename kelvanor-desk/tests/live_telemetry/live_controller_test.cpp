@@ -122,8 +122,8 @@ TEST(LiveController, AFrameWakesOneTurnSixteenMillisecondsLater) {
     LiveRoad road;
     road.attach();
     process_live_turn(road.app);  // the announcement
-    ASSERT_TRUE(road.link->push_frame(amg_stream().frames[0]));
-    ASSERT_TRUE(road.link->push_frame(amg_stream().frames[1]));
+    ASSERT_TRUE(road.link->admit(amg_stream().frames[0], std::chrono::steady_clock::now()));
+    ASSERT_TRUE(road.link->admit(amg_stream().frames[1], std::chrono::steady_clock::now()));
     for (int i = 0; i < 20000 && road.link->publication().size() < 2; ++i)
         std::this_thread::sleep_for(std::chrono::microseconds(50));
     road.test_app.run_until_parked();

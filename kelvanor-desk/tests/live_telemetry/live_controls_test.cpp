@@ -466,7 +466,7 @@ TEST(LiveControls, DisconnectWaitsForTheTargetsPendingLapPublication) {
         ++streamed;
     }
     ASSERT_LT(streamed, frames.size());
-    ASSERT_TRUE(road.link->push_frame(frames[streamed]));
+    ASSERT_TRUE(road.link->admit(frames[streamed], std::chrono::steady_clock::now()));
     for (int i = 0; i < 100000 && !road.controller().has_waiting_frames(); ++i)
         std::this_thread::sleep_for(std::chrono::microseconds(50));
     ASSERT_TRUE(apply_live_frames(road.app, *road.outing));
@@ -615,7 +615,8 @@ TEST(LiveControls, ClosingAHeldLiveOutingEndsItsLink) {
     EXPECT_TRUE(road.tasks.back()->token.is_cancelled()) << "the attach task ends too";
     EXPECT_FALSE(road.app.global<LiveCoordinatorEntity>().entity.read(road.app).follow.contains(
         road.outing->id()));
-    (void)road.link->push_frame(amg_stream().frames[3]);  // refused or never applied
+    (void)road.link->admit(amg_stream().frames[3],
+                           std::chrono::steady_clock::now());  // refused or never applied
     process_live_turn(road.app);
     EXPECT_EQ(road.samples(), received);
 }

@@ -63,7 +63,7 @@ struct CheckRoad : LiveRoad {
     }
     // Applies one parsed frame without the end of the turn that publishes its laps.
     void apply_unpublished_frame(const std::vector<std::uint8_t>& frame) {
-        ASSERT_TRUE(link->push_frame(frame));
+        ASSERT_TRUE(link->admit(frame, std::chrono::steady_clock::now()));
         for (int i = 0; i < 100000 && !controller().has_waiting_frames(); ++i)
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         ASSERT_TRUE(apply_live_frames(app, *outing));

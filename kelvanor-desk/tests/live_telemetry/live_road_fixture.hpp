@@ -107,7 +107,7 @@ struct LiveRoad {
     void settle() {
         for (int i = 0; i < 100000; ++i) {
             process_live_turn(app);
-            if (link->queue_snapshot().frames == 0)
+            if (link->queue_snapshot(std::chrono::steady_clock::now()).frames == 0)
                 break;
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
@@ -116,7 +116,7 @@ struct LiveRoad {
     // Admits the frames, a few at a time as a publisher sends them; false once one is refused.
     bool stream(const std::vector<std::vector<std::uint8_t>>& frames) {
         for (std::size_t i = 0; i < frames.size(); ++i) {
-            if (!link->push_frame(frames[i]))
+            if (!link->admit(frames[i], std::chrono::steady_clock::now()))
                 return false;
             if (i % 8 == 7)
                 settle();

@@ -121,7 +121,7 @@ TEST(LiveRoad, DamagedFramesAreRefusedCountedAndLoseNothingReceived) {
         LiveRoad road;
         road.attach();
         ASSERT_TRUE(road.stream({frames[0], frames[1]})) << c.name;
-        (void)road.link->push_frame(c.sent);
+        (void)road.link->admit(c.sent, std::chrono::steady_clock::now());
         road.settle();
         EXPECT_EQ(road.controller().committed_frames(), 2u) << c.name;
         EXPECT_EQ(road.samples(), 64u) << c.name;
@@ -150,7 +150,7 @@ TEST(LiveRoad, AFrameOutOfPlaceWaitsForTheNextCheckpointAndKeepsTheLink) {
         road.attach();
         ASSERT_TRUE(road.stream({frames[0], frames[1]})) << c.name;
         for (const auto& bytes : c.sent)
-            (void)road.link->push_frame(bytes);
+            (void)road.link->admit(bytes, std::chrono::steady_clock::now());
         road.settle();
         EXPECT_EQ(road.controller().state().kind, Kind::waiting_for_checkpoint)
             << c.name << ": " << road.controller().state().message;
@@ -159,7 +159,8 @@ TEST(LiveRoad, AFrameOutOfPlaceWaitsForTheNextCheckpointAndKeepsTheLink) {
         EXPECT_EQ(road.controller().committed_frames(), 2u) << c.name;
         EXPECT_EQ(road.samples(), 64u) << c.name;
 
-        (void)road.link->push_frame(*telemetry::encode_frame(telemetry::AklnStateSnapshot{}, 5));
+        (void)road.link->admit(*telemetry::encode_frame(telemetry::AklnStateSnapshot{}, 5),
+                               std::chrono::steady_clock::now());
         road.settle();
         EXPECT_EQ(road.controller().state().kind, Kind::receiving) << c.name;
         EXPECT_EQ(road.controller().committed_frames(), 3u) << c.name;

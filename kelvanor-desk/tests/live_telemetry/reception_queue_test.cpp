@@ -23,28 +23,29 @@ std::shared_ptr<LiveLinkControl> control(std::size_t channels = 10) {
 
 TEST(LiveReceptionQueue, ASampleFrameTooShortForItsRowCountEndsTheLinkAsTruncated) {
     auto link = control();
-    EXPECT_TRUE(link->push_frame(raw_frame(19, 2, 1)));
+    EXPECT_TRUE(link->admit(raw_frame(19, 2, 1), std::chrono::steady_clock::now()));
     EXPECT_FALSE(link->token().is_cancelled());
-    EXPECT_FALSE(link->push_frame(raw_frame(18, 2)));
+    EXPECT_FALSE(link->admit(raw_frame(18, 2), std::chrono::steady_clock::now()));
     EXPECT_TRUE(link->token().is_cancelled());
     EXPECT_EQ(link->take_reconnect_reason(), truncated_frame_reason);
-    EXPECT_FALSE(link->push_frame(raw_frame(100, 1))) << "a cancelled link admits nothing";
+    EXPECT_FALSE(link->admit(raw_frame(100, 1), std::chrono::steady_clock::now()))
+        << "a cancelled link admits nothing";
 }
 
 TEST(LiveReceptionQueue, BudgetOverflowsAreCountedAndReconnectAtACheckpoint) {
     {
         auto link = control();
         for (int i = 0; i < 256; ++i)
-            ASSERT_TRUE(link->push_frame(raw_frame(20, 1)));
-        EXPECT_FALSE(link->push_frame(raw_frame(9, 1)));
-        EXPECT_EQ(link->queue_snapshot().overflows, 1u);
+            ASSERT_TRUE(link->admit(raw_frame(20, 1), std::chrono::steady_clock::now()));
+        EXPECT_FALSE(link->admit(raw_frame(9, 1), std::chrono::steady_clock::now()));
+        EXPECT_EQ(link->queue_snapshot(std::chrono::steady_clock::now()).overflows, 1u);
         EXPECT_EQ(link->take_reconnect_reason(), reception_overflow_reason);
     }
     {
         // 65535 rows of 10 channels cost about 20 MiB: refused into an empty queue.
         auto link = control();
-        EXPECT_FALSE(link->push_frame(raw_frame(30, 2, 65535)));
-        const QueueSnapshot snapshot = link->queue_snapshot();
+        EXPECT_FALSE(link->admit(raw_frame(30, 2, 65535), std::chrono::steady_clock::now()));
+        const QueueSnapshot snapshot = link->queue_snapshot(std::chrono::steady_clock::now());
         EXPECT_EQ(snapshot.overflows, 1u);
         EXPECT_EQ(snapshot.frames, 0u);
         EXPECT_TRUE(link->token().is_cancelled());
@@ -52,19 +53,19 @@ TEST(LiveReceptionQueue, BudgetOverflowsAreCountedAndReconnectAtACheckpoint) {
     {
         // A forged row count saturates instead of wrapping round to a small cost.
         auto link = control(std::numeric_limits<std::size_t>::max() / 2);
-        EXPECT_FALSE(link->push_frame(raw_frame(30, 2, 2)));
-        EXPECT_EQ(link->queue_snapshot().overflows, 1u);
+        EXPECT_FALSE(link->admit(raw_frame(30, 2, 2), std::chrono::steady_clock::now()));
+        EXPECT_EQ(link->queue_snapshot(std::chrono::steady_clock::now()).overflows, 1u);
     }
 }
 
 TEST(LiveReceptionQueue, ConsumingAFrameGivesItsCostBackAndKeepsThePeaks) {
     auto link = control(10);
     const auto sample = raw_frame(40, 2, 3);
-    ASSERT_TRUE(link->push_frame(sample));
-    ASSERT_TRUE(link->push_frame(raw_frame(5, 0)));
+    ASSERT_TRUE(link->admit(sample, std::chrono::steady_clock::now()));
+    ASSERT_TRUE(link->admit(raw_frame(5, 0), std::chrono::steady_clock::now()));
     const std::uint64_t sample_cost = 3 * (10 * 24 + 64) + 40 + frame_fixed_cost;
     const std::uint64_t short_cost = 8 * 5 + 5 + frame_fixed_cost;
-    QueueSnapshot snapshot = link->queue_snapshot();
+    QueueSnapshot snapshot = link->queue_snapshot(std::chrono::steady_clock::now());
     EXPECT_EQ(snapshot.bytes, sample_cost + short_cost);
     EXPECT_EQ(snapshot.frames, 2u);
     {
@@ -72,13 +73,13 @@ TEST(LiveReceptionQueue, ConsumingAFrameGivesItsCostBackAndKeepsThePeaks) {
         ASSERT_TRUE(taken);
         EXPECT_EQ(taken->bytes, sample);
     }
-    snapshot = link->queue_snapshot();
+    snapshot = link->queue_snapshot(std::chrono::steady_clock::now());
     EXPECT_EQ(snapshot.bytes, short_cost);
     EXPECT_EQ(snapshot.frames, 1u);
     EXPECT_EQ(snapshot.peak_bytes, sample_cost + short_cost);
     EXPECT_EQ(snapshot.peak_frames, 2u);
     (void)link->reception().try_pop();
-    snapshot = link->queue_snapshot();
+    snapshot = link->queue_snapshot(std::chrono::steady_clock::now());
     EXPECT_EQ(snapshot.bytes, 0u);
     EXPECT_EQ(snapshot.oldest_age_ms, 0.0);
 }

@@ -34,19 +34,11 @@ std::vector<std::string> collection(std::vector<CloudCatalogItem> items, K shown
     return names(items);
 }
 
-std::vector<std::string> downloaded(std::vector<CloudCatalogItem> items, CloudSortKey sort) {
-    std::stable_sort(items.begin(), items.end(), [&](const auto& a, const auto& b) {
-        return compare_downloaded_items(a, b, sort);
-    });
-    return names(items);
-}
-
-TEST(CloudCatalogSort, NamesAreBytesInACollectionButIgnoreCaseInTheDownloads) {
+TEST(CloudCatalogSort, NamesAreBytesInACollection) {
     const std::vector<CloudCatalogItem> outings = {item(K::Outing, "alpha"),
                                                    item(K::Outing, "Zeta")};
     EXPECT_EQ(collection(outings, K::Outing, {"name", false}),
               (std::vector<std::string>{"Zeta", "alpha"}));
-    EXPECT_EQ(downloaded(outings, {"name", false}), (std::vector<std::string>{"alpha", "Zeta"}));
     auto eclair = item(K::Lap, "b");
     eclair.track = "Éclair";
     auto dune = item(K::Lap, "a");
@@ -90,33 +82,6 @@ TEST(CloudCatalogSort, LapsWithoutALapTimeComeFirstAscendingAndLastDescending) {
         << "not the lap's own timestamp key: no number, the order stays";
     EXPECT_EQ(collection(laps, K::Lap, {"recordedAt", true}),
               (std::vector<std::string>{"x", "fast", "slow"}));
-}
-
-TEST(CloudCatalogSort, EqualSizesOfDownloadsFollowTheirNamesInBothDirections) {
-    auto sized = [](std::string name, std::uint64_t size) {
-        auto made = item(K::Outing, std::move(name));
-        made.size = size;
-        return made;
-    };
-    const std::vector<CloudCatalogItem> items = {sized("b", 10), sized("a", 10), sized("c", 20)};
-    EXPECT_EQ(downloaded(items, {"size", false}), (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(downloaded(items, {"size", true}), (std::vector<std::string>{"c", "a", "b"}));
-}
-
-TEST(CloudCatalogSort, APreferredFilterChoiceLeadsAndTheRestFollowTheirLabels) {
-    std::vector<CloudFilterChoice> choices = {{"u2", "bob"}, {"u1", "Alice"}, {"me", "zed"}};
-    auto sorted = [&](std::optional<std::string> preferred) {
-        auto copy = choices;
-        std::stable_sort(copy.begin(), copy.end(), [&](const auto& a, const auto& b) {
-            return compare_filter_choices(a, b, preferred);
-        });
-        std::vector<std::string> keys;
-        for (const auto& c : copy)
-            keys.push_back(c.key);
-        return keys;
-    };
-    EXPECT_EQ(sorted("me"), (std::vector<std::string>{"me", "u1", "u2"}));
-    EXPECT_EQ(sorted(std::nullopt), (std::vector<std::string>{"u1", "u2", "me"}));
 }
 
 // Each kind answers its own whole, case-sensitive keys; a value the summary lacks is no value.

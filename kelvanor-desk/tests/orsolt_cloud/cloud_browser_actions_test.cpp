@@ -290,20 +290,9 @@ TEST(LapsUpload, IsBuiltOnceItsSecondSelectIsChosen) {
     EXPECT_EQ(build_laps_upload(view, request, 3).error(), upload_needs_team_message);
 }
 
-TEST_F(BrowserActionsTest, TheReloadAndClearButtonsRunTheirOperations) {
-    DialogButton reload = reload_button(cloud);
-    EXPECT_EQ(reload.id, "cloud-reload-content");
-    EXPECT_EQ(reload.label, "Reload");
-    EXPECT_EQ(reload.tooltip, "Reload Orsolt Cloud tab content");
-    reload.on_click({}, w.window, w.app);
+TEST_F(BrowserActionsTest, ReloadAsksTheRuntimeForTheTeamsResources) {
+    run([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.reload_team_resources(cx); });
     ASSERT_EQ(channel->of<LoadTeamResources>().size(), 1u);
-
-    change([](OrsoltCloud& c) { c.download_filters.type = 2; });
-    DialogButton clear = clear_download_filters_button(cloud);
-    EXPECT_EQ(clear.id, "clear-download-filters");
-    EXPECT_EQ(clear.label, "Clear");
-    clear.on_click({}, w.window, w.app);
-    EXPECT_EQ(state().download_filters.type, download_type_all);
 }
 
 TEST_F(BrowserActionsTest, ClearResetsEveryDownloadedContentFilter) {

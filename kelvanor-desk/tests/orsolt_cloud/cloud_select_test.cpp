@@ -25,19 +25,6 @@ TEST(CloudSelectOption, MatchesALowerCasedSubstringOfTheLabel) {
     }
 }
 
-TEST(CloudSelect, TypedQueriesAreTrimmedAndFilterOnlyWhenTheyChange) {
-    CloudSelect select;
-    for (const char* label : {"Red Bull", "Spa Team", "Blue Spa"})
-        select.options.push_back({.value = label, .label = label});
-    EXPECT_TRUE(select.set_query("  spa\u00a0"));
-    EXPECT_EQ(select.query, "spa");
-    EXPECT_FALSE(select.set_query("spa "));
-    auto matching = select.matching();
-    ASSERT_EQ(matching.size(), 2u);
-    EXPECT_EQ(matching[0]->label, "Spa Team");
-    EXPECT_EQ(matching[1]->label, "Blue Spa");
-}
-
 TEST(CollectionBrowseState, EachCollectionStartsWithItsSearchFiltersAndSort) {
     struct Case {
         std::uint8_t kind;

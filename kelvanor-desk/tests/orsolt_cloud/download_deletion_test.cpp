@@ -65,10 +65,10 @@ TEST_F(DownloadDeletionTest, DeletingAllShownCopiesNamesTheirCountAndSize) {
     ASSERT_TRUE(w.click("Cancel"));
     EXPECT_EQ(store.read(w.app).downloads.size(), 3u);
 
-    // The tab's own button opens the same confirmation for what it shows.
-    DialogButton button = delete_all_downloads_button(cloud, items);
-    EXPECT_EQ(button.id, "delete-all-downloaded-content");
-    button.on_click({}, w.window, w.app);
+    // Asked again, it is confirmed this time.
+    run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        c.confirm_delete_all_downloads(items, w.window, cx);
+    });
     ASSERT_EQ(w.dialog_count(), 1u);
     ASSERT_TRUE(w.click("Delete All"));
     EXPECT_TRUE(store.read(w.app).downloads.empty());

@@ -21,7 +21,7 @@ TEST(BasicTelemetryDrawing, ANewWorkspacePageDrawsTheSelectedLaps) {
     testing::install_plot_state(app);
     const auto outing = testing::select_recorded_laps(app, {run.laps[0], run.laps[1]});
 
-    auto page = new_basic_telemetry_page(app);
+    auto page = TelemetryPage::from_persisted(basic_telemetry_page_record(), app);
     auto handle = testing::open_plot_page_window(app, page, {1400, 900});
     testing::draw_until_traces_settle(test_app, handle, page);
     const TelemetryPage& drawn = page.read(app);

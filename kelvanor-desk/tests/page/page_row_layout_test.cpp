@@ -37,7 +37,7 @@ struct LaidOutPage {
     }
     static kui::Entity<TelemetryPage> make_page(kui::App& app) {
         testing::install_plot_state(app);
-        return new_basic_telemetry_page(app);
+        return TelemetryPage::from_persisted(basic_telemetry_page_record(), app);
     }
 };
 

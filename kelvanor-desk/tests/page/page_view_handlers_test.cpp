@@ -28,7 +28,7 @@ struct NewWorkspacePage {
         : run(traces::test::amg_laps()), app(test_app.app()) {
         testing::install_plot_state(app);
         outing = testing::select_recorded_laps(app, {run.laps.at(0), run.laps.at(1)});
-        page = new_basic_telemetry_page(app);
+        page = TelemetryPage::from_persisted(basic_telemetry_page_record(), app);
         handle = testing::open_plot_page_window(app, *page, {1400, 900});
         if (settle)
             testing::draw_until_traces_settle(test_app, handle, *page);

@@ -24,7 +24,7 @@ struct PlotPage {
     PlotPage()
         : outing((testing::install_plot_state(app),
                   testing::select_recorded_laps(app, traces::test::amg_laps().laps))),
-          page(new_basic_telemetry_page(app)),
+          page(TelemetryPage::from_persisted(basic_telemetry_page_record(), app)),
           handle(testing::open_plot_page_window(app, page, {1400, 900})) {
         testing::draw_until_traces_settle(test_app, handle, page);
     }

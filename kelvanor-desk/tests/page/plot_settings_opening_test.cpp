@@ -31,7 +31,7 @@ struct SettingsWindow {
     explicit SettingsWindow(kui::Size size = {1400, 900}) {
         testing::install_plot_state(app);
         outing = testing::select_recorded_laps(app, {run.laps[0], run.laps[1]});
-        page = new_basic_telemetry_page(app);
+        page = TelemetryPage::from_persisted(basic_telemetry_page_record(), app);
         handle = testing::open_plot_page_window(app, *page, size);
         testing::draw_until_traces_settle(test_app, handle, *page);
     }

@@ -313,8 +313,10 @@ TEST(ReloadSignal, RequestsBeforeTheDriverWakesCollapseIntoOne) {
     auto [sender, receiver] = ReloadSignal::make(app.app().foreground());
     EXPECT_TRUE(sender.try_send());
     EXPECT_FALSE(sender.try_send()) << "a wake is already pending";
-    EXPECT_TRUE(receiver.try_receive());
-    EXPECT_FALSE(receiver.try_receive());
+    auto wake = receiver.next();
+    ASSERT_TRUE(wake.await_ready()) << "the driver does not wait";
+    EXPECT_TRUE(wake.await_resume()) << "it takes the one signal";
+    EXPECT_FALSE(receiver.next().await_ready()) << "nothing is left pending";
     EXPECT_TRUE(sender.try_send());
 }
 

@@ -113,7 +113,7 @@ struct StripWindow {
                        set_reference(selection, cx, laps[0], 0);
                        highlight_lap(selection, cx, laps[1].id());
                    });
-        page = new_basic_telemetry_page(app);
+        page = TelemetryPage::from_persisted(basic_telemetry_page_record(), app);
         handle = testing::open_plot_page_window(app, *page, {1400, 900});
         testing::draw_until_traces_settle(test_app, handle, *page);
     }

@@ -5,7 +5,6 @@
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
-#include "kelvanor-desk/page/value_widget_name.hpp"
 #include "kelvanor-desk/page/widget_targets.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/test_app.hpp"
@@ -192,19 +191,16 @@ TEST(WidgetTargets, AWidgetOfAPageNoLongerListedIsNotFound) {
     EXPECT_TRUE(resolve_widget_target(WidgetKind::Value, uuid(7), app));
 }
 
-TEST(WidgetTargets, AValueWidgetFoundByItsIdentityTakesANewName) {
+TEST(WidgetTargets, AWidgetIsFoundByItsIdentityUnderItsOwnKindOnly) {
     kui::TestApp test;
     auto& app = test.app();
     testing::install_plot_state(app);
     ListedPage listed({value_widget(uuid(5)), track_map(uuid(6))}, app);
-    struct {
-        std::vector<kui::Entity<TelemetryWidget>> widgets;
-    } row{listed.widgets(app)};
+    const auto widgets = listed.widgets(app);
     const auto widget = resolve_widget_target(WidgetKind::Value, uuid(5), app);
     ASSERT_TRUE(widget);
-    EXPECT_TRUE(rename_value_widget(*widget, "Top speed", app));
-    EXPECT_EQ(widget->read(app).name(), "Top speed");
-    EXPECT_FALSE(rename_value_widget(row.widgets[1], "Map", app)) << "not a value widget";
+    EXPECT_EQ(widget->id(), widgets[0].id());
+    EXPECT_FALSE(resolve_widget_target(WidgetKind::Value, uuid(6), app)) << "a track map";
 }
 
 TEST(PageTokens, ATokenLivesWithItsHolderAndAFreshOneReplacesTheOld) {

@@ -8,7 +8,6 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/script_library/script_meta_records.hpp"
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
-#include "kelvanor-desk/page/configuration_entries.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -42,24 +41,6 @@ TEST(SmallRecordForms, EachFormReadsWhatItDeclares) {
     EXPECT_TRUE(reads<ShowAxisGrid>("ShowGrid"));
     EXPECT_TRUE(reads<ShowAxisGrid>({{"ShowZeroline", nullptr}}));
     EXPECT_FALSE(reads<ShowAxisGrid>("ShowLines"));
-}
-
-TEST(ConfigurationEntries, TheFirstEntryOfTheIdAndFeatureIsFound) {
-    const auto id = application::Uuid::random_v4();
-    std::string upper = id.to_string();
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const std::vector<Json> entries = {
-        {{"id", id.to_string()}, {"feature", "plot_axis"}},
-        {{"id", id.to_string()}, {"feature", "plot_trace"}},
-        {{"feature", "widget_value"}},
-        {{"id", id.to_string()}, {"feature", 7}},
-    };
-    EXPECT_EQ(find_configuration_entry(entries, id, "plot_trace"), 1U);
-    EXPECT_EQ(find_configuration_entry(entries, id, "plot_axis"), 0U);
-    EXPECT_EQ(find_configuration_entry(entries, id, "widget_value"), std::nullopt);
-    const std::vector<Json> upper_case = {{{"id", upper}, {"feature", "plot_axis"}}};
-    EXPECT_EQ(find_configuration_entry(upper_case, id, "plot_axis"), std::nullopt);
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST(TelemetryPageApply, TheSelectionFollowsItsItemOrClears) {
     EXPECT_FLOAT_EQ(w.read().video_height, 1.0F);
 }
 
-TEST(TelemetryPageApply, PlotsKeepTheirHeightAndWidgetsTheirWidth) {
+TEST(TelemetryPageApply, PlotsKeepTheirHeight) {
     PageWindow w(basic_telemetry_page_record());
     auto plot = std::get<saved::PersistedTelemetryPlot>(w.read().rows[0].to_persisted(w.app).value);
     const float height = plot.height;
@@ -95,30 +95,13 @@ TEST(TelemetryPageApply, PlotsKeepTheirHeightAndWidgetsTheirWidth) {
         std::get<saved::PersistedTelemetryPlot>(w.read().rows[0].to_persisted(w.app).value);
     EXPECT_EQ(applied.axes[0].channels.size(), 2U);
     EXPECT_EQ(applied.height, height);
-
-    auto widget = w.read().rows[7].widgets->read(w.app).widgets[1].read(w.app).saved;
-    const float width = TelemetryWidget{widget}.width();
-    std::get<saved::SavedScatterWidget>(widget.value).width = 0.9F;
-    EXPECT_TRUE(
-        w.update([&](TelemetryPage& p, auto& cx) { return p.apply_widget_settings(widget, cx); }));
-    EXPECT_EQ(w.read().rows[7].widgets->read(w.app).widgets[1].read(w.app).width(), width);
-    EXPECT_FALSE(w.update([&](TelemetryPage& p, auto& cx) {
-        return p.apply_widget_settings(preconfigured_widget(g_forces_preset), cx);
-    })) << "a widget the page does not hold";
 }
 
-TEST(TelemetryPageApply, FractionHelpersAndLayoutOnlyComparisons) {
+TEST(TelemetryPageApply, TheFirstFractionIsSplitFromTheRest) {
     EXPECT_EQ(split_first_fraction({0.4F}).first, 1.0F);
     EXPECT_TRUE(split_first_fraction({0.4F}).rest.empty());
     EXPECT_EQ(split_first_fraction({0.4F, 0.6F}).first, 0.4F);
     EXPECT_EQ(split_first_fraction({0.4F, 0.6F}).rest, std::vector<float>{0.6F});
-
-    auto a = basic_telemetry_page_record();
-    auto b = a;
-    b.layout.column_widths_rems[0] = 10.0F;
-    EXPECT_TRUE(page_records_equal_except_layout(a, b));
-    b.show_sectors = false;
-    EXPECT_FALSE(page_records_equal_except_layout(a, b));
 }
 
 // A drag of the column's dividers: with videos shown the first share is the video area's, without

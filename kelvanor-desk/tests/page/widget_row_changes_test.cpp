@@ -89,7 +89,10 @@ struct RowsWindow : PageWindow {
 };
 
 std::vector<float> widths_of(RowsWindow& w, std::size_t row) {
-    return w.row(row).read(w.app).widths(w.app);
+    std::vector<float> widths;
+    for (const auto& widget : w.row(row).read(w.app).widgets)
+        widths.push_back(widget.read(w.app).width());
+    return widths;
 }
 
 TEST(WidgetRowChanges, InsertingPastTheEndAppendsAndResetsWidthsToTheKindsWeights) {

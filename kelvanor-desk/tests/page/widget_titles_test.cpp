@@ -28,8 +28,8 @@ TEST(WidgetTitles, BucketCountsAreDigitsWorthOneTo512) {
 }
 
 TEST(WidgetTitles, DefaultTitlesNameTheirChannels) {
-    EXPECT_EQ(default_value_title("Speed", builtin_aggregation_name(8)), "Speed (Max)");
-    EXPECT_EQ(default_value_title("Speed", builtin_aggregation_name(0)), "Speed");
+    EXPECT_EQ(default_value_title("Speed", "Max"), "Speed (Max)");
+    EXPECT_EQ(default_value_title("Speed", "Current"), "Speed");
     EXPECT_EQ(default_value_title("Speed", "Fuel per lap"), "Speed (Fuel per lap)");
     EXPECT_EQ(default_scatter_title("Speed", "Brake"), "Brake vs Speed");
     EXPECT_EQ(default_histogram_title("Speed"), "Speed Histogram");

@@ -7,31 +7,6 @@
 namespace kelvanor::desk {
 namespace {
 
-TEST(PlotRowOverlay, ValueLabelsSplitIntoTheirNumberAndTheRest) {
-    const struct {
-        const char* text;
-        const char* number;
-        const char* rest;
-    } cases[] = {
-        {"12.5 km/h", "12.5", " km/h"},
-        {"-3e", "-3", "e"},
-        {"+inf°", "+inf", "°"},
-        {"abc", "abc", ""},
-        {"12.", "12.", ""},
-        {"1.5e-3 s", "1.5e-3", " s"},
-        {"-NaN", "-NaN", ""},
-        {".5%", ".5", "%"},
-        {"", "", ""},
-    };
-    const kui::Hsla colour = kui::hsla(0.3F, 0.5F, 0.5F, 1.0F);
-    for (const auto& c : cases) {
-        const SplitValueLabel split = split_value_label({c.text, colour});
-        EXPECT_EQ(split.number, c.number) << c.text;
-        EXPECT_EQ(split.rest, c.rest) << c.text;
-        EXPECT_EQ(split.colour, colour);
-    }
-}
-
 TEST(PlotRowOverlay, RangeLengthsReadInTheAxisUnit) {
     EXPECT_EQ(range_length_text(120.0, true, UnitSet::Metric), "120.00m");
     EXPECT_EQ(range_length_text(120.0, true, UnitSet::Imperial), "393.70 ft");

@@ -179,6 +179,13 @@ TEST(DesktopWindow, AStepWithTheKeyboardOnThePagesClosesAMenuOverThemElseTheMenu
 
 // The active tab's pencil opens the page's name editor; the confirmed name renames the page
 // through the page list, so undo and redo bring either name back.
+TEST(DesktopWindow, AKeyBindingFileCanNameTheRootsAndThePagesActions) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    for (const char* name : {"LoadTelemetry", "AddTelemetryPage", "AddPlot", "CancelEdit"})
+        EXPECT_TRUE(w.app.actions().build(name, nlohmann::json())) << name;
+}
+
 TEST(DesktopWindow, APageRenamedInItsTabIsUndoneAndRedoneByTheKeys) {
     testing::TempFolder folder;
     DesktopWindow w(folder.path());
@@ -306,7 +313,8 @@ TEST(DesktopWindow, EditsMadeAfterASaveAreInTheNextOne) {
 
     const std::uint64_t page_revision = kui::entity_revision(w.app, w.active_page().id());
     w.app.update(plot(), [](TelemetryPlot& p, kui::Context<TelemetryPlot>& cx) {
-        ASSERT_TRUE(p.remove_axis(0));
+        ASSERT_FALSE(p.axes().empty());
+        p.axes().erase(p.axes().begin());
         cx.notify();
     });
     ASSERT_EQ(kui::entity_revision(w.app, w.active_page().id()), page_revision)
@@ -811,6 +819,10 @@ TEST(DesktopWindow, APressAnywhereHoldsThePointerUntilAReleaseOrAMoveWithoutABut
     testing::TempFolder folder;
     DesktopWindow w(folder.path());
     kui::Window& window = w.window();
+    const auto pointer_held = [](const kui::App& app) {
+        const auto* flag = app.try_global<PointerHeldEntity>();
+        return flag && flag->entity.read(app).held;
+    };
     // Over a plot, whose own press and release handlers stop the events.
     const kui::Point over_plot{700, 300};
     EXPECT_FALSE(pointer_held(w.app));

@@ -10,6 +10,7 @@
 #include "kelvanor-desk/components/application_actions.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/shell/application_menu.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "state/state_fixture.hpp"
 #include "support/test_app.hpp"
@@ -89,8 +90,10 @@ TEST_F(ShortcutApp, SavedOverridesAreReadAtLaunchAndWrittenOnEveryChange) {
     EXPECT_EQ(label_with_shortcut("Settings", ShortcutId::GeneralSettings, P::other), "Settings");
     EXPECT_EQ(label_with_shortcut("Redo", ShortcutId::GeneralRedo, P::other),
               "Redo (Ctrl+Shift+Z)");
-    EXPECT_EQ(shortcut_key_caps(shortcut_definition(ShortcutId::ViewsRestore), P::other),
-              std::vector<std::string>{"Esc"});
+    const auto restore = effective_primary_chord(
+        current_shortcut_overrides(), shortcut_definition(ShortcutId::ViewsRestore), P::other);
+    ASSERT_TRUE(restore);
+    EXPECT_EQ(chord_caps(*restore, P::other), std::vector<std::string>{"Esc"});
 
     store_shortcut_overrides({}, app);
     ASSERT_TRUE(app.global_mut<PersistentStorage>().flush_with_deadline(30s));

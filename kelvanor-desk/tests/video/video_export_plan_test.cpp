@@ -5,6 +5,21 @@
 #include "video/video_lap_fixture.hpp"
 
 namespace kelvanor::desk {
+
+// Two plans are alike when their segments play the same stretches of the same sources and every
+// sample gets the same joined time.
+bool operator==(const VideoExportPlan& a, const VideoExportPlan& b) {
+    if (a.segments.size() != b.segments.size() || a.sample_times != b.sample_times)
+        return false;
+    for (std::size_t i = 0; i < a.segments.size(); ++i) {
+        const media::VideoSegment& x = a.segments[i];
+        const media::VideoSegment& y = b.segments[i];
+        if (x.source != y.source || x.start != y.start || x.end != y.end)
+            return false;
+    }
+    return true;
+}
+
 namespace {
 
 using telemetry::VideoPosition;

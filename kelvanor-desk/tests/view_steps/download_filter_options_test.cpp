@@ -61,28 +61,5 @@ TEST(DownloadFilterOptions, UserAndTeamOptionsNameTheUnknown) {
     EXPECT_TRUE(team_filter_options({}).empty());
 }
 
-TEST(DownloadFilterOptions, ChoicesRowsAndImportItems) {
-    const FilterChoiceEntry entries[] = {{"a", "Alpha", "x"}, {"b", "Beta"}};
-    const auto choices = filter_choices_from_entries(entries);
-    EXPECT_EQ(choices, (std::vector<FilterChoice>{{"a", "Alpha", "x"}, {"b", "Beta"}}));
-    EXPECT_EQ(kept_filter_selection("b", choices), "b");
-    EXPECT_EQ(kept_filter_selection("gone", choices), std::nullopt);
-
-    EXPECT_EQ(collection_row_title(std::nullopt), "Unnamed outing");
-    EXPECT_EQ(collection_row_title(""), "");
-    EXPECT_STREQ(collection_row_background(0), "table_stripe");
-    EXPECT_STREQ(collection_row_background(1), "panel");
-
-    const LapImportName names[] = {{"Lap 1", 1}, {"Lap 2", 2}, {"Lap 3", 3}};
-    std::vector<LapImportItem> items(1);
-    import_items_for_laps(names, 2, items);
-    ASSERT_EQ(items.size(), 3U);
-    EXPECT_EQ(items[1].name, "Lap 1");
-    EXPECT_EQ(items[2].lap_record, 1U);
-    EXPECT_EQ(items[1].client_id.size(), 36U);
-    EXPECT_NE(items[1].client_id, items[2].client_id);
-    EXPECT_FALSE(items[2].reference);
-}
-
 }  // namespace
 }  // namespace kelvanor::desk

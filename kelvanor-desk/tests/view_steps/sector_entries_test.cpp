@@ -79,43 +79,12 @@ TEST(SectorPosition, AGapRoundingToZeroFromBelowShowsNoMinusSign) {
     EXPECT_EQ(describe_sector_position(context, 0), "0 m before braking");
 }
 
-TEST(SectorRows, RowIdsAndLabels) {
-    EXPECT_EQ(sector_row_id(1, 2), 0x0000'0001'0000'0002ULL);
+TEST(SectorRows, Labels) {
     EXPECT_EQ(sector_label(std::nullopt, 0), "S1");
     EXPECT_EQ(sector_label("Pit", 4), "Pit");
 }
 
-TEST(SavedTrackSectors, TakeTheNameAndTheOutlinePointAtTheStart) {
-    const telemetry::Point outline[] = {{1, 2}, {3, 4}, {5, 6}};
-    const SectorSaveEntry entries[] = {{" Main ", 0}, {"", 2}};
-    const auto saved = saved_track_sectors(entries, outline);
-    ASSERT_TRUE(saved.has_value());
-    EXPECT_EQ(*saved, (std::vector<telemetry::Sector>{{" Main ", {1, 2}}, {"", {5, 6}}}));
-    const SectorSaveEntry outside[] = {{"S1", 3}};
-    EXPECT_EQ(saved_track_sectors(outside, outline).error(), "Invalid track geometry.");
-}
-
-TEST(SectorRowState, LeavingOrClosingAnotherRowChangesNothing) {
-    SectorRowFocus focus;
-    EXPECT_TRUE(enter_sector_row(focus, 1));
-    EXPECT_FALSE(enter_sector_row(focus, 1));  // unchanged: no repaint
-    EXPECT_TRUE(enter_sector_row(focus, 2));
-    EXPECT_FALSE(leave_sector_row(focus, 1));  // row A left after B was entered
-    EXPECT_EQ(focus.hovered, 2U);
-    EXPECT_TRUE(leave_sector_row(focus, 2));
-    EXPECT_EQ(focus.hovered, std::nullopt);
-
-    EXPECT_TRUE(open_sector_position(focus, 5));
-    EXPECT_TRUE(open_sector_position(focus, 6));
-    EXPECT_FALSE(close_sector_position(focus, 5));
-    EXPECT_EQ(focus.positioned, 6U);
-    EXPECT_TRUE(close_sector_position(focus, 6));
-}
-
-TEST(SectorRowState, HighlightAndDeleteButtons) {
-    EXPECT_TRUE(sector_row_highlighted(1, 1, std::nullopt));
-    EXPECT_TRUE(sector_row_highlighted(2, 0, 2));
-    EXPECT_FALSE(sector_row_highlighted(3, std::nullopt, std::nullopt));
+TEST(SectorRowState, EveryRowButTheFirstCanBeDeleted) {
     EXPECT_FALSE(sector_row_deletable(0));
     EXPECT_TRUE(sector_row_deletable(1));
 }

@@ -1,7 +1,6 @@
 // Small list steps of several views, each a table of worked cases.
 #include "kelvanor-desk-model/util/name_rules.hpp"
 #include "kelvanor-desk/bridge/desktop_app_packages.hpp"
-#include "kelvanor-desk/events/event_lap_shifts.hpp"
 #include "kelvanor-desk/lap_details/sector_column_bests.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_rows.hpp"
 
@@ -19,21 +18,6 @@ TEST(PackageLines, NonEmptyTrimmedLinesInOrder) {
     EXPECT_EQ(package_lines("  Only_one  "), (Names{"Only_one"}));
     EXPECT_EQ(package_lines("\n \r\n\t\n"), Names{});
     EXPECT_EQ(package_lines("\xC2\xA0name\xE3\x80\x80"), (Names{"name"}));
-}
-
-TEST(EventLapShifts, AlignEveryLapWithTheReference) {
-    const LapIdentity a{1, 1};
-    const LapIdentity b{1, 2};
-    const LapIdentity c{1, 3};
-    const EventSelectionRecord selection[] = {{a, 2.0, 100.0}, {b, 0.5, 30.0}};
-    const LapIdentity laps[] = {a, b, c};
-    using telemetry::LapAxis;
-    using Shifts = std::vector<double>;
-    EXPECT_EQ(event_lap_shifts(laps, a, LapAxis::Time, selection), (Shifts{0.0, 1.5, 2.0}));
-    EXPECT_EQ(event_lap_shifts(laps, a, LapAxis::Distance, selection), (Shifts{0.0, 70.0, 100.0}));
-    EXPECT_EQ(event_lap_shifts(laps, a, LapAxis::TrackDistance, selection), (Shifts{0, 0, 0}));
-    EXPECT_EQ(event_lap_shifts(laps, {0, 7}, LapAxis::Time, selection), (Shifts{0, 0, 0}));
-    EXPECT_EQ(event_lap_shifts(laps, a, LapAxis::Time, {}), (Shifts{0, 0, 0}));
 }
 
 TEST(SectorColumnBests, LeastValueOfTheRowsThatCount) {

@@ -179,8 +179,6 @@ TEST(ScatterMarkers, TheFourShapesScaleTheRadiusByTheirFactors) {
     EXPECT_FLOAT_EQ(triangle[1].x, 0.866F * 13);
     EXPECT_FLOAT_EQ(triangle[1].y, 6.5F);
     EXPECT_EQ(marker_outline(ScatterMarkerShape::diamond, 4)[1], (kui::Point{5, 0}));
-    EXPECT_EQ(marker_shape_of(4), ScatterMarkerShape::circle);
-    EXPECT_EQ(marker_shape_of(3), ScatterMarkerShape::diamond);
     EXPECT_EQ(marker_outline(ScatterMarkerShape::triangle, -1)[0], (kui::Point{0, 1.3F}))
         << "a negative radius points the triangle down";
 }

@@ -172,20 +172,24 @@ TEST(ScriptAggregateCells, AScriptWithAChannelInputIsKeyedByItsGate) {
     ASSERT_TRUE(ts::parse_script_meta_cached(*with_input->source, {}));
     ASSERT_TRUE(ts::parse_script_meta_cached(*plain->source, {}));
     const AggregateGateContext gate{.first = 3, .second = 4, .mode = 1};
+    const auto ask = [&](std::shared_ptr<const ts::ScriptedAggregation> script,
+                         std::optional<AggregateGateContext> at) {
+        auto lookup = rig.lookup(std::move(script), samples({1, 2}));
+        lookup.gate = at;
+        (void)rig.ask(lookup, rig.first);
+        rig.test.run_until_parked();
+    };
 
-    EXPECT_EQ(aggregate_context_hash(*plain, gate), 0u) << "no channel input: the gate is moot";
-    const std::uint64_t without = aggregate_context_hash(*with_input, std::nullopt);
-    const std::uint64_t through = aggregate_context_hash(*with_input, gate);
-    EXPECT_NE(without, 0u);
-    EXPECT_EQ(through & 1U, 1u);
-    EXPECT_NE(without, through);
-    EXPECT_NE(through, aggregate_context_hash(*with_input, AggregateGateContext{3, 4, 2}));
-    EXPECT_EQ(through, aggregate_context_hash(*with_input, gate));
-
-    auto unread = std::make_shared<ts::ScriptedAggregation>();
-    unread->source = std::make_shared<const std::string>("-- never parsed");
-    EXPECT_NE(aggregate_context_hash(*unread, std::nullopt), 0u)
-        << "a declaration not read yet may name a channel input";
+    ask(plain, gate);
+    ask(plain, AggregateGateContext{3, 4, 2});
+    ask(plain, std::nullopt);
+    EXPECT_EQ(script_aggregate_requests_sent(rig.app), 1u) << "no channel input: the gate is moot";
+    ask(with_input, gate);
+    ask(with_input, gate);
+    EXPECT_EQ(script_aggregate_requests_sent(rig.app), 2u) << "the same gate finds its entry";
+    ask(with_input, AggregateGateContext{3, 4, 2});
+    ask(with_input, std::nullopt);
+    EXPECT_EQ(script_aggregate_requests_sent(rig.app), 4u) << "each other gate is its own entry";
 }
 
 // A worker thread that answers every evaluation with 1 and keeps the keys it is told to forget.
@@ -240,14 +244,16 @@ TEST(ScriptAggregateCells, AnIdleEntryGivesItsWorkerStateBackAtTheNextDispatch) 
     EXPECT_TRUE(worker.forgotten().empty());
 
     // Thirty seconds after its last lookup, the next dispatch (for another script) forgets its
-    // state; the entry itself stays, the map being far below its bound.
+    // state.
     rig.test.advance_clock(idle_aggregate_after);
     (void)rig.ask(rig.lookup(sum_script(3), samples({4})), rig.first);
     rig.test.run_until_parked();
     const auto forgotten = worker.forgotten();
     ASSERT_EQ(forgotten.size(), 1u);
     EXPECT_EQ(forgotten[0].evaluator, live.script->fingerprint());
-    EXPECT_EQ(script_aggregate_entries(rig.app), 3u);
+    const std::uint64_t sent = script_aggregate_requests_sent(rig.app);
+    EXPECT_EQ(ready_value(rig.ask(live, rig.first)), 1.0) << "the entry itself stays";
+    EXPECT_EQ(script_aggregate_requests_sent(rig.app), sent);
 }
 
 }  // namespace

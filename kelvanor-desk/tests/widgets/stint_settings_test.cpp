@@ -1,5 +1,5 @@
 // The stint widget's settings against its saved form: what changes, what is refused and with
-// which message, and the flat channel numbering.
+// which message.
 
 #include "kelvanor-desk/widgets/stint_settings.hpp"
 
@@ -36,6 +36,22 @@ std::string saved_text(const PersistedStintWidget& saved) {
     return application::write_value<application::Record<PersistedStintWidget>>(saved).dump();
 }
 
+// The settings checked, then written on a copy of the saved widget, which takes the copy only
+// when all of it was written.
+std::expected<void, application::ApplicationError> apply(PersistedStintWidget& saved,
+                                                         const StintSettings& settings) {
+    if (auto valid = validate_stint_settings(settings); !valid)
+        return valid;
+    application::Json json =
+        application::write_value<application::Record<PersistedStintWidget>>(saved);
+    if (auto applied = apply_stint_settings_to_saved_widget(json, settings); !applied)
+        return applied;
+    auto read = application::read_value<application::Record<PersistedStintWidget>>(json);
+    EXPECT_TRUE(read) << read.error();
+    saved = std::move(*read);
+    return {};
+}
+
 TEST(StintSettings, ReadFromTheSavedWidgetAndAppliedBackChangeOnlyWhatChanged) {
     PersistedStintWidget saved = saved_stint();
     StintSettings settings = stint_settings_of(saved);
@@ -47,7 +63,7 @@ TEST(StintSettings, ReadFromTheSavedWidgetAndAppliedBackChangeOnlyWhatChanged) {
     settings.show = wr::StintShow::per_lap;
     settings.axes[1].values[2] = {wr::AggregationKind::median};
     const std::string before = saved_text(saved);
-    ASSERT_TRUE(apply_stint_settings(saved, settings));
+    ASSERT_TRUE(apply(saved, settings));
     EXPECT_EQ(saved.name, "Whole stint");
     EXPECT_EQ(saved.show, wr::StintShow::per_lap);
     EXPECT_EQ(std::get<wr::AggregationKind>(saved.axes[1].channels[2].value.value),
@@ -87,7 +103,7 @@ TEST(StintSettings, RefusalsLeaveTheWidgetAsItWas) {
         StintSettings settings = stint_settings_of(saved);
         settings.name = "Changed";
         change(settings);
-        const auto applied = apply_stint_settings(saved, settings);
+        const auto applied = apply(saved, settings);
         ASSERT_FALSE(applied) << name;
         EXPECT_EQ(applied.error().code, code) << name;
         EXPECT_EQ(applied.error().message, message) << name;
@@ -136,15 +152,6 @@ TEST(StintSettings, ANewScriptLapValueIsBoundAgainstTheLibraryAndTheHeldOneIsNot
     const auto stale = check_stint_setting_scripts(settings, nullptr, library);
     ASSERT_FALSE(stale);
     EXPECT_EQ(stale.error().message, "Script 'aggregations/lap_delta.luau' is not in the library.");
-}
-
-TEST(StintSettings, ChannelsAreNumberedAcrossTheAxes) {
-    const PersistedStintWidget saved = saved_stint();
-    for (std::size_t i = 0; i < 5; ++i) {
-        const auto* expected = i < 2 ? &saved.axes[0].channels[i] : &saved.axes[1].channels[i - 2];
-        EXPECT_EQ(stint_channel_at(saved, i), expected) << i;
-    }
-    EXPECT_EQ(stint_channel_at(saved, 5), nullptr);
 }
 
 }  // namespace

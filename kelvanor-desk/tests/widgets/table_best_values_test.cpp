@@ -141,8 +141,15 @@ TEST(TableCurrentValues, WrittenOverTheLastFramesTheyAreTheValuesComputedAfresh)
     const std::vector<TableColumnSource> columns = {current_and_max, no_channel, max_only};
     const std::vector<TableLapGroup> two_groups = {{.label = "a", .laps = {ref(1), ref(2), ref(3)}},
                                                    {.label = "b", .laps = {ref(4)}}};
+    const auto values_from_nothing =
+        [](const std::vector<TableLapGroup>& groups, const std::vector<TableColumnSource>& columns,
+           const TableCursorValue& value, const TableCursorSector& sector) {
+            TableCurrentValuesMap current;
+            write_current_values(groups, columns, value, sector, current);
+            return current;
+        };
     TableCurrentValuesMap other_frame =
-        compute_current_values(two_groups, columns, value(5.5), sector);
+        values_from_nothing(two_groups, columns, value(5.5), sector);
     other_frame[99] = TableCurrentValues{.sector = 3,
                                          .cell_texts = {"7", "8", "9", "10", "11"},
                                          .cell_values = {7.0, 8.0, 9.0, 10.0, 11.0}};
@@ -168,7 +175,7 @@ TEST(TableCurrentValues, WrittenOverTheLastFramesTheyAreTheValuesComputedAfresh)
     };
     for (const Case& c : cases) {
         const TableCurrentValuesMap fresh =
-            compute_current_values(c.groups, c.columns, value(0.0), sector);
+            values_from_nothing(c.groups, c.columns, value(0.0), sector);
         TableCurrentValuesMap written = c.last;
         write_current_values(c.groups, c.columns, value(0.0), sector, written);
         ASSERT_EQ(written.size(), fresh.size()) << c.name;
@@ -181,7 +188,7 @@ TEST(TableCurrentValues, WrittenOverTheLastFramesTheyAreTheValuesComputedAfresh)
         }
     }
     const TableCurrentValuesMap first =
-        compute_current_values(two_groups, columns, value(0.0), sector);
+        values_from_nothing(two_groups, columns, value(0.0), sector);
     EXPECT_EQ(first.at(1).cell_texts,
               (std::vector<std::string>{table_value_text(0.125, speed), "-",
                                         table_value_text(10.125, std::nullopt), "-"}))

@@ -8,41 +8,6 @@ namespace kelvanor::desk {
 namespace {
 
 namespace widgets = application::records::widgets;
-using widgets::TrackMapColorMode;
-
-std::vector<std::string> row_labels(const SavedTrackMap& settings) {
-    std::vector<std::string> labels;
-    for (const auto& section : track_map_settings_sections(settings)) {
-        labels.push_back("[" + section.title + "]");
-        for (const auto& row : section.rows)
-            labels.push_back(row.label);
-    }
-    return labels;
-}
-
-TEST(TrackMapSettingsPanel, EachColourModeShowsItsOwnRows) {
-    SavedTrackMap settings;
-    settings.color_mode = TrackMapColorMode::best_sectors;
-    EXPECT_EQ(row_labels(settings),
-              (std::vector<std::string>{"[Display]", "Color", "Line width", "Orientation"}));
-    EXPECT_EQ(track_map_settings_sections(settings)[0].rows[0].description,
-              best_sectors_description);
-
-    settings.color_mode = TrackMapColorMode::channel;
-    EXPECT_EQ(row_labels(settings),
-              (std::vector<std::string>{"[Display]", "Color", "Name", "Lap layout", "Line width",
-                                        "Legend", "Orientation", "[Range]", "Palette",
-                                        "Logarithmic", "Min", "Max", "[Channel]", ""}));
-
-    settings.color_mode = TrackMapColorMode::lap_colors;
-    const auto car_width = track_map_settings_sections(settings)[0].rows[1];
-    EXPECT_EQ(car_width.controls, (std::vector<std::string>{"track-map-lap-line-width"}));
-    settings.lap_line_width = widgets::TrackMapLineWidth::fixed;
-    EXPECT_EQ(track_map_settings_sections(settings)[0].rows[1].controls,
-              (std::vector<std::string>{"track-map-lap-line-width", "track-map-line-width"}));
-    EXPECT_EQ(track_map_layout_labels().front(), "Multiple");
-    EXPECT_EQ(track_map_layout_labels().back(), "Reference lap");
-}
 
 TEST(TrackMapSettingsPanel, TheBandOpacityDefaultsByTheSatelliteBackground) {
     SavedTrackMap settings;

@@ -69,8 +69,6 @@ void report_window_modal_state(kui::App& app, kui::WindowHandle window,
                                std::optional<std::uint64_t> top_dialog_token, std::uint32_t dialogs,
                                bool sheet_open);
 void forget_window(kui::App& app, kui::WindowHandle window);
-// Asks for a publication without changing the revision.
-void request_windows_publication(kui::App& app);
 
 std::optional<application::Uuid> window_identity(const kui::App& app, kui::WindowHandle window);
 std::optional<application::Uuid> top_dialog_identity(const kui::App& app, kui::WindowHandle window,

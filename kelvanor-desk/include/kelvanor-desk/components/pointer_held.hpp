@@ -18,7 +18,6 @@ struct PointerHeldEntity {
 };
 
 void install_pointer_held(kui::App& app);
-bool pointer_held(const kui::App& app);
 // Writes, and notifies the flag's observers, only when the value changes.
 void set_pointer_held(kui::App& app, bool held);
 

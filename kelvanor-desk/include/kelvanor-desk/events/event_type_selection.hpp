@@ -28,9 +28,6 @@ struct ChosenEventType {
 // tells its list, emits its selection-changed event and redraws. Says whether one was removed.
 using RemoveEventType = std::function<bool(const EventTypeKey&, kui::Window&, kui::App&)>;
 
-// Removes the first entry with `key`; whether one was there.
-bool remove_event_type(std::vector<ChosenEventType>& chosen, const EventTypeKey& key);
-
 kui::Div render_event_type_selection(const std::vector<ChosenEventType>& selection,
                                      RemoveEventType remove, kui::Window& window, kui::App& app);
 

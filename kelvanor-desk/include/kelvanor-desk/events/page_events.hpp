@@ -75,9 +75,6 @@ struct PageEvents {
     // Stores the configuration, then invalidates or only marks the state changed.
     void set_configuration(PageEventConfigHandle configuration, bool invalidate,
                            kui::Context<PageEvents>& cx);
-    // Generation + 1, pending set, results and prepared detectors dropped: no run starts until
-    // the pending flag is cleared.
-    void reset_results(kui::Context<PageEvents>& cx);
 
     // The sources of this page over the loaded outings.
     std::vector<EventSource> sources(const kui::App& app) const;

@@ -78,8 +78,6 @@ struct StartedDetectorRun {
 StartedDetectorRun start_detector_run(const DetectorRunRequest& request);
 // The events of a run whose reply has come (waits for it otherwise).
 DetectorRunOutcome finish_detector_run(const StartedDetectorRun& run);
-// Both in turn: the script over the outing's rows, under the engine's budgets.
-DetectorRunOutcome run_event_detector(const DetectorRunRequest& request);
 
 // Stores a finished run in the state, or drops it when it is stale. Says whether it was stored.
 bool apply_detector_result(PageEvents& state, kui::Context<PageEvents>& cx,

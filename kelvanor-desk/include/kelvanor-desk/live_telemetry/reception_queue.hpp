@@ -114,8 +114,6 @@ class LiveLinkControl {
     // thread; never waits beyond a short lock and never parses the frame.
     bool admit(std::span<const std::uint8_t> frame, Instant arrival);
     bool admit(std::span<const std::byte> frame, Instant arrival);
-    // The same, arriving now.
-    bool push_frame(std::span<const std::uint8_t> frame);
 
     // Records why the link ends (the last reason wins) and cancels it.
     void reconnect_at_checkpoint(std::string reason);
@@ -123,7 +121,6 @@ class LiveLinkControl {
     std::optional<std::string> take_reconnect_reason();
 
     QueueSnapshot queue_snapshot(Instant now) const;
-    QueueSnapshot queue_snapshot() const;
 
     const CancellationToken& token() const { return token_; }
     std::size_t channel_count() const { return channel_count_; }

@@ -1,7 +1,6 @@
 #pragma once
-// The orders of the cloud browser's lists: one collection (track definitions, laps or outings)
-// by the chosen column and direction, the downloaded content whose rows mix kinds, and the user
-// and team filter choices. Each is a "goes before" test for a stable sort, so rows that compare
+// The order of one of the cloud browser's collections (track definitions, laps or outings) by
+// the chosen column and direction: a "goes before" test for a stable sort, so rows that compare
 // equal keep the order the browser built them in.
 
 #include <cstdint>
@@ -39,20 +38,11 @@ struct CloudSortKey {
     bool descending = false;
 };
 
-struct CloudFilterChoice {
-    std::string key;
-    std::string label;
-};
-
 // The numeric column `key` names for the row's kind, matched as the whole text with its case;
 // none for a key of another kind, an unknown key, or a value the row does not have.
 std::optional<double> cloud_resource_metric(const CloudCatalogItem& item, std::string_view key);
 
 bool compare_collection_items(const CloudCatalogItem& a, const CloudCatalogItem& b,
                               CloudItemKind shown, const CloudSortKey& sort);
-bool compare_downloaded_items(const CloudCatalogItem& a, const CloudCatalogItem& b,
-                              const CloudSortKey& sort);
-bool compare_filter_choices(const CloudFilterChoice& a, const CloudFilterChoice& b,
-                            const std::optional<std::string>& preferred);
 
 }  // namespace kelvanor::desk

@@ -27,14 +27,6 @@ kui::AnyElement render_event_schedule(const OrsoltCloudEntity& cloud, const Orso
                                       std::chrono::system_clock::time_point now,
                                       kui::Window& window);
 
-// The browser's "Reload" button: asks the runtime again for the team in view.
-DialogButton reload_button(const OrsoltCloudEntity& cloud);
-// The Downloaded Content tab's "Clear" button.
-DialogButton clear_download_filters_button(const OrsoltCloudEntity& cloud);
-// The Downloaded Content tab's "Delete All" button, for the items the tab shows.
-DialogButton delete_all_downloads_button(const OrsoltCloudEntity& cloud,
-                                         std::vector<ManagedDownload> shown);
-
 struct DeleteDownloadDialogData {
     ManagedDownload download;
     kui::WeakEntity<OrsoltCloud> cloud;

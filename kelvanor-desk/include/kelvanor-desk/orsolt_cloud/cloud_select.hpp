@@ -37,16 +37,11 @@ struct CloudSelect {
     std::vector<CloudSelectOption> options;
     std::optional<std::size_t> selected;
     std::optional<std::string> filter_placeholder;  // the filter field's text, when it has one
-    std::string query;                              // trimmed filter text
 
     const CloudSelectOption* selected_option() const;
     // Chooses the first option with `value`; an empty value chooses the all-choice (the option
     // without value) when there is one. Nothing is chosen when no option has the value.
     void select_value(std::string_view value);
-    // Takes new filter text: trimmed, and kept only when it changed. Returns whether it did.
-    bool set_query(std::string_view text);
-    // The options matching the query, in list order.
-    std::vector<const CloudSelectOption*> matching() const;
 };
 
 // Sorts by label lower-cased by the Unicode mapping, compared byte for byte; stable.

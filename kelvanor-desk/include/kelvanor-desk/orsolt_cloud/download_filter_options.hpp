@@ -51,42 +51,4 @@ std::vector<CloudSelectOption> user_filter_options(std::span<const ManagedDownlo
 // The team as value, its name (or "Unknown team") as label, no avatar.
 std::vector<CloudSelectOption> team_filter_options(std::span<const OrganizationRef> teams);
 
-struct FilterChoice {
-    std::string id;
-    std::string label;
-    std::optional<std::string> extra{};
-    friend bool operator==(const FilterChoice&, const FilterChoice&) = default;
-};
-struct FilterChoiceEntry {
-    std::string id;
-    std::string label;
-    std::optional<std::string> extra{};
-};
-std::vector<FilterChoice> filter_choices_from_entries(std::span<const FilterChoiceEntry> entries);
-// The selected choice stays only while its identifier is among the choices.
-std::optional<std::string> kept_filter_selection(const std::optional<std::string>& selected,
-                                                 std::span<const FilterChoice> choices);
-
-// The collection row's title: the outing's name, "Unnamed outing" without one.
-std::string collection_row_title(const std::optional<std::string>& name);
-// The background token of the row at index i of the whole collection: "table_stripe" for even
-// indices, "panel" for odd ones.
-const char* collection_row_background(std::size_t row_index);
-
-// One item an import job adds per lap after its outing's own.
-struct LapImportItem {
-    std::string name;
-    std::uint64_t companion = 0;
-    std::size_t lap_record = 0;  // position of the lap record in the job's records
-    std::string client_id;       // a fresh random UUID
-    std::optional<std::string> reference{};
-};
-struct LapImportName {
-    std::string name;
-    std::uint64_t companion = 0;
-};
-// Pairs names and lap records in order, as many as the shorter list.
-void import_items_for_laps(std::span<const LapImportName> names, std::size_t lap_records,
-                           std::vector<LapImportItem>& items);
-
 }  // namespace kelvanor::desk

@@ -5,15 +5,8 @@
 // identities of its own. A document that does not read is a bug and stops the program.
 
 #include "kelvanor-application/records/pages/persisted_page_records.hpp"
-#include "ui-framework/entity.hpp"
-
-namespace kui {
-class App;
-}
 
 namespace kelvanor::desk {
-
-struct TelemetryPage;
 
 namespace saved_docs = application::records::workspace_document;
 
@@ -25,8 +18,5 @@ inline constexpr int best_sectors_preset = 2;
 application::records::pages::PersistedTelemetryPage basic_telemetry_page_record();
 saved_docs::PersistedTelemetryRow brake_throttle_row_record();
 saved_docs::PersistedTelemetryWidget preconfigured_widget(int preset);
-
-// A new page view of the "Basic Telemetry" document.
-kui::Entity<TelemetryPage> new_basic_telemetry_page(kui::App& app);
 
 }  // namespace kelvanor::desk

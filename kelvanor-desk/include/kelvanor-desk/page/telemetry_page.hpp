@@ -172,9 +172,6 @@ struct TelemetryPage {
                               std::vector<PageRow> prepared = {});
     // The plot keeps its height; false when the page has no such plot or nothing else differs.
     bool apply_plot_settings(saved::PersistedTelemetryPlot plot, kui::Context<TelemetryPage>& cx);
-    // The widget keeps its width; false when the page has no such widget or it is equal.
-    bool apply_widget_settings(const saved::PersistedTelemetryWidget& widget,
-                               kui::Context<TelemetryPage>& cx);
     // A drag of the side column's handles hands back its shares.
     void on_column_stack_resized(const std::vector<float>& shares, kui::Context<TelemetryPage>& cx);
 
@@ -272,8 +269,6 @@ struct TelemetryPage {
     void changed(kui::Context<TelemetryPage>& cx);
 };
 
-bool page_records_equal_except_layout(const PersistedTelemetryPage& a,
-                                      const PersistedTelemetryPage& b);
 struct SplitFractions {
     float first = 1.0F;
     std::vector<float> rest;

@@ -104,7 +104,6 @@ struct TelemetryWidgetRow {
     // The widget of this id, if the row holds it.
     std::optional<kui::Entity<TelemetryWidget>> find(const application::Uuid& id,
                                                      const kui::App& app) const;
-    std::vector<float> widths(const kui::App& app) const;
     // Whether a widget dragged from `source` may land here.
     bool accepts_drop_from(kui::EntityId source, kui::EntityId self) const;
 
@@ -124,10 +123,6 @@ struct TelemetryWidgetRow {
     void drop_widget(const kui::Entity<TelemetryWidget>& widget,
                      const kui::Entity<TelemetryWidgetRow>& source, std::size_t index,
                      kui::Context<TelemetryWidgetRow>& cx);
-    // A staged change of one position: a removal (no widget) or an insertion at `column`, then
-    // the widths; false, with the row unchanged, for a column out of range.
-    bool apply_at(std::size_t column, std::optional<kui::Entity<TelemetryWidget>> widget,
-                  const std::vector<float>& widths, kui::Context<TelemetryWidgetRow>& cx);
     // The row's widgets replaced by `widgets` (the old list let go), each attached to this row,
     // widget i taking width i for as many as both lists hold: a page rebuilt from its saved form
     // hands its row view the widgets it kept and made.

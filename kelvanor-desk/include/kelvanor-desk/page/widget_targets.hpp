@@ -21,8 +21,6 @@ inline constexpr const char* widget_not_open_message =
     "workspace.inspect or layout_configuration.read_page.";
 
 void register_widget_target(const kui::Entity<TelemetryWidget>& widget, kui::App& app);
-// Takes the widget out at once, for a view that knows it is going away.
-void release_widget_target(kui::EntityId widget, kui::App& app);
 std::optional<kui::Entity<TelemetryWidget>> resolve_widget_target(WidgetKind kind,
                                                                   const application::Uuid& identity,
                                                                   const kui::App& app);

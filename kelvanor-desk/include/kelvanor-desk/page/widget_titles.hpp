@@ -14,10 +14,6 @@ inline constexpr std::uint64_t max_histogram_buckets = 512;
 // The count for a text of an optional plus sign and decimal digits (untrimmed) worth 1 to 512.
 std::optional<std::uint64_t> valid_bucket_count(std::string_view text);
 
-// The built-in aggregations by index: Current, First, Last, Change, Mean, Integral, Median, Min,
-// Max. A script aggregation is named by its script.
-std::string_view builtin_aggregation_name(std::size_t index);
-
 // "Speed" for the current value, else "Speed (Max)".
 std::string default_value_title(std::string_view channel, std::string_view aggregation);
 // "Brake vs Speed": the vertical channel, then the horizontal one.

@@ -38,14 +38,6 @@ struct ValueLabel {
     kui::Hsla colour;
 };
 
-// A value label split into its leading number and the rest (the unit and what follows).
-struct SplitValueLabel {
-    std::string number;
-    std::string rest;
-    kui::Hsla colour;
-};
-SplitValueLabel split_value_label(const ValueLabel& label);
-
 // The range's length as the label shows it: metres (feet in imperial units) with two decimals
 // on a distance axis, seconds with three on a time axis ("12.34m", "40.00 ft", "1.234s").
 std::string range_length_text(double length_canonical, bool x_is_distance, UnitSet units);

@@ -99,9 +99,6 @@ class TelemetryPlot {
     std::vector<PlotAxisTraces>& axes() { return axes_; }
     // The trace at `index` counting axis by axis in channel order; none past the last.
     traces::ChannelTrace* trace_at(std::size_t index);
-    // Removes the axis at `index` with its traces, keeping the others in order; false (and
-    // nothing removed) for an index past the axes.
-    bool remove_axis(std::size_t index);
     // A trace of one saved channel built as the plot builds its own: the plot's trace
     // environment and drawn laps; with `load_now` false it computes nothing yet.
     traces::ChannelTrace make_trace(

@@ -89,7 +89,6 @@ struct SettingRowSpec {
 
 // Every row in display order.
 const std::vector<SettingRowSpec>& setting_row_table();
-const SettingRowSpec& setting_row_spec(SettingRow row);
 std::string_view setting_row_variant_name(SettingRow row);
 
 // A plot mouse gesture, by its id text such as "plot_mouse.zoom".

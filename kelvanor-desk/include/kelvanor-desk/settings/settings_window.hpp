@@ -42,8 +42,6 @@ inline constexpr std::string_view settings_dialog_title = "Settings";
 inline constexpr std::string_view check_for_updates_button_id = "check-for-updates";
 inline constexpr std::chrono::milliseconds result_highlight_duration{1600};
 
-std::string_view settings_tab_label(SettingsTab tab);
-
 struct SettingsView {
     SettingsPage page = SettingsPage::General;
     // The workspace page the Page section shows (the page entity's id).

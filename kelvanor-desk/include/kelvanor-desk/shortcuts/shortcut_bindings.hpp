@@ -50,9 +50,6 @@ std::vector<kui::KeyBinding> non_shortcut_key_bindings(const kui::App& app);
 // "Add a page (Ctrl+T)": the text with the primary chord in parentheses, or the text alone when
 // the shortcut has no chord.
 std::string label_with_shortcut(std::string_view text, ShortcutId id, ShortcutPlatform platform);
-// The words of the primary chord's key caps ("Ctrl", "Shift", "Z"); none without a chord.
-std::vector<std::string> shortcut_key_caps(const ShortcutDefinition& definition,
-                                           ShortcutPlatform platform);
 // The key caps of a chord in order, modifiers first; none when it does not parse.
 std::vector<std::string> chord_caps(std::string_view chord, ShortcutPlatform platform);
 // A chord as the platform writes it: "Ctrl+Shift+Z" on `other`, "⌘⇧Z" on `mac`.

@@ -75,9 +75,6 @@ std::optional<SectorPositionHint> sector_position_hint(const SectorPositionConte
 std::optional<std::string> describe_sector_position(const SectorPositionContext& context,
                                                     std::uint64_t start_sample);
 
-// The sector's identity (the name input's entity id) as one number: first half in the upper bits.
-std::uint64_t sector_row_id(std::uint32_t first, std::uint32_t second);
-
 // The label of the sector at list position p: its name, or "S{p + 1}".
 std::string sector_label(const std::optional<std::string>& name, std::size_t position);
 
@@ -95,10 +92,5 @@ std::vector<EditorSectorEntry> track_editor_sector_entries(
 // The current name text of every sector (untrimmed) with its start sample, in list order.
 std::vector<SectorSaveEntry> sector_save_entries(std::span<const EditorSectorEntry> sectors,
                                                  const kui::App& app);
-
-// The saved sector records: each entry's name and the outline point at its start sample. A start
-// sample beyond the outline refuses the whole save with "Invalid track geometry.".
-std::expected<std::vector<telemetry::Sector>, std::string> saved_track_sectors(
-    std::span<const SectorSaveEntry> entries, std::span<const telemetry::Point> outline);
 
 }  // namespace kelvanor::desk

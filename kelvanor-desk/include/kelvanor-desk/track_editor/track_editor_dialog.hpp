@@ -33,8 +33,5 @@ std::optional<kui::Entity<TrackEditor>> open_current_track_editor(
 // Run at every render, so the buttons follow the editor's save state.
 DialogForm track_editor_dialog_form(const TrackEditorDialogCapture& capture, kui::Window& window,
                                     kui::App& app);
-orsolt::ui::Dialog build_track_editor_dialog(const TrackEditorDialogCapture& capture,
-                                             orsolt::ui::Dialog dialog, kui::Window& window,
-                                             kui::App& app);
 
 }  // namespace kelvanor::desk

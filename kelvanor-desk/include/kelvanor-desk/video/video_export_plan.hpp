@@ -18,8 +18,6 @@ struct VideoExportPlan {
     // One per visited sample, in sample order: microseconds into the joined video, or none for a
     // sample without video.
     std::vector<std::optional<double>> sample_times;
-
-    bool operator==(const VideoExportPlan&) const;
 };
 
 // Asks the lap sample by sample; a sample the lap cannot answer for ends the walk.

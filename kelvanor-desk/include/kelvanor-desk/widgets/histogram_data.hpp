@@ -35,10 +35,6 @@ struct HistogramBoundSettings {
 HistogramBounds histogram_bounds(std::optional<std::pair<double, double>> data,
                                  const HistogramBoundSettings& settings);
 
-// The (smallest, largest) finite value of the samples; none without one.
-std::optional<std::pair<double, double>> sample_value_range(
-    std::span<const telemetry::TimedSample> samples);
-
 // `buckets` values over the bounds: samples counted, or with `time_weighted` the seconds the
 // value spends in each bucket moving linearly between neighbouring valid samples (`previous`,
 // when given, is counted as the sample before the run). All zeros for invalid bounds.

@@ -3,7 +3,6 @@
 // the points of several Y channels can be told apart): their outlines, which the points' image
 // fills, and one marker as a filled path (the cursor markers).
 
-#include <cstdint>
 #include <vector>
 
 #include "kelvanor-desk-model/scatter/scatter_projection.hpp"
@@ -11,9 +10,6 @@
 #include "ui-framework/path.hpp"
 
 namespace kelvanor::desk {
-
-// A stored shape byte; any value past the four shapes draws a circle.
-ScatterMarkerShape marker_shape_of(std::uint8_t byte);
 
 // The shape's outline around the origin for radius `radius` (y down), in drawing order: an
 // octagon of circumradius r, a square of half side 0.9r, an apex-up triangle of circumradius

@@ -22,7 +22,6 @@
 #include "kelvanor-desk-model/scatter/scatter_lap_points.hpp"
 #include "kelvanor-desk-model/scatter/scatter_lap_refresh.hpp"
 #include "kelvanor-desk-model/scatter/scatter_projection.hpp"
-#include "kelvanor-desk-model/scatter/scatter_slot_channel.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "kelvanor-desk-model/traces/reload/channel_owner.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
@@ -35,6 +34,10 @@
 
 namespace kui {
 struct ImageData;
+}
+
+namespace kelvanor::desk {
+using application::records::plot::PersistedTelemetryPlotChannel;
 }
 
 namespace kelvanor::desk::widgets {
@@ -137,11 +140,6 @@ class ScatterView {
         std::shared_ptr<traces::AppTraceEnvironment> environment,
         std::optional<traces::ChannelTrace> x, std::optional<traces::ChannelTrace> y);
     void set_saved(const SavedScatterWidget& saved);
-    // Sets the channel of one slot (0 the X channel, n the n-th Y axis); the widget recomputes
-    // and redraws only when the slot then names another channel.
-    void set_slot_channel(std::size_t slot,
-                          const std::optional<PersistedTelemetryPlotChannel>& record,
-                          kui::Context<ScatterView>& cx);
     // What the view's traces read; a trace prepared with it can be installed here.
     const std::shared_ptr<traces::AppTraceEnvironment>& trace_environment() const {
         return environment_;

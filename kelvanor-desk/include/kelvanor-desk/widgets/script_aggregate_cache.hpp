@@ -105,17 +105,9 @@ struct ScriptAggregateLookup {
 // the trace knows the channel.
 std::optional<telemetry::ConcreteUnit> aggregate_channel_unit(const traces::ChannelTrace& trace);
 
-// 0 for a script whose declaration names no channel input; otherwise (or while its declaration
-// is not read) a hash of the gate context with its lowest bit set, so it is never 0.
-std::uint64_t aggregate_context_hash(const telemetry::scripting::ScriptedAggregation& script,
-                                     const std::optional<AggregateGateContext>& gate);
-
 // The value of the lookup for view `asking`, from the app's cache.
 AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::EntityId asking,
                                      kui::App& app);
-
-// How many entries the cache holds.
-std::size_t script_aggregate_entries(const kui::App& app);
 
 // How many requests the cache has sent to its workers, for diagnostics and tests.
 std::uint64_t script_aggregate_requests_sent(const kui::App& app);

@@ -39,18 +39,11 @@ resolve_stint_lap_value(
     const application::records::script_settings::SavedAggregation& current,
     const application::records::script_settings::SavedAggregation* bound = nullptr);
 
-// The settings applied to a saved widget whole, or the widget left as it was.
-std::expected<void, application::ApplicationError> apply_stint_settings(
-    PersistedStintWidget& saved, const StintSettings& settings);
-
-// The same on a saved widget's JSON object, taking the bound scripts; callers apply to a copy,
-// since a conflict found at a later axis is reported after the earlier axes were written.
+// The settings applied to a saved widget's JSON object, taking the bound scripts; callers apply
+// to a copy, since a conflict found at a later axis is reported after the earlier axes were
+// written.
 std::expected<void, application::ApplicationError> apply_stint_settings_to_saved_widget(
     application::Json& saved, const StintSettings& settings,
     const AggregationScriptBindings& bindings = {});
-
-// The channel at a flat index: axis by axis, in channel order within an axis.
-const application::records::widgets::PersistedStintChannel* stint_channel_at(
-    const PersistedStintWidget& saved, std::size_t index);
 
 }  // namespace kelvanor::desk

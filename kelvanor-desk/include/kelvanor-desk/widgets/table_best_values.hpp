@@ -65,15 +65,10 @@ using TableCursorValue = std::function<std::optional<double>(
     std::size_t column, std::size_t lap_index, const TableLapRef&)>;
 using TableCursorSector = std::function<std::optional<std::size_t>(const TableLapRef&)>;
 
-// The `current` cells of every resolved lap of the groups (the other cells stay empty); nothing
-// when no column has a `current` aggregation.
-TableCurrentValuesMap compute_current_values(const std::vector<TableLapGroup>& groups,
-                                             const std::vector<TableColumnSource>& columns,
-                                             const TableCursorValue& value,
-                                             const TableCursorSector& sector);
-// The same written over `current`, the cursor's values of the last frame: the entries of laps
-// still listed are overwritten in place (keeping their room, as the cursor moves every frame),
-// the others dropped.
+// The `current` cells of every resolved lap of the groups (the other cells stay empty; nothing
+// when no column has a `current` aggregation), written over `current`, the cursor's values of
+// the last frame: the entries of laps still listed are overwritten in place (keeping their room,
+// as the cursor moves every frame), the others dropped.
 void write_current_values(const std::vector<TableLapGroup>& groups,
                           const std::vector<TableColumnSource>& columns,
                           const TableCursorValue& value, const TableCursorSector& sector,

@@ -1,11 +1,9 @@
 #pragma once
 // What the track map's settings panel shows and what its switches change, decided from the
-// widget's settings alone: the sections and rows of the current colour mode (each row naming the
-// keyed controls it holds), the band opacity with its default, and the settings after one of
-// the numbered switches was flipped. The panel keeps no settings of its own; every change is a
-// copy of the widget's settings handed back to the widget.
+// widget's settings alone: the band opacity with its default, the lap line width choices, and
+// the settings after one of the numbered switches was flipped. The panel keeps no settings of its
+// own; every change is a copy of the widget's settings handed back to the widget.
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +13,6 @@ namespace kelvanor::desk {
 
 using SavedTrackMap = application::records::widgets::PersistedTrackMapWidget;
 
-inline constexpr const char* track_map_toggle_id = "track-map-toggle";
 inline constexpr int track_map_legend_toggle = 2;
 inline constexpr int track_map_inverted_toggle = 3;
 inline constexpr int track_map_logarithmic_toggle = 4;
@@ -24,30 +21,12 @@ inline constexpr const char* best_sectors_description =
     "Each sector compares the best times of the two sides named in the widget's header. Click a "
     "sector to swap in the laps that set them.";
 
-struct TrackMapSettingsRow {
-    std::string label;
-    // Element ids of the row's controls, in order ("track-map-toggle-4" for a numbered switch).
-    std::vector<std::string> controls;
-    std::optional<std::string> description{};
-    friend bool operator==(const TrackMapSettingsRow&, const TrackMapSettingsRow&) = default;
-};
-
-struct TrackMapSettingsSection {
-    std::string title;
-    std::vector<TrackMapSettingsRow> rows;
-};
-
-std::vector<TrackMapSettingsSection> track_map_settings_sections(const SavedTrackMap& settings);
-
 // The widget's own opacity, else 0.35 over the satellite background and 0.6 without it.
 float track_map_band_opacity(const SavedTrackMap& settings);
 // "60%": the opacity as a whole percentage.
 std::string track_map_opacity_text(float opacity);
 
-// The choices of the selects, in list order.
-const std::vector<std::string>& track_map_layout_labels();
-const std::vector<std::string>& track_map_color_mode_labels();
-const std::vector<std::string>& track_map_orientation_labels();
+// The choices of the lap line width select, in list order.
 const std::vector<std::string>& track_map_lap_line_width_labels();
 
 // The settings with switch `index` flipped; an unknown index changes nothing. Turning the

@@ -185,42 +185,4 @@ std::vector<kui::AnyElement> fractional_stack_handles(const FractionalStackEleme
     return elements;
 }
 
-kui::AnyElement FractionalStackElement::render(kui::Window& window) {
-    const std::size_t n = fractions.size();
-    std::optional<kui::AnyElement> remainder;
-    if (!fill && children.size() == n + 1) {
-        remainder = std::move(children.back());
-        children.pop_back();
-    }
-    children.resize(std::min(children.size(), n));
-    auto container = kui::div();
-    container.id(kui::ElementId(kui::SharedString(name), key))
-        .relative_position()
-        .flex()
-        .size_full();
-    if (horizontal)
-        container.flex_row();
-    else
-        container.flex_col();
-    const auto wrap = [&](std::optional<kui::AnyElement> child, float basis) {
-        auto wrapper = kui::div();
-        wrapper.flex_shrink_0().flex_basis(kui::relative(basis));
-        if (horizontal)
-            wrapper.h_full().min_w(kui::px(0));
-        else
-            wrapper.w_full().min_h(kui::px(0));
-        if (child)
-            wrapper.child(std::move(*child));
-        container.child(std::move(wrapper));
-    };
-    for (std::size_t i = 0; i < n; ++i)
-        wrap(i < children.size() ? std::optional(std::move(children[i])) : std::nullopt,
-             fractions[i]);
-    if (remainder)
-        wrap(std::move(remainder), std::max(1.0F - sum_of(fractions), 0.0F));
-    for (auto& handle : fractional_stack_handles(*this, window))
-        container.child(std::move(handle));
-    return kui::into_any(std::move(container));
-}
-
 }  // namespace kelvanor::desk

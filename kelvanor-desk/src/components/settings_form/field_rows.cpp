@@ -145,12 +145,6 @@ kui::Div settings_page(std::vector<kui::AnyElement> sections) {
     return std::move(page).children(std::move(sections));
 }
 
-kui::Div settings_page(kui::AnyElement section) {
-    std::vector<kui::AnyElement> sections;
-    sections.push_back(std::move(section));
-    return settings_page(std::move(sections));
-}
-
 std::string optional_number_text(double value, bool absent) {
     if (absent || !(std::fabs(value) <= std::numeric_limits<double>::max()))
         return {};

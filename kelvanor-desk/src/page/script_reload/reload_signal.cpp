@@ -42,13 +42,6 @@ bool ReloadSignal::Receiver::Awaiter::await_resume() const {
     return true;
 }
 
-bool ReloadSignal::Receiver::try_receive() {
-    if (!shared_ || !shared_->pending)
-        return false;
-    shared_->pending = false;
-    return true;
-}
-
 std::pair<ReloadSignal::Sender, ReloadSignal::Receiver> ReloadSignal::make(
     kui::ForegroundExecutor& executor) {
     auto shared = std::make_shared<Shared>();

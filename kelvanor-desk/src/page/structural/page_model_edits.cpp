@@ -181,24 +181,6 @@ std::expected<Json*, ApplicationError> page_rows_mut(Json& model) {
     return &rows;
 }
 
-std::expected<std::vector<const Json*>, ApplicationError> page_row_values(const Json& model) {
-    if (!model.is_object())
-        return page_configuration_changed();
-    std::vector<const Json*> rows;
-    for (auto it = model.begin(); it != model.end(); ++it) {
-        const Json* list = nullptr;
-        if (it.key() == "rows")
-            list = &it.value();
-        else if (it.key() == "column")
-            list = member(it.value(), "rows");
-        if (list == nullptr || !list->is_array())
-            continue;
-        for (const auto& row : *list)
-            rows.push_back(&row);
-    }
-    return rows;
-}
-
 std::expected<Json, ApplicationError> remove_page_row(Json& model, std::size_t index) {
     auto rows = page_rows_mut(model);
     if (!rows)

@@ -1,79 +1,13 @@
 #include "kelvanor-desk/page/structural/page_versions.hpp"
 
-#include <algorithm>
-#include <array>
+#include <map>
 #include <set>
 
-#include "kelvanor-desk/page/telemetry_page.hpp"
 #include "page/structural/json_member.hpp"
 
 namespace kelvanor::desk::structural {
 
 namespace {
-
-using application::ErrorCode;
-namespace saved = application::records::workspace_document;
-
-std::optional<std::uint64_t> whole_number(const Json* value) {
-    if (value == nullptr || !value->is_number_integer())
-        return std::nullopt;
-    if (value->is_number_unsigned())
-        return value->get<std::uint64_t>();
-    const auto signed_value = value->get<std::int64_t>();
-    if (signed_value < 0)
-        return std::nullopt;
-    return static_cast<std::uint64_t>(signed_value);
-}
-
-const Json* find_published_page(const Json& document, const Uuid& page) {
-    const Json* pages = member(document, "pages");
-    if (pages == nullptr || !pages->is_array())
-        return nullptr;
-    const std::string id = page.to_string();
-    for (const auto& element : *pages) {
-        if (const Json* element_id = member(element, "id"); element_id && *element_id == id)
-            return &element;
-    }
-    return nullptr;
-}
-
-// The page's current "expanded" item; none for a document without pages.
-std::expected<std::optional<Uuid>, ApplicationError> read_page_expanded(
-    const PublishedWorkspace& published, const Uuid& page) {
-    const Json* pages = member(published.document, "pages");
-    if (pages == nullptr || !pages->is_array())
-        return std::nullopt;
-    const Json* element = find_published_page(published.document, page);
-    if (element == nullptr)
-        return page_configuration_unpublished();
-    const Json* expanded = member(*element, "expanded");
-    return decode_optional_uuid(expanded ? *expanded : Json());
-}
-
-std::size_t trace_count(const saved::PersistedTelemetryPlot& plot) {
-    std::size_t traces = 0;
-    for (const auto& axis : plot.axes)
-        traces += axis.channels.size();
-    return traces;
-}
-
-std::expected<void, ApplicationError> check_row_capacity(
-    const std::vector<saved::PersistedTelemetryRow>& rows) {
-    for (const auto& row : rows) {
-        if (const auto* widgets = std::get_if<saved::PersistedTelemetryWidgetRow>(&row.value)) {
-            if (widgets->widgets.size() > max_widgets_in_row)
-                return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
-                                                              "Widget row exceeds capacity."));
-            continue;
-        }
-        const auto& plot = std::get<saved::PersistedTelemetryPlot>(row.value);
-        if (plot.axes.size() > max_plot_axes || trace_count(plot) > max_plot_traces)
-            return std::unexpected(ApplicationError::make(
-                ErrorCode::limit_exceeded,
-                "This plot exceeds the staged recovery limit of 4 axes and 8 traces."));
-    }
-    return {};
-}
 
 bool page_is_empty(const PersistedTelemetryPage& page) {
     return page.rows.empty() && page.column.rows.empty() && page.events.detectors.empty() &&
@@ -192,102 +126,7 @@ std::expected<void, ApplicationError> refresh_one_view(Version& version,
     return {};
 }
 
-std::expected<StagedPage, ApplicationError> stage_one(const PublishedWorkspace& published,
-                                                      const Version& before, const Version& after) {
-    auto page = decode_uuid(
-        before.model.is_object() && before.model.contains("id") ? before.model["id"] : Json());
-    if (!page)
-        return std::unexpected(page.error());
-    auto snapshot = find_page_snapshot(published, *page);
-    if (!snapshot)
-        return std::unexpected(snapshot.error());
-    auto current = persisted_page_to_json(**snapshot);
-    if (!current)
-        return std::unexpected(current.error());
-    if (*current != before.model)
-        return page_configuration_changed();
-    auto expanded = read_page_expanded(published, *page);
-    if (!expanded)
-        return std::unexpected(expanded.error());
-    const Json* before_expanded = member(before.view, "expanded");
-    auto prepared_expanded = decode_optional_uuid(before_expanded ? *before_expanded : Json());
-    if (!prepared_expanded)
-        return std::unexpected(prepared_expanded.error());
-    if (*expanded != *prepared_expanded)
-        return page_configuration_changed();
-    auto model = decode_persisted_telemetry_page(after.model);
-    if (!model)
-        return std::unexpected(model.error());
-    if (model->id != *page || model->rows.size() > max_page_rows)
-        return page_configuration_changed();
-    using Rows = std::vector<saved::PersistedTelemetryRow>;
-    const std::array<const Rows*, 4> walked = {&(*snapshot)->rows, &(*snapshot)->column.rows,
-                                               &model->rows, &model->column.rows};
-    for (const Rows* rows : walked) {
-        if (auto fits = check_row_capacity(*rows); !fits)
-            return std::unexpected(fits.error());
-    }
-    for (const auto* version : {&before, &after}) {
-        if (auto objects = page_layout_objects(version->model); !objects)
-            return std::unexpected(objects.error());
-    }
-    std::vector<float> heights;
-    for (const auto& row : after.model.contains("rows") ? after.model["rows"] : Json::array()) {
-        const Json* content = member(row, "row");
-        const Json* height = content ? member(*content, "height") : nullptr;
-        if (height == nullptr || !height->is_number())
-            return page_configuration_changed();
-        heights.push_back(static_cast<float>(height->get<double>()));
-    }
-    const Json* after_expanded = member(after.view, "expanded");
-    auto staged_expanded = decode_optional_uuid(after_expanded ? *after_expanded : Json());
-    if (!staged_expanded)
-        return std::unexpected(staged_expanded.error());
-    return StagedPage{.row_heights = std::move(heights),
-                      .snapshot = *snapshot,
-                      .after_model = std::make_shared<const PersistedTelemetryPage>(*model),
-                      .after_view = std::make_shared<const Json>(after.view),
-                      .expanded = *staged_expanded};
-}
-
 }  // namespace
-
-std::expected<std::uint64_t, ApplicationError> check_expected_revision(
-    const PublishedWorkspace& published, const Json& arguments, std::uint64_t admitted) {
-    const auto revision = whole_number(member(published.document, "revision"));
-    if (!revision)
-        return page_configuration_unpublished();
-    const auto expected = whole_number(member(arguments, "expected_revision"));
-    if (!expected)
-        return std::unexpected(
-            ApplicationError::make(ErrorCode::invalid_arguments, "expected_revision is required."));
-    if (*expected != *revision || *revision != admitted)
-        return std::unexpected(ApplicationError::revision_conflict(*expected, *revision));
-    return *revision;
-}
-
-std::expected<PageSnapshot, ApplicationError> find_page_snapshot(
-    const PublishedWorkspace& published, const Uuid& page) {
-    auto found = published.snapshots.find(page);
-    if (found == published.snapshots.end() || !found->second)
-        return std::unexpected(
-            ApplicationError::make(ErrorCode::not_found, "Page no longer exists."));
-    return found->second;
-}
-
-std::expected<Version, ApplicationError> read_published_page_configuration(
-    const PublishedWorkspace& published, const Uuid& page) {
-    auto snapshot = find_page_snapshot(published, page);
-    if (!snapshot)
-        return std::unexpected(snapshot.error());
-    auto model = persisted_page_to_json(**snapshot);
-    if (!model)
-        return std::unexpected(model.error());
-    const Json* view = find_published_page(published.document, page);
-    if (view == nullptr)
-        return page_configuration_unpublished();
-    return Version{.model = std::move(*model), .view = *view};
-}
 
 std::expected<void, ApplicationError> refresh_published_views(const std::vector<Version>& before,
                                                               std::vector<Version>& after) {
@@ -299,36 +138,6 @@ std::expected<void, ApplicationError> refresh_published_views(const std::vector<
             return refreshed;
     }
     return {};
-}
-
-std::expected<std::vector<StagedPage>, ApplicationError> stage_page_versions(
-    const PublishedWorkspace& published, const std::vector<Version>& before,
-    const std::vector<Version>& after) {
-    if (before.empty() || before.size() > max_staged_pages || after.size() != before.size())
-        return page_configuration_changed();
-    std::vector<StagedPage> staged;
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        auto page = stage_one(published, before[i], after[i]);
-        if (!page)
-            return std::unexpected(page.error());
-        staged.push_back(std::move(*page));
-    }
-    return staged;
-}
-
-std::expected<std::size_t, ApplicationError> check_page_configuration_revision(
-    const StagedPage& staged, const std::vector<LayoutPageEntry>& layout, const kui::App& app) {
-    if (!staged.snapshot)
-        return page_configuration_changed();
-    for (std::size_t i = 0; i < layout.size(); ++i) {
-        if (layout[i].id != staged.snapshot->id)
-            continue;
-        // The very snapshot, not an equal one: a page replaced meanwhile is refused.
-        if (layout[i].snapshot != staged.snapshot || layout[i].page.read(app).is_busy(app))
-            return page_configuration_changed();
-        return i;
-    }
-    return page_configuration_changed();
 }
 
 }  // namespace kelvanor::desk::structural

@@ -133,18 +133,5 @@ TEST(PageModelEdits, LayoutObjectsAreBoundedAt128) {
     EXPECT_EQ(refused.error().message, too_many_objects_text);
 }
 
-TEST(PageModelEdits, RowValuesListTheMainRowsThenTheColumnRows) {
-    PersistedTelemetryPage page;
-    page.name = "Laps";
-    page.rows.push_back({saved::PersistedTelemetryPlot{}});
-    page.column.rows.push_back({saved::PersistedTelemetryWidgetRow{}});
-    const Json model = persisted_page_to_json(page).value();
-    const auto rows = page_row_values(model);
-    ASSERT_TRUE(rows.has_value());
-    ASSERT_EQ(rows->size(), 2U);
-    EXPECT_EQ((*(*rows)[0])["type"], "plot");
-    EXPECT_EQ((*(*rows)[1])["type"], "widgets");
-}
-
 }  // namespace
 }  // namespace kelvanor::desk::structural

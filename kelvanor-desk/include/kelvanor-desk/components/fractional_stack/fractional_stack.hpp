@@ -63,14 +63,11 @@ struct FractionalStackElement {
     std::string name{};
     std::uint64_t key = 0;
     std::vector<float> fractions{};
-    std::vector<kui::AnyElement> children{};
     bool horizontal = false;
     bool fill = false;
     bool show_dividers = false;
     // Moves a boundary by a delta and returns the delta applied (the owner's resize).
     std::function<float(std::size_t handle, float delta, kui::App& app)> resize{};
-
-    kui::AnyElement render(kui::Window& window);
 };
 
 // The handles and the painted-bounds probe of a stack laid out by its owner: absolutely

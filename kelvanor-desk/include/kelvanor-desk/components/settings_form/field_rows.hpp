@@ -65,7 +65,6 @@ kui::Div stacked_field(kui::SharedString label, std::optional<kui::SharedString>
 
 // The column a settings page's sections stand in: at most 820 wide, 24 of padding and gap.
 kui::Div settings_page(std::vector<kui::AnyElement> sections);
-kui::Div settings_page(kui::AnyElement section);
 
 // The text an input shows for an optional number: empty when absent or not finite, at most six
 // decimals without trailing zeros, and "0" for anything that rounds to zero.

@@ -80,8 +80,6 @@ class ReloadSignal {
         };
         // `co_await receiver.next()`.
         Awaiter next() { return {shared_.get()}; }
-        // Takes a pending signal without waiting.
-        bool try_receive();
 
       private:
         friend class ReloadSignal;

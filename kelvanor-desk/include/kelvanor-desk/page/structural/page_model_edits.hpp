@@ -58,8 +58,6 @@ std::expected<std::optional<Uuid>, ApplicationError> decode_optional_uuid(const 
 
 // The model's "rows", made an empty array when absent.
 std::expected<Json*, ApplicationError> page_rows_mut(Json& model);
-// The row values of "rows" and of "column"."rows", in the order their keys stand.
-std::expected<std::vector<const Json*>, ApplicationError> page_row_values(const Json& model);
 
 // Takes row `index` out; the others grow to keep the sum of heights.
 std::expected<Json, ApplicationError> remove_page_row(Json& model, std::size_t index);
