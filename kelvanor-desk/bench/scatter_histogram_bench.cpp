@@ -15,6 +15,7 @@
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/test_app.hpp"
+#include "support/timed_series.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/view.hpp"
 
@@ -27,20 +28,8 @@ constexpr std::size_t laps = 4;
 constexpr std::size_t samples_per_lap = 216000;
 constexpr double rate_hz = 60.0;
 
-// One sample of a lap's series.
-struct TimedValue {
-    double time = 0.0;
-    double value = 0.0;
-};
-
-// The scatter's pairing of two sampled series.
-std::vector<ScatterSample> pair_timed_series(std::span<const TimedValue> x,
-                                             std::span<const TimedValue> y) {
-    return pair_series_by_time(
-        x.size(), [&](std::size_t i) { return x[i].time; },
-        [&](std::size_t i) { return x[i].value; }, y.size(),
-        [&](std::size_t j) { return y[j].time; }, [&](std::size_t j) { return y[j].value; });
-}
+using kelvanor::desk::testing::pair_timed_series;
+using kelvanor::desk::testing::TimedValue;
 
 // One lap's lateral and longitudinal g as (time, value) series.
 struct LapSeriesPair {

@@ -6,25 +6,15 @@
 #include <limits>
 #include <numeric>
 
+#include "support/timed_series.hpp"
+
 namespace kelvanor::desk {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-// One sample of a lap's series.
-struct TimedValue {
-    double time = 0.0;
-    double value = 0.0;
-};
-
-// The scatter's pairing of two sampled series.
-std::vector<ScatterSample> pair_timed_series(std::span<const TimedValue> x,
-                                             std::span<const TimedValue> y) {
-    return pair_series_by_time(
-        x.size(), [&](std::size_t i) { return x[i].time; },
-        [&](std::size_t i) { return x[i].value; }, y.size(),
-        [&](std::size_t j) { return y[j].time; }, [&](std::size_t j) { return y[j].value; });
-}
+using testing::pair_timed_series;
+using testing::TimedValue;
 
 std::vector<double> times_of(const std::vector<ScatterSample>& points) {
     std::vector<double> times;

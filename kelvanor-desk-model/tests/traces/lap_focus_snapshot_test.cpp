@@ -78,10 +78,13 @@ TEST_F(LapFocusFixture, WithoutAFocusOnlyTheKindAndTheTracesModeAreCopied) {
     }
 }
 
-TEST_F(LapFocusFixture, AdoptingANewReferenceLapTakesTheSelectionsFocusAlong) {
+// A loading trace whose channel reads the reference follows a new one on its next refresh.
+TEST_F(LapFocusFixture, FollowingANewReferenceLapTakesTheSelectionsFocusAlong) {
     environment.reference = environment.all[0];
     environment.focus = focus_on(environment.all[0], environment.all[0]);
-    ChannelTrace trace = trace_of(Channel(ComputedChannel::DeltaT));
+    PersistedTelemetryPlotChannel record;
+    record.channel = Channel(ComputedChannel::DeltaT);
+    ChannelTrace trace(record, true, app.app(), environment);
     environment.reference = environment.all[1];
     environment.focus = focus_on(environment.all[1], environment.all[1]);
     EXPECT_EQ(trace.page_gate_snapshot().focused, focus_on(environment.all[0]).focused);
