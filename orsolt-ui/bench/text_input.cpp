@@ -152,8 +152,8 @@ void BM_OpenHighlighted(benchmark::State& st) {
         t.draw(handle);
         st.PauseTiming();
         const auto& highlighter = t.app().read(*state).highlighting->highlighter();
-        coloured =
-            highlighter.tree() && !highlighter.styles(0, 4000, *registry_highlight_theme()).empty();
+        coloured = !highlighter.pieces().empty() &&
+                   !highlighter.styles(0, 4000, *registry_highlight_theme()).empty();
         t.run_until_parked();
         {
             kui::App::UpdateScope scope(t.app());
