@@ -485,8 +485,9 @@ TEST_F(TableOnRealLaps, AScopeChangeDrawsTheOldRowsUntilTheNewScopesTracesHaveTh
     }
     ASSERT_FALSE(view()->read(app).scope_change_pending());
     EXPECT_EQ(view()->read(app).shown_scope(), wr::TableLapScope::all);
+    // The swapped-in traces' computations start at their readiness gate's next look.
     for (int i = 0; i < 200 && !ready(); ++i) {
-        test_app.run_until_parked();
+        test_app.advance_clock(application::activation_watch_period);
         test_app.draw(handle);
     }
     ASSERT_TRUE(ready()) << "the new traces compute the laps' cells";
