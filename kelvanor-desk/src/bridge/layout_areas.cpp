@@ -1,5 +1,7 @@
 #include "kelvanor-desk/bridge/layout_areas.hpp"
 
+#include <algorithm>
+
 #include "bridge/content_revision.hpp"
 #include "bridge/workspace_snapshot.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
@@ -11,8 +13,15 @@ namespace {
 using application::Json;
 namespace layout = application::records::layout;
 
+struct PageGeometry {
+    std::vector<layout::LayoutPage> pages;
+    friend bool operator==(const PageGeometry& a, const PageGeometry& b) {
+        return std::ranges::equal(a.pages, b.pages, same_layout_page);
+    }
+};
+
 struct LayoutPublication {
-    RecordRevision<std::vector<layout::LayoutPage>> revision;
+    RecordRevision<PageGeometry> revision;
 };
 
 // The members of each workspace page that make its geometry.
@@ -29,7 +38,7 @@ std::vector<layout::LayoutPage> page_geometry(const std::optional<WorkspaceSnaps
 layout::LayoutSnapshot layout_of(const kui::App& app,
                                  const std::optional<WorkspaceSnapshot>& workspace) {
     layout::LayoutSnapshot snapshot{.revision = 0, .pages = page_geometry(workspace)};
-    snapshot.revision = app.global<LayoutPublication>().revision.of(snapshot.pages);
+    snapshot.revision = app.global<LayoutPublication>().revision.of({snapshot.pages});
     return snapshot;
 }
 

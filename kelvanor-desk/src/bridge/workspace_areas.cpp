@@ -26,7 +26,10 @@ struct PageContribution {
     Json head;
     std::vector<PageForm::Row> rows;
     std::vector<PageForm::Row> column_rows;
-    friend bool operator==(const PageContribution&, const PageContribution&) = default;
+    friend bool operator==(const PageContribution& a, const PageContribution& b) {
+        return same_published_page(a.summary, b.summary) && a.head == b.head && a.rows == b.rows &&
+               a.column_rows == b.column_rows;
+    }
 };
 
 // What keeps the workspace publication current: its revision with the content it was given

@@ -1,6 +1,7 @@
 #include "bridge/workspace_snapshot.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "kelvanor-desk/bridge/object_settings.hpp"
 #include "kelvanor-desk/page/structural/published_page.hpp"
@@ -30,7 +31,63 @@ Json write_page(const application::records::workspace::PublishedPage& summary,
     return page;
 }
 
+namespace layout = application::records::layout;
+
+bool same_written(float a, float b) {
+    return a == b || (!std::isfinite(a) && !std::isfinite(b));
+}
+
+bool same_item(const layout::LayoutItem& a, const layout::LayoutItem& b) {
+    return a.id == b.id && a.parent == b.parent && a.kind == b.kind && a.name == b.name &&
+           same_written(a.fraction, b.fraction);
+}
+
+bool same_items(const std::vector<layout::LayoutItem>& a,
+                const std::vector<layout::LayoutItem>& b) {
+    return std::ranges::equal(a, b, same_item);
+}
+
+bool same_column(const std::optional<layout::LayoutColumn>& a,
+                 const std::optional<layout::LayoutColumn>& b) {
+    if (!a || !b)
+        return !a && !b;
+    return same_written(a->video_fraction, b->video_fraction) && same_items(a->items, b->items);
+}
+
+bool same_optional_items(const std::optional<std::vector<layout::LayoutItem>>& a,
+                         const std::optional<std::vector<layout::LayoutItem>>& b) {
+    if (!a || !b)
+        return !a && !b;
+    return same_items(*a, *b);
+}
+
+bool same_settings(const application::records::workspace::PageSettings& a,
+                   const application::records::workspace::PageSettings& b) {
+    return std::ranges::equal(a.column_widths_rems, b.column_widths_rems, same_written) &&
+           a.files_collapsed == b.files_collapsed && a.video_collapsed == b.video_collapsed &&
+           a.show_sectors == b.show_sectors;
+}
+
 }  // namespace
+
+bool same_published_page(const application::records::workspace::PublishedPage& a,
+                         const application::records::workspace::PublishedPage& b) {
+    return a.id == b.id && a.name == b.name && a.rows == b.rows &&
+           same_settings(a.settings, b.settings) && same_optional_items(a.items, b.items) &&
+           a.configurations == b.configurations && a.empty_configuration == b.empty_configuration &&
+           a.expanded == b.expanded && same_column(a.column, b.column);
+}
+
+bool same_layout_page(const layout::LayoutPage& a, const layout::LayoutPage& b) {
+    return a.id == b.id && a.name == b.name && same_optional_items(a.items, b.items) &&
+           same_column(a.column, b.column);
+}
+
+bool operator==(const WorkspaceSnapshot& a, const WorkspaceSnapshot& b) {
+    return a.summary.active_page == b.summary.active_page &&
+           std::ranges::equal(a.summary.pages, b.summary.pages, same_published_page) &&
+           a.saved == b.saved;
+}
 
 bool operator==(const SavedPage& a, const SavedPage& b) {
     if (a.form == b.form)

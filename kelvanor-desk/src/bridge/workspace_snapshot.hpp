@@ -25,10 +25,17 @@ struct SavedPage {
     friend bool operator==(const SavedPage& a, const SavedPage& b);
 };
 
+// Records compared as they are written: a number that is not finite is written as null, so any
+// two such numbers are the same.
+bool same_published_page(const application::records::workspace::PublishedPage& a,
+                         const application::records::workspace::PublishedPage& b);
+bool same_layout_page(const application::records::layout::LayoutPage& a,
+                      const application::records::layout::LayoutPage& b);
+
 struct WorkspaceSnapshot {
     root::WorkspaceSummary summary;
     std::vector<SavedPage> saved;  // in tab order, as the summary's pages
-    friend bool operator==(const WorkspaceSnapshot&, const WorkspaceSnapshot&) = default;
+    friend bool operator==(const WorkspaceSnapshot& a, const WorkspaceSnapshot& b);
 };
 
 WorkspaceSnapshot capture_workspace_snapshot(const root::Root& view, const kui::App& app);
