@@ -133,12 +133,12 @@ std::string supervise_channel(const LiveReceiveInputs& in) {
                     break;
                 case 1: {
                     const auto seen = in.peer_state->current();
-                    if (seen.version == peer_version) {
+                    if (seen.version == peer_version && !seen.closed) {
                         break;
                     }
                     peer_version = seen.version;
-                    if (seen.state == PeerState::disconnected || seen.state == PeerState::failed ||
-                        seen.state == PeerState::closed) {
+                    if (seen.closed || seen.state == PeerState::disconnected ||
+                        seen.state == PeerState::failed || seen.state == PeerState::closed) {
                         warn(
                             "Live telemetry subscription lost: the peer connection was "
                             "interrupted");

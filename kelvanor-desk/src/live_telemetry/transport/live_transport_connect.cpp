@@ -180,6 +180,15 @@ void PeerStateWatch::set(PeerState state) {
     notify();
 }
 
+void PeerStateWatch::close() {
+    {
+        std::lock_guard lock(mutex_);
+        seen_.closed = true;
+        ++seen_.version;
+    }
+    notify();
+}
+
 void PeerStateWatch::notify() {
     changed_.notify_all();
     std::vector<std::function<void()>> listeners;
@@ -238,6 +247,9 @@ std::optional<LiveLinkOutcome> wait_live_connected(const PeerStateWatch& watch,
         }
         if (seen.state == PeerState::failed || seen.state == PeerState::closed) {
             return std::unexpected(plain("Live telemetry connection failed"));
+        }
+        if (seen.closed) {
+            return std::unexpected(plain("Live telemetry connection closed"));
         }
         if (token.is_cancelled() || Clock::now() >= deadline) {
             return std::nullopt;

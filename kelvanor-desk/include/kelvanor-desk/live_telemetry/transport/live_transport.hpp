@@ -80,9 +80,12 @@ LiveLinkOutcome create_live_peer(const LiveAttemptContext& context, std::uint64_
 class PeerStateWatch {
   public:
     void set(PeerState state);
+    // Ends the watch: its readers see the sender gone.
+    void close();
     struct Seen {
         PeerState state = PeerState::fresh;
         std::uint64_t version = 0;
+        bool closed = false;
     };
     Seen current() const;
     // Waits for a version after `version`, the watch's end, cancellation or the time.
