@@ -102,10 +102,11 @@ TEST(ScriptAggregationWorker, TheSeventeenthScriptEvictsTheLeastRecentlyUsedWith
         next.base = AggregateSnapshot{.storage = 1, .version = 1};
         return caches.evaluate(next);
     };
-    EXPECT_TRUE(std::holds_alternative<AggregateStateLost>(continued(2)))
-        << "the evicted script's state left with it";
     EXPECT_EQ(value_of(continued(1)), 3.0) << "the script used again kept its state";
     EXPECT_EQ(value_of(continued(3)), 9.0);
+    // Last: compiling the evicted script again evicts the next one.
+    EXPECT_TRUE(std::holds_alternative<AggregateStateLost>(continued(2)))
+        << "the evicted script's state left with it";
 }
 
 TEST(ScriptAggregationWorker, AnUnexpectedFailureEmptiesTheCachesAndTheNextRequestCompilesAgain) {
