@@ -349,7 +349,10 @@ void ChannelTrace::start_computation(const TraceLap& lap, const ChannelCacheVers
     std::shared_ptr<TraceSharedCells> shared = shared_;
     TraceEnvironment* environment = environment_;
     kui::BackgroundExecutor* pool = &app_->background();
-    std::optional<ReadinessGate> readiness = readiness_.gate();
+    // Held by pointer: GCC 12 warns that a copied optional gate may be uninitialised.
+    std::shared_ptr<const ReadinessGate> readiness;
+    if (const auto& gate = readiness_.gate())
+        readiness = std::make_shared<const ReadinessGate>(*gate);
     shared->computations_started.fetch_add(1);
     cache->task = app_->foreground().spawn([pool, request = std::move(request), weak, shared,
                                             environment, readiness]() -> kui::Task<void> {
