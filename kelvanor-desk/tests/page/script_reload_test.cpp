@@ -62,10 +62,10 @@ struct ScriptReloadFixture : ::testing::Test {
     }
     ~ScriptReloadFixture() override { page_gate_unregister(page); }
 
-    ChannelTrace trace_of(Channel channel, std::uint8_t id = 1) {
+    ChannelTrace trace_of(const Channel& channel, std::uint8_t id = 1) {
         PersistedTelemetryPlotChannel record;
         record.id[0] = id;
-        record.channel = std::move(channel);
+        record.channel = channel;
         return ChannelTrace(record, true, app.app(), environment);
     }
 
@@ -73,8 +73,8 @@ struct ScriptReloadFixture : ::testing::Test {
                                                    std::vector<Channel> channels) {
         auto made = std::make_shared<traces::test::FakeOwner>(id);
         std::uint8_t k = 0;
-        for (Channel& channel : channels)
-            made->traces.push_back(trace_of(std::move(channel), ++k));
+        for (const Channel& channel : channels)
+            made->traces.push_back(trace_of(channel, ++k));
         traces::register_channel_owner(app, made);
         return made;
     }
