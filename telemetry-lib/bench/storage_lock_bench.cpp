@@ -18,9 +18,8 @@ void BM_TryReadWhileWriterHoldsAndAnotherWaits(benchmark::State& state) {
         lock.lock_write();
         lock.unlock_write();
     });
-    while (!lock.has_waiting_writer()) {
-        std::this_thread::yield();
-    }
+    // Time for the second writer to queue behind the first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::int64_t granted = 0;
     double slowest_ns = 0.0;
     for (auto _ : state) {
