@@ -93,7 +93,8 @@ TEST(LibraryLookups, AnEditedAggregationKeepsTheArgumentsItsInputsStillTake) {
         "{ name = 'gone', kind = 'number', default = 2 } },";
     auto script = [&](std::string_view inputs_text, std::string_view tail) {
         return "return { kind = 'aggregation', name = 'Above'," + std::string(inputs_text) +
-               " on_sample = function() end }" + std::string(tail);
+               " on_sample = function() end, result = function() return 0 end }" +
+               std::string(tail);
     };
     library.write("a.luau", script(inputs, ""));
     const auto before = library.registry();

@@ -85,7 +85,7 @@ TEST(LibraryScan, ModulesAreResolvedAndAChangedModuleChangesItsUsers) {
     library.write("broken.luau", "local f = require('@lib/missing')\n" + math_script("Broken"));
     library.write("peak.luau",
                   "local f = require('@lib/filters')\nreturn { kind = 'aggregation', "
-                  "name = 'Peak', on_sample = function() end }");
+                  "name = 'Peak', on_sample = function() end, result = function() return 0 end }");
     const auto first = library.scan();
     ASSERT_EQ(first.aggregations.size(), 1u);
     EXPECT_TRUE(first.aggregations[0].aggregation->modules.contains("lib/filters.luau"))

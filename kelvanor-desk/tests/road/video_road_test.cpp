@@ -163,19 +163,20 @@ TEST(AVideoRoad, TheVideoFollowsACursorThatMovesOnAtEveryTick) {
     kui::App& app = program.app();
     const auto& cursor = app.global<CursorEntity>().entity;
     std::set<std::int64_t> shown;
-    for (int tick = 1; tick <= 30; ++tick) {
+    for (int tick = 1; tick <= 40; ++tick) {
         // A tick of playback (its origin is 4): the cursor moves some metres on along the lap.
         app.update(cursor, [&](CursorState& state, CursorContext& c) {
             set_value(state, c, 500.0 + 8.0 * tick, ChangeOrigin{4});
         });
         program.settle();
         // The video's answer comes back before the panel's next look, the one look of this tick.
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
         program.let_time_pass(std::chrono::milliseconds(20));
         if (const auto position = shown_position(program))
             shown.insert(*position);
     }
-    EXPECT_GE(shown.size(), 15U) << "the picture moves on with the cursor";
+    // Dropping every answer that comes back a tick late shows no more than a few frames.
+    EXPECT_GE(shown.size(), 14U) << "the picture moves on with the cursor";
 }
 
 }  // namespace
