@@ -82,6 +82,45 @@ TEST(TableSettingsView, AScriptArgumentTypedInItsBlockChangesTheTablesMetric) {
     EXPECT_EQ(table.read(app).saved().metrics[0].aggregations.size(), 2U);
 }
 
+// Choosing a built-in in the "Add aggregation" picker adds it to the metric, as a click and as
+// the keys choose it.
+TEST(TableSettingsView, TheAggregationPickerAddsTheChosenBuiltIn) {
+    kui::TestApp test;
+    kui::App& app = test.app();
+    testing::install_plot_state(app);
+    wr::PersistedTableWidget plain = scaled_table();
+    plain.metrics[0].aggregations.resize(1);  // mean alone
+    auto table = widgets::TableView::create(app, plain);
+    const auto handle = test.open_window<Host>({1200, 900}, [&](kui::Window& w, auto&) {
+        return Host{widgets::TableSettingsView::create(table, w, app)};
+    });
+    const auto settle = [&] {
+        for (int i = 0; i < 2; ++i) {
+            test.run_until_parked();
+            test.draw(handle);
+        }
+    };
+    const auto click_text = [&](std::string_view wanted) {
+        settle();
+        const kui::TextPrimitive* text = text_of(test.window(handle), wanted);
+        ASSERT_TRUE(text) << wanted;
+        const kui::Point at{text->origin.x + 2, text->origin.y + text->line_height / 2};
+        test.simulate_mouse_down(handle, at);
+        test.simulate_mouse_up(handle, at);
+        settle();
+    };
+    const auto held = [&] { return table.read(app).saved().metrics[0].aggregations; };
+    click_text("Add aggregation");
+    click_text("Max");
+    ASSERT_EQ(held().size(), 2U) << "a click chooses";
+    EXPECT_EQ(std::get<wr::AggregationKind>(held()[1].value), wr::AggregationKind::max);
+    click_text("Add aggregation");
+    ASSERT_TRUE(test.simulate_keystroke(handle, "down"));
+    ASSERT_TRUE(test.simulate_keystroke(handle, "enter"));
+    settle();
+    EXPECT_EQ(held().size(), 3U) << "the keys choose";
+}
+
 // The script of scaled_table, its record binding a channel too: reference = Throttle.
 wr::PersistedTableWidget referenced_table() {
     wr::PersistedTableWidget table = scaled_table();

@@ -9,6 +9,8 @@
 #include "ui-framework/app.hpp"
 #include "ui-framework/window.hpp"
 
+#include <algorithm>
+
 namespace kelvanor::desk {
 
 namespace {
@@ -100,6 +102,26 @@ bool show_searched(AggregationSelectState& state, const std::vector<AggregationS
     return true;
 }
 
+// The row of the confirmed title. A frame drawn before the confirm is heard may already have
+// put the owner's value back in the select, so its selected row counts only while it still
+// holds the confirmed title; otherwise the row holding that very text (two sections may offer
+// one title), else the first row of that title.
+std::optional<std::size_t> confirmed_row(const SelectState& select, const kui::SharedString& title,
+                                         const kui::App& app) {
+    const auto& selected = select.selected_values;
+    if (!selected.empty() && selected.front().value == title)
+        return static_cast<std::size_t>(selected.front().position.row);
+    const auto& items = app.read(select.list).delegate.items;
+    auto found = std::find_if(items.begin(), items.end(), [&](const kui::SharedString& each) {
+        return each.view().data() == title.view().data() && each == title;
+    });
+    if (found == items.end())
+        found = std::find(items.begin(), items.end(), title);
+    if (found == items.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(found - items.begin());
+}
+
 std::shared_ptr<AggregationSelectState> make_state(kui::Window& window, kui::App& app) {
     auto state = std::make_shared<AggregationSelectState>(
         AggregationSelectState{app.new_entity<SelectState>([&](kui::Context<SelectState>& cx) {
@@ -115,10 +137,10 @@ std::shared_ptr<AggregationSelectState> make_state(kui::Window& window, kui::App
             if (!kept || event.kind != orsolt::ui::SelectEvent::Kind::confirm ||
                 event.values.empty() || !kept->last_items)
                 return;
-            const auto& chosen = a.read(from).selected_values;
-            if (chosen.empty() || chosen.front().position.row >= kept->last_items->size())
+            const auto row = confirmed_row(a.read(from), event.values.front(), a);
+            if (!row || *row >= kept->last_items->size())
                 return;
-            AggregationValue value = (*kept->last_items)[chosen.front().position.row];
+            AggregationValue value = (*kept->last_items)[*row];
             std::shared_ptr<AggregationChange> handler = kept->on_change;
             if (*handler)
                 (*handler)(value, a);
