@@ -290,6 +290,42 @@ TEST(JobInputRoads, AnEventsQueryIsAnsweredFromItsRangeWithoutSendingRecords) {
     EXPECT_EQ(worker.transfer(*source), source->through);
 }
 
+// A range with more events than one transfer may carry is refused whole,
+// never cut short; a narrower range of the same recording is answered next.
+TEST(JobInputRoads, AnEventRangeOverItsCandidateLimitMustBeNarrowed) {
+    Worker worker;
+    auto opened = telemetry::open_telemetry_file(std::string(KELVANOR_TESTDATA_DIR) +
+                                                 "/vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(opened) << opened.error().text();
+    for (int k = 0; k < 16'385; ++k) {
+        ASSERT_TRUE(opened->insert_event(telemetry::TelemetryEvent{
+            "event-" + std::to_string(k), 10.0 + 0.001 * k, std::nullopt, "marker", {}, {}}));
+    }
+    auto captured = capture_source_snapshot(id_of(11), opened->storage());
+    ASSERT_TRUE(captured) << captured.error().message;
+    const auto source = *captured;
+    const auto events_between = [&](double start, double end) {
+        return query_on(*source, {{"query", "events"},
+                                  {"start", start},
+                                  {"end", end},
+                                  {"offset", 0},
+                                  {"limit", 10},
+                                  {"filters", Json::array()}});
+    };
+
+    JobRequest wide = telemetry_job(source, events_between(0.0, 100.0));
+    const auto refused = worker.execute(wide);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message,
+              "Event range exceeds 16384 candidates. Narrow the time range.");
+
+    JobRequest narrow = telemetry_job(source, events_between(10.0, 10.0095));
+    const Json value = value_of(worker.execute(narrow));
+    EXPECT_EQ(narrow.request.operation, "__recorded_raw");
+    ASSERT_EQ(value["result"]["events"].size(), 10u) << value.dump().substr(0, 400);
+    EXPECT_EQ(value["result"]["events"][0]["id"], "event-0");
+}
+
 TEST(JobInputRoads, AnInspectionIsAnsweredFromTheRecordedHeader) {
     Worker worker;
     const auto source = recorded_outing(2);
