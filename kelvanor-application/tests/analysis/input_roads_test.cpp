@@ -3,7 +3,10 @@
 // channels a query reads, and a live source's archived inputs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "../support/run_task.hpp"
+#include "../support/temporary_folder.hpp"
 #include "analysis/session/source_inputs.hpp"
 #include "kelvanor-application/analysis/job_execution.hpp"
 #include "telemetry-lib/telemetry_files/akln/akln_frame.hpp"
@@ -137,6 +140,190 @@ TEST(JobInputRoads, ARawQueryIsAnsweredFromItsPageWithoutSendingRecords) {
     }
     // The worker was sent the page only: the outing's records all still go.
     EXPECT_EQ(worker.transfer(*source), source->through);
+}
+
+std::optional<double> sample_of(const telemetry::TelemetryFile& file,
+                                const telemetry::ChannelName& channel, std::uint64_t row) {
+    return file.channel_values_in(channel, row, row)->value_as_float(0);
+}
+
+// A plot or an aggregate reads a window wider than a raw listing may (4096
+// rows): its page is still sent alone, and the records stay on this side.
+TEST(JobInputRoads, PlotsAndAggregatesAreAnsweredFromAWidePageWithoutSendingRecords) {
+    Worker worker;
+    const auto source = recorded_outing(7);
+    const auto file = telemetry::TelemetryFile::from_storage(*source->completed);
+    const std::uint64_t offset = 100;
+    const std::uint64_t count = 5'000;
+    ASSERT_GT(file.sample_count(), offset + count);
+    const std::vector<telemetry::ChannelName> channels = {file.channels()[0], file.channels()[2]};
+    const Json names = {channel_json(channels[0]), channel_json(channels[1])};
+
+    const Json aggregate = query_on(*source, {{"query", "aggregate"},
+                                              {"offset", offset},
+                                              {"count", count},
+                                              {"channels", names},
+                                              {"aggregations", {"first", "last", "max"}}});
+    JobRequest aggregating = telemetry_job(source, aggregate);
+    const Json aggregated = value_of(worker.execute(aggregating))["result"];
+    EXPECT_EQ(aggregating.request.operation, "__recorded_raw");
+    ASSERT_EQ(aggregated["original_count"], count) << aggregated.dump().substr(0, 400);
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        std::optional<double> first, last, max;
+        for (std::uint64_t row = offset; row < offset + count; ++row) {
+            if (const auto value = sample_of(file, channels[c], row)) {
+                first = first.value_or(*value);
+                last = *value;
+                max = std::max(max.value_or(*value), *value);
+            }
+        }
+        ASSERT_TRUE(first) << c;
+        const Json& summaries = aggregated["columns"][c]["summaries"];
+        EXPECT_DOUBLE_EQ(summaries[0]["value"].get<double>(), *first) << c;
+        EXPECT_DOUBLE_EQ(summaries[1]["value"].get<double>(), *last) << c;
+        EXPECT_DOUBLE_EQ(summaries[2]["value"].get<double>(), *max) << c;
+    }
+
+    const Json plot = query_on(*source, {{"query", "plot"},
+                                         {"offset", offset},
+                                         {"count", count},
+                                         {"max_points", 200},
+                                         {"channels", names}});
+    JobRequest plotting = telemetry_job(source, plot);
+    const Json plotted = value_of(worker.execute(plotting))["result"];
+    EXPECT_EQ(plotting.request.operation, "__recorded_raw");
+    EXPECT_EQ(plotted["next_offset"], offset + count) << plotted.dump().substr(0, 400);
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        const Json& column = plotted["columns"][c];
+        ASSERT_FALSE(column["indices"].empty()) << c;
+        EXPECT_EQ(column["indices"].front(), offset) << c;
+        EXPECT_EQ(column["indices"].back(), offset + count - 1) << c;
+    }
+    EXPECT_EQ(worker.transfer(*source), source->through);
+}
+
+// A window past what one page may carry is not cut: the query takes the
+// recorded road and the worker answers it from the whole recording.
+TEST(JobInputRoads, APlotWiderThanAPageTakesTheRecordedRoad) {
+    Worker worker;
+    const auto source = recorded_outing(8);
+    const auto file = telemetry::TelemetryFile::from_storage(*source->completed);
+    const Json plot =
+        query_on(*source, {{"query", "plot"},
+                           {"offset", 0},
+                           {"count", 100'000},
+                           {"max_points", 200},
+                           {"channels",
+                            {channel_json(file.channels()[0]), channel_json(file.channels()[1]),
+                             channel_json(file.channels()[2])}}});
+    JobRequest request = telemetry_job(source, plot);
+    const Json plotted = value_of(worker.execute(request))["result"];
+    EXPECT_EQ(request.request.operation, "telemetry");
+    EXPECT_EQ(plotted["columns"].size(), 3u) << plotted.dump().substr(0, 400);
+    EXPECT_EQ(worker.transfer(*source), 0u);
+}
+
+TEST(JobInputRoads, AnExportIsWrittenFromItsPageWithoutSendingRecords) {
+    Worker worker;
+    const auto source = recorded_outing(9);
+    const auto file = telemetry::TelemetryFile::from_storage(*source->completed);
+    const std::filesystem::path folder = testing::make_temporary_folder("kelvanor-roads");
+    const std::filesystem::path destination = folder / "window.zip";
+    const Json exported = query_on(
+        *source,
+        {{"query", "export"},
+         {"destination", destination.string()},
+         {"temporary",
+          (folder / (".kelvanor-export-" + Uuid::random_v4().to_string() + ".partial")).string()},
+         {"format", "csv"},
+         {"offset", 50},
+         {"count", 4'500},
+         {"channels", {channel_json(file.channels()[0])}}});
+    JobRequest request = telemetry_job(source, exported);
+    const Json value = value_of(worker.execute(request));
+    EXPECT_EQ(request.request.operation, "__recorded_export");
+    EXPECT_EQ(value["result"]["path"], destination.string()) << value.dump().substr(0, 400);
+    EXPECT_TRUE(std::filesystem::is_regular_file(destination));
+    EXPECT_EQ(worker.transfer(*source), source->through);
+    std::filesystem::remove_all(folder);
+}
+
+// Events of a time range go as their own transfer: those that overlap the
+// range, an event without an end only when it starts inside it.
+TEST(JobInputRoads, AnEventsQueryIsAnsweredFromItsRangeWithoutSendingRecords) {
+    Worker worker;
+    auto opened = telemetry::open_telemetry_file(std::string(KELVANOR_TESTDATA_DIR) +
+                                                 "/vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(opened) << opened.error().text();
+    std::vector<std::string> expected;
+    const double start = 30.0;
+    const double end = 70.0;
+    for (int k = 0; k < 40; ++k) {
+        const double at = 5.0 + 3.0 * k;
+        const auto last = k % 3 == 0 ? std::optional<double>(at + 4.0) : std::nullopt;
+        ASSERT_TRUE(opened->insert_event(telemetry::TelemetryEvent{
+            "event-" + std::to_string(k), at, last, k % 2 ? "marker" : "note", {}, {}}));
+        if (at <= end && last.value_or(at) >= start) {
+            expected.push_back("event-" + std::to_string(k));
+        }
+    }
+    auto captured = capture_source_snapshot(id_of(10), opened->storage());
+    ASSERT_TRUE(captured) << captured.error().message;
+    const auto source = *captured;
+
+    std::vector<std::string> got;
+    for (std::uint64_t offset = 0; offset < expected.size(); offset += 5) {
+        const Json events = query_on(*source, {{"query", "events"},
+                                               {"start", start},
+                                               {"end", end},
+                                               {"offset", offset},
+                                               {"limit", 5},
+                                               {"filters", Json::array()}});
+        JobRequest request = telemetry_job(source, events);
+        const Json value = value_of(worker.execute(request));
+        EXPECT_EQ(request.request.operation, "__recorded_raw");
+        for (const Json& event : value["result"]["events"]) {
+            got.push_back(event["id"].get<std::string>());
+        }
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(worker.transfer(*source), source->through);
+}
+
+// A range with more events than one transfer may carry is refused whole,
+// never cut short; a narrower range of the same recording is answered next.
+TEST(JobInputRoads, AnEventRangeOverItsCandidateLimitMustBeNarrowed) {
+    Worker worker;
+    auto opened = telemetry::open_telemetry_file(std::string(KELVANOR_TESTDATA_DIR) +
+                                                 "/vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(opened) << opened.error().text();
+    for (int k = 0; k < 16'385; ++k) {
+        ASSERT_TRUE(opened->insert_event(telemetry::TelemetryEvent{
+            "event-" + std::to_string(k), 10.0 + 0.001 * k, std::nullopt, "marker", {}, {}}));
+    }
+    auto captured = capture_source_snapshot(id_of(11), opened->storage());
+    ASSERT_TRUE(captured) << captured.error().message;
+    const auto source = *captured;
+    const auto events_between = [&](double start, double end) {
+        return query_on(*source, {{"query", "events"},
+                                  {"start", start},
+                                  {"end", end},
+                                  {"offset", 0},
+                                  {"limit", 10},
+                                  {"filters", Json::array()}});
+    };
+
+    JobRequest wide = telemetry_job(source, events_between(0.0, 100.0));
+    const auto refused = worker.execute(wide);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message,
+              "Event range exceeds 16384 candidates. Narrow the time range.");
+
+    JobRequest narrow = telemetry_job(source, events_between(10.0, 10.0095));
+    const Json value = value_of(worker.execute(narrow));
+    EXPECT_EQ(narrow.request.operation, "__recorded_raw");
+    ASSERT_EQ(value["result"]["events"].size(), 10u) << value.dump().substr(0, 400);
+    EXPECT_EQ(value["result"]["events"][0]["id"], "event-0");
 }
 
 TEST(JobInputRoads, AnInspectionIsAnsweredFromTheRecordedHeader) {
