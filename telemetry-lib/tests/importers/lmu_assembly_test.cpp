@@ -120,6 +120,7 @@ std::optional<ChannelValues> values_of(const TelemetryFile& file, const std::str
 TEST(LmuAssembly, TicksOfMixedRatesAndTheTimeBase) {
     std::vector<Table> tables = moving(8);
     tables.push_back(sampled("Slow", 100, {1, 2}));
+    const std::filesystem::path path = testing::temporary_path("session.duckdb");
     auto file = read_tables("session", tables);
     ASSERT_TRUE(file) << file.error().text();
     ASSERT_EQ(file->sample_count(), 8u);
@@ -131,8 +132,7 @@ TEST(LmuAssembly, TicksOfMixedRatesAndTheTimeBase) {
     EXPECT_DOUBLE_EQ(*values_of(*file, "speed")->value_as_float(0), 10.0);
     EXPECT_FALSE(values_of(*file, "Ground Speed")) << "the speed source is not listed";
     // The name is the file's, without its folder and extension.
-    EXPECT_EQ(file->display_name(),
-              std::filesystem::path(testing::temporary_path("session.duckdb")).stem().string());
+    EXPECT_EQ(file->display_name(), path.stem().string());
     EXPECT_EQ(file->source(), TelemetrySource::Lmu);
 }
 
