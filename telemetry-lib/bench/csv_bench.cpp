@@ -1,6 +1,5 @@
 // CSV telemetry of 360,000 rows and 50 columns.
 #include <benchmark/benchmark.h>
-#include <duckdb.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "run_folder.hpp"
 #include "telemetry-lib/telemetry_files/csv/csv_reader.hpp"
 #include "telemetry_files/importers/lmu/duckdb_library.hpp"
+#include "telemetry_files/importers/lmu/duckdb_session.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -63,30 +63,20 @@ BENCHMARK(BM_ReadCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 // threads as the reader uses, every chunk of the result fetched; the rows it
 // found, or zero when the query failed.
 std::size_t duckdb_read_csv(const std::filesystem::path& path) {
-    duckdb_database database;
-    duckdb_config config;
-    duckdb_create_config(&config);
     const std::string threads = std::to_string(kelvanor::platform::usable_cpu_count());
-    duckdb_set_config(config, "threads", threads.c_str());
-    const bool opened = duckdb_open_ext(nullptr, &database, config, nullptr) == DuckDBSuccess;
-    duckdb_destroy_config(&config);
-    if (!opened) {
+    auto session = kelvanor::telemetry::DuckDbSession::open(":memory:", {{"threads", threads}});
+    if (!session) {
         return 0;
     }
-    duckdb_connection connection;
-    duckdb_connect(database, &connection);
-    const std::string sql = "SELECT * FROM read_csv('" + path.string() + "', header = true)";
-    duckdb_result result;
+    auto result = session->query("SELECT * FROM read_csv('" + path.string() + "', header = true)");
     std::size_t found = 0;
-    if (duckdb_query(connection, sql.c_str(), &result) == DuckDBSuccess) {
-        while (duckdb_data_chunk chunk = duckdb_fetch_chunk(result)) {
-            found += duckdb_data_chunk_get_size(chunk);
-            duckdb_destroy_data_chunk(&chunk);
+    while (result) {
+        const std::size_t size = result->next_chunk().value_or(0);
+        if (size == 0) {
+            break;
         }
+        found += size;
     }
-    duckdb_destroy_result(&result);
-    duckdb_disconnect(&connection);
-    duckdb_close(&database);
     return found;
 }
 

@@ -2,7 +2,6 @@
 // 25, 10 and 5 Hz, GPS at 10 Hz, and a lap event table.
 
 #include <benchmark/benchmark.h>
-#include <duckdb.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,41 +13,32 @@
 
 #include "parallel_floor.hpp"
 #include "run_folder.hpp"
+#include "support/duckdb_database.hpp"
 #include "telemetry-lib/telemetry_files/importers/lmu/lmu_reader.hpp"
+#include "telemetry_files/importers/lmu/duckdb_session.hpp"
 #include "telemetry_files/importers/lmu/lmu_tick_read.hpp"
 
 namespace {
 
 using namespace kelvanor::telemetry;
 
-void run(duckdb_connection connection, const std::string& sql) {
-    duckdb_result result;
-    if (duckdb_query(connection, sql.c_str(), &result) != DuckDBSuccess) {
-        fprintf(stderr, "%s: %s\n", sql.c_str(), duckdb_result_error(&result));
-    }
-    duckdb_destroy_result(&result);
-}
-
 std::string one_hour_database() {
     const std::string path = kelvanor::telemetry::bench::run_file("hour.duckdb").string();
     if (std::filesystem::exists(path)) {
         return path;
     }
-    duckdb_database database;
-    duckdb_connection connection;
-    duckdb_open(path.c_str(), &database);
-    duckdb_connect(database, &connection);
-    run(connection,
-        "CREATE TABLE channelsList (channelName VARCHAR, frequency BIGINT, unit VARCHAR)");
-    run(connection, "CREATE TABLE eventsList (eventName VARCHAR, unit VARCHAR)");
-    run(connection, "CREATE TABLE metadata (key VARCHAR, value VARCHAR)");
-    run(connection, "INSERT INTO metadata VALUES ('DriverName', 'Bench')");
+    std::vector<std::string> statements = {
+        "CREATE TABLE channelsList (channelName VARCHAR, frequency BIGINT, unit VARCHAR)",
+        "CREATE TABLE eventsList (eventName VARCHAR, unit VARCHAR)",
+        "CREATE TABLE metadata (key VARCHAR, value VARCHAR)",
+        "INSERT INTO metadata VALUES ('DriverName', 'Bench')",
+    };
     auto sampled = [&](const std::string& name, int frequency, const std::string& unit,
                        const std::string& expression) {
-        run(connection, "CREATE TABLE \"" + name + "\" AS SELECT " + expression +
-                            " AS value FROM range(" + std::to_string(3600 * frequency) + ") t(i)");
-        run(connection, "INSERT INTO channelsList VALUES ('" + name + "', " +
-                            std::to_string(frequency) + ", '" + unit + "')");
+        statements.push_back("CREATE TABLE \"" + name + "\" AS SELECT " + expression +
+                             " AS value FROM range(" + std::to_string(3600 * frequency) + ") t(i)");
+        statements.push_back("INSERT INTO channelsList VALUES ('" + name + "', " +
+                             std::to_string(frequency) + ", '" + unit + "')");
     };
     sampled("GPS Latitude", 10, "deg", "48 + i * 1e-6");
     sampled("GPS Longitude", 10, "deg", "11 + sin(i / 1000.0) * 1e-3");
@@ -58,10 +48,13 @@ std::string one_hour_database() {
         sampled("Channel " + std::to_string(k), rates[k % 5], k % 2 ? "km/h" : "",
                 "CAST(i % 1000 AS DOUBLE) / 10");
     }
-    run(connection, "CREATE TABLE Lap AS SELECT i * 90.0 AS ts, i AS value FROM range(40) t(i)");
-    run(connection, "INSERT INTO eventsList VALUES ('Lap', '')");
-    duckdb_disconnect(&connection);
-    duckdb_close(&database);
+    statements.push_back(
+        "CREATE TABLE Lap AS SELECT i * 90.0 AS ts, i AS value FROM range(40) t(i)");
+    statements.push_back("INSERT INTO eventsList VALUES ('Lap', '')");
+    if (auto written = kelvanor::telemetry::testing::write_duckdb_database(path, statements);
+        !written) {
+        fprintf(stderr, "%s\n", written.error().c_str());
+    }
     return path;
 }
 
@@ -78,30 +71,26 @@ void BM_ReadOneHourLmu(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadOneHourLmu)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-std::vector<std::string> channel_tables(duckdb_connection connection) {
+std::vector<std::string> channel_tables(DuckDbSession& session) {
     std::vector<std::string> tables;
-    duckdb_result list;
-    duckdb_query(connection, "SELECT channelName FROM channelsList", &list);
-    for (idx_t r = 0; r < duckdb_row_count(&list); ++r) {
-        char* name = duckdb_value_varchar(&list, 0, r);
-        tables.push_back(name);
-        duckdb_free(name);
+    auto list = session.query("SELECT channelName FROM channelsList");
+    while (list && list->advance().value_or(false)) {
+        tables.push_back(list->text(0).value_or(""));
     }
-    duckdb_destroy_result(&list);
     return tables;
 }
 
 // Fetches every chunk of one table's value column, cast as the reader casts it.
-std::size_t scan_table(duckdb_connection connection, const std::string& table) {
+std::size_t scan_table(DuckDbSession& session, const std::string& table) {
     std::size_t rows = 0;
-    duckdb_result result;
-    const std::string sql = "SELECT TRY_CAST(value AS DOUBLE) FROM main.\"" + table + "\"";
-    duckdb_query(connection, sql.c_str(), &result);
-    while (duckdb_data_chunk chunk = duckdb_fetch_chunk(result)) {
-        rows += duckdb_data_chunk_get_size(chunk);
-        duckdb_destroy_data_chunk(&chunk);
+    auto result = session.query("SELECT TRY_CAST(value AS DOUBLE) FROM main.\"" + table + "\"");
+    while (result) {
+        const std::size_t size = result->next_chunk().value_or(0);
+        if (size == 0) {
+            break;
+        }
+        rows += size;
     }
-    duckdb_destroy_result(&result);
     return rows;
 }
 
@@ -110,19 +99,15 @@ std::size_t scan_table(duckdb_connection connection, const std::string& table) {
 // over one connection per core. Opening the database is part of it, as it is
 // of a read.
 std::size_t duckdb_scan(const std::string& path, bool parallel) {
-    duckdb_database database;
-    duckdb_config config;
-    duckdb_create_config(&config);
-    duckdb_set_config(config, "access_mode", "READ_ONLY");
-    duckdb_open_ext(path.c_str(), &database, config, nullptr);
-    duckdb_destroy_config(&config);
-    duckdb_connection connection;
-    duckdb_connect(database, &connection);
-    const std::vector<std::string> tables = channel_tables(connection);
+    auto session = DuckDbSession::open(path, {{"access_mode", "READ_ONLY"}});
+    if (!session) {
+        return 0;
+    }
+    const std::vector<std::string> tables = channel_tables(*session);
     std::atomic<std::size_t> rows{0};
     if (!parallel) {
         for (const std::string& table : tables) {
-            rows += scan_table(connection, table);
+            rows += scan_table(*session, table);
         }
     } else {
         const std::size_t threads = kelvanor::platform::usable_cpu_count();
@@ -130,20 +115,19 @@ std::size_t duckdb_scan(const std::string& path, bool parallel) {
         std::vector<std::thread> pool;
         for (std::size_t t = 0; t < threads; ++t) {
             pool.emplace_back([&] {
-                duckdb_connection own;
-                duckdb_connect(database, &own);
-                for (std::size_t i = next++; i < tables.size(); i = next++) {
-                    rows += scan_table(own, tables[i]);
+                auto own = session->connect_again();
+                if (!own) {
+                    return;
                 }
-                duckdb_disconnect(&own);
+                for (std::size_t i = next++; i < tables.size(); i = next++) {
+                    rows += scan_table(*own, tables[i]);
+                }
             });
         }
         for (std::thread& thread : pool) {
             thread.join();
         }
     }
-    duckdb_disconnect(&connection);
-    duckdb_close(&database);
     return rows;
 }
 

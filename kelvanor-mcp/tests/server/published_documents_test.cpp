@@ -15,7 +15,7 @@
 #include "kelvanor-application/records/script_navigation/script_navigation_records.hpp"
 #include "kelvanor-mcp/server/catalogue.hpp"
 #include "kelvanor-mcp/server/skill_texts.hpp"
-#include "telemetry-lib/scripting/script_class_members.hpp"
+#include "support/script_class_members.hpp"
 #include "telemetry-lib/scripting/session/predefined_names.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 
@@ -304,7 +304,7 @@ TEST(PublishedDocumentsTest, DefinitionsDeclareExactlyTheScriptInterface) {
     // hook and tostring's are no members a script calls, so they go undeclared.
     for (const char* name : {"Series", "StreamingCalculus"}) {
         Names runtime;
-        for (const std::string& member : telemetry::scripting::script_class_members(name)) {
+        for (const std::string& member : telemetry::testing::script_class_members(name)) {
             if (member != "__gc" && member != "__tostring") {
                 runtime.push_back(member);
             }

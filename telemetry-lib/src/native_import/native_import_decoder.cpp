@@ -98,20 +98,6 @@ SourceUnits file_source_units(const NativeSourceUnits& units) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_native_samples_frame(const NativeSamplesFrame& frame) {
-    std::vector<std::uint8_t> bytes;
-    // The rows dominate; room for them, their length and the video tag at once
-    // spares copying them again when the tag is appended.
-    constexpr std::size_t length_and_tag_bytes = 16;
-    bytes.reserve(frame.recorded.size() + length_and_tag_bytes);
-    Writer(bytes).bytes(frame.recorded);
-    append_native_samples_video(
-        bytes, frame.video
-                   ? std::optional<std::span<const std::optional<VideoPosition>>>(*frame.video)
-                   : std::nullopt);
-    return bytes;
-}
-
 void append_native_samples_video(
     std::vector<std::uint8_t>& bytes,
     std::optional<std::span<const std::optional<VideoPosition>>> video) {

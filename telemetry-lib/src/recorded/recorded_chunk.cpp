@@ -8,45 +8,12 @@
 namespace kelvanor::telemetry {
 
 using compact_binary::Reader;
-using compact_binary::Writer;
 
 namespace {
 
 constexpr std::uint32_t chunk_variants = 3;
 constexpr std::uint32_t column_variants = 2;
 constexpr const char* row_dimensions_text = "Invalid recorded row dimensions.";
-
-void write_rows(Writer& out, const RecordedRows& rows) {
-    out.variant(0);
-    out.u64(rows.start_row);
-    out.length(rows.timestamps.size());
-    for (double t : rows.timestamps) {
-        out.f64(t);
-    }
-    out.length(rows.sample_ids.size());
-    for (std::uint64_t id : rows.sample_ids) {
-        out.u64(id);
-    }
-    out.length(rows.sample_revisions.size());
-    for (std::uint32_t revision : rows.sample_revisions) {
-        out.u32(revision);
-    }
-    out.length(rows.columns.size());
-    for (const ChannelValues& column : rows.columns) {
-        compact_binary::write_channel_values(out, column);
-    }
-    out.length(rows.gaps.size());
-    for (std::uint64_t gap : rows.gaps) {
-        out.u64(gap);
-    }
-    out.optional_tag(rows.video.has_value());
-    if (rows.video) {
-        out.length(rows.video->size());
-        for (const std::optional<double>& time : *rows.video) {
-            out.optional_f64(time);
-        }
-    }
-}
 
 // A per-row list's count, refused past the rows a chunk may carry.
 std::expected<std::uint64_t, std::string> row_count(Reader& in, std::size_t min_element_size) {
@@ -162,20 +129,6 @@ std::expected<RecordedChunk, std::string> read_events(Reader& in) {
 }
 
 }  // namespace
-
-void write_recorded_chunk(Writer& out, const RecordedChunk& chunk) {
-    if (const auto* rows = std::get_if<RecordedRows>(&chunk)) {
-        write_rows(out, *rows);
-    } else if (const auto* events = std::get_if<RecordedEvents>(&chunk)) {
-        out.variant(1);
-        out.length(events->events.size());
-        for (const TelemetryEvent& event : events->events) {
-            compact_binary::write_telemetry_event(out, event);
-        }
-    } else {
-        out.variant(2);
-    }
-}
 
 std::expected<RecordedChunk, std::string> read_recorded_chunk(std::span<const std::uint8_t> bytes) {
     if (!bytes.empty() && bytes[0] == 0) {

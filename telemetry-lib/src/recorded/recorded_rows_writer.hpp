@@ -1,9 +1,8 @@
 #pragma once
 
 // Writes the compact form of a Rows chunk straight from a file's state, into
-// a buffer sized once for the widest encoding and cut to length at the end:
-// the same bytes as write_recorded_chunk of the same rows, without a call and
-// a growth check per value.
+// a buffer sized once for the widest encoding and cut to length at the end,
+// without a call and a growth check per value.
 
 #include <cstdint>
 #include <span>

@@ -296,22 +296,4 @@ void ChannelValues::push_int(std::optional<std::int64_t> value) {
     data.present.push_back(value.has_value());
 }
 
-bool operator==(const ChannelValues& a, const ChannelValues& b) {
-    if (a.data_ == b.data_) {
-        return true;
-    }
-    if (a.kind() != b.kind() || a.present() != b.present()) {
-        return false;
-    }
-    for (std::uint64_t index : a.present().indices()) {
-        if (a.is_int() ? a.int_at(index) != b.int_at(index)
-                       : !(a.float_at(index) == b.float_at(index) ||
-                           (a.float_at(index) != a.float_at(index) &&
-                            b.float_at(index) != b.float_at(index)))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace kelvanor::telemetry

@@ -384,21 +384,4 @@ PresentSamples PresentSamples::slice(std::uint64_t start, std::uint64_t end) con
     return from_bitmap(std::move(words), end - start);
 }
 
-bool operator==(const PresentSamples& a, const PresentSamples& b) {
-    if (a.length_ != b.length_ || a.count_ != b.count_) {
-        return false;
-    }
-    if (a.form_ == b.form_) {
-        switch (a.form_) {
-            case PresentSamples::Form::All:
-                return true;
-            case PresentSamples::Form::Sparse:
-                return a.sparse_ == b.sparse_;
-            case PresentSamples::Form::Bitmap:
-                return a.words_ == b.words_;
-        }
-    }
-    return a.indices() == b.indices();
-}
-
 }  // namespace kelvanor::telemetry

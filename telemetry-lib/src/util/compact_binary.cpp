@@ -74,11 +74,6 @@ void Writer::text(std::string_view value) {
     out_.insert(out_.end(), value.begin(), value.end());
 }
 
-void Writer::bytes(std::span<const std::uint8_t> value) {
-    length(value.size());
-    raw(value);
-}
-
 void Writer::optional_tag(bool present) {
     out_.push_back(present ? 1 : 0);
 }
@@ -124,8 +119,6 @@ std::string DecodeFault::message() const {
             return "invalid boolean " + std::to_string(value) + ", expected 0 or 1";
         case FaultKind::InvalidUtf8:
             return "text is not valid UTF-8";
-        case FaultKind::InputOutput:
-            return "input/output failure: " + detail;
     }
     return "invalid encoding";
 }
@@ -134,8 +127,6 @@ std::string DecodeFault::message() const {
 
 Reader::Reader(std::span<const std::uint8_t> bytes, Profile profile)
     : bytes_(bytes), budget_(profile.budget) {}
-
-Reader::Reader(ByteSource& source) : source_(&source) {}
 
 std::expected<void, DecodeFault> Reader::charge(std::uint64_t nominal) {
     if (!budget_)
@@ -147,28 +138,12 @@ std::expected<void, DecodeFault> Reader::charge(std::uint64_t nominal) {
 }
 
 std::expected<void, DecodeFault> Reader::take(std::uint8_t* into, std::size_t size) {
-    if (source_ == nullptr) {
-        const std::size_t left = bytes_.size() - consumed_;
-        if (size > left)
-            return std::unexpected(fault(FaultKind::UnexpectedEnd, size - left));
-        if (size != 0)
-            std::memcpy(into, bytes_.data() + consumed_, size);
-        consumed_ += size;
-        return {};
-    }
-    std::size_t filled = 0;
-    while (filled < size) {
-        const auto got = source_->read({into + filled, size - filled});
-        if (!got) {
-            DecodeFault failure = fault(FaultKind::InputOutput);
-            failure.detail = got.error();
-            return std::unexpected(failure);
-        }
-        if (*got == 0)
-            return std::unexpected(fault(FaultKind::UnexpectedEnd, size - filled));
-        filled += *got;
-        consumed_ += *got;
-    }
+    const std::size_t left = bytes_.size() - consumed_;
+    if (size > left)
+        return std::unexpected(fault(FaultKind::UnexpectedEnd, size - left));
+    if (size != 0)
+        std::memcpy(into, bytes_.data() + consumed_, size);
+    consumed_ += size;
     return {};
 }
 
@@ -259,7 +234,7 @@ Decoded<std::uint64_t> Reader::count(std::size_t min_element_size) {
     const auto value = length();
     if (!value)
         return std::unexpected(value.error());
-    if (source_ != nullptr || min_element_size == 0 || *value <= remaining() / min_element_size)
+    if (min_element_size == 0 || *value <= remaining() / min_element_size)
         return *value;
     // The bytes missing for the stated count, saturated where they overflow.
     const std::uint64_t widest = std::numeric_limits<std::uint64_t>::max();
@@ -271,20 +246,12 @@ Decoded<std::uint64_t> Reader::count(std::size_t min_element_size) {
 Decoded<std::vector<std::uint8_t>> Reader::raw(std::size_t size) {
     if (auto ok = charge(size); !ok)
         return std::unexpected(ok.error());
-    if (source_ == nullptr && size > remaining()) {
+    // Checked before allocating, so that a forged length costs nothing.
+    if (size > remaining())
         return std::unexpected(fault(FaultKind::UnexpectedEnd, size - remaining()));
-    }
-    std::vector<std::uint8_t> out;
-    // From a stream, grow as bytes arrive so that a forged length cannot
-    // allocate more than it delivers.
-    constexpr std::size_t stream_step = 64 * 1024;
-    while (out.size() < size) {
-        const std::size_t start = out.size();
-        const std::size_t step = source_ == nullptr ? size : std::min(stream_step, size - start);
-        out.resize(start + step);
-        if (auto ok = take(out.data() + start, step); !ok)
-            return std::unexpected(ok.error());
-    }
+    std::vector<std::uint8_t> out(size);
+    if (auto ok = take(out.data(), size); !ok)
+        return std::unexpected(ok.error());
     return out;
 }
 

@@ -129,23 +129,6 @@ Decoded<TelemetryEvent> read_telemetry_event(Reader& in) {
     return event;
 }
 
-void write_channel_values(Writer& out, const ChannelValues& values) {
-    const bool is_float = values.is_float();
-    out.variant(is_float ? 1 : 0);
-    out.length(values.size());
-    for (std::uint64_t i = 0; i < values.size(); ++i) {
-        const bool present = values.is_present(i);
-        out.optional_tag(present);
-        if (!present)
-            continue;
-        if (is_float) {
-            out.f64(values.float_at(i));
-        } else {
-            out.i64(values.int_at(i));
-        }
-    }
-}
-
 namespace {
 
 // Reads count optional elements straight into a dense column and its presence

@@ -310,6 +310,32 @@ TEST(AklnFileReader, ReadsOlderLayouts) {
         "Invalid data: Timestamp is not monotonically increasing");
 }
 
+// A header whose metadata announces a million entries and whose file ends
+// after three is refused as cut short: the count is held against the bytes
+// the file has before any room is made for the entries.
+TEST(AklnFileReader, RefusesAnOlderHeaderCutShortAfterAForgedCount) {
+    std::vector<std::uint8_t> bytes;
+    compact_binary::Writer out(bytes);
+    out.raw(std::vector<std::uint8_t>{'A', 'K', 'L', 'N', 2});
+    out.optional_tag(false);
+    MandatoryChannelNames names = MandatoryChannelNames::for_system("akln");
+    for (LabeledChannel role : all_labeled_channels) {
+        if (is_mandatory(role)) {
+            compact_binary::write_channel_name(out, *names.get(role));
+        } else {
+            out.optional_tag(false);
+        }
+    }
+    out.optional_tag(false);
+    out.length(1'000'000);
+    for (const char* key : {"a", "b", "c"}) {
+        out.text(key);
+        out.text("v");
+    }
+    EXPECT_EQ(error_of(write_file("forged-count.akln", bytes)),
+              "IO error: unexpected end of input");
+}
+
 TEST(AklnFrameMarkers, FindsEveryMarker) {
     std::vector<std::uint8_t> buffer(20, 0);
     std::memcpy(&buffer[10], "AKF3AKF3", 8);

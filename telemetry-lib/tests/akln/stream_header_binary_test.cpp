@@ -261,24 +261,6 @@ TEST(StreamHeaderBinary, ForgedCountsFailBeforeAnyReservation) {
     auto read = read_metadata(in);
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().kind, FaultKind::UnexpectedEnd);
-
-    // From a stream, which cannot see its end, the count is taken as stated
-    // and entries are read as they come.
-    struct Source final : ByteSource {
-        Bytes bytes;
-        std::size_t at = 0;
-        std::expected<std::size_t, std::string> read(std::span<std::uint8_t> into) override {
-            const std::size_t n = std::min(into.size(), bytes.size() - at);
-            std::memcpy(into.data(), bytes.data() + at, n);
-            at += n;
-            return n;
-        }
-    } source;
-    source.bytes = metadata;
-    Reader stream(source);
-    auto streamed = read_metadata(stream);
-    ASSERT_FALSE(streamed);
-    EXPECT_EQ(streamed.error().kind, FaultKind::UnexpectedEnd);
 }
 
 TEST(StreamHeaderBinary, ArchiveBudgetBoundsTheHeader) {

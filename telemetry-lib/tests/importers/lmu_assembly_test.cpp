@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "lmu_fixture.hpp"
 #include "telemetry-lib/telemetry_files/importers/lmu/lmu_reader.hpp"
@@ -10,45 +14,103 @@ namespace {
 
 using Metadata = std::unordered_map<std::string, std::string>;
 
-LmuChannel float_channel(std::string name, std::vector<double> values, std::string unit = "") {
-    LmuChannel channel;
-    channel.name = std::move(name);
-    channel.unit = LmuUnit::from_text(unit, false);
-    channel.floats = std::move(values);
-    channel.present.assign(channel.floats.size(), 1);
-    return channel;
+// A table of a test database with one value column: sampled at `frequency`
+// rows a second and listed in channelsList, or, with a frequency of 0, an
+// event table with a time per row, listed in eventsList.
+struct Table {
+    std::string name;
+    std::int64_t frequency = 0;
+    std::vector<double> times;
+    std::vector<double> values;
+    std::string unit;
+    bool integer = false;
+};
+
+Table sampled(std::string name, std::int64_t frequency, std::vector<double> values,
+              std::string unit = "", bool integer = false) {
+    return Table{std::move(name), frequency, {}, std::move(values), std::move(unit), integer};
 }
 
-LmuChannel int_channel(std::string name, std::vector<std::int64_t> values, std::string unit = "") {
-    LmuChannel channel;
-    channel.name = std::move(name);
-    channel.unit = LmuUnit::from_text(unit, false);
-    channel.is_float = false;
-    channel.integers = std::move(values);
-    channel.present.assign(channel.integers.size(), 1);
-    return channel;
+Table stamped(std::string name, std::vector<double> times, std::vector<double> values) {
+    return Table{std::move(name), 0, std::move(times), std::move(values), "", false};
 }
 
-LmuTable sampled(std::string name, std::int64_t frequency, std::vector<LmuChannel> channels) {
-    return LmuTable{std::move(name), std::move(channels),
-                    LmuSampled{lmu_stride(frequency), frequency}};
+std::string quoted_identifier(const std::string& name) {
+    std::string quoted = "\"";
+    for (char c : name) {
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    }
+    return quoted + "\"";
 }
 
-LmuTable stamped(std::string name, std::vector<double> times, std::vector<LmuChannel> channels) {
-    return LmuTable{std::move(name), std::move(channels), LmuTimestamped{std::move(times)}};
+std::string quoted_text(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+std::string number(const Table& table, double value) {
+    return table.integer ? fmt::format("{}", static_cast<std::int64_t>(value))
+                         : fmt::format("{}", value);
+}
+
+// The statements that write the tables and metadata into an LMU database.
+std::vector<std::string> database_of(const std::vector<Table>& tables, const Metadata& metadata) {
+    std::vector<std::string> statements = testing::lmu_lists();
+    for (const Table& table : tables) {
+        const std::string name = quoted_identifier(table.name);
+        const char* type = table.integer ? "BIGINT" : "DOUBLE";
+        const bool event = table.frequency == 0;
+        statements.push_back(event ? fmt::format("INSERT INTO eventsList VALUES ({}, {})",
+                                                 quoted_text(table.name), quoted_text(table.unit))
+                                   : fmt::format("INSERT INTO channelsList VALUES ({}, {}, {})",
+                                                 quoted_text(table.name), table.frequency,
+                                                 quoted_text(table.unit)));
+        statements.push_back(event
+                                 ? fmt::format("CREATE TABLE {} (ts DOUBLE, value {})", name, type)
+                                 : fmt::format("CREATE TABLE {} (value {})", name, type));
+        std::vector<std::string> rows;
+        for (std::size_t i = 0; i < table.values.size(); ++i) {
+            rows.push_back(
+                event ? fmt::format("({}, {})", table.times[i], number(table, table.values[i]))
+                      : fmt::format("({})", number(table, table.values[i])));
+        }
+        if (!rows.empty()) {
+            statements.push_back(
+                fmt::format("INSERT INTO {} VALUES {}", name, fmt::join(rows, ", ")));
+        }
+    }
+    for (const auto& [key, value] : metadata) {
+        statements.push_back(fmt::format("INSERT INTO metadata VALUES ({}, {})", quoted_text(key),
+                                         quoted_text(value)));
+    }
+    return statements;
+}
+
+// Writes the tables into a database named `name` and reads it as the program does.
+std::expected<TelemetryFile, LmuError> read_tables(const std::string& name,
+                                                   const std::vector<Table>& tables,
+                                                   const Metadata& metadata = {},
+                                                   const std::vector<std::string>& more = {}) {
+    const std::string path = testing::temporary_path(name + ".duckdb");
+    std::vector<std::string> statements = database_of(tables, metadata);
+    statements.insert(statements.end(), more.begin(), more.end());
+    testing::write_database(path, statements);
+    return read_lmu_database(path);
 }
 
 // Position and speed tables at 400 Hz with `rows` rows moving north.
-std::vector<LmuTable> moving(std::size_t rows) {
+std::vector<Table> moving(std::size_t rows) {
     std::vector<double> lat, lon, speed;
     for (std::size_t i = 0; i < rows; ++i) {
         lat.push_back(48.0 + static_cast<double>(i) * 1e-4);
         lon.push_back(11.0);
         speed.push_back(36.0);
     }
-    return {sampled("GPS Latitude", 400, {float_channel("GPS Latitude", lat)}),
-            sampled("GPS Longitude", 400, {float_channel("GPS Longitude", lon)}),
-            sampled("Ground Speed", 400, {float_channel("Ground Speed", speed, "km/h")})};
+    return {sampled("GPS Latitude", 400, lat), sampled("GPS Longitude", 400, lon),
+            sampled("Ground Speed", 400, speed, "km/h")};
 }
 
 std::optional<ChannelValues> values_of(const TelemetryFile& file, const std::string& name) {
@@ -56,9 +118,10 @@ std::optional<ChannelValues> values_of(const TelemetryFile& file, const std::str
 }
 
 TEST(LmuAssembly, TicksOfMixedRatesAndTheTimeBase) {
-    std::vector<LmuTable> tables = moving(8);
-    tables.push_back(sampled("Slow", 100, {float_channel("Slow", {1, 2})}));
-    auto file = assemble_lmu_file("/x/session.duckdb", tables, {});
+    std::vector<Table> tables = moving(8);
+    tables.push_back(sampled("Slow", 100, {1, 2}));
+    const std::filesystem::path path = testing::temporary_path("session.duckdb");
+    auto file = read_tables("session", tables);
     ASSERT_TRUE(file) << file.error().text();
     ASSERT_EQ(file->sample_count(), 8u);
     EXPECT_DOUBLE_EQ(file->time_at_sample(7), 0.0175);
@@ -68,16 +131,15 @@ TEST(LmuAssembly, TicksOfMixedRatesAndTheTimeBase) {
     EXPECT_FALSE(slow->is_present(1));
     EXPECT_DOUBLE_EQ(*values_of(*file, "speed")->value_as_float(0), 10.0);
     EXPECT_FALSE(values_of(*file, "Ground Speed")) << "the speed source is not listed";
-    EXPECT_EQ(file->display_name(), "session");
+    // The name is the file's, without its folder and extension.
+    EXPECT_EQ(file->display_name(), path.stem().string());
     EXPECT_EQ(file->source(), TelemetrySource::Lmu);
 }
 
 TEST(LmuAssembly, RatesThatDoNotDivide400KeepTheirPace) {
-    std::vector<LmuTable> tables = moving(401);
-    tables.push_back(
-        sampled("Sixty", 60,
-                std::vector<LmuChannel>{float_channel("Sixty", std::vector<double>(61, 1.0))}));
-    auto file = assemble_lmu_file("s.duckdb", tables, {});
+    std::vector<Table> tables = moving(401);
+    tables.push_back(sampled("Sixty", 60, std::vector<double>(61, 1.0)));
+    auto file = read_tables("sixty", tables);
     ASSERT_TRUE(file) << file.error().text();
     auto sixty = values_of(*file, "Sixty");
     // Row 60 of a 60 Hz table lies at one second: tick 400, not 60 * 7 = 420.
@@ -87,26 +149,26 @@ TEST(LmuAssembly, RatesThatDoNotDivide400KeepTheirPace) {
 }
 
 TEST(LmuAssembly, GpsTimeDrivesTheTimeBaseAndNeverGoesBack) {
-    std::vector<LmuTable> tables = moving(121);
-    tables.push_back(sampled("GPS Time", 10, {float_channel("GPS Time", {100.0, 100.1})}));
-    auto file = assemble_lmu_file("s.duckdb", tables, {});
+    std::vector<Table> tables = moving(121);
+    tables.push_back(sampled("GPS Time", 10, {100.0, 100.1}));
+    auto file = read_tables("gps-time", tables);
     ASSERT_TRUE(file) << file.error().text();
     EXPECT_NEAR(file->time_at_sample(20), 0.05, 1e-9);
     EXPECT_NEAR(file->time_at_sample(120), 0.3, 1e-9);
 
-    std::vector<LmuTable> backwards = moving(81);
-    backwards.push_back(sampled("GPS Time", 10, {float_channel("GPS Time", {5.0, 4.0, 6.0})}));
-    auto flattened = assemble_lmu_file("s.duckdb", backwards, {});
-    ASSERT_TRUE(flattened);
+    std::vector<Table> backwards = moving(81);
+    backwards.push_back(sampled("GPS Time", 10, {5.0, 4.0, 6.0}));
+    auto flattened = read_tables("gps-time-backwards", backwards);
+    ASSERT_TRUE(flattened) << flattened.error().text();
     EXPECT_DOUBLE_EQ(flattened->time_at_sample(40), 0.0);
     EXPECT_DOUBLE_EQ(flattened->time_at_sample(80), 1.0);
 }
 
 TEST(LmuAssembly, EventTablesHoldTheirLastValue) {
-    std::vector<LmuTable> tables = moving(800);
-    tables.push_back(stamped("Flag", {1.0001, 1.5}, {float_channel("Flag", {3, 4})}));
-    tables.push_back(stamped("Late", {1.002}, {float_channel("Late", {9})}));
-    auto file = assemble_lmu_file("s.duckdb", tables, {});
+    std::vector<Table> tables = moving(800);
+    tables.push_back(stamped("Flag", {1.0001, 1.5}, {3, 4}));
+    tables.push_back(stamped("Late", {1.002}, {9}));
+    auto file = read_tables("events", tables);
     ASSERT_TRUE(file) << file.error().text();
     // The earliest event time is the origin of the tick times.
     auto flag = values_of(*file, "Flag");
@@ -120,46 +182,52 @@ TEST(LmuAssembly, EventTablesHoldTheirLastValue) {
 
 TEST(LmuAssembly, RequiredChannelsAndSamples) {
     struct Case {
-        std::vector<LmuTable> tables;
+        const char* name;
+        std::vector<Table> tables;
         std::string text;
     };
-    std::vector<LmuTable> zeros = moving(2);
-    zeros[0].channels[0].floats = {0, 0};
-    zeros[1].channels[0].floats = {0, 0};
-    std::vector<LmuTable> no_speed = moving(2);
+    std::vector<Table> zeros = moving(2);
+    zeros[0].values = {0, 0};
+    zeros[1].values = {0, 0};
+    std::vector<Table> no_speed = moving(2);
     no_speed.pop_back();
-    std::vector<LmuTable> no_longitude = moving(2);
+    std::vector<Table> no_longitude = moving(2);
     no_longitude.erase(no_longitude.begin() + 1);
     for (const Case& c : std::vector<Case>{
-             {{}, "No data samples found in file"},
-             {{stamped("Lap", {1}, {float_channel("Lap", {1})})}, "No data samples found in file"},
-             {zeros, "Missing required channel: GPS Latitude"},
-             {no_longitude, "Missing required channel: GPS Longitude"},
-             {no_speed, "Missing required channel: Ground Speed"},
+             {"empty", {}, "No data samples found in file"},
+             {"events only", {stamped("Lap", {1}, {1})}, "No data samples found in file"},
+             {"zeros", zeros, "Missing required channel: GPS Latitude"},
+             {"no longitude", no_longitude, "Missing required channel: GPS Longitude"},
+             {"no speed", no_speed, "Missing required channel: Ground Speed"},
          }) {
-        auto file = assemble_lmu_file("s.duckdb", c.tables, {});
-        ASSERT_FALSE(file);
-        EXPECT_EQ(file.error().text(), c.text);
+        auto file = read_tables(c.name, c.tables);
+        ASSERT_FALSE(file) << c.name;
+        EXPECT_EQ(file.error().text(), c.text) << c.name;
     }
 }
 
 TEST(LmuAssembly, DerivedChannelsAndStandardNames) {
-    std::vector<LmuTable> tables = moving(4);
-    tables.push_back(
-        sampled("G Force Lat", 400, {float_channel("G Force Lat", {1.5, 1.5, 1.5, 1.5}, "g")}));
-    tables.push_back(sampled("G Force Long", 400, {float_channel("G Force Long", {1, 1, 1, 1})}));
-    tables.push_back(
-        sampled("Steering Pos", 400, {float_channel("Steering Pos", {0.5, -1, 0, 1}, "%")}));
-    tables.push_back(sampled("Gear", 400, {int_channel("Gear", {1, 2, 3, 4})}));
-    tables.push_back(sampled("Wheel", 400, {int_channel("Wheel", {36, 36, 36, 36}, "km/h")}));
-    tables.push_back(sampled("speed", 400, {float_channel("speed", {1, 1, 1, 1})}));
-    tables.push_back(sampled("Engine RPM", 400, {float_channel("Engine RPM", {1, 1, 1, 1})}));
-    tables.push_back(sampled("Engine RPM", 400, {float_channel("Engine RPM", {2, 2, 2, 2})}));
+    std::vector<Table> tables = moving(4);
+    tables.push_back(sampled("G Force Lat", 400, {1.5, 1.5, 1.5, 1.5}, "g"));
+    tables.push_back(sampled("G Force Long", 400, {1, 1, 1, 1}));
+    tables.push_back(sampled("Steering Pos", 400, {0.5, -1, 0, 1}, "%"));
+    tables.push_back(sampled("Gear", 400, {1, 2, 3, 4}, "", true));
+    tables.push_back(sampled("Wheel", 400, {36, 36, 36, 36}, "km/h", true));
+    tables.push_back(sampled("speed", 400, {1, 1, 1, 1}));
+    tables.push_back(sampled("Engine RPM", 400, {1, 1, 1, 1}));
+    // A table's second value column is named as another table is: the one
+    // listed first gives the channel.
+    tables.push_back(sampled("Oil 1", 400, {3, 3, 3, 3}));
+    const std::vector<std::string> oil = {
+        "INSERT INTO channelsList VALUES ('Oil', 400, '')",
+        "CREATE TABLE Oil (value DOUBLE, value1 DOUBLE)",
+        "INSERT INTO Oil VALUES (1, 2), (1, 2), (1, 2), (1, 2)",
+    };
     Metadata metadata = {{"CarSetup", R"({"VM_STEER_LOCK": {"stringValue": " 540 (270) "}})"},
                          {"SteamID", "1"},
                          {"DriverName", "A"},
                          {"RecordingTime", "2024-06-15T14_03_22Z"}};
-    auto file = assemble_lmu_file("s.duckdb", tables, metadata);
+    auto file = read_tables("derived", tables, metadata, oil);
     ASSERT_TRUE(file) << file.error().text();
     EXPECT_NEAR(*values_of(*file, "longitudinal_g")->value_as_float(0), -14.709975, 1e-9);
     EXPECT_DOUBLE_EQ(*values_of(*file, "lateral_g")->value_as_float(0), -1.0);
@@ -168,7 +236,7 @@ TEST(LmuAssembly, DerivedChannelsAndStandardNames) {
     EXPECT_EQ(values_of(*file, "Gear")->kind(), ChannelType::Int);
     EXPECT_EQ(values_of(*file, "Wheel")->kind(), ChannelType::Float);
     EXPECT_DOUBLE_EQ(*values_of(*file, "Wheel")->value_as_float(0), 10.0);
-    EXPECT_DOUBLE_EQ(*values_of(*file, "Engine RPM")->value_as_float(0), 1.0) << "first one wins";
+    EXPECT_DOUBLE_EQ(*values_of(*file, "Oil 1")->value_as_float(0), 2.0) << "first one wins";
     EXPECT_DOUBLE_EQ(*values_of(*file, "speed")->value_as_float(0), 10.0) << "derived speed wins";
     EXPECT_NEAR(*values_of(*file, "heading")->value_as_float(0), 0.0, 1e-6);
     MandatoryChannelNames names = file->mandatory_channel_names();
@@ -186,37 +254,38 @@ TEST(LmuAssembly, DerivedChannelsAndStandardNames) {
 
     metadata["CarSetup"] = R"({"VM_STEER_LOCK": {"stringValue": "540"}})";
     metadata["RecordingTime"] = "2024-06-15 14:03:22";
-    auto no_lock = assemble_lmu_file("s.duckdb", tables, metadata);
-    ASSERT_TRUE(no_lock);
+    auto no_lock = read_tables("derived-no-lock", tables, metadata);
+    ASSERT_TRUE(no_lock) << no_lock.error().text();
     EXPECT_FALSE(values_of(*no_lock, "steering_angle"));
     EXPECT_FALSE(no_lock->start_time());
 }
 
 TEST(LmuAssembly, FinishPointFromTheLapCounterOutsideThePits) {
-    auto with_pits = [](std::vector<double> pit_times, std::vector<double> pit_values) {
+    auto with_pits = [](const std::string& name, std::vector<double> pit_times,
+                        std::vector<double> pit_values) {
         std::vector<double> lat, lon, speed;
         for (int i = 0; i < 61; ++i) {
             lat.push_back(48.0 + i * 1e-3);
             lon.push_back(11.0);
             speed.push_back(1);
         }
-        std::vector<LmuTable> tables = {
-            sampled("GPS Latitude", 1, {float_channel("GPS Latitude", lat)}),
-            sampled("GPS Longitude", 1, {float_channel("GPS Longitude", lon)}),
-            sampled("Ground Speed", 1, {float_channel("Ground Speed", speed)}),
-            stamped("Lap", {0, 10, 20, 30, 40, 50}, {float_channel("Lap", {0, 1, 1, 2, 2, 3})}),
+        std::vector<Table> tables = {
+            sampled("GPS Latitude", 1, lat),
+            sampled("GPS Longitude", 1, lon),
+            sampled("Ground Speed", 1, speed),
+            stamped("Lap", {0, 10, 20, 30, 40, 50}, {0, 1, 1, 2, 2, 3}),
         };
         if (!pit_times.empty()) {
-            tables.push_back(stamped("In Pits", pit_times, {float_channel("In Pits", pit_values)}));
+            tables.push_back(stamped("In Pits", pit_times, pit_values));
         }
-        return assemble_lmu_file("s.duckdb", tables, {});
+        return read_tables(name, tables);
     };
-    auto free = with_pits({}, {});
+    auto free = with_pits("pits-free", {}, {});
     ASSERT_TRUE(free) << free.error().text();
     EXPECT_NEAR(free->finish_point()->lat, 48.010, 1e-9);
-    auto leaving = with_pits({0, 45}, {1, 0});
+    auto leaving = with_pits("pits-leaving", {0, 45}, {1, 0});
     EXPECT_NEAR(leaving->finish_point()->lat, 48.050, 1e-9);
-    auto always = with_pits({0}, {1});
+    auto always = with_pits("pits-always", {0}, {1});
     EXPECT_NEAR(always->finish_point()->lat, 48.010, 1e-9);
 }
 

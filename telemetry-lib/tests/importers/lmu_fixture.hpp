@@ -2,12 +2,13 @@
 
 // Writes small LMU-style databases through the same engine the reader uses.
 
-#include <duckdb.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "support/duckdb_database.hpp"
 
 namespace kelvanor::telemetry::testing {
 
@@ -39,18 +40,8 @@ inline std::string temporary_path(const std::string& name) {
 // Creates the database at `path` and runs every statement; the database is
 // closed before returning.
 inline void write_database(const std::string& path, const std::vector<std::string>& statements) {
-    duckdb_database database = nullptr;
-    ASSERT_EQ(duckdb_open(path.c_str(), &database), DuckDBSuccess);
-    duckdb_connection connection = nullptr;
-    ASSERT_EQ(duckdb_connect(database, &connection), DuckDBSuccess);
-    for (const std::string& sql : statements) {
-        duckdb_result result;
-        duckdb_state state = duckdb_query(connection, sql.c_str(), &result);
-        EXPECT_EQ(state, DuckDBSuccess) << sql << ": " << duckdb_result_error(&result);
-        duckdb_destroy_result(&result);
-    }
-    duckdb_disconnect(&connection);
-    duckdb_close(&database);
+    auto written = write_duckdb_database(path, statements);
+    ASSERT_TRUE(written) << written.error();
 }
 
 // The three list tables every LMU database has.

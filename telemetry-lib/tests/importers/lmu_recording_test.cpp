@@ -3,8 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <variant>
+
 #include "lmu_fixture.hpp"
+#include "support/duckdb_database.hpp"
+#include "telemetry-lib/telemetry_files/importers/lmu/lmu_reader.hpp"
 #include "telemetry_files/importers/lmu/lmu_recording.hpp"
+#include "telemetry_files/importers/lmu/lmu_tick_read.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -19,13 +25,28 @@ std::vector<std::string> with_lists(std::vector<std::string> more) {
     return all;
 }
 
-const LmuTable* table_named(const LmuRecording& recording, const std::string& name) {
-    for (const LmuTable& table : recording.tables) {
-        if (table.name == name) {
-            return &table;
+std::string name_of(const std::variant<LmuTickTable, LmuTable>& table) {
+    return std::visit([](const auto& t) { return t.name; }, table);
+}
+
+// A table of the recording as read (sampled tables on their ticks, event
+// tables as they are), or nothing.
+template <typename Table>
+const Table* table_named(const LmuTickRecording& recording, const std::string& name) {
+    for (const auto& table : recording.tables) {
+        if (name_of(table) == name) {
+            return std::get_if<Table>(&table);
         }
     }
     return nullptr;
+}
+
+std::expected<LmuTickRecording, LmuError> read_recording(const std::string& path) {
+    auto read = read_lmu_ticks_leaving_open(path);
+    if (!read) {
+        return std::unexpected(read.error());
+    }
+    return std::move(read->recording);
 }
 
 TEST(LmuTables, ColumnClassesNamesStridesAndQuoting) {
@@ -96,28 +117,37 @@ TEST(LmuRecording, ReadsListedTablesOnce) {
             "CREATE TABLE \"Odd\"\"Name\" (value DOUBLE)",
             "INSERT INTO \"Odd\"\"Name\" VALUES (1)",
         }));
-    auto recording = read_lmu_recording(path);
+    auto recording = read_recording(path);
     ASSERT_TRUE(recording) << recording.error().text();
     std::vector<std::string> names;
-    for (const LmuTable& table : recording->tables) {
-        names.push_back(table.name);
+    for (const auto& table : recording->tables) {
+        names.push_back(name_of(table));
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Odd\"Name", "Speed", "Dup", "Lap"}));
     EXPECT_EQ(recording->metadata.at("DriverName"), "B");
     EXPECT_FALSE(recording->metadata.contains("Empty"));
 
-    const LmuTable* speed = table_named(*recording, "Speed");
+    // Speed's rows lie on ticks 0, 4 and 8 of the 400 Hz base, the first
+    // three ticks of the recording; its NULL and NaN rows are absent.
+    const auto* speed = table_named<LmuTickTable>(*recording, "Speed");
+    ASSERT_NE(speed, nullptr);
     ASSERT_EQ(speed->channels.size(), 1u);
-    EXPECT_EQ(std::get<LmuSampled>(speed->timing).stride, 4u);
-    EXPECT_EQ(speed->channels[0].present, (std::vector<std::uint8_t>{1, 0, 0}));
+    EXPECT_EQ(speed->sampled.stride, 4u);
+    EXPECT_EQ(recording->ticks, (std::vector<std::uint64_t>{0, 4, 8}));
+    EXPECT_TRUE(speed->channels[0].present(0));
+    EXPECT_FALSE(speed->channels[0].present(1));
+    EXPECT_FALSE(speed->channels[0].present(2));
+    EXPECT_EQ(speed->channels[0].count, 1u);
     EXPECT_EQ(speed->channels[0].unit.canonical_unit(), CanonicalUnit::Speed);
 
-    const LmuTable* dup = table_named(*recording, "Dup");
+    const auto* dup = table_named<LmuTable>(*recording, "Dup");
+    ASSERT_NE(dup, nullptr);
     EXPECT_EQ(std::get<LmuTimestamped>(dup->timing).times, (std::vector<double>{1.0, 2.0}));
     EXPECT_EQ(dup->channels[0].integers, (std::vector<std::int64_t>{0, 1}));
     EXPECT_EQ(dup->channels[0].unit.canonical_unit(), CanonicalUnit::None);
 
-    const LmuTable* lap = table_named(*recording, "Lap");
+    const auto* lap = table_named<LmuTable>(*recording, "Lap");
+    ASSERT_NE(lap, nullptr);
     ASSERT_EQ(lap->channels.size(), 2u);
     EXPECT_EQ(lap->channels[0].name, "Lap 1");
     EXPECT_FALSE(lap->channels[0].is_float);
@@ -129,18 +159,18 @@ TEST(LmuRecording, RefusesForeignAndMissingFiles) {
     std::string foreign = temporary_path("foreign.duckdb");
     write_database(
         foreign, {"CREATE TABLE channelsList (x INTEGER)", "CREATE TABLE eventsList (x INTEGER)"});
-    auto not_lmu = read_lmu_recording(foreign);
+    auto not_lmu = read_lmu_database(foreign);
     ASSERT_FALSE(not_lmu);
     EXPECT_EQ(not_lmu.error().text(), "Not a Le Mans Ultimate data file");
 
-    auto missing = read_lmu_recording(temporary_path("none.duckdb"));
+    auto missing = read_lmu_database(temporary_path("none.duckdb"));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().kind, LmuError::Kind::Database);
     EXPECT_FALSE(missing.error().text().empty());
 
     std::string bad_names = temporary_path("bad-names.duckdb");
     write_database(bad_names, with_lists({"INSERT INTO channelsList VALUES (NULL, 10, NULL)"}));
-    auto failed = read_lmu_recording(bad_names);
+    auto failed = read_lmu_database(bad_names);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind, LmuError::Kind::Database);
 }
@@ -148,21 +178,10 @@ TEST(LmuRecording, RefusesForeignAndMissingFiles) {
 // The values of one column in the table's storage order, as a separate
 // connection reads them with an explicit sort.
 std::vector<double> stored_order(const std::string& path, const std::string& table) {
-    std::vector<double> values;
-    duckdb_database database = nullptr;
-    duckdb_connection connection = nullptr;
-    EXPECT_EQ(duckdb_open(path.c_str(), &database), DuckDBSuccess);
-    EXPECT_EQ(duckdb_connect(database, &connection), DuckDBSuccess);
-    duckdb_result result;
-    const std::string sql = "SELECT value FROM \"" + table + "\" ORDER BY rowid";
-    EXPECT_EQ(duckdb_query(connection, sql.c_str(), &result), DuckDBSuccess);
-    for (idx_t r = 0; r < duckdb_row_count(&result); ++r) {
-        values.push_back(duckdb_value_double(&result, 0, r));
-    }
-    duckdb_destroy_result(&result);
-    duckdb_disconnect(&connection);
-    duckdb_close(&database);
-    return values;
+    auto values =
+        testing::query_duckdb_doubles(path, "SELECT value FROM \"" + table + "\" ORDER BY rowid");
+    EXPECT_TRUE(values) << values.error();
+    return values.value_or(std::vector<double>{});
 }
 
 // Sampled tables are read without a sort: rows must still come in the order
@@ -195,13 +214,18 @@ TEST(LmuRecording, SampledRowsKeepTheirWrittenOrder) {
     for (int k = 0; k < tables; ++k) {
         expected.push_back(stored_order(path, "T" + std::to_string(k)));
     }
-    auto recording = read_lmu_recording(path);
+    auto recording = read_recording(path);
     ASSERT_TRUE(recording) << recording.error().text();
+    // Every table is at 100 Hz, so row i of each lies on tick i.
     for (int k = 0; k < tables; ++k) {
-        const LmuTable* table = table_named(*recording, "T" + std::to_string(k));
+        const auto* table = table_named<LmuTickTable>(*recording, "T" + std::to_string(k));
         ASSERT_NE(table, nullptr) << k;
         ASSERT_FALSE(expected[k].empty());
-        EXPECT_TRUE(table->channels[0].floats == expected[k]) << "table T" << k;
+        const LmuTickChannel& channel = table->channels[0];
+        EXPECT_EQ(table->rows, expected[k].size()) << "table T" << k;
+        EXPECT_EQ(channel.count, expected[k].size()) << "table T" << k;
+        EXPECT_TRUE(std::equal(expected[k].begin(), expected[k].end(), channel.floats.begin()))
+            << "table T" << k;
     }
     EXPECT_GT(expected[0].size(), 3u * 122880u) << "the large table spans row groups";
 }
@@ -227,7 +251,7 @@ TEST(LmuRecording, ReportsAFileLockedByTheSimulator) {
     }
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    auto locked = read_lmu_recording(path);
+    auto locked = read_lmu_database(path);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     ::close(ready[0]);

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "lmu_fixture.hpp"
+#include "support/lmu_whole_tables.hpp"
 #include "telemetry-lib/telemetry_files/importers/lmu/lmu_reader.hpp"
 #include "telemetry_files/importers/lmu/lmu_early_tables.hpp"
 #include "telemetry_files/importers/lmu/lmu_recording.hpp"
@@ -58,9 +59,9 @@ std::optional<ChannelValues> values_of(const TelemetryFile& file, const std::str
 void expect_streamed_read_as_whole_tables(const std::string& path) {
     auto streamed = read_lmu_database(path);
     ASSERT_TRUE(streamed) << streamed.error().text();
-    auto recording = read_lmu_recording(path);
+    auto recording = testing::read_lmu_recording(path);
     ASSERT_TRUE(recording) << recording.error().text();
-    auto whole = assemble_lmu_file(path, recording->tables, recording->metadata);
+    auto whole = testing::assemble_lmu_file(path, std::move(*recording));
     ASSERT_TRUE(whole) << whole.error().text();
 
     ASSERT_EQ(streamed->sample_count(), whole->sample_count());

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "native_import/native_import_fixture.hpp"
+#include "support/native_samples_frame_writing.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
 
+using testing::encode_native_samples_frame;
 using testing::file_bytes;
 using testing::header_for;
 using testing::put_bytes;

@@ -11,6 +11,7 @@
 #include "telemetry-lib/recorded/recorded_receiver.hpp"
 #include "telemetry-lib/recorded/recorded_snapshot.hpp"
 
+#include "support/recorded_chunk_writing.hpp"
 #include "telemetry_files/small_files.hpp"
 
 namespace kelvanor::telemetry::testing {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 
+#include "support/recorded_chunk_writing.hpp"
 #include "telemetry-lib/util/compact_binary_records.hpp"
 
 namespace kelvanor::telemetry::compact_binary {
@@ -223,48 +224,6 @@ TEST(CompactBinary, ReserveHintIsCapped) {
     EXPECT_EQ(Reader::reserve_hint(std::uint64_t{1} << 60, 8), 131072u);
 }
 
-class ChunkSource : public ByteSource {
-  public:
-    explicit ChunkSource(Bytes bytes, bool fail_at_end = false)
-        : bytes_(std::move(bytes)), fail_at_end_(fail_at_end) {}
-    std::expected<std::size_t, std::string> read(std::span<std::uint8_t> into) override {
-        if (pos_ == bytes_.size()) {
-            if (fail_at_end_)
-                return std::unexpected(std::string("device unplugged"));
-            return 0;
-        }
-        into[0] = bytes_[pos_++];  // one byte per call, to exercise refilling
-        return 1;
-    }
-
-  private:
-    Bytes bytes_;
-    bool fail_at_end_;
-    std::size_t pos_ = 0;
-};
-
-TEST(CompactBinary, StreamProfileReadsExactlyOneValue) {
-    ChunkSource source(encode([](Writer& w) {
-        w.text("lap");
-        w.u64(70000);
-    }));
-    Reader reader(source);
-    EXPECT_EQ(reader.text(), "lap");
-    EXPECT_EQ(reader.consumed(), 4u);
-    EXPECT_EQ(reader.u64(), 70000u);
-    EXPECT_EQ(reader.u8().error().kind, FaultKind::UnexpectedEnd);
-
-    // A stream cannot know its rest, so a count is taken as stated.
-    ChunkSource counted(Bytes{9, 1});
-    EXPECT_EQ(Reader(counted).count(4), 9u);
-
-    ChunkSource failing(Bytes{5, 'a'}, true);
-    Reader broken(failing);
-    const auto fault = broken.text().error();
-    EXPECT_EQ(fault.kind, FaultKind::InputOutput);
-    EXPECT_EQ(fault.message(), "input/output failure: device unplugged");
-}
-
 TEST(CompactBinaryRecords, TelemetryEventLayout) {
     TelemetryEvent event;
     event.id = "a";
@@ -303,7 +262,8 @@ TEST(CompactBinaryRecords, UnitsNamesAndSourceUnitsRoundTrip) {
 
 TEST(CompactBinaryRecords, ChannelValuesColumns) {
     const auto floats = ChannelValues::from_optional_floats({1.5, std::nullopt, -2.0});
-    const Bytes float_bytes = encode([&](Writer& w) { write_channel_values(w, floats); });
+    const Bytes float_bytes =
+        encode([&](Writer& w) { telemetry::testing::write_channel_values(w, floats); });
     EXPECT_EQ(float_bytes.size(), 1u + 1u + 9u + 1u + 9u);
     Reader float_reader(float_bytes, Profile::unbounded());
     EXPECT_EQ(read_channel_values(float_reader), floats);
@@ -312,7 +272,8 @@ TEST(CompactBinaryRecords, ChannelValuesColumns) {
     many[0] = -1;
     many[130] = 1 << 20;
     const auto ints = ChannelValues::from_optional_ints(many);
-    const Bytes int_bytes = encode([&](Writer& w) { write_channel_values(w, ints); });
+    const Bytes int_bytes =
+        encode([&](Writer& w) { telemetry::testing::write_channel_values(w, ints); });
     EXPECT_EQ(int_bytes[0], 0);
     Reader int_reader(int_bytes, Profile::unbounded());
     const auto decoded = read_channel_values(int_reader);

@@ -22,9 +22,8 @@ struct NativeSamplesFrame {
     friend bool operator==(const NativeSamplesFrame&, const NativeSamplesFrame&) = default;
 };
 
-std::vector<std::uint8_t> encode_native_samples_frame(const NativeSamplesFrame& frame);
 // Appends the `video` part of a Samples frame: its tag and, when present, the
-// entries.
+// entries. The recorded chunk goes before it as a byte sequence.
 void append_native_samples_video(
     std::vector<std::uint8_t>& bytes,
     std::optional<std::span<const std::optional<VideoPosition>>> video);

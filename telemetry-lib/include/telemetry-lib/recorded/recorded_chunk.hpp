@@ -41,9 +41,6 @@ struct RecordedEnd {
 // One chunk of a recorded publication; the variant index is its tag byte.
 using RecordedChunk = std::variant<RecordedRows, RecordedEvents, RecordedEnd>;
 
-// Appends the compact form of a chunk.
-void write_recorded_chunk(compact_binary::Writer& out, const RecordedChunk& chunk);
-
 // Decodes one whole chunk with the 1 MiB claims budget. Besides the decoder's
 // texts it refuses, before reading their elements, more rows than a chunk may
 // carry or more values than 4096 ("Invalid recorded row dimensions."), more

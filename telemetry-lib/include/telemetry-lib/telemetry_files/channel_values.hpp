@@ -118,7 +118,7 @@ class ChannelValues {
     // Replaces which samples hold a value; its length must be size().
     void set_present(PresentSamples present);
 
-    // The same elements, whatever the storage form.
+    // The same elements, whatever the storage form; defined in the tests' support.
     friend bool operator==(const ChannelValues& a, const ChannelValues& b);
 
   private:

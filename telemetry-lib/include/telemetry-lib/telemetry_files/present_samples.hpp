@@ -52,7 +52,7 @@ class PresentSamples {
     void append(const PresentSamples& other);
     // The samples [start, end) as a set over end - start samples.
     PresentSamples slice(std::uint64_t start, std::uint64_t end) const;
-
+    // The same samples, whatever the storage form; defined in the tests' support.
     friend bool operator==(const PresentSamples& a, const PresentSamples& b);
 
   private:

@@ -34,7 +34,6 @@ class Writer {
     // A length or element count.
     void length(std::size_t value) { varint(value); }
     void text(std::string_view value);
-    void bytes(std::span<const std::uint8_t> value);
     // The tag of an optional value; the value itself follows when present.
     void optional_tag(bool present);
     // The 0-based index of an enumeration's variant; its payload follows.
@@ -59,7 +58,6 @@ enum class FaultKind : std::uint8_t {
     InvalidEnumIndex,
     InvalidBoolean,
     InvalidUtf8,
-    InputOutput,
 };
 
 struct DecodeFault {
@@ -68,7 +66,6 @@ struct DecodeFault {
     // boolean faults: the offending byte. InvalidEnumIndex: the index.
     std::uint64_t value = 0;
     std::uint64_t variant_count = 0;  // InvalidEnumIndex only
-    std::string detail;               // InputOutput: what the source reported
     // InvalidIntegerMarker: the width in bits of the field that refused a
     // marker too wide for it; 0 for a marker that is invalid anywhere.
     unsigned field_bits = 0;
@@ -80,7 +77,7 @@ struct DecodeFault {
 template <typename T>
 using Decoded = std::expected<T, DecodeFault>;
 
-// Where a buffer reader's bytes may come from and how much it may decode.
+// How much a reader may decode.
 // The budget counts nominal sizes (1 for a byte, boolean or tag; 2 for a 16-bit
 // integer; 4 for a 32-bit integer or variant index; 8 for a 64-bit value, length or count; plus the
 // byte length of a text or byte sequence) per top-level value.
@@ -92,22 +89,11 @@ struct Profile {
     static Profile unbounded() { return {}; }
 };
 
-// A buffered byte stream for the stream profile.
-class ByteSource {
-  public:
-    virtual ~ByteSource() = default;
-    // Reads up to into.size() bytes; 0 means the stream has ended. An error
-    // text reports a failing source.
-    virtual std::expected<std::size_t, std::string> read(std::span<std::uint8_t> into) = 0;
-};
-
-// Reads values one after another. Decoding stops at the first fault; the
-// caller decides what unconsumed bytes mean.
+// Reads values one after another from a buffer. Decoding stops at the first
+// fault; the caller decides what unconsumed bytes mean.
 class Reader {
   public:
     Reader(std::span<const std::uint8_t> bytes, Profile profile);
-    // Stream profile: no budget; reads exactly the bytes of each value.
-    explicit Reader(ByteSource& source);
 
     Decoded<std::uint8_t> u8();
     // Refuses the 4- and 8-byte markers, which cannot belong to a 16-bit field.
@@ -121,7 +107,7 @@ class Reader {
     // A sequence's element count, refused as an unexpected end when the rest
     // of the buffer cannot hold that many elements of at least
     // `min_element_size` bytes, so that a forged count fails before any element
-    // is read. A stream does not know its rest and takes the count as stated.
+    // is read.
     Decoded<std::uint64_t> count(std::size_t min_element_size);
     Decoded<std::string> text();
     Decoded<std::vector<std::uint8_t>> bytes();
@@ -142,9 +128,9 @@ class Reader {
 
     // Starts the budget over for the next top-level value.
     void start_value() { spent_ = 0; }
-    // Bytes taken from the buffer or stream so far.
+    // Bytes taken from the buffer so far.
     std::size_t consumed() const { return consumed_; }
-    std::size_t remaining() const { return source_ ? 0 : bytes_.size() - consumed_; }
+    std::size_t remaining() const { return bytes_.size() - consumed_; }
 
   private:
     std::expected<void, DecodeFault> charge(std::uint64_t nominal);
@@ -152,7 +138,6 @@ class Reader {
     Decoded<std::uint64_t> varint(unsigned widest_marker);
 
     std::span<const std::uint8_t> bytes_;
-    ByteSource* source_ = nullptr;
     std::optional<std::uint64_t> budget_;
     std::uint64_t spent_ = 0;
     std::size_t consumed_ = 0;

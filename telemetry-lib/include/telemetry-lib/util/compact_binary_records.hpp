@@ -42,8 +42,9 @@ void write_telemetry_event(Writer& out, const TelemetryEvent& event);
 Decoded<TelemetryEvent> read_telemetry_event(Reader& in);
 
 // A channel column: variant 0 Int (a sequence of optional signed 64-bit
-// integers) or variant 1 Float (a sequence of optional 64-bit floats).
-void write_channel_values(Writer& out, const ChannelValues& values);
+// integers) or variant 1 Float (a sequence of optional 64-bit floats). The
+// programs write columns only inside recorded chunks, straight from a file's
+// state (recorded/recorded_rows_writer.hpp).
 Decoded<ChannelValues> read_channel_values(Reader& in);
 
 }  // namespace kelvanor::telemetry::compact_binary

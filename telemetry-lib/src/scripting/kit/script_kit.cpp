@@ -104,7 +104,7 @@ std::span<const ScriptKitEntry> script_kit_entries() {
 
 std::uint64_t script_kit_fingerprint() {
     script_modules::SipHasher13 hasher;
-    for (const ScriptKitEntry& entry : entries()) {
+    for (const ScriptKitEntry& entry : script_kit_entries()) {
         hasher.write_text(entry.path);
         hasher.write_text(entry.content);
     }
@@ -129,7 +129,7 @@ std::expected<ScriptKitInstall, std::string> install_script_kit(const fs::path& 
     Manifest previous = read_manifest(folder);
     Manifest next = previous;
     std::string version = script_kit_version();
-    for (const ScriptKitEntry& entry : entries()) {
+    for (const ScriptKitEntry& entry : script_kit_entries()) {
         fs::path target = folder / fs::path(entry.path);
         std::string path(entry.path);
         std::error_code ec;

@@ -31,10 +31,9 @@ std::string decode_fault_text(const compact_binary::DecodeFault& fault, unsigned
         case FaultKind::InvalidUtf8:
             return "invalid UTF-8 in string";
         case FaultKind::BudgetExceeded:
-        case FaultKind::InputOutput:
             break;
     }
-    // The stream decodes whole buffers without a budget, so these do not arise.
+    // The stream decodes whole buffers without a budget, so this does not arise.
     return fault.message();
 }
 

@@ -20,7 +20,6 @@ namespace {
 // Every function of the C interface that is called here.
 // clang-format off
 #define KELVANOR_DUCKDB_FUNCTIONS(X) \
-    X(duckdb_open) \
     X(duckdb_open_ext) \
     X(duckdb_close) \
     X(duckdb_connect) \
@@ -28,13 +27,10 @@ namespace {
     X(duckdb_create_config) \
     X(duckdb_set_config) \
     X(duckdb_destroy_config) \
-    X(duckdb_query) \
     X(duckdb_destroy_result) \
     X(duckdb_column_type) \
     X(duckdb_row_count) \
     X(duckdb_result_error) \
-    X(duckdb_value_double) \
-    X(duckdb_value_varchar) \
     X(duckdb_free) \
     X(duckdb_string_t_length) \
     X(duckdb_string_t_data) \
@@ -101,11 +97,6 @@ using kelvanor::telemetry::library;
 // Callers ask duckdb_library_problem() before their first open; a database handle exists only
 // once the library is loaded, so the other functions are never reached without it.
 
-duckdb_state duckdb_open(const char* path, duckdb_database* out_database) {
-    if (library().problem)
-        return DuckDBError;
-    return library().duckdb_open(path, out_database);
-}
 duckdb_state duckdb_open_ext(const char* path, duckdb_database* out_database, duckdb_config config,
                              char** out_error) {
     if (library().problem)
@@ -132,10 +123,6 @@ duckdb_state duckdb_set_config(duckdb_config config, const char* name, const cha
 void duckdb_destroy_config(duckdb_config* config) {
     library().duckdb_destroy_config(config);
 }
-duckdb_state duckdb_query(duckdb_connection connection, const char* query,
-                          duckdb_result* out_result) {
-    return library().duckdb_query(connection, query, out_result);
-}
 void duckdb_destroy_result(duckdb_result* result) {
     library().duckdb_destroy_result(result);
 }
@@ -147,12 +134,6 @@ idx_t duckdb_row_count(duckdb_result* result) {
 }
 const char* duckdb_result_error(duckdb_result* result) {
     return library().duckdb_result_error(result);
-}
-double duckdb_value_double(duckdb_result* result, idx_t col, idx_t row) {
-    return library().duckdb_value_double(result, col, row);
-}
-char* duckdb_value_varchar(duckdb_result* result, idx_t col, idx_t row) {
-    return library().duckdb_value_varchar(result, col, row);
 }
 void duckdb_free(void* ptr) {
     if (ptr != nullptr)

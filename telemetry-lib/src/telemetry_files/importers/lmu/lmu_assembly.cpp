@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include "lmu_assembly.hpp"
 #include "lmu_gps_track.hpp"
 #include "lmu_rows.hpp"
 #include "lmu_tick_read.hpp"
@@ -430,8 +431,10 @@ std::vector<const LmuTable*> event_tables(const LmuTickRecording& recording) {
     return events;
 }
 
-std::expected<TelemetryFile, LmuError> assemble_tick_recording(const std::string& path,
-                                                               LmuTickRecording recording) {
+}  // namespace
+
+std::expected<TelemetryFile, LmuError> assemble_lmu_tick_recording(const std::string& path,
+                                                                   LmuTickRecording recording) {
     if (recording.ticks.empty()) {
         return std::unexpected(LmuError::no_data_samples());
     }
@@ -520,43 +523,6 @@ std::expected<TelemetryFile, LmuError> assemble_tick_recording(const std::string
     return TelemetryFile::from_state(std::move(*built));
 }
 
-}  // namespace
-
-std::expected<TelemetryFile, LmuError> assemble_lmu_file(
-    const std::string& path, std::vector<LmuTable> tables,
-    std::unordered_map<std::string, std::string> metadata) {
-    LmuTickRecording recording;
-    std::vector<std::pair<std::int64_t, std::uint64_t>> rates_and_rows;
-    for (const LmuTable& table : tables) {
-        if (const auto* sampled = std::get_if<LmuSampled>(&table.timing)) {
-            rates_and_rows.emplace_back(sampled->frequency, table.row_count());
-        }
-    }
-    recording.ticks = build_lmu_ticks(rates_and_rows);
-    const LmuRowPositions positions(recording.ticks, rates_and_rows);
-    std::vector<std::vector<LmuTickChannel>> placed(tables.size());
-    run_parallel(tables.size(), [&](std::size_t t) {
-        if (const auto* sampled = std::get_if<LmuSampled>(&tables[t].timing)) {
-            placed[t] =
-                place_lmu_table(tables[t], positions.of(sampled->frequency, tables[t].row_count()),
-                                positions.tick_count());
-        }
-    });
-    for (std::size_t t = 0; t < tables.size(); ++t) {
-        LmuTable& table = tables[t];
-        if (const auto* sampled = std::get_if<LmuSampled>(&table.timing)) {
-            recording.tables.emplace_back(LmuTickTable{.name = std::move(table.name),
-                                                       .sampled = *sampled,
-                                                       .rows = table.row_count(),
-                                                       .channels = std::move(placed[t])});
-        } else {
-            recording.tables.emplace_back(std::move(table));
-        }
-    }
-    recording.metadata = std::move(metadata);
-    return assemble_tick_recording(path, std::move(recording));
-}
-
 std::expected<TelemetryFile, LmuError> read_lmu_database(const std::string& path) {
     auto read = read_lmu_ticks_leaving_open(path);
     if (!read) {
@@ -566,7 +532,7 @@ std::expected<TelemetryFile, LmuError> read_lmu_database(const std::string& path
     // is joined before the read returns, so that the file can be written
     // again at once.
     BesideTask closing([&read] { read->database.reset(); });
-    return assemble_tick_recording(path, std::move(read->recording));
+    return assemble_lmu_tick_recording(path, std::move(read->recording));
 }
 
 }  // namespace kelvanor::telemetry

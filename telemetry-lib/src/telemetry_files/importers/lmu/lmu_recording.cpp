@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <iterator>
 #include <mutex>
 
 #include "lmu_rows.hpp"
@@ -408,45 +407,6 @@ std::expected<std::vector<LmuTable>, LmuError> read_lmu_event_tables(
         }
     }
     return tables;
-}
-
-std::expected<LmuRecording, LmuError> read_lmu_recording(const std::string& path) {
-    auto session = open_lmu_database(path);
-    if (!session) {
-        return std::unexpected(session.error());
-    }
-    auto listing = read_lmu_listing(*session);
-    if (!listing) {
-        return std::unexpected(listing.error());
-    }
-    LmuRecording recording;
-    recording.metadata = std::move(listing->metadata);
-    // A recording holds a hundred small tables, each too small for DuckDB to
-    // spread over many cores: they are read side by side instead.
-    const std::vector<LmuChannelTableRead>& reads = listing->channel_tables;
-    std::vector<std::expected<std::optional<LmuTable>, LmuError>> results(reads.size());
-    for_each_on_connections(*session, reads.size(), [&](std::size_t i, DuckDbSession& connection) {
-        results[i] = read_lmu_table(connection, reads[i].name, reads[i].unit_text,
-                                    *reads[i].columns, {false, reads[i].frequency});
-    });
-    // The first failing table in list order ends the read, as if the tables
-    // had been read one after another.
-    std::vector<std::string> taken;
-    for (auto& table : results) {
-        if (!table) {
-            return std::unexpected(table.error());
-        }
-        if (*table) {
-            taken.push_back((*table)->name);
-            recording.tables.push_back(std::move(**table));
-        }
-    }
-    auto events = read_lmu_event_tables(*session, listing->schema, std::move(taken));
-    if (!events) {
-        return std::unexpected(events.error());
-    }
-    std::move(events->begin(), events->end(), std::back_inserter(recording.tables));
-    return recording;
 }
 
 }  // namespace kelvanor::telemetry

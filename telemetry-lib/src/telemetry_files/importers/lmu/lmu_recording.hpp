@@ -15,17 +15,6 @@
 
 namespace kelvanor::telemetry {
 
-// Everything read from an LMU database before assembly: the channel tables in
-// channel-list order, then the event tables in event-list order, and the
-// recording's metadata.
-struct LmuRecording {
-    std::vector<LmuTable> tables;
-    std::unordered_map<std::string, std::string> metadata;
-};
-
-// Opens the database read-only and reads every listed table.
-std::expected<LmuRecording, LmuError> read_lmu_recording(const std::string& path);
-
 // How a table's rows are placed in time: sampled at a stride, or by their "ts" column.
 struct LmuTimingRequest {
     bool timestamped = false;

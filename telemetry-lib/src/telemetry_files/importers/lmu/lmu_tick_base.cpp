@@ -18,10 +18,6 @@ namespace {
 // Tick ranges below this are marked in a bitmap; longer ones are sorted.
 constexpr std::uint64_t bitmap_tick_limit = std::uint64_t{1} << 31;
 
-// Rows of an LmuTable are handed to the placer in blocks of this many, the
-// size of a database chunk.
-constexpr std::size_t table_block_rows = 2048;
-
 constexpr std::uint64_t all_rows = ~std::uint64_t{0};
 
 // Bits of the first `rows` rows, at most 64.
@@ -403,35 +399,6 @@ void LmuRowPlacer::finish() {
         (channel.is_float ? channel.floats.resize(tick_count_, PlacedValue::of(channel)(0.0))
                           : channel.integers.resize(tick_count_, 0));
     }
-}
-
-std::vector<LmuTickChannel> place_lmu_table(const LmuTable& table, LmuTablePositions positions,
-                                            std::size_t tick_count) {
-    std::vector<LmuTickChannel> channels;
-    for (const LmuChannel& source : table.channels) {
-        channels.push_back(LmuTickChannel::for_ticks(source, tick_count));
-    }
-    LmuRowPlacer placer(positions, tick_count, channels);
-    const std::size_t rows = table.row_count();
-    std::vector<std::vector<std::uint64_t>> validity(table.channels.size());
-    std::vector<LmuColumnBlock> columns(table.channels.size());
-    for (std::size_t first = 0; first < rows; first += table_block_rows) {
-        const std::size_t count = std::min(table_block_rows, rows - first);
-        for (std::size_t c = 0; c < table.channels.size(); ++c) {
-            const LmuChannel& source = table.channels[c];
-            validity[c].assign((count + 63) / 64, 0);
-            for (std::size_t r = 0; r < count; ++r) {
-                validity[c][r / 64] |= std::uint64_t{source.present[first + r] != 0} << (r % 64);
-            }
-            columns[c].values = source.is_float
-                                    ? static_cast<const void*>(source.floats.data() + first)
-                                    : static_cast<const void*>(source.integers.data() + first);
-            columns[c].validity = validity[c].data();
-        }
-        placer.place(count, columns);  // the positions hold every row of the table
-    }
-    placer.finish();
-    return channels;
 }
 
 }  // namespace kelvanor::telemetry

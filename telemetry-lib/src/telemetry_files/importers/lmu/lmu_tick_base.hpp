@@ -168,8 +168,4 @@ class LmuRowPlacer {
     std::size_t next_row_ = 0;
 };
 
-// Puts a sampled table that was read whole onto the tick base.
-std::vector<LmuTickChannel> place_lmu_table(const LmuTable& table, LmuTablePositions positions,
-                                            std::size_t tick_count);
-
 }  // namespace kelvanor::telemetry

@@ -1,4 +1,4 @@
-#include "telemetry-lib/scripting/script_class_members.hpp"
+#include "support/script_class_members.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -8,7 +8,7 @@
 #include "scripting/calculus/streaming_calculus_binding.hpp"
 #include "scripting/series/series_binding.hpp"
 
-namespace kelvanor::telemetry::scripting {
+namespace kelvanor::telemetry::testing {
 namespace {
 
 struct StateCloser {
@@ -51,10 +51,10 @@ std::vector<std::string> script_class_members(std::string_view class_name) {
     lua_State* L = state.get();
     std::string metatable;
     if (class_name == "Series") {
-        series::register_series_type(L);
+        scripting::series::register_series_type(L);
         metatable = "kelvanor.Series";
     } else if (class_name == "StreamingCalculus") {
-        calculus::push_calculus_table(L);
+        scripting::calculus::push_calculus_table(L);
         lua_pop(L, 1);
         metatable = "kelvanor.StreamingCalculus";
     } else {
@@ -70,4 +70,4 @@ std::vector<std::string> script_class_members(std::string_view class_name) {
     return names;
 }
 
-}  // namespace kelvanor::telemetry::scripting
+}  // namespace kelvanor::telemetry::testing
