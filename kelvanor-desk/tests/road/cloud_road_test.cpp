@@ -727,9 +727,10 @@ TEST(ACloudRoad, AWorkspacesCloudOutingWhoseCopyWasDeletedIsDownloadedAgainAtThe
             program.settle_until([&] { return buttons_labelled(program, "Sign in") == 1; }));
         ASSERT_TRUE(click_button(program, "Sign in"));
         ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Ann Driver"); }));
-        ASSERT_TRUE(click_button(program, "Laps"));
-        ASSERT_TRUE(
-            program.settle_until([&] { return program.shows_text("Fastest of the morning"); }));
+        // The tab lists the team's laps once the team's resources have loaded.
+        ASSERT_TRUE(program.settle_until([&] {
+            return click_button(program, "Laps") && program.shows_text("Fastest of the morning");
+        }));
         ASSERT_TRUE(click_button(program, "Import"));
         ASSERT_TRUE(program.settle_until([&] {
             return program.shows_text("Imported Lap Fastest of the morning") ||
