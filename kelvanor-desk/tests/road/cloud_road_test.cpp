@@ -2,7 +2,8 @@
 // by device authorization against a cloud on the loopback (the code shown while the browser
 // approves), sees the team's laps and outings, imports a lap into the files panel and uploads
 // an outing file in parts; a second start restores the session from the keyring, and signing
-// out there leaves nobody signed in.
+// out there leaves nobody signed in. A workspace's cloud outing whose copy was deleted comes back
+// from the cloud at the next start.
 
 #include <gtest/gtest.h>
 
