@@ -22,6 +22,7 @@
 #include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
 #include "kelvanor-desk/orsolt_cloud/overdue_cloud_calls.hpp"
 #include "live_telemetry/device_peer.hpp"
+#include "support/base64_encoding.hpp"
 #include "support/cloud_test_server.hpp"
 #include "support/private_keyring.hpp"
 #include "support/sign_in_fixtures.hpp"

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "kelvanor-media/video_worker.hpp"
+#include "support/media_probes.hpp"
 
 namespace {
 
@@ -75,7 +76,7 @@ class Worker {
             if (frame && std::abs(frame->pts_us - position_us) <= frame_us / 2) {
                 return true;
             }
-            ready_->receive_for(5ms);
+            kelvanor::media::testing::NotifyReceiverProbe::receive_for(*ready_, 5ms);
         }
         return false;
     }

@@ -82,14 +82,6 @@ void AudioPlayer::set_speed(bool interrupt, double speed) {
     publish(interrupt, [&](AudioControlState& s) { s.speed = audio_speed(speed); });
 }
 
-std::shared_ptr<const AudioControlState> AudioPlayer::state() const {
-    return control_->current.load();
-}
-
-std::shared_ptr<const AudioOutputState> AudioPlayer::output() const {
-    return control_->output.load();
-}
-
 TempoChain audio_tempo_chain(float speed) {
     float s = std::max(speed, 0.01F);
     std::string stages;

@@ -1,14 +1,8 @@
 #include "kelvanor-media/notify_channel.hpp"
 
-namespace kelvanor::media {
+#include "notify_channel_state.hpp"
 
-class NotifyChannelState {
-  public:
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool pending = false;
-    int senders = 0;
-};
+namespace kelvanor::media {
 
 NotifySender::NotifySender(std::shared_ptr<NotifyChannelState> state) : state_(std::move(state)) {
     std::lock_guard lock(state_->mutex);
@@ -48,17 +42,6 @@ bool NotifySender::try_send() {
 
 NotifyReceiver::NotifyReceiver(std::shared_ptr<NotifyChannelState> state)
     : state_(std::move(state)) {}
-
-NotifyResult NotifyReceiver::receive_for(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(state_->mutex);
-    const bool woken = state_->changed.wait_for(
-        lock, timeout, [&] { return state_->pending || state_->senders == 0; });
-    if (state_->pending) {
-        state_->pending = false;
-        return NotifyResult::message;
-    }
-    return woken ? NotifyResult::closed : NotifyResult::timeout;
-}
 
 std::pair<NotifySender, NotifyReceiver> make_notify_channel() {
     auto state = std::make_shared<NotifyChannelState>();

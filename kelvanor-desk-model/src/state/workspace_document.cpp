@@ -147,11 +147,23 @@ std::optional<doc::LapRef> lap_reference(const kui::App& app, const LapHandle& l
     return std::nullopt;
 }
 
+// Where an outing comes back from: the cloud resource of an outing that came from the cloud,
+// while its file is that resource's recorded download (so that a deleted copy can be fetched
+// again), else its file.
+doc::OutingSource outing_source(const kui::App& app, const LoadedOuting& loaded) {
+    const std::filesystem::path path = absolute_path(loaded.path);
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    if (loaded.cloud_outing && hooks && hooks->cloud_ref_of_copy)
+        if (auto cloud = hooks->cloud_ref_of_copy(app, path))
+            return {.value = std::move(*cloud)};
+    return {.value = doc::LocalSource{path.string()}};
+}
+
 doc::WorkspaceOuting outing_of(const kui::App& app, const kui::Entity<LoadedOuting>& outing,
                                const SelectedLaps& selection) {
     doc::WorkspaceOuting saved;
     const LoadedOuting& loaded = outing.read(app);
-    saved.source.value = doc::LocalSource{absolute_path(loaded.path).string()};
+    saved.source = outing_source(app, loaded);
     for (const std::filesystem::path& appended : loaded.extended_by)
         saved.extended_by.push_back({.value = doc::LocalSource{absolute_path(appended).string()}});
     if (loaded.telemetry && saves_channel_configuration(loaded.telemetry->source()))

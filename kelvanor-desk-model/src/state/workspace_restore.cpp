@@ -362,6 +362,16 @@ void give_up_waiting_after_deadline(kui::App& app,
     });
 }
 
+// Asks the cloud once for the copy of a waiting cloud outing; asked again on a later change
+// while the cloud could not be asked yet.
+void request_download(kui::App& app, const WorkspaceHooks& hooks, PendingOuting& outing) {
+    if (outing.download_requested || !hooks.request_cloud_copy)
+        return;
+    const auto* cloud = std::get_if<doc::CloudRef>(&outing.saved.source.value);
+    if (cloud != nullptr)
+        outing.download_requested = hooks.request_cloud_copy(app, *cloud);
+}
+
 }  // namespace
 
 void start_outing_restore(kui::App& app, std::shared_ptr<WorkspaceRestore> restore) {
@@ -377,6 +387,7 @@ void start_outing_restore(kui::App& app, std::shared_ptr<WorkspaceRestore> resto
         } else if (loads && std::holds_alternative<doc::CloudRef>(outing.saved.source.value)) {
             outing.waiting = true;  // its download may still come
             waiting = true;
+            request_download(app, *hooks, outing);
         } else {
             outing.failed = true;
             missing.push_back(source_text(outing.saved.source));
@@ -402,6 +413,8 @@ void resume_waiting_cloud_outings(kui::App& app) {
         if (auto file = outing_file(app, *hooks, outing.saved.source)) {
             outing.waiting = false;
             load_pending(app, restore, position, *file);
+        } else {
+            request_download(app, *hooks, outing);
         }
     }
 }

@@ -122,6 +122,15 @@ void restore_pages(kui::App& app, kui::WindowHandle main_window, const applicati
     });
 }
 
+CloudReference cloud_reference(const application::records::workspace_document::CloudRef& saved) {
+    // Both kinds declare track definition, lap and outing in this order.
+    return {.environment = saved.environment,
+            .team_id = saved.team_id,
+            .kind = static_cast<ManagedResourceKind>(saved.kind),
+            .resource_id = saved.resource_id,
+            .name = saved.name};
+}
+
 // The downloaded copy of a cloud resource among the signed-in user's managed downloads; none
 // while the cloud state or its user is not there.
 std::optional<std::filesystem::path> managed_copy(
@@ -133,13 +142,24 @@ std::optional<std::filesystem::path> managed_copy(
     const std::optional<DownloadScope> scope = state.download_scope(app);
     if (!scope || !state.managed_downloads)
         return std::nullopt;
-    // Both kinds declare track definition, lap and outing in this order.
-    const CloudReference reference{.environment = saved.environment,
-                                   .team_id = saved.team_id,
-                                   .kind = static_cast<ManagedResourceKind>(saved.kind),
-                                   .resource_id = saved.resource_id,
-                                   .name = saved.name};
-    return find_managed_download_path(state.managed_downloads->read(app), reference, *scope);
+    return find_managed_download_path(state.managed_downloads->read(app), cloud_reference(saved),
+                                      *scope);
+}
+
+// Fetches the copy of a cloud resource again, as a download of the signed-in user's; whether
+// the download was started or runs already. A copy found after all is loaded by the restore's
+// next look, which every change of the cloud state brings.
+bool request_managed_copy(kui::App& app,
+                          const application::records::workspace_document::CloudRef& saved) {
+    const auto* cloud = app.try_global<OrsoltCloudGlobal>();
+    if (cloud == nullptr)
+        return false;
+    const OrsoltCloudEntity entity = cloud->entity;
+    CloudReferenceResolution resolution = ResolvedNotApplicable{};
+    app.update(entity, [&](OrsoltCloud& state, kui::Context<OrsoltCloud>& cx) {
+        resolution = state.resolve_cloud_reference(cloud_reference(saved), cx);
+    });
+    return std::holds_alternative<ResolvedRequested>(resolution);
 }
 
 // The cloud resource of the recorded managed download whose file is this one; none while the
@@ -221,6 +241,7 @@ void install_workspace_hooks(kui::App& app, kui::WindowHandle main_window) {
         root::show_error_notification(main_window, a, std::move(text));
     };
     hooks.find_cloud_copy = managed_copy;
+    hooks.request_cloud_copy = request_managed_copy;
     hooks.cloud_ref_of_copy = managed_download_cloud_ref;
     app.set_global(std::move(hooks));
 }

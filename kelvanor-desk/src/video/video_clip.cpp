@@ -195,13 +195,6 @@ std::shared_ptr<const kui::ImageData> VideoClip::picture() {
     return picture_;
 }
 
-std::optional<std::int64_t> VideoClip::shown_position_us() const {
-    const auto frame = opened_ ? opened_->latest_frame() : nullptr;
-    if (!frame)
-        return std::nullopt;
-    return frame->pts_us;
-}
-
 // The lap's start on the cursor's axis: its offset in the selection (none on track distance,
 // which is lap-relative already).
 double lap_start_on_axis(const SelectedLaps& laps, kui::EntityId lap, CursorAxis axis) {

@@ -12,6 +12,7 @@
 #include "kelvanor-desk/live_telemetry/live_archive.hpp"
 #include "kelvanor-desk/live_telemetry/live_reception.hpp"
 #include "live_telemetry/live_road_fixture.hpp"
+#include "support/base64_encoding.hpp"
 
 namespace kelvanor::desk::live_telemetry {
 namespace {

@@ -22,6 +22,7 @@
 #include "live_link_fixture.hpp"
 #include "live_telemetry/live_road_fixture.hpp"
 #include "orsolt-api-client/records/sign_in_replies.hpp"
+#include "support/base64_encoding.hpp"
 #include "support/screenshot.hpp"
 #include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
 

@@ -20,6 +20,7 @@
 #include "live_link_fixture.hpp"
 #include "live_telemetry/live_road_fixture.hpp"
 #include "orsolt-api-client/records/sign_in_replies.hpp"
+#include "support/base64_encoding.hpp"
 #include "support/screenshot.hpp"
 #include "support/test_certificates.hpp"
 #include "support/worker_loopback_cloud.hpp"

@@ -4,6 +4,7 @@
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "kelvanor-desk/live_telemetry/pipeline.hpp"
+#include "support/base64_encoding.hpp"
 #include "support/test_app.hpp"
 #include "ui-framework/clock.hpp"
 

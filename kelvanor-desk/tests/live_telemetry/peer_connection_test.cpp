@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "device_peer.hpp"
+#include "kelvanor-desk/live_telemetry/transport/live_transport.hpp"
 #include "kelvanor-desk/live_telemetry/transport/peer_connection.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -162,6 +163,34 @@ TEST(LivePeerConnection, ADeviceThatClosesEndsTheChannelAndThePeer) {
     EXPECT_TRUE(received.wait_closed(20s));
     EXPECT_TRUE(linked.states.wait_for({PeerState::closed, PeerState::failed}, 20s));
     EXPECT_FALSE(channel->send_text("late").has_value());
+}
+
+// The link waits on the peer's state through the handler the peer holds: a peer that closes,
+// or goes, lets go of it, and the wait ends at once instead of at its time limit.
+TEST(LivePeerConnection, APeerThatClosesOrGoesEndsTheWaitOnItsState) {
+    for (const bool dropped : {false, true}) {
+        auto made = create_peer_connection(loopback());
+        ASSERT_TRUE(made.has_value()) << made.error();
+        std::shared_ptr<PeerConnection> peer = std::move(*made);
+        const auto watch = watch_peer_state(*peer);
+        std::thread closer([&] {
+            std::this_thread::sleep_for(20ms);
+            if (dropped) {
+                peer.reset();
+            } else {
+                EXPECT_TRUE(peer->close().has_value());
+            }
+        });
+        const auto ended = wait_live_connected(*watch, CancellationToken(), 20s);
+        closer.join();
+        ASSERT_TRUE(ended.has_value()) << "the wait ran to its limit; dropped: " << dropped;
+        ASSERT_FALSE(ended->has_value());
+        EXPECT_EQ(ended->error(), LiveLinkError::make("Live telemetry connection closed", false));
+        // A handler given to a closed peer is let go at once.
+        if (!dropped) {
+            EXPECT_TRUE(watch_peer_state(*peer)->current().closed);
+        }
+    }
 }
 
 TEST(LivePeerConnection, AnUnreadableAnswerIsRefusedBeforeAnythingIsSent) {

@@ -2,7 +2,8 @@
 // by device authorization against a cloud on the loopback (the code shown while the browser
 // approves), sees the team's laps and outings, imports a lap into the files panel and uploads
 // an outing file in parts; a second start restores the session from the keyring, and signing
-// out there leaves nobody signed in.
+// out there leaves nobody signed in. A workspace's cloud outing whose copy was deleted comes back
+// from the cloud at the next start.
 
 #include <gtest/gtest.h>
 
@@ -707,6 +708,55 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         EXPECT_EQ(log.text().find(secret), std::string::npos) << secret;
     EXPECT_NE(log.text().find("kelvanor_desk::orsolt_cloud"), std::string::npos)
         << "the cloud's records were captured";
+}
+
+// A lap imported from the cloud is part of the workspace as its cloud resource: when its copy
+// was deleted while the program was closed, the next start fetches it again, once the session
+// restored from the keyring has connected, and the outing is back in the files panel.
+TEST(ACloudRoad, AWorkspacesCloudOutingWhoseCopyWasDeletedIsDownloadedAgainAtTheNextStart) {
+    std::string why;
+    if (!platform::testing::use_private_keyring(why))
+        GTEST_SKIP() << "no keyring daemon: " << why;
+    ProgramHome home;
+    RoadCloud cloud;
+    const std::filesystem::path downloads = home.root.path() / "downloads";
+    const std::string lap = "/v1/laps/lap-1";
+    {
+        RoadProgram program(home, cloud.settings(home));
+        open_browser(program);
+        ASSERT_TRUE(
+            program.settle_until([&] { return buttons_labelled(program, "Sign in") == 1; }));
+        ASSERT_TRUE(click_button(program, "Sign in"));
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Ann Driver"); }));
+        // The tab lists the team's laps once the team's resources have loaded.
+        ASSERT_TRUE(program.settle_until([&] {
+            return click_button(program, "Laps") && program.shows_text("Fastest of the morning");
+        }));
+        ASSERT_TRUE(click_button(program, "Import"));
+        ASSERT_TRUE(program.settle_until([&] {
+            return program.shows_text("Imported Lap Fastest of the morning") ||
+                   program.shows_text("Create a new track");
+        }));
+        if (program.shows_text("Create a new track")) {
+            ASSERT_TRUE(program.click_text("Create a new track"));
+            ASSERT_TRUE(testing::leave_finish_point_for_path_track(program, "content.ibt"));
+        }
+        ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 1; }));
+    }
+    const auto copies = downloaded_files(downloads);
+    ASSERT_EQ(copies.size(), 1U);
+    std::filesystem::remove(downloads / copies[0]);
+    EXPECT_EQ(cloud.requests_to(cloud.api, "GET", lap), 1U);
+
+    RoadProgram program(home, cloud.settings(home));
+    ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 1; }))
+        << "the workspace's outing comes back from the cloud";
+    EXPECT_TRUE(outings(program)[0].read(program.app()).cloud_outing);
+    EXPECT_EQ(outings(program)[0].read(program.app()).path.filename(), "content.ibt");
+    EXPECT_EQ(cloud.requests_to(cloud.api, "GET", lap), 2U) << "fetched once more";
+    EXPECT_EQ(file_bytes(downloads / copies[0]), cloud.lap_file);
+    EXPECT_FALSE(program.shows_text("These files could not be loaded again:"));
+    program.screenshot("cloud_8_workspace_outing_fetched_again");
 }
 
 // The analysis worker the assistant's cloud calls run in, started while this process names the

@@ -27,6 +27,7 @@
 #include "live_telemetry/device_peer.hpp"
 #include "live_telemetry/live_stream_fixture.hpp"
 #include "road/road_views.hpp"
+#include "support/base64_encoding.hpp"
 #include "support/catalog_fixtures.hpp"
 #include "support/cloud_test_server.hpp"
 #include "support/private_keyring.hpp"

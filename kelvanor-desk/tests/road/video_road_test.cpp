@@ -12,10 +12,9 @@
 
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
-#include "kelvanor-desk/video/video_clip.hpp"
-#include "kelvanor-desk/video/video_panel.hpp"
 #include "road/road_views.hpp"
 #include "support/test_videos.hpp"
+#include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -44,12 +43,38 @@ std::filesystem::path run_with_its_video(const ProgramHome& home) {
     return run;
 }
 
-// The position the panel's first clip shows, once it has one.
+// The first picture of the counter video painted in the scene, inside groups too.
+const kui::ImageData* painted_video_picture(const kui::Scene& scene) {
+    for (const kui::Primitive& item : scene.items()) {
+        if (const auto* image = std::get_if<kui::ImagePrimitive>(&item)) {
+            if (image->image && image->image->width == counter.width &&
+                image->image->height == counter.height)
+                return image->image.get();
+        } else if (const auto* group = std::get_if<kui::OpacityGroup>(&item)) {
+            if (const kui::ImageData* inner =
+                    group->content ? painted_video_picture(*group->content) : nullptr)
+                return inner;
+        }
+    }
+    return nullptr;
+}
+
+// The position of the frame the window shows, read from the number its picture carries; none
+// until a picture of the video is painted.
 std::optional<std::int64_t> shown_position(RoadProgram& program) {
-    const auto& panel = program.app().global<VideoPanelEntity>().entity.read(program.app());
-    if (panel.clips().empty() || !panel.clips().front()->is_open())
+    const kui::ImageData* picture = painted_video_picture(program.window().scene());
+    if (picture == nullptr)
         return std::nullopt;
-    return panel.clips().front()->shown_position_us();
+    const std::size_t size = static_cast<std::size_t>(picture->width) * picture->height * 4;
+    const std::uint8_t* pixels = picture->bgra != nullptr ? picture->bgra : picture->rgba.data();
+    if (picture->bgra == nullptr && picture->rgba.size() < size)
+        return std::nullopt;
+    // Green is the second byte in either order, which is all the bars are read by.
+    const media::BgraImage shown{.id = 0,
+                                 .width = static_cast<std::uint32_t>(picture->width),
+                                 .height = static_cast<std::uint32_t>(picture->height),
+                                 .pixels = std::vector<std::uint8_t>(pixels, pixels + size)};
+    return std::int64_t{media::testing::read_frame_number(shown)} * 1'000'000 / counter.frame_rate;
 }
 
 // Clicks the plot at a share of its width and waits until the video shows a new frame there.

@@ -20,6 +20,10 @@ namespace kelvanor::media {
 
 struct AudioOutputState;
 
+namespace testing {
+struct AudioPlayerProbe;
+}
+
 struct AudioControlState {
     std::optional<std::pair<std::uint64_t, std::int64_t>> seek;  // (generation, position)
     std::uint64_t generation = 0;
@@ -65,12 +69,10 @@ class AudioPlayer {
     void set_volume(bool interrupt, double volume);
     void set_speed(bool interrupt, double speed);
 
-    // What the worker is asked to do now.
-    std::shared_ptr<const AudioControlState> state() const;
-    // What the output has played; none until the worker has an output stream.
-    std::shared_ptr<const AudioOutputState> output() const;
-
   private:
+    // The audio tests read the snapshot the worker follows and the output's counters.
+    friend struct testing::AudioPlayerProbe;
+
     explicit AudioPlayer(std::shared_ptr<AudioControl> control) : control_(std::move(control)) {}
     template <class Change>
     void publish(bool interrupt, Change change);

@@ -13,6 +13,10 @@ namespace kelvanor::media {
 // goes. The frame-ready and worker-exit signals of a clip are such channels.
 class NotifyChannelState;
 
+namespace testing {
+struct NotifyReceiverProbe;
+}
+
 class NotifySender {
   public:
     explicit NotifySender(std::shared_ptr<NotifyChannelState> state);
@@ -33,14 +37,13 @@ class NotifySender {
 
 enum class NotifyResult { message, timeout, closed };
 
+// Held by the video panel for as long as a clip's worker may run; the tests wait on it.
 class NotifyReceiver {
   public:
     explicit NotifyReceiver(std::shared_ptr<NotifyChannelState> state);
-    // Waits for a message, for the channel to close, or for the time to pass.
-    // A pending message is taken before a close is reported.
-    NotifyResult receive_for(std::chrono::milliseconds timeout);
 
   private:
+    friend struct testing::NotifyReceiverProbe;
     std::shared_ptr<NotifyChannelState> state_;
 };
 

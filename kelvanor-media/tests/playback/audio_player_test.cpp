@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-media/audio_output.hpp"
+#include "support/media_probes.hpp"
 #include "support/test_videos.hpp"
 
 namespace kelvanor::media {
@@ -71,13 +72,14 @@ TEST(AudioPlayer, DriftIsCorrectedByAtMostThreePercentAroundTheBaseTempo) {
 TEST(AudioPlayer, EveryChangePublishesANewSnapshot) {
     auto player = AudioPlayer::create(2.0, 0.001, std::make_shared<std::atomic<bool>>(false));
     ASSERT_TRUE(player) << player.error();
-    auto first = player->state();
+    const auto state = [&] { return testing::AudioPlayerProbe::state(*player); };
+    auto first = state();
     EXPECT_EQ(first->volume, 1.0F);
     EXPECT_EQ(first->speed, 0.01F);
     EXPECT_EQ(first->generation, 0u);
 
     player->load("/clips/a.mp4", 1'500'000);
-    auto loaded = player->state();
+    auto loaded = state();
     EXPECT_EQ(loaded->generation, 1u);
     EXPECT_EQ(loaded->interrupt_generation, 1u);
     EXPECT_EQ(loaded->source_generation, 1u);
@@ -87,15 +89,15 @@ TEST(AudioPlayer, EveryChangePublishesANewSnapshot) {
     EXPECT_EQ(first->generation, 0u);  // the earlier snapshot is untouched
 
     player->seek(false, 2'000'000);
-    EXPECT_EQ(player->state()->seek, (std::pair<std::uint64_t, std::int64_t>{2, 2'000'000}));
-    EXPECT_EQ(player->state()->interrupt_generation, 1u);
+    EXPECT_EQ(state()->seek, (std::pair<std::uint64_t, std::int64_t>{2, 2'000'000}));
+    EXPECT_EQ(state()->interrupt_generation, 1u);
     player->set_speed(true, std::numeric_limits<double>::quiet_NaN());
-    EXPECT_EQ(player->state()->speed, 1.0F);
-    EXPECT_EQ(player->state()->interrupt_generation, 2u);
+    EXPECT_EQ(state()->speed, 1.0F);
+    EXPECT_EQ(state()->interrupt_generation, 2u);
     player->unload(true);
-    EXPECT_FALSE(player->state()->source);
-    EXPECT_FALSE(player->state()->seek);
-    EXPECT_EQ(player->state()->source_generation, 4u);
+    EXPECT_FALSE(state()->source);
+    EXPECT_FALSE(state()->seek);
+    EXPECT_EQ(state()->source_generation, 4u);
 }
 
 struct CallbackRun {
@@ -190,7 +192,7 @@ TEST(AudioPlayer, AClipsSoundPlaysFromTheLoadedPositionAndFollowsSeeks) {
     std::shared_ptr<const AudioOutputState> output;
     for (int i = 0; i < 200 && !output; ++i) {
         std::this_thread::sleep_for(10ms);
-        output = player->output();
+        output = testing::AudioPlayerProbe::output(*player);
     }
     ASSERT_TRUE(output) << "no output stream on the null device";
 
@@ -244,7 +246,7 @@ TEST(AudioPlayer, AClipWithoutSoundOrThatCannotBeOpenedStaysSilent) {
     std::shared_ptr<const AudioOutputState> output;
     for (int i = 0; i < 200 && !output; ++i) {
         std::this_thread::sleep_for(10ms);
-        output = player->output();
+        output = testing::AudioPlayerProbe::output(*player);
     }
     ASSERT_TRUE(output);
     for (const auto& clip : {silent, damaged, folder.path() / "missing.mp4"}) {

@@ -11,6 +11,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include "support/media_probes.hpp"
 #include "support/test_videos.hpp"
 
 namespace kelvanor::media {
@@ -51,7 +52,7 @@ class RunningWorker {
             if (frame && std::abs(frame->pts_us - position_us) <= tolerance_us) {
                 return frame;
             }
-            if (ready_->receive_for(50ms) == NotifyResult::closed) {
+            if (testing::NotifyReceiverProbe::receive_for(*ready_, 50ms) == NotifyResult::closed) {
                 break;
             }
         }
@@ -64,7 +65,7 @@ class RunningWorker {
         request_->request_position(position_us);
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         while (!request_->served() && std::chrono::steady_clock::now() < deadline) {
-            if (ready_->receive_for(50ms) == NotifyResult::closed) {
+            if (testing::NotifyReceiverProbe::receive_for(*ready_, 50ms) == NotifyResult::closed) {
                 break;
             }
         }
@@ -164,7 +165,7 @@ TEST(VideoWorker, ADamagedFileEndsOrShowsWhatItCanWithoutCrashing) {
     const auto text_file = folder.path() / "notes.mp4";
     std::ofstream(text_file) << "not a video";
     RunningWorker broken(text_file, 320, 240);
-    EXPECT_EQ(broken.exit().receive_for(5s), NotifyResult::closed);
+    EXPECT_EQ(testing::NotifyReceiverProbe::receive_for(broken.exit(), 5s), NotifyResult::closed);
 }
 
 // A stream the probe could size but never learnt the pixel format of (its track holds no
@@ -178,7 +179,7 @@ TEST(VideoWorker, AVideoStreamOfUnknownPixelFormatEndsTheWorker) {
                                    path.string() + "\" </dev/null"),
               0);
     RunningWorker worker(path, 64, 48);
-    EXPECT_EQ(worker.exit().receive_for(5s), NotifyResult::closed);
+    EXPECT_EQ(testing::NotifyReceiverProbe::receive_for(worker.exit(), 5s), NotifyResult::closed);
 }
 
 TEST(VideoWorker, ARendererHoldingFourPicturesStopsDeliveriesUntilItLetsGo) {

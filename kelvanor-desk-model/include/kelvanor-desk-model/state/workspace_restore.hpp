@@ -3,8 +3,9 @@
 // laps, reference, highlighted lap and cursor position that wait for them. Each arriving outing
 // binds what now can be bound; 60 seconds after the last arrival the laps still unbound are
 // given up. A newer restore replaces this one, and results of the replaced one are dropped.
-// An outing from the cloud loads from its copy in the managed downloads folder; one that is not
-// downloaded yet waits for its download, for 120 seconds, and is then given up.
+// An outing from the cloud loads from its copy in the managed downloads folder; one whose copy
+// is not there is downloaded again (once the cloud can be asked) and waited for, for 120
+// seconds, and is then given up.
 
 #include <chrono>
 #include <filesystem>
@@ -27,6 +28,7 @@ struct PendingOuting {
     std::optional<kui::WeakEntity<LoadedOuting>> arrived{};
     bool failed = false;                          // missing or unreadable: its laps are never bound
     bool waiting = false;                         // from the cloud, not downloaded yet
+    bool download_requested = false;              // its download was asked for
     std::optional<std::filesystem::path> file{};  // what it loads from, once that is known
 };
 
@@ -54,7 +56,8 @@ struct WorkspaceRestoreState {
 void start_outing_restore(kui::App& app, std::shared_ptr<WorkspaceRestore> restore);
 
 // Loads the cloud outings of the current restore that still wait for their download and whose
-// copy has now arrived in the managed downloads folder.
+// copy has now arrived in the managed downloads folder; asks for the download of each other one
+// not asked for yet (the cloud may not have been signed in when the restore began).
 void resume_waiting_cloud_outings(kui::App& app);
 // Whether the current restore is loading an outing from the file: a download that a restored
 // outing waited for is not opened a second time.

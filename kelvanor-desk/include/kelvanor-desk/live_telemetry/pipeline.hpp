@@ -47,7 +47,6 @@ inline constexpr const char* publication_full_reason =
 
 // Standard Base64 with canonical padding and no stray bits; nothing otherwise.
 std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text);
-std::string encode_base64(std::span<const std::uint8_t> bytes);
 // A 128-bit id as 36 lower-case hyphenated characters.
 std::string uuid_text(const std::array<std::uint8_t, 16>& id);
 std::string lower_hex(std::span<const std::uint8_t> bytes);

@@ -61,7 +61,6 @@ class VideoClip {
     bool poll(kui::App& app);
     // The newest delivered picture, converted for drawing; none before the first.
     std::shared_ptr<const kui::ImageData> picture();
-    std::optional<std::int64_t> shown_position_us() const;
 
   private:
     struct Opening;  // shared with the open task, which may end after the clip

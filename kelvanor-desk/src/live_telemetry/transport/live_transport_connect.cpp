@@ -53,8 +53,7 @@ LiveLinkOutcome connect(const LiveAttemptContext& context, PeerConnection& peer,
     if (!bootstrap) {
         return std::unexpected(plain("Could not initialize the live telemetry connection"));
     }
-    auto peer_state = std::make_shared<PeerStateWatch>();
-    peer.on_state_change([peer_state](PeerState state) { peer_state->set(state); });
+    auto peer_state = watch_peer_state(peer);
     auto offer = peer.create_offer();
     if (!offer || !peer.set_local_description(*offer)) {
         return std::unexpected(plain("Could not negotiate live telemetry"));
@@ -234,6 +233,30 @@ std::uint64_t PeerStateWatch::subscribe(std::function<void()> listener) {
 void PeerStateWatch::unsubscribe(std::uint64_t registration) {
     std::lock_guard lock(mutex_);
     listeners_.erase(registration);
+}
+
+namespace {
+
+// Held by the peer's state handler alone: it ends the watch when the peer lets go of it.
+class PeerStateSender {
+  public:
+    explicit PeerStateSender(std::shared_ptr<PeerStateWatch> watch) : watch_(std::move(watch)) {}
+    PeerStateSender(const PeerStateSender&) = delete;
+    PeerStateSender& operator=(const PeerStateSender&) = delete;
+    ~PeerStateSender() { watch_->close(); }
+    void send(PeerState state) const { watch_->set(state); }
+
+  private:
+    std::shared_ptr<PeerStateWatch> watch_;
+};
+
+}  // namespace
+
+std::shared_ptr<PeerStateWatch> watch_peer_state(PeerConnection& peer) {
+    auto watch = std::make_shared<PeerStateWatch>();
+    auto sender = std::make_shared<const PeerStateSender>(watch);
+    peer.on_state_change([sender](PeerState state) { sender->send(state); });
+    return watch;
 }
 
 std::optional<LiveLinkOutcome> wait_live_connected(const PeerStateWatch& watch,

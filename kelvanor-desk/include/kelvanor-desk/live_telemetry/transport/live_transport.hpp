@@ -105,6 +105,11 @@ class PeerStateWatch {
     std::map<std::uint64_t, std::function<void()>> listeners_;
 };
 
+// Watches the peer's connection state. The state handler given to the peer is the watch's only
+// sender: once the peer lets go of it (it closed or went away), the watch ends, so that nobody
+// waits on a state that can no longer change.
+std::shared_ptr<PeerStateWatch> watch_peer_state(PeerConnection& peer);
+
 // Waits until the peer is connected: "Live telemetry connection failed" on failed or closed,
 // "Live telemetry connection closed" when the watch ended; disconnected keeps waiting. Empty
 // when the time passed or the token was cancelled.

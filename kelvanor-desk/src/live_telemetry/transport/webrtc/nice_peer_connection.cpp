@@ -362,8 +362,12 @@ NicePeerConnection::~NicePeerConnection() {
 }
 
 void NicePeerConnection::on_state_change(StateHandler handler) {
+    // The handler replaced, or one given after the close (which hears nothing), goes when this
+    // returns, outside the lock.
     std::lock_guard lock(mutex_);
-    state_handler_ = std::move(handler);
+    if (!closed_) {
+        std::swap(state_handler_, handler);
+    }
 }
 
 void NicePeerConnection::set_state(PeerState state) {
@@ -982,9 +986,13 @@ std::expected<void, std::string> NicePeerConnection::close() {
         nice_agent_remove_stream(agent_, stream_id_);
     }
     stop_loop();
+    // A closed connection reports no further state: its handler is let go, which tells whoever
+    // watches through it (outside the lock, as the handler's owner may call back in).
+    StateHandler released;
     {
         std::lock_guard lock(mutex_);
         state_ = PeerState::closed;
+        released.swap(state_handler_);
     }
     return {};
 }
