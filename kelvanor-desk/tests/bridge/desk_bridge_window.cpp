@@ -75,17 +75,35 @@ std::vector<std::string> DeskBridgeWindow::page_names() {
 }
 
 Json DeskBridgeWindow::document(std::string_view area) {
-    if (area == "layout")
-        return layout_document_now(app);
-    if (area == "playback")
-        return playback_document_now(app);
-    if (area == "settings_navigation")
-        return settings_navigation_document_now(app);
-    if (area == "scripts_window")
-        return scripts_window_document_now(app);
+    if (area == "layout" || area == "playback" || area == "settings_navigation" ||
+        area == "scripts_window")
+        return published_now(area);
     if (area == "selection")
         return write_selection_snapshot(capture_selection_snapshot(app));
     return workspace_document_now(app);
+}
+
+// Asks for the area's publication as a change would, lets the pump prepare it on the UI thread
+// and finishes the job as the service thread does.
+Json DeskBridgeWindow::published_now(std::string_view area) {
+    scheduler->schedule(area);
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < give_up) {
+        test_app.run_until_parked();
+        std::optional<Json> found;
+        while (auto job = jobs->try_pop()) {
+            application::PublicationUpdate update = finish_publication(std::move(*job));
+            if (update.name == area)
+                found = std::move(update.document);
+        }
+        scheduler->wake();  // the queue has room again
+        if (found)
+            return *found;
+        test_app.advance_clock(5ms);
+        std::this_thread::sleep_for(1ms);
+    }
+    ADD_FAILURE() << "no publication of " << area;
+    return nullptr;
 }
 
 application::PublishedSnapshot DeskBridgeWindow::published() {

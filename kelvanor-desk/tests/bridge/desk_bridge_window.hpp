@@ -53,6 +53,8 @@ struct DeskBridgeWindow {
     std::vector<std::string> page_names();
     // The document the feature reads: the area as it would be published now.
     application::Json document(std::string_view area);
+    // The area's document as the program publishes it after a change.
+    application::Json published_now(std::string_view area);
     // Every area as it would be published now, as the service hands it to a feature.
     application::PublishedSnapshot published();
     // Prepares the operation from the published area and commits it through the loop; the
