@@ -30,6 +30,12 @@ using application::Json;
 
 }  // namespace
 
+Json DeskBridgeWindow::area_of(const application::PublishedSnapshot& snapshot,
+                               std::string_view area) {
+    const auto found = snapshot.documents.find(area);
+    return found != snapshot.documents.end() && found->second ? *found->second : document(area);
+}
+
 DeskBridgeWindow::DeskBridgeWindow() {
     app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
     orsolt::ui::init_widget_kit(app);
@@ -83,24 +89,31 @@ Json DeskBridgeWindow::document(std::string_view area) {
     return workspace_document_now(app);
 }
 
-// Asks for the area's publication as a change would, lets the pump prepare it on the UI thread
-// and finishes the job as the service thread does.
+// Asks for the area's publication as a change does, lets the pump prepare it on the UI thread
+// and finishes the job as the service thread does. With assistant access closed nothing is
+// published, and the service goes on reading the last publication.
 Json DeskBridgeWindow::published_now(std::string_view area) {
+    if (!tracker->assistant_admitted()) {
+        const auto last = published_documents.find(area);
+        return last == published_documents.end() ? Json() : last->second;
+    }
     scheduler->schedule(area);
     const auto give_up = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < give_up) {
-        test_app.run_until_parked();
-        std::optional<Json> found;
+    while (true) {
+        // The pump runs here and now rather than on its timer: the window's own timers (a
+        // listing, a search) keep still while the area is read.
+        (void)scheduler->run_pump();
+        bool found = false;
         while (auto job = jobs->try_pop()) {
             application::PublicationUpdate update = finish_publication(std::move(*job));
-            if (update.name == area)
-                found = std::move(update.document);
+            found = found || update.name == area;
+            published_documents.insert_or_assign(update.name, std::move(update.document));
         }
-        scheduler->wake();  // the queue has room again
         if (found)
-            return *found;
-        test_app.advance_clock(5ms);
-        std::this_thread::sleep_for(1ms);
+            return published_documents.find(area)->second;
+        if (std::chrono::steady_clock::now() >= give_up)
+            break;
+        std::this_thread::sleep_for(1ms);  // the tracker paces the pump on the real clock
     }
     ADD_FAILURE() << "no publication of " << area;
     return nullptr;
@@ -145,12 +158,15 @@ application::UiCommitResult DeskBridgeWindow::commit(application::UiCommitReques
 CommandOutcome DeskBridgeWindow::run(const application::FeatureHandler& feature,
                                      std::string operation, Json arguments) {
     const std::string id = feature.descriptor().id;
-    const Json area = document(feature.publication_key().value_or(id));
+    // The revision is read from the snapshot the command is prepared from, as the service reads
+    // both from one publication.
+    const application::PublishedSnapshot snapshot = published();
+    const Json area = area_of(snapshot, feature.publication_key().value_or(id));
     if (!arguments.contains("expected_revision"))
         arguments["expected_revision"] = area["revision"];
     const std::uint64_t expected = arguments["expected_revision"].get<std::uint64_t>();
     auto staged = feature.prepare_commit(
-        published(), {.feature = id, .operation = operation, .arguments = arguments});
+        snapshot, {.feature = id, .operation = operation, .arguments = arguments});
     if (!staged)
         return {.result = std::unexpected(staged.error()), .summary = nullptr};
     const Json summary = staged->summary;
@@ -165,9 +181,9 @@ CommandOutcome DeskBridgeWindow::run(const application::FeatureHandler& feature,
 CommandOutcome DeskBridgeWindow::replay(const application::FeatureHandler& feature,
                                         std::string operation, const Json& recorded) {
     const std::string id = feature.descriptor().id;
-    const Json area = document(feature.publication_key().value_or(id));
-    auto staged =
-        feature.recover(published(), {.feature = id, .recorded = recorded, .attached = {}});
+    const application::PublishedSnapshot snapshot = published();
+    const Json area = area_of(snapshot, feature.publication_key().value_or(id));
+    auto staged = feature.recover(snapshot, {.feature = id, .recorded = recorded, .attached = {}});
     if (!staged)
         return {.result = std::unexpected(staged.error()), .summary = nullptr};
     const Json summary = staged->summary;
