@@ -14,8 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform::FileKind;
 
-SaveStepObserver save_step_observer = nullptr;
-
 ApplicationError io(const platform::OsError& error) {
     return application_error_from_io(error);
 }
@@ -142,13 +140,9 @@ std::expected<void, ApplicationError> prepare_save(const fs::path& save_folder,
 
 }  // namespace
 
-void observe_save_steps(SaveStepObserver observer) {
-    save_step_observer = observer;
-}
-
 void note_save_step(SaveStep step) {
-    if (save_step_observer != nullptr) {
-        save_step_observer(step);
+    if (save_step_reached != nullptr) {
+        save_step_reached(step);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "library_fixture.hpp"
+#include "support/save_step_observer.hpp"
 
 namespace kelvanor::application {
 namespace {
@@ -131,7 +132,7 @@ TEST(LibraryWrites, AWriterKilledAtAnyStepLosesNeitherTheOldNorTheNewText) {
         ASSERT_GE(writer, 0);
         if (writer == 0) {
             kill_at = step;
-            observe_save_steps(kill_at_step);
+            testing::observe_save_steps(kill_at_step);
             (void)write_library_script(library.root, "lib/a.luau", sha256_hex(bytes(old_text)),
                                        bytes(new_text));
             ::_exit(3);  // the writer was to be killed before it finished
@@ -169,7 +170,7 @@ TEST(LibraryWrites, AStuckSaveIsReportedOnEveryOperationUntilItIsResolved) {
     ASSERT_GE(writer, 0);
     if (writer == 0) {
         kill_at = SaveStep::journal_committed;
-        observe_save_steps(kill_at_step);
+        testing::observe_save_steps(kill_at_step);
         (void)write_library_script(library.root, "a.luau", sha256_hex(bytes(old_text)),
                                    bytes(new_text));
         ::_exit(3);

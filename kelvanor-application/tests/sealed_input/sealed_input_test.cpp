@@ -14,7 +14,8 @@ using namespace std::chrono_literals;
 class SealedInputTest : public ::testing::Test {
   protected:
     SealedInputTest() : live(create_live(Uuid::random_v4(), budget)) {
-        asio::co_spawn(io, std::move(live.publisher), asio::detached);
+        asio::co_spawn(io, std::move(live.publisher),
+                       [this](const std::exception_ptr&) { publisher_ended = true; });
     }
     void settle() {
         io.restart();
@@ -38,6 +39,7 @@ class SealedInputTest : public ::testing::Test {
     asio::io_context io;
     std::shared_ptr<TransferBudget> budget = std::make_shared<TransferBudget>();
     LiveSealedInput live;
+    bool publisher_ended = false;
 };
 
 TEST_F(SealedInputTest, NothingSealedBeforeTheFirstDecision) {
@@ -114,8 +116,14 @@ TEST_F(SealedInputTest, BatchesOfThirtyTwoEntriesAndClosingCompletes) {
     EXPECT_EQ((*boundary)->newest_segment->previous->entries.size(), 32u);
     EXPECT_FALSE((*boundary)->native_revision.has_value());
     { SealedInputProducer gone = std::move(live.producer); }
-    settle_until([&] { return live.reader.is_complete(); });
-    EXPECT_TRUE(live.reader.is_complete());
+    // With every offer decided the publisher ends with a whole archive: the last boundary
+    // stays readable and the input is not marked incomplete.
+    settle_until([&] { return publisher_ended; });
+    EXPECT_TRUE(publisher_ended);
+    EXPECT_FALSE(live.reader.is_incomplete());
+    auto last = live.reader.published_boundary(false);
+    ASSERT_TRUE(last.has_value()) << last.error().message;
+    EXPECT_EQ((*last)->last_ordinal, 40u);
 }
 
 TEST_F(SealedInputTest, PrefixResolutionChecksOrdinalAndRevision) {

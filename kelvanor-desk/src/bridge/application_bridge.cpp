@@ -109,14 +109,6 @@ void ApplicationBridge::set_assistant_access(bool enabled, kui::App& app) {
     }
 }
 
-void ApplicationBridge::refresh_main_window(kui::App& app) {
-    if (const auto* bridge = app.try_global<ApplicationBridge>()) {
-        // A window that has gone needs no frame.
-        (void)app.update_window(bridge->main_window,
-                                [](kui::Window& window, kui::App&) { window.refresh(); });
-    }
-}
-
 std::expected<void, std::string> start_application_bridge(kui::App& app,
                                                           kui::WindowHandle main_window,
                                                           BridgeStart start) {

@@ -72,10 +72,6 @@ PreparedPublication prepare_layout(kui::App& app) {
 
 }  // namespace
 
-Json layout_document_now(const kui::App& app) {
-    return app.has_global<LayoutPublication>() ? write_layout(current_layout(app)) : Json();
-}
-
 std::uint64_t layout_revision_now(const kui::App& app) {
     return app.has_global<LayoutPublication>() ? current_layout(app).revision : 0;
 }

@@ -111,10 +111,6 @@ void request_playback(kui::App& app) {
 
 }  // namespace
 
-Json playback_document_now(const kui::App& app) {
-    return app.has_global<PlaybackPublication>() ? write_playback(current_playback(app)) : Json();
-}
-
 void add_playback_publication(kui::App& app, PublicationScheduler& scheduler,
                               application::SharedLatestRevision latest) {
     const auto* controls = app.try_global<PlaybackControlsEntity>();

@@ -260,11 +260,6 @@ void add_scripts_window_publication(kui::App& app, PublicationScheduler& schedul
     scheduler.schedule(scripts_window_area);
 }
 
-Json scripts_window_document_now(kui::App& app) {
-    return app.has_global<ScriptsWindowPublication>() ? write_scripts_view(current_view(app))
-                                                      : Json();
-}
-
 void add_scripts_window_commit_adapter(kui::App& app) {
     add_ui_feature_adapter(app, "scripts_window", {.native = commit_navigation});
 }

@@ -131,15 +131,6 @@ std::chrono::milliseconds rebind_delay(std::uint32_t failures_before) {
     return std::min<std::chrono::milliseconds>(doubled, longest_rebind_delay);
 }
 
-std::unique_ptr<ApplicationServiceHost> ApplicationServiceHost::start(
-    std::shared_ptr<ApplicationServiceContext> context, std::optional<std::string> endpoint_name,
-    UiPoster post_to_ui, ServiceHostLinks links) {
-    auto host = create();
-    host->run(std::move(context), std::move(endpoint_name), std::move(post_to_ui),
-              std::move(links));
-    return host;
-}
-
 std::unique_ptr<ApplicationServiceHost> ApplicationServiceHost::create() {
     platform::ignore_sigpipe();
     return std::unique_ptr<ApplicationServiceHost>(new ApplicationServiceHost());

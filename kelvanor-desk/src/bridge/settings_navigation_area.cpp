@@ -317,12 +317,6 @@ void add_settings_navigation_publication(kui::App& app, PublicationScheduler& sc
     scheduler.schedule(settings_navigation_area);
 }
 
-Json settings_navigation_document_now(kui::App& app) {
-    return app.has_global<SettingsNavigationPublication>()
-               ? write_navigation(current_navigation(app))
-               : Json();
-}
-
 namespace {
 
 // Whether a navigation may be committed in the window now: with no dialog and no sheet shown it

@@ -1,9 +1,6 @@
 #include "kelvanor-desk/files_panel/export_job.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
-#include <set>
 #include <system_error>
 
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
@@ -16,19 +13,6 @@
 namespace kelvanor::desk {
 
 namespace {
-
-// Folders the user picked for an export in this run (the last one is also persisted).
-struct ChosenExportFolders {
-    std::set<std::filesystem::path> folders;
-};
-
-std::filesystem::path normal_folder(const std::filesystem::path& folder) {
-    std::error_code ignored;  // a folder that no longer exists compares as written
-    auto canonical = std::filesystem::weakly_canonical(folder, ignored);
-    auto normal = (canonical.empty() ? folder : canonical).lexically_normal();
-    // "a/b/.." normalises to "a/": the same folder as "a".
-    return normal.has_filename() ? normal : normal.parent_path();
-}
 
 // A name no other export writes at the same moment: the destination's own name, a marker and
 // a random part, in the destination's folder so the final move stays within one file system.
@@ -286,29 +270,6 @@ void start_export(kui::App& app, ExportTarget target, ExportOptions option,
 void remember_export_folder(kui::App& app, const std::filesystem::path& picked_file) {
     if (app.try_global<LastUsedFolders>())
         LastUsedFolders::remember(app, LastUsedFolderKind::Lap, picked_file);
-    if (!app.has_global<ChosenExportFolders>())
-        app.set_global(ChosenExportFolders{});
-    app.global_mut<ChosenExportFolders>().folders.insert(normal_folder(picked_file.parent_path()));
-}
-
-std::expected<std::filesystem::path, std::string> check_assistant_export_destination(
-    const kui::App& app, const std::filesystem::path& destination, ExportOptions option) {
-    const std::string wanted = "." + std::string(export_extension(option));
-    if (destination.extension().string() != wanted || destination.stem().empty())
-        return std::unexpected(fmt::format(fmt::runtime(export_destination_extension_message),
-                                           export_extension(option)));
-    if (!destination.is_absolute())
-        return std::unexpected(std::string(export_destination_folder_message));
-    const auto folder = normal_folder(destination.parent_path());
-    bool chosen = false;
-    if (const auto* folders = app.try_global<ChosenExportFolders>())
-        chosen = folders->folders.contains(folder);
-    if (!chosen && app.try_global<LastUsedFolders>())
-        if (auto last = LastUsedFolders::get(app, LastUsedFolderKind::Lap))
-            chosen = normal_folder(*last) == folder;
-    if (!chosen)
-        return std::unexpected(std::string(export_destination_folder_message));
-    return destination;
 }
 
 }  // namespace kelvanor::desk

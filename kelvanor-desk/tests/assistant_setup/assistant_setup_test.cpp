@@ -90,14 +90,16 @@ class AssistantClients : public ::testing::Test {
         request.client = client;
         request.installation_folder = programs_folder;
         request.application = programs_folder / "kelvanor_desk";
-        request.client_folder = home_.path() / "assistants" / cli_client_command(client);
+        request.client_folder =
+            home_.path() / "assistants" / application::client_command_name(plugin_client(client));
         return request;
     }
     SetupOutcome install(CliClient client) const {
         return install_cli_plugin(request(client), Json::object());
     }
     Json plugins(CliClient client) const {
-        auto listed = application::list_client_plugins(bin_ / cli_client_command(client));
+        auto listed = application::list_client_plugins(
+            bin_ / application::client_command_name(plugin_client(client)));
         EXPECT_TRUE(listed.has_value()) << (listed ? "" : listed.error().message);
         return listed ? *listed : Json(nullptr);
     }
@@ -155,7 +157,8 @@ TEST_F(AssistantClients, EachClientInstallsThePluginWithItsSkillsAndRemovesIt) {
         const SetupOutcome installed = install(c.client);
         ASSERT_EQ(installed.kind, SetupOutcomeKind::Done) << name << ": " << installed.message;
         EXPECT_EQ(installed.message, c.installed_message);
-        EXPECT_EQ(installed.program, bin_ / cli_client_command(c.client));
+        EXPECT_EQ(installed.program,
+                  bin_ / application::client_command_name(plugin_client(c.client)));
         EXPECT_TRUE(application::plugin_is_listed(plugins(c.client))) << plugins(c.client).dump();
 
         const fs::path copy = installed_copy(c.client);

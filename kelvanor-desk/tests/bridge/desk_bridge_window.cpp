@@ -30,6 +30,12 @@ using application::Json;
 
 }  // namespace
 
+Json DeskBridgeWindow::area_of(const application::PublishedSnapshot& snapshot,
+                               std::string_view area) {
+    const auto found = snapshot.documents.find(area);
+    return found != snapshot.documents.end() && found->second ? *found->second : document(area);
+}
+
 DeskBridgeWindow::DeskBridgeWindow() {
     app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
     orsolt::ui::init_widget_kit(app);
@@ -75,17 +81,42 @@ std::vector<std::string> DeskBridgeWindow::page_names() {
 }
 
 Json DeskBridgeWindow::document(std::string_view area) {
-    if (area == "layout")
-        return layout_document_now(app);
-    if (area == "playback")
-        return playback_document_now(app);
-    if (area == "settings_navigation")
-        return settings_navigation_document_now(app);
-    if (area == "scripts_window")
-        return scripts_window_document_now(app);
+    if (area == "layout" || area == "playback" || area == "settings_navigation" ||
+        area == "scripts_window")
+        return published_now(area);
     if (area == "selection")
         return write_selection_snapshot(capture_selection_snapshot(app));
     return workspace_document_now(app);
+}
+
+// Asks for the area's publication as a change does, lets the pump prepare it on the UI thread
+// and finishes the job as the service thread does. With assistant access closed nothing is
+// published, and the service goes on reading the last publication.
+Json DeskBridgeWindow::published_now(std::string_view area) {
+    if (!tracker->assistant_admitted()) {
+        const auto last = published_documents.find(area);
+        return last == published_documents.end() ? Json() : last->second;
+    }
+    scheduler->schedule(area);
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    while (true) {
+        // The pump runs here and now rather than on its timer: the window's own timers (a
+        // listing, a search) keep still while the area is read.
+        (void)scheduler->run_pump();
+        bool found = false;
+        while (auto job = jobs->try_pop()) {
+            application::PublicationUpdate update = finish_publication(std::move(*job));
+            found = found || update.name == area;
+            published_documents.insert_or_assign(update.name, std::move(update.document));
+        }
+        if (found)
+            return published_documents.find(area)->second;
+        if (std::chrono::steady_clock::now() >= give_up)
+            break;
+        std::this_thread::sleep_for(1ms);  // the tracker paces the pump on the real clock
+    }
+    ADD_FAILURE() << "no publication of " << area;
+    return nullptr;
 }
 
 application::PublishedSnapshot DeskBridgeWindow::published() {
@@ -127,12 +158,15 @@ application::UiCommitResult DeskBridgeWindow::commit(application::UiCommitReques
 CommandOutcome DeskBridgeWindow::run(const application::FeatureHandler& feature,
                                      std::string operation, Json arguments) {
     const std::string id = feature.descriptor().id;
-    const Json area = document(feature.publication_key().value_or(id));
+    // The revision is read from the snapshot the command is prepared from, as the service reads
+    // both from one publication.
+    const application::PublishedSnapshot snapshot = published();
+    const Json area = area_of(snapshot, feature.publication_key().value_or(id));
     if (!arguments.contains("expected_revision"))
         arguments["expected_revision"] = area["revision"];
     const std::uint64_t expected = arguments["expected_revision"].get<std::uint64_t>();
     auto staged = feature.prepare_commit(
-        published(), {.feature = id, .operation = operation, .arguments = arguments});
+        snapshot, {.feature = id, .operation = operation, .arguments = arguments});
     if (!staged)
         return {.result = std::unexpected(staged.error()), .summary = nullptr};
     const Json summary = staged->summary;
@@ -147,9 +181,9 @@ CommandOutcome DeskBridgeWindow::run(const application::FeatureHandler& feature,
 CommandOutcome DeskBridgeWindow::replay(const application::FeatureHandler& feature,
                                         std::string operation, const Json& recorded) {
     const std::string id = feature.descriptor().id;
-    const Json area = document(feature.publication_key().value_or(id));
-    auto staged =
-        feature.recover(published(), {.feature = id, .recorded = recorded, .attached = {}});
+    const application::PublishedSnapshot snapshot = published();
+    const Json area = area_of(snapshot, feature.publication_key().value_or(id));
+    auto staged = feature.recover(snapshot, {.feature = id, .recorded = recorded, .attached = {}});
     if (!staged)
         return {.result = std::unexpected(staged.error()), .summary = nullptr};
     const Json summary = staged->summary;

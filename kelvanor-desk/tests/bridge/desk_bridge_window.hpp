@@ -5,6 +5,8 @@
 // test reads what the window shows afterwards.
 
 #include <filesystem>
+#include <map>
+#include <string>
 
 #include "kelvanor-application/registry/feature_handler.hpp"
 #include "kelvanor-application/scripts/script_usages.hpp"
@@ -53,8 +55,15 @@ struct DeskBridgeWindow {
     std::vector<std::string> page_names();
     // The document the feature reads: the area as it would be published now.
     application::Json document(std::string_view area);
+    // The area's document as the program publishes it after a change.
+    application::Json published_now(std::string_view area);
+    // The last document finished for each area.
+    std::map<std::string, application::Json, std::less<>> published_documents;
     // Every area as it would be published now, as the service hands it to a feature.
     application::PublishedSnapshot published();
+    // The area's document in the snapshot; read now when the snapshot has none.
+    application::Json area_of(const application::PublishedSnapshot& snapshot,
+                              std::string_view area);
     // Prepares the operation from the published area and commits it through the loop; the
     // revision is the published one unless the arguments hold their own.
     CommandOutcome run(const application::FeatureHandler& feature, std::string operation,

@@ -246,40 +246,6 @@ TEST(ExportJob, ALapExportsItsVideoClipAloneOrWithItsTelemetryEmbedded) {
     EXPECT_EQ(folder_names(r.folder.path()), (std::vector<std::string>{"lap.mp4", "lap.xkln"}));
 }
 
-TEST(ExportJob, TheAssistantsDestinationNeedsTheExtensionAndAFolderChosenBefore) {
-    ExportRun r;
-    const auto chosen = r.folder.path() / "chosen";
-    std::filesystem::create_directories(chosen);
-    remember_export_folder(r.w.app, chosen / "picked.kln");
-    struct Case {
-        std::filesystem::path path;
-        ExportOptions option;
-        std::optional<std::string> refused;
-    };
-    const std::string folder_refusal = export_destination_folder_message;
-    const std::vector<Case> cases = {
-        {chosen / "lap.kln", ExportOptions::DataOnly, std::nullopt},
-        {chosen / "sub" / ".." / "lap.kln", ExportOptions::DataOnly, std::nullopt},
-        {chosen / "lap.mp4", ExportOptions::DataOnly, "The export destination must end in .kln."},
-        {chosen / "lap.kln.sh", ExportOptions::DataOnly,
-         "The export destination must end in .kln."},
-        {chosen / ".kln", ExportOptions::DataOnly, "The export destination must end in .kln."},
-        {chosen / "lap.kln", ExportOptions::VideoOnly, "The export destination must end in .mp4."},
-        {r.folder.path() / "lap.kln", ExportOptions::DataOnly, folder_refusal},
-        {chosen / "sub" / "lap.kln", ExportOptions::DataOnly, folder_refusal},
-        {"relative/lap.kln", ExportOptions::DataOnly, folder_refusal},
-    };
-    for (const auto& c : cases) {
-        auto checked = check_assistant_export_destination(r.w.app, c.path, c.option);
-        if (c.refused) {
-            ASSERT_FALSE(checked.has_value()) << c.path;
-            EXPECT_EQ(checked.error(), *c.refused) << c.path;
-        } else {
-            EXPECT_TRUE(checked.has_value()) << c.path << ": " << checked.error();
-        }
-    }
-}
-
 TEST(ExportJob, TheOutingMenusExportWritesWhereTheSaveDialogAnswered) {
     ExportRun r;
     auto path = r.folder.path() / "saved.kln";

@@ -40,6 +40,15 @@ struct AssistantHome {
     }
 };
 
+// PATH set for the life of the value.
+struct SearchPath {
+    std::string saved = getenv("PATH") ? getenv("PATH") : "";
+    explicit SearchPath(const std::string& path) { setenv("PATH", path.c_str(), 1); }
+    ~SearchPath() { setenv("PATH", saved.c_str(), 1); }
+    SearchPath(const SearchPath&) = delete;
+    SearchPath& operator=(const SearchPath&) = delete;
+};
+
 bool open_install_menu(testing::RoadProgram& program) {
     const auto install = program.nodes(kui::AccessRole::button, "Install");
     return !install.empty() && program.click_node(install.front());  // Claude's row comes first
@@ -75,6 +84,43 @@ TEST(AssistantSetupRoad, InstallAndRemoveFromSettingsChangeTheClaudeCodePlugins)
     EXPECT_TRUE(
         program.shows_text("Start a new Claude Code session to finish removing the connection."));
     EXPECT_FALSE(assistant.lists_plugin());
+}
+
+// On this system only the command-line client is set up from the Claude row: with no Claude Code
+// program either, both actions end in one notice that tells the user what to do, and nothing
+// about Claude Desktop.
+TEST(AssistantSetupRoad, TheClaudeRowWithoutAnyClaudeProgramTellsTheUserWhatToDo) {
+    testing::ProgramHome home;
+    const SearchPath system_only("/usr/bin:/bin");
+    struct Case {
+        const char* action;
+        const char* title;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Repair or update", "Finish installing Kelvanor in Claude Code",
+         "Install or update Claude Code, then try again."},
+        {"Remove", "Kelvanor isn't installed in Claude Code",
+         "Claude Code isn't installed, so there was nothing to remove."},
+    };
+    testing::RoadProgram program(home);
+    const fs::path programs = KELVANOR_PROGRAMS_FOLDER;
+    program.app().set_global(
+        AssistantSetupInstallation{.folder = programs, .application = programs / "kelvanor_desk"});
+    open_settings_window(SettingsTab::assistants, program.window(), program.app());
+    program.settle();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(open_install_menu(program)) << c.action;
+        ASSERT_TRUE(program.click_text(c.action));
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text(c.title); })) << c.action;
+        ASSERT_TRUE(program.settle_until(
+            [&] { return !assistant_setup_running(program.app(), AssistantFamily::claude); }));
+        EXPECT_TRUE(program.shows_text(c.message)) << c.action;
+        for (const char* desktop : {"Kelvanor installed for Claude Desktop",
+                                    "Could not install Kelvanor for Claude Desktop",
+                                    "Could not remove Kelvanor for Claude Desktop"})
+            EXPECT_FALSE(program.shows_text(desktop)) << c.action;
+    }
 }
 
 }  // namespace

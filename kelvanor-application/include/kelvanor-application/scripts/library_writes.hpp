@@ -81,8 +81,7 @@ inline constexpr std::size_t library_file_limit = 10'000;
 
 std::expected<LibraryScan, ApplicationError> scan_script_library(const std::filesystem::path& root);
 
-// The steps of a replacement, in order; a test seam observes each one (it may
-// end the process there to show that every step is recoverable).
+// The steps of a replacement, in order.
 enum class SaveStep : std::uint8_t {
     save_folder_created,
     source_written,
@@ -93,7 +92,9 @@ enum class SaveStep : std::uint8_t {
     original_deleted,
     save_files_removed,
 };
-using SaveStepObserver = void (*)(SaveStep);
-void observe_save_steps(SaveStepObserver observer);
+// Called as each step is done when a program links a definition in: the crash tests end the
+// process there to show that every step is recoverable. The programs define none, and a save
+// then runs its steps without a call.
+[[gnu::weak]] void save_step_reached(SaveStep step);
 
 }  // namespace kelvanor::application

@@ -60,8 +60,6 @@ struct ApplicationBridge {
     // Stores the switch in the tracker, and when access opens wakes the publication pump (it
     // stays idle while access is closed); does nothing before the bridge exists.
     static void set_assistant_access(bool enabled, kui::App& app);
-    // Asks the main window for a new frame; dropped when it is gone.
-    static void refresh_main_window(kui::App& app);
 };
 
 // Builds the bridge and starts the service thread: the state areas registered so far

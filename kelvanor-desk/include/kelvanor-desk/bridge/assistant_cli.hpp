@@ -1,6 +1,6 @@
 #pragma once
 // The assistant clients with a command-line program, through which this installation's plugin is
-// installed: their names as the user reads them and as their programs are called.
+// installed, and their names as the user reads them.
 
 #include <string_view>
 
@@ -10,7 +10,5 @@ enum class CliClient { ClaudeCode, Codex };
 
 // "Claude Code" or "Codex".
 std::string_view cli_client_name(CliClient client);
-// The program's command name: "claude" or "codex".
-std::string_view cli_client_command(CliClient client);
 
 }  // namespace kelvanor::desk

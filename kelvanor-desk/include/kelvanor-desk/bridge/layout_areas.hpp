@@ -16,8 +16,7 @@ namespace kelvanor::desk {
 // Needs the workspace publication (add_workspace_publication) first.
 void add_layout_publication(kui::App& app, PublicationScheduler& scheduler);
 
-// The layout record as it would be published now; null before the publication was added.
-application::Json layout_document_now(const kui::App& app);
+// The layout revision as it would be published now; zero before the publication was added.
 std::uint64_t layout_revision_now(const kui::App& app);
 
 // The workspace and layout revisions after a change just committed, both from one capture of the

@@ -18,9 +18,6 @@ namespace kelvanor::desk {
 void add_playback_publication(kui::App& app, PublicationScheduler& scheduler,
                               application::SharedLatestRevision latest = nullptr);
 
-// The playback record as it would be published now; null before the publication was added.
-application::Json playback_document_now(const kui::App& app);
-
 // Registers the "playback" feature's commit, when the program has playback controls.
 void add_playback_commit_adapter(kui::App& app);
 

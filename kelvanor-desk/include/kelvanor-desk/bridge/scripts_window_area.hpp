@@ -16,8 +16,6 @@ namespace kelvanor::desk {
 // of its own when none is given) is raised to the window's revision whenever it changes.
 void add_scripts_window_publication(kui::App& app, PublicationScheduler& scheduler,
                                     application::SharedLatestRevision latest = nullptr);
-// The area's record as it would be published now; null before the publication was added.
-application::Json scripts_window_document_now(kui::App& app);
 // The "scripts_window" feature whose open_editor is prepared on the service side: the script is
 // looked up in the published library, checked and parsed there, so the commit only shows it.
 class ScriptsNavigationFeature : public application::ScriptsWindowFeature {

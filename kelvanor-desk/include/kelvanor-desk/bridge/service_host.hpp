@@ -48,15 +48,12 @@ struct ServiceHostLinks {
 
 class ApplicationServiceHost {
   public:
-    // Without an endpoint name no listener is ever bound; the rest runs all the same.
-    static std::unique_ptr<ApplicationServiceHost> start(
-        std::shared_ptr<application::ApplicationServiceContext> context,
-        std::optional<std::string> endpoint_name, UiPoster post_to_ui, ServiceHostLinks links = {});
     // A host whose loop does not run yet: services that live on the loop (the analysis job
     // service, the telemetry sources) are started on its executor before the registry that
     // needs them is built, then `run` starts the thread.
     static std::unique_ptr<ApplicationServiceHost> create();
     asio::any_io_executor executor() { return io_.get_executor(); }
+    // Without an endpoint name no listener is ever bound; the rest runs all the same.
     void run(std::shared_ptr<application::ApplicationServiceContext> context,
              std::optional<std::string> endpoint_name, UiPoster post_to_ui,
              ServiceHostLinks links = {});

@@ -19,8 +19,6 @@ inline constexpr std::string_view settings_navigation_area = "settings_navigatio
 void add_settings_navigation_publication(kui::App& app, PublicationScheduler& scheduler,
                                          kui::WindowHandle main_window,
                                          application::SharedLatestRevision latest = nullptr);
-// The area's record as it would be published now; null before the publication was added.
-application::Json settings_navigation_document_now(kui::App& app);
 // Registers the feature's commit.
 void add_settings_navigation_commit_adapter(kui::App& app);
 

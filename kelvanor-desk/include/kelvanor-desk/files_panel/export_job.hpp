@@ -31,10 +31,6 @@ inline constexpr const char* export_cancelled_status = "Cancelled";
 inline constexpr const char* export_cancelling_status = "Cancelling...";
 inline constexpr const char* export_saved_status = "Saved successfully.";
 inline constexpr const char* show_export_button_id = "show-export";
-inline constexpr const char* export_destination_extension_message =
-    "The export destination must end in .{}.";
-inline constexpr const char* export_destination_folder_message =
-    "The export destination must lie in a folder chosen for an export before.";
 
 using ExportTarget = std::variant<LapHandle, kui::Entity<LoadedOuting>>;
 
@@ -87,8 +83,5 @@ void remove_incomplete_export(const std::filesystem::path& path);
 
 // Remembers the folder of a destination the user picked in the save dialog.
 void remember_export_folder(kui::App& app, const std::filesystem::path& picked_file);
-// The assistant's destination, checked: the kind's extension and a folder chosen before.
-std::expected<std::filesystem::path, std::string> check_assistant_export_destination(
-    const kui::App& app, const std::filesystem::path& destination, ExportOptions option);
 
 }  // namespace kelvanor::desk
