@@ -11,7 +11,7 @@
 
 #include "kelvanor-desk/main/global_maps_config.hpp"
 #include "kelvanor-desk/track_editor/track_editor.hpp"
-#include "kelvanor-desk/track_editor/track_from_outing.hpp"
+#include "support/track_from_outing.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"

@@ -9,7 +9,7 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
-#include "kelvanor-desk/track_editor/track_from_outing.hpp"
+#include "support/track_from_outing.hpp"
 #include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk::testing {

@@ -6,7 +6,7 @@
 #include "kelvanor-desk/track_editor/track_editor.hpp"
 #include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
 #include "kelvanor-desk/track_editor/track_from_lap.hpp"
-#include "kelvanor-desk/track_editor/track_from_outing.hpp"
+#include "support/track_from_outing.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "telemetry-lib/laps/geo_math.hpp"
