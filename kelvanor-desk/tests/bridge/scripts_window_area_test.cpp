@@ -204,7 +204,8 @@ TEST(ScriptsWindowCommit, OpensALibraryScriptAtItsPublishedRevision) {
     // kit's examples, which a new library receives for reading only.
     EXPECT_TRUE(settle_until(w, [&] {
         const auto view = w.document("scripts_window");
-        return view["visible_results"] == testing::library_scripts_on_tab(LibraryTab::MathChannels, w.app) &&
+        return view["visible_results"] ==
+                   testing::library_scripts_on_tab(LibraryTab::MathChannels, w.app) &&
                view["visible_results"] == 1 && view["filtering"] == false;
     })) << w.document("scripts_window").dump();
 
