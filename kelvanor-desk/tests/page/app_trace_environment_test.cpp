@@ -55,7 +55,7 @@ TEST(AppTraceEnvironment, TheCursorStandsInTheLapItJumpedIntoUntilItMovesOn) {
     ::kelvanor::desk::testing::install_plot_state(app);
     AppTraceEnvironment environment(app);
     const auto run = test::amg_laps();
-    (void)::kelvanor::desk::testing::select_recorded_laps(app, run.laps);
+    const auto outing = ::kelvanor::desk::testing::select_recorded_laps(app, run.laps);
     const SelectedLaps& laps = app.global<SelectedLapsEntity>().entity.read(app);
     ASSERT_GE(laps.entries.size(), 2U);
     const TraceLap first{.kind = TraceLapKind::Recorded, .identity = laps.entries[0].lap.id()};
@@ -67,8 +67,9 @@ TEST(AppTraceEnvironment, TheCursorStandsInTheLapItJumpedIntoUntilItMovesOn) {
     app.update(cursor, [&](CursorState& c, CursorContext& cx) {
         jump_to_lap_point(c, cx, 300.0, first.identity, lap_time);
     });
-    const auto position =
-        environment.read_lap(first)->view->position_at(telemetry::LapAxis::Time, lap_time);
+    const auto data = environment.read_lap(first);
+    ASSERT_TRUE(data && data->view);
+    const auto position = data->view->position_at(telemetry::LapAxis::Time, lap_time);
     ASSERT_TRUE(position);
     const auto at = environment.cursor_in_lap(first);
     ASSERT_TRUE(at);
