@@ -17,6 +17,7 @@
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "support/lap_fixture.hpp"
+#include "support/scatter_view_probe.hpp"
 #include "support/widget_construction_probe.hpp"
 
 namespace kelvanor::desk {
@@ -178,7 +179,7 @@ TEST(WidgetConstruction, EachTraceAndEachLapTakesASliceAndTheViewDrawsTheBuiltTr
     auto view = scatter_view_of(w.app, w.page(0).read(w.app), created);
     ASSERT_TRUE(view);
     const auto& x = view->read(w.app).x_trace();
-    const auto& y = view->read(w.app).y_trace();
+    const auto& y = widgets::ScatterViewProbe::y_trace(view->read(w.app));
     ASSERT_TRUE(x && y);
     EXPECT_FALSE(x->suspended());
     EXPECT_FALSE(y->suspended());
@@ -191,9 +192,11 @@ TEST(WidgetConstruction, EachTraceAndEachLapTakesASliceAndTheViewDrawsTheBuiltTr
     auto drawn = scatter_view_of(w.app, w.page(0).read(w.app), created);
     ASSERT_TRUE(drawn);
     EXPECT_EQ(drawn->id(), view->id());
-    ASSERT_TRUE(drawn->read(w.app).x_trace() && drawn->read(w.app).y_trace());
-    EXPECT_EQ((std::vector<std::uint64_t>{drawn->read(w.app).x_trace()->computations_started(),
-                                          drawn->read(w.app).y_trace()->computations_started()}),
+    ASSERT_TRUE(drawn->read(w.app).x_trace() &&
+                widgets::ScatterViewProbe::y_trace(drawn->read(w.app)));
+    EXPECT_EQ((std::vector<std::uint64_t>{
+                  drawn->read(w.app).x_trace()->computations_started(),
+                  widgets::ScatterViewProbe::y_trace(drawn->read(w.app))->computations_started()}),
               started);
 }
 

@@ -4,8 +4,7 @@ namespace kelvanor::desk::structural {
 
 WidgetConstructionProgress WidgetConstructionProbe::progress(
     const WidgetConstruction& construction) {
-    return {.target_made =
-                construction.target_.has_value() || construction.finished_.has_value(),
+    return {.target_made = construction.target_.has_value() || construction.finished_.has_value(),
             .traces_built = construction.built_.size(),
             .laps_loaded = construction.built_.empty() ? 0 : construction.lap_cursor_,
             .finished = construction.complete_};
