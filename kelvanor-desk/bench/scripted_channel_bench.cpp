@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "kelvanor-desk-model/math_channels/library_scan.hpp"
-#include "kelvanor-desk/track_editor/track_from_outing.hpp"
+#include "support/track_from_outing.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
 #include "telemetry-lib/scripting/channels/lap_channel_values.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"

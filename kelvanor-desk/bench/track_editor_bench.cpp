@@ -11,9 +11,9 @@
 
 #include "kelvanor-desk/main/global_maps_config.hpp"
 #include "kelvanor-desk/track_editor/track_editor.hpp"
-#include "kelvanor-desk/track_editor/track_from_outing.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/test_app.hpp"
+#include "support/track_from_outing.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/view.hpp"

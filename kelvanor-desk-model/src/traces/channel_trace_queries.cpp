@@ -29,7 +29,29 @@ std::optional<double> ChannelTrace::lap_value_at(const TraceLap& lap, double x,
     const VersionedChannelCache* cache = finished_cache(lap);
     if (!cache)
         return std::nullopt;
+    // At the cursor standing in this lap the value is the lap's own at the cursor's sample: the
+    // drawn line may have dropped that sample (positions that do not advance on the axis, as
+    // while the car stands still on the distance axis) and would show another's value there.
+    if (const auto cursor = environment_->cursor_in_lap(lap); cursor && cursor->x == x)
+        return value_at_own_position(cache->series, lap, cursor->position);
     return cache->series.value_at(x - environment_->alignment(lap).on(axis));
+}
+
+std::optional<double> ChannelTrace::value_at_own_position(const LapSeries& series,
+                                                          const TraceLap& lap,
+                                                          double position) const {
+    const auto data = environment_->read_lap(lap);
+    if (!data || !data->view)
+        return std::nullopt;
+    const telemetry::SamplePositions samples = data->view->all_sample_positions();
+    PositionColumn column;
+    if (samples.contiguous) {
+        column.start = samples.first;
+        column.count = samples.count;
+    } else {
+        column.list = samples.list;
+    }
+    return series.raw_value_at(position, column);
 }
 
 std::optional<double> ChannelTrace::lap_value_at_shifted(const TraceLap& lap, double x_in_lap,

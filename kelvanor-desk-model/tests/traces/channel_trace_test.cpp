@@ -339,6 +339,52 @@ TEST_F(TraceFixture, LapReadsWaitForTheComputedSeries) {
     EXPECT_EQ(trace.display_unit_label(), "km/h");
 }
 
+// At the x of the cursor standing in a lap, the lap's value is its own sample's (or the line
+// between two of its samples by their positions), whatever the drawn line shows at that x;
+// other x and other laps read the drawn line.
+TEST_F(TraceFixture, AtTheCursorStandingInALapItsValueIsTheLapsOwnAtTheCursorsSample) {
+    ChannelTrace trace = trace_of(BaseChannel::Speed);
+    app.run_until_parked();
+    const TraceLap lap = environment.all[0];
+    const TraceLap other = environment.all[1];
+    const LapSeries& series = *trace.lap_series(lap);
+    const auto& raw = series.raw_values();
+    const telemetry::SamplePositions samples =
+        environment.read_lap(lap)->view->all_sample_positions();
+    std::size_t k = 100;
+    while (k + 1 < raw.size() && !(raw[k] && raw[k + 1] && *raw[k] != *raw[k + 1]))
+        ++k;
+    ASSERT_LT(k + 1, raw.size()) << "two present samples that differ";
+    const double cursor_x = series.points()[50].first;
+    const double drawn_there = *series.value_at(cursor_x);
+    ASSERT_NE(drawn_there, *raw[k]);
+
+    struct Case {
+        const char* name;
+        double position;
+        double value;
+    };
+    const double between = samples.at(k) + 0.25 * (samples.at(k + 1) - samples.at(k));
+    for (const Case& c :
+         {Case{"on a sample", samples.at(k), *raw[k]},
+          Case{"between two samples", between, *raw[k] + 0.25 * (*raw[k + 1] - *raw[k])}}) {
+        environment.cursor = {lap.identity, CursorInLap{.x = cursor_x, .position = c.position}};
+        const auto value = trace.lap_value_at(lap, cursor_x, LapAxis::Distance);
+        ASSERT_TRUE(value) << c.name;
+        EXPECT_DOUBLE_EQ(*value, c.value) << c.name;
+        const auto [x, y] = series.points()[60];
+        EXPECT_EQ(trace.lap_value_at(lap, x, LapAxis::Distance), y) << c.name << ": another x";
+        EXPECT_EQ(trace.lap_value_at(other, cursor_x, LapAxis::Distance),
+                  trace.lap_series(other)->value_at(cursor_x))
+            << c.name << ": another lap";
+    }
+    environment.cursor = {lap.identity, CursorInLap{.x = cursor_x, .position = -5.0}};
+    EXPECT_EQ(trace.lap_value_at(lap, cursor_x, LapAxis::Distance), std::nullopt)
+        << "before the lap's first sample";
+    environment.cursor.reset();
+    EXPECT_EQ(trace.lap_value_at(lap, cursor_x, LapAxis::Distance), drawn_there);
+}
+
 TEST_F(TraceFixture, ImperialDistanceWithASpeedOverrideShowsFeet) {
     PersistedTelemetryPlotChannel record = record_of(ComputedChannel::DistanceTraveled);
     record.display_unit_override = ConcreteUnit(telemetry::SpeedUnit::Knots);

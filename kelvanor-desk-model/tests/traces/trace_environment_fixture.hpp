@@ -40,6 +40,11 @@ class FakeEnvironment final : public TraceEnvironment {
         return found == laps.end() ? std::nullopt : std::optional(found->second);
     }
     LapAlignment alignment(const TraceLap&) const override { return {}; }
+    std::optional<CursorInLap> cursor_in_lap(const TraceLap& lap) const override {
+        if (!cursor || cursor->first != lap.identity)
+            return std::nullopt;
+        return cursor->second;
+    }
     std::optional<std::uint64_t> outing_of(const TraceLap& lap) const override {
         const auto found = outings.find(lap.identity);
         return found == outings.end() ? std::optional<std::uint64_t>(0) : found->second;
@@ -61,6 +66,7 @@ class FakeEnvironment final : public TraceEnvironment {
     std::vector<TraceLap> selected;
     std::vector<TraceLap> enabled;  // the laps of the enabled outings
     std::optional<TraceLap> reference;
+    std::optional<std::pair<std::uint64_t, CursorInLap>> cursor;  // lap identity, where
     LapFocusSnapshot focus;
     LapAxis axis = LapAxis::Distance;
     UnitSet units = UnitSet::Metric;

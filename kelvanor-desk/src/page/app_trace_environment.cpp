@@ -199,6 +199,20 @@ LapAlignment AppTraceEnvironment::alignment(const TraceLap& lap) const {
     return {.time = entry->time_offset_seconds, .distance = entry->distance_offset_meters};
 }
 
+std::optional<CursorInLap> AppTraceEnvironment::cursor_in_lap(const TraceLap& lap) const {
+    const CursorState& cursor = app_->global<CursorEntity>().entity.read(*app_);
+    if (!cursor.anchor || cursor.anchor->lap != lap.identity)
+        return std::nullopt;
+    const auto data = read_lap(lap);
+    if (!data || !data->view)
+        return std::nullopt;
+    // The jump keeps the lap time of the point it went to.
+    const auto position = data->view->position_at(telemetry::LapAxis::Time, cursor.anchor->value);
+    if (!position)
+        return std::nullopt;
+    return CursorInLap{.x = cursor.value, .position = *position};
+}
+
 std::optional<std::uint64_t> AppTraceEnvironment::outing_of(const TraceLap& lap) const {
     const auto handle = find_lap(lap.identity);
     if (!handle)

@@ -442,10 +442,6 @@ std::optional<telemetry::ConcreteUnit> TelemetryPlot::axis_display_unit_at(
     return axis_display_unit(axes_[index].traces, environment_->unit_system());
 }
 
-kui::Bounds TelemetryPlot::drawing_area() const {
-    return canvas_->inner_bounds();
-}
-
 std::uint64_t TelemetryPlot::rasterised_layers() const {
     return canvas_->rasterised_layers();
 }

@@ -124,14 +124,16 @@ std::expected<void, ApplicationError> require_completed_sources(
 std::expected<void, ApplicationError> capture_or_verify_channel_construction_inputs(
     std::optional<ChannelConstructionInputs>& slot, const kui::App& app,
     ConstructionLapScope scope) {
-    auto captured = capture_channel_construction_inputs(app, scope);
-    if (!captured)
-        return std::unexpected(std::move(captured.error()));
+    // Between slices only the light check runs: inputs that moved are a changed page, whatever
+    // a fresh capture would refuse them for.
     if (slot) {
-        if (!same_inputs(*slot, *captured))
+        if (!channel_construction_inputs_current(*slot, app, scope))
             return std::unexpected(structural::page_configuration_changed_error());
         return {};
     }
+    auto captured = capture_channel_construction_inputs(app, scope);
+    if (!captured)
+        return std::unexpected(std::move(captured.error()));
     if (auto completed = require_completed_sources(*captured, app); !completed)
         return completed;
     slot = std::move(*captured);
@@ -140,14 +142,9 @@ std::expected<void, ApplicationError> capture_or_verify_channel_construction_inp
 
 std::expected<void, ApplicationError> verify_channel_construction_inputs(
     const std::optional<ChannelConstructionInputs>& inputs, const kui::App& app) {
-    if (!inputs)
+    if (!inputs || channel_construction_inputs_current(*inputs, app))
         return {};
-    auto captured = capture_channel_construction_inputs(app);
-    if (!captured)
-        return std::unexpected(std::move(captured.error()));
-    if (!same_inputs(*inputs, *captured))
-        return std::unexpected(structural::page_configuration_changed_error());
-    return {};
+    return std::unexpected(structural::page_configuration_changed_error());
 }
 
 }  // namespace kelvanor::desk::root

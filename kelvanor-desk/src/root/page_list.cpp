@@ -265,25 +265,6 @@ void Root::rename_page(std::uint64_t sequence, std::string name, kui::Window& wi
     });
 }
 
-void Root::move_page(std::uint64_t sequence, std::size_t to, kui::Window& window,
-                     kui::Context<Root>& cx) {
-    record_edit(window, cx, [&] {
-        const auto index = index_of_sequence(sequence);
-        if (!index || to >= pages_.size() || to == *index) {
-            return false;
-        }
-        const application::Uuid active_id =
-            has_active_page() ? pages_[active_page_].id : application::Uuid::nil();
-        move_element(pages_, *index, to);
-        for (std::size_t position = 0; position < pages_.size(); ++position) {
-            if (pages_[position].id == active_id) {
-                active_page_ = position;  // the selected page stays selected
-            }
-        }
-        return true;
-    });
-}
-
 void Root::replace_layout(LayoutRecord layout, kui::Window& window, kui::Context<Root>& cx) {
     record_edit(window, cx, [&] {
         std::set<std::string> seen;

@@ -204,13 +204,6 @@ LibraryScripts library_snapshot(const kui::App& app) {
 
 }  // namespace
 
-std::size_t library_scripts_on_tab(LibraryTab tab, const kui::App& app) {
-    std::size_t count = 0;
-    for (const auto& script : *registry(app).scripts)
-        count += script_on_tab(*script, tab) ? 1 : 0;
-    return count;
-}
-
 MathChannelManager MathChannelManager::make(kui::Window& window,
                                             kui::Context<MathChannelManager>& cx) {
     MathChannelManager manager;

@@ -305,11 +305,6 @@ std::optional<telemetry::ConcreteUnit> ScatterView::slot_unit(std::size_t slot) 
                                         (*trace)->unit_system());
 }
 
-const std::optional<traces::ChannelTrace>& ScatterView::y_trace() const {
-    static const std::optional<traces::ChannelTrace> none;
-    return y_axes_.empty() ? none : y_axes_.front().trace;
-}
-
 void ScatterView::set_saved(const SavedScatterWidget& saved) {
     set_saved_landing(saved, std::nullopt);
 }

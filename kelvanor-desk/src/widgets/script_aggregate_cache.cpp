@@ -9,51 +9,12 @@
 #include "telemetry-lib/scripting/session/aggregation_result_unit.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/app.hpp"
+#include "widgets/script_aggregates_state.hpp"
 
 namespace kelvanor::desk {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct StoredOutcome {
-    AggregationOutcome outcome;
-    AggregateSnapshot snapshot;
-};
-
-struct CacheEntry {
-    std::optional<StoredOutcome> stored{};
-    std::optional<AggregateSnapshot> in_flight{};
-    std::optional<AggregateSnapshot> worker_base{};
-    std::vector<kui::EntityId> subscribers{};
-    kui::Instant last_access{};
-    std::optional<kui::Instant> last_request{};
-    bool retry_scheduled = false;
-};
-
-// What a script record's declaration said of its channel inputs when the record was first
-// asked for: later lookups cost no hashing of the script's text, and a record keeps one key
-// even when its declaration is read later. The record is kept so that its address stays its
-// identity.
-struct DeclarationMemo {
-    std::shared_ptr<const telemetry::scripting::ScriptedAggregation> script;
-    bool reads_channels = false;
-};
-// Past this many records the memo starts over, so that edited scripts do not pile up.
-constexpr std::size_t most_memoized_declarations = 1023;
-
-struct ScriptAggregates {
-    std::unordered_map<ScriptAggregateKey, CacheEntry, ScriptAggregateKeyHash> entries;
-    std::unordered_map<const telemetry::scripting::ScriptedAggregation*, DeclarationMemo>
-        declarations;
-    std::vector<AggregationRequest> queue;
-    bool dispatch_scheduled = false;
-    std::vector<AggregationWorker> workers;
-    std::uint64_t requests_sent = 0;
-};
-
-struct ScriptAggregatesGlobal {
-    std::shared_ptr<ScriptAggregates> cache = std::make_shared<ScriptAggregates>();
-};
 
 // True when the script declares a channel input; also while its declaration is not read, so
 // that such a script is keyed by its gate until it is known not to need one.
@@ -86,14 +47,9 @@ std::uint64_t gate_hash(const std::optional<AggregateGateContext>& gate) {
     return hash | 1U;
 }
 
-ScriptAggregates& cache_of(kui::App& app) {
-    if (!app.try_global<ScriptAggregatesGlobal>())
-        app.set_global(ScriptAggregatesGlobal{});
-    return *app.global<ScriptAggregatesGlobal>().cache;
-}
-
 // The stored result, computed in canonical units, in the unit the lap is shown in.
-std::optional<double> display_value(const CacheEntry& entry, const ScriptAggregateLookup& lookup) {
+std::optional<double> display_value(const script_aggregates::CacheEntry& entry,
+                                    const ScriptAggregateLookup& lookup) {
     if (!entry.stored)
         return std::nullopt;
     const auto* value = std::get_if<AggregateValue>(&entry.stored->outcome);
@@ -104,20 +60,20 @@ std::optional<double> display_value(const CacheEntry& entry, const ScriptAggrega
                                                             lookup.channel_unit);
 }
 
-void subscribe(CacheEntry& entry, kui::EntityId view) {
+void subscribe(script_aggregates::CacheEntry& entry, kui::EntityId view) {
     if (std::find(entry.subscribers.begin(), entry.subscribers.end(), view) ==
         entry.subscribers.end())
         entry.subscribers.push_back(view);
 }
 
 void apply_results(std::vector<AggregationResult> results, kui::App& app) {
-    ScriptAggregates& cache = cache_of(app);
+    script_aggregates::ScriptAggregates& cache = script_aggregates::cache_of(app);
     std::set<kui::EntityId> notify;
     for (AggregationResult& result : results) {
         const auto found = cache.entries.find(result.key);
         if (found == cache.entries.end())
             continue;
-        CacheEntry& entry = found->second;
+        script_aggregates::CacheEntry& entry = found->second;
         if (entry.in_flight == result.snapshot)
             entry.in_flight.reset();
         if (std::holds_alternative<AggregateStateLost>(result.outcome)) {
@@ -126,7 +82,8 @@ void apply_results(std::vector<AggregationResult> results, kui::App& app) {
         } else {
             if (std::holds_alternative<AggregateFailed>(result.outcome))
                 entry.worker_base.reset();
-            entry.stored = StoredOutcome{std::move(result.outcome), result.snapshot};
+            entry.stored =
+                script_aggregates::StoredOutcome{std::move(result.outcome), result.snapshot};
         }
         notify.insert(entry.subscribers.begin(), entry.subscribers.end());
         entry.subscribers.clear();
@@ -156,11 +113,11 @@ kui::Task<void> await_reply(std::vector<AggregationRequest> batch, bool sent,
 
 // Entries nobody asked for lately give their workers' continuation states back; once the map
 // grows past its bound they go too. An entry with a request out is kept for its answer.
-void sweep_idle(ScriptAggregates& cache, kui::Instant now) {
+void sweep_idle(script_aggregates::ScriptAggregates& cache, kui::Instant now) {
     const bool over_bound = cache.entries.size() > most_kept_aggregate_entries;
     std::vector<std::vector<ScriptAggregateKey>> forget(cache.workers.size());
     for (auto it = cache.entries.begin(); it != cache.entries.end();) {
-        CacheEntry& entry = it->second;
+        script_aggregates::CacheEntry& entry = it->second;
         if (entry.in_flight || now - entry.last_access < kui::Duration(idle_aggregate_after)) {
             ++it;
             continue;
@@ -182,7 +139,7 @@ void sweep_idle(ScriptAggregates& cache, kui::Instant now) {
 }
 
 void dispatch(kui::App& app) {
-    ScriptAggregates& cache = cache_of(app);
+    script_aggregates::ScriptAggregates& cache = script_aggregates::cache_of(app);
     cache.dispatch_scheduled = false;
     if (cache.workers.empty()) {
         const std::size_t count = aggregation_worker_count(std::thread::hardware_concurrency());
@@ -210,8 +167,8 @@ void dispatch(kui::App& app) {
     }
 }
 
-void schedule_retry(const ScriptAggregateKey& key, CacheEntry& entry, kui::Duration wait,
-                    kui::EntityId view, kui::App& app) {
+void schedule_retry(const ScriptAggregateKey& key, script_aggregates::CacheEntry& entry,
+                    kui::Duration wait, kui::EntityId view, kui::App& app) {
     if (entry.retry_scheduled)
         return;
     entry.retry_scheduled = true;
@@ -220,7 +177,7 @@ void schedule_retry(const ScriptAggregateKey& key, CacheEntry& entry, kui::Durat
             return [](ScriptAggregateKey key, kui::Duration wait, kui::EntityId view,
                       kui::App& app) -> kui::Task<void> {
                 co_await app.foreground().timer(wait);
-                auto& entries = cache_of(app).entries;
+                auto& entries = script_aggregates::cache_of(app).entries;
                 if (auto found = entries.find(key); found != entries.end())
                     found->second.retry_scheduled = false;
                 app.notify(view);
@@ -250,14 +207,16 @@ void add_lap_sources(AggregationRequest& request, const ScriptAggregateLookup& l
         request.second_source = std::move(data->view);
 }
 
-std::uint64_t context_hash(ScriptAggregates& cache, const ScriptAggregateLookup& lookup) {
+std::uint64_t context_hash(script_aggregates::ScriptAggregates& cache,
+                           const ScriptAggregateLookup& lookup) {
     const auto& script = lookup.script;
     if (const auto found = cache.declarations.find(script.get()); found != cache.declarations.end())
         return found->second.reads_channels ? gate_hash(lookup.gate) : 0;
     const bool reads_channels = declares_channel_input(declaration_of(*script));
-    if (cache.declarations.size() >= most_memoized_declarations)
+    if (cache.declarations.size() >= script_aggregates::most_memoized_declarations)
         cache.declarations.clear();
-    cache.declarations.emplace(script.get(), DeclarationMemo{script, reads_channels});
+    cache.declarations.emplace(script.get(),
+                               script_aggregates::DeclarationMemo{script, reads_channels});
     return reads_channels ? gate_hash(lookup.gate) : 0;
 }
 
@@ -270,7 +229,7 @@ AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::E
         return AggregateReady{};
     if (series.state == AggregateLapSeries::State::loading)
         return AggregatePending{};
-    ScriptAggregates& cache = cache_of(app);
+    script_aggregates::ScriptAggregates& cache = script_aggregates::cache_of(app);
     const ScriptAggregateKey key{.window = lookup.window,
                                  .lap_first = lookup.lap_first,
                                  .lap_second = lookup.lap_second,
@@ -278,7 +237,7 @@ AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::E
                                  .channel_slot = lookup.channel_slot,
                                  .context = context_hash(cache, lookup)};
     const kui::Instant now = app.clock().now();
-    CacheEntry& entry = cache.entries[key];
+    script_aggregates::CacheEntry& entry = cache.entries[key];
     entry.last_access = now;
     if (entry.stored && entry.stored->snapshot == series.snapshot) {
         if (const auto* failed = std::get_if<AggregateFailed>(&entry.stored->outcome))
@@ -334,6 +293,12 @@ std::optional<AggregateGateContext> aggregate_gate_of(const traces::LapFocusSnap
                                 .mode = focus.mode};
 }
 
+script_aggregates::ScriptAggregates& script_aggregates::cache_of(kui::App& app) {
+    if (!app.try_global<script_aggregates::ScriptAggregatesGlobal>())
+        app.set_global(script_aggregates::ScriptAggregatesGlobal{});
+    return *app.global<script_aggregates::ScriptAggregatesGlobal>().cache;
+}
+
 std::optional<telemetry::ConcreteUnit> aggregate_channel_unit(const traces::ChannelTrace& trace) {
     const auto quantity = trace.source_quantity();
     if (!quantity)
@@ -343,12 +308,8 @@ std::optional<telemetry::ConcreteUnit> aggregate_channel_unit(const traces::Chan
 }
 
 std::uint64_t script_aggregate_requests_sent(const kui::App& app) {
-    const auto* global = app.try_global<ScriptAggregatesGlobal>();
+    const auto* global = app.try_global<script_aggregates::ScriptAggregatesGlobal>();
     return global ? global->cache->requests_sent : 0;
-}
-
-void install_script_aggregate_workers(std::vector<AggregationWorker> workers, kui::App& app) {
-    cache_of(app).workers = std::move(workers);
 }
 
 }  // namespace kelvanor::desk

@@ -13,6 +13,7 @@
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "support/library_scripts.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::desk {
@@ -162,8 +163,8 @@ TEST(ScriptsWindowCommit, OpensALibraryScriptAtItsPublishedRevision) {
         << "return { name = 'Speed', kind = 'math', on_sample = function() end }\n";
     install_math_channel_registry(w.app, library);
     ASSERT_TRUE(settle_until(w, [&] {
-        return library_scripts_on_tab(LibraryTab::MathChannels, w.app) +
-                   library_scripts_on_tab(LibraryTab::Modules, w.app) >
+        return testing::library_scripts_on_tab(LibraryTab::MathChannels, w.app) +
+                   testing::library_scripts_on_tab(LibraryTab::Modules, w.app) >
                0;
     }));
     ASSERT_TRUE(show_scripts_window(w.app));
@@ -203,7 +204,8 @@ TEST(ScriptsWindowCommit, OpensALibraryScriptAtItsPublishedRevision) {
     // kit's examples, which a new library receives for reading only.
     EXPECT_TRUE(settle_until(w, [&] {
         const auto view = w.document("scripts_window");
-        return view["visible_results"] == library_scripts_on_tab(LibraryTab::MathChannels, w.app) &&
+        return view["visible_results"] ==
+                   testing::library_scripts_on_tab(LibraryTab::MathChannels, w.app) &&
                view["visible_results"] == 1 && view["filtering"] == false;
     })) << w.document("scripts_window").dump();
 
@@ -256,8 +258,8 @@ TEST(ScriptsWindowCommit, AnOpenDialogStaysOpenAndTheNavigationCommits) {
     std::ofstream(library / "math" / "b.luau") << source;
     install_math_channel_registry(w.app, library);
     ASSERT_TRUE(settle_until(w, [&] {
-        return library_scripts_on_tab(LibraryTab::Modules, w.app) +
-                   library_scripts_on_tab(LibraryTab::MathChannels, w.app) >
+        return testing::library_scripts_on_tab(LibraryTab::Modules, w.app) +
+                   testing::library_scripts_on_tab(LibraryTab::MathChannels, w.app) >
                0;
     }));
     w.library = w.app.global<MathChannelRegistryEntity>().entity.read(w.app).scripts;

@@ -17,6 +17,8 @@
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "support/lap_fixture.hpp"
+#include "support/scatter_view_probe.hpp"
+#include "support/widget_construction_probe.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -24,6 +26,7 @@ namespace {
 using application::ErrorCode;
 using application::Json;
 using structural::WidgetConstruction;
+using structural::WidgetConstructionProbe;
 using structural::WidgetConstructionProgress;
 using testing::DeskBridgeWindow;
 
@@ -105,7 +108,8 @@ struct ConstructionWindow : DeskBridgeWindow {
     // Steps until the construction has built both traces and loaded their laps.
     void build_traces(WidgetConstruction& construction) {
         for (int slice = 0; slice < 200; ++slice) {
-            const WidgetConstructionProgress progress = construction.progress();
+            const WidgetConstructionProgress progress =
+                WidgetConstructionProbe::progress(construction);
             if (progress.traces_built == 2 && progress.laps_loaded == 2)
                 return;
             auto done = construction.step(app);
@@ -146,7 +150,8 @@ TEST(WidgetConstruction, EachTraceAndEachLapTakesASliceAndTheViewDrawsTheBuiltTr
     for (int slice = 0; slice < 400 && !last.ready && !last.final; ++slice) {
         last = w.advance(construction);
         if (const auto& inserted = construction.inserted_widget()) {
-            const WidgetConstructionProgress progress = inserted->progress();
+            const WidgetConstructionProgress progress =
+                WidgetConstructionProbe::progress(*inserted);
             // A slice whose lap computation was only queued changes nothing; the next one goes on.
             if (seen.empty() || !(seen.back() == progress))
                 seen.push_back(progress);
@@ -174,7 +179,7 @@ TEST(WidgetConstruction, EachTraceAndEachLapTakesASliceAndTheViewDrawsTheBuiltTr
     auto view = scatter_view_of(w.app, w.page(0).read(w.app), created);
     ASSERT_TRUE(view);
     const auto& x = view->read(w.app).x_trace();
-    const auto& y = view->read(w.app).y_trace();
+    const auto& y = widgets::ScatterViewProbe::y_trace(view->read(w.app));
     ASSERT_TRUE(x && y);
     EXPECT_FALSE(x->suspended());
     EXPECT_FALSE(y->suspended());
@@ -187,9 +192,11 @@ TEST(WidgetConstruction, EachTraceAndEachLapTakesASliceAndTheViewDrawsTheBuiltTr
     auto drawn = scatter_view_of(w.app, w.page(0).read(w.app), created);
     ASSERT_TRUE(drawn);
     EXPECT_EQ(drawn->id(), view->id());
-    ASSERT_TRUE(drawn->read(w.app).x_trace() && drawn->read(w.app).y_trace());
-    EXPECT_EQ((std::vector<std::uint64_t>{drawn->read(w.app).x_trace()->computations_started(),
-                                          drawn->read(w.app).y_trace()->computations_started()}),
+    ASSERT_TRUE(drawn->read(w.app).x_trace() &&
+                widgets::ScatterViewProbe::y_trace(drawn->read(w.app)));
+    EXPECT_EQ((std::vector<std::uint64_t>{
+                  drawn->read(w.app).x_trace()->computations_started(),
+                  widgets::ScatterViewProbe::y_trace(drawn->read(w.app))->computations_started()}),
               started);
 }
 
@@ -207,7 +214,8 @@ TEST(WidgetConstruction, ATrackMapByChannelDrawsTheTraceBuilt) {
     for (int slice = 0; slice < 400 && !last.ready && !last.final; ++slice) {
         last = w.advance(construction);
         if (const auto& inserted = construction.inserted_widget())
-            most_traces = std::max(most_traces, inserted->progress().traces_built);
+            most_traces =
+                std::max(most_traces, WidgetConstructionProbe::progress(*inserted).traces_built);
         w.test_app.run_until_parked();
     }
     ASSERT_TRUE(last.ready) << (last.final && last.final->error ? last.final->error->message : "");
@@ -269,7 +277,7 @@ TEST(WidgetConstruction, ALibraryOrSelectionChangeBetweenSlicesRefuses) {
             auto done = construction.step(w.app);
             ASSERT_TRUE(done && !*done) << c.name;
         }
-        ASSERT_EQ(construction.progress().traces_built, 1U) << c.name;
+        ASSERT_EQ(WidgetConstructionProbe::progress(construction).traces_built, 1U) << c.name;
         c.move(w);
         auto refused = construction.step(w.app);
         ASSERT_FALSE(refused) << c.name;
@@ -298,14 +306,16 @@ TEST(WidgetConstruction, DiscardReleasesTheLastBuiltTraceFirst) {
     ConstructionWindow w;
     WidgetConstruction construction = w.direct_construction();
     w.build_traces(construction);
-    ASSERT_EQ(construction.built_slots(), (std::vector<std::uint64_t>{0, 1}));
-    std::vector<std::vector<std::uint64_t>> held = {construction.built_slots()};
+    ASSERT_EQ(WidgetConstructionProbe::built_slots(construction),
+              (std::vector<std::uint64_t>{0, 1}));
+    std::vector<std::vector<std::uint64_t>> held = {
+        WidgetConstructionProbe::built_slots(construction)};
     int calls = 0;
     while (construction.holds_items() && calls < 100) {
         (void)construction.discard_one();
         ++calls;
-        if (held.empty() || held.back() != construction.built_slots())
-            held.push_back(construction.built_slots());
+        if (held.empty() || held.back() != WidgetConstructionProbe::built_slots(construction))
+            held.push_back(WidgetConstructionProbe::built_slots(construction));
     }
     EXPECT_FALSE(construction.holds_items());
     EXPECT_EQ(held, (std::vector<std::vector<std::uint64_t>>{{0, 1}, {0}, {}}));

@@ -266,7 +266,7 @@ TEST(WorkspaceCommit, AStaleCommandIsRefusedAndAUserRenameGoesFirst) {
     (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
         a.update(*root::root_of_window(w.handle, a),
                  [&](root::Root& view, kui::Context<root::Root>& cx) {
-                     view.move_page(view.pages()[2].sequence, 0, window, cx);
+                     view.duplicate_page(view.pages()[2].sequence, window, cx);
                  });
     });
     w.settle();

@@ -1,4 +1,4 @@
-// The argument sections of a math channel and of a library aggregation, drawn in a real window:
+// The argument section of a math channel, drawn in a real window:
 // the wait for the script's declaration, one row per declared input, and the edits the rows
 // hand to their owner.
 
@@ -40,21 +40,6 @@ return {
         { name = "window", kind = "number", default = 0.3, min = 0, max = 1, unit = "s" },
     },
     on_sample = function(state, sample, emit) end,
-})luau";
-}
-
-std::string aggregation_script(int serial) {
-    return "-- " + std::to_string(serial) + R"luau(
-return {
-    name = "Above",
-    kind = "aggregation",
-    inputs = {
-        { name = "other", kind = "channel" },
-        { name = "threshold", kind = "number", default = 10, unit = "channel" },
-    },
-    init = function() return { n = 0 } end,
-    on_sample = function(state, sample) state.n += 1 end,
-    result = function(state) return state.n end,
 })luau";
 }
 
@@ -286,78 +271,12 @@ TEST(ScriptArgumentSections, TheSectionIdFollowsTheSourceSoAnEditedScriptStartsA
               argument_section_id("p", false, b.source_hash()));
 }
 
-TEST(ScriptArgumentSections, AnAggregationAsksForItsChannelAndItsChannelNumberFollowsTheChannel) {
-    const std::string source = aggregation_script(next_serial());
-    auto declaration = ts::parse_script_meta_cached(source, {});
-    ASSERT_TRUE(declaration) << declaration.error().fmt();
-    auto script = std::make_shared<const ts::ScriptedAggregation>(
-        ts::ScriptedAggregation::from_declaration(**declaration, source, "above.luau"));
-    for (const auto& [kind, expected] : {std::pair{std::optional(CanonicalUnit::Speed), "km/h"},
-                                         std::pair{std::optional<CanonicalUnit>(), "no unit"}}) {
-        // The owner keeps every number it is handed, as a widget's settings do.
-        std::vector<Change> changes;
-        auto held = script;
-        SectionWindow w([&](kui::Window& window, kui::App& app) {
-            return ScriptAggregationArgs::create(
-                       "value-aggregation-args", held, kind,
-                       [&](const std::string& input, std::optional<ts::ScriptArgBinding> binding,
-                           kui::App&) {
-                           if (binding && binding->number())
-                               held = std::make_shared<const ts::ScriptedAggregation>(
-                                   held->with_number(input, *binding->number()));
-                           changes.push_back({input, std::move(binding)});
-                       })
-                .render(window, app);
-        });
-        EXPECT_TRUE(w.shown(aggregation_channel_hint));
-        EXPECT_TRUE(w.shown("threshold"));
-        EXPECT_TRUE(w.shown(expected)) << expected;
-        if (!kind) {
-            // The hover over "no unit" says what the number is.
-            const auto lines = w.lines("no unit");
-            ASSERT_FALSE(lines.empty());
-            w.test_app.simulate_mouse_move(
-                w.handle, {lines.front()->origin.x + 2,
-                           lines.front()->origin.y + lines.front()->line_height / 2});
-            w.test_app.advance_clock(std::chrono::seconds(2));
-            EXPECT_TRUE(w.shown("The channel has no unit, so this value is entered as recorded."));
-            continue;
-        }
-        // 10 m/s reads 36 km/h; 72 typed in km/h reaches the owner as 20 m/s.
-        ASSERT_TRUE(w.click_text("36"));
-        w.press("secondary-a");
-        w.press("7");
-        w.press("2");
-        ASSERT_FALSE(changes.empty());
-        EXPECT_EQ(changes.back().input, "threshold");
-        ASSERT_TRUE(changes.back().binding && changes.back().binding->number());
-        EXPECT_NEAR(*changes.back().binding->number(), 20.0, 1e-9);
-    }
-    // Kinds outside Speed .. Percentage are kept as none.
-    EXPECT_EQ(ScriptAggregationArgs::argument_unit_kind(CanonicalUnit::Custom), std::nullopt);
-    EXPECT_EQ(ScriptAggregationArgs::argument_unit_kind(CanonicalUnit::None), std::nullopt);
-    EXPECT_EQ(ScriptAggregationArgs::argument_unit_kind(CanonicalUnit::Percentage),
-              CanonicalUnit::Percentage);
-}
-
-// An aggregation's channel argument that no selected source can bind says so, once the answers
-// computed in the background have come.
-TEST(ScriptArgumentSections, AnAggregationChannelSaysForHowManySourcesItIsUnavailable) {
-    const std::string source = aggregation_script(next_serial());
-    auto declaration = ts::parse_script_meta_cached(source, {});
-    ASSERT_TRUE(declaration) << declaration.error().fmt();
-    auto script = std::make_shared<const ts::ScriptedAggregation>(
-        ts::ScriptedAggregation::from_declaration(**declaration, source, "above.luau"));
-    SectionWindow w([&](kui::Window& window, kui::App& app) {
-        return ScriptAggregationArgs::create(
-                   "value-aggregation-args", script, std::nullopt,
-                   [](const std::string&, std::optional<ts::ScriptArgBinding>, kui::App&) {})
-            .render(window, app);
-    });
-    w.select_straight_lap();
-    w.test_app.draw(w.handle);
-    EXPECT_FALSE(w.in_last_frame("Unavailable for")) << "not before the answers";
-    EXPECT_TRUE(w.wait_for([&] { return w.shown("Unavailable for 1/1 selected sources: "); }));
+TEST(ScriptArgumentSections, ANumberFollowsOnlyAUnitOfTheThirteenKinds) {
+    EXPECT_EQ(argument_unit_kind(CanonicalUnit::Custom), std::nullopt);
+    EXPECT_EQ(argument_unit_kind(CanonicalUnit::None), std::nullopt);
+    EXPECT_EQ(argument_unit_kind(std::nullopt), std::nullopt);
+    EXPECT_EQ(argument_unit_kind(CanonicalUnit::Percentage), CanonicalUnit::Percentage);
+    EXPECT_EQ(argument_unit_kind(CanonicalUnit::Speed), CanonicalUnit::Speed);
 }
 
 // The channel select of an argument offers the recorded channels of the unit kind its script
@@ -464,15 +383,6 @@ return {
     EXPECT_GT(status.front()->origin.y, select.front()->origin.y);
     EXPECT_GT(status.front()->origin.x, label.front()->origin.x + 100.0F);
     EXPECT_FLOAT_EQ(status.front()->line.font_size(), 11.0F);
-}
-
-TEST(ScriptArgumentSections, WithoutASelectedOutingAChannelHasNoUnitKind) {
-    kui::TestApp test_app;
-    install_selected_laps(test_app.app());
-    EXPECT_EQ(channel_unit_kind(std::nullopt, test_app.app()), std::nullopt);
-    EXPECT_EQ(
-        channel_unit_kind(ts::Channel(telemetry::ChannelName{"Logger", "Speed"}), test_app.app()),
-        std::nullopt);
 }
 
 }  // namespace

@@ -47,6 +47,40 @@ TEST(AppTraceEnvironment, TheLapFocusIsTheSelectionsFocusedLapWithItsOffsetsAndR
     EXPECT_EQ(focus.reference->source.identity, second.id());
 }
 
+// A jump into a lap puts the cursor in that lap, at the jump's lap time among the lap's own
+// samples, until the cursor moves on.
+TEST(AppTraceEnvironment, TheCursorStandsInTheLapItJumpedIntoUntilItMovesOn) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    ::kelvanor::desk::testing::install_plot_state(app);
+    AppTraceEnvironment environment(app);
+    const auto run = test::amg_laps();
+    const auto outing = ::kelvanor::desk::testing::select_recorded_laps(app, run.laps);
+    const SelectedLaps& laps = app.global<SelectedLapsEntity>().entity.read(app);
+    ASSERT_GE(laps.entries.size(), 2U);
+    const TraceLap first{.kind = TraceLapKind::Recorded, .identity = laps.entries[0].lap.id()};
+    const TraceLap second{.kind = TraceLapKind::Recorded, .identity = laps.entries[1].lap.id()};
+    EXPECT_FALSE(environment.cursor_in_lap(first)) << "the cursor stands in no lap yet";
+
+    const auto& cursor = app.global<CursorEntity>().entity;
+    const double lap_time = 12.5;
+    app.update(cursor, [&](CursorState& c, CursorContext& cx) {
+        jump_to_lap_point(c, cx, 300.0, first.identity, lap_time);
+    });
+    const auto data = environment.read_lap(first);
+    ASSERT_TRUE(data && data->view);
+    const auto position = data->view->position_at(telemetry::LapAxis::Time, lap_time);
+    ASSERT_TRUE(position);
+    const auto at = environment.cursor_in_lap(first);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->x, cursor.read(app).value);
+    EXPECT_EQ(at->position, *position);
+    EXPECT_FALSE(environment.cursor_in_lap(second)) << "another lap";
+
+    app.update(cursor, [](CursorState& c, CursorContext& cx) { set_value(c, cx, 100.0, 0); });
+    EXPECT_FALSE(environment.cursor_in_lap(first)) << "moved on";
+}
+
 // Reads held for a run of traces answer as the app does, and a change made once the last hold
 // has ended is seen: nothing read while held outlives the hold.
 TEST(AppTraceEnvironment, HeldReadsAnswerAsTheAppAndAreForgottenWhenTheLastHoldEnds) {

@@ -8,6 +8,7 @@
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
+#include "support/telemetry_plot_probe.hpp"
 #include "traces/real_laps_fixture.hpp"
 
 namespace kelvanor::desk {
@@ -28,14 +29,16 @@ TEST(BasicTelemetryDrawing, ANewWorkspacePageDrawsTheSelectedLaps) {
     EXPECT_EQ(drawn.rows.size(), 8U);
     const auto first = drawn.rows[0].plot.view.downcast<TelemetryPlot>();
     ASSERT_TRUE(first.has_value());
-    const kui::Bounds area = first->read(app).drawing_area();
+    const kui::Bounds area = TelemetryPlotProbe::drawing_area(first->read(app));
     // Delta T has no reference lap to be drawn against until the user chooses one.
     for (std::size_t row = 1; row < 7; ++row) {
         auto plot = drawn.rows[row].plot.view.downcast<TelemetryPlot>();
         ASSERT_TRUE(plot.has_value());
         EXPECT_GT(plot->read(app).rasterised_layers(), 0U) << "row " << row;
-        EXPECT_FLOAT_EQ(plot->read(app).drawing_area().left(), area.left()) << "row " << row;
-        EXPECT_FLOAT_EQ(plot->read(app).drawing_area().right(), area.right()) << "row " << row;
+        EXPECT_FLOAT_EQ(TelemetryPlotProbe::drawing_area(plot->read(app)).left(), area.left())
+            << "row " << row;
+        EXPECT_FLOAT_EQ(TelemetryPlotProbe::drawing_area(plot->read(app)).right(), area.right())
+            << "row " << row;
     }
     EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app,
                                          "basic_telemetry_new_workspace.png"));

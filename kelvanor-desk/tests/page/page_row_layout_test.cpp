@@ -9,6 +9,7 @@
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
+#include "support/telemetry_plot_probe.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -45,10 +46,10 @@ TEST(PageRowLayout, PlotsOfDifferentValueTitlesShareOneDrawingWidth) {
     LaidOutPage laid_out({1200, 800});
     const auto plots = page_plots(laid_out.page.read(laid_out.app));
     ASSERT_EQ(plots.size(), 7U);
-    const kui::Bounds first = plots.front().read(laid_out.app).drawing_area();
+    const kui::Bounds first = TelemetryPlotProbe::drawing_area(plots.front().read(laid_out.app));
     ASSERT_GT(first.size.width, 100.0F);
     for (const auto& plot : plots) {
-        const kui::Bounds area = plot.read(laid_out.app).drawing_area();
+        const kui::Bounds area = TelemetryPlotProbe::drawing_area(plot.read(laid_out.app));
         EXPECT_FLOAT_EQ(area.origin.x, first.origin.x);
         EXPECT_FLOAT_EQ(area.origin.x + area.size.width, first.origin.x + first.size.width);
     }

@@ -12,6 +12,7 @@
 #include "kelvanor-desk/telemetry/settings_target.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
+#include "support/telemetry_plot_probe.hpp"
 #include "traces/real_laps_fixture.hpp"
 #include "ui-framework/scene.hpp"
 
@@ -73,7 +74,7 @@ struct SettingsWindow {
     // The Speed row: its "Settings" control shows while the pointer is over the row.
     void open_speed_settings() {
         const auto plot = speed_plot();
-        const kui::Bounds area = plot.read(app).drawing_area();
+        const kui::Bounds area = TelemetryPlotProbe::drawing_area(plot.read(app));
         test_app.simulate_mouse_move(handle, area.center());
         settle();
         const auto settings = texts("Settings");

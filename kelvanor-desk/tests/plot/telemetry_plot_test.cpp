@@ -24,6 +24,7 @@
 #include "support/screenshot.hpp"
 #include "traces/real_laps_fixture.hpp"
 
+#include "support/telemetry_plot_probe.hpp"
 #include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/entity_revisions.hpp"
@@ -159,7 +160,7 @@ struct PlotOnRealLaps : ::testing::Test {
         const auto range = cursor().visible ? cursor().visible : extent;
         return range.value();
     }
-    kui::Bounds area() { return plot->read(app).drawing_area(); }
+    kui::Bounds area() { return TelemetryPlotProbe::drawing_area(plot->read(app)); }
     double value_under(float x) {
         const auto [start, end] = shown_range();
         return start + (x - area().left()) / area().size.width * (end - start);

@@ -32,6 +32,7 @@
 #include "support/cloud_test_server.hpp"
 #include "support/private_keyring.hpp"
 #include "support/sign_in_fixtures.hpp"
+#include "support/telemetry_plot_probe.hpp"
 #include "support/test_certificates.hpp"
 #include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
 #include "telemetry-lib/track/track_file.hpp"
@@ -284,7 +285,7 @@ TEST(ALiveRoad, ASessionAddedFromTheCloudBrowserStreamsItsLapsIntoThePlots) {
         // series are computed, and their colours stand in its drawing area of the frame.
         const auto speed = testing::plot_titled(program, "Speed");
         ASSERT_TRUE(speed) << "the page has its Speed plot";
-        const kui::Bounds drawing = speed->read(program.app()).drawing_area();
+        const kui::Bounds drawing = TelemetryPlotProbe::drawing_area(speed->read(program.app()));
         // Before a lap is picked only the cursor's line is vivid there.
         const std::size_t before = program.vivid_pixels(drawing);
         ASSERT_GE(laps.size(), 4U);

@@ -12,6 +12,7 @@
 #include "kelvanor-desk/root/track_match.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "road/road_views.hpp"
+#include "support/telemetry_plot_probe.hpp"
 #include "telemetry-lib/scripting/channels/lap_channel_values.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 
@@ -100,7 +101,7 @@ TEST(ARoadThroughTheProgram, TwoSelectedLapsDrawTheBasicTelemetryPageAndThePoint
     program.screenshot("2_two_laps_drawn");
     // Hover: the line follows the pointer and the values pane reads each lap there.
     const auto speed = *testing::plot_titled(program, "Speed");
-    const kui::Bounds area = speed.read(program.app()).drawing_area();
+    const kui::Bounds area = TelemetryPlotProbe::drawing_area(speed.read(program.app()));
     ASSERT_GT(area.size.width, 400.0F);
     const QPoint hover_at = inside(area, 0.4F);
     program.move(hover_at);
@@ -326,7 +327,7 @@ TEST(ARoadThroughTheProgram, TheNextStartBringsBackTheWorkspaceAndItsLaps) {
         ASSERT_TRUE(first.click_node(testing::lap_row(first, laps[1])));
         const auto speed = *testing::plot_titled(first, "Speed");
         ASSERT_TRUE(first.settle_until([&] { return testing::traces_drawn(first, speed); }));
-        first.click(inside(speed.read(first.app()).drawing_area(), 0.6F));
+        first.click(inside(TelemetryPlotProbe::drawing_area(speed.read(first.app())), 0.6F));
         pages = testing::pages_and_rows(first);
         workspace = testing::kept_workspace(first);
         first.screenshot("6_before_quit");
@@ -477,9 +478,11 @@ TEST(ARoadThroughTheProgram, AMathChannelWrittenInTheEditorIsDrawnAndKeptAcrossA
             [&] { return math_plot->read(program.app()).rasterised_layers() > 0; }));
         program.screenshot("5_math_channel_drawn");
         // The rows above make room for it: it is drawn as tall as the page's other rows.
-        const float math_height = math_plot->read(program.app()).drawing_area().size.height;
-        const float speed_height =
-            testing::plot_titled(program, "Speed")->read(program.app()).drawing_area().size.height;
+        const float math_height =
+            TelemetryPlotProbe::drawing_area(math_plot->read(program.app())).size.height;
+        const float speed_height = TelemetryPlotProbe::drawing_area(
+                                       testing::plot_titled(program, "Speed")->read(program.app()))
+                                       .size.height;
         EXPECT_GT(math_height, 0.5F * speed_height);
 
         // Its values are the lap's speed in km/h.

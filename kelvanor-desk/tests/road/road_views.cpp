@@ -9,7 +9,8 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
-#include "kelvanor-desk/track_editor/track_from_outing.hpp"
+#include "support/telemetry_plot_probe.hpp"
+#include "support/track_from_outing.hpp"
 #include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk::testing {
@@ -113,7 +114,7 @@ std::pair<double, double> visible_range(RoadProgram& program) {
 }
 
 double x_at(RoadProgram& program, const kui::Entity<TelemetryPlot>& plot, float window_x) {
-    const kui::Bounds area = plot.read(program.app()).drawing_area();
+    const kui::Bounds area = TelemetryPlotProbe::drawing_area(plot.read(program.app()));
     const auto [start, end] = visible_range(program);
     return start + (window_x - area.left()) / area.size.width * (end - start);
 }

@@ -13,6 +13,7 @@
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "road/road_views.hpp"
+#include "support/telemetry_plot_probe.hpp"
 #include "support/test_videos.hpp"
 #include "ui-framework/scene.hpp"
 
@@ -80,7 +81,7 @@ std::optional<std::int64_t> shown_position(RoadProgram& program) {
 // Clicks the plot at a share of its width and waits until the video shows a new frame there.
 std::optional<std::int64_t> scrub_to(RoadProgram& program, const kui::Entity<TelemetryPlot>& plot,
                                      float share, std::optional<std::int64_t> before) {
-    const kui::Bounds area = plot.read(program.app()).drawing_area();
+    const kui::Bounds area = TelemetryPlotProbe::drawing_area(plot.read(program.app()));
     program.click(QPoint(static_cast<int>(area.origin.x + share * area.size.width),
                          static_cast<int>(area.origin.y + area.size.height / 2)));
     std::optional<std::int64_t> shown;

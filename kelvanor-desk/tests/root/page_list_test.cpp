@@ -236,8 +236,6 @@ TEST(PageList, EveryEditIsUndoneAndRedoneToByteIdenticalPageRecords) {
          [&](Root& v, kui::Window& w, kui::Context<Root>& cx) {
              v.rename_page(f.sequence_of("C"), "Corners", w, cx);
          }},
-        {"move", [&](Root& v, kui::Window& w,
-                     kui::Context<Root>& cx) { v.move_page(f.sequence_of("A"), 3, w, cx); }},
         {"remove", [&](Root& v, kui::Window& w,
                        kui::Context<Root>& cx) { v.remove_page(f.sequence_of("D"), w, cx); }},
     };

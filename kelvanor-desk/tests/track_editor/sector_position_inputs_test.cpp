@@ -4,8 +4,8 @@
 #include "support/screenshot.hpp"
 
 #include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
-#include "kelvanor-desk/track_editor/track_from_outing.hpp"
 #include "orsolt-ui/input/input_state.hpp"
+#include "support/track_from_outing.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "ui-framework/window.hpp"
 

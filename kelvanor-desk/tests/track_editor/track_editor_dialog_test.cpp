@@ -9,8 +9,8 @@
 #include "kelvanor-desk/track_editor/floating_sector_label.hpp"
 #include "kelvanor-desk/track_editor/long_axis_angle.hpp"
 #include "kelvanor-desk/track_editor/track_file_save.hpp"
-#include "kelvanor-desk/track_editor/track_from_outing.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/track_from_outing.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "track_editor/loopback_proxy.hpp"
 

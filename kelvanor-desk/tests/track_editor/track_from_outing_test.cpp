@@ -1,4 +1,4 @@
-#include "kelvanor-desk/track_editor/track_from_outing.hpp"
+#include "support/track_from_outing.hpp"
 
 #include <gtest/gtest.h>
 

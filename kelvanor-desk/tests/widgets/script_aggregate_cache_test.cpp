@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "support/script_aggregate_workers.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 
@@ -152,7 +153,7 @@ TEST(ScriptAggregateCells, AStoppedWorkerFailsEveryPendingCell) {
     { auto gone = std::move(receiver); }  // the worker has stopped listening
     std::vector<AggregationWorker> workers;
     workers.push_back({.messages = std::move(sender), .index = 0});
-    install_script_aggregate_workers(std::move(workers), rig.app);
+    testing::install_script_aggregate_workers(std::move(workers), rig.app);
     const auto lookup = rig.lookup(sum_script(1), samples({1}));
     (void)rig.ask(lookup, rig.first);
     rig.test.run_until_parked();
@@ -229,7 +230,7 @@ TEST(ScriptAggregateCells, AnIdleEntryGivesItsWorkerStateBackAtTheNextDispatch) 
     ForgetfulWorker worker;
     std::vector<AggregationWorker> workers;
     workers.push_back(worker.start());
-    install_script_aggregate_workers(std::move(workers), rig.app);
+    testing::install_script_aggregate_workers(std::move(workers), rig.app);
     auto live = rig.lookup(sum_script(1), samples({1, 2}));
     live.series.growing = true;  // its worker keeps the state to continue from
     (void)rig.ask(live, rig.first);

@@ -18,6 +18,7 @@
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "kelvanor-desk/widgets/value_widget_view.hpp"
 #include "support/plot_page_window.hpp"
+#include "support/scatter_view_probe.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "traces/real_laps_fixture.hpp"
@@ -163,11 +164,11 @@ TEST(WidgetScriptReload, AnEditedMathChannelScriptReachesAScatterYChannelInBothF
     older.y_channel.emplace().channel = MathChannel::scripted(saved);
     expect_the_edited_script_reaches<ScatterView>(
         "older scatter", {older}, saved, edited,
-        [](const ScatterView& v) -> const auto& { return v.y_trace(); },
+        [](const ScatterView& v) -> const auto& { return widgets::ScatterViewProbe::y_trace(v); },
         [](const auto& form) { return form.y_channel->channel; });
     expect_the_edited_script_reaches<ScatterView>(
         "older scatter upgraded", {older}, saved, edited,
-        [](const ScatterView& v) -> const auto& { return v.y_trace(); },
+        [](const ScatterView& v) -> const auto& { return widgets::ScatterViewProbe::y_trace(v); },
         [](const auto& form) {
             return application::records::widgets::upgrade_saved_scatter(form)
                 .y_axes.front()

@@ -169,7 +169,8 @@ class ChannelTrace {
 
     // Reads of one lap for widgets; nothing while the lap has no computed series.
     std::optional<double> lap_aggregate(const TraceLap& lap, Aggregation kind) const;
-    // The drawn value at an x of the plot: shifted back by the lap's offset on that axis.
+    // The drawn value at an x of the plot: shifted back by the lap's offset on that axis. At the
+    // x of the cursor standing in this lap, the lap's own value at the cursor's sample position.
     std::optional<double> lap_value_at(const TraceLap& lap, double x,
                                        telemetry::LapAxis axis) const;
     // The same at an x already shifted back by the lap's offset (x minus the lap's alignment on
@@ -319,6 +320,9 @@ class ChannelTrace {
 
   private:
     const VersionedChannelCache* finished_cache(const TraceLap& lap) const;
+    // The series' value at a position among the lap's own samples.
+    std::optional<double> value_at_own_position(const LapSeries& series, const TraceLap& lap,
+                                                double position) const;
     // The channel as drawn: smoothed by the trace's smoothness.
     telemetry::scripting::Channel drawn_channel(telemetry::scripting::Channel channel) const;
     std::optional<LapData> read_lap(const TraceLap& lap,

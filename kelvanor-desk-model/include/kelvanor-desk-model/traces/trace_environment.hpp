@@ -86,6 +86,14 @@ inline constexpr std::uint8_t kNoChangeStatus = 2;
 
 struct LapFocusSnapshot;
 
+// The cursor standing in one lap, as after a jump to a point of that lap: its x on the plots'
+// axis and its position among the lap's own samples (offset from the lap start in sample-index
+// units).
+struct CursorInLap {
+    double x = 0.0;
+    double position = 0.0;
+};
+
 class TraceEnvironment {
   public:
     virtual ~TraceEnvironment() = default;
@@ -105,6 +113,9 @@ class TraceEnvironment {
     virtual std::optional<std::uint64_t> outing_of(const TraceLap&) const { return std::nullopt; }
     // A lap missing from the selection aligns at 0.
     virtual LapAlignment alignment(const TraceLap& lap) const = 0;
+    // Where the cursor stands when it stands in this lap; none while it stands in no lap or in
+    // another.
+    virtual std::optional<CursorInLap> cursor_in_lap(const TraceLap&) const { return std::nullopt; }
     // Milliseconds on the monotonic clock shared with the page refresh.
     virtual std::uint64_t now_ms() const = 0;
     // Asks the view that owns the trace to draw again.

@@ -34,6 +34,8 @@ class AppTraceEnvironment final : public TraceEnvironment {
     settings_units::UnitSet unit_system() const override;
     std::optional<LapData> read_lap(const TraceLap& lap) const override;
     LapAlignment alignment(const TraceLap& lap) const override;
+    // The cursor's jump into the lap, kept until the cursor moves on.
+    std::optional<CursorInLap> cursor_in_lap(const TraceLap& lap) const override;
     std::optional<std::uint64_t> outing_of(const TraceLap& lap) const override;
     std::uint64_t now_ms() const override;
     void request_redraw() override;

@@ -130,8 +130,6 @@ class TelemetryPlot {
     std::vector<traces::ChannelTrace>* traces_of(const application::Uuid& axis);
     // Each shown lap's values of every trace at `x` on the plot's x-axis.
     PlotValuesSnapshot values_at(double x, const kui::App& app) const;
-    // Where the traces were last drawn, in window pixels (empty before the first paint).
-    kui::Bounds drawing_area() const;
     // Trace masks rasterised so far: a frame that only moves the cursor adds none.
     std::uint64_t rasterised_layers() const;
     // Where the last paint's trace rasters spent their time, added up over the axes.
@@ -143,6 +141,8 @@ class TelemetryPlot {
     static float vertical_padding(std::optional<float> height, float rem);
 
   private:
+    // The tests read where the traces were last drawn through it.
+    friend struct TelemetryPlotProbe;
     TelemetryPlot() = default;
     void refresh_traces();
     bool waiting_for_laps() const;

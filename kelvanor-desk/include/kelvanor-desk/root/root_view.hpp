@@ -109,9 +109,6 @@ class Root {
     void remove_active_page(kui::Window& window, kui::Context<Root>& cx);
     void rename_page(std::uint64_t sequence, std::string name, kui::Window& window,
                      kui::Context<Root>& cx);
-    // Moves the page to position `to` (counted after it left its place).
-    void move_page(std::uint64_t sequence, std::size_t to, kui::Window& window,
-                   kui::Context<Root>& cx);
     // The names, settings, order and selection of the pages as an assistant's page command left
     // them, as one undoable edit. Pages the state does not list keep their place after the
     // listed ones.

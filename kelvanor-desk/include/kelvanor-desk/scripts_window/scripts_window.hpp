@@ -69,9 +69,6 @@ struct MathChannelManagerWindow {
     std::optional<kui::WeakEntity<MathChannelManager>> manager;
 };
 
-// The library scripts the tab lists.
-std::size_t library_scripts_on_tab(LibraryTab tab, const kui::App& app);
-
 // The new scripts window: 860 x 620 (at least 600 x 360) at the 14 px font size and as much
 // larger or smaller as the font size set, centred on the primary display when there is one.
 kui::WindowOptions scripts_window_options(float font_size_px,

@@ -170,9 +170,8 @@ class ScatterView {
     void set_on_saved_change(std::function<void(const SavedScatterWidget&, kui::App&)> f) {
         on_saved_change_ = std::move(f);
     }
-    // The traces drawn for the X channel and the first Y axis; none before they are built.
+    // The trace drawn for the X channel; none before it is built.
     const std::optional<traces::ChannelTrace>& x_trace() const { return x_trace_; }
-    const std::optional<traces::ChannelTrace>& y_trace() const;
     // The quantity slot `slot`'s channel measures in the drawn laps (0 the X channel, n the n-th
     // Y axis); none without a trace or a drawn lap that has the channel.
     std::optional<telemetry::CanonicalUnit> slot_quantity(std::size_t slot) const;
@@ -193,6 +192,8 @@ class ScatterView {
     kui::AnyElement render(kui::Window& window, kui::Context<ScatterView>& cx);
 
   private:
+    // The tests read the first Y axis's trace through it.
+    friend struct ScatterViewProbe;
     // set_saved, where a trace prepared for the new form lands in `landing_slot` (0 the x
     // channel, 1 the first y axis, ...): its smoothing and unit need no new traces.
     void set_saved_landing(const SavedScatterWidget& saved,

@@ -112,7 +112,4 @@ AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::E
 // How many requests the cache has sent to its workers, for diagnostics and tests.
 std::uint64_t script_aggregate_requests_sent(const kui::App& app);
 
-// The workers the cache sends to: started on the first dispatch unless a test installed its own.
-void install_script_aggregate_workers(std::vector<AggregationWorker> workers, kui::App& app);
-
 }  // namespace kelvanor::desk

@@ -81,30 +81,4 @@ std::optional<kui::EntityId> reload_owner_page(kui::EntityId owner, kui::App& ap
     return reloads.find_page ? reloads.find_page(owner, app) : owner_page(owner, app);
 }
 
-void visit_channel_owners(std::optional<kui::EntityId> filter, kui::App& app,
-                          const ReloadVisit& action) {
-    const auto* registry = app.try_global<traces::ChannelOwnerRegistry>();
-    if (!registry)
-        return;
-    std::vector<traces::ChannelOwnerHandle> owners;
-    for (const auto& [id, owner] : registry->owners)
-        if (!filter || id == *filter)
-            owners.push_back(owner);
-    for (const traces::ChannelOwnerHandle& owner : owners) {
-        const std::optional<kui::EntityId> page = reload_owner_page(owner->entity(), app);
-        PageGateHandle gate;
-        if (page)
-            if (auto found = page_gate_lookup(*page))
-                gate = found->gate;
-        for (std::size_t index = 0;; ++index) {
-            const bool found = owner->visit_trace(
-                index,
-                [&](traces::ChannelTrace& trace, kui::App& cx) { action(page, trace, gate, cx); },
-                app);
-            if (!found)
-                break;
-        }
-    }
-}
-
 }  // namespace kelvanor::desk

@@ -227,19 +227,4 @@ bool WidgetConstruction::holds_items() const {
     return !built_.empty() || finished_.has_value() || target_.has_value();
 }
 
-WidgetConstructionProgress WidgetConstruction::progress() const {
-    return {.target_made = target_.has_value() || finished_.has_value(),
-            .traces_built = built_.size(),
-            .laps_loaded = built_.empty() ? 0 : lap_cursor_,
-            .finished = complete_};
-}
-
-std::vector<std::uint64_t> WidgetConstruction::built_slots() const {
-    std::vector<std::uint64_t> slots;
-    slots.reserve(built_.size());
-    for (const BuiltChannel& channel : built_)
-        slots.push_back(channel.slot);
-    return slots;
-}
-
 }  // namespace kelvanor::desk::structural

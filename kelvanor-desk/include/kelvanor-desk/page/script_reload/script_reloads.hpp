@@ -49,13 +49,6 @@ void request_script_reload(kui::App& app);
 // To the next trace of the current owner (done false) or past the current owner (done true).
 void advance_reload_cursor(kui::App& app, bool done);
 
-// Calls `action(page, trace, page gate, app)` for every trace of every registered owner, or
-// only of the owner `filter`; owners in entity id order.
-using ReloadVisit = std::function<void(std::optional<kui::EntityId>, traces::ChannelTrace&,
-                                       const PageGateHandle&, kui::App&)>;
-void visit_channel_owners(std::optional<kui::EntityId> filter, kui::App& app,
-                          const ReloadVisit& action);
-
 // The page whose rows (or side column) hold the owner's view; none for a view on no page.
 std::optional<kui::EntityId> owner_page(kui::EntityId owner, const kui::App& app);
 // The page of an owner as the state finds it.

@@ -62,16 +62,6 @@ struct BuiltChannel {
     traces::ChannelTrace trace;
 };
 
-// Where a construction stands, for the command's diagnostics and tests.
-struct WidgetConstructionProgress {
-    bool target_made = false;
-    std::size_t traces_built = 0;
-    std::size_t laps_loaded = 0;  // into the trace built last
-    bool finished = false;        // the finished widget was made (it may have been taken since)
-    friend bool operator==(const WidgetConstructionProgress&,
-                           const WidgetConstructionProgress&) = default;
-};
-
 class WidgetConstruction {
   public:
     // `library`: the script library the widget's scripts were resolved in, or none;
@@ -92,11 +82,10 @@ class WidgetConstruction {
     bool holds_items() const;
 
     const WidgetConstructionPlan& plan() const { return plan_; }
-    WidgetConstructionProgress progress() const;
-    // The slots of the traces held, in the order they were built.
-    std::vector<std::uint64_t> built_slots() const;
 
   private:
+    // The tests read where a construction stands through it.
+    friend struct WidgetConstructionProbe;
     friend std::expected<kui::Entity<root::Root>, application::ApplicationError>
     check_widget_construction_generation(const WidgetConstruction& construction,
                                          const kui::App& app);
