@@ -54,12 +54,6 @@ void record_figures(const kui::App& app, UiTimingCategory category, UiDuration f
 
 }  // namespace
 
-UiTimingRing::UiTimingRing(const UiTimingRing& other)
-    : samples(other.samples),
-      counter(other.counter.load()),
-      largest(other.largest),
-      largest_by_category(other.largest_by_category) {}
-
 void record_ui_timing(UiTimingRing& ring, UiTimingCategory category, UiDuration first,
                       UiDuration second, std::uint16_t tag) {
     const UiTimingSample sample{.category = static_cast<std::uint8_t>(category),
@@ -75,8 +69,8 @@ void record_ui_timing(UiTimingRing& ring, UiTimingCategory category, UiDuration 
 
 void record_ui_timing(kui::App& app, UiTimingCategory category, UiDuration first,
                       UiDuration second) {
-    if (app.has_global<UiTimingRing>())
-        record_ui_timing(app.global_mut<UiTimingRing>(), category, first, second);
+    if (const auto* global = app.try_global<UiTimingRingGlobal>(); global && global->ring)
+        record_ui_timing(*global->ring, category, first, second);
     record_figures(app, category, first, second);
 }
 

@@ -35,19 +35,20 @@ TEST(UiTimingRing, KeepsTheLast256SamplesInWholeMillisecondsAndTheLargest) {
 // trace that is shown at once times nothing.
 TEST(UiTimingRing, AStagedTraceRecordsItsRequestStepsAndEachInstalledCache) {
     kui::TestApp app;
-    app.app().set_global(UiTimingRing{});
+    const auto installed = std::make_shared<UiTimingRing>();
+    app.app().set_global(UiTimingRingGlobal{.ring = installed});
     const auto figures = application::Responsiveness::create();
     app.app().set_global(ChannelStepFigures{.tracker = figures});
     test::FakeEnvironment environment;
     PersistedTelemetryPlotChannel record;
     record.channel = telemetry::scripting::BaseChannel::Speed;
     ChannelTrace shown(record, true, app.app(), environment);
-    EXPECT_EQ(app.app().global<UiTimingRing>().counter.load(), 0u);
+    EXPECT_EQ(installed->counter.load(), 0u);
 
     ChannelTrace trace(record, false, app.app(), environment);
     trace.stage(nullptr);
     EXPECT_FALSE(trace.advance_staged_refresh(environment.all[0]));
-    const UiTimingRing& ring = app.app().global<UiTimingRing>();
+    const UiTimingRing& ring = *installed;
     ASSERT_EQ(ring.counter.load(), 3u);
     EXPECT_EQ(ring.samples[0].category, 13u);
     EXPECT_EQ(ring.samples[1].category, 14u);

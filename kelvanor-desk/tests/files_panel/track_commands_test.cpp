@@ -616,7 +616,7 @@ TEST(TrackCommands, ConfigureRebuildsTheOutingAndKeepsTheTrack) {
 
 // The commit's phases as the UI timing record holds them, in the order they were recorded.
 std::vector<std::uint8_t> commit_phases(const kui::App& app) {
-    const auto& ring = app.global<traces::UiTimingRing>();
+    const auto& ring = *app.global<traces::UiTimingRingGlobal>().ring;
     std::vector<std::uint8_t> phases;
     for (std::uint64_t i = 0; i < ring.counter.load(); ++i) {
         const std::uint8_t category = ring.samples[i % traces::kUiTimingSamples].category;
@@ -628,7 +628,8 @@ std::vector<std::uint8_t> commit_phases(const kui::App& app) {
 
 TEST(TrackCommands, ACommitTimesItsSixPhasesInOrderAndMarksTheSelectionAsTheAssistants) {
     WorkerPanel p;
-    p.w.app.set_global(traces::UiTimingRing{});
+    p.w.app.set_global(
+        traces::UiTimingRingGlobal{.ring = std::make_shared<traces::UiTimingRing>()});
     install_interaction_changes(p.w.app);
     std::vector<ChangeOrigin> origins;
     auto heard =
@@ -679,7 +680,8 @@ TEST(TrackCommands, ACommitRefusedForWhatMovedAfterTheLastStepRecordsNoPhaseAndC
     };
     for (const Case& c : cases) {
         WorkerPanel p;
-        p.w.app.set_global(traces::UiTimingRing{});
+        p.w.app.set_global(
+            traces::UiTimingRingGlobal{.ring = std::make_shared<traces::UiTimingRing>()});
         auto outing = p.w.add(circuit_outing(3), "outing");
         const auto laps = p.w.app.read(outing).laps;
         p.w.click(*p.w.lap_row(laps.at(0).id()));
@@ -699,7 +701,8 @@ TEST(TrackCommands, ACommitRefusedForWhatMovedAfterTheLastStepRecordsNoPhaseAndC
 
 TEST(TrackCommands, ACommandThatChangesNothingLeavesEveryEntityAndReportsItUnchanged) {
     WorkerPanel p;
-    p.w.app.set_global(traces::UiTimingRing{});
+    p.w.app.set_global(
+        traces::UiTimingRingGlobal{.ring = std::make_shared<traces::UiTimingRing>()});
     auto outing = p.w.add(circuit_outing(3), "outing");
     const Json definition = {{"kind", "definition"}, {"track", circuit_definition()}};
     auto installed = run_stage(p.w, p.set_active(definition, {{"selection", "clear"}}));

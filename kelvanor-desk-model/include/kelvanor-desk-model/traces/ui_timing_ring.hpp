@@ -50,9 +50,12 @@ struct UiTimingRing {
     std::atomic<std::uint64_t> counter{0};
     std::optional<UiTimingSample> largest;
     std::array<std::optional<UiTimingSample>, kUiTimingCategories> largest_by_category{};
+};
 
-    UiTimingRing() = default;
-    UiTimingRing(const UiTimingRing& other);
+// The app's ring, when one is installed: held by a handle, as an atomic counter is neither
+// copied nor moved.
+struct UiTimingRingGlobal {
+    std::shared_ptr<UiTimingRing> ring;
 };
 
 // The program's responsiveness figures: the steps of channel loading (the four channel
