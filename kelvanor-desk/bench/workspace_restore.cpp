@@ -68,11 +68,16 @@ struct Run {
     std::size_t outings() { return panel.read(app).outings.size(); }
 };
 
-void save_first_workspace(const fs::path& folder, const std::vector<fs::path>& files) {
+// True once every file is an outing of the saved workspace. The run opens its (empty) workspace
+// first, as the program does at launch: only an opened workspace has a writer to save it.
+bool save_first_workspace(const fs::path& folder, const std::vector<fs::path>& files) {
     Run run(folder);
+    open_last_workspace(run.app);
     for (const fs::path& file : files)
         load_telemetry_file(run.app, file);
     run.settle([&] { return run.outings() == files.size(); });
+    if (run.outings() != files.size())
+        return false;
     const auto outings = run.panel.read(run.app).outings;
     run.app.update(
         run.app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps, SelectionContext& cx) {
@@ -86,9 +91,11 @@ void save_first_workspace(const fs::path& folder, const std::vector<fs::path>& f
         });
     save_workspace_on_quit(run.app);
     run.writer.flush_with_deadline(std::chrono::seconds(30));
+    return true;
 }
 
-void measure_restore(benchmark::State& state, const fs::path& folder) {
+// A restore that brings back fewer outings than were saved measures nothing: it says so.
+void measure_restore(benchmark::State& state, const fs::path& folder, std::size_t saved) {
     double state_ms = 0;
     double outings_ms = 0;
     std::size_t selected = 0;
@@ -107,6 +114,10 @@ void measure_restore(benchmark::State& state, const fs::path& folder) {
         for (const auto& outing : run.panel.read(run.app).outings)
             available += outing.read(run.app).laps.size();
         state.SetIterationTime(std::chrono::duration<double>(restored - started).count());
+        if (run.outings() != saved) {
+            state.SkipWithError("the workspace did not restore its outings");
+            return;
+        }
     }
     const auto runs = static_cast<double>(state.iterations());
     state.counters["state_ms"] = state_ms / runs;
@@ -118,9 +129,12 @@ void measure_restore(benchmark::State& state, const fs::path& folder) {
 
 void WorkspaceRestoreOfTwoOutingsWith8Laps(benchmark::State& state) {
     const fs::path folder = bench_folder();
-    save_first_workspace(folder,
-                         {testdata / "ibt/amg.ibt", testdata / "vbo/25IR05_RdAm_FP1_Run01_KO.vbo"});
-    measure_restore(state, folder);
+    const std::vector<fs::path> files = {testdata / "ibt/amg.ibt",
+                                         testdata / "vbo/25IR05_RdAm_FP1_Run01_KO.vbo"};
+    if (save_first_workspace(folder, files))
+        measure_restore(state, folder, files.size());
+    else
+        state.SkipWithError("the files did not load");
     fs::remove_all(folder);
 }
 
@@ -138,8 +152,13 @@ void WorkspaceRestoreOf8HourOutings(benchmark::State& state) {
         if (linked)
             fs::copy_file(recording, files.back());
     }
-    save_first_workspace(folder, files);
-    measure_restore(state, folder);
+    if (!save_first_workspace(folder, files)) {
+        state.SkipWithError("the files did not load");
+        fs::remove_all(folder);
+        fs::remove_all(outings);
+        return;
+    }
+    measure_restore(state, folder, files.size());
     // The reader's own time for one of the files, to compare outings_ms with.
     const auto started = Clock::now();
     const bool read = kelvanor::telemetry::open_telemetry_file(files.front()).has_value();
