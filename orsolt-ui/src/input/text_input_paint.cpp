@@ -181,6 +181,9 @@ void TextInputElement::paint_layout(kui::Bounds bounds, TextInputLayout& layout,
     paint_indent_guides(layout, bounds, h, window);
     kui::Pixels a = alignment_offset(layout);
     kui::Pixels y = layout.first_line_top;
+    // Text wider than the field (a long placeholder in a narrow popup, say) ends at the field's
+    // edge instead of running under the icons beside it.
+    window.push_content_mask(bounds);
     for (const ShapedInputLine& line : layout.lines) {
         const kui::Point origin{a + layout.gutter_width + layout.text_origin.x,
                                 layout.text_origin.y + y};
@@ -189,6 +192,7 @@ void TextInputElement::paint_layout(kui::Bounds bounds, TextInputLayout& layout,
             paint_whitespace(line, *layout.whitespace_indicators, origin, h, window);
         y += h * static_cast<float>(line.wrapped_rows);
     }
+    window.pop_content_mask();
 
     if (show_caret && layout.caret) {
         kui::Bounds caret = layout.caret->bounds;
