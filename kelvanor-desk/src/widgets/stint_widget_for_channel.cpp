@@ -1,31 +1,11 @@
 #include "kelvanor-desk/widgets/stint_widget_for_channel.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-
-#include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 
 namespace kelvanor::desk {
 
 namespace widgets = application::records::widgets;
-
-bool channel_needs_bindings(const telemetry::scripting::Channel& channel) {
-    const auto* math = channel.math();
-    const auto* scripted = math ? math->scripted_channel() : nullptr;
-    return scripted != nullptr && scripted->input_context && !scripted->input_context->empty();
-}
-
-std::string stint_widget_name(const ChannelHolderChoice& choice) {
-    const bool named = std::any_of(choice.host_name.begin(), choice.host_name.end(),
-                                   [](unsigned char c) { return std::isspace(c) == 0; });
-    if (named)
-        return choice.host_name;  // as the host spells it, untrimmed
-    if (choice.channel)
-        if (const auto* recorded = choice.channel->extra())
-            return recorded->system + " / " + recorded->name;
-    return choice.label;
-}
 
 application::records::workspace_document::PersistedTelemetryWidget stint_widget_of_channel(
     std::string name, widgets::StintShow show,
@@ -49,15 +29,6 @@ application::records::workspace_document::PersistedTelemetryWidget stint_widget_
         {.channel = std::move(trace), .value = {widgets::AggregationKind::mean}});
     stint.axes.push_back(std::move(axis));
     return {.value = std::move(stint)};
-}
-
-std::optional<application::records::workspace_document::PersistedTelemetryWidget>
-stint_widget_for_channel(const ChannelHolderChoice& choice, widgets::StintShow show) {
-    if (!choice.channel || channel_needs_bindings(*choice.channel))
-        return std::nullopt;
-    application::records::plot::PersistedTelemetryPlotChannel trace;
-    trace.channel = choice.channel;
-    return stint_widget_of_channel(stint_widget_name(choice), show, std::move(trace), choice.label);
 }
 
 }  // namespace kelvanor::desk
