@@ -475,23 +475,42 @@ TEST(WorkspaceStore, AMissingOutingFileIsReportedOnceAndSkippedTheOthersStillLoa
     EXPECT_EQ(stored_workspace(again, persistence)["outings"].size(), 1u);
 }
 
+// A persistence folder beside the cloud's download folder, which holds the copy of outing "here".
+struct CloudHome {
+    testing::TemporaryFolder folder;
+    fs::path persistence = folder.path() / "persistence";
+    fs::path cloud = folder.path() / "cloud";
+    CloudHome() {
+        fs::create_directories(persistence);
+        fs::create_directories(cloud);
+        touch(cloud / "here");
+    }
+};
+
+// A stored outing that names its cloud resource.
+std::string cloud_outing(const std::string& id, const std::string& name) {
+    return R"({"source":{"cloud":{"environment":"prod","kind":"outing","resource_id":")" + id +
+           R"(","name":")" + name + R"("}}})";
+}
+
+// A stored workspace of the outings given.
+std::string cloud_workspace(const std::vector<std::string>& outings) {
+    std::string listed;
+    for (const std::string& outing : outings)
+        listed += (listed.empty() ? "" : ",") + outing;
+    return R"({"format":"kelvanor_workspace","version":1,"name":"Laps","outings":[)" + listed +
+           "]}";
+}
+
 // An outing from the cloud loads from its downloaded copy; one not downloaded yet waits, loads
 // once its download has come, and is given up 120 seconds after the restore.
 TEST(WorkspaceStore, ACloudOutingLoadsFromItsDownloadOrWaitsForItTwoMinutes) {
-    testing::TemporaryFolder folder;
-    const fs::path persistence = folder.path() / "persistence";
-    fs::create_directories(persistence);
-    const fs::path cloud = folder.path() / "cloud";
-    fs::create_directories(cloud);
-    touch(cloud / "here");
-    auto outing = [](const std::string& id, const std::string& name) {
-        return R"({"source":{"cloud":{"environment":"prod","kind":"outing","resource_id":")" + id +
-               R"(","name":")" + name + R"("}}})";
-    };
-    put_stored_workspace(persistence, R"({"format":"kelvanor_workspace","version":1,)"
-                                      R"("name":"Laps","outings":[)" +
-                                          outing("here", "Here") + "," + outing("later", "Later") +
-                                          "," + outing("never", "Never") + "]}");
+    const CloudHome home;
+    const fs::path& persistence = home.persistence;
+    const fs::path& cloud = home.cloud;
+    put_stored_workspace(
+        persistence, cloud_workspace({cloud_outing("here", "Here"), cloud_outing("later", "Later"),
+                                      cloud_outing("never", "Never")}));
     StateRun run(persistence);
     EXPECT_EQ(run.panel.loads, 1);
     EXPECT_TRUE(run.panel.reported.empty());
@@ -522,19 +541,11 @@ TEST(WorkspaceStore, ACloudOutingLoadsFromItsDownloadOrWaitsForItTwoMinutes) {
 // A cloud outing whose copy is not there is downloaded again: asked for at the restore, and
 // again on each later change only until the cloud took the ask.
 TEST(WorkspaceStore, ACloudOutingWithoutItsCopyIsAskedForOnceTheCloudCanTakeTheAsk) {
-    testing::TemporaryFolder folder;
-    const fs::path persistence = folder.path() / "persistence";
-    fs::create_directories(persistence);
-    const fs::path cloud = folder.path() / "cloud";
-    fs::create_directories(cloud);
-    touch(cloud / "here");
+    const CloudHome home;
+    const fs::path& persistence = home.persistence;
+    const fs::path& cloud = home.cloud;
     put_stored_workspace(
-        persistence,
-        R"({"format":"kelvanor_workspace","version":1,"name":"Laps","outings":[)"
-        R"({"source":{"cloud":{"environment":"prod","kind":"outing","resource_id":"here",)"
-        R"("name":"Here"}}},)"
-        R"({"source":{"cloud":{"environment":"prod","kind":"outing","resource_id":"gone",)"
-        R"("name":"Gone"}}}]})");
+        persistence, cloud_workspace({cloud_outing("here", "Here"), cloud_outing("gone", "Gone")}));
     StateRun run(persistence, false);  // signed out, or the session still connecting
     EXPECT_EQ(run.panel.asked, std::vector<std::string>{"gone"}) << "the copy there is not asked";
     EXPECT_EQ(run.panel.loads, 1);
