@@ -43,13 +43,13 @@ std::optional<double> ChannelTrace::value_at_own_position(const LapSeries& serie
     const auto data = environment_->read_lap(lap);
     if (!data || !data->view)
         return std::nullopt;
-    const telemetry::SamplePositions samples = data->view->all_sample_positions();
+    telemetry::SamplePositions samples = data->view->all_sample_positions();
     PositionColumn column;
     if (samples.contiguous) {
         column.start = samples.first;
         column.count = samples.count;
     } else {
-        column.list = samples.list;
+        column.list = std::move(samples.list);
     }
     return series.raw_value_at(position, column);
 }
