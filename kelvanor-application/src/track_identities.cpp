@@ -6,8 +6,8 @@ namespace kelvanor::application {
 
 TrackIdentities track_identities_of_text(const Uuid& source, std::string_view text) {
     constexpr std::string_view kind = "track";
-    const Uuid track = identity_digest(source, kind, text);
-    return TrackIdentities{.track = track, .definition = identity_digest(track, kind, text)};
+    return TrackIdentities{.track = identity_digest(source, kind, text),
+                           .definition = identity_digest(Uuid::nil(), kind, text)};
 }
 
 }  // namespace kelvanor::application

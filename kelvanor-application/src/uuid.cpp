@@ -213,8 +213,8 @@ std::expected<Uuid, std::string> parse_uuid(std::string_view text) {
 }
 
 std::expected<Uuid, std::string> parse_uuid_text(std::string_view text) {
-    // Braces go around either plain form.
-    if ((text.size() == 34 || text.size() == 38) && text.front() == '{' && text.back() == '}') {
+    // Braces go around the hyphenated form only.
+    if (text.size() == 38 && text.front() == '{' && text.back() == '}') {
         return parse_plain_uuid(text.substr(1, text.size() - 2), 1);
     }
     if (text.size() == urn_prefix.size() + 36 && text.starts_with(urn_prefix)) {

@@ -8,44 +8,35 @@
 namespace kelvanor::worker {
 namespace {
 
-// Appends pieces while they fit under the limit; the first piece that would
-// pass it is dropped and the buffer remembers the overflow, so a value that
-// is far too large costs no more than the limit.
-class BoundedBuffer {
+// The reply's text, written straight into one buffer that stops growing once it passes the
+// limit: a value far too large costs no more than the limit to refuse.
+class BoundedReply {
   public:
-    explicit BoundedBuffer(std::size_t limit) : limit_(limit) {}
+    explicit BoundedReply(std::size_t limit) : limit_(limit) {}
 
     void append(std::string_view piece) {
-        if (overflowed_ || piece.size() > limit_ - text_.size()) {
-            overflowed_ = true;
-            return;
-        }
-        text_.append(piece);
+        if (!overflowed())
+            text_.append(piece);
     }
-    bool overflowed() const { return overflowed_; }
+    void append_value(const std::optional<Json>& value) {
+        if (!value)
+            return append("null");
+        if (!overflowed())
+            telemetry::json::append_json(text_, *value, {.stop_after_bytes = limit_});
+    }
+    void append_error(const std::optional<ApplicationError>& error) {
+        if (!error)
+            return append("null");
+        if (!overflowed())
+            application::append_json(text_, *error);
+    }
+    bool overflowed() const { return text_.size() > limit_; }
     std::string take() { return std::move(text_); }
 
   private:
     std::size_t limit_;
     std::string text_;
-    bool overflowed_ = false;
 };
-
-std::string encoded_value(const AnalysisResult& result) {
-    if (!result.value) {
-        return "null";
-    }
-    return telemetry::json::write_json(*result.value);
-}
-
-std::string encoded_error(const AnalysisResult& result) {
-    std::string text;
-    if (!result.error) {
-        return "null";
-    }
-    application::append_json(text, *result.error);
-    return text;
-}
 
 }  // namespace
 
@@ -64,11 +55,11 @@ AnalysisResult analysis_result(application::Outcome outcome, std::uint64_t execu
 
 std::expected<std::string, ApplicationError> encode_worker_reply(const AnalysisResult& result,
                                                                  std::size_t limit) {
-    BoundedBuffer out(limit);
+    BoundedReply out(limit);
     out.append("{\"value\":");
-    out.append(encoded_value(result));
+    out.append_value(result.value);
     out.append(",\"error\":");
-    out.append(encoded_error(result));
+    out.append_error(result.error);
     out.append(",\"execution_ms\":");
     out.append(std::to_string(result.execution_ms));
     out.append(",\"preparation_ms\":");

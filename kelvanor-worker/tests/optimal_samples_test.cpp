@@ -158,14 +158,20 @@ SecondOuting admit_second_outing(CircuitOuting& outing, const std::string& dista
     return second;
 }
 
-TEST(OptimalSamples, TheRecordedDistanceJoinsOnlyWhenEverySourceMapsItToOneChannel) {
+// Lap k of each outing is fastest in sector k - 1, so the laps chosen decide which outing supplies
+// which sector; only the laps that supply a sector must map the recorded distance alike.
+TEST(OptimalSamples, TheRecordedDistanceJoinsOnlyWhenEverySectorsSourceMapsItToOneChannel) {
     const struct {
         const char* name;
         std::string second_distance;
+        std::vector<std::size_t> first_laps;
+        std::vector<std::size_t> second_laps;
         bool joined;
     } cases[] = {
-        {"both outings record it as one channel", "distance", true},
-        {"the second outing records it under another name", "odometer", false},
+        {"the second outing supplies a sector under the same name", "distance", {1, 2}, {3}, true},
+        {"the second outing supplies a sector under another name", "odometer", {1, 2}, {3}, false},
+        // Its lap ties with the first outing's, whose lap wins the sector.
+        {"the second outing supplies no sector", "odometer", {1, 2, 3}, {1}, true},
     };
     for (const auto& c : cases) {
         CircuitOuting outing;
@@ -174,14 +180,17 @@ TEST(OptimalSamples, TheRecordedDistanceJoinsOnlyWhenEverySourceMapsItToOneChann
         ASSERT_EQ(second.laps.size(), ids.size()) << c.name;
         Json selection = selection_of(0, 2048);
         selection["channels"] = {{{"predefined", "distance"}}};
-        // The second outing's laps tie with the first's, so the first wins every
-        // sector: the second is a source all the same.
-        const Json request = {{"outings",
-                               {{{"context", outing.query({{"query", "prepare"}})},
-                                 {"laps", {ids[1], ids[2], ids[3]}}},
-                                {{"context", second.context},
-                                 {"laps", {second.laps[1], second.laps[2], second.laps[3]}}}}},
-                              {"selection", selection}};
+        Json first_laps = Json::array();
+        for (const std::size_t lap : c.first_laps)
+            first_laps.push_back(ids[lap]);
+        Json second_laps = Json::array();
+        for (const std::size_t lap : c.second_laps)
+            second_laps.push_back(second.laps[lap]);
+        const Json request = {
+            {"outings",
+             {{{"context", outing.query({{"query", "prepare"}})}, {"laps", first_laps}},
+              {{"context", second.context}, {"laps", second_laps}}}},
+            {"selection", selection}};
         const Json reply = outing.worker.request("telemetry_optimal", request);
         if (c.joined) {
             ASSERT_TRUE(reply["error"].is_null()) << c.name << ": " << reply.dump();

@@ -296,6 +296,14 @@ TEST(RecordedProjection, RawRowsComeFromTheStreamedPageOnceAndMatchTheFile) {
                  {"total", 4}};
     late["bytes"] = std::vector<std::uint8_t>{1, 2};
     EXPECT_EQ(worker.request("__input", late)["error"]["message"], "Begin the raw page first.");
+    // A fragment's place and length are unsigned 64-bit numbers.
+    for (const char* key : {"offset", "total"}) {
+        Json negative = late;
+        negative[key] = -1;
+        EXPECT_EQ(worker.request("__input", negative)["error"]["message"],
+                  "invalid value: integer `-1`, expected u64")
+            << key;
+    }
 }
 
 TEST(RecordedProjection, TheRequestTellsItsQuerysFaultBeforeLaterKeysAndTheHeaders) {

@@ -360,7 +360,7 @@ TEST(TelemetryQueryContext, ATrackContextIsAppliedOnceAndIdentifiesTheTrack) {
     ASSERT_TRUE(repeated) << repeated.error().message;
     EXPECT_EQ((*repeated)["track"], (*tracked)["track"]);
 
-    // A track of another source has its own track identity, and its definition is named under it.
+    // A track of another source has its own track identity, and the same definition.
     const Uuid other = id_of(6);
     const RecordedFixture other_fixture(other);
     ASSERT_TRUE(handle_telemetry_input(state, begin_of(other, other_fixture.header)));
@@ -369,7 +369,7 @@ TEST(TelemetryQueryContext, ATrackContextIsAppliedOnceAndIdentifiesTheTrack) {
         handle_telemetry_query(state, laps_query(other, through, fixture.revision, context));
     ASSERT_TRUE(elsewhere) << elsewhere.error().message;
     EXPECT_NE((*elsewhere)["track"], (*tracked)["track"]);
-    EXPECT_NE((*elsewhere)["track_definition"], (*tracked)["track_definition"]);
+    EXPECT_EQ((*elsewhere)["track_definition"], (*tracked)["track_definition"]);
 }
 
 TEST(TelemetryQueryContext, ContextsAreRefusedBeforeAnythingChanges) {

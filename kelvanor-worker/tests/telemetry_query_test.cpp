@@ -5,6 +5,8 @@
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
+#include "telemetry-lib/track/track_file.hpp"
+#include "telemetry-lib/track/track_json.hpp"
 #include "worker_process.hpp"
 
 namespace kelvanor::worker {
@@ -253,7 +255,16 @@ TEST(TelemetryQuery, RefusalsNameTheFirstBrokenRule) {
     Json missing_member = query_of(outing.id, outing.boundary, laps);
     missing_member.erase("sectors");
     Json unknown_kind = query_of(outing.id, outing.boundary, {{"query", "lap"}});
+    // Braces go around the hyphenated form of a source only.
+    Json braced_digits = query_of(outing.id, outing.boundary, laps);
+    std::string digits = outing.id.to_string();
+    std::erase(digits, '-');
+    braced_digits["source"] = "{" + digits + "}";
+    Json braced = query_of(outing.id, outing.boundary, laps);
+    braced["source"] = "{" + outing.id.to_string() + "}";
     const std::vector<Case> cases = {
+        {"32 digits in braces", braced_digits, "invalid_arguments",
+         "UUID parsing failed: invalid length: found 34"},
         {"not an object", Json::array(), "invalid_arguments", ""},
         {"unknown source", query_of(source_id(99), outing.boundary, laps), "unavailable",
          "The telemetry source is not in this worker."},
@@ -282,6 +293,8 @@ TEST(TelemetryQuery, RefusalsNameTheFirstBrokenRule) {
             EXPECT_EQ(reply["error"]["message"], c.message) << c.name;
         }
     }
+    EXPECT_TRUE(worker.request("telemetry", braced)["error"].is_null())
+        << "the hyphenated form in braces names the source";
     const Json events = worker.value_of("telemetry", query_of(outing.id, outing.boundary,
                                                               {{"query", "events"},
                                                                {"start", 0.0},
@@ -354,6 +367,41 @@ TEST(TelemetryQuery, ATrackContextIsReadThenHeldToTheAnalysisLimits) {
         EXPECT_EQ(reply["error"]["code"], "invalid_arguments") << c.name;
         EXPECT_EQ(reply["error"]["message"], c.message) << c.name;
     }
+}
+
+// A track's definition identity is the track's alone: two outings analysed with the same track
+// name the same definition, the one the track library gives the track's file, while each names
+// the track as loaded with it under its own source.
+TEST(TelemetryQuery, OneTrackHasOneDefinitionWhicheverOutingItIsLoadedWith) {
+    WorkerProcess worker;
+    const AdmittedOuting first = admit(worker, "ibt/amg.ibt", 21);
+    const AdmittedOuting second = admit(worker, "ibt/amg.ibt", 22);
+    const telemetry::Track track(
+        47.0, 14.0, {{47.0, 14.0}, {47.001, 14.0}, {47.001, 14.002}, {47.0, 14.002}},
+        {telemetry::Sector{.name = "S1", .start_point = {47.001, 14.0}}}, "Ring");
+    auto analysed = [&](const AdmittedOuting& outing) {
+        Json query = query_of(outing.id, outing.boundary,
+                              {{"query", "laps"}, {"offset", 0}, {"limit", 4}, {"sectors", false}});
+        query["analysis_context"] = {{"revision", 1},
+                                     {"native_revision", outing.boundary.native_revision},
+                                     {"value", {{"track", telemetry::track_to_json_value(track)}}}};
+        return worker.value_of("telemetry", query);
+    };
+    const Json one = analysed(first);
+    const Json other = analysed(second);
+    ASSERT_TRUE(one["track_definition"].is_string()) << one.dump().substr(0, 400);
+    EXPECT_EQ(one["track_definition"], other["track_definition"]);
+    EXPECT_NE(one["track"], other["track"]);
+    EXPECT_NE(one["track"], one["track_definition"]);
+
+    const testing::TempFolder folder;
+    const auto file = folder.path / "Ring.ktrck";
+    ASSERT_TRUE(telemetry::save_track_file(track, file));
+    const Json inspected =
+        worker.value_of("track_library", {{"root", folder.path.string()},
+                                          {"operation", "inspect_file"},
+                                          {"arguments", {{"path", file.string()}}}});
+    EXPECT_EQ(inspected["track"]["id"], one["track_definition"]);
 }
 
 // The whole query is read, its kind's members too, before the source is looked for.

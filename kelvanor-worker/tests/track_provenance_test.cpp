@@ -33,25 +33,25 @@ TEST(TrackProvenance, NamedIdentitiesComeFirstAndAreReadAsUuids) {
     EXPECT_FALSE(resolve_track_provenance(std::nullopt, source)->track);
 }
 
-TEST(TrackProvenance, ARecordedDefinitionGivesTheTrackAndItsDefinitionUnderIt) {
+TEST(TrackProvenance, ARecordedDefinitionGivesTheTrackUnderItsSourceAndOneDefinition) {
     const Uuid a = Uuid::random_v4();
     const Uuid b = Uuid::random_v4();
     const auto first = resolve_track_provenance(Json{{"track", definition}}, a);
     const auto second = resolve_track_provenance(Json{{"track", definition}}, b);
     ASSERT_TRUE(first && second);
     EXPECT_NE(first->track, second->track);
-    EXPECT_NE(first->definition, second->definition) << "each under its own source's track";
+    EXPECT_EQ(first->definition, second->definition) << "the same track, whoever loads it";
     // The four keys in their order, the others dropped, missing ones null.
     const std::string text =
         R"({"finish_point":[50.0,7.0],"points":[[50.0,7.0],[50.1,7.1]],"sectors":[],"name":"Ring"})";
     EXPECT_EQ(first->track, application::identity_digest(a, "track", text));
-    EXPECT_EQ(first->definition, application::identity_digest(*first->track, "track", text));
+    EXPECT_EQ(first->definition, application::identity_digest(Uuid::nil(), "track", text));
     const auto partial = resolve_track_provenance(Json{{"track", {{"name", "R"}}}}, a);
     const std::string partial_text =
         R"({"finish_point":null,"points":null,"sectors":null,"name":"R"})";
     EXPECT_EQ(partial->track, application::identity_digest(a, "track", partial_text));
     EXPECT_EQ(partial->definition,
-              application::identity_digest(*partial->track, "track", partial_text));
+              application::identity_digest(Uuid::nil(), "track", partial_text));
     EXPECT_FALSE(resolve_track_provenance(Json{{"track", nullptr}}, a)->definition);
 }
 

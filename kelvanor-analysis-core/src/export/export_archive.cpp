@@ -1,4 +1,4 @@
-// Export packaging: checks the destination, packs the content and its
+// Export packaging: checks the destination, streams the content and its
 // manifest into a ZIP under a staging name and publishes it without ever
 // replacing a file.
 #include "kelvanor-analysis-core/export/export_archive.hpp"
@@ -14,7 +14,7 @@
 
 #include "kelvanor-application/uuid.hpp"
 #include "kelvanor-platform/new_file_modes.hpp"
-#include "zip_package.hpp"
+#include "stored_zip_writer.hpp"
 
 namespace kelvanor::analysis {
 namespace {
@@ -131,29 +131,35 @@ std::expected<Destination, ApplicationError> check_destination(const fs::path& d
     return Destination{directory, final_path};
 }
 
-std::expected<void, std::string> write_all(int fd, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return std::unexpected(errno_text(errno));
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
+// The content entry as the export writer's target: every byte offered is taken.
+class ZipEntryTarget final : public ByteTarget {
+  public:
+    explicit ZipEntryTarget(StoredZipWriter& zip) : zip_(zip) {}
+    std::expected<std::size_t, std::string> write(std::span<const std::uint8_t> bytes) override {
+        if (auto written = zip_.write(bytes); !written)
+            return std::unexpected(std::move(written.error()));
+        return bytes.size();
     }
-    return {};
-}
+    std::expected<void, std::string> flush() override { return {}; }
+
+  private:
+    StoredZipWriter& zip_;
+};
 
 struct Content {
-    std::vector<std::uint8_t> bytes;
+    std::uint64_t bytes = 0;
     std::string sha256;
 };
 
-std::expected<Content, ApplicationError> produce_content(
-    std::chrono::steady_clock::time_point deadline, const ContentProducer& write_content) {
-    MemoryTarget memory;
-    ExportWriter writer(memory, deadline);
+// Streams the content into the archive's first entry through the export writer.
+std::expected<Content, ApplicationError> write_content_entry(
+    StoredZipWriter& zip, const std::string& file, std::chrono::steady_clock::time_point deadline,
+    const ContentProducer& write_content) {
+    if (auto started = zip.start_entry(file); !started) {
+        return std::unexpected(export_failure(started.error()));
+    }
+    ZipEntryTarget entry(zip);
+    ExportWriter writer(entry, deadline);
     ContentSink sink(writer);
     if (auto written = write_content(sink); !written) {
         return std::unexpected(export_failure(written.error()));
@@ -161,28 +167,36 @@ std::expected<Content, ApplicationError> produce_content(
     if (auto flushed = sink.flush(); !flushed) {
         return std::unexpected(export_failure(flushed.error()));
     }
-    return Content{memory.bytes(), telemetry::to_hex(writer.digest())};
+    if (auto finished = zip.finish_entry(); !finished) {
+        return std::unexpected(export_failure(finished.error()));
+    }
+    return Content{writer.total(), telemetry::to_hex(writer.digest())};
 }
 
 void insert_asset(Json& metadata, const std::string& file, const Content& content,
                   std::string_view format) {
     Json asset = Json::object();
     asset["file"] = file;
-    asset["bytes"] = content.bytes.size();
+    asset["bytes"] = content.bytes;
     asset["sha256"] = content.sha256;
     asset["format"] = format;
     metadata["asset"] = std::move(asset);
     metadata["schema_version"] = 1;
 }
 
-std::expected<std::uint64_t, ApplicationError> write_archive_file(int fd,
-                                                                  const ZipEntries& entries) {
-    auto archive = pack_stored_zip(entries);
-    if (!archive) {
-        return std::unexpected(export_failure(archive.error()));
+// Adds the manifest entry and the central directory, and makes the file durable; its size.
+std::expected<std::uint64_t, ApplicationError> finish_archive(int fd, StoredZipWriter& zip,
+                                                              const std::string& manifest) {
+    const auto bytes =
+        std::span(reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size());
+    if (auto started = zip.start_entry("manifest.json"); !started) {
+        return std::unexpected(export_failure(started.error()));
     }
-    if (auto written = write_all(fd, *archive); !written) {
+    if (auto written = zip.write(bytes); !written) {
         return std::unexpected(export_failure(written.error()));
+    }
+    if (auto finished = zip.finish(); !finished) {
+        return std::unexpected(export_failure(finished.error()));
     }
     struct stat info {};
     if (::fsync(fd) != 0 || ::fstat(fd, &info) != 0) {
@@ -243,11 +257,12 @@ application::Outcome write_export_archive(const fs::path& destination,
         return std::unexpected(export_failure(errno_text(errno)));
     }
     StagingGuard guard{staging_path, fd};
-    auto content = produce_content(deadline, write_content);
+    StoredZipWriter zip(fd);
+    const std::string file = std::string(entry_name) + "." + std::string(format);
+    auto content = write_content_entry(zip, file, deadline, write_content);
     if (!content) {
         return std::unexpected(std::move(content.error()));
     }
-    const std::string file = std::string(entry_name) + "." + std::string(format);
     insert_asset(metadata, file, *content, format);
     auto manifest_text = pretty_json(metadata);
     if (!manifest_text) {
@@ -257,9 +272,7 @@ application::Outcome write_export_archive(const fs::path& destination,
     if (manifest.size() > export_manifest_cap_bytes) {
         return std::unexpected(export_failure("Export metadata exceeds 256 KiB."));
     }
-    const auto manifest_bytes =
-        std::span(reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size());
-    auto size = write_archive_file(fd, {{file, content->bytes}, {"manifest.json", manifest_bytes}});
+    auto size = finish_archive(fd, zip, manifest);
     if (!size) {
         return std::unexpected(std::move(size.error()));
     }

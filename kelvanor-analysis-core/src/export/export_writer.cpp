@@ -2,11 +2,6 @@
 
 namespace kelvanor::analysis {
 
-std::expected<std::size_t, std::string> MemoryTarget::write(std::span<const std::uint8_t> bytes) {
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-    return bytes.size();
-}
-
 std::expected<std::size_t, std::string> ExportWriter::write(std::span<const std::uint8_t> bytes) {
     if (std::chrono::steady_clock::now() >= deadline_) {
         return std::unexpected("Export exceeded its execution slice; use a smaller range.");

@@ -193,9 +193,9 @@ SourceUnit source_unit(const telemetry::OptimalLap& lap, const Channel& channel)
     return found;
 }
 
-// A recorded distance that is not the same channel in every source lap cannot
-// be joined into one column. Every source counts, chosen for a sector or not,
-// so the answer does not depend on which laps happen to be fastest.
+// A recorded distance that is not the same channel in the laps that supply the
+// composed lap's sectors cannot be joined into one column; a selected lap no
+// sector comes from does not count.
 bool any_distance_mapping_differs(const std::vector<telemetry::LapPtr>& sources,
                                   const telemetry::ChannelName& reference) {
     return std::ranges::any_of(sources, [&](const telemetry::LapPtr& source) {
@@ -210,7 +210,6 @@ bool is_predefined(const lap_queries::ChannelSelection& selection, std::string_v
 
 struct ColumnWindow {
     const telemetry::OptimalLap& lap;
-    const std::vector<telemetry::LapPtr>& sources;
     const telemetry::Lap* reference;
     telemetry::LapAxis axis;
     std::uint64_t count;
@@ -243,7 +242,8 @@ std::expected<Json, ApplicationError> optimal_column(const lap_queries::ChannelS
     }
     if (is_predefined(selection, "distance") &&
         any_distance_mapping_differs(
-            window.sources, window.sources.front()->file->mandatory_channel_names().distance())) {
+            window.lap.pieces,
+            window.lap.pieces.front()->file->mandatory_channel_names().distance())) {
         return std::unexpected(invalid(
             "Recorded distance mappings differ between optimal sources. Use distance_traveled for "
             "the composed lap or query each outing's recorded distance separately."));
@@ -377,7 +377,6 @@ application::Outcome optimal_samples_page(const OptimalComposition& composition,
         return std::unexpected(std::move(rows.error()));
     }
     const ColumnWindow window{.lap = lap,
-                              .sources = composition.sources,
                               .reference = *reference,
                               .axis = axis,
                               .count = count,

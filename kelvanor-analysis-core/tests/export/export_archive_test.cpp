@@ -116,6 +116,29 @@ TEST(ExportArchive, PackageHoldsTheStoredContentAndItsManifest) {
     EXPECT_EQ(folder.names(), std::vector<std::string>{"out.ZIP"});
 }
 
+// Content larger than the writers' buffers, written in uneven pieces, passes to the file as it
+// comes and reads back whole, its entry header completed after it.
+TEST(ExportArchive, ContentLargerThanTheBuffersIsStreamedIntoTheEntry) {
+    TempFolder folder;
+    std::string content;
+    for (int i = 0; content.size() < 300'000; ++i)
+        content += std::to_string(i) + (i % 7 == 0 ? "\r\n" : ",");
+    const ContentProducer pieces = [&](ContentSink& sink) -> std::expected<void, std::string> {
+        for (std::size_t at = 0; at < content.size(); at += 4099)
+            if (auto written = sink.write(std::string_view(content).substr(at, 4099)); !written)
+                return written;
+        return {};
+    };
+    auto result = write_export_archive(folder.path / "big.zip", std::nullopt, "csv", "channels",
+                                       Json::object(), later(), pieces);
+    ASSERT_TRUE(result) << result.error().message;
+    EXPECT_EQ((*result)["manifest"]["asset"]["bytes"], content.size());
+    const auto entries = read_package(folder.path / "big.zip");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(entries[0].bytes == content) << "the content reads back byte for byte";
+    EXPECT_EQ(entries[1].bytes, (*result)["manifest"].dump(2));
+}
+
 TEST(ExportArchive, RefusalsLeaveTheFolderAsItWas) {
     TempFolder folder;
     std::ofstream(folder.path / "taken.zip") << "mine";

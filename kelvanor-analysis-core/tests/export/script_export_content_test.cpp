@@ -8,11 +8,25 @@ namespace {
 
 using application::Json;
 
+// Keeps what the content writer wrote.
+class CollectedBytes final : public ByteTarget {
+  public:
+    std::expected<std::size_t, std::string> write(std::span<const std::uint8_t> bytes) override {
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+        return bytes.size();
+    }
+    std::expected<void, std::string> flush() override { return {}; }
+    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+
+  private:
+    std::vector<std::uint8_t> bytes_;
+};
+
 std::string written(std::string_view format, bool events_data, const Json& metadata,
                     const Json& emissions, const Json& events,
                     std::chrono::steady_clock::duration left = std::chrono::seconds(5),
                     std::string* error = nullptr) {
-    MemoryTarget target;
+    CollectedBytes target;
     ContentSink sink(target);
     const auto deadline = telemetry::execution_clock_tick(std::chrono::steady_clock::now()) + left;
     auto result = write_script_export_content(sink, format, events_data, metadata, emissions,

@@ -60,10 +60,8 @@ std::expected<PreparedDestination, ApplicationError> prepare_export_destination(
     std::error_code error;
     const auto parent = std::filesystem::canonical(path.parent_path(), error);
     if (error) {
-        if (error == std::errc::no_such_file_or_directory) {
-            return std::unexpected(not_saved("Missing destination directory."));
-        }
-        return std::unexpected(ApplicationError::from_os_error(platform::os_error(error.value())));
+        // A folder that does not exist is the system's own "No such file or directory".
+        return std::unexpected(not_saved(error.message()));
     }
     struct stat info {};
     const auto final_path = parent / path.filename();

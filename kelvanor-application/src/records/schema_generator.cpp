@@ -1,6 +1,8 @@
 #include "kelvanor-application/records/schema_generator.hpp"
 
+#include <algorithm>
 #include <array>
+#include <span>
 
 namespace kelvanor::application {
 namespace {
@@ -21,6 +23,72 @@ Json reference_to(std::string_view name) {
     Json reference = Json::object();
     reference["$ref"] = std::string(reference_prefix) + encode_reference_name(name);
     return reference;
+}
+
+// Keywords a schema starts with, in this order, and the ones it ends with.
+constexpr std::array<std::string_view, 7> leading_keywords = {
+    "$id", "$schema", "title", "description", "type", "format", "properties"};
+constexpr std::array<std::string_view, 2> trailing_keywords = {"$defs", "definitions"};
+// Keywords whose values are maps of subschemas, each ordered as a schema.
+constexpr std::array<std::string_view, 5> schema_map_keywords = {
+    "properties", "$defs", "definitions", "dependentSchemas", "patternProperties"};
+
+bool is_one_of(std::string_view key, std::span<const std::string_view> keys) {
+    return std::ranges::find(keys, key) != keys.end();
+}
+
+// Data rather than schemas: copied as they are.
+bool holds_data(std::string_view key) {
+    return key == "default" || key == "examples" || key == "enum" || key == "const" ||
+           key.starts_with("x-");
+}
+
+Json in_canonical_order(const Json& schema);
+
+Json keyword_in_canonical_order(std::string_view key, const Json& value) {
+    if (holds_data(key)) {
+        return value;
+    }
+    if (is_one_of(key, schema_map_keywords) && value.is_object()) {
+        Json map = Json::object();
+        for (const auto& [name, member] : value.items()) {
+            map[name] = in_canonical_order(member);
+        }
+        return map;
+    }
+    if (value.is_array()) {
+        Json list = Json::array();
+        for (const Json& element : value) {
+            list.push_back(in_canonical_order(element));
+        }
+        return list;
+    }
+    return in_canonical_order(value);
+}
+
+// The same schema with its keywords in the published order: the leading ones, then the others
+// as stored, then the definitions; nested schemas likewise.
+Json in_canonical_order(const Json& schema) {
+    if (!schema.is_object()) {
+        return schema;
+    }
+    Json ordered = Json::object();
+    for (const std::string_view key : leading_keywords) {
+        if (const auto found = schema.find(std::string(key)); found != schema.end()) {
+            ordered[std::string(key)] = keyword_in_canonical_order(key, *found);
+        }
+    }
+    for (const auto& [key, value] : schema.items()) {
+        if (!is_one_of(key, leading_keywords) && !is_one_of(key, trailing_keywords)) {
+            ordered[key] = keyword_in_canonical_order(key, value);
+        }
+    }
+    for (const std::string_view key : trailing_keywords) {
+        if (const auto found = schema.find(std::string(key)); found != schema.end()) {
+            ordered[std::string(key)] = keyword_in_canonical_order(key, *found);
+        }
+    }
+    return ordered;
 }
 
 }  // namespace
@@ -143,7 +211,7 @@ Json root_schema_document(const SchemaType& type) {
     if (!definitions.empty()) {
         schema["$defs"] = std::move(definitions);
     }
-    return schema;
+    return in_canonical_order(schema);
 }
 
 }  // namespace kelvanor::application

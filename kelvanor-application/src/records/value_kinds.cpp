@@ -147,6 +147,10 @@ Json F32::write(const Value& value) {
     return telemetry::json::f32_number(value);
 }
 
+Json ShortestF32::write(const Value& value) {
+    return telemetry::json::f32_text_number(value);
+}
+
 SchemaType F32::schema_type() {
     return {"float", "float", true,
             [](SchemaGenerator&) { return scalar_schema("number", "float"); }};

@@ -153,6 +153,10 @@ void Responsiveness::record_step_cost(StepKind kind, std::chrono::nanoseconds du
             retirement_count.fetch_add(1);
             store_max(retirement_max_us, cost);
             break;
+        case StepKind::retry:
+            retry_count.fetch_add(1);
+            store_max(retry_max_us, cost);
+            break;
     }
     record_common(cost);
 }

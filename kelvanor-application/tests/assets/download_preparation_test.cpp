@@ -40,8 +40,9 @@ TEST_F(DownloadPreparationTest, RefusesUnsafeOrMalformedDestinations) {
     };
     const Case cases[] = {
         {"lap.xkln", "Export could not be saved: Choose an absolute destination."},
+        // A folder that does not exist: the system's own words.
         {(root_ / "missing" / "lap.xkln").string(),
-         "Export could not be saved: Missing destination directory."},
+         "Export could not be saved: No such file or directory"},
         {"/", "Export could not be saved: Missing destination directory."},
         {(root_ / "lap.csv").string(), "Export could not be saved: Use the .xkln extension."},
         {"/dev/null.xkln",

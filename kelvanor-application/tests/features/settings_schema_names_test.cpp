@@ -129,9 +129,9 @@ TEST(SettingsSchemaNames, LapChoicesListTheUsualChoiceFirstWithTheirMeanings) {
     const Json& color_by = document["$defs"]["ColorBySchema"];
     ASSERT_EQ(color_by["oneOf"].size(), 2u);
     EXPECT_EQ(color_by["oneOf"][0],
-              Json({{"type", "string"},
-                    {"const", "lap"},
-                    {"description", "Each shown lap in its own colour, laps not shown in grey."}}));
+              Json({{"description", "Each shown lap in its own colour, laps not shown in grey."},
+                    {"type", "string"},
+                    {"const", "lap"}}));
     EXPECT_EQ(color_by["oneOf"][1]["const"], "outing");
     const std::string first_line = "How an assistant-facing settings schema names [`ColorBy`]:\n";
     EXPECT_EQ(color_by["description"].get<std::string>().rfind(first_line, 0), 0u);
@@ -148,7 +148,7 @@ TEST(SettingsSchemaNames, TrackMapChoicesSayWhatTheyDrawAndThePalettesListTheirO
               Json({{"type", "string"},
                     {"enum", {"sequential", "diverging", "green_gray_red", "viridis", "plasma"}}}));
     const auto choice = [](const char* name, const char* text) {
-        return Json({{"type", "string"}, {"const", name}, {"description", text}});
+        return Json({{"description", text}, {"type", "string"}, {"const", name}});
     };
     EXPECT_EQ(
         defs["TrackMapColorMode"]["oneOf"],
@@ -185,6 +185,7 @@ TEST(SettingsSchemaNames, EventFiltersReferToOneRuleDefinition) {
     collect_references(document["properties"]["filters"], references);
     EXPECT_EQ(references, (std::vector<std::string>{"#/$defs/RuleSchema"}));
     EXPECT_EQ(document["$defs"]["RuleSchema"]["type"], "object");
+    EXPECT_EQ(document["$defs"]["RuleSchema"]["additionalProperties"], false);
 }
 
 TEST(SettingsSchemaNames, ConfigureCarriesTheDefinitionsItsSettingsReferTo) {

@@ -6,6 +6,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/workspace/page_edit_history.hpp"
 #include "support/test_service.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
 
 namespace kelvanor::application {
 namespace {
@@ -194,6 +195,28 @@ Json commit(const Json& document, const StagedChange& change) {
     EXPECT_TRUE(next.has_value());
     next->revision = state.revision + 1;
     return write_value<Record<ws::WorkspaceState>>(*next);
+}
+
+// A patch of column widths is written back in the staged edit as the widths it gave, each the
+// shortest text of its 32-bit value; the published page holds the widths it settled on as their
+// exact values.
+TEST(WorkspaceFeatureTest, StagedWidthsAreTheirShortestTextAndPublishedOnesExact) {
+    const Json document = published_workspace();
+    auto staged = call(document, "configure_page",
+                       {{"expected_revision", 5},
+                        {"target", page_a.to_string()},
+                        {"settings", {{"column_widths_rems", {0.1, 2.5, 3.0}}}}});
+    ASSERT_TRUE(staged.has_value()) << staged.error().message;
+    const Json& forward = staged->summary["forward"];
+    ASSERT_EQ(forward.size(), 1u);
+    EXPECT_EQ(telemetry::json::write_json(forward[0]["after"]),
+              R"({"column_widths_rems":[0.1,2.5,3.0]})");
+    EXPECT_EQ(telemetry::json::write_json(forward[0]["before"]["column_widths_rems"]),
+              "[21.928572,42.857143,21.428572]");
+
+    const Json next = commit(document, *staged);
+    EXPECT_EQ(telemetry::json::write_json(next["pages"][0]["settings"]["column_widths_rems"]),
+              "[0.10000000149011612,2.5,3.0]");
 }
 
 TEST(WorkspaceFeatureTest, UndoAndRedoRestoreThePublishedPagesWhileTheyHoldTheirValues) {

@@ -54,55 +54,92 @@ TEST(OperationSchemaRootsTest, EveryPublishedDocumentIsValidJsonSchema2020) {
 // Written by hand from the records' tables: keyed fields in order, required
 // members, defaults, the nullable pair, the referenced patch.
 TEST(OperationSchemaRootsTest, DocumentsOfThreeRecordsMatchTheirHandWrittenForms) {
+    // Every schema object in the published order: `$schema`, `title`, `description`, `type`,
+    // `format`, `properties`, the other keywords as generated, and `$defs` last.
     const std::string schema = std::string(dialect);
     EXPECT_EQ(
         write_json(argument_document("commands", "wait_for_job")),
-        R"({"type":"object","additionalProperties":false,"properties":{)"
-        R"("id":{"type":"string","format":"uuid",)"
-        R"("description":"the command job, as the command that started it returned it"},)"
-        R"("timeout_ms":{"type":"integer","format":"uint64","minimum":0,)"
-        R"("description":"how long to wait, in milliseconds; the operation accepts at most 10000"}},)"
-        R"("required":["id","timeout_ms"],"title":"Wait",)" +
-            schema + "}");
+        "{" + schema +
+            R"(,"title":"Wait","type":"object","properties":{)"
+            R"("id":{"description":"the command job, as the command that started it returned it",)"
+            R"("type":"string","format":"uuid"},)"
+            R"("timeout_ms":{"description":"how long to wait, in milliseconds; the operation )"
+            R"(accepts at most 10000","type":"integer","format":"uint64","minimum":0}},)"
+            R"("additionalProperties":false,"required":["id","timeout_ms"]})");
     EXPECT_EQ(
         write_json(argument_document("cursor", "set_comparison_range")),
-        R"({"type":"object","additionalProperties":false,"properties":{)"
-        R"("expected_revision":{"type":"integer","format":"uint64","minimum":0,)"
-        R"("description":"the selection revision the command was prepared against"},)"
-        R"("range":{"type":["array","null"],"prefixItems":[)"
-        R"({"type":"number","format":"double"},{"type":"number","format":"double"}],)"
-        R"("minItems":2,"maxItems":2,)"
-        R"("description":"the new comparison range on the current axis; no value clears it"}},)"
-        R"("required":["expected_revision"],"title":"Range",)" +
-            schema + "}");
+        "{" + schema +
+            R"(,"title":"Range","type":"object","properties":{)"
+            R"("expected_revision":{"description":"the selection revision the command was )"
+            R"(prepared against","type":"integer","format":"uint64","minimum":0},)"
+            R"("range":{"description":"the new comparison range on the current axis; no value )"
+            R"(clears it","type":["array","null"],"prefixItems":[)"
+            R"({"type":"number","format":"double"},{"type":"number","format":"double"}],)"
+            R"("minItems":2,"maxItems":2}},)"
+            R"("additionalProperties":false,"required":["expected_revision"]})");
     EXPECT_EQ(
         write_json(argument_document("pages", "create")),
-        R"({"type":"object","additionalProperties":false,"properties":{)"
-        R"("expected_revision":{"type":"integer","format":"uint64","minimum":0,)"
-        R"("description":"the workspace revision against which the page is created"},)"
-        R"("name":{"type":"string","description":"the new page's name; the operation refuses a )"
-        R"(name that is empty, longer than 256 bytes or holds control characters"},)"
-        R"("settings":{"$ref":"#/$defs/PageSettingsPatch",)"
-        R"("description":"page settings applied to the new page","default":{}},)"
-        R"("activate":{"type":"boolean","description":"whether the new page becomes the selected )"
-        R"(page","default":true}},)"
-        R"("required":["expected_revision","name"],"title":"Create",)" +
-            schema +
-            R"(,"$defs":{"PageSettingsPatch":{"type":"object","additionalProperties":false,)"
-            R"("properties":{"column_widths_rems":{"type":["array","null"],)"
+        "{" + schema +
+            R"(,"title":"Create","type":"object","properties":{)"
+            R"("expected_revision":{"description":"the workspace revision against which the page )"
+            R"(is created","type":"integer","format":"uint64","minimum":0},)"
+            R"("name":{"description":"the new page's name; the operation refuses a name that is )"
+            R"(empty, longer than 256 bytes or holds control characters","type":"string"},)"
+            R"("settings":{"description":"page settings applied to the new page",)"
+            R"("$ref":"#/$defs/PageSettingsPatch","default":{}},)"
+            R"("activate":{"description":"whether the new page becomes the selected page",)"
+            R"("type":"boolean","default":true}},)"
+            R"("additionalProperties":false,"required":["expected_revision","name"],)"
+            R"("$defs":{"PageSettingsPatch":{"type":"object","properties":{)"
+            R"("column_widths_rems":{"description":"new widths of the three columns (files, )"
+            R"(analysis, video), in rem","type":["array","null"],)"
             R"("items":{"type":"number","format":"float"},"minItems":3,"maxItems":3,)"
-            R"("description":"new widths of the three columns (files, analysis, video), in rem",)"
             R"("default":null},)"
-            R"("files_collapsed":{"type":["boolean","null"],)"
-            R"("description":"new state of the files panel switch","default":null},)"
-            R"("video_collapsed":{"type":["boolean","null"],)"
-            R"("description":"new state of the video panel","default":null},)"
-            R"("show_sectors":{"type":["boolean","null"],)"
-            R"("description":"new state of the sector boundaries","default":null}}}}})");
+            R"("files_collapsed":{"description":"new state of the files panel switch",)"
+            R"("type":["boolean","null"],"default":null},)"
+            R"("video_collapsed":{"description":"new state of the video panel",)"
+            R"("type":["boolean","null"],"default":null},)"
+            R"("show_sectors":{"description":"new state of the sector boundaries",)"
+            R"("type":["boolean","null"],"default":null}},"additionalProperties":false}}})");
     EXPECT_EQ(write_json(argument_document("responsiveness", "inspect")),
-              R"({"type":"object","additionalProperties":true,"title":"Map_of_AnyValue",)" +
-                  schema + "}");
+              "{" + schema +
+                  R"(,"title":"Map_of_AnyValue","type":"object",)"
+                  R"("additionalProperties":true})");
 }
+// Only the members an operation documents carry a description in its published arguments.
+TEST(OperationSchemaRootsTest, OnlyTheDocumentedMembersAreDescribed) {
+    struct Case {
+        std::string_view feature;
+        std::string_view operation;
+        std::vector<std::string> described;
+    };
+    const Case cases[] = {
+        {"context_links", "create", {"sources"}},
+        {"telemetry", "export_optimal_channels", {}},
+        {"track_library", "list", {"expected_revision"}},
+        {"imports", "inspect_file", {"expected_revision"}},
+        {"device", "list_outings", {"search", "start_after", "expected_catalog_revision"}},
+        {"device", "inspect_outing", {}},
+        {"cloud_catalog", "detail", {"resource"}},
+        {"cloud_catalog", "download_artifact", {"resource"}},
+    };
+    for (const Case& c : cases) {
+        const Json document = argument_document(c.feature, c.operation);
+        std::vector<std::string> described;
+        for (const auto& [name, member] : document["properties"].items())
+            if (member.contains("description"))
+                described.push_back(name);
+        EXPECT_EQ(described, c.described) << c.feature << "." << c.operation;
+    }
+    // The text filters of a catalog listing are plain strings.
+    const Json list = argument_document("cloud_catalog", "list");
+    for (const auto& [name, member] : list["$defs"]["Filters"]["properties"].items()) {
+        if (name != "limit" && name != "tags" && name != "include_archived") {
+            EXPECT_FALSE(member.contains("description")) << name;
+        }
+    }
+}
+
 TEST(OperationSchemaRootsTest, ResultDocumentsAreFreeValuesButTheWorkspaceState) {
     for (const auto& root : operation_schema_roots()) {
         const Json result = root_schema_document(root.result);
@@ -112,8 +149,7 @@ TEST(OperationSchemaRootsTest, ResultDocumentsAreFreeValuesButTheWorkspaceState)
                       (std::vector<std::string>{"PageState", "PageSettings"}));
             continue;
         }
-        EXPECT_EQ(write_json(result),
-                  std::string(R"({"title":"AnyValue",)") + std::string(dialect) + "}")
+        EXPECT_EQ(write_json(result), "{" + std::string(dialect) + R"(,"title":"AnyValue"})")
             << root.feature << "." << root.operation;
     }
 }
@@ -161,17 +197,17 @@ TEST(OperationSchemaRootsTest, NamedDefinitionsKeepTheirOwnNamesAndForms) {
 
     const Json script_export = argument_document("telemetry", "export_script");
     EXPECT_EQ(write_json(script_export["properties"]["reference"]),
-              R"({"anyOf":[{"$ref":"#/$defs/ReferenceSource"},{"type":"null"}],)"
-              R"("description":"an optional sealed reference lap from any loaded outing"})");
+              R"({"description":"an optional sealed reference lap from any loaded outing",)"
+              R"("anyOf":[{"$ref":"#/$defs/ReferenceSource"},{"type":"null"}]})");
     EXPECT_EQ(script_export["$defs"]["ReferenceSource"]["required"], Json({"source", "lap"}));
 
     const Json edit = argument_document("scripts", "edit");
     EXPECT_EQ(
         write_json(edit["properties"]["edits"]),
-        R"({"type":["array","null"],"items":{"$ref":"#/$defs/TextEdit"},)"
-        R"("description":"Exact text replacements applied in order to the current file, instead\n)"
+        R"({"description":"Exact text replacements applied in order to the current file, instead\n)"
         R"(of resending it. Each `old_text` must occur exactly once (unless\n`replace_all`); LF )"
-        R"(text also matches a CRLF file.","default":null})");
+        R"(text also matches a CRLF file.","type":["array","null"],)"
+        R"("items":{"$ref":"#/$defs/TextEdit"},"default":null})");
     EXPECT_TRUE(edit["$defs"].contains("TextEdit"));
 }
 
@@ -185,8 +221,8 @@ TEST(OperationSchemaRootsTest, WorkspaceSettingsComeFromThePageSettingsPropertie
               "[21.928571701049805,42.85714340209961,21.428571701049805]");
     EXPECT_EQ(
         write_json(settings[0].schema),
-        R"({"type":"array","items":{"type":"number","format":"float"},"minItems":3,"maxItems":3,)"
-        R"("description":"widths of three columns in this order: files, analysis, video; in rem"})");
+        R"({"description":"widths of three columns in this order: files, analysis, video; in rem",)"
+        R"("type":"array","items":{"type":"number","format":"float"},"minItems":3,"maxItems":3})");
     EXPECT_EQ(settings[3].id, "show_sectors");
     EXPECT_EQ(settings[3].description, "Show sector boundaries");
     EXPECT_EQ(settings[3].default_value, Json(true));

@@ -324,10 +324,10 @@ TEST(PublishedArgumentDescriptions, TheTrackChoiceAndSelectionPoliciesSayWhatThe
 
     const Json& selection = resolved(document, document["properties"]["selection"]);
     const Json expected = Json::parse(R"([
-        {"type": "string", "const": "preserve_exact",
-         "description": "Keep selected laps only when their exact recording intervals still exist. Otherwise fail without changing the workspace."},
-        {"type": "string", "const": "clear",
-         "description": "Explicitly clear selection/reference when changing lap boundaries."}])");
+        {"description": "Keep selected laps only when their exact recording intervals still exist. Otherwise fail without changing the workspace.",
+         "type": "string", "const": "preserve_exact"},
+        {"description": "Explicitly clear selection/reference when changing lap boundaries.",
+         "type": "string", "const": "clear"}])");
     EXPECT_EQ(selection["oneOf"], expected) << selection.dump();
 }
 
@@ -352,10 +352,10 @@ TEST(PublishedArgumentDescriptions, TheLibraryTabsDescribeOnlyAggregationsAndMod
     const Json& tab = resolved(document, document["properties"]["tab"]);
     const Json expected = Json::parse(R"([
         {"type": "string", "enum": ["math", "events"]},
-        {"type": "string", "const": "aggregations",
-         "description": "Custom aggregations (`kind = \"aggregation\"`) chosen wherever widgets\nchoose an aggregation."},
-        {"type": "string", "const": "modules",
-         "description": "Library modules shared by scripts through `require`."}])");
+        {"description": "Custom aggregations (`kind = \"aggregation\"`) chosen wherever widgets\nchoose an aggregation.",
+         "type": "string", "const": "aggregations"},
+        {"description": "Library modules shared by scripts through `require`.",
+         "type": "string", "const": "modules"}])");
     EXPECT_EQ(tab["oneOf"], expected) << tab.dump();
 }
 

@@ -43,6 +43,8 @@ inline constexpr const char* integer_width = "the schema bounds integers below o
 inline constexpr const char* whole_float = "JSON Schema counts 100.0 as an integer";
 inline constexpr const char* unit_object_form =
     "the schema lists a unit variant's name, not {name: null}";
+inline constexpr const char* held_member_form =
+    "the schema lists the keyed forms; a member read from its held value also takes these";
 inline constexpr const char* listed_required =
     "the schema lists the member as required; the reader takes its absence as null";
 inline constexpr const char* older_spelling =

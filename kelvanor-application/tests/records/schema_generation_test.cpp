@@ -87,18 +87,20 @@ TEST(SchemaGenerationTest, ReferenceNamesAreEscaped) {
 }
 
 TEST(SchemaGenerationTest, RecordDocumentListsFieldsDefaultsAndRequiredMembers) {
+    // The keywords in their published order: `$schema`, `title`, `description`, `type`,
+    // `format`, `properties`, the others as generated, `$defs` last; nested schemas likewise.
     EXPECT_EQ(write_json(root_schema_document<Record<Sample>>()),
-              R"({"type":"object","additionalProperties":false,"properties":{)"
+              R"({"$schema":"https://json-schema.org/draft/2020-12/schema","title":"Sample",)"
+              R"("type":"object","properties":{)"
               R"("source":{"type":"string","format":"uuid"},)"
               R"("snapshot":{"type":["string","null"],"format":"uuid"},)"
               R"("offset":{"type":"integer","format":"uint","minimum":0},)"
               R"("small":{"type":"integer","format":"uint8","minimum":0},)"
-              R"("gain":{"type":"number","format":"float","description":"Gain factor"},)"
+              R"("gain":{"description":"Gain factor","type":"number","format":"float"},)"
               R"("tags":{"type":"array","items":{"type":"string"},"default":["all"]},)"
               R"("flag":{"type":"boolean","default":true},)"
               R"("mode":{"$ref":"#/$defs/Mode","default":"time"}},)"
-              R"("required":["source","offset","small","gain"],"title":"Sample",)"
-              R"("$schema":"https://json-schema.org/draft/2020-12/schema",)"
+              R"("additionalProperties":false,"required":["source","offset","small","gain"],)"
               R"("$defs":{"Mode":{"type":"string","enum":["time","distance","track_distance"]}}})");
 }
 
@@ -108,29 +110,32 @@ TEST(SchemaGenerationTest, DocumentRootRefersToItselfAndFilesOtherNamedTypesOnce
     EXPECT_EQ(document["properties"]["extra"], parse(R"({"default":null})"));
     ASSERT_TRUE(document.contains("$defs"));
     EXPECT_FALSE(document["$defs"].contains("Tree"));
-    EXPECT_EQ(write_json(document["$defs"]),
-              R"({"Argument":{"anyOf":[{"type":"number","format":"double"},{"type":"string"},)"
-              R"({"type":"object","additionalProperties":false,"properties":)"
-              R"({"named":{"type":"string"}},"required":["named"]}]}})");
+    EXPECT_EQ(
+        write_json(document["$defs"]),
+        R"({"Argument":{"anyOf":[{"type":"number","format":"double"},{"type":"string"},)"
+        R"({"type":"object","properties":)"
+        R"({"named":{"type":"string"}},"additionalProperties":false,"required":["named"]}]}})");
     EXPECT_EQ(write_json(root_schema_document<Record<Nothing>>()),
-              R"({"type":"object","additionalProperties":false,"title":"Nothing",)"
-              R"("$schema":"https://json-schema.org/draft/2020-12/schema"})");
+              R"({"$schema":"https://json-schema.org/draft/2020-12/schema","title":"Nothing",)"
+              R"("type":"object","additionalProperties":false})");
     EXPECT_EQ(write_json(root_schema_document<kinds::AnyValue>()),
-              R"({"title":"AnyValue","$schema":"https://json-schema.org/draft/2020-12/schema"})");
+              R"({"$schema":"https://json-schema.org/draft/2020-12/schema","title":"AnyValue"})");
 }
 
 TEST(SchemaGenerationTest, InternallyTaggedEnumPutsTheTagFirstInRequired) {
-    EXPECT_EQ(
-        write_json(root_schema_document<TaggedEnum<Action>>()["oneOf"]),
-        R"([{"type":"object","additionalProperties":false,"properties":{)"
-        R"("target":{"type":"string","format":"uuid"},"name":{"type":"string"},)"
-        R"("operation":{"type":"string","const":"rename"}},"required":["operation","target","name"]},)"
-        R"({"type":"object","additionalProperties":false,"properties":{)"
-        R"("by":{"type":"integer","format":"uint64","minimum":0},)"
-        R"("mode":{"$ref":"#/$defs/Mode","default":"time"},)"
-        R"("operation":{"type":"string","const":"move"}},"required":["operation","by"]},)"
-        R"({"type":"object","properties":{"operation":{"type":"string","const":"reset"}},)"
-        R"("required":["operation"],"additionalProperties":false,"description":"Start again"}])");
+    EXPECT_EQ(write_json(root_schema_document<TaggedEnum<Action>>()["oneOf"]),
+              R"([{"type":"object","properties":{)"
+              R"("target":{"type":"string","format":"uuid"},"name":{"type":"string"},)"
+              R"("operation":{"type":"string","const":"rename"}},"additionalProperties":false,)"
+              R"("required":["operation","target","name"]},)"
+              R"({"type":"object","properties":{)"
+              R"("by":{"type":"integer","format":"uint64","minimum":0},)"
+              R"("mode":{"$ref":"#/$defs/Mode","default":"time"},)"
+              R"("operation":{"type":"string","const":"move"}},"additionalProperties":false,)"
+              R"("required":["operation","by"]},)"
+              R"({"description":"Start again","type":"object",)"
+              R"("properties":{"operation":{"type":"string","const":"reset"}},)"
+              R"("required":["operation"],"additionalProperties":false}])");
 }
 
 struct TabA {

@@ -117,9 +117,8 @@ TEST(OperationDescriptorTest, FlagsAndSchemasAsRegistered) {
         register_typed_operation<kinds::AnyValue>("a", "d", ExecutionClass::published_read);
     EXPECT_TRUE(read.read_only);
     EXPECT_FALSE(read.undoable || read.requires_confirmation);
-    EXPECT_EQ(
-        read.output_schema,
-        (Json{{"title", "AnyValue"}, {"$schema", "https://json-schema.org/draft/2020-12/schema"}}));
+    EXPECT_EQ(read.output_schema, (Json{{"$schema", "https://json-schema.org/draft/2020-12/schema"},
+                                        {"title", "AnyValue"}}));
     for (auto execution : {ExecutionClass::bounded_ui_commit, ExecutionClass::background_job}) {
         EXPECT_FALSE(register_typed_operation<kinds::AnyValue>("a", "d", execution).read_only);
     }

@@ -71,7 +71,6 @@ std::optional<telemetry::scripting::AggregationChoice> refresh_aggregation(
         current, *script->meta, *script->source, script->file_name, script->modules));
     fresh->name = offered->aggregation->name;
     fresh->source = script->source;
-    fresh->settings = current.settings;  // the user's settings stay
     if (same_definition(*fresh, current))
         return std::nullopt;
     return telemetry::scripting::AggregationChoice{

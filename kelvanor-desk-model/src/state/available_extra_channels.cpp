@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "orsolt-ui/input/text_case.hpp"
+#include "telemetry-lib/telemetry_files/labeled_channel_checks.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -31,10 +32,8 @@ void add_available_channels(AvailableExtraChannels& channels,
 
 std::vector<RecordedChannelItem> outing_channel_items(const telemetry::TelemetryFile& outing) {
     std::vector<RecordedChannelItem> items;
-    for (telemetry::ChannelName& name : outing.additional_channel_names()) {
-        const auto unit_kind = outing.channel_unit(name);
-        items.push_back({std::move(name.system), std::move(name.name), unit_kind});
-    }
+    for (telemetry::ChannelCatalogEntry& entry : telemetry::extra_channels(outing))
+        items.push_back({std::move(entry.name.system), std::move(entry.name.name), entry.unit});
     return items;
 }
 

@@ -460,6 +460,32 @@ std::expected<void, ApplicationError> TraceReloadJob::check_collected(kui::App& 
     return {};
 }
 
+std::optional<UiPreparation::StepProgress> TraceReloadJob::step_progress() const {
+    using Phase = application::UiStepPhase;
+    const auto lap_count =
+        static_cast<std::uint16_t>(std::min<std::size_t>(batch_.lap_cursor, 0xffff));
+    switch (change_.kind) {
+        case PreparationKind::unit:
+        case PreparationKind::reference:
+            return StepProgress{.phase = Phase::validation, .counter = 0};
+        case PreparationKind::selection:
+            return StepProgress{.phase = parts_ ? Phase::channel_lap : Phase::validation,
+                                .counter = lap_count};
+        case PreparationKind::axis:
+            break;
+    }
+    if (fingerprint_.unit_system == ContextFingerprint{}.unit_system)
+        return StepProgress{.phase = Phase::validation, .counter = 0};
+    const auto scanned =
+        static_cast<std::uint16_t>(std::min<std::size_t>(batch_.owner_cursor, 255) * 256 +
+                                   std::min<std::size_t>(batch_.trace_cursor, 255));
+    if (!batch_.current)
+        return StepProgress{.phase = Phase::channel_capture, .counter = scanned};
+    if (!batch_.current->replacement)
+        return StepProgress{.phase = Phase::channel_context, .counter = scanned};
+    return StepProgress{.phase = Phase::channel_lap, .counter = scanned};
+}
+
 UiPreparation::Advance TraceReloadJob::advance(kui::Window& window, kui::App& app) {
     if (auto checked = check(window, app); !checked)
         return {.final = UiCommitStep::failed(std::move(checked.error()))};

@@ -22,15 +22,16 @@ application::RecordHead skipping_head(std::string_view name, std::string_view id
 const application::RecordSpec<WindowOrigin>& WindowOrigin::spec() {
     static const auto spec = application::declare_record<WindowOrigin>(
         skipping_head<WindowOrigin>("Point", "kui::Point"),
-        {field<&WindowOrigin::x, kinds::F32>("x"), field<&WindowOrigin::y, kinds::F32>("y")});
+        {field<&WindowOrigin::x, kinds::ShortestF32>("x"),
+         field<&WindowOrigin::y, kinds::ShortestF32>("y")});
     return spec;
 }
 
 const application::RecordSpec<WindowSize>& WindowSize::spec() {
-    static const auto spec =
-        application::declare_record<WindowSize>(skipping_head<WindowSize>("Size", "kui::Size"),
-                                                {field<&WindowSize::width, kinds::F32>("width"),
-                                                 field<&WindowSize::height, kinds::F32>("height")});
+    static const auto spec = application::declare_record<WindowSize>(
+        skipping_head<WindowSize>("Size", "kui::Size"),
+        {field<&WindowSize::width, kinds::ShortestF32>("width"),
+         field<&WindowSize::height, kinds::ShortestF32>("height")});
     return spec;
 }
 
@@ -107,7 +108,7 @@ const application::RecordSpec<AudioState>& AudioState::spec() {
     static const auto spec = application::declare_record<AudioState>(
         skipping_head<AudioState>("AudioState", "kelvanor_desk::video_panel::AudioState"),
         {field<&AudioState::muted, kinds::Bool>("muted"),
-         field<&AudioState::volume, kinds::F32>("volume")});
+         field<&AudioState::volume, kinds::ShortestF32>("volume")});
     return spec;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "kelvanor-desk-model/state/input_under_way.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "ui-framework/window.hpp"
 
@@ -76,6 +77,7 @@ PublicationScheduler::PumpResult PublicationScheduler::run_pump() {
         return PumpResult::idle;
     if (jobs_->is_closed() || jobs_->size() >= publication_job_capacity)
         return PumpResult::idle;  // the service wakes the pump when it takes a job
+    note_input_under_way(*app_, *tracker_);
     if (!tracker_->assistant_step_allowed_unpaced())
         return PumpResult::later;
     const auto started = std::chrono::steady_clock::now();

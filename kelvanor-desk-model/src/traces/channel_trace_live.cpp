@@ -144,4 +144,12 @@ std::optional<LapChanges> ChannelTrace::lap_changes_since(const TraceLap& lap,
     return traces::lap_changes_since(*cache->result, known);
 }
 
+std::optional<AppendedStatistics> ChannelTrace::appended_statistics_since(
+    const TraceLap& lap, const ChannelCacheVersion& known) const {
+    const LapCacheHandle cache = lap_cache(lap);
+    if (!cache || !cache->result)
+        return std::nullopt;
+    return traces::appended_statistics_since(*cache->result, known);
+}
+
 }  // namespace kelvanor::desk::traces

@@ -163,4 +163,44 @@ std::optional<LapChanges> lap_changes_since(const VersionedChannelCache& cache,
     return std::nullopt;
 }
 
+std::optional<std::vector<AppendRecord>> append_records_since(const VersionedChannelCache& cache,
+                                                              const ChannelCacheVersion& known) {
+    const ChannelCacheVersion& current = cache.version;
+    if (same_version(known, current))
+        return std::vector<AppendRecord>{};
+    if (known.generation != current.generation || known.lap_revision >= current.lap_revision ||
+        known.reference != current.reference)
+        return std::nullopt;
+    std::vector<AppendRecord> records;
+    ChannelCacheVersion walking = known;
+    while (!same_version(walking, current)) {
+        const auto next = std::find_if(
+            cache.append_history.begin(), cache.append_history.end(),
+            [&](const AppendRecord& r) { return same_version(r.old_version, walking); });
+        if (next == cache.append_history.end())
+            return std::nullopt;
+        records.push_back(*next);
+        walking = next->new_version;
+    }
+    return records;
+}
+
+std::optional<AppendedStatistics> appended_statistics_since(const VersionedChannelCache& cache,
+                                                            const ChannelCacheVersion& known) {
+    const auto records = append_records_since(cache, known);
+    if (!records || records->empty())
+        return std::nullopt;
+    std::vector<ReadoutValue> statistics;
+    bool discontinuity = false;
+    for (const AppendRecord& record : *records) {
+        statistics.insert(statistics.end(), record.appended_statistics->begin(),
+                          record.appended_statistics->end());
+        discontinuity = discontinuity || record.has_discontinuity;
+    }
+    return AppendedStatistics{.version = records->back().new_version,
+                              .last_statistic_before = records->front().last_statistic_before,
+                              .statistics = share(std::move(statistics)),
+                              .has_discontinuity = discontinuity};
+}
+
 }  // namespace kelvanor::desk::traces

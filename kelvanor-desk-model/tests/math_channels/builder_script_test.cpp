@@ -42,7 +42,7 @@ TEST(BuilderScript, AnOperandIsDeclaredWithItsUnitAndDefault) {
 TEST(BuilderScript, UnreadableOutingsLeaveTheDecisionToTheNext) {
     const std::vector<telemetry::FileHandle> outings = {nullptr, amg()};
     EXPECT_EQ(channel_unit_text(predefined("speed"), outings), "m/s");
-    EXPECT_EQ(channel_unit_text(predefined("rpm"), outings), "rpm");
+    EXPECT_EQ(channel_unit_text(predefined("distance"), outings), "m");
     EXPECT_EQ(channel_unit_text(std::nullopt, outings), std::nullopt);
 }
 

@@ -62,25 +62,42 @@ TEST(LibraryLookups, AFileNameFindsItsFileAndInlineSourceFindsADeclaredTwin) {
     EXPECT_EQ(find_script_by_file_name({}, "a.luau"), nullptr);
 }
 
-TEST(LibraryLookups, AnAggregationTakesTheLibrarysVersionAndKeepsItsSettings) {
+// A refreshed aggregation keeps of its saved settings those the new version's number inputs
+// read; a setting no input names any more is not carried into the refreshed (and saved) record.
+TEST(LibraryLookups, AnAggregationTakesTheLibrarysVersionAndKeepsTheSettingsItReads) {
     Library library;
-    library.write("a.luau", mean_script("Mean"));
+    const auto gained = [](std::string_view setting, std::string_view tail) {
+        return "return { kind = 'aggregation', name = 'Gained', inputs = { { name = 'k', "
+               "kind = 'number', setting = '" +
+               std::string(setting) +
+               "', default = 1 } }, on_sample = function() end, result = function() return 0 "
+               "end }" +
+               std::string(tail);
+    };
+    library.write("a.luau", gained("gain", ""));
     const auto before = library.registry();
     auto saved = std::make_shared<ScriptedAggregation>(*offered(before, "a.luau"));
-    auto settings = std::make_shared<telemetry::scripting::ScriptSettings>();
-    saved->settings = settings;
+    const telemetry::scripting::ScriptSettings settings = {
+        {"gain", telemetry::scripting::SettingValue{.value = 2.0, .unit = std::nullopt}},
+        {"offset", telemetry::scripting::SettingValue{.value = 3.0, .unit = std::nullopt}}};
+    *saved = saved->with_settings_snapshot(settings);
     const AggregationChoice in_use{.value = SharedScriptedAggregation(saved)};
-    EXPECT_FALSE(refresh_aggregation(before, in_use)) << "nothing changed";
     EXPECT_FALSE(refresh_aggregation(before, AggregationChoice{.value = telemetry::Aggregation{}}))
         << "built-ins never refresh";
 
-    library.write("a.luau", mean_script("Mean", " -- edited"));
-    const auto after = library.registry();
-    const auto refreshed = refresh_aggregation(after, in_use);
+    library.write("a.luau", gained("gain", " -- edited"));
+    const auto refreshed = refresh_aggregation(library.registry(), in_use);
     ASSERT_TRUE(refreshed);
     const auto& fresh = *std::get<SharedScriptedAggregation>(refreshed->value);
-    EXPECT_EQ(*fresh.source, mean_script("Mean", " -- edited"));
-    EXPECT_EQ(fresh.settings, saved->settings) << "the user's settings stay";
+    EXPECT_EQ(*fresh.source, gained("gain", " -- edited"));
+    EXPECT_EQ(*fresh.settings, (telemetry::scripting::ScriptSettings{*settings.find("gain")}))
+        << "the setting its input reads stays, the other goes";
+
+    library.write("a.luau", gained("offset", ""));
+    const auto renamed = refresh_aggregation(library.registry(), in_use);
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(std::get<SharedScriptedAggregation>(renamed->value)->settings->count("gain"), 0u);
+    EXPECT_EQ(std::get<SharedScriptedAggregation>(renamed->value)->settings->count("offset"), 1u);
 
     library.write("a.luau", "return {");  // a compile error: no declaration
     EXPECT_FALSE(refresh_aggregation(library.registry(), in_use));

@@ -111,6 +111,45 @@ TEST(ContextChangeJobs, EveryTraceIsRebuiltInTheNewUnitsOnlyAtTheCommit) {
     EXPECT_FALSE(job.has_steps());
 }
 
+// The waiting assistant is told where the preparation stands: a unit change reports its
+// validation throughout; an axis change reports its validation until it took the context's
+// fingerprint, then its scan (owner and trace in the detail) and each trace being computed.
+TEST(ContextChangeJobs, EachStepReportsWhereThePreparationStands) {
+    using Phase = application::UiStepPhase;
+    using Progress = UiPreparation::StepProgress;
+    const auto reported = [](JobRig& rig, TraceReloadJob& job) {
+        std::vector<Progress> seen;
+        for (int steps = 0; steps < 100; ++steps) {
+            seen.push_back(job.step_progress().value_or(Progress{}));
+            auto advanced = *rig.app.update_window(
+                rig.window, [&](kui::Window& w, kui::App& a) { return job.advance(w, a); });
+            if (advanced.final || advanced.ready)
+                break;
+        }
+        return seen;
+    };
+    {
+        JobRig rig;
+        TraceReloadJob job({rig.owner(2)}, rig.change());
+        for (const Progress& step : reported(rig, job))
+            EXPECT_EQ(step, (Progress{.phase = Phase::validation, .counter = 0}));
+    }
+    JobRig rig;
+    TraceReloadChange axis = rig.change();
+    axis.kind = PreparationKind::axis;
+    axis.context_changed_message = "moved";
+    TraceReloadJob job({rig.owner(2)}, std::move(axis));
+    const std::vector<Progress> seen = reported(rig, job);
+    ASSERT_GE(seen.size(), 4U);
+    EXPECT_EQ(seen[0], (Progress{.phase = Phase::validation, .counter = 0}))
+        << "before the first step took the fingerprint";
+    EXPECT_EQ(seen[1], (Progress{.phase = Phase::channel_lap, .counter = 0}))
+        << "the first trace of the first owner is computed";
+    const auto scanning = std::find(seen.begin(), seen.end(),
+                                    Progress{.phase = Phase::channel_capture, .counter = 1});
+    EXPECT_NE(scanning, seen.end()) << "then the scan moves on to the owner's second trace";
+}
+
 TEST(ContextChangeJobs, RefusalsLeaveEveryTraceAsItWas) {
     struct Case {
         std::string name;

@@ -31,8 +31,24 @@ TEST(PersistedEntities, EveryRecordReadsBackAsWritten) {
     const LayoutState popped{.video_panel_popped_out = true};
     EXPECT_EQ(decode<LayoutState>(encode(popped)), popped);
     const AudioState quiet{.muted = true, .volume = 0.3F};
-    EXPECT_EQ(encode(quiet), R"({"muted":true,"volume":0.30000001192092896})");
+    EXPECT_EQ(encode(quiet), R"({"muted":true,"volume":0.3})");
     EXPECT_EQ(decode<AudioState>(encode(quiet)), quiet);
+}
+
+// Window state is written straight as text: a 32-bit value takes its own shortest digits, which
+// read back as the same value, not the digits of its widening to 64 bits.
+TEST(PersistedEntities, WindowStateWritesEachFloatAsItsShortestText) {
+    const WindowPositionTracker windowed{
+        .bounds = WindowBounds{.state = WindowState::Windowed,
+                               .bounds = {.origin = {.x = 0.12345679F, .y = 33.3F},
+                                          .size = {.width = 800.1F, .height = 600.0F}}},
+        .display = std::nullopt};
+    EXPECT_EQ(encode(windowed), R"({"bounds":{"Windowed":{"origin":{"x":0.12345679,"y":33.3},)"
+                                R"("size":{"width":800.1,"height":600.0}}},"display":null})");
+    EXPECT_EQ(decode<WindowPositionTracker>(encode(windowed)), windowed);
+    const AudioState loud{.muted = false, .volume = 0.1F};
+    EXPECT_EQ(encode(loud), R"({"muted":false,"volume":0.1})");
+    EXPECT_EQ(decode<AudioState>(encode(loud)), loud);
 }
 
 TEST(PersistedEntities, StoredFormsReadByTheirRules) {

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
+#include "state/state_fixture.hpp"
 #include "support/test_app.hpp"
 
 namespace kelvanor::desk {
@@ -35,6 +37,22 @@ TEST(VideoPanelState, ASeriesOfVolumeChangesIsSavedOnceASecondAfterTheLast) {
     EXPECT_TRUE(set_volume(audio, std::numeric_limits<float>::quiet_NaN(), app));
     test.advance_clock(2s);
     EXPECT_EQ(saves, 2);
+}
+
+// The saved volume is the slider's value as its own shortest text, and reads back as that value.
+TEST(VideoPanelState, TheSavedVolumeIsWrittenAsItsShortestText) {
+    testing::TempFolder root;
+    PreferencesWriter writer{[&] { return root.path(); }};
+    kui::TestApp test;
+    auto& app = test.app();
+    app.set_global(PersistentStorage::load_from({.own = root.path()}, writer));
+    const auto audio = audio_state(app);
+    ASSERT_TRUE(audio);
+    EXPECT_TRUE(set_volume(*audio, 0.1F, app));
+    test.advance_clock(2s);
+    ASSERT_TRUE(writer.flush_with_deadline(10s));
+    EXPECT_EQ(testing::read_text(root.path() / "audio_state.json"),
+              R"({"muted":false,"volume":0.1})");
 }
 
 }  // namespace

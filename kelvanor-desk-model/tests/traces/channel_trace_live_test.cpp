@@ -215,6 +215,42 @@ TEST_F(LiveLapFixture, RewrittenTailsAreSplicedIn) {
     EXPECT_FALSE(changes->removed_points->empty()) << "the splice reached behind the append";
 }
 
+// A reader that keeps a running state over the statistic samples (a script aggregate) is handed
+// only what the appends brought since the version it knows; a splice behind that version, or
+// the version it stands at already, hands it nothing.
+TEST_F(LiveLapFixture, AppendedStatisticsAreWhatTheAppendsBroughtSinceAKnownVersion) {
+    ChannelTrace trace = speed_trace();
+    const ChannelCacheVersion start = *trace.cache_version(live);
+    const std::size_t statistics_before =
+        trace.lap_series(live)->statistic_samples_snapshot()->size();
+    ASSERT_TRUE(trace.extend_lap_series(grow(60)));
+    const ChannelCacheVersion middle = *trace.cache_version(live);
+    ASSERT_TRUE(trace.extend_lap_series(grow(60)));
+    const auto appended = trace.appended_statistics_since(live, start);
+    ASSERT_TRUE(appended);
+    EXPECT_EQ(appended->version, *trace.cache_version(live));
+    EXPECT_EQ(appended->statistics->size(),
+              trace.lap_series(live)->statistic_samples_snapshot()->size() - statistics_before);
+    const auto last = trace.appended_statistics_since(live, middle);
+    ASSERT_TRUE(last);
+    EXPECT_LT(last->statistics->size(), appended->statistics->size()) << "only the second append";
+    EXPECT_FALSE(trace.appended_statistics_since(live, *trace.cache_version(live)))
+        << "nothing new";
+
+    LapChange rewrite;
+    rewrite.lap_id = kLiveId;
+    rewrite.kind = 3;
+    rewrite.changed_from = samples - 30;
+    rewrite.changed_to = samples;
+    rewrite.previous_sample_count = samples;
+    rewrite.sample_count = samples;
+    rewrite.revision = ++revision;
+    environment.laps[kLiveId].revision = revision;
+    ASSERT_TRUE(trace.extend_lap_series(rewrite));
+    EXPECT_FALSE(trace.appended_statistics_since(live, start))
+        << "a rewritten tail is no continuation: the reader starts over";
+}
+
 TEST_F(LiveLapFixture, RefusedChangesLeaveTheSeriesAlone) {
     ChannelTrace trace = speed_trace();
     LapChange empty = grow(0);

@@ -96,6 +96,23 @@ TEST(TraceRecordRebase, AChannelFollowsTheLibrarysDefinitionAndKeepsItsArguments
     }
 }
 
+// An argument whose input the library's script now declares of another kind is dropped: a
+// channel bound to an input that is now a number no longer binds it.
+TEST(TraceRecordRebase, AnArgumentOfAnInputNowOfAnotherKindIsDropped) {
+    ScriptedMathChannel saved = definition(script("boost", "1"), "boost.luau");
+    saved = saved.with_argument("v", ScriptArgBinding{Channel(BaseChannel::Heading)});
+    const std::string numbers =
+        "return { name = 'boost', inputs = { { name = 'v', kind = 'number', default = 2 }, "
+        "{ name = 'k', kind = 'number', setting = 'gain', default = 1 } }, "
+        "on_sample = function(s, sample, emit) emit({ timestamp = sample.time, value = s.v }) end "
+        "}";
+    const ScriptedMathChannel edited = definition(numbers, "boost.luau");
+    const auto rebased = rebase_trace_record(record_of(MathChannel::scripted(saved)), {edited}, {});
+    ASSERT_TRUE(rebased);
+    EXPECT_EQ(*scripted_of(*rebased).source, numbers);
+    EXPECT_FALSE(scripted_of(*rebased).argument("v"));
+}
+
 TEST(TraceRecordRebase, SmoothingAndBoundMathChannelsAreResolvedInside) {
     const ScriptedMathChannel saved = definition(script("boost", "1"), std::nullopt);
     const ScriptedMathChannel edited = definition(script("boost", "2"), std::nullopt);

@@ -19,10 +19,6 @@ using application::ApplicationError;
 using application::ErrorCode;
 namespace rc = application::records::cursor;
 
-// Beyond this the assistant's cursor changes wait: moving the cursor then means seeking every
-// lap's video on the UI thread.
-constexpr std::size_t cursor_lap_bound = 16;
-
 // The parts of the cursor an assistant edit reads and writes.
 rc::View edited_view(const CursorState& cursor) {
     return {.axis = cursor.axis,
@@ -83,11 +79,6 @@ bool follows_live_outing(const kui::App& app) {
     return live != nullptr && !live->live_outings.empty();
 }
 
-std::size_t selected_lap_count(const kui::App& app) {
-    const auto* laps = app.try_global<SelectedLapsEntity>();
-    return laps ? laps->entity.read(app).entries.size() : 0;
-}
-
 // The checks of a cursor command against the live program, in order: the workspace and the
 // pages' layout it was prepared from, live outings, then what moving the cursor must seek.
 std::optional<ApplicationError> cursor_refusal(const application::CursorCommand& command,
@@ -102,8 +93,10 @@ std::optional<ApplicationError> cursor_refusal(const application::CursorCommand&
             ErrorCode::unavailable,
             "Assistant cursor changes with live outings require the pending live-control "
             "adapter.");
-    // The video panel holds at most four clips, so only the laps can pass the bound of sixteen.
-    if (playback_running(app) || selected_lap_count(app) > cursor_lap_bound)
+    // The bound of sixteen laps with clips and sixteen clips concerns the video panel, which
+    // holds at most four clips: only running playback refuses here. Too many selected laps are
+    // the lap check's to refuse, in its own words.
+    if (playback_running(app))
         return ApplicationError::retry_later(ErrorCode::busy,
                                              "Assistant cursor changes require paused playback "
                                              "and at most sixteen selected laps and video clips.",

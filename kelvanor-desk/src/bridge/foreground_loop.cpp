@@ -1,5 +1,6 @@
 #include "kelvanor-desk/bridge/foreground_loop.hpp"
 
+#include "kelvanor-desk-model/state/input_under_way.hpp"
 #include "kelvanor-desk/bridge/layout_areas.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "ui-framework/window.hpp"
@@ -94,6 +95,7 @@ void ForegroundCommitLoop::attempt() {
     if (current.preparation && current.preparation->waiting())
         return after(ui_preparation_wait, &ForegroundCommitLoop::attempt);
     // Unpaced: the pause after each step (as long as the step took) keeps the pace.
+    note_input_under_way(*app_, *tracker_);
     if (!tracker_->assistant_step_allowed_unpaced())
         return after(ui_commit_retry_pause, &ForegroundCommitLoop::attempt);
     const bool resolved = current.adapter != nullptr;
@@ -192,6 +194,7 @@ void ForegroundCommitLoop::follow_up() {
     UiPreparation* preparation = current_->preparation.get();
     if (preparation == nullptr || !preparation->has_steps())
         return finish();
+    note_input_under_way(*app_, *tracker_);
     if (!tracker_->background_step_allowed_unpaced())
         return after(ui_commit_retry_pause, &ForegroundCommitLoop::follow_up);
     const auto started = Clock::now();

@@ -304,15 +304,15 @@ std::vector<std::vector<PageRow>> take_moving_rows(
     return arriving;
 }
 
-// Which pages the commit waits for while the user edits something on them.
-enum class EditedPages { wait, ignore };
+// Whether a page the user edits something on refuses the change.
+enum class EditedPages { refuse, ignore };
 
 // Rows and widgets moved between pages land in one step, while no moved page is being edited
 // and every one is still as the move read it.
 UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
                                 const std::vector<structural::Version>& before,
                                 const std::vector<structural::Version>& after, kui::Window& window,
-                                kui::App& app, EditedPages edited = EditedPages::wait) {
+                                kui::App& app, EditedPages edited = EditedPages::refuse) {
     auto root = root::root_of_window(window, app);
     if (!root)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
@@ -324,8 +324,8 @@ UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
     for (const structural::Version& version : before) {
         auto id = record_id(version.model);
         auto page = id ? find_telemetry_page(root->read(app), *id) : std::nullopt;
-        if (edited == EditedPages::wait && page && page->read(app).is_busy(app))
-            return UiCommitStep::retry();
+        if (edited == EditedPages::refuse && page && page->read(app).is_busy(app))
+            return UiCommitStep::failed(structural::page_configuration_changed_error());
     }
     if (!moved_layout(root->read(app).record_layout(app), before, after))
         return UiCommitStep::failed(structural::page_configuration_changed_error());

@@ -251,10 +251,10 @@ UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::
             return UiCommitStep::failed(std::move(checked.error()));
     }
     auto root = root::root_of_window(window, app);
-    // A page the user is editing is left alone; the command is tried again after a pause.
+    // A page the user is editing is not changed under them.
     if (auto edited = find_telemetry_page(root->read(app), plan_.page);
         edited && edited->read(app).is_busy(app))
-        return UiCommitStep::retry();
+        return UiCommitStep::failed(structural::page_configuration_changed_error());
     const root::LayoutRecord current = root->read(app).record_layout(app);
     auto next = plan_.next_layout(current);
     if (!next)

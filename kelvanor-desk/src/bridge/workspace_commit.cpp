@@ -45,8 +45,8 @@ std::expected<ws::WorkspaceState, ApplicationError> unchanged_workspace(std::uin
     return state;
 }
 
-// A page whose name the user is typing, or that the user edits otherwise, is left alone until
-// they are done: the commit waits for them rather than refusing.
+// A page whose name the user is typing, or that the user edits otherwise, is not renamed under
+// them: the commit is refused, and the assistant inspects the page again.
 bool renames_busy_page(const std::vector<ws::PageEdit>& edits, const root::Root& view,
                        const kui::App& app) {
     for (const ws::PageEdit& edit : edits) {
@@ -82,7 +82,8 @@ UiCommitStep commit_page_edits(const application::UiCommitRequest& request, kui:
         return UiCommitStep::failed(
             refused(ErrorCode::invalid_arguments, "Missing typed workspace preparation."));
     if (renames_busy_page(*edits, root->read(app), app))
-        return UiCommitStep::retry();
+        return UiCommitStep::failed(refused(
+            ErrorCode::conflict, "A page changed or is being edited. Inspect it before retrying."));
     auto after = ws::apply_page_edits(
         *current, *edits,
         staged->recovery ? ws::PageEditPurpose::recovery : ws::PageEditPurpose::commit);
@@ -154,7 +155,7 @@ UiCommitStep commit_view(const nv::ViewChange& change, const ws::WorkspaceState&
     });
     // The keyboard goes to the pages, whose keys reach the view now shown.
     if (view_changed)
-        root.read(app).focus_pages(window);
+        root.read(app).focus_active_page(window, app);
     const auto target = change.after_active.value_or(change.page);
     app.update(root, [&](root::Root& view, kui::Context<root::Root>& cx) {
         for (const root::PageEntry& entry : view.pages()) {

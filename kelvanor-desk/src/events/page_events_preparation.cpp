@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/input_under_way.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/events/detector_metadata_service.hpp"
 #include "kelvanor-desk/events/detector_run_laps.hpp"
@@ -64,7 +65,10 @@ std::shared_ptr<application::Responsiveness> tracker(const kui::App& app) {
 // A deferred step may run now: always without a bridge (a page drawn on its own).
 bool step_allowed(const kui::App& app) {
     const auto pacing = tracker(app);
-    return !pacing || pacing->background_step_allowed();
+    if (!pacing)
+        return true;
+    note_input_under_way(app, *pacing);
+    return pacing->background_step_allowed();
 }
 
 void record_step(const kui::App& app, Clock::time_point started) {

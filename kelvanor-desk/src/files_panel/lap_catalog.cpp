@@ -46,8 +46,8 @@ bool within_limits(const telemetry::TelemetryFile& outing, const telemetry::Trac
 
 }  // namespace
 
-Uuid track_definition_identity(const Uuid& source, const telemetry::Track& track) {
-    return application::track_identities_of_text(source, telemetry::track_to_json(track))
+Uuid track_definition_identity(const telemetry::Track& track) {
+    return application::track_identities_of_text(Uuid::nil(), telemetry::track_to_json(track))
         .definition;
 }
 
@@ -82,7 +82,7 @@ SharedJson build_lap_catalog(const Uuid& source, const telemetry::TelemetryFile&
     catalog["source"] = source.to_string();
     catalog["native_revision"] = outing.revision();
     catalog["track_definition"] =
-        track ? Json(track_definition_identity(source, *track).to_string()) : Json(nullptr);
+        track ? Json(track_definition_identity(*track).to_string()) : Json(nullptr);
     catalog["laps"] = std::move(entries);
     return std::make_shared<const Json>(std::move(catalog));
 }

@@ -222,6 +222,19 @@ class TrackCommandPreparation : public UiPreparation {
             true, [](const kui::App& app) { return current_track_generation(app); });
     }
 
+    // What the command holds is given up a piece per follow-up step, after the reply and after
+    // a refused or abandoned command alike: the worker's prepared change first, then its answer,
+    // then the snapshot it was prepared against.
+    bool has_steps() const override { return *held_ || result_->has_value() || snapshot_; }
+    void run_step(kui::App&) override {
+        if (*held_)
+            *held_ = nullptr;
+        else if (result_->has_value())
+            result_->reset();
+        else
+            snapshot_.reset();
+    }
+
   private:
     void start(kui::App& app) {
         WorkerTrackChange options{

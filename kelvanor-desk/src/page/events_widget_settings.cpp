@@ -4,7 +4,6 @@
 
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/settings_form/section.hpp"
-#include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/events/event_filter_checks.hpp"
 #include "kelvanor-desk/events/events_widget.hpp"
 #include "kelvanor-desk/events/filter_editor.hpp"
@@ -116,70 +115,52 @@ kui::AnyElement select_control(const EventsSettingsSelect& select, const WidgetH
     return kui::into_any(std::move(field));
 }
 
-DialogForm events_settings_form(const WidgetHandle& widget,
-                                const std::shared_ptr<FilterHost>& filters, kui::Window& window,
-                                kui::App& app) {
-    DialogForm form;
-    form.title = events_settings_title;
-    form.width = kui::rems(30);
-    form.buttons.confirm_label = "Done";
-    const auto release = [editor = filters->editor](kui::Window&, kui::App& a) {
-        release_editor_step(editor, a);
-    };
-    form.buttons.close = std::make_shared<DialogCloseCallback>(release);
-    form.footer = {{.id = "events-settings-done",
-                    .label = "Done",
-                    .style = ButtonKind::primary,
-                    .on_click = [release](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                        orsolt::ui::close_top_dialog(w, a);
-                        release(w, a);
-                    }}};
-    const auto held = widget.upgrade();
-    const auto* events =
-        held ? std::get_if<SavedEventsWidget>(&held->read(app).saved.value) : nullptr;
-    const auto panel = events_settings_panel(events);
-    if (!panel)
-        return form;  // the widget has gone: the dialog shows nothing
-    // What the list covers and shows, then the rules that narrow it.
-    auto listing =
-        settings_form::Section("Events")
-            .field("Scope", select_control(panel->scope, widget, with_event_scope, window, app))
-            .field("Source", select_control(panel->source, widget, with_event_source, window, app));
-    auto rules = settings_form::Section("Filters").child(kui::into_any(filters->editor));
-    if (filters->refusal) {
-        // Rules the checks refuse are not kept: the dialog says why, so the edit is not lost
-        // without a word.
-        auto refusal = kui::div();
-        refusal.text_color(orsolt::ui::design::design_color("danger"))
-            .child(kui::text(kui::SharedString(*filters->refusal)));
-        (void)std::move(rules).child(kui::into_any(std::move(refusal)));  // changes `rules`
-    }
-    auto sections = std::make_shared<std::vector<kui::AnyElement>>();
-    sections->push_back(std::move(listing).render());
-    sections->push_back(std::move(rules).render());
-    form.content = [sections](kui::Div container) {
+// The editor in the view settings panel: what the list covers and shows, then the rules that
+// narrow it, each choice written into the widget it edits (the panel's working copy).
+struct EventsSettingsEditor {
+    WidgetHandle widget;
+    std::shared_ptr<FilterHost> filters;
+
+    kui::AnyElement render(kui::Window& window, kui::Context<EventsSettingsEditor>& cx) {
+        kui::App& app = cx.app();
         auto column = form_column();
-        for (auto& section : *sections)
-            column.child(std::move(section));
-        return std::move(container).w_full().child(std::move(column));
-    };
-    return form;
-}
+        const auto held = widget.upgrade();
+        const auto* events =
+            held ? std::get_if<SavedEventsWidget>(&held->read(app).saved.value) : nullptr;
+        const auto panel = events_settings_panel(events);
+        if (!panel)
+            return kui::into_any(std::move(column));  // the widget has gone: nothing to edit
+        auto listing =
+            settings_form::Section("Events")
+                .field("Scope", select_control(panel->scope, widget, with_event_scope, window, app))
+                .field("Source",
+                       select_control(panel->source, widget, with_event_source, window, app));
+        auto rules = settings_form::Section("Filters").child(kui::into_any(filters->editor));
+        if (filters->refusal) {
+            // Rules the checks refuse are not kept: the editor says why, so the edit is not lost
+            // without a word.
+            auto refusal = kui::div();
+            refusal.text_color(orsolt::ui::design::design_color("danger"))
+                .child(kui::text(kui::SharedString(*filters->refusal)));
+            (void)std::move(rules).child(kui::into_any(std::move(refusal)));  // changes `rules`
+        }
+        column.w_full().child(std::move(listing).render()).child(std::move(rules).render());
+        return kui::into_any(std::move(column));
+    }
+};
 
 }  // namespace
 
-void open_events_widget_settings(const WidgetHandle& widget, kui::Window& window, kui::App& app) {
-    const auto held = widget.upgrade();
-    if (!held || held->read(app).kind() != WidgetKind::Events)
-        return;
-    const auto* events = std::get_if<SavedEventsWidget>(&held->read(app).saved.value);
+std::optional<EventsSettingsEditing> events_settings_editor(
+    const kui::Entity<TelemetryWidget>& widget, kui::Window& window, kui::App& app) {
+    const auto* events = std::get_if<SavedEventsWidget>(&widget.read(app).saved.value);
     if (events == nullptr)
-        return;
-    open_form_dialog(
-        [widget, filters = filter_host(widget, *events, window, app)](kui::Window& w, kui::App& a) {
-            return events_settings_form(widget, filters, w, a);
-        },
-        window, app);
+        return std::nullopt;
+    auto filters = filter_host(widget.downgrade(), *events, window, app);
+    auto editor = app.new_entity_with(EventsSettingsEditor{widget.downgrade(), filters});
+    return EventsSettingsEditing{
+        .editor = kui::to_any_view(editor),
+        .closed = [held = filters->editor](kui::App& a) { release_editor_step(held, a); }};
 }
 
 }  // namespace kelvanor::desk

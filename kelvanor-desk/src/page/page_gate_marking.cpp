@@ -1,5 +1,6 @@
 #include "kelvanor-desk/page/page_gate_marking.hpp"
 
+#include "kelvanor-desk-model/traces/reload/channel_owner.hpp"
 #include "kelvanor-desk-model/traces/reload/reload_landing.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
@@ -48,6 +49,41 @@ void refresh_pages_now(kui::App& app) {
         if (auto page = entry.page.upgrade())
             page->read(app).refresh_traces(entry.gate->trace_mark(), app);
     }
+}
+
+void bind_view_traces(kui::EntityId view, const traces::PageGateMark& mark, kui::App& app) {
+    if (!app.has_global<traces::ChannelOwnerRegistry>())
+        return;
+    const auto& owners = app.global<traces::ChannelOwnerRegistry>().owners;
+    const auto found = owners.find(view);
+    if (found == owners.end())
+        return;
+    const traces::ChannelOwnerHandle owner = found->second;
+    const auto bind = [&mark](traces::ChannelTrace& trace, kui::App&) {
+        trace.set_page_gate(mark);
+    };
+    for (std::size_t index = 0; owner->visit_trace(index, bind, app); ++index) {
+    }
+    app.notify(view);
+}
+
+void defer_page_gate_refresh(kui::EntityId view, kui::App& app) {
+    app.defer([view](kui::App& a) {
+        for (const PageGateLookup& entry : page_gate_pages()) {
+            const auto page = entry.page.upgrade();
+            if (page && page->read(a).holds_widget_view(view, a))
+                return bind_view_traces(view, entry.gate->trace_mark(), a);
+        }
+    });
+}
+
+void keep_page_live_and_refresh(kui::App& app, kui::EntityId page) {
+    const auto entry = page_gate_lookup(page);
+    if (!entry)
+        return;
+    entry->gate->hold_from_now();
+    if (auto live = entry->page.upgrade())
+        live->read(app).refresh_traces(entry->gate->trace_mark(), app);
 }
 
 void refresh_shown_page(kui::App& app, kui::EntityId shown) {

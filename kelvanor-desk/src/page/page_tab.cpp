@@ -24,6 +24,7 @@ kui::Div rename_button(const PageHandle& page, bool visible) {
     button.id("rename-page")
         .role(kui::AccessRole::button)
         .aria_label("Rename")
+        .tooltip(orsolt::ui::text_tooltip(kui::SharedString("Rename")))
         .p(kui::px(2))
         .rounded(kui::px(3))
         .cursor_pointer()
@@ -104,7 +105,7 @@ void TelemetryPage::cancel_rename(kui::Context<TelemetryPage>& cx) {
     cx.notify();
 }
 
-kui::AnyElement TelemetryPage::render_tab(bool active, kui::Window&,
+kui::AnyElement TelemetryPage::render_tab(bool active, bool highlighted, kui::Window&,
                                           kui::Context<TelemetryPage>& cx) {
     const PageHandle page = cx.weak_entity();
     auto label = kui::div();
@@ -146,7 +147,7 @@ kui::AnyElement TelemetryPage::render_tab(bool active, kui::Window&,
             });
         })
         .child(std::move(name_area))
-        .child(rename_button(page, active || renaming));
+        .child(rename_button(page, active || highlighted || renaming));
     if (!renaming)
         title.tooltip(orsolt::ui::text_tooltip(kui::SharedString(name)));
     return kui::into_any(std::move(title));

@@ -233,11 +233,32 @@ float TelemetryPage::column_axis_gutter() const {
     return widest_gutter(column_rows, axis_gutters);
 }
 
+bool TelemetryPage::holds_widget_view(kui::EntityId view, const kui::App& app) const {
+    for (const auto* list : {&rows, &column_rows})
+        for (const auto& row : *list) {
+            if (row.kind != RowKind::Widgets || !row.widgets)
+                continue;
+            for (const auto& widget : row.widgets->read(app).widgets)
+                if (const auto& content = widget.read(app).content;
+                    content && content->entity_id() == view)
+                    return true;
+        }
+    return false;
+}
+
 void TelemetryPage::refresh_traces(const traces::PageGateMark& gate, kui::App& app) const {
     for (const auto* list : {&rows, &column_rows}) {
         for (const auto& row : *list) {
             if (row.kind == RowKind::Plot && row.plot.refresh_traces)
                 row.plot.refresh_traces(gate, app);
+            if (row.kind != RowKind::Widgets || !row.widgets)
+                continue;
+            // A copy: a widget's redraw may not change the row under the walk. A widget carried
+            // here from another page loads by this page's visibility from now on.
+            const auto widgets = row.widgets->read(app).widgets;
+            for (const auto& widget : widgets)
+                if (const auto& content = widget.read(app).content)
+                    bind_view_traces(content->entity_id(), gate, app);
         }
     }
 }

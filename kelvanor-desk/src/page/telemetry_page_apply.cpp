@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "kelvanor-application/records/adjacent_enums.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/events/detector_refresh.hpp"
 #include "kelvanor-desk/page/column_shares.hpp"
@@ -202,6 +203,38 @@ bool TelemetryPage::apply_plot_settings(saved::PersistedTelemetryPlot plot,
             *found = std::move(plot);
             apply_persisted_page(record, cx);
             return true;
+        }
+    }
+    return false;
+}
+
+bool TelemetryPage::apply_widget_settings(saved::PersistedTelemetryWidget widget,
+                                          kui::Context<TelemetryPage>& cx) {
+    using WidgetRecord = application::AdjacentEnum<saved::PersistedTelemetryWidget>;
+    const auto id_of = [](const saved::PersistedTelemetryWidget& w) {
+        return std::visit([](const auto& kind) { return kind.id; }, w.value);
+    };
+    const Uuid target = id_of(widget);
+    PersistedTelemetryPage record = to_persisted(cx.app());
+    for (auto* list : {&record.rows, &record.column.rows}) {
+        for (auto& row : *list) {
+            auto* widgets = std::get_if<saved::PersistedTelemetryWidgetRow>(&row.value);
+            if (widgets == nullptr)
+                continue;
+            for (auto& found : widgets->widgets) {
+                if (id_of(found) != target)
+                    continue;
+                // The row's share of width stays the page's; the settings are the widget's.
+                const float width =
+                    std::visit([](const auto& kind) { return kind.width; }, found.value);
+                std::visit([width](auto& kind) { kind.width = width; }, widget.value);
+                if (application::write_value<WidgetRecord>(found) ==
+                    application::write_value<WidgetRecord>(widget))
+                    return false;
+                found = std::move(widget);
+                apply_persisted_page(record, cx);
+                return true;
+            }
         }
     }
     return false;

@@ -378,6 +378,7 @@ kui::AnyElement TelemetryPage::render(kui::Window& window, kui::Context<Telemetr
     auto frame = kui::div();
     frame.id("telemetry-page")
         .key_context("telemetry-page")
+        .track_focus(focus_handle)
         .flex()
         .flex_col()
         .size_full()

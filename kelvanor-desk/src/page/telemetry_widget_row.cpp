@@ -8,7 +8,6 @@
 #include "kelvanor-desk/capture/capture_target_marks.hpp"
 #include "kelvanor-desk/events/events_widget.hpp"
 #include "kelvanor-desk/page/add_row_menu.hpp"
-#include "kelvanor-desk/page/events_widget_settings.hpp"
 #include "kelvanor-desk/page/page_drag.hpp"
 #include "kelvanor-desk/page/page_update.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
@@ -313,14 +312,6 @@ std::vector<HeaderAction> header_actions(const TelemetryWidget& widget,
                              const kui::ClickEvent&, kui::Window& window,
                              kui::App& app) { open_widget_settings(self, window, app); },
              .toggled = widget_settings_shown(widget, cx.app())});
-    else if (widget.kind() == WidgetKind::Events)
-        actions.push_back(
-            {.label = "Settings",
-             .icon = IconName::path(IconName::figma_settings),
-             .on_click = [self = cx.weak_entity()](const kui::ClickEvent&, kui::Window& window,
-                                                   kui::App& app) {
-                 open_events_widget_settings(self, window, app);
-             }});
     for (HeaderAction& action : widget_action_items(widget.row, cx.entity_id(), cx.app()))
         actions.push_back(std::move(action));
     return actions;
@@ -335,8 +326,12 @@ bool dragged_now(kui::EntityId self, const kui::Window& window) {
 
 }  // namespace
 
-kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<TelemetryWidget>& cx) {
+void TelemetryWidget::make_content(kui::Context<TelemetryWidget>& cx) {
     content = kind_view(*this, cx);
+}
+
+kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<TelemetryWidget>& cx) {
+    make_content(cx);
     // An events widget is titled by the number of events it lists.
     const auto events = content ? content->downcast<EventsWidget>() : std::nullopt;
     std::string title = events ? events->read(cx.app()).title() : display_name();

@@ -1,13 +1,17 @@
 #include "kelvanor-desk/page/widget_settings_opening.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 
+#include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk-model/traces/history_checkpoint.hpp"
+#include "kelvanor-desk/events/events_widget.hpp"
+#include "kelvanor-desk/page/events_widget_settings.hpp"
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
-#include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/root/page_directory.hpp"
 #include "kelvanor-desk/telemetry/view_settings_dialog.hpp"
 #include "kelvanor-desk/widgets/histogram_settings_view.hpp"
 #include "kelvanor-desk/widgets/histogram_view.hpp"
@@ -33,19 +37,6 @@ using widgets::SavedScatterWidget;
 bool settings_open(const kui::App& app) {
     const auto* open = app.try_global<OpenSettings>();
     return open != nullptr && open->view.has_value();
-}
-
-// What the panel changed since it opened, and whether it finished with Done.
-struct PanelEdit {
-    std::optional<root::LayoutRecord> before;
-    bool committed = false;
-};
-
-template <class F>
-void update_root(kui::Window& window, kui::App& app, F&& step) {
-    if (const auto root = root::root_of_window(window, app))
-        app.update(*root,
-                   [&](root::Root& r, kui::Context<root::Root>& cx) { step(r, window, cx); });
 }
 
 // The widget's saved form of one kind, read and written whole by its settings panel.
@@ -209,48 +200,107 @@ std::optional<KindEditor> kind_editor(const kui::Entity<TelemetryWidget>& entity
     return std::nullopt;
 }
 
-// A scatter, histogram, value or track map panel: edits reach the widget as they are made, Done
-// keeps them and Cancel puts the widget back as it was when the panel opened.
-void open_chart_settings(const kui::Entity<TelemetryWidget>& widget, kui::AnyView panel,
-                         kui::Window& window, kui::App& app) {
+// What the user did to the view of a track map (its viewport) or a stint (its zoomed window)
+// goes along with its settings: into the working copy when the panel opens, back at Done.
+void hand_view_state(const TelemetryWidget& from, const TelemetryWidget& to, kui::App& app) {
+    if (!from.content || !to.content)
+        return;
+    if (auto source = from.content->downcast<widgets::TrackMapView>())
+        if (auto target = to.content->downcast<widgets::TrackMapView>()) {
+            const widgets::TrackMapViewport viewport = source->read(app).viewport();
+            app.update(*target, [&](widgets::TrackMapView& view, auto& cx) {
+                view.take_viewport(viewport);
+                cx.notify();
+            });
+        }
+    // An events list shows the events of the page the widget lies on.
+    if (auto source = from.content->downcast<EventsWidget>())
+        if (auto target = to.content->downcast<EventsWidget>())
+            if (const auto& events = source->read(app).page_events())
+                if (const auto held = events->upgrade())
+                    app.update(*target, [&](EventsWidget& view, kui::Context<EventsWidget>& cx) {
+                        view.set_page_events(*held, cx);
+                    });
+    if (auto source = from.content->downcast<widgets::StintView>())
+        if (auto target = to.content->downcast<widgets::StintView>()) {
+            const auto window = source->read(app).view_window();
+            app.update(*target, [&](widgets::StintView& view, auto& cx) {
+                view.take_view_window(window);
+                cx.notify();
+            });
+        }
+}
+
+// A second widget of the same kind, made from the widget's saved form: the panel's editor and
+// preview work on it, so the widget itself never sees an edit before Done.
+kui::Entity<TelemetryWidget> working_copy(const kui::Entity<TelemetryWidget>& widget,
+                                          kui::App& app) {
+    auto copy = app.new_entity_with(TelemetryWidget{widget.read(app).saved});
+    app.update(copy, [](TelemetryWidget& made, kui::Context<TelemetryWidget>& cx) {
+        made.make_content(cx);
+    });
+    hand_view_state(widget.read(app), copy.read(app), app);
+    return copy;
+}
+
+// Whether the root view lists the page among the window's pages (a page drawn without a root
+// view, which publishes no directory, counts as listed).
+bool listed_page(kui::EntityId page, const kui::App& app) {
+    const auto* directory = app.try_global<PageDirectory>();
+    if (directory == nullptr)
+        return true;
+    return std::any_of(directory->pages.begin(), directory->pages.end(),
+                       [&](const PageDirectoryEntry& entry) { return entry.page.id() == page; });
+}
+
+// Done: the page the widget lies on takes the working copy's settings, as one step of the
+// workspace history when they changed it; a page gone or no longer listed takes nothing.
+void commit_working_copy(const kui::WeakEntity<TelemetryWidget>& target,
+                         const kui::Entity<TelemetryWidget>& copy, kui::App& app) {
+    const auto held = target.upgrade();
+    const auto row = held ? held->read(app).row.upgrade() : std::nullopt;
+    const auto page = row ? row->read(app).page.upgrade() : std::nullopt;
+    if (!page || !listed_page(page->id(), app))
+        return;
+    traces::commit_history_checkpoint(app);
+    bool changed = false;
+    app.update(*page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        changed = p.apply_widget_settings(copy.read(app).saved, cx);
+    });
+    if (auto live = page->read(app).find_widget_by_id(held->read(app).id(), app))
+        hand_view_state(copy.read(app), live->widget.read(app), app);
+    if (changed) {
+        record_workspace_change(app);  // saved soon, and the step the checkpoint commits
+        traces::defer_history_checkpoint(app);
+    }
+}
+
+// The panel over the working copy: its editor, its preview, and Done writing it back. Cancel
+// drops the copy with the panel.
+void open_working_copy_settings(const kui::Entity<TelemetryWidget>& widget,
+                                const kui::Entity<TelemetryWidget>& copy, kui::AnyView editor,
+                                PreviewPointer preview_pointer, kui::Window& window, kui::App& app,
+                                std::function<void(kui::App&)> closed = {}) {
     const TelemetryWidget& shown = widget.read(app);
-    const kui::WeakEntity<TelemetryWidget> weak = widget.downgrade();
-    // Edits reach the widget as they are made: Done keeps them, Cancel puts the widget back as
-    // it was when the panel opened.
-    struct Opened {
-        application::records::workspace_document::PersistedTelemetryWidget saved;
-        bool kept = false;
-    };
-    auto opened = std::make_shared<Opened>(Opened{.saved = shown.saved, .kept = false});
     ViewSettingsContent content{
         .title = settings_title(shown),
-        .editor = std::move(panel),
+        .editor = std::move(editor),
         .preview =
-            [weak](kui::Window&, kui::App& a) {
-                const auto held = weak.upgrade();
-                if (held && held->read(a).content)
-                    return kui::into_any(*held->read(a).content);
+            [copy](kui::Window&, kui::App& a) {
+                if (copy.read(a).content)
+                    return kui::into_any(*copy.read(a).content);
                 return kui::into_any(kui::div());
             },
-        .commit = [opened](kui::Window&, kui::App&) { opened->kept = true; },
-        // The map's viewport is moved and zoomed in the preview as on its page.
-        .preview_pointer =
-            shown.kind() == WidgetKind::TrackMap ? PreviewPointer::passes : PreviewPointer::blocked,
-    };
-    const auto settings_closed = [weak, opened](kui::App& a) {
-        if (opened->kept)
-            return;
-        (void)a.update(weak, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
-            w.saved = opened->saved;
-            w.report_change(cx);  // the edits made while the panel was open are undone
-        });
+        .commit = [target = widget.downgrade(), copy](
+                      kui::Window&, kui::App& a) { commit_working_copy(target, copy, a); },
+        .preview_pointer = preview_pointer,
     };
     ViewIdentity identity{};
     const auto& bytes = shown.id().bytes;
     std::copy(bytes.begin(), bytes.end(), identity.begin());
     open_view_settings_dialog(
         {WidgetTarget{
-            .entity_id = widget.id(), .id = identity, .settings_closed = settings_closed}},
+            .entity_id = widget.id(), .id = identity, .settings_closed = std::move(closed)}},
         {}, window, app, std::move(content));
 }
 
@@ -258,7 +308,8 @@ void open_chart_settings(const kui::Entity<TelemetryWidget>& widget, kui::AnyVie
 
 bool has_widget_settings(const TelemetryWidget& widget) {
     return widget.kind() == WidgetKind::Table || widget.kind() == WidgetKind::Stint ||
-           widget.kind() == WidgetKind::Value || widget.kind() == WidgetKind::TrackMap ||
+           widget.kind() == WidgetKind::Events || widget.kind() == WidgetKind::Value ||
+           widget.kind() == WidgetKind::TrackMap ||
            std::holds_alternative<SavedScatterWidget>(widget.saved.value) ||
            std::holds_alternative<application::records::widgets::PersistedHistogramWidget>(
                widget.saved.value);
@@ -272,55 +323,22 @@ bool widget_settings_shown(const TelemetryWidget& widget, const kui::App& app) {
 void open_widget_settings(const kui::WeakEntity<TelemetryWidget>& widget, kui::Window& window,
                           kui::App& app) {
     const auto held = widget.upgrade();
-    if (!held || settings_open(app))
+    if (!held || settings_open(app) || !widget_page_id(held->read(app), app))
         return;
-    if (auto chart = settings_panel(*held, app))
-        return open_chart_settings(*held, std::move(*chart), window, app);
-    const TelemetryWidget& shown = held->read(app);
-    auto editor = kind_editor(*held, window, app);
-    if (!editor)
-        return;
-    // The changes of the panel, however many, are one undoable edit of the pages; Cancel takes
-    // them back.
-    traces::commit_history_checkpoint(app);
-    const auto root = root::root_of_window(window, app);
-    auto panel = std::make_shared<PanelEdit>();
-    if (root)
-        panel->before = root->read(app).record_layout(app);
-    ViewSettingsContent content{
-        .title = settings_title(shown),
-        .editor = std::move(editor->editor),
-        .preview =
-            [view = *shown.content](kui::Window&, kui::App&) {
-                kui::AnyView drawn = view;
-                return kui::into_any(std::move(drawn));
-            },
-        .commit =
-            [panel](kui::Window& w, kui::App& a) {
-                panel->committed = true;
-                traces::defer_history_checkpoint(a);
-                update_root(w, a,
-                            [&](root::Root& r, kui::Window& rw, kui::Context<root::Root>& cx) {
-                                if (panel->before)
-                                    r.record_panel_edit(*panel->before, rw, cx);
-                            });
-            },
-        .preview_pointer = editor->preview_pointer,
-    };
-    const WidgetTarget target{
-        .entity_id = held->id(),
-        .id = shown.id().bytes,
-        .settings_closed = [panel, handle = window.handle()](kui::App& a) {
-            if (panel->committed || !panel->before)
-                return;
-            (void)a.update_window(handle, [&](kui::Window& w, kui::App& wa) {
-                update_root(w, wa,
-                            [&](root::Root& r, kui::Window& rw, kui::Context<root::Root>& cx) {
-                                r.apply_recorded_layout(*panel->before, rw, cx);
-                            });
-            });
-        }};
-    open_view_settings_dialog({target}, {}, window, app, std::move(content));
+    const kui::Entity<TelemetryWidget> copy = working_copy(*held, app);
+    if (auto chart = settings_panel(copy, app)) {
+        // The map's viewport is moved and zoomed in the preview as on its page.
+        const PreviewPointer pointer = held->read(app).kind() == WidgetKind::TrackMap
+                                           ? PreviewPointer::passes
+                                           : PreviewPointer::blocked;
+        return open_working_copy_settings(*held, copy, std::move(*chart), pointer, window, app);
+    }
+    if (auto editor = kind_editor(copy, window, app))
+        return open_working_copy_settings(*held, copy, std::move(editor->editor),
+                                          editor->preview_pointer, window, app);
+    if (auto events = events_settings_editor(copy, window, app))
+        open_working_copy_settings(*held, copy, std::move(events->editor), PreviewPointer::blocked,
+                                   window, app, std::move(events->closed));
 }
 
 }  // namespace kelvanor::desk

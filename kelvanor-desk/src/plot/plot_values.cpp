@@ -16,6 +16,7 @@
 #include "ui-framework/window.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kelvanor::desk {
 namespace {
@@ -152,6 +153,7 @@ struct ListGeometry {
     float row_height = 0.0F;
     float content = 0.0F;
     float viewport = 0.0F;
+    ScrollShades shades;
 };
 
 ListGeometry follow(const PlotValuesPaneInput& in, kui::Window& window) {
@@ -183,6 +185,10 @@ ListGeometry follow(const PlotValuesPaneInput& in, kui::Window& window) {
     if (decision.scroll_to)
         in.state->scroll.set_offset({0.0F, -*decision.scroll_to});
     g.overflows = decision.overflows;
+    if (g.overflows) {
+        input.offset = -in.state->scroll.offset().y;
+        g.shades = scroll_shades(input, g.content);
+    }
     return g;
 }
 
@@ -203,6 +209,29 @@ std::optional<kui::Div> scroll_thumb(const ListGeometry& g, float offset, float 
         .h(kui::px(height))
         .rounded(kui::px(9999))
         .bg(design::design_color("border"));
+}
+
+// A shade over one end of the list: the pane's colour, opaque at the list's edge and fading to
+// nothing towards the inside, painted one device pixel row at a time.
+kui::Div scroll_shade(float top, float height, bool fades_down, kui::Hsla panel) {
+    return kui::div()
+        .absolute()
+        .left(kui::px(0))
+        .top(kui::px(top))
+        .w_full()
+        .h(kui::px(height))
+        .child(kui::canvas([fades_down, panel](kui::Bounds b, kui::Window& w, kui::App&) {
+                   const float scale = w.scale_factor();
+                   const int rows = std::max(1, static_cast<int>(std::ceil(b.size.height * scale)));
+                   const float row = b.size.height / static_cast<float>(rows);
+                   for (int k = 0; k < rows; ++k) {
+                       const float t = (static_cast<float>(k) + 0.5F) / static_cast<float>(rows);
+                       const float opaque = fades_down ? 1.0F - t : t;
+                       w.fill(
+                           {{b.left(), b.top() + row * static_cast<float>(k)}, {b.size.width, row}},
+                           panel.with_alpha(opaque));
+                   }
+               }).size_full());
 }
 
 }  // namespace
@@ -241,6 +270,12 @@ kui::AnyElement plot_values_pane(const PlotValuesPaneInput& in, kui::Window& win
     for (std::size_t row = 0; row < in.snapshot->laps.size(); ++row)
         list.child(lap_row(in, snapshot, row, window, app));
     pane.child(design::apply_type_spec(std::move(list), TypeRole::Number));
+    const float list_top = row_height_rem * window.rem_size();
+    if (geometry.shades.top > 0.0F)
+        pane.child(scroll_shade(list_top, geometry.shades.top, true, tokens.panel));
+    if (geometry.shades.bottom > 0.0F)
+        pane.child(scroll_shade(list_top + geometry.viewport - geometry.shades.bottom,
+                                geometry.shades.bottom, false, tokens.panel));
     if (in.state)
         if (auto thumb = scroll_thumb(geometry, -in.state->scroll.offset().y, window.rem_size()))
             pane.child(std::move(*thumb));

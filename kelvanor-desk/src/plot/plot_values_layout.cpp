@@ -157,13 +157,35 @@ std::vector<std::vector<SlotPlacement>> place_row_slots(const PlotValuesLayout& 
     return placed;
 }
 
+namespace {
+
+// The room kept above and below the active row, and the height of the shades.
+float follow_margin(const RowFollowInput& in) {
+    return std::max(0.0F,
+                    std::min(follow_margin_rem * in.rem, (in.viewport - in.row_height) / 2.0F));
+}
+
+// A length of the list that counts: at least half a pixel and more than the rows' text inset.
+bool beyond_inset(float length, float text_inset) {
+    return length >= 0.5F && length > text_inset;
+}
+
+}  // namespace
+
+ScrollShades scroll_shades(const RowFollowInput& in, float content) {
+    const float margin = follow_margin(in);
+    const float below = content - in.viewport - in.offset;
+    return {.top = beyond_inset(in.offset, in.text_inset) ? std::min(margin, in.offset) : 0.0F,
+            .bottom = beyond_inset(below, in.text_inset) ? std::min(margin, below) : 0.0F};
+}
+
 RowFollowDecision follow_active_row(const RowFollowInput& in,
                                     const std::optional<ScrollFollow>& last) {
     RowFollowDecision decision;
     const float h = in.row_height;
     const float content = static_cast<float>(in.laps.size()) * h;
     const float overflow = content - in.viewport;
-    decision.overflows = overflow >= 0.5F && overflow > in.text_inset;
+    decision.overflows = beyond_inset(overflow, in.text_inset);
     if (in.laps.empty())
         return decision;  // no rows: the state is cleared
     const bool changed = !last || last->active != in.active || last->laps != in.laps ||
@@ -177,8 +199,7 @@ RowFollowDecision follow_active_row(const RowFollowInput& in,
         in.active ? std::find(in.laps.begin(), in.laps.end(), *in.active) : in.laps.end();
     if (row == in.laps.end())
         return decision;
-    const float margin =
-        std::max(0.0F, std::min(follow_margin_rem * in.rem, (in.viewport - h) / 2.0F));
+    const float margin = follow_margin(in);
     const float top = static_cast<float>(row - in.laps.begin()) * h;
     float offset = std::min(std::max(in.offset, top + h + margin - in.viewport), top - margin);
     offset = std::clamp(offset, 0.0F, decision.overflows ? overflow : 0.0F);

@@ -37,8 +37,8 @@ AxisPreparation::AxisPreparation(std::shared_ptr<const structural::AxisEdit> edi
                                  std::optional<saved_plot::PersistedTelemetryPlotAxis> next)
     : edit_(std::move(edit)), revision_(revision), next_(std::move(next)) {}
 
-std::expected<std::optional<StagedPlot>, ApplicationError> AxisPreparation::resolve(
-    kui::Window& window, kui::App& app) const {
+std::expected<StagedPlot, ApplicationError> AxisPreparation::resolve(kui::Window& window,
+                                                                     kui::App& app) const {
     const Uuid plot = edit_->plot;
     return resolve_staged_plot(
         revision_, edit_->before.model, [&](const TelemetryPlot& p) { return p.id() == plot; },
@@ -49,9 +49,7 @@ UiPreparation::Advance AxisPreparation::advance(kui::Window& window, kui::App& a
     auto staged = resolve(window, app);
     if (!staged)
         return {.final = UiCommitStep::failed(std::move(staged.error()))};
-    if (!*staged)
-        return {};
-    auto done = step((*staged)->plot.read(app), app);
+    auto done = step(staged->plot.read(app), app);
     if (!done)
         return {.final = UiCommitStep::failed(std::move(done.error()))};
     return {.ready = *done};
@@ -101,17 +99,15 @@ UiCommitStep AxisPreparation::commit(const application::UiCommitRequest&, kui::W
     auto staged = resolve(window, app);
     if (!staged)
         return UiCommitStep::failed(std::move(staged.error()));
-    if (!*staged)
-        return UiCommitStep::retry();
     if (auto inputs = verify_channel_construction_inputs(inputs_, app); !inputs)
         return UiCommitStep::failed(std::move(inputs.error()));
-    if (axis_order((*staged)->plot.read(app)) != edit_->order_before)
+    if (axis_order(staged->plot.read(app)) != edit_->order_before)
         return UiCommitStep::failed(structural::page_configuration_changed_error());
     if (next_ && !built_)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
     if (edit_->reorder && edit_->order_before == edit_->order_after)
         return UiCommitStep::committed(false, workspace_revision_now);
-    return change_plot(**staged, window, app);
+    return change_plot(*staged, window, app);
 }
 
 // The plot takes the change in place; the root view then counts it as a layout change.

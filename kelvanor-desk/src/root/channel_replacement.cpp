@@ -47,8 +47,8 @@ ChannelReplacement::ChannelReplacement(
     std::optional<saved_plot::PersistedTelemetryPlotChannel> next)
     : change_(std::move(change)), revision_(revision), next_(std::move(next)) {}
 
-std::expected<std::optional<StagedPlot>, ApplicationError> ChannelReplacement::resolve(
-    kui::Window& window, kui::App& app) const {
+std::expected<StagedPlot, ApplicationError> ChannelReplacement::resolve(kui::Window& window,
+                                                                        kui::App& app) const {
     if (!kept_script_library_current(change_->library, app))
         return std::unexpected(structural::page_configuration_changed_error());
     const Uuid axis = change_->axis;
@@ -65,9 +65,7 @@ UiPreparation::Advance ChannelReplacement::advance(kui::Window& window, kui::App
     auto staged = resolve(window, app);
     if (!staged)
         return {.final = UiCommitStep::failed(std::move(staged.error()))};
-    if (!*staged)
-        return {};
-    auto done = step((*staged)->plot.read(app), app);
+    auto done = step(staged->plot.read(app), app);
     if (!done)
         return {.final = UiCommitStep::failed(std::move(done.error()))};
     return {.ready = *done};
@@ -92,19 +90,17 @@ UiCommitStep ChannelReplacement::commit(const application::UiCommitRequest&, kui
     auto staged = resolve(window, app);
     if (!staged)
         return UiCommitStep::failed(std::move(staged.error()));
-    if (!*staged)
-        return UiCommitStep::retry();
     if (auto inputs = verify_channel_construction_inputs(steps_.inputs, app); !inputs)
         return UiCommitStep::failed(std::move(inputs.error()));
     if (next_ && !steps_.replacement)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
     bool applied = false;
-    app.update((*staged)->plot, [&](TelemetryPlot& plot, kui::Context<TelemetryPlot>& cx) {
+    app.update(staged->plot, [&](TelemetryPlot& plot, kui::Context<TelemetryPlot>& cx) {
         applied = apply(plot, cx.app());
     });
     if (!applied)
         return UiCommitStep::failed(structural::page_configuration_changed_error());
-    return finish_plot_change(**staged, window, app);
+    return finish_plot_change(*staged, window, app);
 }
 
 // The change on the axis's traces, when they are still the ones the change read.

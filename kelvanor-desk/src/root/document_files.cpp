@@ -61,6 +61,19 @@ std::expected<std::string, std::string> read_whole_file(const std::filesystem::p
 
 // A page of a file is taken only when it reads as a page: one that does not would otherwise
 // open as an empty page and its content be lost at the next save.
+// A page's fault told where in the text it arose, as the typed reader of the whole text meets
+// it: " at line … column …" after the reader's message.
+template <class Pages>
+std::string positioned_fault(std::string message, const std::string& text) {
+    application::TextCursor cursor(text);
+    typename Pages::Value pages{};
+    if (application::read_kind_text<Pages>(cursor, pages, {}, 1))
+        return message;
+    if (const auto& fault = cursor.fault())
+        return std::string(fault->message) + application::text_position_suffix(text, fault->at);
+    return message + application::text_position_suffix(text, cursor.position());
+}
+
 std::expected<void, std::string> read_page_record(const Json& page) {
     using PageRecord = application::Record<application::records::pages::PersistedTelemetryPage>;
     auto read = application::read_value<PageRecord>(page);
@@ -92,7 +105,10 @@ std::expected<std::vector<Json>, std::string> read_page_file(const std::filesyst
     }
     for (Json& page : *pages) {
         if (auto read = read_page_record(page); !read) {
-            return std::unexpected("Failed to deserialize page: " + read.error());
+            using PageRecords = application::kinds::List<
+                application::Record<application::records::pages::PersistedTelemetryPage>>;
+            return std::unexpected("Failed to deserialize page: " +
+                                   positioned_fault<PageRecords>(std::move(read.error()), *text));
         }
         page = with_fresh_identities(std::move(page));
     }
@@ -108,7 +124,8 @@ std::expected<PersistedLayout, std::string> parse_layout(const std::string& text
     }
     for (const Json& page : layout->pages) {
         if (auto read = read_page_record(page); !read) {
-            return std::unexpected(std::move(read.error()));
+            using Layout = application::Record<application::records::pages::WorkspaceLayout>;
+            return std::unexpected(positioned_fault<Layout>(std::move(read.error()), text));
         }
     }
     return layout;

@@ -136,21 +136,46 @@ WorkspaceSummary Root::workspace_summary(const kui::App& app) const {
     return summary;
 }
 
-void Root::focus_pages(kui::Window& window) const {
-    window.focus(focus_);
+std::optional<kui::FocusHandle> Root::active_page_focus(const kui::App& app) const {
+    if (!has_active_page() || !pages_link_.focus_handle || pages_[active_page_].view.empty())
+        return std::nullopt;
+    return pages_link_.focus_handle(pages_[active_page_].view, app);
 }
 
-void Root::focus_active_page(kui::Window& window) {
-    if (has_active_page()) {
-        window.refresh();
-    }
+std::optional<kui::EntityId> Root::active_view_id() const {
+    if (!has_active_page())
+        return std::nullopt;
+    return pages_[active_page_].view.entity_id();
+}
+
+bool Root::page_has_focus(const kui::Window& window, const kui::App& app) const {
+    if (focus_.is_focused(window))
+        return true;
+    const auto page = active_page_focus(app);
+    return page && page->is_focused(window);
+}
+
+void Root::focus_active_page(kui::Window& window, const kui::App& app) const {
+    if (!has_active_page())
+        return;
+    // A page drawn only by its record has no view to hold the keyboard: the root keeps it.
+    if (const auto page = active_page_focus(app))
+        page->focus(window);
+    else
+        window.focus(focus_);
 }
 
 void Root::record_edit(kui::Window& window, kui::Context<Root>& cx,
                        const std::function<bool()>& change) {
+    const std::optional<kui::EntityId> shown = active_view_id();
+    // A page shown anew takes the keyboard; a change that leaves the shown page leaves it.
+    const auto follow_focus = [&] {
+        if (active_view_id() != shown)
+            focus_active_page(window, cx.app());
+    };
     if (History::installed(cx.app())) {
         if (change()) {
-            focus_active_page(window);
+            follow_focus();
             layout_changed(window, cx);  // the workspace history notes it
         }
         return;
@@ -161,19 +186,7 @@ void Root::record_edit(kui::Window& window, kui::Context<Root>& cx,
     }
     undo_stack_.push_back({.before = std::move(before), .after = record_layout(cx.app())});
     redo_stack_.clear();
-    focus_active_page(window);
-    layout_changed(window, cx);
-}
-
-void Root::record_panel_edit(LayoutRecord before, kui::Window& window, kui::Context<Root>& cx) {
-    LayoutRecord after = record_layout(cx.app());
-    if (after == before) {
-        return;
-    }
-    if (!History::installed(cx.app())) {
-        undo_stack_.push_back({.before = std::move(before), .after = std::move(after)});
-        redo_stack_.clear();
-    }
+    follow_focus();
     layout_changed(window, cx);
 }
 
@@ -188,7 +201,7 @@ void Root::select_page(std::uint64_t sequence, kui::Window& window, kui::Context
         return;
     active_page_ = *index;
     layout_changed(window, cx);
-    focus_active_page(window);
+    focus_active_page(window, cx.app());
 }
 
 void Root::remove_page(std::uint64_t sequence, kui::Window& window, kui::Context<Root>& cx) {
@@ -285,6 +298,7 @@ void Root::replace_layout(LayoutRecord layout, kui::Window& window, kui::Context
 void Root::apply_recorded_layout(const LayoutRecord& layout, kui::Window& window,
                                  kui::Context<Root>& cx,
                                  const std::map<application::Uuid, kui::AnyView>& prepared) {
+    const std::optional<kui::EntityId> shown = active_view_id();
     std::vector<PageEntry> taken = std::move(pages_);
     pages_.clear();
     for (const Json& record : layout.pages) {
@@ -311,7 +325,10 @@ void Root::apply_recorded_layout(const LayoutRecord& layout, kui::Window& window
         keep_replaced_sequence(pages_.back(), taken);
     }
     active_page_ = limited_active(layout.active, pages_.size());
-    focus_active_page(window);
+    // The keyboard moves only with the page shown: a field the person types in keeps it while a
+    // change lands elsewhere.
+    if (active_view_id() != shown)
+        focus_active_page(window, cx.app());
     layout_changed(window, cx);
 }
 

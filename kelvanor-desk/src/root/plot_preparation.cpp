@@ -33,7 +33,7 @@ void expand_named_plot(TelemetryPage& view, const PlotEdit& edit, const kui::App
 PlotPreparation::PlotPreparation(std::shared_ptr<const PlotEdit> edit, std::uint64_t revision)
     : edit_(std::move(edit)), revision_(revision), build_(edit_->plot) {}
 
-std::expected<std::optional<kui::Entity<TelemetryPage>>, ApplicationError> PlotPreparation::resolve(
+std::expected<kui::Entity<TelemetryPage>, ApplicationError> PlotPreparation::resolve(
     kui::Window& window, kui::App& app) const {
     if (!kept_script_library_current(edit_->library, app))
         return std::unexpected(script_library_changed());
@@ -45,19 +45,18 @@ std::expected<std::optional<kui::Entity<TelemetryPage>>, ApplicationError> PlotP
     auto page = find_telemetry_page(root->read(app), edit_->page);
     if (!page)
         return std::unexpected(structural::page_configuration_unpublished_error());
+    // A page the user is editing is not changed under them.
     if (page->read(app).is_busy(app))
-        return std::nullopt;
+        return std::unexpected(structural::page_configuration_changed_error());
     if (auto stands = apply_plot_edit(page->read(app).to_persisted(app), *edit_); !stands)
         return std::unexpected(std::move(stands.error()));
-    return page;
+    return *page;
 }
 
 UiPreparation::Advance PlotPreparation::advance(kui::Window& window, kui::App& app) {
     auto page = resolve(window, app);
     if (!page)
         return {.final = UiCommitStep::failed(std::move(page.error()))};
-    if (!*page)
-        return {};
     auto done = step(app);
     if (!done)
         return {.final = UiCommitStep::failed(std::move(done.error()))};
@@ -79,13 +78,11 @@ UiCommitStep PlotPreparation::commit(const application::UiCommitRequest&, kui::W
     auto page = resolve(window, app);
     if (!page)
         return UiCommitStep::failed(std::move(page.error()));
-    if (!*page)
-        return UiCommitStep::retry();
     if (auto inputs = verify_channel_construction_inputs(inputs_, app); !inputs)
         return UiCommitStep::failed(std::move(inputs.error()));
     if (edit_->insert && !build_.built())
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
-    auto after = apply_plot_edit((*page)->read(app).to_persisted(app), *edit_);
+    auto after = apply_plot_edit(page->read(app).to_persisted(app), *edit_);
     if (!after)
         return UiCommitStep::failed(std::move(after.error()));
     std::vector<PageRow> prepared;
@@ -96,7 +93,7 @@ UiCommitStep PlotPreparation::commit(const application::UiCommitRequest&, kui::W
                                    .plot = plot_row_of(*plot),
                                    .widgets = std::nullopt});
     }
-    app.update(**page, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
+    app.update(*page, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
         view.apply_persisted_page(*after, cx, std::move(prepared));
         expand_named_plot(view, *edit_, app);
     });

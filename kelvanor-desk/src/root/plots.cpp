@@ -430,9 +430,10 @@ ChangeOutcome PlotsFeature::mutate(const application::PublishedSnapshot& snapsho
                    std::move(request));
 }
 
-ChangeOutcome PlotsFeature::mutate_publication(const Json& document,
-                                               MutationRequest request) const {
-    return prepare(document, nullptr, std::move(request));
+// A plot is only ever prepared against a whole published snapshot, which brings the script
+// library its channels are bound against.
+ChangeOutcome PlotsFeature::mutate_publication(const Json&, MutationRequest) const {
+    return std::unexpected(structural::page_configuration_unpublished_error());
 }
 
 ChangeOutcome PlotsFeature::prepare(const Json& document, const LibraryScripts& library,

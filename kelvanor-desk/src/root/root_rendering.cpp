@@ -182,10 +182,16 @@ const kui::FocusHandle& page_tab_focus(const PageEntry& entry, kui::Window& wind
         [] { return kui::FocusHandle(); });
 }
 
+// Whether the pointer is over the tab, kept by its page's sequence number like its focus.
+const std::shared_ptr<bool>& page_tab_hover(std::uint64_t sequence, kui::Window& window) {
+    return window.element_state<std::shared_ptr<bool>>(
+        kui::ElementId(kui::SharedString("page-tab-hover"), sequence),
+        [] { return std::make_shared<bool>(false); });
+}
+
 kui::AnyElement page_tab(const PageEntry& entry, const std::string& name, kui::AnyElement label,
-                         bool active, bool can_remove, kui::WeakEntity<Root> root,
+                         bool active, bool highlighted, bool can_remove, kui::WeakEntity<Root> root,
                          kui::Window& window) {
-    const bool focused = page_tab_focus(entry, window).contains_focused(window);
     // The kit's page tab: the navigation border outlines the active one on three sides and runs
     // along the bottom of the others.
     auto tab = orsolt::ui::page_tab(active);
@@ -203,10 +209,17 @@ kui::AnyElement page_tab(const PageEntry& entry, const std::string& name, kui::A
                 view.select_page(sequence, window, cx);
             });  // a released root view takes no press
         })
+        .on_hover([hovered = page_tab_hover(entry.sequence, window)](bool over, kui::Window& w,
+                                                                     kui::App&) {
+            if (*hovered == over)
+                return;
+            *hovered = over;
+            w.refresh();  // the label and the menu button follow the highlight
+        })
         .relative_position()
         .group("page-tab")
         .child(std::move(label))
-        .child(page_menu_button(entry.sequence, focused, can_remove, root));
+        .child(page_menu_button(entry.sequence, highlighted, can_remove, root));
     if (!active)
         tab.hover(
             [](kui::StyleRefinement s) { return std::move(s.bg(design::design_color("hover"))); });
@@ -242,21 +255,22 @@ auto root_handler(kui::Context<Root>& cx,
     };
 }
 
-// A lap's video shown full screen covers the window's content.
+// A lap's video shown full screen is the window body's only content, below the title bar; a
+// video in a window of its own leaves the body to the pages.
 std::optional<kui::AnyElement> fullscreen_video(kui::Window& window, kui::App& app) {
     const auto* panel = app.try_global<VideoPanelEntity>();
     if (!panel || app.read(panel->entity).popout_window() ||
         !app.read(panel->entity).fullscreen(app))
         return std::nullopt;
-    auto cover = kui::div();
-    cover.id("video-fullscreen")
-        .absolute()
-        .inset(kui::px(0))
+    auto video = kui::div();
+    video.id("video-fullscreen")
+        .relative_position()
+        .size_full()
         .bg(kui::black())
         .child(app.update(panel->entity, [&](VideoPanel& p, kui::Context<VideoPanel>& c) {
             return p.render(window, c);
         }));
-    return kui::into_any(std::move(cover));
+    return kui::into_any(std::move(video));
 }
 
 // The video's playback controls keep away while the page's own "Add Row" button lies over the
@@ -309,13 +323,12 @@ orsolt::ui::PopupMenu build_add_page_menu(orsolt::ui::PopupMenu menu, kui::WeakE
         });
 }
 
-kui::AnyElement Root::tab_label(const PageEntry& entry, bool active, kui::Window& window,
+kui::AnyElement Root::tab_label(const PageEntry& entry, TabLook look, kui::Window& window,
                                 kui::Context<Root>& cx) const {
     if (!pages_link_.tab_label || entry.view.empty())
         return kui::into_any(kui::text(kui::SharedString(page_name(entry, cx.app()))));
-    return pages_link_.tab_label(entry.view, active,
-                                 rename_through_list(cx.weak_entity(), entry.sequence), window,
-                                 cx.app());
+    return pages_link_.tab_label(
+        entry.view, look, rename_through_list(cx.weak_entity(), entry.sequence), window, cx.app());
 }
 
 namespace {
@@ -342,10 +355,14 @@ kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& 
     // As tall as the bar, so the tabs' border meets the line along the bar's bottom.
     tabs.id("page-tabs").h(kui::rems(design::design_geometry("titlebar")));
     for (std::size_t index = 0; index < pages_.size(); ++index) {
-        const bool active = index == active_page_;
-        tabs.child(page_tab(pages_[index], page_name(pages_[index], cx.app()),
-                            tab_label(pages_[index], active, window, cx), active,
-                            pages_.size() >= 2, cx.weak_entity(), window));
+        const PageEntry& entry = pages_[index];
+        // Highlighted while the pointer is over the tab or the tab holds the focus.
+        const TabLook look{.active = index == active_page_,
+                           .highlighted = *page_tab_hover(entry.sequence, window) ||
+                                          page_tab_focus(entry, window).contains_focused(window)};
+        tabs.child(page_tab(entry, page_name(entry, cx.app()), tab_label(entry, look, window, cx),
+                            look.active, look.highlighted, pages_.size() >= 2, cx.weak_entity(),
+                            window));
     }
     auto add_page = kui::div();
     add_page.px(kui::px(8))
@@ -411,15 +428,15 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
         window.focus(focus_);
     fullscreen_focus_ = fullscreen;
     auto body = kui::div();
-    body.id("window-body")
-        .flex()
-        .flex_col()
-        .flex_grow()
-        .min_h(kui::px(0))
-        .px(kui::px(body_padding_px))
-        .pb(kui::px(body_padding_px))
-        .pt(kui::rems(design::design_geometry("content_top_gap")))
-        .child(render_body(window, cx));
+    body.id("window-body").flex().flex_col().flex_grow().min_h(kui::px(0));
+    if (auto video = fullscreen_video(window, cx.app())) {
+        body.child(std::move(*video));
+    } else {
+        body.px(kui::px(body_padding_px))
+            .pb(kui::px(body_padding_px))
+            .pt(kui::rems(design::design_geometry("content_top_gap")))
+            .child(render_body(window, cx));
+    }
     follow_video_overlay(*this, cx.app());
     auto drop_target = kui::div();
     drop_target.id("root-drop-target")
@@ -520,8 +537,6 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
         .child(render_title_bar(window, cx))
         .child(std::move(body))
         .child(std::move(drop_target));
-    if (auto video = fullscreen_video(window, cx.app()))
-        column.child(std::move(*video));
     auto window_view = kui::div();
     window_view.relative_position().size_full().child(
         orsolt::ui::WindowBorder().child(std::move(column)));

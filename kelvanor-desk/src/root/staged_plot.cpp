@@ -37,7 +37,7 @@ std::optional<kui::Entity<TelemetryPlot>> target_plot(
 
 }  // namespace
 
-std::expected<std::optional<kui::Entity<TelemetryPage>>, ApplicationError> resolve_staged_page(
+std::expected<kui::Entity<TelemetryPage>, ApplicationError> resolve_staged_page(
     std::uint64_t revision, const Json& page_before, kui::Window& window, kui::App& app) {
     auto root = root_of_window(window, app);
     if (!root)
@@ -48,29 +48,25 @@ std::expected<std::optional<kui::Entity<TelemetryPage>>, ApplicationError> resol
         return std::unexpected(ApplicationError::revision_conflict(revision, actual));
     const auto id = page_id(page_before);
     const auto page = id ? find_telemetry_page(root->read(app), *id) : std::nullopt;
-    if (!page)
+    if (!page || page->read(app).is_busy(app))
         return std::unexpected(structural::page_configuration_changed_error());
-    if (page->read(app).is_busy(app))
-        return std::nullopt;
     auto current = structural::persisted_page_to_json(page->read(app).to_persisted(app));
     if (!current || *current != page_before)
         return std::unexpected(structural::page_configuration_changed_error());
-    return page;
+    return *page;
 }
 
-std::expected<std::optional<StagedPlot>, ApplicationError> resolve_staged_plot(
+std::expected<StagedPlot, ApplicationError> resolve_staged_plot(
     std::uint64_t revision, const Json& page_before,
     const std::function<bool(const TelemetryPlot&)>& is_target, kui::Window& window,
     kui::App& app) {
     auto page = resolve_staged_page(revision, page_before, window, app);
     if (!page)
         return std::unexpected(std::move(page.error()));
-    if (!*page)
-        return std::nullopt;
-    auto plot = target_plot((*page)->read(app), is_target, app);
+    auto plot = target_plot(page->read(app), is_target, app);
     if (!plot)
         return std::unexpected(structural::page_configuration_changed_error());
-    return StagedPlot{.plot = *plot, .page = **page};
+    return StagedPlot{.plot = *plot, .page = *page};
 }
 
 UiCommitStep finish_plot_change(const StagedPlot& staged, kui::Window& window, kui::App& app) {

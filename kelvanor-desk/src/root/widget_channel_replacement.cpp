@@ -1,6 +1,7 @@
 #include "kelvanor-desk/root/widget_channel_replacement.hpp"
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/page/page_gate_marking.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/root/script_library_identity.hpp"
 #include "kelvanor-desk/root/staged_plot.hpp"
@@ -86,16 +87,14 @@ WidgetChannelReplacement::WidgetChannelReplacement(
 
 // The checks of every step and of the commit: the script library the change was bound against,
 // the page as the change read it, and the widget with its slot as the change found it.
-std::expected<std::optional<WidgetChannelReplacement::Target>, ApplicationError>
-WidgetChannelReplacement::resolve(kui::Window& window, kui::App& app) const {
+std::expected<WidgetChannelReplacement::Target, ApplicationError> WidgetChannelReplacement::resolve(
+    kui::Window& window, kui::App& app) const {
     if (!kept_script_library_current(change_->library, app))
         return std::unexpected(structural::page_configuration_changed_error());
     auto page = resolve_staged_page(revision_, change_->before.model, window, app);
     if (!page)
         return std::unexpected(std::move(page.error()));
-    if (!*page)
-        return std::nullopt;
-    const auto found = (*page)->read(app).find_widget_by_id(change_->target, app);
+    const auto found = page->read(app).find_widget_by_id(change_->target, app);
     if (!found)
         return std::unexpected(structural::page_configuration_unpublished_error());
     if (auto held = held_slot_channel(found->widget, *change_, app); !held)
@@ -104,7 +103,7 @@ WidgetChannelReplacement::resolve(kui::Window& window, kui::App& app) const {
     auto changed = changed_widget(current, *change_, slots_);
     if (!changed)
         return std::unexpected(std::move(changed.error()));
-    return Target{.page = **page,
+    return Target{.page = *page,
                   .widget = found->widget,
                   .changed = std::move(*changed),
                   .scope = lap_scope_of(current)};
@@ -114,9 +113,7 @@ UiPreparation::Advance WidgetChannelReplacement::advance(kui::Window& window, ku
     auto target = resolve(window, app);
     if (!target)
         return {.final = UiCommitStep::failed(std::move(target.error()))};
-    if (!*target)
-        return {};
-    auto done = step(**target, app);
+    auto done = step(*target, app);
     if (!done)
         return {.final = UiCommitStep::failed(std::move(done.error()))};
     return {.ready = *done};
@@ -137,19 +134,19 @@ UiCommitStep WidgetChannelReplacement::commit(const application::UiCommitRequest
     auto target = resolve(window, app);
     if (!target)
         return UiCommitStep::failed(std::move(target.error()));
-    if (!*target)
-        return UiCommitStep::retry();
     if (auto inputs =
-            capture_or_verify_channel_construction_inputs(steps_.inputs, app, (*target)->scope);
+            capture_or_verify_channel_construction_inputs(steps_.inputs, app, target->scope);
         !inputs)
         return UiCommitStep::failed(std::move(inputs.error()));
     if (!steps_.replacement)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
     traces::ChannelTrace prepared = std::move(*steps_.replacement);
     steps_.replacement.reset();
-    steps_.retire(widgets::install_slot_trace((*target)->widget, std::move((*target)->changed),
+    steps_.retire(widgets::install_slot_trace(target->widget, std::move(target->changed),
                                               change_->slot, std::move(prepared), app));
-    return finish_staged_page_change((*target)->page, window, app);
+    // The assistant reads what the widget shows next: its page keeps loading for a while.
+    keep_page_live_and_refresh(app, target->page.id());
+    return finish_staged_page_change(target->page, window, app);
 }
 
 std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_widget_channel_replacement(

@@ -82,13 +82,13 @@ root::PageLink telemetry_page_link() {
                            });
             },
         .tab_label =
-            [](const kui::AnyView& view, bool active, root::RenameCommit commit,
+            [](const kui::AnyView& view, root::TabLook look, root::RenameCommit commit,
                kui::Window& window, kui::App& app) {
-                return app.update(page_of(view),
-                                  [&](TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
-                                      page.rename_commit = std::move(commit);
-                                      return page.render_tab(active, window, cx);
-                                  });
+                return app.update(
+                    page_of(view), [&](TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
+                        page.rename_commit = std::move(commit);
+                        return page.render_tab(look.active, look.highlighted, window, cx);
+                    });
             },
         .empty_page =
             [](std::string name) {
@@ -128,6 +128,8 @@ root::PageLink telemetry_page_link() {
                     },
                     app);
             },
+        .focus_handle = [](const kui::AnyView& view, const kui::App& app)
+            -> std::optional<kui::FocusHandle> { return page_of(view).read(app).focus_handle; },
     };
 }
 

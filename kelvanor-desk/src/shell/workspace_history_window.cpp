@@ -43,7 +43,7 @@ bool takes_step(kui::Window& window, kui::App& app) {
     const kui::Entity<orsolt::ui::FallbackMenuOverlay>& menu = kit_root.fallback_menu_overlay();
     const bool menu_open = menu.read(app).menu().has_value();
     const auto view = root::root_of_window(window, app);
-    if (view && view->read(app).page_has_focus(window)) {
+    if (view && view->read(app).page_has_focus(window, app)) {
         if (menu_open)
             app.update(menu,
                        [](orsolt::ui::FallbackMenuOverlay& overlay,

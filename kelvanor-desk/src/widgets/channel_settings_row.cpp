@@ -14,6 +14,7 @@
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
 #include "orsolt-ui/slider/slider.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
@@ -113,8 +114,6 @@ kui::AnyElement smoothness_slider(const PersistedTelemetryPlotChannel& record,
     return kui::into_any(kit::Slider(kept->state).render(window, app));
 }
 
-// The channel bound to each channel input of the channel's script ("Not bound — channel renders
-// empty" while none is); none for a channel that no script with channel inputs computes.
 // The arguments of a math channel's script, a field per declared input: channel inputs a channel
 // select, number inputs a number field; none for a channel no script computes.
 std::optional<kui::AnyElement> arguments_editor(
@@ -125,6 +124,11 @@ std::optional<kui::AnyElement> arguments_editor(
     const auto* math = record.channel ? record.channel->math() : nullptr;
     const auto* scripted = math ? math->scripted_channel() : nullptr;
     if (scripted == nullptr)
+        return std::nullopt;
+    // A script read to declare no argument has nothing to edit; one not read yet gets the field,
+    // which reads it.
+    if (const auto declaration = ts::cached_script_meta(*scripted->source, scripted->modules);
+        declaration && declaration->inputs.empty())
         return std::nullopt;
     auto fields = kui::div();
     fields.id(kui::SharedString(prefix + "-args")).w_full();

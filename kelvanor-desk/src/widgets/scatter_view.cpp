@@ -13,6 +13,7 @@
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/components/blank_view_notice.hpp"
+#include "kelvanor-desk/page/page_gate_marking.hpp"
 #include "kelvanor-desk/widgets/scatter_painting.hpp"
 #include "kelvanor-desk/widgets/scatter_tooltip.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
@@ -739,8 +740,11 @@ std::vector<std::string> ScatterView::blank_reasons(const kui::App& app) const {
 }
 
 kui::AnyElement ScatterView::render(kui::Window& window, kui::Context<ScatterView>& cx) {
-    if (!traces_built_)
+    if (!traces_built_) {
         rebuild_traces(cx.app());
+        // Traces built while drawing take no page's mark: they take their page's after this.
+        defer_page_gate_refresh(cx.entity_id(), cx.app());
+    }
     frame_ = build_frame(cx.app());
     update_point_layers(window, cx);
     auto snapshot = std::make_shared<ScatterPaintSnapshot>(*snapshot_);

@@ -18,14 +18,8 @@ using Clock = std::chrono::steady_clock;
 
 // True when the script declares a channel input; also while its declaration is not read, so
 // that such a script is keyed by its gate until it is known not to need one.
-bool declares_channel_input(const telemetry::scripting::SharedScriptMeta& meta) {
-    return !meta ||
-           std::ranges::any_of(meta->inputs, [](const auto& input) { return input.is_channel(); });
-}
-
-telemetry::scripting::SharedScriptMeta declaration_of(
-    const telemetry::scripting::ScriptedAggregation& script) {
-    return telemetry::scripting::cached_script_meta(*script.source, script.modules);
+bool declares_channel_input(const telemetry::scripting::ScriptedAggregation& script) {
+    return script.requires_channels().value_or(true);
 }
 
 // FNV-1a over the gate's presence byte, its two identifiers and its mode, lowest bit set so
@@ -212,7 +206,7 @@ std::uint64_t context_hash(script_aggregates::ScriptAggregates& cache,
     const auto& script = lookup.script;
     if (const auto found = cache.declarations.find(script.get()); found != cache.declarations.end())
         return found->second.reads_channels ? gate_hash(lookup.gate) : 0;
-    const bool reads_channels = declares_channel_input(declaration_of(*script));
+    const bool reads_channels = declares_channel_input(*script);
     if (cache.declarations.size() >= script_aggregates::most_memoized_declarations)
         cache.declarations.clear();
     cache.declarations.emplace(script.get(),

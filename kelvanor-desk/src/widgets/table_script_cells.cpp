@@ -1,5 +1,6 @@
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -102,6 +103,38 @@ std::shared_ptr<const std::vector<telemetry::TimedSample>> script_samples(
     for (const traces::ReadoutValue& readout : *readouts)
         samples->push_back({.time = readout.x, .value = readout.value});
     return samples;
+}
+
+void remember_version(SeenLapVersions& seen, std::uint64_t change_count,
+                      const std::optional<traces::ChannelCacheVersion>& version) {
+    constexpr std::size_t kept_versions = 4;
+    if (!version)
+        return;
+    seen.emplace_back(change_count, *version);
+    if (seen.size() > kept_versions)
+        seen.erase(seen.begin());
+}
+
+std::function<std::shared_ptr<const std::vector<telemetry::TimedSample>>(const AggregateSnapshot&)>
+appended_samples_since(const traces::ChannelTrace& trace, const traces::TraceLap& lap,
+                       const SeenLapVersions& seen) {
+    // Asked at once, while the trace is at hand (the cache asks before it returns).
+    return [&trace, lap, seen](const AggregateSnapshot& base)
+               -> std::shared_ptr<const std::vector<telemetry::TimedSample>> {
+        const auto known = std::find_if(seen.rbegin(), seen.rend(), [&](const auto& entry) {
+            return entry.first == base.version;
+        });
+        if (known == seen.rend())
+            return nullptr;
+        const auto appended = trace.appended_statistics_since(lap, known->second);
+        if (!appended)
+            return nullptr;
+        auto samples = std::make_shared<std::vector<telemetry::TimedSample>>();
+        samples->reserve(appended->statistics->size());
+        for (const traces::ReadoutValue& readout : *appended->statistics)
+            samples->push_back({.time = readout.x, .value = readout.value});
+        return samples;
+    };
 }
 
 }  // namespace kelvanor::desk

@@ -251,9 +251,14 @@ ValueWidgetView::ScriptLapValue ValueWidgetView::script_lap_value(const traces::
                            .version = loaded->change_count(),
                            .samples = loaded->appended()};
         LapSamples& samples = lap_samples_[lap.identity];
-        if (!samples.samples || samples.change_count != loaded->change_count())
-            samples = {.change_count = loaded->change_count(), .samples = script_samples(*loaded)};
+        if (!samples.samples || samples.change_count != loaded->change_count()) {
+            samples.change_count = loaded->change_count();
+            samples.samples = script_samples(*loaded);
+            remember_version(samples.versions, samples.change_count, trace.cache_version(lap));
+        }
         series.samples = samples.samples;
+        series.growing = lap.kind == traces::TraceLapKind::Live;
+        series.samples_since = appended_samples_since(trace, lap, samples.versions);
     }
     // The view's own id keeps its entries apart from other widgets' runs of the same script on
     // the same lap over another channel.

@@ -10,7 +10,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/records/value_kinds.hpp"
-#include "kelvanor-desk/page/page_gate.hpp"
+#include "kelvanor-desk/page/page_gate_marking.hpp"
 #include "kelvanor-desk/page/widget_targets.hpp"
 #include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/table_data_snapshot.hpp"
@@ -306,8 +306,7 @@ std::expected<WidgetDataSnapshot, ApplicationError> read_open_widget(
             const std::optional<kui::EntityId> page = widget_page_id(widget->read(app), app);
             if (!page)
                 return std::unexpected(refusal(ErrorCode::not_found, widget_not_on_page_message));
-            if (const auto gate = page_gate_lookup(*page))
-                gate->gate->hold_from_now();
+            keep_page_live_and_refresh(app, *page);
         }
     if (auto table = resolve_widget_target(WidgetKind::Table, request.widget, app)) {
         auto view = view_of<widgets::TableView, saved::PersistedTableWidget>(*table, app);

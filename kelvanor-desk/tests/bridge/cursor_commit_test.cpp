@@ -289,6 +289,36 @@ TEST(CursorCommit, ASeekIsCheckedAgainstTheLapsSelectedAtItsCommit) {
     EXPECT_EQ(w.cursor_value(), before);
 }
 
+// Seventeen selected laps without a video clip are the lap check's to refuse, in its own words:
+// the video rule counts laps with clips, and the panel holds at most four.
+TEST(CursorCommit, ManySelectedLapsAreRefusedByTheLapCheckNotTheVideoRule) {
+    SelectedLapsWindow w;
+    const application::CursorFeature feature;
+    const Json selection = w.document("selection");
+    auto staged = feature.prepare_commit(
+        w.published(),
+        {.feature = "cursor",
+         .operation = "seek",
+         .arguments = {{"expected_revision", selection["revision"]}, {"value", w.cursor_value()}}});
+    ASSERT_TRUE(staged) << staged.error().message;
+    const std::vector<std::size_t> samples(17, 11);  // seventeen laps of eleven samples
+    const testing::FixtureOuting many = testing::make_outing(w.app, "Many", samples);
+    w.app.update(w.app.global<SelectedLapsEntity>().entity,
+                 [&](SelectedLaps& laps, SelectionContext& cx) {
+                     for (std::size_t lap = 0; lap < samples.size(); ++lap)
+                         select_lap(laps, cx, many.handle(lap), ChangeOrigin{0});
+                 });
+    w.settle();
+    ASSERT_GT(w.app.global<SelectedLapsEntity>().entity.read(w.app).entries.size(), 16U);
+    const auto refused = w.commit({.feature = "cursor",
+                                   .operation = "seek",
+                                   .expected_revision = selection["revision"].get<std::uint64_t>(),
+                                   .prepared = *staged});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::busy);
+    EXPECT_EQ(refused.error().message, "Select at most eight laps while adding a plot or widget.");
+}
+
 // The command as prepared from what is published, with its sequence number set.
 application::StagedChange prepared_with_sequence(SelectedLapsWindow& w, const char* operation,
                                                  Json arguments, std::uint8_t sequence) {

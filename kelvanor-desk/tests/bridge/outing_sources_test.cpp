@@ -11,6 +11,7 @@
 #include "kelvanor-application/features/telemetry_query_feature.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk-model/state/tracks_json.hpp"
 #include "kelvanor-desk/files_panel/download_origin.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
@@ -247,8 +248,11 @@ TEST(OutingSources, TheWorkerAnswersTheLapListFromTheCatalogTheWindowPublishesWi
     ASSERT_TRUE(view) << view.error().message;
     ASSERT_EQ((*view)["status"]["state"], "completed") << view->dump().substr(0, 600);
     const Json& answer = (*view)["result"]["value"];
-    EXPECT_EQ(answer["track_definition"],
-              track_definition_identity(loaded.source, *track).to_string());
+    // The definition the assistant reads from the tracks publication for the same track.
+    const auto published_track = tracks_snapshot_json(track.get(), "file", 1);
+    ASSERT_TRUE(published_track);
+    EXPECT_EQ(answer["track_definition"], (*published_track)["active_track"]["id"]);
+    EXPECT_EQ(answer["track_definition"], track_definition_identity(*track).to_string());
     const Json& laps = answer["result"]["laps"];
     ASSERT_EQ(laps.size(), loaded.laps.size()) << answer.dump().substr(0, 600);
     for (std::size_t i = 0; i < laps.size(); ++i) {

@@ -5,7 +5,11 @@
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-desk-model/traces/page_gate_mark.hpp"
+#include "kelvanor-desk-model/traces/reload/channel_owner.hpp"
+#include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
+#include "kelvanor-desk/page/structural/widget_transfer.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 
 namespace kelvanor::desk {
@@ -50,6 +54,15 @@ struct ShownPageWindow : DeskBridgeWindow {
         EXPECT_TRUE(found) << "page " << index << " has no gate";
         return found ? found->gate : nullptr;
     }
+    // The mark of the first trace of the widget drawn by `view`; none for a widget without one.
+    traces::PageGateMark widget_trace_mark(kui::EntityId view) {
+        traces::PageGateMark mark;
+        const auto& owners = app.global<traces::ChannelOwnerRegistry>().owners;
+        if (const auto owner = owners.find(view); owner != owners.end())
+            (void)owner->second->visit_trace(
+                0, [&](traces::ChannelTrace& trace, kui::App&) { mark = trace.page_gate(); }, app);
+        return mark;
+    }
     bool held_back(std::size_t index) {
         return traces::page_gate_expired(first_trace_mark(index), page_gate_clock_ms());
     }
@@ -78,6 +91,33 @@ TEST(ShownPageGate, OnlyTheShownPagesTracesRefreshAndAPageShownAgainCatchesUp) {
     EXPECT_FALSE(w.held_back(0));
     EXPECT_TRUE(
         traces::page_gate_expired(w.first_trace_mark(0), page_gate_clock_ms() + page_gate_hold_ms));
+}
+
+// A widget carried from a hidden page to the shown one loads by the shown page's gate from the
+// next refresh on: its traces are bound to the page they now lie on.
+TEST(ShownPageGate, AWidgetMovedToTheShownPageTakesItsGate) {
+    ShownPageWindow w;
+    add_page_change_adapter(w.app);
+    std::optional<kui::Entity<TelemetryWidget>> carried;
+    for (const PageRow& row : w.page(1).read(w.app).rows)
+        if (row.widgets)
+            for (const auto& widget : row.widgets->read(w.app).widgets)
+                if (!carried && widget.read(w.app).content &&
+                    w.widget_trace_mark(widget.read(w.app).content->entity_id()))
+                    carried = widget;
+    ASSERT_TRUE(carried) << "the hidden page has a widget with a trace";
+    const kui::EntityId view = carried->read(w.app).content->entity_id();
+    ASSERT_EQ(w.widget_trace_mark(view), w.gate(1)->trace_mark());
+
+    const auto moved = w.run(structural::WidgetTransferFeature{}, "move",
+                             {{"target", carried->read(w.app).id().to_string()},
+                              {"page", w.page(0).read(w.app).id.to_string()},
+                              {"index", 0}});
+    ASSERT_TRUE(moved.ok()) << moved.message();
+    w.settle();
+    EXPECT_EQ(w.widget_trace_mark(view), w.gate(0)->trace_mark());
+    EXPECT_FALSE(traces::page_gate_expired(w.widget_trace_mark(view), page_gate_clock_ms()))
+        << "it refreshes with the shown page";
 }
 
 }  // namespace

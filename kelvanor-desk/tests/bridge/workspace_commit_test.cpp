@@ -250,8 +250,8 @@ TEST(WorkspaceCommit, PageCommandsChangeTheWindowAndUndoRestoresIt) {
     }
 }
 
-// A command prepared before the user changed the pages is refused and changes nothing; a
-// rename while the user types a page's name waits for them.
+// A command prepared before the user changed the pages is refused and changes nothing, and so
+// is a rename while the user types the page's name.
 TEST(WorkspaceCommit, AStaleCommandIsRefusedAndAUserRenameGoesFirst) {
     ThreePages w;
     application::WorkspaceFeature feature;
@@ -284,40 +284,23 @@ TEST(WorkspaceCommit, AStaleCommandIsRefusedAndAUserRenameGoesFirst) {
         cx.notify();
     });
     const Json now = w.document("workspace");
-    auto waiting = feature.mutate_publication(
+    auto typing = feature.mutate_publication(
         now,
         {.feature = "workspace",
          .operation = "rename_page",
          .arguments = {
-             {"expected_revision", now["revision"]}, {"target", w.id(1)}, {"name", "Waiting"}}});
-    ASSERT_TRUE(waiting);
-    application::UiCommitRequest request{.feature = "workspace",
-                                         .operation = "rename_page",
-                                         .expected_revision = now["revision"].get<std::uint64_t>(),
-                                         .prepared = *waiting};
-    auto reply = request.reply;
-    ASSERT_EQ(w.requests->try_push(request), application::PushResult::pushed);
-    w.loop->wake();
-    for (int i = 0; i < 10; ++i) {
-        w.test_app.run_until_parked();
-        w.test_app.advance_clock(std::chrono::milliseconds(25));
-    }
-    EXPECT_FALSE(reply->try_pop()) << "committed while the user was renaming";
-    w.app.update(w.page(1), [](TelemetryPage& page, auto& cx) {
-        page.renaming = false;
-        cx.notify();
-    });
-    std::optional<application::UiCommitResult> answer;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!answer && std::chrono::steady_clock::now() < give_up) {
-        w.test_app.run_until_parked();
-        answer = reply->try_pop();
-        w.test_app.advance_clock(std::chrono::milliseconds(25));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(answer);
-    ASSERT_TRUE(*answer) << answer->error().message;
-    EXPECT_EQ(w.page_names().at(1), "Waiting");
+             {"expected_revision", now["revision"]}, {"target", w.id(1)}, {"name", "Typing"}}});
+    ASSERT_TRUE(typing);
+    const auto while_typing = w.commit({.feature = "workspace",
+                                        .operation = "rename_page",
+                                        .expected_revision = now["revision"].get<std::uint64_t>(),
+                                        .prepared = *typing});
+    ASSERT_FALSE(while_typing) << "renamed while the user was typing its name";
+    EXPECT_EQ(while_typing.error().code, application::ErrorCode::conflict);
+    EXPECT_EQ(while_typing.error().message,
+              "A page changed or is being edited. Inspect it before retrying.");
+    EXPECT_EQ(w.page_names(), names);
+    EXPECT_TRUE(w.page(1).read(w.app).renaming) << "the user's rename goes on";
 }
 
 // An analysis link moves the window to its page and shows its plot expanded; what it names that
@@ -413,7 +396,7 @@ TEST(NavigationCommit, ExpandAndCollapseChangeTheViewAndUndoRestoresIt) {
     auto pages_focused = [&] {
         bool focused = false;
         (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App&) {
-            focused = w.root().page_has_focus(window);
+            focused = w.root().page_has_focus(window, w.app);
         });
         return focused;
     };

@@ -287,7 +287,7 @@ TEST(ScriptArgumentSections, AChannelArgumentIsOfferedTheRecordedChannelsOfItsDe
         bool speed, oil, marker;
     } cases[] = {
         {"km/h", true, false, false},
-        {"degC", false, true, false},
+        {"celsius", false, true, false},
         {nullptr, true, true, true},
         {"furlongs", true, true, true},
     };

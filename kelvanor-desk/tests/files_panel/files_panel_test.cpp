@@ -99,7 +99,8 @@ TEST(FilesPanel, TheRootViewsLinkAddsAFileItReadAndDrawsThePanel) {
 }
 
 // A loaded outing's channels join the channels every channel select offers, each with the unit
-// kind the file records it in; the sources of position, speed and heading are built-in channels.
+// kind the file records it in: every channel its import did not leave unchosen for a role, the
+// sources of speed and position too. A unit text the parser does not know is a custom unit.
 TEST(FilesPanel, AnAddedOutingOffersItsRecordedChannelsWithTheirUnitKinds) {
     PanelWindow w;
     w.app.set_global(AvailableExtraChannels{});
@@ -113,13 +114,16 @@ TEST(FilesPanel, AnAddedOutingOffersItsRecordedChannelsWithTheirUnitKinds) {
                 return item;
         return std::nullopt;
     };
-    EXPECT_EQ(offered().size(), file.additional_channel_names().size());
+    EXPECT_EQ(offered().size(), file.channel_catalog().size());
+    ASSERT_TRUE(find("latitude"));
+    EXPECT_EQ(find("latitude")->unit_kind, telemetry::CanonicalUnit::Angle);
     ASSERT_TRUE(find("RPM"));
-    EXPECT_EQ(find("RPM")->unit_kind, telemetry::CanonicalUnit::Rpm);
-    EXPECT_FALSE(find("Lat")) << "the latitude source is the built-in latitude";
+    EXPECT_EQ(find("RPM")->unit_kind, telemetry::CanonicalUnit::Custom) << "recorded in revs/min";
+    EXPECT_FALSE(file.mandatory_channel_names().get(telemetry::LabeledChannel::Rpm))
+        << "the rpm role stays unset";
     // The same channels of a second outing are offered once.
     ASSERT_TRUE(w.load(testing::testdata("ibt/amg.ibt")).has_value());
-    EXPECT_EQ(offered().size(), file.additional_channel_names().size());
+    EXPECT_EQ(offered().size(), file.channel_catalog().size());
 }
 
 TEST(FilesPanel, OutingsAddedTogetherJoinInTheirOrderWhateverTheirLapsCost) {

@@ -10,6 +10,7 @@
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "laps/circuit_fixture.hpp"
+#include "telemetry-lib/track/track_json.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 
 namespace kelvanor::desk {
@@ -62,8 +63,7 @@ TEST(LapCatalog, ListsEveryLapWithTheWorkersIdentitiesAndNamesItsSnapshot) {
     EXPECT_EQ((*catalog)["version"], 1);
     EXPECT_EQ((*catalog)["source"], loaded.source.to_string());
     EXPECT_EQ((*catalog)["native_revision"], loaded.telemetry->revision());
-    EXPECT_EQ((*catalog)["track_definition"],
-              track_definition_identity(loaded.source, *track).to_string());
+    EXPECT_EQ((*catalog)["track_definition"], track_definition_identity(*track).to_string());
 
     const Json& entries = (*catalog)["laps"];
     ASSERT_EQ(entries.size(), loaded.laps.size());
@@ -103,12 +103,12 @@ TEST(LapCatalog, TrackDefinitionsFollowTheTrackAndAnOutingWithoutOneHasNull) {
     const auto track = telemetry::testing::make_circuit_track({});
     const auto same = telemetry::testing::make_circuit_track({});
     const auto other = telemetry::testing::make_circuit_track({.radius = 401.0});
-    const Uuid another_source = Uuid::random_v4();
-    EXPECT_EQ(track_definition_identity(source, *track), track_definition_identity(source, *same));
-    EXPECT_NE(track_definition_identity(source, *track), track_definition_identity(source, *other));
-    // The definition is named under the track as this source loads it.
-    EXPECT_NE(track_definition_identity(source, *track),
-              track_definition_identity(another_source, *track));
+    EXPECT_EQ(track_definition_identity(*track), track_definition_identity(*same));
+    EXPECT_NE(track_definition_identity(*track), track_definition_identity(*other));
+    // The definition is the track's alone, whichever source loads it: the tracks publication
+    // names the same track with it.
+    EXPECT_EQ(track_definition_identity(*track),
+              analysis::identity_digest(Uuid::nil(), "track", telemetry::track_to_json(*track)));
 }
 
 // A lap names the sample it starts at; one whose start lies past the recording, however far,

@@ -24,6 +24,8 @@
 #include "laps/circuit_fixture.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "support/screenshot.hpp"
+#include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
@@ -806,6 +808,30 @@ TEST(LapDetailsTable, AScriptMetricReadsTheGlobalScriptSettings) {
         });
     EXPECT_TRUE(scaled_by(2.0)) << "the global value";
     (void)outing;
+}
+
+// A metric's math channel shows its script's argument fields only when the script, once read,
+// declares an argument.
+TEST(LapDetailsSettings, AMathChannelShowsArgumentFieldsOnlyWhenItsScriptDeclaresArguments) {
+    struct Case {
+        const char* inputs;
+        bool shown;
+    };
+    for (const Case& c : {Case{"", false}, Case{"{ name = 'gain', kind = 'number' }", true}}) {
+        SettingsFixture f;
+        const std::string source = std::string("return { name = 'scaled', inputs = {") + c.inputs +
+                                   "}, on_sample = function(s, sample, emit) "
+                                   "emit({ timestamp = sample.time, value = 1 }) end }";
+        const auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+        ASSERT_TRUE(meta) << meta.error().fmt();
+        SavedLapDetailsPreferences saved = lap_details_preferences(f.w.app);
+        saved.metrics.at(0).channel.channel = telemetry::scripting::MathChannel::scripted(
+            telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source,
+                                                                        std::nullopt));
+        replace_lap_details_preferences(f.w.app, saved);
+        f.settle();
+        EXPECT_EQ(f.shows("Channel arguments"), c.shown) << c.inputs;
+    }
 }
 
 TEST(LapDetailsSettings, AScriptArgumentTypedInTheAggregationsBlockChangesTheMetric) {

@@ -1,12 +1,12 @@
 // An events widget's filter rules edited in its settings on a real window: a rule added and
-// bounded goes into the page's saved widget; rules that fail the filter checks are not kept, and
-// the dialog says why.
+// bounded goes into the page's saved widget at Done; rules that fail the filter checks are not
+// kept, and the panel says why.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "kelvanor-desk/page/events_widget_settings.hpp"
+#include "kelvanor-desk/page/widget_settings_opening.hpp"
 #include "page/page_window.hpp"
 #include "support/screenshot.hpp"
 #include "ui-framework/scene.hpp"
@@ -32,7 +32,7 @@ struct EventsSettingsPage {
     EventsSettingsPage() {
         settle();
         const auto widgets = *w.read().rows.back().widgets;
-        open_events_widget_settings(widgets.read(w.app).widgets.at(0).downgrade(), w.window, w.app);
+        open_widget_settings(widgets.read(w.app).widgets.at(0).downgrade(), w.window, w.app);
         settle();
     }
     void settle() {
@@ -53,6 +53,12 @@ struct EventsSettingsPage {
         w.test_app.simulate_mouse_down(w.handle, at.center());
         w.test_app.simulate_mouse_up(w.handle, at.center());
         settle();
+    }
+    // The panel's Done: the page takes what was edited.
+    void done() {
+        const auto button = controls(kui::AccessRole::button, "Done");
+        ASSERT_EQ(button.size(), 1U);
+        click(button[0]);
     }
     bool shows(std::string_view text) {
         const auto lines = w.window.scene().all<kui::TextPrimitive>();
@@ -91,28 +97,28 @@ TEST(EventsWidgetFilters, ARuleAddedAndBoundedInTheSettingsIsSavedWithTheWidget)
     const auto add = page.controls(kui::AccessRole::button, "Add filter");
     ASSERT_EQ(add.size(), 1U);
     page.click(add[0]);
-    ASSERT_EQ(page.saved_rules().size(), 2U);
-    EXPECT_EQ(page.saved_rules()[0].types, std::vector<std::string>{"Lockup"});
 
     // The second rule's Min switch: the switches run Min, Max per rule, top to bottom.
     const auto switches = page.controls(kui::AccessRole::switch_button);
     ASSERT_EQ(switches.size(), 4U);
     page.click(switches[2]);
+    EXPECT_TRUE(testing::save_screenshot(page.w.window, page.w.app, "events_widget_filters.png"));
+    EXPECT_EQ(page.saved_rules().size(), 1U) << "the page sees nothing before Done";
+    page.done();
+    ASSERT_EQ(page.saved_rules().size(), 2U);
+    EXPECT_EQ(page.saved_rules()[0].types, std::vector<std::string>{"Lockup"});
     EXPECT_EQ(page.saved_rules()[1].min_value, 0.0);
     EXPECT_FALSE(page.saved_rules()[1].max_value);
-    EXPECT_TRUE(testing::save_screenshot(page.w.window, page.w.app, "events_widget_filters.png"));
 }
 
-TEST(EventsWidgetFilters, RulesThatFailTheChecksAreNotKeptAndTheDialogSaysWhy) {
+TEST(EventsWidgetFilters, RulesThatFailTheChecksAreNotKeptAndThePanelSaysWhy) {
     EventsSettingsPage page;
     auto switches = page.controls(kui::AccessRole::switch_button);
     ASSERT_EQ(switches.size(), 2U);
     page.click(switches[0]);
     page.click(switches[1]);
-    ASSERT_EQ(page.saved_rules().at(0).min_value, 0.0);
-    ASSERT_EQ(page.saved_rules().at(0).max_value, 0.0);
 
-    // The minimum typed above the maximum: the widget keeps the rule as it was.
+    // The minimum typed above the maximum: the rule is kept as it was.
     const auto inputs = page.controls(kui::AccessRole::text_input);
     ASSERT_GE(inputs.size(), 2U);
     page.click(inputs[0]);
@@ -120,13 +126,15 @@ TEST(EventsWidgetFilters, RulesThatFailTheChecksAreNotKeptAndTheDialogSaysWhy) {
         page.w.test_app.simulate_keystroke(page.w.handle, key);
     page.settle();
     EXPECT_TRUE(page.shows("The minimum event value cannot exceed the maximum."));
-    EXPECT_EQ(page.saved_rules().at(0).min_value, 0.0);
 
     for (const char* key : {"ctrl-a", "-", "1"})
         page.w.test_app.simulate_keystroke(page.w.handle, key);
     page.settle();
     EXPECT_FALSE(page.shows("The minimum event value cannot exceed the maximum."));
+    page.done();
+    ASSERT_EQ(page.saved_rules().size(), 1U);
     EXPECT_EQ(page.saved_rules().at(0).min_value, -1.0);
+    EXPECT_EQ(page.saved_rules().at(0).max_value, 0.0);
 }
 
 }  // namespace

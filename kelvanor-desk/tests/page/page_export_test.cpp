@@ -38,6 +38,21 @@ TEST(PageExport, APageFileIsAnIndentedListOfOnePage) {
     EXPECT_EQ(names, (std::vector<std::string>{"id", "show_sectors", "events", "name", "layout"}));
 }
 
+// A saved page holds its plot rows' heights as their exact values, and its widget rows' heights
+// as the shortest text that reads back as the same value.
+TEST(PageExport, PlotRowHeightsAreExactAndWidgetRowHeightsShortest) {
+    testing::PageWindow w(testing::page_record(1, 2));
+    const std::string text = page_file_text(w.read().to_persisted(w.app));
+    auto count = [&](std::string_view needle) {
+        std::size_t found = 0;
+        for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+            ++found;
+        return found;
+    };
+    EXPECT_EQ(count(R"("height": 0.3333333432674408)"), 1u) << text;
+    EXPECT_EQ(count(R"("height": 0.33333334,)"), 2u) << text;
+}
+
 TEST(PageExport, ExportingWritesInTheBackgroundAndReportsFailures) {
     testing::TemporaryFolder folder;
     testing::PageWindow w(testing::page_record(2));

@@ -18,7 +18,7 @@ struct TabHost {
         strip.group("page-tab")
             .p(kui::px(8))
             .child(cx.app().update(page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
-                return p.render_tab(false, window, pcx);
+                return p.render_tab(false, false, window, pcx);
             }));
         auto view = kui::div();
         view.relative_position().size_full().child(std::move(strip));

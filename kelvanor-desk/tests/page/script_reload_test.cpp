@@ -89,9 +89,10 @@ struct ScriptReloadFixture : ::testing::Test {
         ReloadStep dispatched = step_until_dispatch(slot);
         ASSERT_TRUE(dispatched.job);
         testing::LogCapture log;
+        // Answered, with nothing that can be applied.
         receive_reload_reply(slot,
                              {.descriptor = static_cast<std::uint8_t>(kind),
-                              .done = false,
+                              .done = true,
                               .generic = false,
                               .result = {}},
                              app);
@@ -257,6 +258,50 @@ TEST_F(ScriptReloadFixture, AFailedJobSkipsItsTraceAndIsCounted) {
                                     "error: Script reload page exceeds preparation limits or no "
                                     "longer contains the channel");
     }
+}
+
+// A job that could not run to its end (the lane answered it without a result) is a failed
+// attempt, not a failure: nothing is logged or counted, and the same trace is asked again until it
+// is brought up to date. Only a trace whose jobs keep giving nothing is left as it is, once.
+TEST_F(ScriptReloadFixture, AJobWithoutResultIsTriedAgain) {
+    const auto no_result = [](const ScriptReloadJob& job) {
+        return ScriptReloadReply{
+            .descriptor = job.descriptor, .done = false, .generic = false, .result = {}};
+    };
+    tracker->script_reload_failures = 0;
+    publish_library(saved);
+    auto plot = owner(4, {MathChannel::scripted(saved)});
+    publish_library(edited);
+    request_script_reload(app);
+    ReloadSlot slot;
+    testing::LogCapture log;
+    ReloadStep dispatched = step_until_dispatch(slot);
+    ASSERT_TRUE(dispatched.job);
+    receive_reload_reply(slot, no_result(*dispatched.job), app);
+    EXPECT_TRUE(log.records().empty());
+    EXPECT_EQ(tracker->script_reload_failures.load(), 0u);
+    EXPECT_EQ(script_reloads(app).step, 0u) << "the scan stays at the trace";
+    EXPECT_LT(drive(slot), 500);
+    EXPECT_EQ(source_of(plot->traces[0]), *edited.source) << "the second attempt brought it";
+
+    // Every attempt giving nothing: the trace keeps its data and the scan moves on, counted once.
+    publish_library(saved);
+    request_script_reload(app);
+    std::size_t attempts = 0;
+    for (int steps = 0; steps < 500; ++steps) {
+        ReloadStep step = script_reload_step(slot, app);
+        if (step.kind == ReloadStepKind::Idle)
+            break;
+        if (step.job) {
+            ++attempts;
+            receive_reload_reply(slot, no_result(*step.job), app);
+        }
+    }
+    EXPECT_EQ(attempts, reload_attempt_limit);
+    EXPECT_EQ(tracker->script_reload_failures.load(), 1u);
+    EXPECT_TRUE(log.records().empty());
+    EXPECT_EQ(source_of(plot->traces[0]), *edited.source) << "the visible channel is kept";
+    app.app().global_mut<traces::ChannelOwnerRegistry>().owners.erase(kui::EntityId{4});
 }
 
 // A library script whose declaration the cache does not hold is never read on the UI thread:

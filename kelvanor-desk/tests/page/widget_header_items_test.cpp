@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/components/settings_form/tinted_chip.hpp"
-#include "kelvanor-desk/page/events_widget_settings.hpp"
 #include "kelvanor-desk/page/widget_header_items.hpp"
 #include "kelvanor-desk/page/widget_row_drag_view.hpp"
+#include "kelvanor-desk/page/widget_settings_opening.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/init.hpp"
@@ -158,12 +158,13 @@ TEST(WidgetHeaderItems, AnEventsWidgetsSettingsChooseItsScopeAndSourceIntoThePag
     settle();
     kui::Entity<TelemetryWidgetRow> widgets = *w.read().rows.back().widgets;
     const auto widget = widgets.read(w.app).widgets.at(0);
-    open_events_widget_settings(widget.downgrade(), w.window, w.app);
+    open_widget_settings(widget.downgrade(), w.window, w.app);
     settle();
     click_text("Selected outings", false);
     click_text("Selected laps", true);
     click_text("All sources", false);
     click_text("Scripts", true);
+    click_text("Done", false);
     const auto persisted = w.read().to_persisted(w.app);
     const auto& kept = std::get<saved::PersistedTelemetryWidgetRow>(persisted.rows.back().value);
     const auto& events =

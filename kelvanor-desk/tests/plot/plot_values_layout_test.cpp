@@ -170,5 +170,40 @@ TEST(PlotValuesLayout, TheActiveRowIsScrolledIntoViewOnlyWhenSomethingChanged) {
     EXPECT_FALSE(follow_active_row(none, first.state).state) << "no rows clear the state";
 }
 
+// The shades lie over the list's ends only while rows are scrolled out there, each at most the
+// follow margin high; half a pixel, or no more than the rows' text inset, draws none.
+TEST(PlotValuesLayout, ShadesCoverTheEndsWhereRowsAreScrolledOut) {
+    RowFollowInput in;
+    in.laps = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    in.row_height = 20;
+    in.viewport = 60;
+    in.rem = 14;  // margin min(8, (60 - 20) / 2) = 8
+    in.text_inset = 2;
+    const float content = 200;
+    const struct {
+        const char* name;
+        float offset;
+        float top;
+        float bottom;
+    } cases[] = {
+        {"at the top", 0, 0, 8},
+        {"scrolled less than the margin", 5, 5, 8},
+        {"in the middle", 70, 8, 8},
+        {"less than the margin from the end", 135, 8, 5},
+        {"at the end", 140, 8, 0},
+        {"within the text inset", 1.5F, 0, 8},
+        {"by half a pixel less", 0.4F, 0, 8},
+    };
+    for (const auto& c : cases) {
+        in.offset = c.offset;
+        const ScrollShades shades = scroll_shades(in, content);
+        EXPECT_FLOAT_EQ(shades.top, c.top) << c.name;
+        EXPECT_FLOAT_EQ(shades.bottom, c.bottom) << c.name;
+    }
+    in.viewport = 30;  // margin min(8, (30 - 20) / 2) = 5
+    in.offset = 50;
+    EXPECT_FLOAT_EQ(scroll_shades(in, content).top, 5) << "a short viewport narrows the margin";
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

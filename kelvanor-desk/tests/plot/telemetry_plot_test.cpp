@@ -11,6 +11,7 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/plot_rows.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/window_options.hpp"
@@ -274,6 +275,85 @@ TEST_F(PlotOnRealLaps, TheValuesPaneSkipsHiddenTracesAndEndsAnAxisAtATraceWithou
     EXPECT_EQ(values.axes[0].channels[0].laps.size(), 2u);
     EXPECT_EQ(values.axes[0].channels[0].laps[0].unit, "km/h");
     EXPECT_EQ(values.axes[1].title, "Speed");
+}
+
+// A display unit of another quantity than the laps' source reports for the channel is dropped
+// from the saved trace once the laps are drawn (it could never apply); one of the channel's
+// own quantity stays.
+TEST_F(PlotOnRealLaps, AnUnfitDisplayUnitLeavesTheSavedTrace) {
+    PersistedTelemetryPlot saved = saved_plot_record();
+    saved.axes[0].channels[0].display_unit_override =
+        telemetry::ConcreteUnit(telemetry::DistanceUnit::Meters);
+    saved.axes[1].channels[0].display_unit_override =
+        telemetry::ConcreteUnit(telemetry::PercentageUnit::Percent);
+    auto other =
+        TelemetryPlot::create(app, saved, std::make_shared<traces::AppTraceEnvironment>(app));
+    const auto other_handle = test_app.open_window<PlotHost>(
+        {800, 300}, [&](kui::Window&, kui::Context<PlotHost>&) { return PlotHost{other}; });
+    const auto drawn = [&] {
+        for (const PlotAxisTraces& axis : other.read(app).axes())
+            if (axis.traces[0].loading() || axis.traces[0].drawn_laps().size() != 2)
+                return false;
+        return true;
+    };
+    for (int i = 0; i < 500 && !drawn(); ++i) {
+        test_app.run_until_parked();
+        test_app.draw(other_handle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(drawn());
+    const PersistedTelemetryPlot kept = other.read(app).to_persisted();
+    EXPECT_FALSE(kept.axes[0].channels[0].display_unit_override)
+        << "a distance unit cannot show a speed";
+    EXPECT_EQ(kept.axes[1].channels[0].display_unit_override,
+              telemetry::ConcreteUnit(telemetry::PercentageUnit::Percent));
+}
+
+// A plot too low for its values list: the rows run on below the list's end, where a shade of the
+// pane's colour fades them out, and nothing shades the top before the list is scrolled.
+TEST_F(PlotOnRealLaps, AValuesListTallerThanItsPlotIsShadedWhereRowsAreHidden) {
+    struct LowHost {
+        kui::Entity<TelemetryPlot> plot;
+        kui::AnyElement render(kui::Window&, kui::Context<LowHost>&) {
+            return kui::into_any(
+                kui::div()
+                    .size_full()
+                    .p(kui::px(20))
+                    .child(
+                        kui::div().w(kui::px(760)).h(kui::px(50)).child(kui::to_any_view(plot))));
+        }
+    };
+    PersistedTelemetryPlot saved = saved_plot_record();
+    saved.height = 50.0F;
+    auto low =
+        TelemetryPlot::create(app, saved, std::make_shared<traces::AppTraceEnvironment>(app));
+    const auto low_handle = test_app.open_window<LowHost>(
+        {800, 90}, [&](kui::Window&, kui::Context<LowHost>&) { return LowHost{low}; });
+    for (int i = 0; i < 50; ++i) {
+        test_app.run_until_parked();
+        test_app.draw(low_handle);
+    }
+    const kui::Hsla panel = orsolt::ui::design::visualization_tokens().panel;
+    std::vector<kui::Bounds> shaded;
+    for (const kui::QuadPrimitive* quad :
+         test_app.window(low_handle).scene().all<kui::QuadPrimitive>())
+        if (quad->background && quad->background->h == panel.h && quad->background->s == panel.s &&
+            quad->background->l == panel.l && quad->background->a > 0.0F &&
+            quad->background->a < 1.0F)
+            shaded.push_back(quad->bounds);
+    ASSERT_FALSE(shaded.empty()) << "the hidden rows below are shaded";
+    const float top =
+        std::min_element(shaded.begin(), shaded.end(), [](const auto& a, const auto& b) {
+            return a.top() < b.top();
+        })->top();
+    const float bottom =
+        std::max_element(shaded.begin(), shaded.end(), [](const auto& a, const auto& b) {
+            return a.bottom() < b.bottom();
+        })->bottom();
+    EXPECT_LE(bottom - top, 8.0F + 0.01F) << "at most the follow margin high";
+    EXPECT_GT(top, 20.0F + 20.0F) << "below the title row: the top is not shaded";
+    EXPECT_TRUE(
+        testing::save_screenshot(test_app.window(low_handle), app, "plot_values_shade.png"));
 }
 
 // Each lap's values reserve the widest text its whole value range can give (its minimum's, its

@@ -8,8 +8,8 @@
 #include "kelvanor-desk-model/lap_data/outing_lap_catalog.hpp"
 #include "kelvanor-desk-model/state/event_navigation.hpp"
 #include "kelvanor-desk/events/events_widget.hpp"
-#include "kelvanor-desk/page/events_widget_settings.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/page/widget_settings_opening.hpp"
 #include "road/road_views.hpp"
 
 namespace kelvanor::desk {
@@ -72,7 +72,7 @@ void filter_type_in_settings(RoadProgram& program, std::string_view type) {
                         widget.read(program.app()).saved.value))
                     events = widget.downgrade();
     ASSERT_TRUE(events);
-    open_events_widget_settings(*events, program.window(), program.app());
+    open_widget_settings(*events, program.window(), program.app());
     // The editor gathers the types of the page's sources in the background.
     program.let_time_pass(std::chrono::milliseconds(100));
     const auto add = program.nodes(kui::AccessRole::button, "Add filter");

@@ -113,11 +113,13 @@ TEST(AHistogramWidgetOnTheProgramsWindow, CountsTheLapsAndItsSettingsPanelChange
     program.settle();
     ASSERT_TRUE(program.click_text("Time Occupancy"));
     program.settle();
+    EXPECT_TRUE(program.shows_text("Time Occupancy")) << "the panel shows the choice";
     EXPECT_EQ(histogram_of(program, *widget).weight,
-              application::records::widgets::HistogramWeight::time_occupancy);
+              application::records::widgets::HistogramWeight::sample_count)
+        << "the panel edits its own copy: the page's widget waits for Done";
     program.screenshot("histogram_3_time_weighted");
 
-    // Cancel puts the widget back as it was when its settings opened.
+    // Cancel drops the copy: the widget stays as it was when its settings opened.
     ASSERT_TRUE(program.click_text("Cancel"));
     program.settle();
     EXPECT_FALSE(program.shows_text("Logarithmic count axis")) << "the panel closed";

@@ -53,7 +53,7 @@ std::optional<QPoint> value_beside(RoadProgram& program, std::string_view label,
     return std::nullopt;
 }
 
-TEST(AScatterWidgetOnTheProgramsWindow, ItsSettingsPanelChangesTheWidgetAsThePersonEditsIt) {
+TEST(AScatterWidgetOnTheProgramsWindow, ItsSettingsPanelEditsACopyThatDoneGivesTheWidget) {
     ProgramHome home;
     RoadProgram program(home);
     const auto outing = testing::load_vbo_with_its_track(program);
@@ -113,7 +113,8 @@ TEST(AScatterWidgetOnTheProgramsWindow, ItsSettingsPanelChangesTheWidgetAsThePer
     program.settle();
     ASSERT_TRUE(program.click_text("All"));
     program.settle();
-    EXPECT_EQ(scatter_of(program, *widget).laps, application::records::widgets::DrawnLaps::all);
+    EXPECT_EQ(scatter_of(program, *widget).laps, application::records::widgets::DrawnLaps::selected)
+        << "the panel edits its own copy: the page's widget waits for Done";
 
     // A second Y axis from the tab list, then it is removed again from its tab.
     // The tab list lies below the X axis: the wheel over the panel scrolls down to it.
@@ -124,7 +125,6 @@ TEST(AScatterWidgetOnTheProgramsWindow, ItsSettingsPanelChangesTheWidgetAsThePer
     ASSERT_FALSE(add.empty());
     ASSERT_TRUE(program.click_node(add.front()));
     program.settle();
-    EXPECT_EQ(scatter_of(program, *widget).y_axes.size(), axes_before + 1);
     EXPECT_EQ(program.nodes(kui::AccessRole::tab, "Y axis").size(), axes_before + 1);
     program.screenshot("scatter_3_second_y_axis");
     // Each axis's channel fields follow its axis rows.
@@ -143,14 +143,14 @@ TEST(AScatterWidgetOnTheProgramsWindow, ItsSettingsPanelChangesTheWidgetAsThePer
     ASSERT_TRUE(tile);
     program.click(*tile);
     program.settle();
-    EXPECT_EQ(scatter_of(program, *widget).y_axes.size(), axes_before);
     EXPECT_EQ(program.nodes(kui::AccessRole::tab, "Y axis").size(), axes_before);
 
-    // Done keeps what was changed.
+    // Done gives the widget what was changed.
     ASSERT_TRUE(program.click_text("Done"));
     program.settle();
     EXPECT_FALSE(program.shows_text("Current marker radius")) << "the panel closed";
     EXPECT_EQ(scatter_of(program, *widget).laps, application::records::widgets::DrawnLaps::all);
+    EXPECT_EQ(scatter_of(program, *widget).y_axes.size(), axes_before);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
+#include "kelvanor-desk-model/state/video_fullscreen.hpp"
 #include "road/road_views.hpp"
 #include "support/telemetry_plot_probe.hpp"
 #include "support/test_videos.hpp"
@@ -58,6 +59,22 @@ const kui::ImageData* painted_video_picture(const kui::Scene& scene) {
         }
     }
     return nullptr;
+}
+
+// Where the first picture of the counter video is painted, inside groups too.
+std::optional<kui::Bounds> painted_picture_bounds(const kui::Scene& scene) {
+    for (const kui::Primitive& item : scene.items()) {
+        if (const auto* image = std::get_if<kui::ImagePrimitive>(&item)) {
+            if (image->image && image->image->width == counter.width &&
+                image->image->height == counter.height)
+                return image->bounds;
+        } else if (const auto* group = std::get_if<kui::OpacityGroup>(&item)) {
+            if (group->content)
+                if (auto inner = painted_picture_bounds(*group->content))
+                    return inner;
+        }
+    }
+    return std::nullopt;
 }
 
 // The position of the frame the window shows, read from the number its picture carries; none
@@ -171,6 +188,40 @@ TEST(AVideoRoad, ALapsVideoFollowsTheCursorAndIsExportedAsAClipOfTheLap) {
     RoadProgram again(home);
     ASSERT_TRUE(again.settle_until([&] { return shown_position(again).has_value(); }))
         << "the selected lap's video shows again after the restart";
+}
+
+// A lap's video put full screen fills the window's body below the title bar, without the
+// body's padding: the page tabs and the add-page button stay in sight above it; escape brings the
+// pages back.
+TEST(AVideoRoad, AFullScreenVideoFillsTheBodyBelowTheTitleBar) {
+    ProgramHome home;
+    const std::filesystem::path run = run_with_its_video(home);
+    RoadProgram program(home);
+    const auto outing = testing::load_vbo_with_its_track(program, run / vbo_name);
+    const auto laps = testing::laps_of(program, outing);
+    ASSERT_GE(laps.size(), 1U);
+    ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[0])));
+    ASSERT_TRUE(program.settle_until([&] { return shown_position(program).has_value(); }));
+    auto selection = program.app().global<SelectedLapsEntity>().entity;
+    program.app().update(selection, [&](SelectedLaps& s, SelectionContext& cx) {
+        set_fullscreen_lap(s, cx, s.entries.front().lap);
+    });
+    program.settle();
+    const auto add_page = program.nodes(kui::AccessRole::button, "Add Page");
+    ASSERT_EQ(add_page.size(), 1U) << "the title bar is still drawn";
+    const std::optional<kui::Bounds> picture = painted_picture_bounds(program.window().scene());
+    ASSERT_TRUE(picture);
+    program.screenshot("9_fullscreen_video");
+    EXPECT_GE(picture->top(), add_page.front()->bounds.bottom()) << "below the title bar";
+    const kui::Size window = program.window().viewport_size();
+    // The picture keeps its proportions: it fills the body's height, which no padding narrows.
+    EXPECT_GT(picture->bottom(), window.height - 4.0F);
+    EXPECT_LT(picture->top(), add_page.front()->bounds.bottom() + 16.0F);
+    EXPECT_FALSE(program.shows_text("Speed")) << "the pages give way to the video";
+
+    program.key(Qt::Key_Escape);
+    program.settle();
+    EXPECT_FALSE(selection.read(program.app()).fullscreen);
 }
 
 // Played, the cursor moves on at every tick of playback, before the video's answer for the

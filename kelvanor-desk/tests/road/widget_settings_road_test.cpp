@@ -149,39 +149,39 @@ TEST(AWidgetSettingsRoad, TheTablesAndTheStintsSettingsChangeThemAndComeBackWith
         }));
         program.screenshot("widgets_1_added");
 
-        // The table: a second metric, added in its settings, becomes a column at once.
+        // The table: a second metric, added in its settings, becomes a column of the preview at
+        // once, and of the page's table at Done.
         ASSERT_TRUE(open_settings_of(program, "Laps"));
         ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Add metric"); }));
         program.screenshot("widgets_2_table_settings");
         ASSERT_TRUE(program.click_text("Add metric"));
         program.settle();
-        ASSERT_EQ(saved_widget<wr::PersistedTableWidget>(program)->metrics.size(), 2U);
         EXPECT_TRUE(program.shows_text("Current")) << "the new metric's chip";
+        EXPECT_EQ(saved_widget<wr::PersistedTableWidget>(program)->metrics.size(), 1U)
+            << "the panel edits its own copy";
         ASSERT_TRUE(choose(program, "Select a channel", "Speed"));
         program.screenshot("widgets_3_table_metric_added");
-        const auto table = *saved_widget<wr::PersistedTableWidget>(program);
-        ASSERT_TRUE(table.metrics[1].channel.channel);
-        EXPECT_EQ(*table.metrics[1].channel.channel, speed());
         // Its display unit, below the fold of the settings area: the column follows in miles
         // per hour.
         program.wheel(QPoint(700, 300), QPoint(0, -480));
         program.settle();
         program.screenshot("widgets_3_table_scrolled");
         ASSERT_TRUE(choose(program, "Use global", "mph"));
-        EXPECT_TRUE(saved_widget<wr::PersistedTableWidget>(program)
-                        ->metrics[1]
-                        .channel.display_unit_override.has_value());
         EXPECT_TRUE(program.settle_until([&] { return program.shows_text("Speed (mph)"); }));
         program.screenshot("widgets_3_table_unit");
         ASSERT_TRUE(program.click_text("Done"));
         program.settle();
+        const auto table = *saved_widget<wr::PersistedTableWidget>(program);
+        ASSERT_EQ(table.metrics.size(), 2U);
+        ASSERT_TRUE(table.metrics[1].channel.channel);
+        EXPECT_EQ(*table.metrics[1].channel.channel, speed());
+        EXPECT_TRUE(table.metrics[1].channel.display_unit_override.has_value());
 
-        // Cancel takes back what the panel changed.
+        // Cancel drops what the panel changed.
         ASSERT_TRUE(open_settings_of(program, "Laps"));
         ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Add metric"); }));
         ASSERT_TRUE(program.click_text("Add metric"));
         program.settle();
-        ASSERT_EQ(saved_widget<wr::PersistedTableWidget>(program)->metrics.size(), 3U);
         ASSERT_TRUE(program.click_text("Cancel"));
         ASSERT_TRUE(program.settle_until(
             [&] { return saved_widget<wr::PersistedTableWidget>(program)->metrics.size() == 2; }));
@@ -192,13 +192,13 @@ TEST(AWidgetSettingsRoad, TheTablesAndTheStintsSettingsChangeThemAndComeBackWith
         program.screenshot("widgets_4_stint_settings");
         ASSERT_TRUE(program.click_text("Add axis"));
         program.settle();
-        ASSERT_EQ(saved_widget<wr::PersistedStintWidget>(program)->axes.size(), 2U);
         EXPECT_TRUE(program.shows_text("Axis 2"));
         ASSERT_TRUE(choose(program, "Trace", "Per lap"));
-        EXPECT_EQ(saved_widget<wr::PersistedStintWidget>(program)->show, wr::StintShow::per_lap);
         program.screenshot("widgets_5_stint_per_lap");
         ASSERT_TRUE(program.click_text("Done"));
         program.settle();
+        ASSERT_EQ(saved_widget<wr::PersistedStintWidget>(program)->axes.size(), 2U);
+        EXPECT_EQ(saved_widget<wr::PersistedStintWidget>(program)->show, wr::StintShow::per_lap);
         // The panel's changes are one step of the workspace history.
         program.key(Qt::Key_Z, Qt::ControlModifier);
         ASSERT_TRUE(program.settle_until([&] {

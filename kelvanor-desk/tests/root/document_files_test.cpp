@@ -39,6 +39,7 @@ TEST(DocumentFiles, APageFileAddsItsPagesWithNewIdsAndTheLastBecomesActive) {
     EXPECT_EQ(LastUsedFolders::get(f.app, LastUsedFolderKind::Layout), f.folder.path());
 }
 
+// A page that does not read is told with the line and column where the reader met its fault.
 TEST(DocumentFiles, ADamagedPageOrLayoutFileIsOneNotificationAndChangesNothing) {
     struct Case {
         const char* name;
@@ -58,19 +59,20 @@ TEST(DocumentFiles, ADamagedPageOrLayoutFileIsOneNotificationAndChangesNothing) 
                  .error()},
         {"latin1.kpg", "[\xff]", "Failed to read page: stream did not contain valid UTF-8"},
         {"nameless.kpg", R"([{"name":"Good"},{"rows":[]}])",
-         "Failed to deserialize page: missing field `name`"},
+         "Failed to deserialize page: missing field `name` at line 1 column 29"},
         {"rows.kpg", R"([{"name":"Braking","rows":"none"}])",
-         "Failed to deserialize page: invalid type: string \"none\", expected a sequence"},
+         "Failed to deserialize page: invalid type: string \"none\", expected a sequence at line 1 "
+         "column 27"},
         {"broken.klo", "{\"pages\": [",
          "Failed to deserialize layout: " + root::parse_layout("{\"pages\": [").error()},
         {"latin1.klo", "\xff", "Failed to load layout: stream did not contain valid UTF-8"},
         {"nameless.klo", R"({"pages":[{"rows":[]}],"active_page":0})",
-         "Failed to deserialize layout: missing field `name`"},
+         "Failed to deserialize layout: missing field `name` at line 1 column 22"},
         {"long.klo", "[[],0,1]",
          "Failed to deserialize layout: trailing characters at line 1 column 7"},
         {"number.klo", R"({"pages":[{"name":"Good"},7],"active_page":0})",
          "Failed to deserialize layout: invalid type: integer `7`, expected struct "
-         "PersistedTelemetryPage"},
+         "PersistedTelemetryPage at line 1 column 27"},
     };
     for (const Case& c : cases) {
         RootFixture f;

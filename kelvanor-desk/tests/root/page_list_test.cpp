@@ -213,6 +213,27 @@ TEST(PageList, AReplacedLayoutKeepsTheFirstOfTwoEqualIdsAndLimitsTheActiveIndex)
     EXPECT_NE(pages[1]["id"], shared);
 }
 
+// Within a page the first holder of an identity keeps it in the page's order: its rows come before
+// its event detectors, wherever the saved record stores them.
+TEST(PageList, AnIdentityHeldTwiceInAPageStaysWithItsRowBeforeItsDetector) {
+    PageListFixture f({"Old"}, 0);
+    const std::string shared = application::Uuid::random_v4().to_string();
+    Json page = Json::object();
+    page["id"] = application::Uuid::random_v4().to_string();
+    page["events"] = {{"detectors", Json::array({{{"id", shared}, {"name", "Lift"}}})}};
+    page["name"] = "P";
+    page["rows"] = page_record("P")["rows"];
+    page["rows"][0]["id"] = shared;
+    f.update_root([&](Root& view, kui::Window& w, kui::Context<Root>& cx) {
+        view.replace_layout({.pages = {page}, .active = 0}, w, cx);
+    });
+    const Json kept = f.view().record_layout(f.app).pages[0];
+    EXPECT_EQ(kept["rows"][0]["id"], shared);
+    const Json& detector = kept["events"]["detectors"][0];
+    EXPECT_NE(detector["id"], shared);
+    EXPECT_TRUE(application::parse_uuid(detector["id"].get<std::string>()));
+}
+
 TEST(PageList, SelectingCountsOnceAndTheActivePageAgainNotAtAll) {
     PageListFixture f({"A", "B"}, 0);
     const std::uint64_t revision = f.view().layout_revision();

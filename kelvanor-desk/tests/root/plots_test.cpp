@@ -65,11 +65,27 @@ Json create_arguments(const PublishedPage& page, Json extra = Json::object()) {
     return arguments;
 }
 
+// The command as the operation registry hands it over: against the published snapshot, whose
+// workspace document is the page's.
 application::ChangeOutcome create(const PublishedPage& page, Json arguments) {
-    return PlotsFeature{}.mutate_publication(
+    application::PublishedSnapshot snapshot;
+    snapshot.documents.emplace("workspace", std::make_shared<const Json>(page.document));
+    return PlotsFeature{}.mutate(snapshot, MutationRequest{.feature = "plots",
+                                                           .operation = "create",
+                                                           .arguments = std::move(arguments)});
+}
+
+// A change handed over as a bare published document, without the snapshot the plots' script
+// library comes with, is never prepared.
+TEST(PlotsCreate, ADocumentWithoutItsSnapshotIsUnpublished) {
+    const auto page = published({0.5F, 0.5F});
+    const auto refused = PlotsFeature{}.mutate_publication(
         page.document,
         MutationRequest{
-            .feature = "plots", .operation = "create", .arguments = std::move(arguments)});
+            .feature = "plots", .operation = "create", .arguments = create_arguments(page)});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, application::ErrorCode::unavailable);
+    EXPECT_EQ(refused.error().message, "A coherent page configuration has not been published yet.");
 }
 
 TEST(PlotsCreate, AppendsARowAndMakesRoomInTheOthers) {

@@ -51,17 +51,17 @@ TEST(VideoFullscreen, TheStartOfFullScreenVideoTakesTheFocusOnce) {
     f.window().focus(elsewhere);
     f.window().refresh();
     f.settle();
-    ASSERT_FALSE(f.root().read(f.app).page_has_focus(f.window()));
+    ASSERT_FALSE(f.root().read(f.app).page_has_focus(f.window(), f.app));
     f.app.update(selection, [&](SelectedLaps& laps, SelectionContext& cx) {
         select_lap(laps, cx, outing.handle(1), ChangeOrigin{0});
         set_fullscreen_lap(laps, cx, outing.handle(1));
     });
     f.settle();
-    EXPECT_TRUE(f.root().read(f.app).page_has_focus(f.window()));
+    EXPECT_TRUE(f.root().read(f.app).page_has_focus(f.window(), f.app));
     f.window().focus(elsewhere);
     f.window().refresh();
     f.settle();
-    EXPECT_FALSE(f.root().read(f.app).page_has_focus(f.window()));
+    EXPECT_FALSE(f.root().read(f.app).page_has_focus(f.window(), f.app));
 }
 
 // Choosing a page, even the one shown, or adding one shows the page: a docked video leaves full

@@ -378,7 +378,7 @@ TEST(ScriptPreviewWindow, EveryScriptTheBuilderWritesReplaysToACurve) {
         BuilderForm form;
         form.operation = static_cast<BuilderOperation>(op);
         form.operand_a = BuilderChannel{.predefined = "speed", .recorded = std::nullopt};
-        form.operand_b = BuilderChannel{.predefined = "rpm", .recorded = std::nullopt};
+        form.operand_b = BuilderChannel{.predefined = "throttle", .recorded = std::nullopt};
         const GeneratedScript script = generate_builder_script(form, {});
         if (op == 0)
             w.open("speed.luau", script.source);

@@ -60,6 +60,7 @@ root::PageLink named_page_link() {
         .summary = {},
         .configure = {},
         .export_page = {},
+        .focus_handle = {},
     };
 }
 

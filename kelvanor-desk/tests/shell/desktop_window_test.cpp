@@ -18,6 +18,7 @@
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/files_panel/files_toolbar.hpp"
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
+#include "kelvanor-desk/page/add_dialogs.hpp"
 #include "kelvanor-desk/page/page_drag.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
@@ -164,14 +165,14 @@ TEST(DesktopWindow, AStepWithTheKeyboardOnThePagesClosesAMenuOverThemElseTheMenu
     open_menu();
     const kui::FocusHandle elsewhere;
     w.window().focus(elsewhere);
-    ASSERT_FALSE(w.root().page_has_focus(w.window()));
+    ASSERT_FALSE(w.root().page_has_focus(w.window(), w.app));
     History::step(w.app, HistoryDirection::backward, w.handle);
     EXPECT_EQ(read_app_settings(w.app).unit_set, UnitSet::Imperial) << "the menu holds the step";
     EXPECT_TRUE(menu_open());
 
     w.window().blur();
     w.settle();  // the window gives the keyboard back to the pages
-    ASSERT_TRUE(w.root().page_has_focus(w.window()));
+    ASSERT_TRUE(w.root().page_has_focus(w.window(), w.app));
     w.key("secondary-z");
     EXPECT_EQ(read_app_settings(w.app).unit_set, UnitSet::Metric);
     EXPECT_FALSE(menu_open()) << "the menu closed before the step";
@@ -1100,6 +1101,46 @@ TEST(DesktopWindow, AWorkspaceLayoutWithoutAnActivePageOpensItsPagesAtTheFirst) 
     ASSERT_EQ(w.root().pages().size(), 2U);
     EXPECT_EQ(w.root().page_name(w.root().pages()[1], w.app), "Corners");
     EXPECT_EQ(w.root().active_page(), 0U);
+}
+
+// A page added from the add-page menu takes the keyboard: the page's own keys (Add Plot) reach
+// it at once, without a click into it first.
+TEST(DesktopWindow, APageAddedFromTheMenuTakesTheKeyboard) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    const std::uint64_t revision = w.root().layout_revision();
+    ASSERT_TRUE(press_labelled(w, "Add Page"));
+    ASSERT_TRUE(w.click_text("Empty Page"));
+    ASSERT_EQ(w.root().pages().size(), 2U);
+    ASSERT_EQ(w.root().active_page(), 1U);
+    EXPECT_EQ(w.root().layout_revision(), revision + 1);
+    const kui::Entity<TelemetryPage> added = w.active_page();
+    EXPECT_TRUE(added.read(w.app).focus_handle.is_focused(w.window()));
+    EXPECT_TRUE(w.root().page_has_focus(w.window(), w.app));
+    install_page_add_dialogs(w.app);
+    w.key("ctrl-n");
+    EXPECT_TRUE(added.read(w.app).add_dialog_open) << "Add Plot reached the new page";
+    EXPECT_EQ(orsolt::ui::Root::read(w.window(), w.app).dialog_count(), 1U);
+}
+
+// The pencil of a tab says what it does when the pointer rests on it.
+TEST(DesktopWindow, ATabsPencilShowsItsTooltip) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    const auto pencil = labelled_bounds(w, "Rename");
+    ASSERT_TRUE(pencil) << "the active tab shows its pencil";
+    const auto tooltips = [&] {
+        std::size_t shown = 0;
+        for (const kui::TextPrimitive* line : w.window().scene().all<kui::TextPrimitive>())
+            shown += line->line.text() == "Rename" ? 1 : 0;
+        return shown;
+    };
+    ASSERT_EQ(tooltips(), 0U);
+    w.test_app.simulate_mouse_move(w.handle, pencil->center());
+    w.settle();  // the frame under the pointer asks for the tooltip
+    w.test_app.advance_clock(std::chrono::milliseconds(600));
+    w.settle();
+    EXPECT_EQ(tooltips(), 1U);
 }
 
 }  // namespace

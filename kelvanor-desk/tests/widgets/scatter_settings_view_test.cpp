@@ -188,6 +188,16 @@ TEST_F(ScatterSettingsOnRealLaps, AnAxisGridClearedInTheSettingsLeavesTheAxisWit
     test_app.simulate_mouse_down(handle, *clear);
     test_app.simulate_mouse_up(handle, *clear);
     drawn("Full Grid");
+    EXPECT_EQ(x_grid(), std::optional(application::records::plot::ShowAxisGrid::ShowGrid))
+        << "the panel edits its own copy until Done";
+    std::optional<kui::Point> done;
+    for (const kui::TextPrimitive* text : test_app.window(handle).scene().all<kui::TextPrimitive>())
+        if (text->line.text() == "Done")
+            done = kui::Point{text->origin.x + 2, text->origin.y + text->line_height / 2};
+    ASSERT_TRUE(done);
+    test_app.simulate_mouse_down(handle, *done);
+    test_app.simulate_mouse_up(handle, *done);
+    drawn("Full Grid");
     EXPECT_EQ(x_grid(), std::nullopt);
 }
 

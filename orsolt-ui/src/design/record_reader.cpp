@@ -184,7 +184,8 @@ std::array<float, 2> RecordReader::f32_pair(const Json& value) {
         return out;
     }
     if (value.size() != 2) {
-        fail("invalid length " + std::to_string(value.size()) + ", expected a tuple of size 2");
+        fail("invalid length " + std::to_string(value.size()) + ", expected " +
+             (value.size() < 2 ? "a tuple of size 2" : "fewer elements in array"));
         return out;
     }
     out[0] = f32(value[0]);

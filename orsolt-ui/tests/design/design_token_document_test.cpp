@@ -211,7 +211,9 @@ TEST(DesignTokenDocument, ReaderRefusesIllFormedDocuments) {
          [](Json& d) {
              d["visualization"]["cursor_dash"] = Json::array({4, 4, 4});
          },
-         "invalid length 3, expected a tuple of size 2"},
+         "invalid length 3, expected fewer elements in array"},
+        {"one-number dash", [](Json& d) { d["visualization"]["cursor_dash"] = Json::array({4}); },
+         "invalid length 1, expected a tuple of size 2"},
     };
     for (const auto& c : cases) {
         auto tokens = read_edited(c.edit);

@@ -202,6 +202,9 @@ std::vector<LapChannelColumn> LapView::channel_columns_at(const SamplePositions&
         }
     }
     std::vector<std::vector<SampleValue>> values(wanted.size());
+    // The kind of each column's first sample from a file that holds the channel, valueless or
+    // not: a sample where no file holds the channel is absent and decides nothing.
+    std::vector<std::optional<ChannelType>> first_kinds(wanted.size());
     std::vector<FileRows> files;  // resolved once per source file
     const std::size_t count = std::min(positions.size(), mask.size());
     for (std::size_t i = 0; i < count; ++i) {
@@ -226,6 +229,8 @@ std::vector<LapChannelColumn> LapView::channel_columns_at(const SamplePositions&
         std::size_t next = 0;
         for (std::size_t c = 0; c < wanted.size(); ++c) {
             if (rows->rows[c] && next < read.size()) {
+                if (!first_kinds[c])
+                    first_kinds[c] = read[next].kind;
                 values[c].push_back(read[next++]);
             } else {
                 values[c].push_back(SampleValue::absent(ChannelType::Float));
@@ -236,12 +241,10 @@ std::vector<LapChannelColumn> LapView::channel_columns_at(const SamplePositions&
     std::vector<LapChannelColumn> columns;
     for (std::size_t c = 0; c < wanted.size(); ++c) {
         const auto unit = channel_unit(wanted[c].name);
-        const auto first = std::find_if(values[c].begin(), values[c].end(),
-                                        [](const SampleValue& v) { return v.is_present(); });
-        if (!unit || first == values[c].end()) {
+        if (!unit || !first_kinds[c]) {
             continue;
         }
-        LapChannelColumn column{wanted[c].name, *unit, first->kind, {}, {}};
+        LapChannelColumn column{wanted[c].name, *unit, *first_kinds[c], {}, {}};
         for (const SampleValue& v : values[c]) {
             if (column.kind == ChannelType::Int) {
                 column.ints.push_back(sample_as_int(v));

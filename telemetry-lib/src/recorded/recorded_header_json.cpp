@@ -125,8 +125,14 @@ std::expected<std::vector<std::pair<ChannelName, ConcreteUnit>>, JsonFormError> 
     }
     std::vector<std::pair<ChannelName, ConcreteUnit>> units;
     for (const Json& pair : value) {
-        if (!pair.is_array() || pair.size() != 2) {
+        if (!pair.is_array()) {
             return std::unexpected(json::invalid_type(pair, "a tuple of size 2"));
+        }
+        if (pair.size() != 2) {
+            const std::string_view expected =
+                pair.size() < 2 ? "a tuple of size 2" : "fewer elements in array";
+            return std::unexpected(JsonFormError{"invalid length " + std::to_string(pair.size()) +
+                                                 ", expected " + std::string(expected)});
         }
         auto name = channel_name_from_json(pair[0]);
         if (!name) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "telemetry-lib/units/concrete_unit.hpp"
+#include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -127,10 +128,8 @@ constexpr Spelling spellings[] = {
     {"psi", PressureUnit::Psi},
     {"c", TemperatureUnit::Celsius},
     {"celsius", TemperatureUnit::Celsius},
-    {"degc", TemperatureUnit::Celsius},  // a degree sign and C, as loggers write it
     {"f", TemperatureUnit::Fahrenheit},
     {"fahrenheit", TemperatureUnit::Fahrenheit},
-    {"degf", TemperatureUnit::Fahrenheit},
     {"k", TemperatureUnit::Kelvin},
     {"kelvin", TemperatureUnit::Kelvin},
     {"#", CountUnit::Count},
@@ -138,7 +137,6 @@ constexpr Spelling spellings[] = {
     {"counts", CountUnit::Count},
     {"rpm", RpmUnit::RevolutionsPerMinute},
     {"rev/min", RpmUnit::RevolutionsPerMinute},
-    {"revs/min", RpmUnit::RevolutionsPerMinute},
     {"revolutionsperminute", RpmUnit::RevolutionsPerMinute},
     {"%", PercentageUnit::Percent},
     {"pct", PercentageUnit::Percent},
@@ -190,39 +188,11 @@ DecodedChar decode_at(std::string_view text, std::size_t i) {
     return {code, length};
 }
 
-// Characters with the Unicode white-space property.
-bool is_white_space(std::uint32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
-std::string_view trim_white_space(std::string_view text) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const auto decoded = decode_at(text, start);
-        if (!is_white_space(decoded.code_point))
-            break;
-        start += decoded.length;
-    }
-    std::size_t end = text.size();
-    while (end > start) {
-        std::size_t lead = end - 1;
-        while (lead > start && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80)
-            --lead;
-        const auto decoded = decode_at(text, lead);
-        if (lead + decoded.length != end || !is_white_space(decoded.code_point))
-            break;
-        end = lead;
-    }
-    return text.substr(start, end - start);
-}
-
 // Writes the normalised form of a unit text into `out` (anything with
 // append(string_view) and too_long).
 template <typename Out>
 void normalise_into(std::string_view text, Out& out) {
-    const std::string_view trimmed = trim_white_space(text);
+    const std::string_view trimmed = utf8::trim_white_space(text);
     for (std::size_t i = 0; i < trimmed.size() && !out.too_long;) {
         const auto decoded = decode_at(trimmed, i);
         const std::string_view original = trimmed.substr(i, decoded.length);

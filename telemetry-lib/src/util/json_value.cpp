@@ -1,5 +1,6 @@
 #include "telemetry-lib/util/json_value.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -32,6 +33,18 @@ Json f32_number(float value) {
         return nullptr;
     // Every float is a double: the widening rounds nothing.
     return static_cast<double>(value);
+}
+
+Json f32_text_number(float value) {
+    if (!std::isfinite(value))
+        return nullptr;
+    // The double nearest the float's shortest decimal text is written back as
+    // that same text, and narrows to the same float when read.
+    char buffer[32];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    double nearest = 0;
+    std::from_chars(buffer, written.ptr, nearest);
+    return nearest;
 }
 
 std::optional<std::uint64_t> as_u64(const Json& value) {

@@ -90,6 +90,28 @@ bool is_white_space(char32_t c) {
            c == 0x205F || c == 0x3000;
 }
 
+std::string_view trim_white_space(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t length = sequence_length(text, start);
+        if (length == 0 || !is_white_space(code_point_at(text, start, length)))
+            break;
+        start += length;
+    }
+    std::size_t end = text.size();
+    while (end > start) {
+        std::size_t lead = end - 1;
+        while (lead > start && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80)
+            --lead;
+        const std::size_t length = sequence_length(text, lead);
+        if (length == 0 || lead + length != end ||
+            !is_white_space(code_point_at(text, lead, length)))
+            break;
+        end = lead;
+    }
+    return text.substr(start, end - start);
+}
+
 bool is_blank(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t length = sequence_length(text, i);

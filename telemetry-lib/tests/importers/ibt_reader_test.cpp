@@ -95,11 +95,14 @@ TEST(IbtReader, PercentChannelsOfTheRealRecordingKeepTheirFractions) {
     EXPECT_GT(*fuel->value_as_float(0), 0.1) << "a tank far from empty is not a few thousandths";
 }
 
-TEST(IbtReader, TheRpmChannelTakesTheRpmRole) {
+// The reader maps only its fixed variables: "RPM" stays an extra channel under its own name, and
+// the rpm and yaw rate roles stay unset.
+TEST(IbtReader, RpmAndYawRateRolesStayUnset) {
     auto file = read_ibt_file(testdata + "/ibt/amg.ibt");
     ASSERT_TRUE(file) << file.error().text();
-    EXPECT_EQ(file->mandatory_channel_names().get(LabeledChannel::Rpm), ChannelName("ibt", "RPM"));
-    EXPECT_EQ(file->channel_unit(ChannelName("ibt", "RPM")), CanonicalUnit::Rpm);
+    EXPECT_FALSE(file->mandatory_channel_names().get(LabeledChannel::Rpm));
+    EXPECT_FALSE(file->mandatory_channel_names().get(LabeledChannel::YawRate));
+    EXPECT_TRUE(values_of(*file, "ibt", "RPM"));
 }
 
 TEST(IbtReader, RefusesDamagedRecordingsWithClearErrors) {

@@ -8,6 +8,7 @@
 #include "telemetry-lib/laps/offset_lap.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/telemetry_files/interpolation.hpp"
+#include "telemetry_files/small_files.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -151,6 +152,29 @@ TEST(LapView, ChannelValuesAtPositionsSkipMaskedAndStandardChannels) {
         *columns[1].floats[1],
         *outing.file->channel_value_at(LabeledChannel::Distance, lap.start + 2.5, lerp_clamped),
         1e-9);
+}
+
+// A channel the lap's file holds is a column even with no value over the lap, typed by the
+// channel: an integer channel stays an integer column, a float one a float column.
+TEST(LapView, AChannelWithoutAValueOverTheLapIsStillAColumnOfItsOwnType) {
+    const std::vector<std::optional<std::int64_t>> no_ints(4, std::nullopt);
+    const std::vector<std::optional<double>> no_floats(4, std::nullopt);
+    const auto file = std::make_shared<const TelemetryFile>(testing::build(testing::samples_with(
+        {0.0, 0.1, 0.2, 0.3},
+        {testing::int_channel("gear", no_ints), testing::float_channel("boost", no_floats)})));
+    const Lap lap = bare_lap(file, 0.0, 3.0);
+    const auto columns =
+        lap.channel_columns_at(SamplePositions::run(0.0, 3), {true, true, true},
+                               [](const ChannelCatalogEntry& c, const LapView&) {
+                                   return c.name.name == "gear" || c.name.name == "boost";
+                               });
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(columns[0].name.name, "gear");
+    EXPECT_EQ(columns[0].kind, ChannelType::Int);
+    EXPECT_EQ(columns[0].ints, (std::vector<std::optional<std::int64_t>>(3, std::nullopt)));
+    EXPECT_EQ(columns[1].name.name, "boost");
+    EXPECT_EQ(columns[1].kind, ChannelType::Float);
+    EXPECT_EQ(columns[1].floats, (std::vector<std::optional<double>>(3, std::nullopt)));
 }
 
 TEST(OptimalLap, TakesTheFastestCompleteSectorOfEachTrackSector) {

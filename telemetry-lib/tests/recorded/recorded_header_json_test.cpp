@@ -120,7 +120,11 @@ TEST(RecordedHeaderJson, ReadsEitherFormAndRefusesWhatDoesNotFit) {
          "invalid length 3, expected struct RecordedConfiguration with 4 elements"},
         {"a unit pair of three",
          configured("channel_units", Json::array({{{"s", "n"}, "None", 1}})),
-         "invalid type: sequence, expected a tuple of size 2"},
+         "invalid length 3, expected fewer elements in array"},
+        {"a unit pair of one", configured("channel_units", Json::array({{{{"s", "n"}}}})),
+         "invalid length 1, expected a tuple of size 2"},
+        {"a unit pair that is no list", configured("channel_units", Json::array({"None"})),
+         "invalid type: string \"None\", expected a tuple of size 2"},
         {"an assignment key in another case", configured("assignments", Json{{"speed", "None"}}),
          "unknown variant `speed`, expected one of `Speed`, `Heading`, `Latitude`, `Longitude`, "
          "`Distance`, `Throttle`, `Brake`, `SteeringAngle`, `Clutch`, `Gear`, `Rpm`, "

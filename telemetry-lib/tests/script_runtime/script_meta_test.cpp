@@ -188,6 +188,9 @@ TEST(AggregationResultUnits, TextsConversionAndCompactNumbers) {
     EXPECT_EQ(parse_aggregation_result_unit("  value*s "),
               AggregationResultUnit::ValueTimesSeconds);
     EXPECT_EQ(parse_aggregation_result_unit("Value"), std::nullopt);
+    // Any white space around the word is trimmed, a no-break or ideographic space too.
+    EXPECT_EQ(parse_aggregation_result_unit("\u00A0s\u3000"), AggregationResultUnit::Seconds);
+    EXPECT_EQ(parse_aggregation_result_unit("\u2003"), AggregationResultUnit::Value);
     EXPECT_EQ(result_unit_text(AggregationResultUnit::ValueTimesSeconds, "km/h"), "km/h s");
     EXPECT_EQ(result_unit_text(AggregationResultUnit::ValueTimesSeconds, ""), "s");
     EXPECT_EQ(result_unit_text(AggregationResultUnit::None, "km/h"), "");

@@ -36,8 +36,8 @@ TEST(ScriptedAggregation, LabelsAndNumberText) {
     EXPECT_EQ(record.with_number("t", 0.123456).label(), "N (t=0.1235)");
     EXPECT_EQ(record.with_number("b", 1).with_number("a", -0.5).label(), "N (a=-0.5, b=1)");
     const std::pair<double, const char*> numbers[] = {
-        {0.0, "0"},          {-0.0, "0"},      {-0.00001, "0"}, {0.00004, "0"},
-        {0.00005, "0.0001"}, {-3.25, "-3.25"}, {100, "100"},    {1e6 + 0.5, "1000000.5"},
+        {0.0, "0"},          {-0.0, "-0"},     {-0.00004, "-0"}, {0.00004, "0"},
+        {0.00005, "0.0001"}, {-3.25, "-3.25"}, {100, "100"},     {1e6 + 0.5, "1000000.5"},
     };
     for (const auto& [value, text] : numbers)
         EXPECT_EQ(format_number_argument(value), text) << value;

@@ -42,12 +42,6 @@ TEST(UnitParser, AcceptedSpellings) {
         {"K", TemperatureUnit::Kelvin},
         {"#", CountUnit::Count},
         {"rev/min", RpmUnit::RevolutionsPerMinute},
-        {"revs/min", RpmUnit::RevolutionsPerMinute},
-        {"Revs/Min", RpmUnit::RevolutionsPerMinute},
-        {"\u00B0C", TemperatureUnit::Celsius},
-        {"\u00BAC", TemperatureUnit::Celsius},
-        {" \u00B0 c ", TemperatureUnit::Celsius},
-        {"\u00B0F", TemperatureUnit::Fahrenheit},
         {"%", PercentageUnit::Percent},
     };
     for (const auto& c : cases) {
@@ -66,8 +60,11 @@ TEST(UnitParser, UnknownTextsGiveCustom) {
     const std::string texts[] = {
         "km/hr",
         "null",
-        "\u00B0K",  // "degk": kelvin is never written with a degree sign
-        "revs/mins",
+        "\u00B0C",  // "degc": a temperature takes the Celsius sign or a plain letter
+        "\u00BAC",
+        "\u00B0F",
+        "\u00B0K",
+        "revs/min",
         "\u00B5s",  // micro sign
         "km\t/h",   // inner tabs are kept
         "metres per second",

@@ -241,6 +241,19 @@ TEST(JsonWriter, FloatsAreHeldAsTheirExactValueWidened) {
     EXPECT_EQ(static_cast<float>(back->get<double>()), 1.1f);
 }
 
+TEST(JsonWriter, FloatsWrittenAsTextTakeTheirOwnShortestDigits) {
+    EXPECT_EQ(write_json(f32_text_number(0.1f)), "0.1");
+    EXPECT_EQ(write_json(f32_text_number(0.12345679f)), "0.12345679");
+    EXPECT_EQ(write_json(f32_text_number(800.1f)), "800.1");
+    EXPECT_EQ(write_json(f32_text_number(16777216.0f)), "16777216.0");
+    EXPECT_EQ(write_json(f32_text_number(3.4028235e38f)), "3.4028235e+38");
+    EXPECT_EQ(write_json(f32_text_number(-std::numeric_limits<float>::infinity())), "null");
+    for (const float value : {0.1f, 21.928572f, 1e-45f, -3.0f}) {
+        const auto back = read_json(write_json(f32_text_number(value)));
+        EXPECT_EQ(static_cast<float>(back->get<double>()), value);
+    }
+}
+
 TEST(JsonWriter, StringsEscapeOnlyWhatJsonRequires) {
     EXPECT_EQ(write_json(Json("a\"\\\n\x01/\xC3\xA9\x7F")), "\"a\\\"\\\\\\n\\u0001/\xC3\xA9\x7F\"");
     EXPECT_EQ(write_json(Json("bad\xFF")), "\"bad\xEF\xBF\xBD\"");

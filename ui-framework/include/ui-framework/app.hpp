@@ -156,6 +156,8 @@ class App {
     void close_window(WindowHandle handle);
     std::vector<WindowHandle> windows() const;
     Window* find_window(WindowHandle handle);
+    // Whether a drag is in progress in any window: a drag held still sends no input events.
+    bool has_active_drag() const;
     // Marks every window for a new frame.
     void refresh_windows();
     // Draws every window that asked for a frame.

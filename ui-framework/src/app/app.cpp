@@ -80,6 +80,13 @@ Window* App::find_window(WindowHandle handle) {
     return it == windows_.end() ? nullptr : it->second.get();
 }
 
+bool App::has_active_drag() const {
+    for (const auto& [id, w] : windows_)
+        if (w->has_active_drag())
+            return true;
+    return false;
+}
+
 void App::refresh_windows() {
     for (auto& [id, w] : windows_)
         w->refresh();

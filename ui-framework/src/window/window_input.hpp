@@ -92,6 +92,9 @@ struct TooltipState {
     bool requested = false;
     AnyView view;
     Point anchor;
+    // The request of this frame: the last element asking, the innermost of nested ones.
+    std::optional<GlobalElementId> wanted;
+    std::function<AnyView(Window&, App&)> wanted_build;
 };
 
 struct ArmedDrag {
@@ -158,6 +161,8 @@ struct WindowInput {
         deferred_parents.clear();
         deferred_orders.clear();
         tooltip.requested = false;
+        tooltip.wanted.reset();
+        tooltip.wanted_build = nullptr;
         control_areas.clear();
         access_building.clear();
         access_stack.clear();

@@ -29,35 +29,42 @@ void paint_floating(const AnyView& view, Point origin, Window& window, App& app)
 
 void Window::request_tooltip(const GlobalElementId& key,
                              std::function<AnyView(Window&, App&)> build) {
+    // Nested elements with tooltips each ask while they paint, the outer first: the innermost
+    // one's request, the last of the frame, is the one the end of the frame takes.
     detail::TooltipState& t = m_->input_->tooltip;
-    t.requested = true;
-    if (t.key == key)
-        return;
-    if (t.timer)
-        app_.foreground().cancel_timer(t.timer);
-    t = detail::TooltipState{};
-    t.key = key;
-    t.requested = true;
-    t.build = std::move(build);
-    std::weak_ptr<bool> alive = m_->alive_;
-    App& app = app_;
-    WindowHandle handle = handle_;
-    GlobalElementId for_key = key;
-    t.timer = app_.foreground().post_after(detail::tooltip_delay, [alive, &app, handle, for_key] {
-        if (alive.expired())
-            return;
-        Window* w = app.find_window(handle);
-        if (!w || w->m_->input_->tooltip.key != for_key)
-            return;
-        w->m_->input_->tooltip.timer = 0;
-        w->m_->input_->tooltip.visible = true;
-        w->m_->input_->tooltip.anchor = w->mouse_position() + detail::tooltip_offset;
-        w->refresh();
-    });
+    t.wanted = key;
+    t.wanted_build = std::move(build);
 }
 
 void Window::paint_overlays(App& app) {
     detail::TooltipState& t = m_->input_->tooltip;
+    const bool asked = t.wanted.has_value();
+    // The frame's request: the element that asked before keeps its tooltip (and its hover
+    // delay); another one starts the delay afresh.
+    if (asked && t.key != t.wanted) {
+        if (t.timer)
+            app_.foreground().cancel_timer(t.timer);
+        const GlobalElementId key = *t.wanted;
+        auto build = std::move(t.wanted_build);
+        t = detail::TooltipState{};
+        t.key = key;
+        t.build = std::move(build);
+        std::weak_ptr<bool> alive = m_->alive_;
+        App& owner = app_;
+        WindowHandle handle = handle_;
+        t.timer = app_.foreground().post_after(detail::tooltip_delay, [alive, &owner, handle, key] {
+            if (alive.expired())
+                return;
+            Window* w = owner.find_window(handle);
+            if (!w || w->m_->input_->tooltip.key != key)
+                return;
+            w->m_->input_->tooltip.timer = 0;
+            w->m_->input_->tooltip.visible = true;
+            w->m_->input_->tooltip.anchor = w->mouse_position() + detail::tooltip_offset;
+            w->refresh();
+        });
+    }
+    t.requested = asked;
     if (!t.requested && t.key) {
         if (t.timer)
             app_.foreground().cancel_timer(t.timer);

@@ -188,5 +188,34 @@ TEST(Tooltip, IsBuiltAfterTheHoverDelayAndGoesWhenTheMouseLeaves) {
     EXPECT_FALSE(painted(f.window(), ghost_color()));
 }
 
+// Over an element with a tooltip inside another with one, the inner element's tooltip shows,
+// however often the window draws while the pointer rests there.
+TEST(Tooltip, TheInnermostOfNestedElementsHasItsTooltip) {
+    QtWindowTest f;
+    f.open({300, 200}, [&](Window&, App&) {
+        return into_any(div().size_full().child(
+            div()
+                .id("outer")
+                .size(px(100))
+                .tooltip([](Window&, App& app) { return swatch(app, lap_look()); })
+                .child(div().id("inner").size(px(40)).tooltip(
+                    [](Window&, App& app) { return swatch(app, ghost_color()); }))));
+    });
+    f.move({10, 10});
+    for (int frame = 0; frame < 4; ++frame) {
+        f.t.advance_clock(std::chrono::milliseconds(200));
+        f.settle();
+    }
+    EXPECT_TRUE(painted(f.window(), ghost_color()));
+    EXPECT_FALSE(painted(f.window(), lap_look()));
+    f.move({80, 80});  // over the outer element alone
+    for (int frame = 0; frame < 4; ++frame) {
+        f.t.advance_clock(std::chrono::milliseconds(200));
+        f.settle();
+    }
+    EXPECT_TRUE(painted(f.window(), lap_look()));
+    EXPECT_FALSE(painted(f.window(), ghost_color()));
+}
+
 }  // namespace
 }  // namespace kui

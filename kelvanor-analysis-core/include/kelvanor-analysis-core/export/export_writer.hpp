@@ -25,17 +25,6 @@ class ByteTarget {
     virtual std::expected<void, std::string> flush() = 0;
 };
 
-// Collects the bytes in memory.
-class MemoryTarget final : public ByteTarget {
-  public:
-    std::expected<std::size_t, std::string> write(std::span<const std::uint8_t> bytes) override;
-    std::expected<void, std::string> flush() override { return {}; }
-    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
-
-  private:
-    std::vector<std::uint8_t> bytes_;
-};
-
 inline constexpr std::uint64_t export_content_cap_bytes = 33'554'432;  // 32 MiB
 
 // Refuses every write at or after the deadline ("Export exceeded its

@@ -84,11 +84,25 @@ struct I64 {
     static SchemaType schema_type();
 };
 
+// A 32-bit float, written as its exact value widened to 64 bits: the form of the records held
+// as value trees (saved pages and their widgets, published pages and layouts, staged changes).
 struct F32 {
     using Value = float;
     static ReadResult read(const Json& value, Value& out, const ReadContext&);
     static Json write(const Value& value);
     static SchemaType schema_type();
+};
+
+// A 32-bit float read as F32, written as the shortest decimal text that reads back as the same
+// float: the form of the records written straight as text (settings and window state, operation
+// arguments and their edits).
+struct ShortestF32 {
+    using Value = float;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        return F32::read(value, out, context);
+    }
+    static Json write(const Value& value);
+    static SchemaType schema_type() { return F32::schema_type(); }
 };
 
 struct F64 {

@@ -13,7 +13,9 @@
 
 namespace kelvanor::application {
 
-enum class StepKind { commit, publication, preparation, retirement };
+// The kinds of step whose costs are counted apart; `retry` is a preparation step taken again
+// after the job of the previous one failed.
+enum class StepKind { commit, publication, preparation, retirement, retry };
 
 inline constexpr std::uint64_t interaction_window_us = 150'000;
 inline constexpr std::uint64_t interactive_step_budget_us = 4'000;
@@ -86,6 +88,7 @@ class Responsiveness {
     std::atomic<std::uint64_t> publication_count{0}, publication_max_us{0};
     std::atomic<std::uint64_t> preparation_count{0}, preparation_max_us{0};
     std::atomic<std::uint64_t> retirement_count{0}, retirement_max_us{0};
+    std::atomic<std::uint64_t> retry_count{0}, retry_max_us{0};
     std::atomic<std::uint64_t> script_reload_requested_generation{0};
     std::atomic<std::uint64_t> script_reload_completed_generation{0};
     std::atomic<std::uint64_t> script_reload_channels_updated{0};

@@ -9,46 +9,41 @@ const UnitEnumSpec& unit_enum_spec(Resource) {
     return spec;
 }
 
+// The text members of the argument records carry plain string schemas, without descriptions.
 const RecordSpec<Filters>& Filters::spec() {
     static const auto spec = declare_record<Filters>(
         {.name = "Filters", .identity = "kelvanor_application::cloud_catalog::Filters"},
-        {application::field<&Filters::cursor, kinds::Optional<kinds::Text>>(
-             "cursor", {.defaulted = true,
-                        .description = "cursor of the page to fetch, as returned with the previous "
-                                       "page; no value: the first page"}),
+        {application::field<&Filters::cursor, kinds::Optional<kinds::Text>>("cursor",
+                                                                            {.defaulted = true}),
          application::field<&Filters::limit, kinds::Optional<kinds::U32>>(
              "limit", {.defaulted = true, .description = "page size"}),
-         application::field<&Filters::q, kinds::Optional<kinds::Text>>(
-             "q", {.defaulted = true, .description = "free-text search"}),
+         application::field<&Filters::q, kinds::Optional<kinds::Text>>("q", {.defaulted = true}),
          application::field<&Filters::tags, kinds::List<kinds::Text>>(
              "tags", {.defaulted = true, .description = "tags that the items must carry"}),
-         application::field<&Filters::track_id, kinds::Optional<kinds::Text>>(
-             "track_id", {.defaulted = true, .description = "cloud identity of a track"}),
-         application::field<&Filters::event_id, kinds::Optional<kinds::Text>>(
-             "event_id", {.defaulted = true, .description = "cloud identity of an event"}),
+         application::field<&Filters::track_id, kinds::Optional<kinds::Text>>("track_id",
+                                                                              {.defaulted = true}),
+         application::field<&Filters::event_id, kinds::Optional<kinds::Text>>("event_id",
+                                                                              {.defaulted = true}),
          application::field<&Filters::session_id, kinds::Optional<kinds::Text>>(
-             "session_id", {.defaulted = true, .description = "cloud identity of a session"}),
-         application::field<&Filters::driver, kinds::Optional<kinds::Text>>(
-             "driver", {.defaulted = true, .description = "driver filter"}),
+             "session_id", {.defaulted = true}),
+         application::field<&Filters::driver, kinds::Optional<kinds::Text>>("driver",
+                                                                            {.defaulted = true}),
          application::field<&Filters::assignment, kinds::Optional<kinds::Text>>(
-             "assignment", {.defaulted = true, .description = "assignment filter"}),
+             "assignment", {.defaulted = true}),
          application::field<&Filters::organization_id, kinds::Optional<kinds::Text>>(
-             "organization_id",
-             {.defaulted = true, .description = "cloud organization whose catalog is listed"}),
-         application::field<&Filters::from, kinds::Optional<kinds::Text>>(
-             "from", {.defaulted = true, .description = "start of the time range"}),
-         application::field<&Filters::to, kinds::Optional<kinds::Text>>(
-             "to", {.defaulted = true, .description = "end of the time range"}),
+             "organization_id", {.defaulted = true}),
+         application::field<&Filters::from, kinds::Optional<kinds::Text>>("from",
+                                                                          {.defaulted = true}),
+         application::field<&Filters::to, kinds::Optional<kinds::Text>>("to", {.defaulted = true}),
          application::field<&Filters::updated_after, kinds::Optional<kinds::Text>>(
-             "updated_after",
-             {.defaulted = true, .description = "only items updated after this time"}),
+             "updated_after", {.defaulted = true}),
          application::field<&Filters::include_archived, kinds::Optional<kinds::Bool>>(
              "include_archived",
              {.defaulted = true, .description = "whether archived items are included"}),
-         application::field<&Filters::sort, kinds::Optional<kinds::Text>>(
-             "sort", {.defaulted = true, .description = "sort key"}),
-         application::field<&Filters::order, kinds::Optional<kinds::Text>>(
-             "order", {.defaulted = true, .description = "sort direction"})});
+         application::field<&Filters::sort, kinds::Optional<kinds::Text>>("sort",
+                                                                          {.defaulted = true}),
+         application::field<&Filters::order, kinds::Optional<kinds::Text>>("order",
+                                                                           {.defaulted = true})});
     return spec;
 }
 
@@ -69,8 +64,7 @@ const RecordSpec<Detail>& Detail::spec() {
         {.name = "Detail", .identity = "kelvanor_application::cloud_catalog::Detail"},
         {application::field<&Detail::resource, UnitEnum<Resource>>(
              "resource", {.description = "the kind of cloud resource"}),
-         application::field<&Detail::id, kinds::Text>(
-             "id", {.description = "the resource's cloud identifier"})});
+         application::field<&Detail::id, kinds::Text>("id")});
     return spec;
 }
 
@@ -79,15 +73,9 @@ const RecordSpec<Download>& Download::spec() {
         {.name = "Download", .identity = "kelvanor_application::cloud_catalog::Download"},
         {application::field<&Download::resource, UnitEnum<Resource>>(
              "resource", {.description = "the kind of the resource whose artifact is downloaded"}),
-         application::field<&Download::id, kinds::Text>(
-             "id", {.description = "the exact identity of the resource, as `detail` reported it"}),
-         application::field<&Download::artifact_id, kinds::Text>(
-             "artifact_id",
-             {.description =
-                  "the exact identity of the artifact of that resource, as `detail` reported it"}),
-         application::field<&Download::destination, kinds::Text>(
-             "destination",
-             {.description = "path of the new local file; an existing file is never replaced"})});
+         application::field<&Download::id, kinds::Text>("id"),
+         application::field<&Download::artifact_id, kinds::Text>("artifact_id"),
+         application::field<&Download::destination, kinds::Text>("destination")});
     return spec;
 }
 
@@ -103,10 +91,7 @@ const RecordSpec<FilterOptions>& FilterOptions::spec() {
         {application::field<&FilterOptions::resource, UnitEnum<Resource>>(
              "resource", {.description = "the catalog collection: `events`, `outings`, `laps` or "
                                          "`track_definitions` (a unit enum, written as its name)"}),
-         application::field<&FilterOptions::organization_id, kinds::Text>(
-             "organization_id",
-             {.description =
-                  "the exact organization id as the `organizations` operation returned it"})});
+         application::field<&FilterOptions::organization_id, kinds::Text>("organization_id")});
     return spec;
 }
 

@@ -5,13 +5,10 @@ namespace kelvanor::application::records::context_links {
 const RecordSpec<Create>& Create::spec() {
     static const auto spec = declare_record<Create>(
         {.name = "Create", .identity = "kelvanor_application::context_links::Create"},
-        {application::field<&Create::expected_revision, kinds::U64>(
-             "expected_revision", {.description = "the workspace revision"}),
-         application::field<&Create::page, kinds::UuidText>(
-             "page", {.description = "stable identity of the linked page"}),
-         application::field<&Create::target, kinds::Optional<kinds::UuidText>>(
-             "target", {.description = "stable identity of one plot or widget in that page; no "
-                                       "value links the page as a whole"}),
+        // Only the sources are described in the published schema.
+        {application::field<&Create::expected_revision, kinds::U64>("expected_revision"),
+         application::field<&Create::page, kinds::UuidText>("page"),
+         application::field<&Create::target, kinds::Optional<kinds::UuidText>>("target"),
          application::field<&Create::sources, kinds::List<kinds::UuidText>>(
              "sources",
              {.description =

@@ -24,36 +24,27 @@ const RecordSpec<Address>& Address::spec() {
 const RecordSpec<Inspect>& Inspect::spec() {
     static const auto spec = declare_record<Inspect>(
         {.name = "Inspect", .identity = "kelvanor_application::device::catalog::Inspect"},
-        {application::field<&Inspect::device, Record<Address>>("device",
-                                                               {.description = "the device"}),
-         application::field<&Inspect::outing, kinds::Text>(
-             "outing",
-             {.description =
-                  "the outing identifier as returned by the device operation `list_outings`"})});
+        // The published schema describes neither member.
+        {application::field<&Inspect::device, Record<Address>>("device"),
+         application::field<&Inspect::outing, kinds::Text>("outing")});
     return spec;
 }
 
 const RecordSpec<List>& List::spec() {
     static const auto spec = declare_record<List>(
         {.name = "List", .identity = "kelvanor_application::device::catalog::List"},
-        {application::field<&List::device, Record<Address>>(
-             "device", {.description = "the device: exact gRPC-web origin, optional export origin, "
-                                       "optional expected device id"}),
-         application::field<&List::offset, kinds::Usize>(
-             "offset", {.defaulted = true, .description = "index of the first outing of the page"}),
-         application::field<&List::limit, kinds::Usize>(
-             "limit", {.defaulted = true, .description = "number of outings in the page"}),
+        // The search, the lower start bound and the catalog revision are described; the rest
+        // is not.
+        {application::field<&List::device, Record<Address>>("device"),
+         application::field<&List::offset, kinds::Usize>("offset", {.defaulted = true}),
+         application::field<&List::limit, kinds::Usize>("limit", {.defaulted = true}),
          application::field<&List::search, kinds::Optional<kinds::Text>>(
              "search",
              {.description = "Case-insensitive substring of name, track, tags or outing ID."}),
-         application::field<&List::complete, kinds::Optional<kinds::Bool>>(
-             "complete",
-             {.description = "completion filter; no value: complete and incomplete outings alike"}),
+         application::field<&List::complete, kinds::Optional<kinds::Bool>>("complete"),
          application::field<&List::start_after, kinds::Optional<kinds::I64>>(
              "start_after", {.description = "Inclusive Unix recording-start bounds, in seconds."}),
-         application::field<&List::start_before, kinds::Optional<kinds::I64>>(
-             "start_before",
-             {.description = "inclusive upper bound of the recording start, Unix time in seconds"}),
+         application::field<&List::start_before, kinds::Optional<kinds::I64>>("start_before"),
          application::field<&List::expected_catalog_revision, kinds::Optional<kinds::Text>>(
              "expected_catalog_revision",
              {.description =

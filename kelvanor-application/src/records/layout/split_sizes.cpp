@@ -8,9 +8,9 @@ const RecordSpec<SplitSizes>& SplitSizes::spec() {
         {.name = "SplitSizes",
          .identity = "kelvanor_desk::settings::SplitSizes",
          .unknown_keys = UnknownKeys::skip},
-        {field<&S::beside, kinds::Optional<kinds::F32>>(
+        {field<&S::beside, kinds::Optional<kinds::ShortestF32>>(
              "beside", {.defaulted = true, .description = "size of the pane beside; none: unset"}),
-         field<&S::below, kinds::Optional<kinds::F32>>(
+         field<&S::below, kinds::Optional<kinds::ShortestF32>>(
              "below", {.defaulted = true, .description = "size of the pane below; none: unset"})});
     return spec;
 }

@@ -10,9 +10,9 @@ const RecordSpec<Configure>& Configure::spec() {
              {.description = "the playback revision the command was prepared against"}),
          application::field<&Configure::playing, kinds::Optional<kinds::Bool>>(
              "playing", {.description = "true plays, false pauses"}),
-         application::field<&Configure::speed, kinds::Optional<kinds::F32>>(
+         application::field<&Configure::speed, kinds::Optional<kinds::ShortestF32>>(
              "speed", {.description = "playback speed factor"}),
-         application::field<&Configure::volume, kinds::Optional<kinds::F32>>(
+         application::field<&Configure::volume, kinds::Optional<kinds::ShortestF32>>(
              "volume", {.description = "audio volume from 0 to 1"}),
          application::field<&Configure::muted, kinds::Optional<kinds::Bool>>(
              "muted", {.description = "mute state"})});
@@ -33,9 +33,9 @@ const RecordSpec<View>& View::spec() {
                   "revision of the published analysis context that this state was captured with"}),
          application::field<&View::playing, kinds::Bool>("playing",
                                                          {.description = "whether playback runs"}),
-         application::field<&View::speed, kinds::F32>(
+         application::field<&View::speed, kinds::ShortestF32>(
              "speed", {.description = "the playback speed (changes accept 0.25 to 4)"}),
-         application::field<&View::volume, kinds::F32>(
+         application::field<&View::volume, kinds::ShortestF32>(
              "volume", {.description = "the audio volume (changes accept 0 to 1)"}),
          application::field<&View::muted, kinds::Bool>("muted",
                                                        {.description = "whether audio is muted"}),

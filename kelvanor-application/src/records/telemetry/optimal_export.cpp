@@ -6,17 +6,13 @@ const RecordSpec<OptimalExport>& OptimalExport::spec() {
     static const auto spec = declare_record<OptimalExport>(
         {.name = "OptimalExport",
          .identity = "kelvanor_application::telemetry::optimal::OptimalExport"},
+        // The published schema describes none of the members.
         {application::field<&OptimalExport::outings, kinds::List<Record<lap_queries::OutingLaps>>>(
-             "outings",
-             {.description = "the source outings and their laps that feed the optimal lap"}),
+             "outings"),
          application::field<&OptimalExport::selection, Record<lap_queries::OptimalSamples>>(
-             "selection",
-             {.description = "the channels, axis, window (`offset`, `limit`) and optional "
-                             "reference of the optimal-lap samples to export"}),
-         application::field<&OptimalExport::destination, kinds::Text>(
-             "destination", {.description = "the path of the export file to create"}),
-         application::field<&OptimalExport::format, UnitEnum<telemetry::ExportFormat>>(
-             "format", {.description = "the data format of the export"})});
+             "selection"),
+         application::field<&OptimalExport::destination, kinds::Text>("destination"),
+         application::field<&OptimalExport::format, UnitEnum<telemetry::ExportFormat>>("format")});
     return spec;
 }
 

@@ -5,10 +5,8 @@ namespace kelvanor::application::records::track_library {
 const RecordSpec<List>& List::spec() {
     static const auto spec = declare_record<List>(
         {.name = "List", .identity = "kelvanor_application::track_library::List"},
-        {application::field<&List::offset, kinds::Usize>(
-             "offset", {.defaulted = true, .description = "index of the first result of the page"}),
-         application::field<&List::limit, kinds::Usize>(
-             "limit", {.defaulted = true, .description = "number of results per page"}),
+        {application::field<&List::offset, kinds::Usize>("offset", {.defaulted = true}),
+         application::field<&List::limit, kinds::Usize>("limit", {.defaulted = true}),
          application::field<&List::expected_revision, kinds::Optional<kinds::Text>>(
              "expected_revision",
              {.description =

@@ -306,12 +306,21 @@ Json EventFilters::write(const Value& value) {
 
 namespace {
 
-// The published schema of one filter: the filter's own, under the name the assistant's
-// settings give an event filter rule.
+// One rule as the assistant is told to write it: the filter's own members and no others. (The
+// reader is kinder and skips a member it does not know, as saved filters have always been read.)
+Json rule_schema(SchemaGenerator& generator) {
+    Json schema = Record<EventFilter>::schema_type().build(generator);
+    schema["additionalProperties"] = false;
+    return schema;
+}
+
+// The published schema of one filter, under the name the assistant's settings give an event
+// filter rule.
 SchemaType rule_schema_type() {
     SchemaType rule = Record<EventFilter>::schema_type();
     rule.schema_name = "RuleSchema";
     rule.identity = "kelvanor_desk::events::RuleSchema";
+    rule.build = &rule_schema;
     return rule;
 }
 

@@ -23,9 +23,9 @@ const RecordSpec<RawFragmentInput>& RawFragmentInput::spec() {
              "source", {.description = "the source the raw page belongs to"}),
          application::field<&RawFragmentInput::ordinal, kinds::U64>(
              "ordinal", {.description = "the raw record this fragment is part of, from 1"}),
-         application::field<&RawFragmentInput::offset, kinds::Usize>(
+         application::field<&RawFragmentInput::offset, kinds::U64>(
              "offset", {.description = "where the fragment's bytes lie in their record"}),
-         application::field<&RawFragmentInput::total, kinds::Usize>(
+         application::field<&RawFragmentInput::total, kinds::U64>(
              "total", {.description = "the byte length of the whole record"}),
          application::field<&RawFragmentInput::bytes, kinds::List<kinds::U8>>(
              "bytes", {.description = "the fragment's bytes"})});
@@ -75,9 +75,9 @@ const RecordSpec<FragmentInput>& FragmentInput::spec() {
              "decision", {.description = "what native ingestion decided for the record"}),
          application::field<&FragmentInput::native_revision, kinds::Optional<kinds::U64>>(
              "native_revision", {.description = "the native revision the record carries"}),
-         application::field<&FragmentInput::offset, kinds::Usize>(
+         application::field<&FragmentInput::offset, kinds::U64>(
              "offset", {.description = "where the fragment's bytes lie in their record"}),
-         application::field<&FragmentInput::total, kinds::Usize>(
+         application::field<&FragmentInput::total, kinds::U64>(
              "total", {.description = "the byte length of the whole record"}),
          application::field<&FragmentInput::bytes, kinds::List<kinds::U8>>(
              "bytes", {.description = "the fragment's bytes"})});

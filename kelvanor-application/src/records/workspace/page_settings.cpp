@@ -23,7 +23,7 @@ const RecordSpec<PageSettingsPatch>& PageSettingsPatch::spec() {
         {.name = "PageSettingsPatch",
          .identity = "kelvanor_application::workspace::PageSettingsPatch"},
         {application::field<&PageSettingsPatch::column_widths_rems,
-                            kinds::Optional<kinds::FixedArray<kinds::F32, 3>>>(
+                            kinds::Optional<kinds::FixedArray<kinds::ShortestF32, 3>>>(
              "column_widths_rems",
              {.defaulted = true,
               .omit = Omit::when_none,

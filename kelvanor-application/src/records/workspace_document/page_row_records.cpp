@@ -52,7 +52,7 @@ const RecordSpec<PersistedTelemetryWidgetRow>& PersistedTelemetryWidgetRow::spec
                            .identity = "kelvanor_desk::page::PersistedTelemetryWidgetRow",
                            .unknown_keys = UnknownKeys::skip},
                           {field<&R::id, kinds::SavedIdText>("id", new_identity),
-                           field<&R::height, kinds::F32>("height"),
+                           field<&R::height, kinds::ShortestF32>("height"),
                            field<&R::widgets, kinds::List<AdjacentEnum<PersistedTelemetryWidget>>>(
                                "widgets", {.description = "the widgets, left to right"})});
     return spec;

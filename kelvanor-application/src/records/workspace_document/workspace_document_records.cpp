@@ -207,10 +207,13 @@ ReadResult SelectedLapKind::read(const Json& value, Value& out, const ReadContex
     if (auto read = read_declared(FieldSource{value}, SelectedLapOwn::spec(), own, {}); !read) {
         return read;
     }
-    // The reference's keys were set aside with every other key, but they are
-    // read as the reference lap's are: `{"optimal": {}}` is no unit variant.
+    // The reference's keys were set aside with every other key and are read from their held
+    // values, which also take the optimal lap as `{"optimal": {}}` and a regular lap as its
+    // two-element array.
     LapRef lap;
-    if (auto read = read_declared(FieldSource{value}, LapRef::spec(), lap, {}); !read) {
+    if (auto read =
+            read_declared(FieldSource{value}, LapRef::spec(), lap, ReadContext{.buffered = true});
+        !read) {
         return read;
     }
     out = {std::move(lap), own.color_index, own.time_offset, own.distance_offset};

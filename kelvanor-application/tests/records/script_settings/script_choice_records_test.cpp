@@ -72,6 +72,10 @@ const std::vector<RecordCase>& saved_aggregation_cases() {
         reads(
             R"({"script":{"name":"A","source":"s"}})",
             R"({"script":{"name":"A","description":"","unit":"value","source":"s","file_name":null,"args":{}}})"),
+        // Modules that name a main script but hold no source are no modules: left out whole.
+        reads(
+            R"({"script":{"name":"A","source":"s","modules":{"main":"a.luau","sources":{}}}})",
+            R"({"script":{"name":"A","description":"","unit":"value","source":"s","file_name":null,"args":{}}})"),
         reads(
             R"({"script":["A","d","value*s","s","a.luau",{"k":4607182418800017408},{"c":{"Base":"Speed"}},{"sources":{"m":"x"}},{"w":{"value":1}}]})",
             R"({"script":{"name":"A","description":"d","unit":"value*s","source":"s","file_name":"a.luau","args":{"k":4607182418800017408},"channels":{"c":{"Base":"Speed"}},"modules":{"sources":{"m":"x"}},"settings":{"w":{"value":1.0}}}})",

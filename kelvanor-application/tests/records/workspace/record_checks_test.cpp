@@ -236,8 +236,8 @@ TEST(RecordChecksTest, PageEditsAreBuiltInOrderAndUndoneByTheWayBack) {
         with_ids(
             R"([{"kind":"select","before":$1,"after":$2},{"kind":"rename","target":$2,)"
             R"("before":"Sectors","after":"Corners"},{"kind":"configure","target":$2,)"
-            R"("before":{"column_widths_rems":[21.928571701049805,42.85714340209961,21.428571701049805],"show_sectors":true},)"
-            R"("after":{"column_widths_rems":[30.0,42.85714340209961,21.428571701049805],"show_sectors":false}},)"
+            R"("before":{"column_widths_rems":[21.928572,42.857143,21.428572],"show_sectors":true},)"
+            R"("after":{"column_widths_rems":[30.0,42.857143,21.428572],"show_sectors":false}},)"
             R"({"kind":"reorder","before":[$1,$2],"after":[$2,$1]}])"));
     const std::string backward =
         telemetry::json::write_json(workspace::PageEdits::write(entry.backward));

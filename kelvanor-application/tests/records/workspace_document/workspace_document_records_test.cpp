@@ -86,11 +86,21 @@ const std::vector<RecordCase>& laps_cases() {
             R"({"selected":[{"lap":{"regular":{"index":3,"start_file_index":812.5}},"color_index":2,"outing":0},{"Lap":1,"lap":{"optimal":null},"color_index":1,"time_offset":1}],"reference":{"lap":"optimal"}})",
             R"({"selected":[{"outing":0,"lap":{"regular":{"index":3,"start_file_index":812.5}},"color_index":2,"time_offset":0.0,"distance_offset":0.0},{"lap":"optimal","color_index":1,"time_offset":1.0,"distance_offset":0.0}],"reference":{"lap":"optimal"}})",
             unit_object_form),
-        // A selected lap's own reference reads as the reference lap does.
-        fails(R"({"selected":[{"lap":{"optimal":{}},"color_index":1}]})",
+        // A selected lap's reference is read from its held members, which also take the
+        // optimal lap with an empty object and a regular lap as its two-element array.
+        reads(
+            R"({"selected":[{"lap":{"optimal":{}},"color_index":1}]})",
+            R"({"selected":[{"lap":"optimal","color_index":1,"time_offset":0.0,"distance_offset":0.0}]})",
+            held_member_form),
+        reads(
+            R"({"selected":[{"lap":{"regular":[3,812]},"color_index":1}]})",
+            R"({"selected":[{"lap":{"regular":{"index":3,"start_file_index":812.0}},"color_index":1,"time_offset":0.0,"distance_offset":0.0}]})",
+            held_member_form),
+        fails(R"({"selected":[{"lap":{"regular":[3]},"color_index":1}]})",
+              "invalid length 1, expected struct variant LapKey::regular with 2 elements"),
+        fails(R"({"selected":[{"lap":{"optimal":{"a":1}},"color_index":1}]})",
               "invalid type: map, expected unit"),
-        fails(R"({"selected":[{"lap":{"regular":[3,812.5]},"color_index":1}]})",
-              "invalid type: sequence, expected struct variant"),
+        fails(R"({"reference":{"lap":{"optimal":{}}}})", "invalid type: map, expected unit"),
         fails(R"({"selected":[{"color_index":-1,"lap":"optimal"}]})",
               "invalid value: integer `-1`, expected usize"),
         fails(R"({"reference":[]})", "invalid length 1, expected struct LapRef with 2 elements"),

@@ -22,8 +22,8 @@ namespace kelvanor::desk {
 void add_available_channels(AvailableExtraChannels& channels,
                             const std::vector<RecordedChannelItem>& pairs);
 
-// The channels an outing offers beyond its sources of speed, heading, latitude and longitude, in
-// file order, each with the unit kind the outing records it in.
+// The channels an outing offers as extra channels, in file order, each with the unit kind the
+// outing records it in: every channel but those its import left unchosen for a role.
 std::vector<RecordedChannelItem> outing_channel_items(const telemetry::TelemetryFile& outing);
 
 // Adds the outing's channels to the app's list, when the app keeps one.

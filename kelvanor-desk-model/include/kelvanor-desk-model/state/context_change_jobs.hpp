@@ -113,6 +113,11 @@ class TraceReloadJob final : public UiPreparation {
         return (parts_ && !parts_->empty()) || (committed_ && !batch_.released());
     }
     void run_step(kui::App& app) override;
+    // What the waiting assistant is told of the preparation: a unit or reference change reports
+    // its validation; a selection its laps being computed once its lap part is prepared; an axis
+    // change whether it scans for traces, waits for a trace's channel or computes one, with the
+    // scan's owner and trace.
+    std::optional<StepProgress> step_progress() const override;
 
     const traces::ReloadBatch& batch() const { return batch_; }
 

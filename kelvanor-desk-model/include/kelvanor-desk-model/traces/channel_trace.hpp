@@ -148,6 +148,10 @@ class ChannelTrace {
     // The net change of a lap's series since a version the caller knows.
     std::optional<LapChanges> lap_changes_since(const TraceLap& lap,
                                                 const ChannelCacheVersion& known) const;
+    // The statistic samples a growing lap appended since a version the caller knows; nothing
+    // when none were, or only a new computation of the lap leads from there.
+    std::optional<AppendedStatistics> appended_statistics_since(
+        const TraceLap& lap, const ChannelCacheVersion& known) const;
 
     // The lap's computed series; nothing before its computation is done. Runs a due retry.
     const LapSeries* lap_series(const TraceLap& lap);
@@ -314,6 +318,10 @@ class ChannelTrace {
     std::shared_ptr<TraceSharedCells> shared_cells() const { return shared_; }
     std::optional<telemetry::scripting::Channel> effective_channel() const;
     std::optional<ConcreteUnit> display_unit_override() const { return display_unit_override_; }
+    // A display unit of another quantity than the one the laps' source reports for the channel
+    // is dropped: the trace is shown in that quantity's default unit anyway, and its saved record
+    // no longer keeps a unit that cannot apply.
+    void drop_unfit_unit_override();
     bool collect_readouts() const { return collect_readouts_; }
     bool collect_statistics() const { return collect_statistics_; }
     TraceEnvironment& environment() const { return *environment_; }

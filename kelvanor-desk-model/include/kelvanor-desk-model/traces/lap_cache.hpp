@@ -107,6 +107,24 @@ struct LapChanges {
 std::optional<LapChanges> lap_changes_since(const VersionedChannelCache& cache,
                                             const ChannelCacheVersion& known);
 
+// The appends that lead from a known version to the cache's, oldest first: empty when the cache
+// still has the known version; nothing when only a splice or a new computation leads there (the
+// known state was rewritten), or the records were dropped.
+std::optional<std::vector<AppendRecord>> append_records_since(const VersionedChannelCache& cache,
+                                                              const ChannelCacheVersion& known);
+
+// The statistic samples appended since a known version, for a reader that keeps a running
+// state over them (a script aggregate): what to feed it and the version it then stands at.
+struct AppendedStatistics {
+    ChannelCacheVersion version;
+    std::optional<SeriesPoint> last_statistic_before;
+    SharedStatistics statistics;
+    bool has_discontinuity = false;
+};
+// Nothing when nothing was appended since, or the appends cannot bridge the known version.
+std::optional<AppendedStatistics> appended_statistics_since(const VersionedChannelCache& cache,
+                                                            const ChannelCacheVersion& known);
+
 using LapViewPtr = std::shared_ptr<const telemetry::LapView>;
 
 // Everything a lap's computation needs, owned by the background task.

@@ -5,8 +5,9 @@ namespace kelvanor::desk::traces {
 void register_channel_owner(kui::App& app, ChannelOwnerHandle owner) {
     if (!app.has_global<ChannelOwnerRegistry>())
         app.set_global(ChannelOwnerRegistry{});
+    // A view registers once: a second registration of the same view keeps the first owner.
     const kui::EntityId entity = owner->entity();
-    app.global_mut<ChannelOwnerRegistry>().owners.insert_or_assign(entity, std::move(owner));
+    app.global_mut<ChannelOwnerRegistry>().owners.emplace(entity, std::move(owner));
 }
 
 std::expected<std::vector<ChannelOwnerHandle>, application::ApplicationError>

@@ -36,15 +36,11 @@ const ScriptedMathChannel* definition_for(const ScriptedMathChannel& channel,
     return nullptr;
 }
 
-// The arguments of inputs the declaration still has.
+// The arguments that still fit the inputs the declaration has, each of the kind it declares.
 std::shared_ptr<const ScriptArgs> declared_arguments(const ScriptArgs& args,
                                                      const ScriptMeta& declaration) {
-    ScriptArgs kept;
-    for (const auto& [input, binding] : args) {
-        if (declaration.input(input))
-            kept.emplace(input, binding);
-    }
-    return std::make_shared<const ScriptArgs>(std::move(kept));
+    return std::make_shared<const ScriptArgs>(
+        telemetry::scripting::arguments_fitting(args, declaration.inputs));
 }
 
 // The user's arguments and settings carried over onto the library's definition.

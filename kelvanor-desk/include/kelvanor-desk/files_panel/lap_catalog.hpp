@@ -46,10 +46,9 @@ SharedJson build_lap_catalog(const application::Uuid& source,
 application::Json recorded_outing_state(const telemetry::TrackHandle& track,
                                         const SharedJson& catalog);
 
-// The identity of the track's definition as the outing with this source uses it: the one the
-// analysis worker names for the same track, so it accepts the catalog as the outing's.
-application::Uuid track_definition_identity(const application::Uuid& source,
-                                            const telemetry::Track& track);
+// The identity of the track's definition, the same whichever outing uses it: the one the analysis
+// worker names for the same track, so it accepts the catalog as the outing's.
+application::Uuid track_definition_identity(const telemetry::Track& track);
 
 // The identity the analysis worker gives a recorded lap of the outing with this source, detected
 // against `track` (none: the file's own finish point).

@@ -108,6 +108,9 @@ struct TelemetryPage {
     std::map<kui::EntityId, float> axis_gutters;
     Uuid id = Uuid::random_v4();
     std::optional<kui::EntityId> selected_item;
+    // The page's own keyboard focus: its frame tracks it, so the page's key bindings (and the
+    // window's, around it) apply while it holds the focus.
+    kui::FocusHandle focus_handle;
     bool add_dialog_open = false;
     // Shared with the paint pass, which records where the page, its rows and the control lie.
     std::shared_ptr<AddRowReveal> reveal = std::make_shared<AddRowReveal>();
@@ -162,8 +165,11 @@ struct TelemetryPage {
     void pull_row_fractions();
     void set_setting_overrides(ScriptSettingsSnapshot overrides, bool mark,
                                kui::Context<TelemetryPage>& cx);
-    // The traces of every row take the page's gate mark and reload when it lets them.
+    // The traces of every row, plots' and widgets', take the page's gate mark and reload when it
+    // lets them.
     void refresh_traces(const traces::PageGateMark& gate, kui::App& app) const;
+    // Whether one of the page's widgets is drawn by the view.
+    bool holds_widget_view(kui::EntityId view, const kui::App& app) const;
 
     // ---- applying a saved form in place (undo, redo, the view settings panel) ----
     // Keeps the views of items that survive and the selection when its item does. `prepared`
@@ -171,6 +177,10 @@ struct TelemetryPage {
     void apply_persisted_page(const PersistedTelemetryPage& record, kui::Context<TelemetryPage>& cx,
                               std::vector<PageRow> prepared = {});
     // The plot keeps its height; false when the page has no such plot or nothing else differs.
+    // The widget (found by its identity, keeping its width) takes the saved settings given; false
+    // when they are the widget's already or no widget of the page has that identity.
+    bool apply_widget_settings(saved::PersistedTelemetryWidget widget,
+                               kui::Context<TelemetryPage>& cx);
     bool apply_plot_settings(saved::PersistedTelemetryPlot plot, kui::Context<TelemetryPage>& cx);
     // A drag of the side column's handles hands back its shares.
     void on_column_stack_resized(const std::vector<float>& shares, kui::Context<TelemetryPage>& cx);
@@ -236,8 +246,10 @@ struct TelemetryPage {
     void start_rename(kui::Window& window, kui::Context<TelemetryPage>& cx);
     void cancel_rename(kui::Context<TelemetryPage>& cx);
     // The tab's content; the root view's tab strip places it in its tab, the hover group
-    // "page-tab".
-    kui::AnyElement render_tab(bool active, kui::Window& window, kui::Context<TelemetryPage>& cx);
+    // "page-tab". The rename button shows on the active tab, on a highlighted one (hovered or
+    // focused) and while renaming.
+    kui::AnyElement render_tab(bool active, bool highlighted, kui::Window& window,
+                               kui::Context<TelemetryPage>& cx);
 
     // ---- drawing ----
     // Hands every plot row of the main stack its pixel height, the shared values column and its

@@ -86,6 +86,9 @@ struct TelemetryWidget {
     // changed, so a change of the widget's own settings (its panel, a table's sort) is saved.
     void report_change(kui::Context<TelemetryWidget>& cx) const;
 
+    // Makes (or brings up to date) the view that draws the kind, as the first drawing does.
+    void make_content(kui::Context<TelemetryWidget>& cx);
+
     kui::AnyElement render(kui::Window& window, kui::Context<TelemetryWidget>& cx);
 };
 

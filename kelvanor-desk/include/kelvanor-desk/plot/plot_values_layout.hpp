@@ -103,4 +103,13 @@ struct RowFollowDecision {
 RowFollowDecision follow_active_row(const RowFollowInput& input,
                                     const std::optional<ScrollFollow>& last);
 
+// The shades over the ends of a scrolled list, each fading from the pane's colour at the list's
+// edge: over the top while rows are scrolled out above, over the bottom while rows lie below.
+// A height of 0 draws no shade.
+struct ScrollShades {
+    float top = 0.0F;
+    float bottom = 0.0F;
+};
+ScrollShades scroll_shades(const RowFollowInput& input, float content);
+
 }  // namespace kelvanor::desk

@@ -37,8 +37,8 @@ class AxisPreparation final : public UiPreparation {
     bool holds_released_axis() const { return released_.has_value(); }
 
   private:
-    std::expected<std::optional<StagedPlot>, application::ApplicationError> resolve(
-        kui::Window& window, kui::App& app) const;
+    std::expected<StagedPlot, application::ApplicationError> resolve(kui::Window& window,
+                                                                     kui::App& app) const;
     std::expected<bool, application::ApplicationError> step(const TelemetryPlot& plot,
                                                             kui::App& app);
     bool load_next_lap();

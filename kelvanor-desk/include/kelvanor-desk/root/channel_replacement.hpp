@@ -39,8 +39,8 @@ class ChannelReplacement final : public UiPreparation {
     bool holds_retired() const { return steps_.retired.has_value(); }
 
   private:
-    std::expected<std::optional<StagedPlot>, application::ApplicationError> resolve(
-        kui::Window& window, kui::App& app) const;
+    std::expected<StagedPlot, application::ApplicationError> resolve(kui::Window& window,
+                                                                     kui::App& app) const;
     std::expected<bool, application::ApplicationError> step(const TelemetryPlot& plot,
                                                             kui::App& app);
     bool apply(TelemetryPlot& plot, kui::App& app);

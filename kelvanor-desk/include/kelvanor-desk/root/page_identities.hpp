@@ -18,7 +18,9 @@ application::Json with_fresh_identities(application::Json record);
 application::Json with_fresh_identities(application::Json record,
                                         std::map<std::string, std::string>& renewed);
 
-// Every "id" that is nil or already in `seen` is replaced by a new one; every id is added.
+// Every "id" of a page that is nil or already in `seen` is replaced by a new one; every id is
+// added. The first holder of an identity keeps it: the page's own, then its rows, its side
+// column, its older plot list and its event detectors, each record's own id before its contents.
 void make_identities_unique(application::Json& record, std::set<std::string>& seen);
 
 }  // namespace kelvanor::desk::root

@@ -37,7 +37,7 @@ class PlotPreparation final : public UiPreparation {
 
   private:
     // None while the user is editing the page.
-    std::expected<std::optional<kui::Entity<TelemetryPage>>, application::ApplicationError> resolve(
+    std::expected<kui::Entity<TelemetryPage>, application::ApplicationError> resolve(
         kui::Window& window, kui::App& app) const;
     std::expected<bool, application::ApplicationError> step(kui::App& app);
 

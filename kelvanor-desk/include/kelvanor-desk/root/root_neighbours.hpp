@@ -15,6 +15,7 @@
 #include "kelvanor-desk-model/persistence/page_form.hpp"
 #include "kelvanor-desk/components/panel_section.hpp"
 #include "kelvanor-desk/root/loaded_outing_record.hpp"
+#include "ui-framework/focus.hpp"
 #include "ui-framework/view.hpp"
 
 namespace kelvanor::desk::root {
@@ -47,6 +48,13 @@ struct FilesPanelLink {
 // Receives a page name the user typed into a tab and confirmed.
 using RenameCommit = std::function<void(std::string name, kui::Window&, kui::App&)>;
 
+// How a page's tab is drawn: the active page's tab, and a tab the pointer is over or that holds
+// the keyboard focus.
+struct TabLook {
+    bool active = false;
+    bool highlighted = false;
+};
+
 // A page is a view built from its saved page record (a JSON object with at least "id" and
 // "name") and written back to one; undo restores pages from these records.
 struct PageLink {
@@ -59,7 +67,7 @@ struct PageLink {
     std::function<void(const kui::AnyView& page, std::string name, kui::App&)> rename;
     // The page draws its own tab label: its name, or its name editor while the user renames it.
     // A name the user confirms goes to `commit`, so that the rename joins the page list's history.
-    std::function<kui::AnyElement(const kui::AnyView& page, bool active, RenameCommit commit,
+    std::function<kui::AnyElement(const kui::AnyView& page, TabLook look, RenameCommit commit,
                                   kui::Window&, kui::App&)>
         tab_label;
     // The record of a new empty page.
@@ -76,6 +84,9 @@ struct PageLink {
         configure;
     // Asks the page to export itself to a page file the user chooses.
     std::function<void(const kui::AnyView& page, kui::Window&, kui::App&)> export_page;
+    // The focus handle the page's view tracks (none: the pages rest on the root's own focus).
+    std::function<std::optional<kui::FocusHandle>(const kui::AnyView& page, const kui::App&)>
+        focus_handle;
 };
 
 // A page list as saved records, with the active index: what a workspace starts with, and what

@@ -69,10 +69,12 @@ class Root {
     const std::vector<PageEntry>& pages() const { return pages_; }
     std::size_t active_page() const { return active_page_; }
     bool has_active_page() const { return active_page_ < pages_.size(); }
-    // The keyboard rests on the pages: no text field, tab or dialog of the window holds it.
-    bool page_has_focus(const kui::Window& window) const { return focus_.is_focused(window); }
-    // Gives the keyboard to the pages, away from a field or tab that held it.
-    void focus_pages(kui::Window& window) const;
+    // The keyboard rests on the pages (the active page's view, or the root itself): no text
+    // field, tab or dialog of the window holds it.
+    bool page_has_focus(const kui::Window& window, const kui::App& app) const;
+    // Gives the keyboard to the active page's view, away from a field or tab that held it; the
+    // root keeps it while no page is active.
+    void focus_active_page(kui::Window& window, const kui::App& app) const;
     std::uint64_t layout_revision() const { return layout_revision_; }
     // The files panel the window shows beside its pages.
     const FilesPanelLink& files_panel() const { return files_panel_; }
@@ -126,9 +128,6 @@ class Root {
     // installed, it takes every change (the list's with the rest) and these step nothing.
     bool undo(kui::Window& window, kui::Context<Root>& cx);
     bool redo(kui::Window& window, kui::Context<Root>& cx);
-    // A settings panel that changed its view in place since `before` was recorded keeps what it
-    // did as one undoable edit; nothing when the pages are as they were.
-    void record_panel_edit(LayoutRecord before, kui::Window& window, kui::Context<Root>& cx);
     std::size_t undo_depth() const { return undo_stack_.size(); }
     // Another workspace's pages came in: the page edits made before are no longer undone.
     void forget_edits(kui::App& app);
@@ -231,7 +230,8 @@ class Root {
                                  kui::Context<Root>& cx);
     void check_track_and_add(std::vector<LoadedOutingRecord> outings, kui::Window& window,
                              kui::Context<Root>& cx);
-    void focus_active_page(kui::Window& window);
+    std::optional<kui::FocusHandle> active_page_focus(const kui::App& app) const;
+    std::optional<kui::EntityId> active_view_id() const;
     // Runs a page list change and keeps its undo record when it changed the list.
     void record_edit(kui::Window& window, kui::Context<Root>& cx,
                      const std::function<bool()>& change);
@@ -239,7 +239,7 @@ class Root {
     void on_paths_dropped(const std::vector<std::string>& paths, kui::Window& window,
                           kui::Context<Root>& cx);
     kui::AnyElement render_title_bar(kui::Window& window, kui::Context<Root>& cx) const;
-    kui::AnyElement tab_label(const PageEntry& entry, bool active, kui::Window& window,
+    kui::AnyElement tab_label(const PageEntry& entry, TabLook look, kui::Window& window,
                               kui::Context<Root>& cx) const;
     // The active page between the files column and its side column.
     kui::AnyElement render_body(kui::Window& window, kui::Context<Root>& cx) const;

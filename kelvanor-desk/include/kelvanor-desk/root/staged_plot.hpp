@@ -22,17 +22,17 @@ struct StagedPlot {
     kui::Entity<TelemetryPage> page;
 };
 
-// The page a staged change was prepared against, still in the root view as it read it. None
-// while the user is editing the page (the caller tries again later). Refusals: the root view
-// gone is unavailable; another revision is the revision conflict; a page gone or changed is the
-// page configuration conflict.
-std::expected<std::optional<kui::Entity<TelemetryPage>>, application::ApplicationError>
-resolve_staged_page(std::uint64_t revision, const application::Json& page_before,
-                    kui::Window& window, kui::App& app);
+// The page a staged change was prepared against, still in the root view as it read it.
+// Refusals: the root view gone is unavailable; another revision is the revision conflict; a page
+// gone, changed or being edited by the user (renamed, an add dialog or a settings panel open on
+// it) is the page configuration conflict.
+std::expected<kui::Entity<TelemetryPage>, application::ApplicationError> resolve_staged_page(
+    std::uint64_t revision, const application::Json& page_before, kui::Window& window,
+    kui::App& app);
 
 // As resolve_staged_page, and no plot row of the page that `is_target` accepts is the page
 // configuration conflict too.
-std::expected<std::optional<StagedPlot>, application::ApplicationError> resolve_staged_plot(
+std::expected<StagedPlot, application::ApplicationError> resolve_staged_plot(
     std::uint64_t revision, const application::Json& page_before,
     const std::function<bool(const TelemetryPlot&)>& is_target, kui::Window& window, kui::App& app);
 

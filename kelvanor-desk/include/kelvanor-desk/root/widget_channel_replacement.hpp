@@ -51,8 +51,8 @@ class WidgetChannelReplacement final : public UiPreparation {
         application::records::workspace_document::PersistedTelemetryWidget changed;
         ConstructionLapScope scope = ConstructionLapScope::selected;
     };
-    std::expected<std::optional<Target>, application::ApplicationError> resolve(
-        kui::Window& window, kui::App& app) const;
+    std::expected<Target, application::ApplicationError> resolve(kui::Window& window,
+                                                                 kui::App& app) const;
     std::expected<bool, application::ApplicationError> step(const Target& target, kui::App& app);
 
     std::shared_ptr<const structural::WidgetChannelEdit> change_;

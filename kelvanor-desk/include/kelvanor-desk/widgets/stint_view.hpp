@@ -184,6 +184,8 @@ class StintView {
 
     // Navigation of the trace view (nothing in the per-lap view or before the first paint).
     const std::optional<StintRange>& view_window() const { return view_window_; }
+    // Shows the range another view of the same widget shows (its settings panel's copy).
+    void take_view_window(const std::optional<StintRange>& window) { view_window_ = window; }
     const std::optional<StintTraceGeometry>& trace_geometry() const { return *geometry_; }
     bool scroll(const StintWheel& wheel);
     bool pinch(double scale_change, float pointer_x);

@@ -7,12 +7,16 @@
 // best values.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kelvanor-application/records/script_settings/script_choice_records.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "kelvanor-desk/widgets/script_aggregate_cache.hpp"
 #include "kelvanor-desk/widgets/table_prepared_rows.hpp"
 #include "telemetry-lib/scripting/aggregation/scripted_aggregation.hpp"
@@ -58,5 +62,17 @@ ShownScriptCell shown_script_cell(const AggregateCell& cell,
 // The lap's statistic samples (x = time into the lap) as the scripts read them.
 std::shared_ptr<const std::vector<telemetry::TimedSample>> script_samples(
     const traces::LapSeries& series);
+
+// The lap cache versions at the change counts of a lap's series a widget has read, newest last.
+using SeenLapVersions = std::vector<std::pair<std::uint64_t, traces::ChannelCacheVersion>>;
+// Notes the version of the series' change count (a few are kept).
+void remember_version(SeenLapVersions& seen, std::uint64_t change_count,
+                      const std::optional<traces::ChannelCacheVersion>& version);
+// For a growing lap: the statistic samples the trace's series appended since a snapshot whose
+// change count was seen, so that a script aggregate continues from the state it reached there;
+// none when only a new computation leads from that snapshot.
+std::function<std::shared_ptr<const std::vector<telemetry::TimedSample>>(const AggregateSnapshot&)>
+appended_samples_since(const traces::ChannelTrace& trace, const traces::TraceLap& lap,
+                       const SeenLapVersions& seen);
 
 }  // namespace kelvanor::desk

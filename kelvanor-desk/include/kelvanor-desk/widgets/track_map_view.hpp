@@ -162,6 +162,8 @@ class TrackMapView {
         on_saved_change_ = std::move(f);
     }
     const TrackMapViewport& viewport() const { return viewport_; }
+    // Shows the map as another view of the same widget shows it (its settings panel's copy).
+    void take_viewport(const TrackMapViewport& viewport) { viewport_ = viewport; }
     // The imagery of the program's maps proxy; none when no proxy is set.
     const std::shared_ptr<SatelliteLayer>& satellite_layer() const { return satellite_layer_; }
     // Whether the panels draw imagery: it is asked for, there is a layer, and a track is loaded

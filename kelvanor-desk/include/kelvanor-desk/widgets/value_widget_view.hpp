@@ -129,6 +129,9 @@ class ValueWidgetView {
     struct LapSamples {
         std::uint64_t change_count = 0;
         std::shared_ptr<const std::vector<telemetry::TimedSample>> samples;
+        // The lap cache's version at the latest change counts seen, newest last: a growing lap
+        // then hands a script aggregate only what it appended since the one it was given.
+        std::vector<std::pair<std::uint64_t, traces::ChannelCacheVersion>> versions;
     };
     ScriptLapValue script_lap_value(const traces::TraceLap& lap, kui::App& app);
     // Takes the library's current version of the script aggregation; whether it changed.

@@ -4,6 +4,7 @@
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/input_under_way.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
 
@@ -14,14 +15,19 @@ using Clock = std::chrono::steady_clock;
 
 // Whether a step may run now: deferred work waits while the person interacts. The driver paces
 // itself (20 ms between steps), so it does not also wait for a frame of the main window.
-bool step_allowed(const ScriptReloadDriver& driver) {
-    return !driver.tracker || driver.tracker->background_step_allowed_unpaced();
+bool step_allowed(const ScriptReloadDriver& driver, const kui::App& app) {
+    if (!driver.tracker)
+        return true;
+    note_input_under_way(app, *driver.tracker);
+    return driver.tracker->background_step_allowed_unpaced();
 }
 
-void record_step_cost(const ScriptReloadDriver& driver, Clock::time_point started) {
+// A step taken again after its trace's job gave no result is counted apart.
+void record_step_cost(const ScriptReloadDriver& driver, Clock::time_point started, bool retry) {
     if (driver.tracker)
-        driver.tracker->record_step_cost(application::StepKind::preparation,
-                                         Clock::now() - started);
+        driver.tracker->record_step_cost(
+            retry ? application::StepKind::retry : application::StepKind::preparation,
+            Clock::now() - started);
 }
 
 // The lane took no job or dropped it: the pass stops once nothing is running.
@@ -46,14 +52,15 @@ kui::Task<void> run_driver(ScriptReloadDriver& driver, kui::App& app) {
         bool stop_requested = false;
         for (;;) {
             bool pause = true;
-            if (step_allowed(driver)) {
+            if (step_allowed(driver, app)) {
                 const Clock::time_point started = Clock::now();
+                const bool retry = script_reloads(app).attempts > 0;
                 ReloadStep step = script_reload_step(slot, app);
                 if (step.kind == ReloadStepKind::Idle) {
                     reset_slot(slot, app);
                     break;
                 }
-                record_step_cost(driver, started);
+                record_step_cost(driver, started, retry);
                 if (step.job) {
                     ScriptReloadJob job = std::move(*step.job);
                     if (driver.jobs.try_send(job)) {

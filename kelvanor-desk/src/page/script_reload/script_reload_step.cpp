@@ -142,6 +142,7 @@ ReloadStep idle_step(ReloadSlot& slot, kui::App& app) {
     if (reloads.current != id) {
         reloads.current = id;
         reloads.step = 0;
+        reloads.attempts = 0;
     }
     reloads.cursor = {.owner = id, .inclusive = true};
     std::optional<ScriptReloadRequest> request;
@@ -288,6 +289,21 @@ ReloadStep script_reload_step(ReloadSlot& slot, kui::App& app) {
 void receive_reload_reply(ReloadSlot& slot, ScriptReloadReply reply, kui::App& app) {
     if (!slot.running)
         return;
+    // A job that could not run to its end gave nothing: the slot is emptied and the next idle
+    // step asks the same trace again, which draws what it drew until then.
+    if (!reply.done) {
+        ScriptReloads& reloads = script_reloads(app);
+        slot.failed = true;
+        slot.finished = true;
+        if (slot.generation != reloads.generation)
+            return;
+        if (++reloads.attempts < reload_attempt_limit)
+            return;
+        if (reloads.diagnostics)
+            reloads.diagnostics->script_reload_failures.fetch_add(1);
+        advance_reload_cursor(app, false);  // the trace keeps its data; the scan moves on
+        return;
+    }
     const bool upgrade = reply.descriptor == static_cast<std::uint8_t>(ReloadStepKind::Upgrade);
     const bool declarations =
         reply.descriptor == static_cast<std::uint8_t>(ReloadStepKind::Declarations);
@@ -302,7 +318,7 @@ void receive_reload_reply(ReloadSlot& slot, ScriptReloadReply reply, kui::App& a
         }
     }
     if (reply.done && !declarations) {
-        if (upgrade) {
+        if (upgrade && reply.result.has_value()) {
             slot.upgrade_result = std::move(reply.result);
             slot.upgrade_done = true;
             slot.failed = false;

@@ -25,6 +25,7 @@ void request_script_reload(kui::App& app) {
     reloads.cursor = {};
     reloads.current.reset();
     reloads.step = 0;
+    reloads.attempts = 0;
     if (reloads.wake)
         (void)reloads.wake->try_send();  // a full channel already holds a wake
     if (reloads.diagnostics)
@@ -33,6 +34,7 @@ void request_script_reload(kui::App& app) {
 
 void advance_reload_cursor(kui::App& app, bool done) {
     ScriptReloads& reloads = script_reloads(app);
+    reloads.attempts = 0;
     if (!done) {
         ++reloads.step;
         return;

@@ -10,10 +10,51 @@
 namespace kelvanor::desk::structural {
 namespace {
 
+namespace saved = application::records::workspace_document;
+
 std::optional<Uuid> model_id(const Json& model) {
     const Json* id = member(model, "id");
     auto decoded = decode_uuid(id ? *id : Json());
     return decoded ? std::optional(*decoded) : std::nullopt;
+}
+
+std::size_t trace_count(const saved::PersistedTelemetryPlot& plot) {
+    std::size_t traces = 0;
+    for (const auto& axis : plot.axes)
+        traces += axis.channels.size();
+    return traces;
+}
+
+// No staged page holds more than a widget row or a plot can show, before or after the change.
+std::expected<void, ApplicationError> check_row_capacity(
+    const std::vector<saved::PersistedTelemetryRow>& rows) {
+    for (const auto& row : rows) {
+        if (const auto* widgets = std::get_if<saved::PersistedTelemetryWidgetRow>(&row.value)) {
+            if (widgets->widgets.size() > max_widgets_in_row)
+                return std::unexpected(ApplicationError::make(
+                    application::ErrorCode::invalid_arguments, "Widget row exceeds capacity."));
+            continue;
+        }
+        const auto& plot = std::get<saved::PersistedTelemetryPlot>(row.value);
+        if (plot.axes.size() > max_plot_axes || trace_count(plot) > max_plot_traces)
+            return std::unexpected(ApplicationError::make(
+                application::ErrorCode::limit_exceeded,
+                "This plot exceeds the staged recovery limit of 4 axes and 8 traces."));
+    }
+    return {};
+}
+
+std::expected<void, ApplicationError> check_page_capacity(const PersistedTelemetryPage& page) {
+    for (const auto* rows : {&page.rows, &page.column.rows})
+        if (auto fits = check_row_capacity(*rows); !fits)
+            return fits;
+    return {};
+}
+
+// The item a published page view shows expanded; none when it shows none.
+std::expected<std::optional<Uuid>, ApplicationError> view_expanded(const Json& view) {
+    const Json* expanded = member(view, "expanded");
+    return decode_optional_uuid(expanded ? *expanded : Json());
 }
 
 bool page_is_empty(const PersistedTelemetryPage& page) {
@@ -93,11 +134,27 @@ std::expected<void, ApplicationError> check_versions(const Json& workspace,
             return std::unexpected(current.error());
         if (current->model != before[i].model)
             return page_configuration_changed();
+        // The item the page shows expanded is still the one the change read.
+        auto shown = view_expanded(current->view);
+        if (!shown)
+            return std::unexpected(shown.error());
+        auto read = view_expanded(before[i].view);
+        if (!read)
+            return std::unexpected(read.error());
+        if (*shown != *read)
+            return page_configuration_changed();
         auto record = decode_persisted_telemetry_page(after[i].model);
         if (!record || record->rows.size() > max_page_rows)
             return page_configuration_changed();
-        if (auto objects = page_layout_objects(after[i].model); !objects)
-            return std::unexpected(objects.error());
+        auto now = decode_persisted_telemetry_page(current->model);
+        if (!now)
+            return page_configuration_changed();
+        for (const PersistedTelemetryPage* walked : {&*now, &*record})
+            if (auto fits = check_page_capacity(*walked); !fits)
+                return fits;
+        for (const Version* version : {&before[i], &after[i]})
+            if (auto objects = page_layout_objects(version->model); !objects)
+                return std::unexpected(objects.error());
     }
     return {};
 }

@@ -13,10 +13,17 @@ namespace kelvanor::telemetry::json {
 // Object lookups are linear, so very large maps belong in other structures.
 using Json = nlohmann::ordered_json;
 
-// The value of a 32-bit float as a JSON number that is written as the float's
-// own shortest text ("0.1" for 0.1f, not the digits of its double widening).
+// A 32-bit float as a JSON number holding its exact value widened to 64 bits:
+// 0.1f is 0.100000001490116119384765625, written 0.10000000149011612. The form
+// of records that are held, compared or passed on as value trees.
 // Non-finite floats become null, as JSON has no text for them.
 Json f32_number(float value);
+
+// A 32-bit float as the JSON number written as the float's own shortest text
+// ("0.1" for 0.1f, not the digits of its widening), which narrows back to the
+// same float. The form of records written straight as text: settings, window
+// state, operation arguments. Non-finite floats become null.
+Json f32_text_number(float value);
 
 // A value already written as JSON text, which the writer copies as it is: a
 // large document rendered once is sent again without being built and written

@@ -25,6 +25,10 @@ bool has_control_characters(std::string_view text);
 // U+202F, U+205F and U+3000.
 bool is_white_space(char32_t c);
 
+// The text without the White_Space characters at its start and end; ill-formed bytes are no
+// white space and stay.
+std::string_view trim_white_space(std::string_view text);
+
 // True when well-formed UTF-8 text holds nothing but White_Space characters
 // (or nothing at all): what remains once such white space is trimmed is empty.
 bool is_blank(std::string_view text);

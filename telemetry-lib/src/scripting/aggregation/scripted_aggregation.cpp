@@ -1,5 +1,6 @@
 #include "telemetry-lib/scripting/aggregation/scripted_aggregation.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -71,7 +72,7 @@ ScriptedAggregation ScriptedAggregation::rebind(const ScriptedAggregation& old,
     ScriptedAggregation record =
         from_declaration(declaration, std::move(source), std::move(file_name));
     record.modules = std::move(modules);
-    record.settings = select_settings(declaration, *old.settings);
+    record = record.with_settings(declaration, *old.settings);
     AggregationNumberArgs numbers;
     AggregationChannelArgs channels;
     for (const ScriptInputDecl& input : declaration.inputs) {
@@ -146,6 +147,13 @@ ScriptedAggregation ScriptedAggregation::with_settings_snapshot(
     return copy;
 }
 
+ScriptedAggregation ScriptedAggregation::with_settings(const ScriptMeta& declaration,
+                                                       const ScriptSettings& in_force) const {
+    ScriptedAggregation copy = changed_copy();
+    copy.settings = select_settings(declaration, in_force);
+    return copy;
+}
+
 std::optional<double> ScriptedAggregation::number_argument(std::string_view input) const {
     if (auto found = args->find(input); found != args->end())
         return found->second;
@@ -160,6 +168,14 @@ std::optional<Channel> ScriptedAggregation::channel_argument(std::string_view in
 
 std::uint64_t ScriptedAggregation::source_hash() const {
     return modules.cache_key(*source);
+}
+
+std::optional<bool> ScriptedAggregation::requires_channels() const {
+    const SharedScriptMeta declaration = cached_script_meta(*source, modules);
+    if (!declaration)
+        return std::nullopt;
+    return std::ranges::any_of(declaration->inputs,
+                               [](const ScriptInputDecl& input) { return input.is_channel(); });
 }
 
 std::uint64_t ScriptedAggregation::fingerprint() const {
@@ -220,8 +236,8 @@ std::string format_number_argument(double number) {
         if (!text.empty() && text.back() == '.')
             text.pop_back();
     }
-    // "-0" and "0" both come from values that round to zero.
-    if (text.empty() || text == "-" || text == "-0")
+    // A negative value that rounds to zero keeps its sign ("-0").
+    if (text.empty() || text == "-")
         return "0";
     return text;
 }

@@ -104,13 +104,7 @@ ScriptedMathChannel ScriptedMathChannel::with_argument(
     return copy;
 }
 
-namespace {
-
-// The arguments that still fit the inputs a script declares now: a number for
-// an input whose first declaration is a number, a channel for one whose first
-// declaration is a channel. Others belong to inputs the script dropped or
-// changed.
-ScriptArgs arguments_for(const ScriptArgs& args, const std::vector<ScriptInputDecl>& inputs) {
+ScriptArgs arguments_fitting(const ScriptArgs& args, const std::vector<ScriptInputDecl>& inputs) {
     ChannelBindings channels;
     ScriptArgs kept;
     for (const auto& [name, binding] : args) {
@@ -127,8 +121,6 @@ ScriptArgs arguments_for(const ScriptArgs& args, const std::vector<ScriptInputDe
     return kept;
 }
 
-}  // namespace
-
 ScriptedMathChannel ScriptedMathChannel::refresh_declaration() const {
     auto declaration = parse_script_meta_cached(*source, modules);
     if (!declaration)
@@ -136,7 +128,8 @@ ScriptedMathChannel ScriptedMathChannel::refresh_declaration() const {
     ScriptedMathChannel fresh = from_declaration(**declaration, std::string(), file_name);
     fresh.source = source;
     fresh.modules = modules;
-    fresh.args = std::make_shared<const ScriptArgs>(arguments_for(*args, (*declaration)->inputs));
+    fresh.args =
+        std::make_shared<const ScriptArgs>(arguments_fitting(*args, (*declaration)->inputs));
     fresh.explicit_numbers = explicit_numbers;
     fresh.settings = settings;
     fresh.scan_ = scan_;

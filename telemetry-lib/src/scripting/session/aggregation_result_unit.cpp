@@ -2,22 +2,12 @@
 
 #include <cmath>
 
+#include "telemetry-lib/util/utf8.hpp"
+
 namespace kelvanor::telemetry::scripting {
-namespace {
-
-std::string_view trim_white_space(std::string_view text) {
-    auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (!text.empty() && is_space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-}  // namespace
 
 std::optional<AggregationResultUnit> parse_aggregation_result_unit(std::string_view text) {
-    std::string_view word = trim_white_space(text);
+    std::string_view word = utf8::trim_white_space(text);
     if (word.empty() || word == "value")
         return AggregationResultUnit::Value;
     if (word == "value*s" || word == "value s" || word == "value\xC2\xB7s")

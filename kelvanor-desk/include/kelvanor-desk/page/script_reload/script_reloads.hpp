@@ -26,12 +26,19 @@ struct ReloadCursor {
     bool inclusive = true;
 };
 
+// How often a trace's reload is tried when its job gives no result (a job that could not run to
+// its end), before the trace keeps what it draws and the scan moves on.
+inline constexpr std::uint32_t reload_attempt_limit = 3;
+
 struct ScriptReloads {
     std::uint64_t generation = 0;
     bool pending = false;
     ReloadCursor cursor{};
     std::optional<kui::EntityId> current;
     std::uint64_t step = 0;
+    // The jobs of the trace at `step` of `current` that gave no result; it is skipped after
+    // `reload_attempt_limit` of them.
+    std::uint32_t attempts = 0;
     std::optional<ReloadSignal::Sender> wake;
     // The published counters of the lane; absent before the application bridge exists.
     std::shared_ptr<application::Responsiveness> diagnostics;

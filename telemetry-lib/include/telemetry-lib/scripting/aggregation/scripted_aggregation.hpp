@@ -59,10 +59,16 @@ class ScriptedAggregation {
     ScriptedAggregation with_display_name(std::string display_name) const;
     ScriptedAggregation with_modules(script_modules::ScriptModules new_modules) const;
     ScriptedAggregation with_settings_snapshot(const ScriptSettings& snapshot) const;
+    // The settings in force that the declaration's number inputs name.
+    ScriptedAggregation with_settings(const ScriptMeta& declaration,
+                                      const ScriptSettings& in_force) const;
 
     std::optional<double> number_argument(std::string_view input) const;
     std::optional<Channel> channel_argument(std::string_view input) const;
     std::uint64_t source_hash() const;
+    // Whether the script declares a channel input, as its cached declaration says; nothing while
+    // the declaration has not been read (nothing is read here).
+    std::optional<bool> requires_channels() const;
     std::uint64_t fingerprint() const;
     std::string label() const;
 
@@ -77,8 +83,9 @@ class ScriptedAggregation {
     ScriptedAggregation changed_copy() const;
 };
 
-// A number as an argument label shows it: four decimals, trailing zeros and
-// point removed, and "0" for every value that rounds to zero.
+// A number in its compact display form, as labels and argument fields show it:
+// four decimals, then trailing zeros and a trailing point removed (1.5, 2,
+// 0.1235; -0.00004 gives "-0").
 std::string format_number_argument(double number);
 
 }  // namespace kelvanor::telemetry::scripting

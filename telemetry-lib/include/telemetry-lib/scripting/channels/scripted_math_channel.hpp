@@ -98,4 +98,9 @@ class ScriptedMathChannel {
 
 std::shared_ptr<const ScriptSettings> settings_snapshot(const ScriptSettings& settings);
 
+// The arguments that still fit the inputs a script declares: a number for an input whose first
+// declaration is a number, a channel for one whose first declaration is a channel. The others
+// belong to inputs the script dropped or changed.
+ScriptArgs arguments_fitting(const ScriptArgs& args, const std::vector<ScriptInputDecl>& inputs);
+
 }  // namespace kelvanor::telemetry::scripting

@@ -37,7 +37,6 @@ struct IbtVariables {
     std::optional<std::size_t> lateral_accel;
     std::optional<std::size_t> longitudinal_accel;
     std::optional<std::size_t> vertical_accel;
-    std::optional<std::size_t> rpm;
 };
 
 std::expected<IbtVariables, IbtError> resolve_variables(
@@ -78,7 +77,6 @@ std::expected<IbtVariables, IbtError> resolve_variables(
     resolved.lateral_accel = find_ibt_variable(variables, "LatAccel");
     resolved.longitudinal_accel = find_ibt_variable(variables, "LongAccel");
     resolved.vertical_accel = find_ibt_variable(variables, "VertAccel");
-    resolved.rpm = find_ibt_variable(variables, "RPM");
     return resolved;
 }
 
@@ -334,9 +332,6 @@ std::expected<TelemetryFile, IbtError> read_ibt_file(const std::string& path) {
         }
         if (v.vertical_accel == index) {
             (void)names.set(LabeledChannel::VerticalG, ChannelName(system, name));
-        }
-        if (v.rpm == index && unit.kind() == CanonicalUnit::Rpm) {
-            (void)names.set(LabeledChannel::Rpm, ChannelName(system, name));
         }
     }
 
