@@ -96,12 +96,15 @@ async function retried(name, argumentsNow) {
     if (reply.isError && reply.structuredContent.code === 'busy') return { done: false, value: reply };
     assert.equal(reply.isError, false, `${name}: ${JSON.stringify(reply.structuredContent)}`);
     return { done: true, value: reply.structuredContent };
-  });
+  }).then((reply) => jobResult(name, reply));
 }
 
 // A change that takes long answers with its command job; its result is read by waiting for it.
 async function committed(name, args = {}) {
-  const reply = await call(name, args);
+  return jobResult(name, await call(name, args));
+}
+
+async function jobResult(name, reply) {
   if (reply.job === undefined) return reply;
   for (;;) {
     const status = await call(reply.wait_tool, { id: reply.job, timeout_ms: 10000 });
