@@ -26,14 +26,6 @@ void release_in_background(T value, kui::App& app) {
     app.background().run([held = std::move(value)]() mutable { (void)held; });
 }
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 kui::Entity<kit::InputState> text_input(std::string text, const char* placeholder,
                                         kui::Window& window, kui::App& app) {
     return app.new_entity<kit::InputState>([&](kui::Context<kit::InputState>& cx) {
@@ -57,14 +49,6 @@ std::optional<std::string> unit_text(const kui::Entity<kit::InputState>& input,
     return unit.empty() ? std::nullopt : std::optional(std::string(unit));
 }
 
-std::optional<double> bound_as_read(const std::optional<double>& stored,
-                                    const kui::Entity<kit::InputState>& input,
-                                    const kui::App& app) {
-    if (!stored)
-        return std::nullopt;
-    return read_bound_input(input.read(app).text()).value_or(*stored);
-}
-
 CachedSourceEvents cached(const EventSource& source) {
     return {.types = source.events.event_types(),
             .count = source.events.size(),
@@ -80,8 +64,7 @@ std::string bound_input_text(std::optional<double> bound) {
     return std::string(text, written.ptr);
 }
 
-std::optional<double> read_bound_input(std::string_view text) {
-    const std::string_view number = trimmed(text);
+std::optional<double> read_bound_input(std::string_view number) {
     double value = 0;
     const auto [end, failed] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (number.empty() || failed != std::errc{} || end != number.data() + number.size() ||
@@ -121,13 +104,36 @@ void FilterRule::watch_editors(kui::Context<FilterRule>& cx) {
             if (event.kind == kit::ComboboxEvent::Kind::change)
                 rcx.emit(FilterRuleChanged{});
         }));
-    for (const auto* input : {&minimum, &maximum, &message, &unit})
+    for (const auto* input : {&message, &unit})
         subscriptions_.push_back(cx.subscribe<kit::InputEvent>(
             **input, [](FilterRule&, const auto&, const kit::InputEvent& event,
                         kui::Context<FilterRule>& rcx) {
                 if (event.kind == kit::InputEvent::Kind::change)
                     rcx.emit(FilterRuleChanged{});
             }));
+    for (const FilterBound bound : {FilterBound::minimum, FilterBound::maximum})
+        subscriptions_.push_back(cx.subscribe<kit::InputEvent>(
+            bound == FilterBound::minimum ? *minimum : *maximum,
+            [bound](FilterRule& self, const kui::Entity<kit::InputState>& from,
+                    const kit::InputEvent& event, kui::Context<FilterRule>& rcx) {
+                if (event.kind == kit::InputEvent::Kind::change)
+                    self.take_bound_text(bound, from.read(rcx.app()).text(), rcx);
+            }));
+}
+
+void FilterRule::take_bound_text(FilterBound bound, std::string_view text,
+                                 kui::Context<FilterRule>& cx) {
+    // A text that does not read as a finite number is left to be finished: the rule keeps its
+    // value and nothing changes.
+    const auto value = read_bound_input(text);
+    if (!value)
+        return;
+    // The bound's checkbox decides whether it is there; the text only moves a present one.
+    auto& stored = bound == FilterBound::minimum ? rule.min_value : rule.max_value;
+    if (stored)
+        *stored = *value;
+    cx.emit(FilterRuleChanged{});
+    cx.notify();
 }
 
 EventFilter FilterRule::edited(const kui::App& app) const {
@@ -135,8 +141,8 @@ EventFilter FilterRule::edited(const kui::App& app) const {
     out.types = type_box ? chosen_types(type_box->read(app)) : rule.types;
     out.text = message ? message->read(app).text() : rule.text;
     out.unit = unit ? unit_text(*unit, app) : rule.unit;
-    out.min_value = minimum ? bound_as_read(rule.min_value, *minimum, app) : rule.min_value;
-    out.max_value = maximum ? bound_as_read(rule.max_value, *maximum, app) : rule.max_value;
+    out.min_value = rule.min_value;
+    out.max_value = rule.max_value;
     return out;
 }
 

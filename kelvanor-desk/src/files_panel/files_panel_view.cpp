@@ -59,9 +59,6 @@ kui::Div panel_header(kui::App& app) {
     auto spacer = kui::div();
     spacer.flex_grow();
     header.child(std::move(spacer));
-    header.child(controls::text_button(
-        "math", "Scripts", "icons/figma-calculator.svg",
-        [](kui::Window& w, kui::App&) { (void)w.dispatch_action(ManageMathChannels{}); }, app));
     header.child(controls::text_button("load-telemetry-header", files_panel_load_label,
                                        IconName::path(IconName::figma_plus), dispatch_load, app));
     header.child(controls::icon_button(

@@ -416,8 +416,7 @@ kui::Div offset_chip(const LapTableRow& row, const RowState& state, const RowGeo
             [](kui::StyleRefinement s) { return std::move(s).bg(design::design_color("hover")); });
     if (compact) {
         chip.items_center()
-            .tooltip(kit::text_tooltip(kui::SharedString(std::string(reset_offset_text) + " " +
-                                                         text.value + " " + text.unit)))
+            .tooltip(compact_reset_offset_tooltip(text.value + " " + text.unit))
             .child(kit::Icon(state.negative_offset ? IconName::path(IconName::arrow_left)
                                                    : IconName::path(IconName::arrow_right))
                        .with_color(design::design_color("tertiary")));

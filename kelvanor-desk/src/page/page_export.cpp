@@ -2,6 +2,7 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk-model/util/write_file_atomically.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
@@ -41,7 +42,8 @@ std::expected<void, std::string> write_page_file(
 }
 
 std::string suggested_page_file_name(const TelemetryPage& page) {
-    return page.name + "." + std::string(page_file_extension);
+    const auto name = sanitize_file_name(page.name);
+    return name ? *name + "." + std::string(page_file_extension) : std::string();
 }
 
 void export_page_to(const kui::WeakEntity<TelemetryPage>& page, std::filesystem::path path,

@@ -22,6 +22,7 @@
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/progress/progress.hpp"
 #include "orsolt-ui/styled/hover_styles.hpp"
+#include "orsolt-ui/tooltip/tooltip.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
@@ -269,18 +270,81 @@ kui::AnyElement segment_texts(std::size_t i, const std::optional<std::string>& n
     return kui::into_any(std::move(column));
 }
 
-std::string tooltip_text(std::size_t i, const std::optional<std::string>& name,
-                         const std::optional<std::pair<double, double>>& times) {
-    std::string text = fmt::format("S{}", i + 1);
-    if (name && !name->empty())
-        text += ": " + *name;
-    if (times) {
-        const auto rows = sector_tooltip_rows(times->first, times->second, {"Lap", "Reference"});
-        const auto delta = format_time_delta(times->first, times->second);
-        text += "\n" + rows.first.label + " " + rows.first.time + "\n" + rows.second.label + " " +
-                rows.second.time + "\n" + delta.percent + " " + delta.delta;
+// ---- the segment's tooltip ----
+
+// What a comparison tooltip shows: the compared lap and the reference, each with its colour and
+// its time in the sector.
+struct SectorTooltip {
+    std::string title;
+    std::string name;
+    std::string lap_label;
+    kui::Hsla lap_colour;
+    kui::Hsla reference_colour;
+    double lap_seconds = 0;
+    double reference_seconds = 0;
+};
+
+kui::Div number_text(std::string text, kui::Hsla colour) {
+    return typed(design::TypeRole::Number, std::move(text), colour).whitespace_nowrap();
+}
+
+// One row per label: a round dot in its colour, then the label.
+std::vector<kui::Div> sector_tooltip_legend_rows(
+    const std::vector<std::pair<std::string, kui::Hsla>>& labels, const kui::Window& window) {
+    const float dot = geometry_px("sector_dot", window);
+    std::vector<kui::Div> rows;
+    for (const auto& [label, colour] : labels) {
+        auto row = kui::div();
+        row.flex().flex_row().items_center().gap(kui::px(geometry_px("action_gap", window)));
+        row.child(kui::div().flex_none().size(kui::px(dot)).rounded(kui::px(dot / 2)).bg(colour))
+            .child(number_text(label, design::design_color("support")));
+        rows.push_back(std::move(row));
     }
-    return text;
+    return rows;
+}
+
+kui::AnyElement render_sector_tooltip(const SectorTooltip& tip, const kui::Window& window) {
+    auto column = kui::div();
+    column.flex().flex_col().gap(kui::px(geometry_px("action_gap", window)));
+    column.child(typed(design::TypeRole::Number, tip.title, design::design_color("foreground")));
+    if (!tip.name.empty())
+        column.child(typed(design::TypeRole::Number, tip.name, design::design_color("muted")));
+    for (kui::Div& row : sector_tooltip_legend_rows(
+             {{tip.lap_label, tip.lap_colour}, {"Reference", tip.reference_colour}}, window))
+        column.child(std::move(row));
+    const auto times =
+        sector_tooltip_rows(tip.lap_seconds, tip.reference_seconds, {tip.lap_label, "Reference"});
+    for (const SectorTooltipRow* row : {&times.first, &times.second})
+        column.child(number_text(row->time, design::design_color("foreground")));
+    const TimeDeltaTexts delta = format_time_delta(tip.lap_seconds, tip.reference_seconds);
+    const kui::Hsla colour = delta_color(tip.lap_seconds, tip.reference_seconds);
+    column.child(number_text(delta.percent, colour)).child(number_text(delta.delta, colour));
+    return kui::into_any(std::move(column));
+}
+
+// With a usable comparison the laps' times and their difference; else "S{n}: {name}", or the
+// label alone.
+kui::TooltipBuilder sector_bar_tooltip(std::size_t i, const std::optional<std::string>& name,
+                                       const std::optional<std::pair<double, double>>& times,
+                                       const StripLaps& laps, const kui::App& app) {
+    const std::string label = fmt::format("S{}", i + 1);
+    const std::string shown_name = name.value_or("");
+    if (!times || !laps.compared || !laps.reference)
+        return orsolt::ui::text_tooltip(
+            kui::SharedString(shown_name.empty() ? label : label + ": " + shown_name));
+    const SelectedLaps& selection = app.global<SelectedLapsEntity>().entity.read(app);
+    SectorTooltip tip{.title = label,
+                      .name = shown_name,
+                      .lap_label = lap_label(app, *laps.compared),
+                      .lap_colour = trace_color(selection, *laps.compared, true),
+                      .reference_colour = trace_color(selection, *laps.reference, true),
+                      .lap_seconds = times->first,
+                      .reference_seconds = times->second};
+    return [tip = std::move(tip)](kui::Window& window, kui::App& a) {
+        return orsolt::ui::Tooltip::element(
+                   [tip](kui::Window& w, kui::App&) { return render_sector_tooltip(tip, w); })
+            .build(window, a);
+    };
 }
 
 kui::AnyElement render_segment(std::size_t i, const AxisRange& range,
@@ -306,7 +370,7 @@ kui::AnyElement render_segment(std::size_t i, const AxisRange& range,
             highlight_sector(a, range, hovered);
         })
         .on_click([i](const kui::ClickEvent&, kui::Window&, kui::App& a) { zoom_to_sector(a, i); })
-        .tooltip(orsolt::ui::text_tooltip(kui::SharedString(tooltip_text(i, name, times))));
+        .tooltip(sector_bar_tooltip(i, name, times, laps, app));
     segment = orsolt::ui::hover_bg_token_hover(std::move(segment));
     if (place.round_left)
         segment.rounded_tl(kui::px(radius));

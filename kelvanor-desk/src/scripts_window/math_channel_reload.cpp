@@ -2,21 +2,25 @@
 
 #include <memory>
 
-#include "kelvanor-application/scripts/library_paths.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
+#include "kelvanor-desk/scripts_window/library_script_text.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
 namespace {
 
-std::expected<std::string, std::string> read_script(const std::filesystem::path& root,
-                                                    const std::string& path) {
-    auto bytes = application::read_library_script_exact(root, path);
-    if (!bytes || !*bytes)
-        return std::unexpected("The script " + path + " could not be read from the library.");
-    return std::string((*bytes)->begin(), (*bytes)->end());
+// The library's text of the script and whether it differs from the editor's (the byte lengths
+// first, then the bytes).
+MathChannelReload read_reload(const std::filesystem::path& root, const std::string& path,
+                              const std::string& editor_text, std::uint64_t version) {
+    MathChannelReload reload{.buffer_version = version,
+                             .text = read_library_script_text(root, path)};
+    if (reload.text)
+        reload.differs_from_editor =
+            reload.text->size() != editor_text.size() || *reload.text != editor_text;
+    return reload;
 }
 
 }  // namespace
@@ -41,7 +45,7 @@ void apply_math_channel_reload(const kui::WeakEntity<MathChannelEditor>& editor,
     auto text = std::make_shared<const std::string>(std::move(*reload.text));
     // The new text is set first: its change event marks the editor edited, which the base text
     // below then clears.
-    if (app.read(*input).text() != *text)
+    if (reload.differs_from_editor)
         (void)app.update_window(window, [&](kui::Window& w, kui::App& a) {
             a.update(*input,
                      [&](orsolt::ui::InputState& state, kui::Context<orsolt::ui::InputState>& cx) {
@@ -68,6 +72,7 @@ void reload_math_channel(const kui::Entity<MathChannelEditor>& editor, kui::Wind
                          kui::App& app) {
     std::uint64_t version = 0;
     std::string path;
+    std::string editor_text;
     bool start = false;
     app.update(editor, [&](MathChannelEditor& state, kui::Context<MathChannelEditor>& cx) {
         if (state.reload_pending)
@@ -75,20 +80,20 @@ void reload_math_channel(const kui::Entity<MathChannelEditor>& editor, kui::Wind
         start = state.reload_pending = true;
         version = state.content_generation;
         path = state.path;
+        editor_text = cx.app().read(state.input).text();
         cx.notify();
     });
     if (!start)
         return;
     const auto root = app.global<MathChannelRegistryEntity>().entity.read(app).root;
-    app.background().run(
-        [weak = editor.downgrade(), version, root, path, handle = window.handle(), &app] {
-            auto text =
-                std::make_shared<std::expected<std::string, std::string>>(read_script(root, path));
-            app.foreground().post([weak, version, text, handle, &app] {
-                apply_math_channel_reload(
-                    weak, {.buffer_version = version, .text = std::move(*text)}, handle, app);
-            });
+    app.background().run([weak = editor.downgrade(), version, root, path,
+                          editor_text = std::move(editor_text), handle = window.handle(), &app] {
+        auto reload =
+            std::make_shared<MathChannelReload>(read_reload(root, path, editor_text, version));
+        app.foreground().post([weak, reload, handle, &app] {
+            apply_math_channel_reload(weak, std::move(*reload), handle, app);
         });
+    });
 }
 
 }  // namespace kelvanor::desk

@@ -3,6 +3,7 @@
 #include "scripts_window/editor_toolbar_button.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "kelvanor-desk-model/math_channels/library_scan.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
@@ -54,7 +55,10 @@ telemetry::scripting::ScriptValidation validate_library_text(
                 sources.emplace(entry->file_name, entry->source);
     telemetry::scripting::ValidationOptions options;
     options.modules = resolve_script_modules(path, text, sources).modules;
-    return telemetry::scripting::validate_script(path, text, std::move(cancel), options);
+    // A problem inside a required module is shown against that module and its line.
+    return telemetry::scripting::with_diagnostic_sources(
+        telemetry::scripting::validate_script(path, text, std::move(cancel), options), path,
+        options.modules);
 }
 
 std::filesystem::path library_root(const kui::App& app) {
@@ -82,6 +86,13 @@ std::string tooltip_of(std::string_view text, ShortcutId id) {
 }
 
 bool is_module(const std::string& path, const kui::App& app);
+
+// How a text the library now holds for the open script compares with the editor's base text
+// and with its text.
+struct DiskTextComparison {
+    bool same_as_base = false;
+    bool same_as_editor = false;
+};
 
 // The warning colour, as see-through as the theme's status tints.
 kui::Hsla banner_color() {
@@ -186,10 +197,12 @@ kui::Entity<MathChannelEditor> MathChannelEditor::for_text(
                    const LibraryScriptsChanged& changed, kui::Context<MathChannelEditor>& c) {
                     if (!changed.files.contains(self.path))
                         return;
+                    // An answer to an earlier notice of this file is of an older text.
+                    ++self.disk_check_generation;
                     for (const auto& script : *c.app().read(from).scripts)
                         if (script && script->file_name == self.path) {
                             if (script->source)
-                                self.note_disk_text(*script->source, c);
+                                self.note_disk_text(script->source, c);
                             return;
                         }
                     // The file left the library: what the editor shows is no longer on disk.
@@ -212,6 +225,8 @@ void MathChannelEditor::save(kui::Window& window, kui::Context<MathChannelEditor
         return;
     saving = true;
     cx.notify();
+    // Saving also validates: the check of the text starts with the save, whatever its outcome.
+    validate(cx);
     kui::App& app = cx.app();
     const std::string text = app.read(input).text();
     const std::uint64_t generation = content_generation;
@@ -251,13 +266,8 @@ void MathChannelEditor::save(kui::Window& window, kui::Context<MathChannelEditor
                 co_return;
             }
             MathChannelRegistry::rescan(app);
-            if (open && !left) {
+            if (open && !left)
                 root::show_success_notification(handle, app, "Saved");
-                (void)app.update(weak,
-                                 [](MathChannelEditor& editor, kui::Context<MathChannelEditor>& c) {
-                                     editor.validate(c);
-                                 });
-            }
         })
         .detach();
 }
@@ -412,19 +422,40 @@ void MathChannelEditor::toggle_preview(kui::Context<MathChannelEditor>& cx) {
     cx.notify();
 }
 
-void MathChannelEditor::note_disk_text(const std::string& text,
+void MathChannelEditor::note_disk_text(std::shared_ptr<const std::string> text,
                                        kui::Context<MathChannelEditor>& cx) {
-    if (text == *base_text)
-        return;  // what the editor last read or wrote, as after its own save
-    if (cx.app().read(input).text() == text) {
-        base_text = std::make_shared<const std::string>(text);
-        ++edit_counter;
-        dirty = false;
-        changed_on_disk = false;
-    } else {
-        changed_on_disk = true;
-    }
-    cx.notify();
+    kui::App& app = cx.app();
+    app.foreground()
+        .spawn([owner = &app, text = std::move(text), base = base_text,
+                editor_text = app.read(input).text(), check = disk_check_generation,
+                generation = content_generation, weak = cx.weak_entity()]() -> kui::Task<void> {
+            auto comparing = owner->background().spawn([text, base, editor_text] {
+                return DiskTextComparison{
+                    .same_as_base = text->size() == base->size() && *text == *base,
+                    .same_as_editor = text->size() == editor_text.size() && *text == editor_text};
+            });
+            const DiskTextComparison found = co_await comparing;
+            std::shared_ptr<const std::string> let_go = text;
+            (void)owner->update(
+                weak, [&](MathChannelEditor& editor, kui::Context<MathChannelEditor>& c) {
+                    // A newer notice, or the text the editor last read or wrote (as after its own
+                    // save), changes nothing.
+                    if (editor.disk_check_generation != check || found.same_as_base)
+                        return;
+                    if (editor.content_generation == generation && found.same_as_editor) {
+                        let_go = std::exchange(editor.base_text, text);
+                        ++editor.edit_counter;
+                        editor.dirty = false;
+                        editor.changed_on_disk = false;
+                    } else {
+                        editor.changed_on_disk = true;
+                    }
+                    c.notify();
+                });
+            // The text given up may be large: it is freed off the UI thread.
+            owner->background().run([held = std::move(let_go)] { (void)held; });
+        })
+        .detach();
 }
 
 void MathChannelEditor::reload_from_disk(kui::Window& window, kui::Context<MathChannelEditor>& cx) {

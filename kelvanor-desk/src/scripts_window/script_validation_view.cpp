@@ -38,8 +38,9 @@ std::string counted(std::size_t n, std::string_view one) {
     return n == 1 ? fmt::format("1 {}", one) : fmt::format("{} {}s", n, one);
 }
 
-kui::AnyElement diagnostic_row(const ts::ScriptDiagnostic& diagnostic, const std::string& source,
+kui::AnyElement diagnostic_row(const ts::ScriptDiagnostic& diagnostic, const std::string& script,
                                kui::SharedString icon_path, const char* tone) {
+    const std::string& source = diagnostic.source.empty() ? script : diagnostic.source;
     auto text = kui::div();
     text.flex().flex_col().flex_grow();
     text.child(line(diagnostic.message, "foreground"));
@@ -94,7 +95,7 @@ kui::AnyElement validation_summary(const ValidationShown& shown, kui::ClickHandl
             .on_click(std::move(toggle)));
 }
 
-kui::AnyElement problems_panel(const ts::ScriptValidation& report, const std::string& source,
+kui::AnyElement problems_panel(const ts::ScriptValidation& report, const std::string& script,
                                kui::ClickHandler close) {
     auto header = kui::div();
     header.w_full().flex().flex_row().items_center().justify_between();
@@ -127,10 +128,10 @@ kui::AnyElement problems_panel(const ts::ScriptValidation& report, const std::st
         .bg(design::design_color("panel"));
     panel.child(std::move(header));
     for (const auto& error : report.errors)
-        rows.child(diagnostic_row(error, source, IconName::path(IconName::circle_x), "danger"));
+        rows.child(diagnostic_row(error, script, IconName::path(IconName::circle_x), "danger"));
     for (const auto& warning : report.warnings)
         rows.child(
-            diagnostic_row(warning, source, IconName::path(IconName::triangle_alert), "warning"));
+            diagnostic_row(warning, script, IconName::path(IconName::triangle_alert), "warning"));
     panel.child(std::move(rows));
     return kui::into_any(std::move(panel));
 }

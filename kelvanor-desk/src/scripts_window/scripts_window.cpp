@@ -9,12 +9,12 @@
 #include <iterator>
 #include <utility>
 
-#include "kelvanor-application/scripts/library_paths.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/scripts_window/library_script_text.hpp"
 #include "kelvanor-desk/scripts_window/math_channel_builder.hpp"
 #include "kelvanor-desk/scripts_window/new_script_dialog.hpp"
 #include "kelvanor-desk/scripts_window/script_library_actions.hpp"
@@ -25,12 +25,14 @@
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/menu/dropdown_menu.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "orsolt-ui/scroll/scrollbar.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "scripts_window/scripts_window_closing.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/task.hpp"
 #include "ui-framework/text_element.hpp"
+#include "ui-framework/uniform_list.hpp"
 #include "ui-framework/window_options.hpp"
 
 namespace kelvanor::desk {
@@ -94,11 +96,11 @@ std::string first_line(const std::string& text) {
     return line;
 }
 
-// A module tells how many library scripts require it; a script its problem or description.
+// A module tells its problem or how many library scripts require it; a script its description.
 std::string detail_line(const LibraryScript& script, std::optional<std::size_t> usage_count) {
-    if (script.error)
-        return first_line(*script.error);
     if (script.module) {
+        if (script.error)
+            return first_line(*script.error);
         const std::size_t count = usage_count.value_or(0);
         if (count == 0)
             return "Not required by any script";
@@ -187,6 +189,55 @@ kui::AnyElement script_row(const LibraryScript& script, std::optional<std::size_
         .child(std::move(text));
     row.child(script_actions(script, position, window, app));
     return kui::into_any(std::move(row));
+}
+
+// Every row takes the height of one with its title, path and detail line, so that the list can
+// build only the rows in view.
+constexpr float script_row_height_rems = 64.F / 14;
+constexpr float list_scrollbar_width_px = 16;
+
+// The listing's matches as rows, only those in view built, with the kit's scrollbar beside them.
+kui::AnyElement script_list(const SharedLibraryListing& listing,
+                            const kui::UniformListScrollHandle& scroll) {
+    auto list = kui::uniform_list(
+        "script-library-list", listing->matches.size(),
+        [listing](std::size_t start, std::size_t end, kui::Window& w, kui::App& app) {
+            const auto& scripts = *listing->snapshot;
+            std::vector<kui::AnyElement> rows;
+            for (std::size_t position = start; position < end; ++position) {
+                const std::size_t index = listing->matches[position];
+                const auto count = listing->usage_counts.find(index);
+                auto item = kui::div();
+                item.flex().flex_col().justify_center().w_full().h(
+                    kui::rems(script_row_height_rems));
+                item.child(script_row(*scripts[index],
+                                      count == listing->usage_counts.end()
+                                          ? std::nullopt
+                                          : std::optional<std::size_t>(count->second),
+                                      position, w, app));
+                rows.push_back(kui::into_any(std::move(item)));
+            }
+            return rows;
+        });
+    list.track_scroll(scroll).w_full().flex_grow().min_h(kui::px(0)).px(kui::rems(8.f / 14));
+    kit::Scrollbar bar(kit::scrollbar_handle(scroll), kui::ElementId("script-library-scrollbar"));
+    bar.axis(kit::ScrollbarAxis::Vertical);
+    auto frame = kui::div();
+    frame.relative_position()
+        .flex()
+        .flex_col()
+        .w_full()
+        .flex_grow()
+        .min_h(kui::px(0))
+        .child(std::move(list))
+        .child(kui::div()
+                   .absolute()
+                   .top(kui::px(0))
+                   .bottom(kui::px(0))
+                   .right(kui::px(0))
+                   .w(kui::px(list_scrollbar_width_px))
+                   .child(std::move(bar)));
+    return kui::into_any(std::move(frame));
 }
 
 kui::Div empty_state(const char* title, const char* description) {
@@ -405,33 +456,14 @@ kui::AnyElement MathChannelManager::render(kui::Window& window,
                               }));
     view.child(std::move(toolbar));
 
-    auto list = kui::div();
-    list.id("script-library-list")
-        .flex()
-        .flex_col()
-        .flex_grow()
-        .min_h(kui::px(0))
-        .overflow_y_scroll()
-        .px(kui::rems(8.f / 14));
     // The rows show the listing's own snapshot: a newer library shows once it is listed.
     const std::string searched = search ? cx.app().read(*search).text() : std::string();
-    if (listing->tab != tab || listing->query != searched) {
-        list.child(empty_state("Searching scripts\u2026", nullptr));
-    } else if (listing->matches.empty()) {
-        list.child(empty_state("No matching scripts", "Create or import a script to get started."));
-    } else {
-        const auto& scripts = *listing->snapshot;
-        std::size_t position = 0;
-        for (const std::size_t index : listing->matches) {
-            const auto count = listing->usage_counts.find(index);
-            list.child(script_row(*scripts[index],
-                                  count == listing->usage_counts.end()
-                                      ? std::nullopt
-                                      : std::optional<std::size_t>(count->second),
-                                  position++, window, cx.app()));
-        }
-    }
-    view.child(std::move(list));
+    if (listing->tab != tab || listing->query != searched)
+        view.child(empty_state("Searching scripts\u2026", nullptr));
+    else if (listing->matches.empty())
+        view.child(empty_state("No matching scripts", "Create or import a script to get started."));
+    else
+        view.child(script_list(listing, scroll));
     kit::Root::append_layers(view, window, cx.app());
     return kui::into_any(std::move(view));
 }
@@ -532,16 +564,8 @@ void open_library_script(std::string path, kui::App& app) {
     const std::filesystem::path root = registry(app).root;
     app.foreground()
         .spawn([root, path = std::move(path), &app]() -> kui::Task<void> {
-            auto reading =
-                app.background().spawn([root, path]() -> std::expected<std::string, std::string> {
-                    auto file = application::resolve_library_script_path(root, path);
-                    if (!file)
-                        return std::unexpected(file.error().message);
-                    auto bytes = application::read_script_file(*file);
-                    if (!bytes)
-                        return std::unexpected(bytes.error().message);
-                    return std::string(bytes->begin(), bytes->end());
-                });
+            auto reading = app.background().spawn(
+                [root, path] { return read_library_script_text(root, path); });
             auto text = co_await reading;
             if (!text) {
                 log()->error("Cannot open script: {}", text.error());

@@ -144,6 +144,12 @@ kui::Entity<VideoPanel> VideoPanel::create(kui::App& app) {
                 // A lap moved along the axis shows another moment of its video at the cursor.
                 if (event == SelectedLapsEvent::OffsetChanged)
                     p.follow_resting_clips([](const VideoClip&) { return true; }, c);
+                // Another lap highlighted is activity: controls hidden under the pointer show
+                // again, and their auto-hide starts over.
+                if (event == SelectedLapsEvent::HighlightChanged) {
+                    p.refresh_overlay(c);
+                    c.notify();
+                }
             }));
         panel.subscriptions_.push_back(cx.template subscribe<CursorEvent>(
             cursor, [](VideoPanel& p, const auto&, const CursorEvent& event, auto& c) {

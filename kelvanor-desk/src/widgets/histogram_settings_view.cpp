@@ -233,7 +233,7 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
                        window, app))
             .field("Laps",
                    enum_select<wr::DrawnLaps>(
-                       "histogram-laps", id, {wr::DrawnLaps::all, wr::DrawnLaps::selected},
+                       "histogram-laps", id, {wr::DrawnLaps::selected, wr::DrawnLaps::all},
                        form.laps, [](PersistedHistogramWidget& f, wr::DrawnLaps v) { f.laps = v; },
                        weak, window, app))
             .field("Color by",

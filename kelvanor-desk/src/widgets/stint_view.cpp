@@ -186,14 +186,19 @@ kui::Div with_hover(kui::Div graph, kui::WeakEntity<StintView> weak) {
     graph
         .on_mouse_move([weak](const kui::MouseMoveEvent& event, kui::Window&, kui::App& app) {
             navigate(weak, app, [&](StintView& view) {
-                view.set_pointer(event.left_window() ? std::nullopt
-                                                     : std::optional(event.position));
+                if (!event.left_window())
+                    view.set_pointer(event.position);
+                else if (!view.panning())
+                    view.set_pointer(std::nullopt);
                 return true;
             });
         })
+        // A pan drag that goes on outside the graph keeps the hover read-out and hovered lap.
         .on_hover([weak](bool entered, kui::Window&, kui::App& app) {
             if (!entered)
                 navigate(weak, app, [](StintView& view) {
+                    if (view.panning())
+                        return false;
                     view.set_pointer(std::nullopt);
                     return true;
                 });

@@ -16,9 +16,12 @@ using telemetry::ConcreteUnit;
 
 TEST(NumberArgument, TypedTextReportsOnlyFiniteNumbers) {
     const std::pair<const char*, std::optional<double>> cases[] = {
-        {"-", std::nullopt}, {"1e", std::nullopt}, {"inf", std::nullopt}, {"NaN", std::nullopt},
-        {"", std::nullopt},  {"  ", std::nullopt}, {"12.", 12.0},         {"12.5", 12.5},
-        {" -3 ", -3.0},      {"2e3", 2000.0},      {"12a", std::nullopt},
+        {"-", std::nullopt},   {"1e", std::nullopt},  {"inf", std::nullopt},
+        {"NaN", std::nullopt}, {"", std::nullopt},    {"  ", std::nullopt},
+        {"12.", 12.0},         {"12.5", 12.5},        {"-3", -3.0},
+        {"2e3", 2000.0},       {"12a", std::nullopt}, {" 5", std::nullopt},
+        {"5 ", std::nullopt},  {"\t5", std::nullopt}, {"1e400", std::nullopt},
+        {"+2.5", 2.5},         {"+-2", std::nullopt},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(parse_argument_number(text), expected) << "'" << text << "'";

@@ -117,9 +117,9 @@ TEST(FilterBoundText, BoundsAreWrittenPlainAndReadOnlyAsFiniteNumbers) {
     EXPECT_EQ(bound_input_text(std::nullopt), "0");
     EXPECT_EQ(bound_input_text(1e21), "1000000000000000000000");
     EXPECT_EQ(bound_input_text(0.1), "0.1");
-    EXPECT_EQ(read_bound_input(" 2.5 "), 2.5);
+    EXPECT_EQ(read_bound_input("2.5"), 2.5);
     EXPECT_EQ(read_bound_input("-1e3"), -1000.0);
-    for (const char* refused : {"", "abc", "inf", "NaN", "2.5x"})
+    for (const char* refused : {"", "abc", "inf", "NaN", "2.5x", " 2.5", "2.5 "})
         EXPECT_FALSE(read_bound_input(refused)) << refused;
 }
 
@@ -235,6 +235,27 @@ TEST(FilterEditor, ABoundSwitchedOnTakesItsInputOrZeroAndSwitchedOffIsRemoved) {
     w.set_bound(0, FilterBound::maximum, false);
     EXPECT_FALSE(w.read().filters(w.app).at(0).max_value);
     EXPECT_EQ(w.text_of(w.rule(0).maximum), "7") << "the text stays";
+}
+
+TEST(FilterEditor, ABoundTextMovesAPresentBoundOnlyWhenItReadsAsTyped) {
+    EditorWindow w({rule_of({}, 4.0)});
+    const auto minimum = *w.rule(0).minimum;
+    for (const char* ignored : {"abc", "inf", " 5", "5 "}) {
+        w.type_into(minimum, ignored);
+        EXPECT_EQ(w.rule(0).rule.min_value, 4.0) << '"' << ignored << '"';
+        EXPECT_EQ(w.changes, 0) << '"' << ignored << "\" tells the editor nothing";
+        EXPECT_EQ(w.text_of(w.rule(0).minimum), ignored) << "the input keeps the text";
+    }
+    w.type_into(minimum, "5");
+    EXPECT_EQ(w.rule(0).rule.min_value, 5.0);
+    EXPECT_EQ(w.changes, 1);
+    w.type_into(minimum, "5x");
+    EXPECT_EQ(w.read().filters(w.app).at(0).min_value, 5.0) << "the last number that read";
+
+    // An absent bound stays absent, yet the rule tells the editor it changed.
+    w.type_into(*w.rule(0).maximum, "12.5");
+    EXPECT_FALSE(w.rule(0).rule.max_value);
+    EXPECT_EQ(w.changes, 2);
 }
 
 TEST(FilterEditor, TakingItApartReleasesOneHandlePerStep) {

@@ -64,6 +64,16 @@ TEST(FilesPanel, WithoutOutingsShowsTheEmptyStateAndNoLapDetails) {
     EXPECT_TRUE(contains(texts, "Outings"));
     ASSERT_NE(w.node(kui::AccessRole::button, "Lap details"), nullptr);
     EXPECT_TRUE(w.node(kui::AccessRole::button, "Lap details")->info.state.disabled);
+    // The header holds the wordmark, "Load Data" and the collapse button; "Scripts" is the
+    // toolbar's alone.
+    const auto* load = w.node(kui::AccessRole::button, files_panel_load_label);
+    ASSERT_NE(load, nullptr);
+    std::vector<float> scripts;
+    for (const auto& node : w.window.access_nodes())
+        if (node.info.role == kui::AccessRole::button && node.info.label.view() == "Scripts")
+            scripts.push_back(node.bounds.origin.y);
+    ASSERT_EQ(scripts.size(), 1U);
+    EXPECT_GT(scripts[0], load->bounds.origin.y + load->bounds.size.height);
 }
 
 TEST(FilesPanel, ARealFileLoadsInTheBackgroundAndListsTheDetectedLaps) {
@@ -277,6 +287,42 @@ TEST(FilesPanel, TheOffsetChipOfAShiftedLapResetsItsOffsetAndKeepsTheSelection) 
     ASSERT_TRUE(w.selection().contains(lap.id()));
     EXPECT_EQ(w.selection().find(lap.id())->time_offset_seconds, 0);
     EXPECT_EQ(w.node(kui::AccessRole::button, reset_offset_text), nullptr);
+}
+
+// Too narrow for the offset beside the dot strip, the chip is an arrow whose tooltip names the
+// offset it resets in the mono font.
+TEST(FilesPanel, TheCompactOffsetChipsTooltipShowsTheOffsetBesideResetOffset) {
+    PanelWindow w({250, 900});
+    auto outing = w.add(circuit_outing({60, 58}), "circuit");
+    const auto lap = w.app.read(outing).laps[0];
+    w.click(*w.lap_row(lap.id()));
+    w.app.update(w.app.global<SelectedLapsEntity>().entity,
+                 [&](SelectedLaps& laps, SelectionContext& cx) {
+                     set_presentation(laps, cx, lap.id(), laps.entries[0].color_index, -1.25, 0);
+                 });
+    w.app.update(w.app.global<CursorEntity>().entity, [](CursorState& cursor, CursorContext& cx) {
+        set_axis(cursor, cx, CursorAxis::time);
+    });
+    w.settle();
+    const auto* chip = w.node(kui::AccessRole::button, reset_offset_text);
+    ASSERT_NE(chip, nullptr);
+    EXPECT_FALSE(contains(w.texts(), "-1.250")) << "the compact chip shows an arrow";
+    w.test_app.simulate_mouse_move(w.handle, chip->bounds.center());
+    w.test_app.advance_clock(std::chrono::milliseconds(600));
+    w.settle();
+    const kui::TextPrimitive* words = nullptr;
+    const kui::TextPrimitive* offset = nullptr;
+    for (const kui::TextPrimitive* text : w.window.scene().all<kui::TextPrimitive>()) {
+        if (text->line.text() == reset_offset_text)
+            words = text;
+        if (text->line.text() == "-1.250 s")
+            offset = text;
+    }
+    ASSERT_NE(words, nullptr);
+    ASSERT_NE(offset, nullptr);
+    EXPECT_EQ(offset->line.runs().at(0).font.family.view(), "Noto Sans Mono");
+    EXPECT_EQ(words->origin.y, offset->origin.y) << "one row";
+    EXPECT_GT(offset->origin.x, words->origin.x + words->line.width());
 }
 
 TEST(FilesPanel, BestsFollowEnabledOutingsAndTheGlobalOptimalLapAppears) {

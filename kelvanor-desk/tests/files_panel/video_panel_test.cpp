@@ -418,7 +418,8 @@ TEST(VideoPanel, ARecordedLapShowsTheFrameItsLoggerNoted) {
 TEST(VideoPanel, ThePlaybackControlsShowOverTheVideoAndFadeDuringPlayback) {
     VideoRun r;
     const auto video = r.onboard_video();
-    r.select(r.filmed_outing(video), 1);
+    const auto outing = r.filmed_outing(video);
+    r.select(outing, 1);
     const auto* area = r.w.node(kui::AccessRole::group, video_panel_title);
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(r.w.node(kui::AccessRole::button, "Play"), nullptr) << "hidden until the pointer";
@@ -447,6 +448,18 @@ TEST(VideoPanel, ThePlaybackControlsShowOverTheVideoAndFadeDuringPlayback) {
     r.w.settle();
     EXPECT_EQ(r.panel().overlay().visibility, OverlayVisibility::hidden);
     EXPECT_EQ(r.w.node(kui::AccessRole::button, "Pause"), nullptr);
+
+    // Another lap highlighted while the pointer rests on the video shows the controls again,
+    // and they fade 3 s later.
+    r.select(outing, 0);
+    ASSERT_EQ(r.panel().overlay().visibility, OverlayVisibility::hidden);
+    r.w.app.update(r.w.app.global<SelectedLapsEntity>().entity,
+                   [](SelectedLaps& s, SelectionContext& cx) { highlight_next_lap(s, cx); });
+    r.w.settle();
+    EXPECT_EQ(r.panel().overlay().visibility, OverlayVisibility::shown);
+    r.w.test_app.advance_clock(3100ms);
+    r.w.settle();
+    EXPECT_NE(r.panel().overlay().visibility, OverlayVisibility::shown);
 }
 
 // While the panel is told to keep its controls away, shown controls fade and pointer activity

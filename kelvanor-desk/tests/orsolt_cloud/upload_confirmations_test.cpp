@@ -272,8 +272,8 @@ TEST_F(UploadConfirmationTest, TheTrackDialogsTeamSearchNarrowsTheTeamsChosenFro
     ASSERT_NE(field, nullptr);
     w.click_at(
         {field->bounds.origin.x + 8, field->bounds.origin.y + field->bounds.size.height / 2});
+    // Typing highlights the first team found, so Enter alone takes it.
     w.key("3");
-    w.key("down");
     w.key("enter");
     EXPECT_EQ(shown_team(), "Team 3");
 
@@ -281,6 +281,23 @@ TEST_F(UploadConfirmationTest, TheTrackDialogsTeamSearchNarrowsTheTeamsChosenFro
     ASSERT_EQ(channel->of<StartFileUpload>().size(), 1u);
     EXPECT_EQ(channel->of<StartFileUpload>()[0]->kind, upload_kind_track_definition);
     EXPECT_EQ(channel->of<StartFileUpload>()[0]->team.id, "team-3");
+}
+
+// The search's first team is highlighted even when the chosen team is among those found, so
+// Enter takes what the person typed for rather than keeping the old choice.
+TEST_F(UploadConfirmationTest, EnterInTheTeamSearchTakesTheFirstTeamFoundOverTheChosenOne) {
+    sign_in(teams(3), "team-2");
+    confirm_track();
+    ASSERT_EQ(shown_team(), "Team 2");
+    const kui::Window::AccessNode* field = w.node(kui::AccessRole::combo_box, "Team");
+    ASSERT_NE(field, nullptr);
+    w.click_at(
+        {field->bounds.origin.x + 8, field->bounds.origin.y + field->bounds.size.height / 2});
+    for (const char* key : {"t", "e", "a", "m"})
+        w.key(key);
+    w.key("enter");
+    EXPECT_EQ(shown_team(), "Team 1");
+    EXPECT_EQ(w.dialog_count(), 1u);
 }
 
 TEST_F(UploadConfirmationTest, ATeamMissingFromTheDialogsListKeepsItOpen) {

@@ -85,7 +85,7 @@ TEST_F(UploadWindow, TypingNarrowsTheOptionsTheSelectorHoldsAndTheChosenRowNames
 
     type(" six");
     ASSERT_EQ(view().shown().size(), 1U);
-    key("down");
+    // The first option found is highlighted: Enter alone takes it.
     key("enter");
     ASSERT_TRUE(view().chosen());
     EXPECT_EQ(view().chosen()->value, "e3");

@@ -227,6 +227,22 @@ TEST(AddWidgetDialogs, AValueNamesItsAggregationAndATypedNameWins) {
     EXPECT_TRUE(is_kind(value.aggregation, wr::AggregationKind::max));
 }
 
+// Both of the value dialog's selects run their own search: a person types into each open list
+// and presses Enter, and the first row found is the one taken.
+TEST(AddWidgetDialogs, AChannelAndAnAggregationTypedAndTakenWithEnterMakeTheValue) {
+    DialogPage p;
+    p.open_entry("Value");
+    ASSERT_TRUE(p.click_text("Select a channel"));
+    p.type({"shift-s", "p", "e", "e", "d", "enter"});
+    ASSERT_TRUE(p.click_text("Current"));
+    p.type({"m", "a", "x", "enter"});
+    EXPECT_TRUE(p.shows("Speed (Max)")) << "the name the two choices suggest";
+    ASSERT_TRUE(p.click_button("Add"));
+    const auto value = only_widget<wr::PersistedValueWidget>(p);
+    EXPECT_EQ(value.name, "Speed (Max)");
+    EXPECT_TRUE(is_kind(value.aggregation, wr::AggregationKind::max));
+}
+
 TEST(AddWidgetDialogs, AHistogramShowsAndRefusesABucketCountOutOfRange) {
     DialogPage p;
     p.open_entry("Histogram");

@@ -36,12 +36,32 @@ TEST(PageExport, APageFileIsAnIndentedListOfOnePage) {
     for (auto it = keys.begin(); it != keys.end(); ++it)
         names.push_back(it.key());
     EXPECT_EQ(names, (std::vector<std::string>{"id", "show_sectors", "events", "name", "layout"}));
+
+    // The suggested file name is the page name made fit for a file name.
+    struct Case {
+        const char* page_name;
+        const char* suggested;  // empty: the dialog suggests nothing
+    };
+    for (const Case& c : {Case{" Qualifying: lap 1/2? ", "Qualifying_ lap 1_2_.kpg"},
+                          Case{"a\tb", "a_b.kpg"}, Case{" .. ", ""}, Case{"", ""}}) {
+        w.app.update(w.page, [&](TelemetryPage& page, auto&) { page.name = c.page_name; });
+        EXPECT_EQ(suggested_page_file_name(w.read()), c.suggested) << '"' << c.page_name << '"';
+    }
 }
 
 // A saved page holds its plot rows' heights as their exact values, and its widget rows' heights
 // as the shortest text that reads back as the same value.
 TEST(PageExport, PlotRowHeightsAreExactAndWidgetRowHeightsShortest) {
     testing::PageWindow w(testing::page_record(1, 2));
+    struct Case {
+        const char* page_name;
+        const char* suggested;  // empty: the dialog suggests nothing
+    };
+    for (const Case& c : {Case{" Qualifying: lap 1/2? ", "Qualifying_ lap 1_2_.kpg"},
+                          Case{"a\tb", "a_b.kpg"}, Case{" .. ", ""}, Case{"", ""}}) {
+        w.app.update(w.page, [&](TelemetryPage& page, auto&) { page.name = c.page_name; });
+        EXPECT_EQ(suggested_page_file_name(w.read()), c.suggested) << '"' << c.page_name << '"';
+    }
     const std::string text = page_file_text(w.read().to_persisted(w.app));
     auto count = [&](std::string_view needle) {
         std::size_t found = 0;

@@ -14,6 +14,7 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "laps/circuit_fixture.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
@@ -181,6 +182,58 @@ TEST(SectorBar, ASegmentShowsTheLapsDifferenceAndClickingItZoomsTheLapToIt) {
     w.click(*reset);
     EXPECT_FALSE(w.cursor().visible) << "the reset shows the whole lap again";
     EXPECT_GT(sector.second, sector.first);
+}
+
+// The tooltip of a compared sector names the compared lap and the reference beside dots in their
+// colours, their times, and the difference coloured by its sign.
+TEST(SectorBar, ASegmentsTooltipComparesTheLapWithTheReferenceInTheirColours) {
+    StripWindow w;
+    const auto label = w.text("S1");
+    ASSERT_TRUE(label);
+    const auto before = w.texts().size();
+    w.test_app.simulate_mouse_move(w.handle, *label);
+    w.test_app.advance_clock(std::chrono::milliseconds(600));
+    const auto drawn = w.texts();
+    ASSERT_GT(drawn.size(), before) << "the tooltip shows";
+    const SelectedLaps& selection = w.app.global<SelectedLapsEntity>().entity.read(w.app);
+    const auto laps = ordered_laps(selection);
+    const std::string compared = lap_label(w.app, laps[1]);
+    const auto find = [&](const std::string& text) -> const kui::TextPrimitive* {
+        for (const kui::TextPrimitive* line : drawn)
+            if (line->line.text() == text)
+                return line;
+        return nullptr;
+    };
+    const auto* lap = find(compared);
+    const auto* reference = find("Reference");
+    ASSERT_NE(lap, nullptr) << "the compared lap's own label, " << compared;
+    ASSERT_NE(reference, nullptr);
+    EXPECT_LT(lap->origin.y, reference->origin.y);
+    // A dot in each lap's colour leads its row.
+    const float dot = orsolt::ui::design::design_geometry("sector_dot") * w.window().rem_size();
+    const auto dot_before = [&](const kui::TextPrimitive* text, kui::Hsla colour) {
+        for (const kui::QuadPrimitive* quad : w.window().scene().all<kui::QuadPrimitive>())
+            if (quad->background && *quad->background == colour &&
+                std::abs(quad->bounds.size.width - dot) < 0.01F &&
+                quad->bounds.right() <= text->origin.x &&
+                quad->bounds.top() >= text->origin.y - 1 &&
+                quad->bounds.bottom() <= text->origin.y + text->line_height + 1)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(dot_before(lap, trace_color(selection, laps[1], true)));
+    EXPECT_TRUE(dot_before(reference, trace_color(selection, *selection.reference, true)));
+    // The slower lap's difference lines are drawn in the danger colour, in the tooltip's size
+    // (the segment's own differences are smaller).
+    std::size_t coloured = 0;
+    for (const kui::TextPrimitive* line : drawn) {
+        const std::string text = line->line.text();
+        if (line->line.font_size() == reference->line.font_size() && text.starts_with("+") &&
+            line->line.runs().at(0).color == orsolt::ui::design::design_color("danger"))
+            ++coloured;
+    }
+    EXPECT_EQ(coloured, 2U) << "the percent and the time difference";
+    EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "sector_bar_tooltip.png"));
 }
 
 TEST(SectorBar, WithoutATrackThePageSaysWhyNothingIsDrawnOnTrackDistance) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "orsolt-ui/state/global_state.hpp"
 #include "road/road_views.hpp"
 
 namespace kelvanor::desk {
@@ -64,6 +65,34 @@ bool choose_channel(RoadProgram& program, std::string_view label, std::string_vi
     if (!row)
         return false;
     program.click(QPoint(static_cast<int>(row->x), static_cast<int>(row->y)));
+    return true;
+}
+
+// Opens the unset channel picker on the line of `label`, types the channel's whole name and
+// presses Enter: the list's first row found is taken, as a person choosing by keyboard expects.
+bool type_channel(RoadProgram& program, std::string_view label, std::string_view channel) {
+    program.let_time_pass(std::chrono::milliseconds(200));
+    program.settle();
+    const auto texts = program.window().scene().all<kui::TextPrimitive>();
+    const kui::TextPrimitive* picker = nullptr;
+    for (const kui::TextPrimitive* name : texts) {
+        if (name->line.text() != label)
+            continue;
+        for (const kui::TextPrimitive* shown : texts)
+            if (shown->line.text() == "Select a channel" &&
+                std::abs(shown->origin.y - name->origin.y) < 6 && shown->origin.x > name->origin.x)
+                picker = shown;
+    }
+    if (picker == nullptr)
+        return false;
+    program.click(QPoint(static_cast<int>(picker->origin.x + 4),
+                         static_cast<int>(picker->origin.y + picker->line_height / 2)));
+    program.type(channel);
+    program.let_time_pass(std::chrono::milliseconds(200));
+    program.settle();
+    program.key(Qt::Key_Return);
+    program.let_time_pass(std::chrono::milliseconds(200));
+    program.settle();
     return true;
 }
 
@@ -185,6 +214,55 @@ TEST(AWidgetDialogsRoad, EveryKindIsAddedThroughItsDialogAndKeptWithTheWorkspace
     program.move(over_histogram);
     ASSERT_TRUE(program.click_node(lowest_button("Remove")));
     ASSERT_TRUE(program.settle_until([&] { return page_widgets(program).size() == shown - 1; }));
+}
+
+// The three widgets whose dialogs ask only for channels are added by keyboard: the person
+// opens each picker, types the channel's name and presses Enter, and the dialog's Add takes the
+// widget with the typed channels.
+TEST(AWidgetDialogsRoad, ChannelsTypedAndTakenWithEnterAddTheWidget) {
+    ProgramHome home;
+    RoadProgram program(home);
+    program.launch_with({testing::testdata("ibt/amg.ibt")});
+    ASSERT_TRUE(program.click_text("Create a new track"));
+    ASSERT_TRUE(testing::leave_finish_point_for_path_track(program, "amg.ibt"));
+    ASSERT_TRUE(program.settle_until([&] { return !outings(program).empty(); }));
+    const auto add_page = program.nodes(kui::AccessRole::button, "Add Page");
+    ASSERT_FALSE(add_page.empty());
+    ASSERT_TRUE(program.click_node(add_page.front()));
+    ASSERT_TRUE(click_last_text(program, "Empty Page"));
+    ASSERT_TRUE(program.settle_until([&] { return page_widgets(program).empty(); }));
+
+    struct TypedStep {
+        const char* entry;
+        const char* title;
+        std::vector<std::pair<const char*, const char*>> channels;  // row label, typed name
+        const char* suggested_name;  // the name the dialog suggests for the typed channels
+    };
+    const std::vector<TypedStep> steps = {
+        {"Histogram", "Add Histogram", {{"Channel", "Speed"}}, "Speed Histogram"},
+        {"Scatter plot",
+         "Add Scatter Plot",
+         {{"Horizontal Channel", "Speed"}, {"Vertical Channel", "Throttle"}},
+         "Throttle vs Speed"},
+        {"Stint trace", "Add stint trace", {{"Channel", "Speed"}}, "Speed"},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const TypedStep& step = steps[i];
+        SCOPED_TRACE(step.entry);
+        ASSERT_TRUE(open_widget_entry(program, step.entry));
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text(step.title); }));
+        for (const auto& [label, channel] : step.channels) {
+            ASSERT_TRUE(type_channel(program, label, channel)) << label;
+            EXPECT_TRUE(orsolt::ui::GlobalState::global(program.app()).open_popups.empty())
+                << "Enter took the row and closed the list";
+        }
+        EXPECT_TRUE(program.shows_text(step.suggested_name));
+        program.screenshot(std::string("typed_channel_dialog_") + std::to_string(i + 1));
+        ASSERT_TRUE(click_add(program));
+        ASSERT_TRUE(program.settle_until([&] { return !program.shows_text(step.title); }))
+            << "Add took the widget and closed the dialog";
+        ASSERT_EQ(page_widgets(program).size(), i + 1);
+    }
 }
 
 }  // namespace

@@ -24,9 +24,11 @@ struct EditorWindow {
         w.settle();
     }
     void apply(std::uint64_t version, std::expected<std::string, std::string> text) {
-        apply_math_channel_reload(editor.downgrade(),
-                                  {.buffer_version = version, .text = std::move(text)}, w.handle,
-                                  w.app);
+        const bool differs = !text || *text != this->text();
+        apply_math_channel_reload(
+            editor.downgrade(),
+            {.buffer_version = version, .text = std::move(text), .differs_from_editor = differs},
+            w.handle, w.app);
         w.settle();
     }
     std::vector<std::pair<orsolt::ui::NotificationKind, std::string>> notes() {

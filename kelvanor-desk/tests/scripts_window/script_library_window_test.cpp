@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/persistence/preferences_writer.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
+#include "kelvanor-desk/scripts_window/library_script_text.hpp"
 #include "kelvanor-desk/scripts_window/math_channel_builder.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
@@ -62,6 +64,8 @@ TEST(ScriptLibraryWindow, ASaveOverAFileChangedOnDiskIsRefused) {
         w.noted("The script changed on disk. Reload it before saving, deleting, or restoring it."));
     EXPECT_EQ(read_file(w.library / "speed.luau"), "return { kind = 'math' } -- theirs\n");
     EXPECT_TRUE(w.app.read(editor).dirty) << "the edits stay unsaved";
+    // The save validated the text it was given, though it was refused.
+    EXPECT_TRUE(w.run_until([&] { return w.app.read(editor).validation != nullptr; }));
 }
 
 // The kit's examples are reference files to read and copy: neither they nor anything in the
@@ -109,6 +113,29 @@ TEST(ScriptLibraryWindow, ValidateListsTheProblemsOfTheCurrentText) {
     (void)testing::save_screenshot(w.window(), w.app, "script_problems");
     ASSERT_TRUE(w.click("Hide problems"));
     EXPECT_FALSE(w.shown("Problems"));
+}
+
+// A problem inside a module the script requires is located in that module, at its own line.
+TEST(ScriptLibraryWindow, AProblemInARequiredModuleIsShownAgainstTheModule) {
+    LibraryWindow w;
+    write_file(w.library / "lib" / "bad.luau", "local m = {}\nlocal x = nil + 1\nreturn m\n");
+    write_file(w.library / "uses.luau",
+               "local bad = require('@lib/bad')\n"
+               "return { name = 'Uses', kind = 'math', on_sample = function() end }\n");
+    MathChannelRegistry::rescan(w.app);
+    ASSERT_TRUE(w.run_until([&] { return w.listed().size() == 4; }));
+    ASSERT_TRUE(w.run_until([&] { return w.shown("uses.luau"); }));
+    ASSERT_TRUE(w.click("uses.luau"));
+    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
+    ASSERT_TRUE(w.click_text("Validate"));
+    ASSERT_TRUE(w.run_until([&] {
+        const auto& editor = w.app.read(*w.editor());
+        return !editor.validating && editor.validation;
+    }));
+    const auto& report = *w.app.read(*w.editor()).validation;
+    ASSERT_FALSE(report.errors.empty());
+    EXPECT_EQ(report.errors[0].source, "lib/bad.luau") << report.errors[0].message;
+    EXPECT_TRUE(w.shown("lib/bad.luau, line 2")) << report.errors[0].message;
 }
 
 // The code takes the height the toolbar and the status bar leave it, in a window of any height.
@@ -310,6 +337,21 @@ TEST(ScriptLibraryWindow, AScriptRemovedFromTheLibraryReadsAsChangedOnDisk) {
     MathChannelRegistry::rescan(w.app);
     ASSERT_TRUE(w.run_until([&] { return w.app.read(editor).changed_on_disk; }));
     EXPECT_TRUE(w.shown("The file changed on disk."));
+    const std::string text = w.app.read(w.app.read(editor).input).text();
+
+    // Reloading it tells why the file could not be read, in the reader's own words.
+    const auto unread = read_library_script_text(w.library, "speed.luau");
+    ASSERT_FALSE(unread.has_value());
+    ASSERT_TRUE(w.click_text("Reload", true));
+    ASSERT_TRUE(w.noted(unread.error()));
+    EXPECT_EQ(w.notes().size(), 1U);
+    EXPECT_EQ(w.app.read(w.app.read(editor).input).text(), text) << "the text stays";
+
+    // A file over the source limit is refused with the limit's message.
+    write_file(w.library / "speed.luau", std::string(4'194'305, ' '));
+    ASSERT_TRUE(w.click_text("Reload", true));
+    EXPECT_TRUE(w.noted("Script exceeds the 4 MiB source limit."));
+    EXPECT_EQ(w.app.read(w.app.read(editor).input).text(), text);
 }
 
 TEST(ScriptLibraryWindow, AnInputOutOfRangeKeepsThePreviewFromRunning) {
@@ -434,6 +476,54 @@ TEST(ScriptLibraryWindow, TheModulesTabTellsHowManyScriptsRequireEachModule) {
     EXPECT_TRUE(w.run_until([&] { return w.shown("Required by 1 file"); }));
     EXPECT_TRUE(w.shown("Not required by any script"));
     EXPECT_FALSE(w.shown("speed.luau"));
+}
+
+// A script that does not load shows the warning sign and, as it has no metadata, no detail line:
+// only a module names its problem there.
+TEST(ScriptLibraryWindow, OnlyAModuleNamesItsProblemUnderItsPath) {
+    LibraryWindow w;
+    write_file(w.library / "broken.luau", "return { name = 'Broken', kind = 'math',\n");
+    write_file(w.library / "lib" / "broken.luau", "return {\n");
+    MathChannelRegistry::rescan(w.app);
+    ASSERT_TRUE(w.run_until([&] { return w.listed().size() == 4; }));
+    std::map<std::string, std::string> errors;
+    for (const auto& script : *w.app.global<MathChannelRegistryEntity>().entity.read(w.app).scripts)
+        if (script->error)
+            errors[script->file_name] = script->error->substr(0, script->error->find('\n'));
+    ASSERT_TRUE(errors.contains("broken.luau") && errors.contains("lib/broken.luau"));
+    ASSERT_TRUE(w.run_until([&] { return w.shown("broken.luau"); }));
+    EXPECT_FALSE(w.shown(errors["broken.luau"]));
+    ASSERT_TRUE(w.click_text("Modules"));
+    ASSERT_TRUE(w.run_until([&] { return w.shown("lib/broken.luau"); }));
+    EXPECT_TRUE(w.shown(errors["lib/broken.luau"]));
+}
+
+// A long library builds only the rows in view, beside the kit's scrollbar.
+TEST(ScriptLibraryWindow, ALongLibraryBuildsOnlyTheRowsInView) {
+    LibraryWindow w;
+    for (int k = 0; k < 60; ++k)
+        write_file(w.library / fmt::format("s{:02}.luau", k),
+                   "return { name = 'S', kind = 'math', on_sample = function() end }\n");
+    MathChannelRegistry::rescan(w.app);
+    ASSERT_TRUE(w.run_until([&] { return w.listed().size() == 62; }));
+    ASSERT_TRUE(w.run_until([&] { return w.shown("brakes.luau"); }));
+    std::size_t paths = 0;
+    for (const kui::TextPrimitive* text : w.window().scene().all<kui::TextPrimitive>())
+        paths += text->line.text().ends_with(".luau") ? 1 : 0;
+    EXPECT_GT(paths, 3U);
+    EXPECT_LT(paths, 30U) << "rows out of view are not built";
+    EXPECT_FALSE(w.shown("s59.luau"));
+    const auto* list = [&]() -> const kui::Window::AccessNode* {
+        for (const auto& node : w.window().access_nodes())
+            if (node.info.label.view() == "s00.luau")
+                return &node;
+        return nullptr;
+    }();
+    ASSERT_NE(list, nullptr);
+    w.window().dispatch_scroll_wheel({.position = list->bounds.center(),
+                                      .delta = kui::ScrollDelta::pixels({0, -100000}),
+                                      .modifiers = {}});
+    EXPECT_TRUE(w.run_until([&] { return w.shown("s59.luau"); })) << "scrolled to the end";
 }
 
 // Each row shows whether its script loads; the search leads the library's actions, New and

@@ -186,6 +186,37 @@ TEST(HistogramSettingsPanel, ShowsDisplayThenHistogramWithTheBoundsInTheChannels
     EXPECT_TRUE(unitless.rows_of("km/h").empty());
 }
 
+// The laps select offers the selected laps first, then all laps, and applies the choice.
+TEST(HistogramSettingsPanel, TheLapsSelectOffersSelectedLapsBeforeAllLaps) {
+    PersistedHistogramWidget form;
+    form.buckets = 20;
+    HistogramPanel panel(form);
+    ASSERT_EQ(panel.saved->laps, application::records::widgets::DrawnLaps::selected);
+    const auto shown = panel.rows_of("Selected Laps");
+    ASSERT_EQ(shown.size(), 1U);
+    const auto click_text = [&](std::string_view text, float y) {
+        for (const kui::TextPrimitive* line :
+             panel.test_app.window(panel.handle).scene().all<kui::TextPrimitive>())
+            if (line->line.text() == text && line->origin.y == y) {
+                const kui::Point at{line->origin.x + 2, line->origin.y + line->line_height / 2};
+                panel.test_app.simulate_mouse_down(panel.handle, at);
+                panel.test_app.simulate_mouse_up(panel.handle, at);
+                panel.test_app.run_until_parked();
+                panel.test_app.draw(panel.handle);
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(click_text("Selected Laps", shown[0])) << "opens the select";
+    const auto selected = panel.rows_of("Selected Laps");
+    const auto all = panel.rows_of("All Laps");
+    ASSERT_EQ(all.size(), 1U) << "the list is open";
+    ASSERT_EQ(selected.size(), 2U);
+    EXPECT_LT(selected[1], all[0]) << "the selected laps are offered first";
+    ASSERT_TRUE(click_text("All Laps", all[0]));
+    EXPECT_EQ(panel.saved->laps, application::records::widgets::DrawnLaps::all);
+}
+
 TEST(HistogramSettingsPanel, TheSmoothnessSliderAppliesEveryValueADragPassesAndEachKeyStep) {
     PersistedHistogramWidget form;
     form.buckets = 20;

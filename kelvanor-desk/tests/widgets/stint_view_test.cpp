@@ -293,6 +293,8 @@ TEST_P(StintOnRealLaps, ARightDragPansPastTheGraphAndEndsWhereverItIsReleased) {
     kui::Window& window = test_app.window(handle);
     const float graph_y = 900.0F - 60.0F;  // inside the widget row at the bottom of the window
     const float above_graph_y = 200.0F;
+    test_app.simulate_mouse_move(handle, {700, graph_y});
+    ASSERT_TRUE(view()->read(app).hovered_lap()) << "the pointer rests on a lap";
     window.dispatch_mouse_down(kui::MouseDownEvent{kui::MouseButton::right, {700, graph_y}, {}, 1});
     // The pointer leaves the graph upwards while the button is held: the pan still follows it.
     window.dispatch_mouse_move(
@@ -301,6 +303,8 @@ TEST_P(StintOnRealLaps, ARightDragPansPastTheGraphAndEndsWhereverItIsReleased) {
     const auto panned = view()->read(app).view_window();
     ASSERT_TRUE(panned);
     EXPECT_NE(*panned, *zoomed) << "a drag that left the graph still pans";
+    test_app.draw(handle);
+    EXPECT_TRUE(view()->read(app).hovered_lap()) << "the drag keeps the hover read-out";
     // Released outside the graph: the pan is over, and a later move pans no more.
     window.dispatch_mouse_up(
         kui::MouseUpEvent{kui::MouseButton::right, {600, above_graph_y}, {}, 1});
@@ -308,6 +312,10 @@ TEST_P(StintOnRealLaps, ARightDragPansPastTheGraphAndEndsWhereverItIsReleased) {
     window.dispatch_mouse_move(kui::MouseMoveEvent{{400, graph_y}, kui::MouseButton::right, {}});
     test_app.run_until_parked();
     EXPECT_EQ(view()->read(app).view_window(), panned);
+    // Leaving the graph with no drag going on ends the hover.
+    test_app.simulate_mouse_move(handle, {600, above_graph_y});
+    test_app.draw(handle);
+    EXPECT_FALSE(view()->read(app).hovered_lap());
 }
 
 // A mouse wheel turned over the zoomed trace view zooms it again under "Zoom" and moves it

@@ -102,19 +102,42 @@ void SelectState::set_items(std::vector<kui::SharedString> items, kui::Context<S
         l.delegate.set_items(std::move(items));
         lcx.notify();
     });
-    show_value(kept, cx);
+    keep_committed(kept, cx);
+    highlight_replaced_rows(cx);
+    cx.notify();
 }
 
 void SelectState::show_value(std::optional<std::size_t> row, kui::Context<SelectState>& cx) {
+    keep_committed(row, cx);
+    // While the popup is open the highlight is the person's (the search's first match or the
+    // row the arrow keys reached); a closed field shows the committed choice.
+    if (!open)
+        restore_list_selection(cx);
+    cx.notify();
+}
+
+void SelectState::keep_committed(std::optional<std::size_t> row, kui::Context<SelectState>& cx) {
     std::vector<SelectedEntry> values;
     cx.app().update(list, [&](SelectList& l, SelectList::Cx&) {
         if (row && *row < l.delegate.items.size())
             values.push_back({IndexPath{.row = *row}, l.delegate.items[*row]});
-        l.set_selected_index(values.empty() ? std::nullopt : l.delegate.list_position(*row));
         l.delegate.selected = values;
     });
     selected_values = std::move(values);
-    cx.notify();
+}
+
+void SelectState::highlight_replaced_rows(kui::Context<SelectState>& cx) {
+    if (!open) {
+        restore_list_selection(cx);
+        return;
+    }
+    // The rows of an open popup were replaced to answer the person's search: as the list's own
+    // search does, the first of them is highlighted, so that Enter confirms it.
+    cx.app().update(list, [&](SelectList& l, SelectList::Cx& lcx) {
+        std::optional<IndexPath> first =
+            l.delegate.items.empty() ? std::nullopt : l.delegate.list_position(0);
+        l.set_selected_index_and_scroll(first, lcx);
+    });
 }
 
 void SelectState::set_owner_search(OwnerSearch search, kui::Context<SelectState>& cx) {
@@ -130,7 +153,7 @@ void SelectState::set_sections(std::vector<ItemSection> sections, kui::Context<S
         l.delegate.set_sections(std::move(sections));
         lcx.notify();
     });
-    restore_list_selection(cx);
+    highlight_replaced_rows(cx);
     cx.notify();
 }
 

@@ -2,6 +2,7 @@
 
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/init.hpp"
+#include "orsolt-ui/input/text_case.hpp"
 #include "orsolt-ui/select/select_element.hpp"
 #include "orsolt-ui/state/global_state.hpp"
 
@@ -286,6 +287,70 @@ TEST_F(SelectTest, ASearchNarrowsThePopupAndConfirmingTakesTheMatchedItem) {
     EXPECT_FALSE(first().open);
     EXPECT_EQ(first().selected_texts(), std::vector<kui::SharedString>{"Lap 4"});
     EXPECT_EQ(first().selected_values.front().position.row, 3u);
+}
+
+// A select whose owner runs the search (a channel or cloud select): each query is answered by
+// replacing the items, in one section or in sections. The person types and presses Enter: the
+// first row found is highlighted and taken, wherever the committed choice ("Lap 2") lies.
+TEST_F(SelectTest, TypingInAnOwnersSearchHighlightsTheFirstRowFoundAndEnterTakesIt) {
+    struct Case {
+        const char* name;
+        bool sectioned;
+        std::vector<const char*> keys;
+        std::optional<std::string> taken;  // none: Enter takes nothing and the popup stays
+    };
+    const std::vector<Case> cases = {
+        {"the committed row is found but is not first", false, {"l", "a", "p"}, "Lap 1"},
+        {"the committed row is filtered out", false, {"4"}, "Lap 4"},
+        {"in sections", true, {"3"}, "Lap 3"},
+        {"in sections, several found", true, {"l", "a", "p"}, "Lap 1"},
+        {"nothing found", false, {"x"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const kui::Entity<SelectState> select = v().first;
+        const bool sectioned = c.sectioned;
+        app.update(select, [&](SelectState& s, kui::Context<SelectState>& cx) {
+            s.set_owner_search(
+                [select, sectioned](const std::string& query, kui::App& a) {
+                    std::vector<kui::SharedString> found;
+                    for (const kui::SharedString& item : lap_choices())
+                        if (lower_text(item.view()).find(query) != std::string::npos)
+                            found.push_back(item);
+                    a.update(select, [&](SelectState& s, kui::Context<SelectState>& scx) {
+                        const std::size_t count = found.size();
+                        s.set_items(std::move(found), scx);
+                        if (sectioned)
+                            s.set_sections({{kui::SharedString("Laps"), count}}, scx);
+                    });
+                },
+                cx);
+            s.show_value(1, cx);
+        });
+        settle();
+        focus(first().focus_handle);
+        key("enter");
+        ASSERT_TRUE(first().open);
+        for (const char* k : c.keys)
+            key(k);
+        if (c.taken) {
+            EXPECT_EQ(first().highlighted_title(app), kui::SharedString(*c.taken))
+                << "the field shows the highlighted row";
+        }
+        key("enter");
+        if (c.taken) {
+            EXPECT_FALSE(first().open);
+            EXPECT_EQ(first().selected_texts(), std::vector<kui::SharedString>{*c.taken});
+        } else {
+            EXPECT_TRUE(first().open);
+            key("escape");
+        }
+        // The next case starts from an empty query.
+        app.update(first_list().query_input, [&](InputState& q, kui::Context<InputState>& cx) {
+            q.set_value("", window(), cx);
+        });
+        settle();
+    }
 }
 
 // One select inside a window of its own, drawn with the settings the test gives.

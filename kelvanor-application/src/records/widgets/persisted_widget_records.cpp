@@ -36,7 +36,7 @@ const RecordSpec<PersistedValueWidget>& PersistedValueWidget::spec() {
         {.name = "PersistedValueWidget",
          .identity = "kelvanor_desk::widgets::PersistedValueWidget",
          .unknown_keys = UnknownKeys::skip},
-        {field<&W::id, kinds::SavedIdText>("id", new_identity),
+        {field<&W::id, kinds::UuidText>("id", new_identity),
          field<&W::width, kinds::F32>("width", {.description = "the width within its row"}),
          field<&W::name, kinds::Text>("name"), field<&W::channel, Channel>("channel"),
          field<&W::aggregation, SavedAggregationKind>("aggregation")});
@@ -105,8 +105,8 @@ const RecordSpec<PersistedTableWidget>& PersistedTableWidget::spec() {
         {.name = "PersistedTableWidget",
          .identity = "kelvanor_desk::lap_table::PersistedTableWidget",
          .unknown_keys = UnknownKeys::skip},
-        {field<&W::id, kinds::SavedIdText>("id", new_identity),
-         field<&W::width, kinds::F32>("width"), field<&W::name, kinds::Text>("name"),
+        {field<&W::id, kinds::UuidText>("id", new_identity), field<&W::width, kinds::F32>("width"),
+         field<&W::name, kinds::Text>("name"),
          field<&W::scope, UnitEnum<TableLapScope>>("scope", defaulted),
          field<&W::metrics, kinds::List<Record<PersistedTableMetric>>>(
              "metrics", {.defaulted = true, .description = "the columns, in order"}),
@@ -120,9 +120,9 @@ const RecordSpec<PersistedHistogramWidget>& PersistedHistogramWidget::spec() {
         {.name = "PersistedHistogramWidget",
          .identity = "kelvanor_desk::widgets::PersistedHistogramWidget",
          .unknown_keys = UnknownKeys::skip},
-        {field<&W::id, kinds::SavedIdText>("id", new_identity),
-         field<&W::width, kinds::F32>("width"), field<&W::name, kinds::Text>("name"),
-         field<&W::channel, Channel>("channel"), field<&W::mode, UnitEnum<HistogramMode>>("mode"),
+        {field<&W::id, kinds::UuidText>("id", new_identity), field<&W::width, kinds::F32>("width"),
+         field<&W::name, kinds::Text>("name"), field<&W::channel, Channel>("channel"),
+         field<&W::mode, UnitEnum<HistogramMode>>("mode"),
          field<&W::weight, UnitEnum<HistogramWeight>>("weight"),
          field<&W::value_min, kinds::F64>("value_min"),
          field<&W::value_max, kinds::F64>("value_max"),
@@ -164,8 +164,8 @@ const RecordSpec<PersistedStintWidget>& PersistedStintWidget::spec() {
         {.name = "PersistedStintWidget",
          .identity = "kelvanor_desk::stint::PersistedStintWidget",
          .unknown_keys = UnknownKeys::skip},
-        {field<&W::id, kinds::SavedIdText>("id", new_identity),
-         field<&W::width, kinds::F32>("width"), field<&W::name, kinds::Text>("name"),
+        {field<&W::id, kinds::UuidText>("id", new_identity), field<&W::width, kinds::F32>("width"),
+         field<&W::name, kinds::Text>("name"),
          field<&W::show, UnitEnum<StintShow>>("show", defaulted),
          field<&W::color_by, UnitEnum<ColorBy>>("color_by", defaulted),
          field<&W::axes, kinds::List<Record<PersistedStintAxis>>>("axes", defaulted)});
@@ -186,13 +186,12 @@ const RecordSpec<Filter>& Filter::spec() {
 
 const RecordSpec<PersistedEventsWidget>& PersistedEventsWidget::spec() {
     using W = PersistedEventsWidget;
-    static const auto spec =
-        declare_record<W>({.name = "PersistedEventsWidget",
-                           .identity = "kelvanor_desk::events::PersistedEventsWidget",
-                           .unknown_keys = UnknownKeys::skip},
-                          {field<&W::id, kinds::SavedIdText>("id", new_identity),
-                           field<&W::width, kinds::F32>("width"),
-                           field<&W::filter, Record<Filter>>("filter", defaulted)});
+    static const auto spec = declare_record<W>(
+        {.name = "PersistedEventsWidget",
+         .identity = "kelvanor_desk::events::PersistedEventsWidget",
+         .unknown_keys = UnknownKeys::skip},
+        {field<&W::id, kinds::UuidText>("id", new_identity), field<&W::width, kinds::F32>("width"),
+         field<&W::filter, Record<Filter>>("filter", defaulted)});
     return spec;
 }
 
@@ -239,8 +238,8 @@ const RecordSpec<SavedScatterWidget>& SavedScatterWidget::spec() {
         {.name = "SavedScatterWidget",
          .identity = "kelvanor_desk::scatter::SavedScatterWidget",
          .unknown_keys = UnknownKeys::skip},
-        {field<&W::id, kinds::SavedIdText>("id", new_identity),
-         field<&W::width, kinds::F32>("width"), field<&W::name, kinds::Text>("name"),
+        {field<&W::id, kinds::UuidText>("id", new_identity), field<&W::width, kinds::F32>("width"),
+         field<&W::name, kinds::Text>("name"),
          // Kept readable as null or absent: a scatter saved before it had a horizontal trace.
          field<&W::x_channel, OptionalChannel>("x_channel", defaulted),
          field<&W::x_axis, kinds::Optional<Axis>>("x_axis", defaulted),
@@ -275,8 +274,8 @@ const RecordSpec<PersistedTrackMapWidget>& PersistedTrackMapWidget::spec() {
         {.name = "PersistedTrackMapWidget",
          .identity = "kelvanor_desk::track_map::PersistedTrackMapWidget",
          .unknown_keys = UnknownKeys::skip},
-        {field<&W::id, kinds::SavedIdText>("id", new_identity),
-         field<&W::width, kinds::F32>("width"), field<&W::name, kinds::Text>("name"),
+        {field<&W::id, kinds::UuidText>("id", new_identity), field<&W::width, kinds::F32>("width"),
+         field<&W::name, kinds::Text>("name"),
          field<&W::color_mode, UnitEnum<TrackMapColorMode>>("color_mode"),
          field<&W::channel_layout, UnitEnum<TrackMapChannelLayout>>("channel_layout"),
          // Kept readable when absent: maps saved before every map carried a channel lack it.

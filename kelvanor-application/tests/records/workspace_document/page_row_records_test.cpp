@@ -2,6 +2,7 @@
 
 #include "kelvanor-application/records/script_settings/script_choice_records.hpp"
 #include "kelvanor-application/records/workspace_document/page_row_records.hpp"
+#include "kelvanor-application/uuid_text.hpp"
 #include "records/record_table.hpp"
 
 namespace kelvanor::application::records::workspace_document {
@@ -151,16 +152,24 @@ TEST(PageRowRecords, AnIdThatIsNoUuidIsRefusedAsNotAFormattedUuidString) {
     const std::string refusals[] = {
         id_refusal<PersistedTelemetryWidgetRow>("ab-cd"),
         id_refusal<PersistedTelemetryPlot>("ab-cd"),
+        id_refusal<script_settings::SavedDetector>("ab-cd"),
+    };
+    for (const std::string& refusal : refusals) {
+        EXPECT_EQ(refusal, expected);
+    }
+    // A saved widget's own id names what is wrong with the text.
+    const std::string parsed = "UUID parsing failed: " + parse_uuid_text("ab-cd").error();
+    const std::string widget_refusals[] = {
         id_refusal<PersistedTableWidget>("ab-cd"),
         id_refusal<PersistedStintWidget>("ab-cd"),
         id_refusal<PersistedEventsWidget>("ab-cd"),
         id_refusal<PersistedValueWidget>("ab-cd"),
         id_refusal<PersistedHistogramWidget>("ab-cd"),
         id_refusal<PersistedTrackMapWidget>("ab-cd"),
-        id_refusal<script_settings::SavedDetector>("ab-cd"),
+        id_refusal<widgets::SavedScatterWidget>("ab-cd"),
     };
-    for (const std::string& refusal : refusals) {
-        EXPECT_EQ(refusal, expected);
+    for (const std::string& refusal : widget_refusals) {
+        EXPECT_EQ(refusal, parsed);
     }
     auto number = read_value<Record<PersistedTableWidget>>(Json{{"id", 5}});
     ASSERT_FALSE(number);

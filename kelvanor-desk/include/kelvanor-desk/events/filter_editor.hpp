@@ -48,7 +48,8 @@ struct FilterEditorChanged {};
 // How a bound is written into its input: a plain decimal number (no exponent), the shortest that
 // reads back to the same value; an absent bound is written as 0.
 std::string bound_input_text(std::optional<double> bound);
-// A bound input's text read as a finite decimal number; none for anything else ("abc", "inf").
+// A bound input's text read as a finite decimal number, exactly as typed; none for anything
+// else ("abc", "inf", " 2.5").
 std::optional<double> read_bound_input(std::string_view text);
 
 enum class FilterBound { minimum, maximum };
@@ -82,6 +83,8 @@ class FilterRule {
 
   private:
     void watch_editors(kui::Context<FilterRule>& cx);
+    // A bound input's new text: a present bound takes the number it reads as.
+    void take_bound_text(FilterBound bound, std::string_view text, kui::Context<FilterRule>& cx);
     std::vector<kui::Subscription> subscriptions_{};
 };
 

@@ -28,7 +28,8 @@ std::expected<void, std::string> write_page_file(
     const application::records::pages::PersistedTelemetryPage& page,
     const std::filesystem::path& path);
 
-// The name the save dialog suggests: the page name and ".kpg".
+// The name the save dialog suggests: the page name, with what a file name cannot hold replaced
+// and its ends trimmed, and ".kpg"; empty (no suggestion) when nothing of the name remains.
 std::string suggested_page_file_name(const TelemetryPage& page);
 
 // Writes the page's current record to `path` in the background; `done` runs on the UI thread

@@ -2,7 +2,7 @@
 // Reading a math channel script again from the library into its editor. The file is read on
 // the background executor; the result applies on the UI thread only when the user did not type
 // meanwhile (the editor's content generation is unchanged), else a warning says the edits were
-// kept. A failed read is shown as an error notification.
+// kept. A failed read is shown as an error notification carrying the failure's message.
 
 #include <cstdint>
 #include <expected>
@@ -20,6 +20,9 @@ struct MathChannelReload {
     std::uint64_t buffer_version = 0;
     // The script's text as the library holds it, or the failure's message.
     std::expected<std::string, std::string> text;
+    // Whether that text differs from the editor's when the reload started, found off the UI
+    // thread; the editor's text is replaced only then.
+    bool differs_from_editor = true;
 };
 
 // UI thread: the result applied to the editor (nothing once it has gone).

@@ -54,6 +54,8 @@ struct MathChannelEditor {
     // The file holds another text than the one last read or written, and the editor's text differs
     // from it too: a save is refused until the user reloads.
     bool changed_on_disk = false;
+    // Moves with every notice that the file changed on disk.
+    std::uint64_t disk_check_generation = 0;
     kui::Subscription library_changes{};
     // The leave that waits for the save the prompt's "Save" started.
     std::optional<LeaveTarget> pending_leave{};
@@ -110,9 +112,12 @@ struct MathChannelEditor {
     void mark_dirty(kui::Context<MathChannelEditor>& cx);
     // Reads the file again; with unsaved changes it asks "Discard unsaved edits and reload?".
     void reload_from_disk(kui::Window& window, kui::Context<MathChannelEditor>& cx);
-    // The library's scan saw the file change: a text equal to the editor's is taken as saved,
-    // another one marks the editor changed on disk.
-    void note_disk_text(const std::string& text, kui::Context<MathChannelEditor>& cx);
+    // The library's scan saw the file change: the texts are compared off the UI thread; a text
+    // equal to the base text changes nothing, one equal to the editor's (typed no further
+    // meanwhile) is taken as saved, another one marks the editor changed on disk. Only the
+    // answer to the latest notice counts.
+    void note_disk_text(std::shared_ptr<const std::string> text,
+                        kui::Context<MathChannelEditor>& cx);
     // "Saving…", "Changed on disk", "Unsaved changes" or "Saved".
     std::string save_status() const;
 

@@ -23,7 +23,9 @@ std::string problem_counts(const telemetry::scripting::ScriptValidation& report)
 
 kui::AnyElement validation_summary(const ValidationShown& shown, kui::ClickHandler toggle,
                                    kui::Window& window, kui::App& app);
+// The report's errors, then its warnings, each located "{file}, line {n}" in the file it is
+// about (`script` when the report names none).
 kui::AnyElement problems_panel(const telemetry::scripting::ScriptValidation& report,
-                               const std::string& source, kui::ClickHandler close);
+                               const std::string& script, kui::ClickHandler close);
 
 }  // namespace kelvanor::desk

@@ -16,6 +16,7 @@
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/subscription.hpp"
+#include "ui-framework/uniform_list.hpp"
 #include "ui-framework/window_options.hpp"
 
 namespace kelvanor::desk {
@@ -37,6 +38,8 @@ struct MathChannelManager {
     // snapshot no longer fit it. At most one computation runs: an invalidation meanwhile raises
     // the generation and sets the flag, and the finished computation starts the next one.
     SharedLibraryListing listing = empty_library_listing();
+    // Where the list of scripts is scrolled to.
+    kui::UniformListScrollHandle scroll{};
     std::shared_ptr<std::atomic<bool>> cancel_flag = std::make_shared<std::atomic<bool>>(true);
     std::uint64_t generation = 1;
     bool refreshing = false;

@@ -192,6 +192,8 @@ class StintView {
     void begin_pan(float pointer_x);
     bool drag_pan(float pointer_x);
     void end_pan() { pan_start_.reset(); }
+    // A pan drag begun on the graph is going on.
+    bool panning() const { return pan_start_.has_value(); }
     bool reset_zoom();
     // The pointer over the graph (none once it left), for the hover read-out.
     void set_pointer(std::optional<kui::Point> pointer) { pointer_ = pointer; }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -13,7 +14,6 @@
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
-#include "orsolt-ui/input/number_format.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/menu/dropdown_menu.hpp"
 #include "orsolt-ui/slider/slider.hpp"
@@ -260,14 +260,17 @@ double shown_argument_number(double canonical, std::optional<ConcreteUnit> displ
 }
 
 std::optional<double> parse_argument_number(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
+    // Read exactly as typed (a space around the number makes it no number yet), and without the
+    // process locale: the window sets the system's, and a decimal-comma locale would stop "12.5"
+    // at its point. A number beyond the double range is no number, not 0.
+    std::string_view body = text;
+    if (body.starts_with('+'))
+        body.remove_prefix(1);  // the reader takes no plus sign
+    if (body.empty() || body.starts_with('+') || (body.starts_with('-') && body != text))
         return std::nullopt;
-    // Read without the process locale: the window sets the system's, and a decimal-comma
-    // locale would stop "12.5" at its point.
-    const auto value =
-        orsolt::ui::parse_number(text.substr(first, text.find_last_not_of(" \t") - first + 1));
-    if (!value || !std::isfinite(*value))
+    double value = 0;
+    const auto [end, failed] = std::from_chars(body.data(), body.data() + body.size(), value);
+    if (failed != std::errc{} || end != body.data() + body.size() || !std::isfinite(value))
         return std::nullopt;
     return value;
 }

@@ -87,14 +87,17 @@ class SelectState {
                             kui::Window& window, kui::Context<SelectState>& cx);
 
     // Replaces the choices (in one section); the choice made stays while its text is offered.
+    // In an open popup the new rows answer the person's search and the first one is
+    // highlighted; a closed field highlights the choice made.
     void set_items(std::vector<kui::SharedString> items, kui::Context<SelectState>& cx);
     // Shows the owner's current value as the choice made, without telling the owner: the item
-    // at `row`, or none.
+    // at `row`, or none. An open popup keeps its highlight.
     void show_value(std::optional<std::size_t> row, kui::Context<SelectState>& cx);
     // Makes the select searchable with a search its owner runs: each query is handed to
     // `search` after the current update, and the owner narrows the items it sets.
     void set_owner_search(OwnerSearch search, kui::Context<SelectState>& cx);
-    // Shows the items in sections under their headers; positions stay the items' places.
+    // Shows the items in sections under their headers; positions stay the items' places. The
+    // highlight follows the rule of `set_items`.
     void set_sections(std::vector<ItemSection> sections, kui::Context<SelectState>& cx);
     // Focus left the trigger, the list or its search field.
     void on_focus_out(kui::Window& window, kui::Context<SelectState>& cx);
@@ -135,6 +138,9 @@ class SelectState {
     void sync_disabled(bool now_disabled, kui::Window& window, kui::Context<SelectState>& cx);
     void report_change(kui::Window& window, kui::Context<SelectState>& cx);
     std::optional<IndexPath> committed_position() const;
+    // The committed choice becomes the item at `row` (none past the items), check mark included.
+    void keep_committed(std::optional<std::size_t> row, kui::Context<SelectState>& cx);
+    void highlight_replaced_rows(kui::Context<SelectState>& cx);
     std::vector<kui::Subscription> subscriptions_;
 };
 

@@ -60,6 +60,24 @@ std::optional<std::uint32_t> line_after_module_name(std::string_view message,
     return line;
 }
 
+ScriptValidation with_diagnostic_sources(ScriptValidation report, std::string_view library_path,
+                                         const script_modules::ScriptModules& modules) {
+    for (auto* diagnostics : {&report.errors, &report.warnings})
+        for (ScriptDiagnostic& diagnostic : *diagnostics) {
+            diagnostic.source = std::string(library_path);
+            for (const auto& [name, text] : modules.sources()) {
+                if (name == library_path)
+                    continue;
+                if (auto line = line_after_module_name(diagnostic.message, name)) {
+                    diagnostic.source = name;
+                    diagnostic.line = line;
+                    break;
+                }
+            }
+        }
+    return report;
+}
+
 ScriptValidation validate_module(std::string_view module_name, std::string_view source,
                                  const ValidationOptions& options) {
     if (auto compiled = compile_script(source); !compiled)

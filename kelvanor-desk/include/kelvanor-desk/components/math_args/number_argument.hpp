@@ -56,7 +56,8 @@ std::vector<telemetry::ConcreteUnit> argument_units_of(telemetry::CanonicalUnit 
 // A canonical number in the display unit (when there is one), rounded to 9 decimal places; the
 // unrounded number when rounding does not give a finite one.
 double shown_argument_number(double canonical, std::optional<telemetry::ConcreteUnit> display);
-// What typed text reports: a finite decimal number, or none while the user is typing.
+// What typed text reports: a finite decimal number written exactly so (no spaces around it), or
+// none while the user is typing.
 std::optional<double> parse_argument_number(std::string_view text);
 // The slider's step over the shown range: a hundredth of it, never below 2^-52.
 double argument_slider_step(double shown_min, double shown_max);

@@ -21,11 +21,14 @@ struct ValidationOptions {
 };
 
 // One problem found, with the stage that found it: "compile", "meta",
-// "callbacks" or "module".
+// "callbacks" or "module", and the library file it is about: the validated
+// file itself, or a module it requires when the problem lies in that
+// module (its line is then the module's).
 struct ScriptDiagnostic {
     std::string stage;
     std::string message;
     std::optional<std::uint32_t> line;
+    std::string source{};
 
     static ScriptDiagnostic from_error(std::string stage, const ScriptError& error);
     static ScriptDiagnostic from_text(std::string stage, std::string message);
@@ -59,6 +62,13 @@ ScriptValidation validate_script(std::string_view library_path, std::string_view
 // Compiles a module and loads it once under its library path.
 ScriptValidation validate_module(std::string_view module_name, std::string_view source,
                                  const ValidationOptions& options = {});
+
+// Names the file each diagnostic of the report is about, for a reader that
+// shows problems by file: a module among `modules` whose name and a line
+// follow in the message ("lib/a.luau:12: …") takes the diagnostic, with
+// that line; every other diagnostic is about `library_path`.
+ScriptValidation with_diagnostic_sources(ScriptValidation report, std::string_view library_path,
+                                         const script_modules::ScriptModules& modules);
 
 // The line after "{module name}:" in a message, when it is a plain number.
 std::optional<std::uint32_t> line_after_module_name(std::string_view message,
