@@ -93,7 +93,7 @@ kui::Entity<HistogramView> HistogramView::create(kui::App& app,
         return view;
     });
     // The script reload lane reaches the histogram's math channel as it reaches a plot's.
-    traces::register_channel_owner(app, make_selection_channel_owner(entity.downgrade()));
+    traces::register_channel_owner(app, entity, make_selection_channel_owner(entity.downgrade()));
     return entity;
 }
 

@@ -160,7 +160,7 @@ kui::Entity<TableView> TableView::create(kui::App& app, const PersistedTableWidg
         return view;
     });
     // The script reload lane reaches the metrics' math channels as it reaches a plot's.
-    traces::register_channel_owner(app, make_selection_channel_owner(entity.downgrade()));
+    traces::register_channel_owner(app, entity, make_selection_channel_owner(entity.downgrade()));
     return entity;
 }
 

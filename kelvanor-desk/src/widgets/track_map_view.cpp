@@ -270,7 +270,7 @@ kui::Entity<TrackMapView> TrackMapView::create(kui::App& app,
         return view;
     });
     // The script reload lane reaches the map's math channel as it reaches a plot's.
-    traces::register_channel_owner(app, make_selection_channel_owner(entity.downgrade()));
+    traces::register_channel_owner(app, entity, make_selection_channel_owner(entity.downgrade()));
     return entity;
 }
 
@@ -317,7 +317,7 @@ kui::Entity<TrackMapView> TrackMapView::create_built(
         release_caches_on_close(cx);
         return view;
     });
-    traces::register_channel_owner(app, make_selection_channel_owner(entity.downgrade()));
+    traces::register_channel_owner(app, entity, make_selection_channel_owner(entity.downgrade()));
     return entity;
 }
 

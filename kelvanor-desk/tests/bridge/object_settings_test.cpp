@@ -431,3 +431,44 @@ TEST(ObjectSettings, AWidgetOnNoPageIsRefusedAsNoLongerOnAPage) {
 
 }  // namespace
 }  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+// An axis whose plot left the page after the change was staged is refused as gone from the
+// workspace, and the page keeps what it has.
+TEST(ObjectSettings, AnAxisWhosePlotLeftThePageIsRefusedAsNoLongerInTheWorkspace) {
+    DeskBridgeWindow w;
+    const Json object = first_object(w, "plot_axis");
+    ASSERT_TRUE(object.is_object());
+    const Json workspace = w.document("workspace");
+    auto staged = feature_of("plot_axis")
+                      ->prepare_commit(w.published(),
+                                       {.feature = "plot_axis",
+                                        .operation = "configure",
+                                        .arguments = {{"expected_revision", workspace["revision"]},
+                                                      {"target", object["id"]},
+                                                      {"settings", {{"name", "Gone"}}}}});
+    ASSERT_TRUE(staged) << staged.error().message;
+    w.app.update(w.page(0), [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        PersistedTelemetryPage record = p.to_persisted(cx);
+        ASSERT_FALSE(record.rows.empty());
+        record.rows.erase(record.rows.begin());
+        p.apply_persisted_page(record, cx);
+    });
+    w.settle();
+    const Json before = page_record(w);
+    ASSERT_EQ(find_by_id(before, object["id"]), nullptr) << "the axis left with its plot";
+    const auto refused =
+        w.commit({.feature = "plot_axis",
+                  .operation = "configure",
+                  .expected_revision = w.document("workspace")["revision"].get<std::uint64_t>(),
+                  .prepared = *staged});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, application::ErrorCode::not_found);
+    EXPECT_EQ(refused.error().message, "The object is no longer in this workspace.");
+    EXPECT_EQ(page_record(w), before);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
