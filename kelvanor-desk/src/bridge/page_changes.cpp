@@ -307,8 +307,6 @@ std::vector<std::vector<PageRow>> take_moving_rows(
 // Whether a page the user edits something on refuses the change.
 enum class EditedPages { refuse, ignore };
 
-// Rows and widgets moved between pages land in one step, while no moved page is being edited
-// and every one is still as the move read it.
 // Each page of a transfer shows expanded what its new version says: the moved plot or widget on
 // the page it reached, and on the other page what it showed before, unless that left.
 void show_recorded_expanded(
@@ -332,6 +330,8 @@ void show_recorded_expanded(
     }
 }
 
+// Rows and widgets moved between pages land in one step, while no moved page is being edited
+// and every one is still as the move read it.
 UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
                                 const std::vector<structural::Version>& before,
                                 const std::vector<structural::Version>& after, kui::Window& window,
