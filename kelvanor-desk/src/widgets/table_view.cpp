@@ -484,8 +484,8 @@ bool TableView::show_script_cell(TableRow& row, const TableScriptCell& cell,
                                  const ScriptAggregateLookup& lookup,
                                  const std::optional<telemetry::scripting::Channel>& channel,
                                  kui::App& app) {
-    ShownScriptCell shown =
-        shown_script_cell(script_aggregate_value(lookup, self_, app), channel, lookup.script->unit);
+    ShownScriptCell shown = shown_script_cell(script_aggregate_value(lookup, self_, app), channel,
+                                              lookup.script->unit, script_cell_running_text);
     if (cell.cell >= row.cell_texts.size() || row.cell_texts[cell.cell] == shown.text)
         return false;
     row.cell_texts[cell.cell] = std::move(shown.text);
