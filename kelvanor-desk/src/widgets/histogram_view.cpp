@@ -17,7 +17,6 @@
 #include "kelvanor-desk/widgets/histogram_painting.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
-#include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/styled/hover_styles.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/window.hpp"
@@ -391,7 +390,7 @@ kui::AnyElement HistogramView::hover_row(const std::string& name, HistogramBound
                         id_of(saved_.id)))
                 .flex_1()
                 .h_full()
-                .tooltip(orsolt::ui::text_tooltip(kui::SharedString(tip.title + "\n" + tip.text)));
+                .tooltip(bucket_tooltip(tip));
             row.child(orsolt::ui::hover_bg_faded(std::move(cell), laps[o]->colour));
         }
     return kui::into_any(std::move(row));
@@ -406,7 +405,8 @@ kui::AnyElement HistogramView::render(kui::Window& window, kui::Context<Histogra
         .show_axes = saved_.show_x_axis_values,
         .time_weighted = time_weighted(saved_),
         .unit = trace_ ? trace_->display_unit_label() : std::string{},
-        .label_rems = histogram_label_rems(*data_, saved_.show_x_axis_values, window, cx.app())};
+        .label_rems = histogram_label_rems(*data_, saved_.show_x_axis_values, time_weighted(saved_),
+                                           window, cx.app())};
     const float rem = window.rem_size();
     auto body = kui::div();
     body.id(kui::ElementId(kui::SharedString("histogram-widget"), cx.entity_id()))
