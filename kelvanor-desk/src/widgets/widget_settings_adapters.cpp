@@ -1,6 +1,8 @@
 #include "kelvanor-desk/widgets/widget_settings_adapters.hpp"
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/settings/axis_settings.hpp"
+#include "kelvanor-desk/widgets/aggregation_script_bindings.hpp"
 #include "kelvanor-desk/widgets/stint_settings.hpp"
 #include "kelvanor-desk/widgets/table_configuration.hpp"
 #include "kelvanor-desk/widgets/value_settings.hpp"
@@ -96,16 +98,25 @@ std::expected<Json, ApplicationError> with_scatter_settings(const Json& saved, c
     return application::write_value<Record<wr::SavedScatterWidget>>(*changed);
 }
 
-// A value widget saves its aggregation resolved: a script setting is taken only when it names
-// the script the widget already holds.
-std::expected<Json, ApplicationError> with_value_settings(const Json& saved, const Json& json) {
+// A value widget saves its aggregation resolved: the script it already holds stays as it is, and
+// another script is bound against the library.
+std::expected<Json, ApplicationError> with_value_settings(const Json& saved, const Json& json,
+                                                          const LibraryScripts& library) {
     auto settings = read_as<wr::ValueSettings>(json);
     if (!settings)
         return std::unexpected(settings.error());
     auto value = read_as<wr::PersistedValueWidget>(saved);
     if (!value)
         return std::unexpected(value.error());
-    if (auto applied = apply_value_settings(*value, *settings); !applied)
+    // The label is checked before the library is asked, so a bad label is what is reported.
+    if (auto label = application::validate_widget_label(settings->name); !label)
+        return std::unexpected(label.error());
+    const AggregationSettingGroups previous{{value_settings_of(*value).aggregation}};
+    auto bindings = bind_new_aggregation_scripts({{settings->aggregation}}, &previous, library);
+    if (!bindings)
+        return std::unexpected(std::move(bindings.error()));
+    if (auto applied = apply_value_settings(*value, *settings, binding_at(*bindings, 0, 0));
+        !applied)
         return std::unexpected(applied.error());
     return application::write_value<Record<wr::PersistedValueWidget>>(*value);
 }
@@ -151,7 +162,7 @@ std::expected<Json, ApplicationError> with_adapted_settings(std::string_view fea
     if (feature == table_feature)
         return with_table_configuration(saved_widget, settings, library);
     if (feature == value_feature)
-        return with_value_settings(saved_widget, settings);
+        return with_value_settings(saved_widget, settings, library);
     return std::unexpected(
         ApplicationError::make(ErrorCode::invalid_arguments, "No settings adapter."));
 }
