@@ -102,35 +102,37 @@ bool HistogramView::visit_listed_trace(std::size_t index,
     return visit_single_trace(trace_, index, visit, [&](traces::ChannelTrace& trace) {
         if (trace.channel())
             saved_.channel.channel = trace.channel();
-        clear_caches();
+        clear_caches(cx.app());
         cx.notify();
         if (on_saved_change_)
             on_saved_change_(saved_, cx.app());
     });
 }
 
-void HistogramView::set_saved(const PersistedHistogramWidget& saved) {
+void HistogramView::set_saved(const PersistedHistogramWidget& saved, kui::App& app) {
     PersistedHistogramWidget next = saved;
     next.buckets = clamp_histogram_buckets(saved.buckets);
     if (next.weight != saved_.weight || next.buckets != saved_.buckets ||
         next.value_min != saved_.value_min || next.value_max != saved_.value_max ||
         next.value_min_auto != saved_.value_min_auto ||
         next.value_max_auto != saved_.value_max_auto)
-        clear_caches();
+        clear_caches(app);
     // The trace draws the channel in its display unit and smoothing: a change of any of them
     // is a new trace.
     if (next.channel.channel != saved_.channel.channel ||
         next.channel.display_unit_override != saved_.channel.display_unit_override ||
         next.channel.smoothness != saved_.channel.smoothness) {
         trace_built_ = false;
-        clear_caches();
+        clear_caches(app);
     }
     saved_ = std::move(next);
 }
 
-void HistogramView::clear_caches() {
-    lap_cache_.clear();
-    group_cache_.clear();
+void HistogramView::clear_caches(kui::App& app) {
+    if (lap_cache_.empty() && group_cache_.empty())
+        return;
+    drop_in_background(
+        std::make_pair(std::exchange(lap_cache_, {}), std::exchange(group_cache_, {})), app);
 }
 
 traces::ChannelTrace HistogramView::install_channel_trace(const PersistedHistogramWidget& saved,
@@ -138,8 +140,8 @@ traces::ChannelTrace HistogramView::install_channel_trace(const PersistedHistogr
                                                           kui::Context<HistogramView>& cx) {
     cx.notify();
     const bool built = trace_built_ && trace_;
-    set_saved(saved);
-    clear_caches();
+    set_saved(saved, cx.app());
+    clear_caches(cx.app());
     if (!built || !saved_.channel.channel || &prepared.environment() != environment_.get()) {
         // The trace is built again from the saved form at the next frame.
         trace_built_ = false;
