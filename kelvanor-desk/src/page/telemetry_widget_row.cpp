@@ -271,8 +271,8 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
                 });
             });
         }
-        app.update(*view, [&](widgets::TableView& v, kui::Context<widgets::TableView>&) {
-            v.set_saved(*table);
+        app.update(*view, [&](widgets::TableView& v, kui::Context<widgets::TableView>& view_cx) {
+            v.set_saved(*table, view_cx.app());
         });
         return kui::to_any_view(*view);
     }
