@@ -117,6 +117,12 @@ std::string credential_account_for(std::string_view api_base_url) {
     return "custom:" + std::to_string(digest[0]) + "." + std::to_string(api_base_url.size());
 }
 
+std::string describe_cloud_error(const orsolt::api::ApiError& error) {
+    telemetry::module_logger(cloud_runtime_log_target)
+        ->error("Orsolt Cloud request failed (ApiError)");
+    return error.text();
+}
+
 bool is_rejected_token(const orsolt::api::ApiError& error) {
     using Kind = orsolt::api::ApiError::Kind;
     return (error.kind == Kind::problem || error.kind == Kind::unexpected_status ||
