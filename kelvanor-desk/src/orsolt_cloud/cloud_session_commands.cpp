@@ -166,7 +166,7 @@ std::optional<std::string> signing_in(CloudSession& session, std::uint64_t gener
         return std::string(authorization_timed_out_message);
     }
     if (!*reply) {
-        log->error("{}", reply->error().text());
+        log_cloud_failure(device_authorization_error_type_name);
         return reply->error().text();
     }
     const DeviceAuthorization& authorization = **reply;

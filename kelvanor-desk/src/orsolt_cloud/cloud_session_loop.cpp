@@ -124,8 +124,7 @@ std::optional<std::string> CloudSessionLoop::find_live_devices(const LoadLiveDev
         }
         found.devices = std::unexpected(listed.error());
     } else if (!*listed) {
-        telemetry::module_logger(cloud_runtime_log_target)
-            ->error("Orsolt Cloud request failed (ApiError)");
+        log_cloud_failure(api_error_type_name);
         found.devices = std::unexpected(listed->error().text());
     } else {
         for (const auto& device : (*listed)->items) {

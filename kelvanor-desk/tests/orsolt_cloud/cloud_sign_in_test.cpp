@@ -295,6 +295,24 @@ TEST_F(CloudSignInTest, EveryFailedSignInTellsTheBrowserWhy) {
     }
 }
 
+// The refusal may quote what the sign-in service sent: the log names only the error's type.
+TEST_F(CloudSignInTest, ARefusedDeviceCodeRequestIsLoggedByItsTypeAlone) {
+    CloudTestServer server({{device_route, {oauth_error_reply("invalid_client")}}});
+    auto session = session_of(server);
+    CapturedLog log;
+    Observed observed;
+    EXPECT_FALSE(sign_in(*session, 0, controls_for(observed), selected_team, observed.sink()));
+    const auto* failed = observed.last<SignInFailed>();
+    ASSERT_NE(failed, nullptr);
+    ASSERT_FALSE(failed->text.empty());
+    const std::string logged = log.text();
+    EXPECT_NE(logged.find("[kelvanor_desk::orsolt_cloud::runtime] [error] Orsolt Cloud request "
+                          "failed (orsolt_api_client::oauth_device::DeviceAuthorizationError)"),
+              std::string::npos)
+        << logged;
+    EXPECT_EQ(logged.find(failed->text), std::string::npos) << logged;
+}
+
 TEST_F(CloudSignInTest, AStoredTokenRefusedForGoodIsRemovedAndTheSessionExpires) {
     CloudTestServer server({{token_route, {oauth_error_reply("invalid_grant")}}});
     auto session = session_of(server);
