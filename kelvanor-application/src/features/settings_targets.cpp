@@ -8,6 +8,7 @@
 #include "kelvanor-application/records/widgets/widget_setting_defaults.hpp"
 #include "kelvanor-application/records/widgets/widget_settings_records.hpp"
 #include "kelvanor-application/settings/axis_settings.hpp"
+#include "kelvanor-application/settings/event_filter_checks.hpp"
 #include "kelvanor-application/settings/histogram_settings.hpp"
 #include "kelvanor-application/settings/track_map_settings.hpp"
 
@@ -40,10 +41,6 @@ Json defaults() {
     } else {
         return write_value<Record<R>>(R{});
     }
-}
-
-std::expected<void, ApplicationError> accept_all(const Json&) {
-    return {};
 }
 
 std::expected<void, ApplicationError> validate_axis(const Json& settings) {
@@ -82,6 +79,12 @@ std::expected<void, ApplicationError> validate_track_map(const Json& settings) {
     return validate_track_map_settings(*read_value<Record<widgets::TrackMapSettings>>(settings));
 }
 
+// An events widget's filters pass the check every path applies to a filter list.
+std::expected<void, ApplicationError> validate_events(const Json& settings) {
+    return validate_event_filter_alternatives(
+        read_value<Record<widgets::EventsSettings>>(settings)->filters);
+}
+
 template <typename R, R (*Default)() = nullptr>
 SettingsTarget target(std::string_view id, std::string_view description, bool capture,
                       std::expected<void, ApplicationError> (*validate)(const Json&)) {
@@ -102,7 +105,7 @@ const std::vector<SettingsTarget>& settings_targets() {
             "widget_value", "Value widget title and aggregation", true, validate_widget_name),
         target<widgets::EventsSettings, widgets::default_events_settings>(
             "widget_events", "Telemetry event scope, source and value/type/text/unit filters", true,
-            accept_all),
+            validate_events),
         target<widgets::HistogramSettings, widgets::default_histogram_settings>(
             "widget_histogram", "Histogram display, weighting, buckets and bounds", true,
             validate_histogram),

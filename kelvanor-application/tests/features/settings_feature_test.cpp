@@ -206,6 +206,28 @@ TEST(SettingsFeatureTest, AWidgetChangeKeepsTheLimitsOfItsKind) {
          {{"channel_line_width", 30.0}},
          "Channel line width must be between 0.2 and 16."},
         {"widget_track_map", {{"channel_line_width", 8.0}}, nullptr},
+        {"widget_events",
+         {{"filters", Json::array({{{"types", Json::array()},
+                                    {"text", ""},
+                                    {"min_value", 5.0},
+                                    {"max_value", 1.0}}})}},
+         "The minimum event value cannot exceed the maximum."},
+        {"widget_events",
+         {{"filters",
+           Json::array({{{"types", Json::array()}, {"text", std::string(16385, 'x')}}})}},
+         "Event filter text is limited to 16 KiB."},
+        {"widget_events",
+         {{"filters", Json::array({{{"types", Json::array({"Lockup"})}, {"text", "T1"}}})}},
+         nullptr},
+        {"widget_events",
+         {{"filters",
+           [] {
+               Json many = Json::array();
+               for (int i = 0; i < 33; ++i)
+                   many.push_back({{"types", Json::array()}, {"text", ""}});
+               return many;
+           }()}},
+         "Use at most 32 alternative event filters."},
     };
     for (const auto& c : cases) {
         const SettingsTarget& target = target_named(c.feature);

@@ -22,25 +22,34 @@ struct SideChange {
     std::optional<double> from_sample{};  // the first changed sample; none: nothing to pair again
 };
 
-SideChange side_change(const traces::ChannelTrace& trace, const traces::TraceLap& lap,
-                       const traces::LapSeries& series, std::uint64_t held_series,
-                       const traces::ChannelCacheVersion& held_version) {
-    if (held_series == series.change_count())
-        return {};
-    const auto changes = trace.lap_changes_since(lap, held_version);
-    if (!changes || !changes->appended_points || !changes->removed_points)
-        return {.described = false};
-    // The series as it is now is the one the points were paired from, cut back by the removed
-    // points, with the appended points as its tail.
-    const auto& samples = series.point_samples();
-    const std::size_t appended = changes->appended_points->size();
+// The change of a series whose last `appended` points are new.
+SideChange tail_change(const std::vector<std::uint64_t>& samples, std::size_t appended) {
     if (appended > samples.size())
         return {.described = false};
     const std::size_t first = samples.size() - appended;
     if (first < samples.size())
         return {.from_sample = static_cast<double>(samples[first])};
-    if (changes->removed_points->empty())
+    return {};
+}
+
+SideChange side_change(const traces::ChannelTrace& trace, const traces::TraceLap& lap,
+                       const traces::LapSeries& series, std::uint64_t held_series,
+                       const traces::ChannelCacheVersion& held_version) {
+    if (held_series == series.change_count())
         return {};
+    const auto& samples = series.point_samples();
+    // A lap that only grew since is the series the points were paired from with its new points
+    // as the tail: the appends alone say where, without walking its rewrites.
+    if (const auto grown = trace.appended_points_since(lap, held_version))
+        return tail_change(samples, grown->points->size());
+    const auto changes = trace.lap_changes_since(lap, held_version);
+    if (!changes || !changes->appended_points || !changes->removed_points)
+        return {.described = false};
+    // The series as it is now is the one the points were paired from, cut back by the removed
+    // points, with the appended points as its tail.
+    const SideChange tail = tail_change(samples, changes->appended_points->size());
+    if (!tail.described || tail.from_sample || changes->removed_points->empty())
+        return tail;
     // Only cut back: the points after the last sample kept go.
     return {.from_sample = samples.empty() ? 0.0 : static_cast<double>(samples.back()) + 1.0};
 }

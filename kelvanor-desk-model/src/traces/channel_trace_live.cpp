@@ -152,4 +152,30 @@ std::optional<AppendedStatistics> ChannelTrace::appended_statistics_since(
     return traces::appended_statistics_since(*cache->result, known);
 }
 
+bool ChannelTrace::latest_update_matches(const LapChange& change) const {
+    const std::vector<TraceLap> drawn = drawn_laps();
+    const auto lap = std::find_if(drawn.begin(), drawn.end(),
+                                  [&](const TraceLap& l) { return l.identity == change.lap_id; });
+    const LapCacheHandle cache = lap == drawn.end() ? nullptr : lap_cache(*lap);
+    if (!cache || !cache->result)
+        return false;
+    const VersionedChannelCache& result = *cache->result;
+    const auto brought = [&](const auto& history) {
+        return !history.empty() && history.back().new_version.lap_revision == change.revision;
+    };
+    if (change.kind == kAppended)
+        return brought(result.append_history);
+    if (change.kind == kRewritten || change.kind == kRewrittenToEnd)
+        return brought(result.splice_history);
+    return false;
+}
+
+std::optional<AppendedPoints> ChannelTrace::appended_points_since(
+    const TraceLap& lap, const ChannelCacheVersion& known) const {
+    const LapCacheHandle cache = lap_cache(lap);
+    if (!cache || !cache->result)
+        return std::nullopt;
+    return traces::appended_points_since(*cache->result, known);
+}
+
 }  // namespace kelvanor::desk::traces

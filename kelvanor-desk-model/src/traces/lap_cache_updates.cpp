@@ -203,4 +203,20 @@ std::optional<AppendedStatistics> appended_statistics_since(const VersionedChann
                               .has_discontinuity = discontinuity};
 }
 
+std::optional<AppendedPoints> appended_points_since(const VersionedChannelCache& cache,
+                                                    const ChannelCacheVersion& known) {
+    const auto records = append_records_since(cache, known);
+    if (!records || records->empty())
+        return std::nullopt;
+    std::vector<SeriesPoint> points;
+    bool discontinuity = false;
+    for (const AppendRecord& record : *records) {
+        points.insert(points.end(), record.appended_points->begin(), record.appended_points->end());
+        discontinuity = discontinuity || record.has_discontinuity;
+    }
+    return AppendedPoints{.version = records->back().new_version,
+                          .points = share(std::move(points)),
+                          .has_discontinuity = discontinuity};
+}
+
 }  // namespace kelvanor::desk::traces

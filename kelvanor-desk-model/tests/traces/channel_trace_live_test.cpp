@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
@@ -249,6 +251,69 @@ TEST_F(LiveLapFixture, AppendedStatisticsAreWhatTheAppendsBroughtSinceAKnownVers
     ASSERT_TRUE(trace.extend_lap_series(rewrite));
     EXPECT_FALSE(trace.appended_statistics_since(live, start))
         << "a rewritten tail is no continuation: the reader starts over";
+}
+
+// The scatter pairs only the points a growing lap appended since the version it knows; a known
+// version from before a rewritten tail, or the current one, hands it nothing.
+TEST_F(LiveLapFixture, AppendedPointsAreWhatTheAppendsBroughtSinceAKnownVersion) {
+    ChannelTrace trace = speed_trace();
+    const ChannelCacheVersion start = *trace.cache_version(live);
+    const std::size_t points_before = trace.lap_series(live)->points().size();
+    ASSERT_TRUE(trace.extend_lap_series(grow(60)));
+    ASSERT_TRUE(trace.extend_lap_series(grow(60)));
+    const auto appended = trace.appended_points_since(live, start);
+    ASSERT_TRUE(appended);
+    EXPECT_EQ(appended->version, *trace.cache_version(live));
+    const auto& points = trace.lap_series(live)->points();
+    ASSERT_EQ(appended->points->size(), points.size() - points_before);
+    EXPECT_TRUE(std::equal(appended->points->begin(), appended->points->end(),
+                           points.end() - static_cast<std::ptrdiff_t>(appended->points->size())))
+        << "the series' own tail, in order";
+    EXPECT_FALSE(trace.appended_points_since(live, *trace.cache_version(live))) << "nothing new";
+
+    LapChange rewrite;
+    rewrite.lap_id = kLiveId;
+    rewrite.kind = 3;
+    rewrite.changed_from = samples - 30;
+    rewrite.changed_to = samples;
+    rewrite.previous_sample_count = samples;
+    rewrite.sample_count = samples;
+    rewrite.revision = ++revision;
+    environment.laps[kLiveId].revision = revision;
+    ASSERT_TRUE(trace.extend_lap_series(rewrite));
+    EXPECT_FALSE(trace.appended_points_since(live, start));
+    EXPECT_TRUE(trace.lap_changes_since(live, start)) << "the full walk still bridges it";
+}
+
+// A change the lap's series took in place is its newest append or splice; an older change, a
+// change of another lap or of a kind not taken in place is not.
+TEST_F(LiveLapFixture, TheLatestUpdateMatchesTheChangeTheSeriesTookLast) {
+    ChannelTrace trace = speed_trace();
+    const LapChange first = grow(60);
+    ASSERT_TRUE(trace.extend_lap_series(first));
+    EXPECT_TRUE(trace.latest_update_matches(first));
+    const LapChange second = grow(60);
+    ASSERT_TRUE(trace.extend_lap_series(second));
+    EXPECT_FALSE(trace.latest_update_matches(first)) << "no longer the newest";
+    EXPECT_TRUE(trace.latest_update_matches(second));
+
+    LapChange rewrite = second;
+    rewrite.kind = 3;
+    rewrite.changed_from = samples - 30;
+    rewrite.changed_to = samples;
+    rewrite.previous_sample_count = samples;
+    rewrite.revision = ++revision;
+    environment.laps[kLiveId].revision = revision;
+    EXPECT_FALSE(trace.latest_update_matches(rewrite)) << "not taken yet";
+    ASSERT_TRUE(trace.extend_lap_series(rewrite));
+    EXPECT_TRUE(trace.latest_update_matches(rewrite)) << "the newest splice";
+
+    LapChange elsewhere = rewrite;
+    elsewhere.lap_id = kLiveId + 1;
+    LapChange other_kind = rewrite;
+    other_kind.kind = 2;
+    EXPECT_FALSE(trace.latest_update_matches(elsewhere));
+    EXPECT_FALSE(trace.latest_update_matches(other_kind));
 }
 
 TEST_F(LiveLapFixture, RefusedChangesLeaveTheSeriesAlone) {

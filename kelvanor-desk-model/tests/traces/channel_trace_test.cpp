@@ -393,6 +393,35 @@ TEST_F(TraceFixture, ImperialDistanceWithASpeedOverrideShowsFeet) {
     EXPECT_EQ(trace.display_unit_label(), "ft");
 }
 
+// A display unit of another quantity than the laps record for the channel cannot apply: the
+// trace drops it when it loads, so its saved record keeps automatic; one that fits stays.
+TEST_F(TraceFixture, ADisplayUnitOfAnotherQuantityLeavesTheSavedTrace) {
+    struct Case {
+        const char* name;
+        ConcreteUnit unit;
+        bool kept;
+    };
+    for (const Case& c :
+         {Case{"a pressure unit on speed", ConcreteUnit(telemetry::PressureUnit::Bar), false},
+          Case{"a speed unit on speed", ConcreteUnit(telemetry::SpeedUnit::Knots), true}}) {
+        PersistedTelemetryPlotChannel record = record_of(BaseChannel::Speed);
+        record.display_unit_override = c.unit;
+        ChannelTrace trace(record, true, app.app(), environment);
+        app.run_until_parked();
+        const auto saved = trace.style_snapshot().display_unit_override;
+        EXPECT_EQ(saved.has_value(), c.kept) << c.name;
+        if (c.kept) {
+            EXPECT_EQ(*saved, c.unit) << c.name;
+        }
+    }
+    PersistedTelemetryPlotChannel unloaded = record_of(BaseChannel::Speed);
+    unloaded.display_unit_override = ConcreteUnit(telemetry::PressureUnit::Bar);
+    environment.selected.clear();
+    ChannelTrace trace(unloaded, true, app.app(), environment);
+    EXPECT_TRUE(trace.style_snapshot().display_unit_override)
+        << "with no lap to tell the channel's quantity the unit is kept";
+}
+
 TEST_F(TraceFixture, AScriptsOwnUnitLabelsItsTrace) {
     telemetry::scripting::ScriptedMathChannel script;
     script.name = "grip";

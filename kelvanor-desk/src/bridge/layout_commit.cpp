@@ -77,7 +77,8 @@ bool stands_as_after(const std::vector<SizedItem>& items, const rl::GeometryChan
 
 enum class Rearranged { moved, unchanged, applied };
 
-// Puts `list` into the order of the change's `after` side and gives each its size there.
+// Puts `list` into the order of the change's `after` side and, for a resize, gives each its size
+// there; a reorder keeps every item's own size (an undone reorder keeps sizes changed since).
 template <class T>
 Rearranged rearrange(std::vector<T>& list, const std::vector<SizedItem>& items,
                      const rl::GeometryChange& change) {
@@ -93,7 +94,8 @@ Rearranged rearrange(std::vector<T>& list, const std::vector<SizedItem>& items,
                                         [&](const rl::ItemSize& s) { return s.id == items[i].id; });
         if (after == change.after.end())
             return Rearranged::moved;
-        *items[i].size = after->fraction;
+        if (!change.reorder)
+            *items[i].size = after->fraction;
     }
     std::vector<T> ordered;
     for (const rl::ItemSize& wanted : change.after) {

@@ -264,7 +264,9 @@ UiCommitStep commit_settings(const application::UiCommitRequest& request, kui::W
     // The widget's page is no longer one of the workspace's, or no longer lists the widget.
     if (widget_page)
         return UiCommitStep::failed(refusal(ErrorCode::not_found, widget_not_on_page_message));
-    return UiCommitStep::failed(refusal(ErrorCode::not_found, "Object no longer exists."));
+    // No page of the workspace holds the axis or trace any more.
+    return UiCommitStep::failed(
+        refusal(ErrorCode::not_found, "The object is no longer in this workspace."));
 }
 
 }  // namespace

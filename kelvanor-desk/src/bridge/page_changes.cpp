@@ -307,12 +307,36 @@ std::vector<std::vector<PageRow>> take_moving_rows(
 // Whether a page the user edits something on refuses the change.
 enum class EditedPages { refuse, ignore };
 
+// Each page of a transfer shows expanded what its new version says: the moved plot or widget on
+// the page it reached, and on the other page what it showed before, unless that left.
+void show_recorded_expanded(
+    const std::vector<std::pair<kui::Entity<TelemetryPage>, PersistedTelemetryPage>>& pages,
+    const std::vector<structural::Version>& after, kui::App& app) {
+    for (std::size_t k = 0; k < pages.size() && k < after.size(); ++k) {
+        std::optional<Uuid> item;
+        if (const auto expanded = after[k].view.find("expanded");
+            expanded != after[k].view.end() && expanded->is_string())
+            if (auto parsed = application::parse_uuid(expanded->get<std::string>()))
+                item = *parsed;
+        app.update(pages[k].first, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
+            std::optional<kui::EntityId> shown;
+            if (item)
+                shown = view.locate_item(ItemTarget{.id = *item}, cx).value_or(std::nullopt);
+            if (view.selected_item == shown)
+                return;
+            view.selected_item = shown;
+            cx.notify();
+        });
+    }
+}
+
 // Rows and widgets moved between pages land in one step, while no moved page is being edited
 // and every one is still as the move read it.
 UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
                                 const std::vector<structural::Version>& before,
                                 const std::vector<structural::Version>& after, kui::Window& window,
-                                kui::App& app, EditedPages edited = EditedPages::refuse) {
+                                kui::App& app, EditedPages edited = EditedPages::refuse,
+                                bool transfer = false) {
     auto root = root::root_of_window(window, app);
     if (!root)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
@@ -346,6 +370,8 @@ UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
         app.update((*pages)[k].first, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
             view.apply_persisted_page((*pages)[k].second, cx, std::move(arriving[k]));
         });
+    if (transfer)
+        show_recorded_expanded(*pages, after, app);
     app.update(*root, [&](root::Root& view, kui::Context<root::Root>& cx) {
         (void)view.layout_changed(window, cx);
     });
@@ -359,7 +385,8 @@ UiCommitStep commit_staged_versions(const application::UiCommitRequest& request,
     auto change = request.prepared ? request.prepared->attached.as<Change>() : nullptr;
     if (!change)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
-    return commit_moved_pages(request, change->before, change->after, window, app);
+    return commit_moved_pages(request, change->before, change->after, window, app,
+                              EditedPages::refuse, true);
 }
 
 UiCommitStep commit_setting_overrides(const application::UiCommitRequest& request,

@@ -11,6 +11,7 @@
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/files_panel/channel_mapping_columns.hpp"
 #include "kelvanor-desk/files_panel/configure_channels.hpp"
+#include "kelvanor-desk/files_panel/configure_channels_frame.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
@@ -502,6 +503,48 @@ kui::AnyElement ConfigureChannelsDialog::render(kui::Window& window,
     return kui::into_any(std::move(dialog));
 }
 
+namespace {
+
+// What the kit's dialog does with the keys and its own close: Enter saves, Escape and the close
+// tile finish the dialog as it stands. The frame draws the title and the Save button.
+DialogForm dialog_form(const kui::Entity<ConfigureChannelsDialog>& dialog) {
+    DialogForm form;
+    form.close_button = false;
+    form.flush = true;
+    form.children.push_back(kui::into_any(kui::to_any_view(dialog)));
+    form.confirm_id = "configure-channels-save";
+    form.on_confirm([dialog](const kui::ClickEvent&, kui::Window& win, kui::App& app) {
+        save_channel_configuration(dialog, win, app);
+        return false;  // the dialog closes when the save has finished
+    });
+    // Closed by the user: a load waiting on it goes on with the choices shown.
+    form.buttons.close = std::make_shared<const DialogCloseCallback>(
+        [dialog](kui::Window&, kui::App& app) { finish_closed(dialog, app); });
+    return form;
+}
+
+ConfigureChannelsFrame dialog_frame(const kui::Entity<ConfigureChannelsDialog>& dialog,
+                                    kui::Window& window, kui::App& app) {
+    const ConfigureChannelsDialog& d = app.read(dialog);
+    return {.file_name = d.file->display_name(),
+            .time_unit_row = d.choices.requires_source_units && d.time_select.has_value(),
+            .width_px = columns_at(d, window, app).total,
+            .save = DialogButton{.id = "configure-channels-save",
+                                 .label = d.saving ? "Saving\u2026" : "Save",
+                                 .style = ButtonKind::primary,
+                                 .disabled = d.saving || !d.choices.complete(),
+                                 .on_click =
+                                     [dialog](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                                         save_channel_configuration(dialog, w, a);
+                                     }},
+            .on_close = [dialog](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                kit::close_top_dialog(w, a);
+                finish_closed(dialog, a);
+            }};
+}
+
+}  // namespace
+
 kui::Entity<ConfigureChannelsDialog> open_configure_channels(
     telemetry::FileHandle file, std::optional<kui::Entity<LoadedOuting>> outing,
     bool apply_remembered, std::optional<ConfigureChannelsCompletion> completion,
@@ -517,35 +560,16 @@ kui::Entity<ConfigureChannelsDialog> open_configure_channels(
         std::make_shared<std::optional<ConfigureChannelsCompletion>>(std::move(completion));
     build_selects(state, window, app);
     auto dialog = app.new_entity_with(std::move(state));
-    open_form_dialog(
-        [dialog](kui::Window& w, kui::App& a) {
-            const ConfigureChannelsDialog& d = a.read(dialog);
-            DialogForm form;
-            form.title = configure_channels_title;
-            if (auto name = d.file->display_name())
-                form.description = *name;
-            form.width = kui::px(columns_at(d, w, a).total);
-            form.children.push_back(kui::into_any(kui::to_any_view(dialog)));
-            form.confirm_id = "configure-channels-save";
-            form.footer.push_back(DialogButton{
-                .id = "configure-channels-save",
-                .label = d.saving ? "Saving\u2026" : "Save",
-                .style = ButtonKind::primary,
-                .disabled = d.saving || !d.choices.complete(),
-                .on_click = [dialog](const kui::ClickEvent&, kui::Window& win, kui::App& app2) {
-                    save_channel_configuration(dialog, win, app2);
-                }});
-            form.on_confirm([dialog](const kui::ClickEvent&, kui::Window& win, kui::App& app2) {
-                save_channel_configuration(dialog, win, app2);
-                return false;  // the dialog closes when the save has finished
-            });
-            // Closed by the user: a load waiting on it goes on with the choices shown.
-            form.buttons.close = std::make_shared<const DialogCloseCallback>(
-                [dialog](kui::Window&, kui::App& app2) { finish_closed(dialog, app2); });
-            (void)w;
-            return form;
-        },
-        window, app);
+    kit::Root::update(
+        window, app, [dialog](kit::Root& root, kui::Window& w, kui::Context<kit::Root>& cx) {
+            root.open_dialog(
+                [dialog](kit::Dialog kit_dialog, kui::Window& win, kui::App& a) {
+                    return frame_configure_channels(
+                        apply_dialog_form(dialog_form(dialog), std::move(kit_dialog), win),
+                        dialog_frame(dialog, win, a), win, a);
+                },
+                w, cx);
+        });
     return dialog;
 }
 

@@ -347,19 +347,22 @@ kui::AnyElement upload_button(const OrsoltCloudEntity& cloud, const OrsoltCloud&
                               CollectionKind kind, const kui::App& app) {
     static constexpr std::uint8_t upload_kinds[] = {upload_kind_track_definition, upload_kind_laps,
                                                     upload_kind_outing};
-    static constexpr const char* ids[] = {"cloud-upload-track-definition", "cloud-upload-laps",
-                                          "cloud-upload-outing"};
     const std::uint8_t upload_kind = upload_kinds[static_cast<std::size_t>(kind)];
-    const char* id = ids[static_cast<std::size_t>(kind)];
     static constexpr const char* labels[] = {"Upload Track Definition", "Upload Laps",
                                              "Upload Outing"};
-    const char* label = labels[static_cast<std::size_t>(kind)];
+    const std::string label = labels[static_cast<std::size_t>(kind)];
     const bool needs_track = upload_kind == upload_kind_outing && !upload_track_file(app);
-    return button(id, label, ButtonKind::secondary, !state.upload_ready() || needs_track,
-                  [weak = cloud.downgrade(), upload_kind](const kui::ClickEvent&,
-                                                          kui::Window& window, kui::App& app) {
-                      pick_upload_file(upload_kind, weak, window.handle(), app);
-                  });
+    return render_dialog_button(
+        DialogButton{.id = "cloud-upload-" + label,
+                     .label = label,
+                     .style = ButtonKind::secondary,
+                     .disabled = !state.upload_ready() || needs_track,
+                     .on_click =
+                         [weak = cloud.downgrade(), upload_kind](
+                             const kui::ClickEvent&, kui::Window& window, kui::App& app) {
+                             pick_upload_file(upload_kind, weak, window.handle(), app);
+                         },
+                     .icon = std::string("icons/figma-cloud-upload.svg")});
 }
 
 // The detected laps of a lap upload, each toggled by a click, and the button that imports the
@@ -449,8 +452,7 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
     if (local) {
         body = render_local_rows(cloud, state, kind, body_id, window, app);
     } else if (loaded.rows.empty()) {
-        body =
-            render_cloud_message(loaded.loading ? "Loading\u2026" : table_texts(kind).empty_text);
+        body = render_cloud_message(table_texts(kind).empty_text);
     } else {
         // Only the rows in view are built: a team's list may hold thousands.
         auto list = kui::uniform_list(

@@ -12,14 +12,6 @@ using orsolt::api::ApiError;
 using orsolt::api::FilterResourceKind;
 using orsolt::api::ResourceQuery;
 
-// The display text of a failed call, logged once as an error record that names only the
-// error's type: the text may quote what the cloud sent.
-std::string describe_cloud_error(const ApiError& error) {
-    telemetry::module_logger(cloud_runtime_log_target)
-        ->error("Orsolt Cloud request failed (ApiError)");
-    return error.text();
-}
-
 // The call's value, or the text of why there is none.
 template <typename Call>
 auto with_token(CloudSession& session, Call call)
@@ -102,7 +94,7 @@ std::expected<ResourceList, std::string> CloudCatalogLoads::load_resource_page(
     return ResourceList{kind, std::move(*page)};
 }
 
-std::optional<std::string> CloudCatalogLoads::load_events(ResourceQuery query, bool team_listing,
+std::optional<std::string> CloudCatalogLoads::load_events(ResourceQuery query,
                                                           const CatalogEventSink& sink) {
     if (!query.organization_id) {
         return std::string(team_required_message);
@@ -114,10 +106,9 @@ std::optional<std::string> CloudCatalogLoads::load_events(ResourceQuery query, b
     }
     // The current events are those running now, whatever else the cloud lists with them; an
     // event whose times do not read is none of them.
-    if (!team_listing)
-        page->items = filter_records_at_moment(page->items, std::chrono::system_clock::now());
+    page->items = filter_records_at_moment(page->items, std::chrono::system_clock::now());
     sink(EventsLoaded{*query.organization_id, std::move(*page), std::move(query.from),
-                      std::move(query.cursor), team_listing});
+                      std::move(query.cursor)});
     return std::nullopt;
 }
 

@@ -87,8 +87,7 @@ auto authorised(CloudSession& session, Call call)
     }
     if (!*outcome) {
         const std::string text = outcome->error().text();
-        telemetry::module_logger(cloud_runtime_log_target)
-            ->error("Orsolt Cloud request failed (ApiError)");
+        log_cloud_failure(api_error_type_name);
         return std::unexpected(text);
     }
     return std::move(**outcome);
@@ -305,8 +304,7 @@ std::expected<ManagedDownload, std::string> run_managed_download(
         fs::remove(orsolt::api::transfer_part_path(staging), error);
         const std::string text = transferred.error().text();
         // A storage address may carry its signature in the query: the log names only the type.
-        telemetry::module_logger(cloud_runtime_log_target)
-            ->error("Orsolt Cloud request failed (TransferError)");
+        log_cloud_failure(transfer_error_type_name);
         return std::unexpected(text);
     }
     if (cancelled()) {

@@ -182,13 +182,11 @@ std::expected<CompletedPart, std::string> send_part(const orsolt::api::HttpClien
         return stop();
     }
     if (!response) {
-        telemetry::module_logger(cloud_runtime_log_target)
-            ->error("Orsolt Cloud request failed (TransferError)");
+        log_cloud_failure(transfer_error_type_name);
         return Failure(transport_text(response.error()));
     }
     if (response->status >= 400 && response->status <= 599) {
-        telemetry::module_logger(cloud_runtime_log_target)
-            ->error("Orsolt Cloud request failed (TransferError)");
+        log_cloud_failure(transfer_error_type_name);
         return Failure(refused_text(*response));
     }
     if (!response->etag || !is_visible_etag(*response->etag)) {

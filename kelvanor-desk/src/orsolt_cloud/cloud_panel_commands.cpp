@@ -113,28 +113,6 @@ void OrsoltCloud::request_current_event_detail(kui::Context<OrsoltCloud>& cx) {
     cx.notify();
 }
 
-void OrsoltCloud::load_current_events(kui::Context<OrsoltCloud>& cx) {
-    const auto team = team_in_view();
-    if (!host || !account || !team) {
-        return;
-    }
-    // The team's events, and those of them running at this instant: from now to a millisecond
-    // later, the earliest first.
-    orsolt::api::ResourceQuery team_query;
-    team_query.organization_id = *team;
-    team_query.limit = event_list_page_size;
-    const auto now = std::chrono::system_clock::now();
-    orsolt::api::ResourceQuery now_query = team_query;
-    now_query.from = format_rfc3339(now);
-    now_query.to = format_rfc3339(now + std::chrono::milliseconds(1));
-    now_query.order = "asc";
-    current_events_query = {.team_id = *team};
-    event_loads_in_flight.clear();  // a load that failed is asked again with the new list
-    host->session_loop().post(LoadEvents{.query = std::move(team_query), .team_listing = true});
-    host->session_loop().post(LoadEvents{.query = std::move(now_query)});
-    cx.notify();
-}
-
 void OrsoltCloud::choose_current_event(std::string event_id, kui::Context<OrsoltCloud>& cx) {
     chosen_current_event = std::move(event_id);
     selected_schedule_day.reset();

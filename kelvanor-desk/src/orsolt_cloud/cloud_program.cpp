@@ -241,6 +241,28 @@ void offer_team_events(OrsoltCloud& cloud) {
     cloud.collections_event_select.select_value(cloud.collections_event_filter.value_or(""));
 }
 
+// The team's events and those running now came with the account: the Outings event filter
+// offers the first, the Current Event tab shows the second.
+void take_signed_in_events(OrsoltCloud& cloud, const SessionSignedIn& signed_in,
+                           kui::Context<OrsoltCloud>& cx) {
+    const std::string& team = signed_in.account.active_team_id;
+    cloud.team_events = signed_in.team_events.items;
+    offer_team_events(cloud);
+    cloud.current_events_query = {.team_id = team};
+    cloud.event_loads_in_flight.clear();  // a load that failed is asked again with the new list
+    EventsLoaded running{.team_id = team,
+                         .page = {},
+                         .from = signed_in.current_events_query.from,
+                         .cursor = std::nullopt};
+    running.page.items = signed_in.current_events.items;
+    running.page.next_cursor = signed_in.current_events.next_cursor;
+    running.page.previous_cursor = signed_in.current_events.previous_cursor;
+    running.page.revision = signed_in.current_events.revision;
+    apply_current_events(cloud, running);
+    cloud.store_cloud_scope(cx, std::chrono::system_clock::now());
+    cloud.request_current_event_detail(cx);
+}
+
 void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
                           kui::Context<OrsoltCloud>& cx) {
     if (const auto* session = std::get_if<CloudSessionEvent>(&event)) {
@@ -268,7 +290,7 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
                               CollectionKind::outings}) {
                 cloud.load_collection(kind, cx);
             }
-            cloud.load_current_events(cx);
+            take_signed_in_events(cloud, std::get<SessionSignedIn>(*session), cx);
         } else if (!cloud.account) {
             // Nobody is signed in: nothing of the ended session stays on show.
             cloud.loaded = {};
@@ -288,12 +310,6 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
             apply_page(cloud, *page);
         } else if (const auto* offered = std::get_if<FilterOptionsLoaded>(catalog)) {
             cloud.take_filter_choices(offered->kind, filter_choices_of(*offered));
-        } else if (const auto* team = std::get_if<EventsLoaded>(catalog);
-                   team && team->team_listing) {
-            if (cloud.team_in_view() == team->team_id) {
-                cloud.team_events = team->page.items;
-                offer_team_events(cloud);
-            }
         } else if (const auto* events = std::get_if<EventsLoaded>(catalog)) {
             apply_current_events(cloud, *events);
             cloud.store_cloud_scope(cx, std::chrono::system_clock::now());

@@ -25,6 +25,11 @@ void remove_logged(const std::filesystem::path& file, const char* what) {
 
 }  // namespace
 
+void log_cloud_failure(const char* type_name) {
+    telemetry::module_logger(cloud_runtime_log_target)
+        ->error("Orsolt Cloud request failed ({})", type_name);
+}
+
 void remove_upload_file(const std::filesystem::path& file) {
     remove_logged(file, "cloud upload file");
 }

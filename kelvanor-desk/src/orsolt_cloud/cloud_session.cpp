@@ -117,6 +117,11 @@ std::string credential_account_for(std::string_view api_base_url) {
     return "custom:" + std::to_string(digest[0]) + "." + std::to_string(api_base_url.size());
 }
 
+std::string describe_cloud_error(const orsolt::api::ApiError& error) {
+    log_cloud_failure(api_error_type_name);
+    return error.text();
+}
+
 bool is_rejected_token(const orsolt::api::ApiError& error) {
     using Kind = orsolt::api::ApiError::Kind;
     return (error.kind == Kind::problem || error.kind == Kind::unexpected_status ||
@@ -310,8 +315,7 @@ TokenResult CloudSession::refresh_outcome(std::uint64_t generation, std::uint64_
             continue;
         }
         if (attempt == 3) {
-            telemetry::module_logger(cloud_session_log_target)
-                ->error("Orsolt Cloud request failed (DeviceAuthorizationError)");
+            log_cloud_failure(device_authorization_error_type_name);
             return std::unexpected(failure.text());
         }
         std::this_thread::sleep_for(refresh_retry_pause * attempt);

@@ -1,6 +1,9 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_session_commands.hpp"
 
+#include "kelvanor-desk/orsolt_cloud/cloud_catalog_loads.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
+#include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
+#include "kelvanor-desk/orsolt_cloud/records_at_moment.hpp"
 #include "kelvanor-platform/program_launch.hpp"
 #include "kelvanor-platform/thread_name.hpp"
 #include "orsolt-api-client/api_client.hpp"
@@ -11,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -58,7 +62,7 @@ std::expected<CloudAccount, std::string> read_account(CloudSession& session) {
         return std::unexpected(me.error());
     }
     if (!*me) {
-        return std::unexpected(me->error().text());
+        return std::unexpected(describe_cloud_error(me->error()));
     }
     CloudAccount account = account_from(**me);
     if (account.teams.empty()) {
@@ -67,15 +71,48 @@ std::expected<CloudAccount, std::string> read_account(CloudSession& session) {
     return account;
 }
 
-// The signed-in account with its teams; an account without a team cannot use the cloud.
-std::optional<std::string> load_account(CloudSession& session, bool restored,
-                                        const SessionEventSink& sink) {
-    auto account = read_account(session);
-    if (!account) {
-        return account.error();
+using EventPage = orsolt::api::ResourcePage<orsolt::api::EventSummary>;
+struct TeamEventPages {
+    EventPage team;
+    EventPage now;
+};
+
+// The team's events and those running at `now` (from then to a millisecond later, the earliest
+// first), the two queries of a team refresh.
+std::pair<orsolt::api::ResourceQuery, orsolt::api::ResourceQuery> team_event_queries(
+    const std::string& team, std::chrono::system_clock::time_point now) {
+    orsolt::api::ResourceQuery team_query;
+    team_query.organization_id = team;
+    team_query.limit = event_list_page_size;
+    orsolt::api::ResourceQuery now_query = team_query;
+    now_query.from = format_rfc3339(now);
+    now_query.to = format_rfc3339(now + std::chrono::milliseconds(1));
+    now_query.order = "asc";
+    return {std::move(team_query), std::move(now_query)};
+}
+
+EventListPage listed_page(EventPage page) {
+    return {.items = std::move(page.items),
+            .next_cursor = std::move(page.next_cursor),
+            .previous_cursor = std::move(page.previous_cursor),
+            .revision = std::move(page.revision)};
+}
+
+// Both listings sent at once; the first failure is the team listing's before the other's.
+std::expected<TeamEventPages, orsolt::api::ApiError> list_team_events(
+    const orsolt::api::ApiClient& client, const orsolt::api::ResourceQuery& team_query,
+    const orsolt::api::ResourceQuery& now_query) {
+    auto team_listing =
+        std::async(std::launch::async, [&] { return client.list_events(team_query); });
+    auto now_page = client.list_events(now_query);
+    auto team_page = team_listing.get();
+    if (!team_page) {
+        return std::unexpected(std::move(team_page.error()));
     }
-    sink(SessionSignedIn{std::move(*account), restored});
-    return std::nullopt;
+    if (!now_page) {
+        return std::unexpected(std::move(now_page.error()));
+    }
+    return TeamEventPages{std::move(*team_page), std::move(*now_page)};
 }
 
 bool has_team(const CloudAccount& account, const std::string& team_id) {
@@ -129,7 +166,7 @@ std::optional<std::string> signing_in(CloudSession& session, std::uint64_t gener
         return std::string(authorization_timed_out_message);
     }
     if (!*reply) {
-        log->error("{}", reply->error().text());
+        log_cloud_failure(device_authorization_error_type_name);
         return reply->error().text();
     }
     const DeviceAuthorization& authorization = **reply;
@@ -160,7 +197,7 @@ std::optional<std::string> signing_in(CloudSession& session, std::uint64_t gener
     if (auto installed = session.install_token_set(generation, *tokens); !installed) {
         return installed.error();
     }
-    return load_account(session, false, sink);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -180,7 +217,9 @@ void open_authorization_url(const std::string& url) {
         ->warn("could not open authorization URL: {}", failure);
 }
 
-std::optional<std::string> restore_session(CloudSession& session, const SessionEventSink& sink) {
+std::optional<std::string> restore_session(CloudSession& session,
+                                           std::optional<std::string>& selected_team,
+                                           const SessionEventSink& sink) {
     auto stored = session.read_refresh_token();
     if (!stored) {
         sink(SessionUnreadable{stored.error()});
@@ -206,7 +245,7 @@ std::optional<std::string> restore_session(CloudSession& session, const SessionE
             failure = grant.error();
         }
     } else {
-        failure = load_account(session, true, sink);
+        failure = refresh_account_and_team(session, {.restored = true}, selected_team, sink);
     }
     if (!failure || *failure == session_expired_message) {
         return failure;
@@ -215,8 +254,7 @@ std::optional<std::string> restore_session(CloudSession& session, const SessionE
     return std::nullopt;
 }
 
-std::optional<std::string> refresh_account_and_team(CloudSession& session,
-                                                    std::optional<std::string> requested,
+std::optional<std::string> refresh_account_and_team(CloudSession& session, TeamRefresh refresh,
                                                     std::optional<std::string>& selected_team,
                                                     const SessionEventSink& sink) {
     sink(SessionStatusText{refreshing_cloud_text});
@@ -224,19 +262,47 @@ std::optional<std::string> refresh_account_and_team(CloudSession& session,
     if (!account) {
         return account.error();
     }
-    const std::optional<std::string>& candidate = requested ? requested : selected_team;
+    const std::optional<std::string>& candidate =
+        refresh.requested ? refresh.requested : selected_team;
     if (candidate && has_team(*account, *candidate)) {
         account->active_team_id = *candidate;
     }
     selected_team = account->active_team_id;
-    sink(SessionSignedIn{
-        .account = std::move(*account), .restored = false, .requested_team = std::move(requested)});
+    auto [team_query, now_query] =
+        team_event_queries(account->active_team_id, std::chrono::system_clock::now());
+    auto pages = with_cloud_token(session, [&](const orsolt::api::ApiClient& client) {
+        return list_team_events(client, team_query, now_query);
+    });
+    if (!pages) {
+        return pages.error();
+    }
+    if (!*pages) {
+        return describe_cloud_error((*pages).error());
+    }
+    // The events running now are those whose times cover this moment, whatever else the cloud
+    // lists with them; an event whose times do not read is none of them.
+    EventPage& now_page = (*pages)->now;
+    now_page.items = filter_records_at_moment(now_page.items, std::chrono::system_clock::now());
+    CurrentEventsAsked asked{.team_id = account->active_team_id,
+                             .from = now_query.from.value_or(""),
+                             .to = now_query.to.value_or("")};
+    sink(SessionSignedIn{.account = std::move(*account),
+                         .restored = refresh.restored,
+                         .requested_team = std::move(refresh.requested),
+                         .team_events = listed_page(std::move((*pages)->team)),
+                         .current_events = listed_page(std::move(now_page)),
+                         .current_events_query = std::move(asked)});
     return std::nullopt;
 }
 
 std::optional<std::string> sign_in(CloudSession& session, std::uint64_t generation,
-                                   const SignInControls& controls, const SessionEventSink& sink) {
+                                   const SignInControls& controls,
+                                   std::optional<std::string>& selected_team,
+                                   const SessionEventSink& sink) {
     auto failure = signing_in(session, generation, controls, sink);
+    if (!failure) {
+        failure = refresh_account_and_team(session, {}, selected_team, sink);
+    }
     if (!failure || *failure == session_expired_message) {
         return failure;
     }

@@ -124,8 +124,7 @@ std::optional<std::string> CloudSessionLoop::find_live_devices(const LoadLiveDev
         }
         found.devices = std::unexpected(listed.error());
     } else if (!*listed) {
-        telemetry::module_logger(cloud_runtime_log_target)
-            ->error("Orsolt Cloud request failed (ApiError)");
+        log_cloud_failure(api_error_type_name);
         found.devices = std::unexpected(listed->error().text());
     } else {
         for (const auto& device : (*listed)->items) {
@@ -148,9 +147,8 @@ void CloudSessionLoop::run_command(SessionCommand& command, std::uint64_t tag) {
         return;
     }
     const auto session_sink = [&](CloudSessionEvent event) {
-        if (const auto* signed_in = std::get_if<SessionSignedIn>(&event)) {
+        if (std::holds_alternative<SessionSignedIn>(event)) {
             loads_->forget_filter_options();
-            selected_team_ = signed_in->account.active_team_id;
         }
         post_event_(tag, std::move(event));
     };
@@ -160,9 +158,10 @@ void CloudSessionLoop::run_command(SessionCommand& command, std::uint64_t tag) {
         [&](auto& c) -> std::optional<std::string> {
             using C = std::decay_t<decltype(c)>;
             if constexpr (std::is_same_v<C, RestoreSession>) {
-                return restore_session(*session_, session_sink);
+                return restore_session(*session_, selected_team_, session_sink);
             } else if constexpr (std::is_same_v<C, SignIn>) {
-                return sign_in(*session_, session_->generation(), controls_, session_sink);
+                return sign_in(*session_, session_->generation(), controls_, selected_team_,
+                               session_sink);
             } else if constexpr (std::is_same_v<C, SignOut>) {
                 return std::nullopt;
             } else if constexpr (std::is_same_v<C, ExpireSession>) {
@@ -170,12 +169,12 @@ void CloudSessionLoop::run_command(SessionCommand& command, std::uint64_t tag) {
             } else if constexpr (std::is_same_v<C, SelectTeam>) {
                 // Options loaded for the earlier account may no longer be offered.
                 loads_->forget_filter_options();
-                return refresh_account_and_team(*session_, std::move(c.team_id), selected_team_,
-                                                session_sink);
+                return refresh_account_and_team(*session_, {.requested = std::move(c.team_id)},
+                                                selected_team_, session_sink);
             } else if constexpr (std::is_same_v<C, LoadLiveDevices>) {
                 return find_live_devices(c, tag);
             } else if constexpr (std::is_same_v<C, LoadEvents>) {
-                return loads_->load_events(std::move(c.query), c.team_listing, catalog_sink);
+                return loads_->load_events(std::move(c.query), catalog_sink);
             } else if constexpr (std::is_same_v<C, LoadEvent>) {
                 return loads_->load_event(c.organization_id, c.event_id, catalog_sink);
             } else if constexpr (std::is_same_v<C, LoadEventResources>) {

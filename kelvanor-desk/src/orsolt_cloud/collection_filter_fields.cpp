@@ -20,8 +20,17 @@ namespace {
 
 namespace kit = orsolt::ui;
 
-constexpr CloudFilterLook tracks_filter_look{"All tracks", "Filter tracks", 20.f};
+constexpr CloudFilterLook tracks_filter_look{"All tracks", "Filter tracks", 260.f / 14};
 constexpr CloudFilterLook events_filter_look{"All events", "Filter events", 20.f};
+
+// The widths of a collection's filter row, by collection (track definitions, laps, outings):
+// each control keeps its box, so the row does not shift as options arrive.
+constexpr float search_widths_px[] = {270, 220, 240};
+constexpr float track_widths_px[] = {210, 200, 190};
+constexpr float driver_width_px = 210;
+constexpr float event_width_px = 200;
+constexpr float tags_width_px = 220;
+constexpr float date_range_width_px = 310;
 
 // The search field of a collection, kept with the window. Typing only keeps the text; Enter asks
 // for the first page that matches, so a team's list is not asked for again at every key.
@@ -91,8 +100,11 @@ kui::AnyElement render_date_range_field(const OrsoltCloudEntity& cloud, const st
             cx.notify();
         });
     }
-    return kui::into_any(
-        kui::div().id(kui::SharedString(id)).flex_none().child(kui::to_any_view(*view)));
+    return kui::into_any(kui::div()
+                             .id(kui::SharedString(id))
+                             .w(kui::px(date_range_width_px))
+                             .flex_none()
+                             .child(kui::to_any_view(*view)));
 }
 
 std::shared_ptr<FilterField> make_field(const OrsoltCloudEntity& cloud, CloudChoiceField spec,
@@ -158,7 +170,8 @@ kui::AnyElement render_collection_search(const OrsoltCloudEntity& cloud, const O
     return kui::into_any(kui::div()
                              .id(kui::SharedString(std::string("cloud-search-") +
                                                    std::to_string(static_cast<int>(kind))))
-                             .w(kui::px(320))
+                             .w(kui::px(search_widths_px[static_cast<std::size_t>(kind)]))
+                             .flex_none()
                              .child(orsolt::ui::Input(search->input)
                                         .style(kui::StyleRefinement{}.w_full())
                                         .render(window, app)));
@@ -200,12 +213,46 @@ kui::AnyElement render_cloud_choice_field(const OrsoltCloudEntity& cloud, CloudC
                              .child(std::move(combobox).render(window, app)));
 }
 
+namespace {
+
+// The Outings tab's driver and event filters, which stand between its search and its track.
+void add_outing_filter_fields(std::vector<kui::AnyElement>& fields, const OrsoltCloudEntity& cloud,
+                              const OrsoltCloud& state, kui::Window& window, kui::App& app) {
+    constexpr CollectionKind kind = CollectionKind::outings;
+    fields.push_back(render_cloud_choice_field(
+        cloud,
+        {.id = field_id("driver", kind),
+         .look = drivers_filter_look,
+         .multiple = false,
+         .options = state.driver_choice.options,
+         .chosen = state.driver_chosen.value_or(std::vector<std::string>{}),
+         .change = [](OrsoltCloud& s, std::vector<std::string> values,
+                      auto& cx) { s.choose_outing_driver(std::move(values), cx); },
+         .width_px = driver_width_px},
+        window, app));
+    fields.push_back(render_cloud_choice_field(
+        cloud,
+        {.id = field_id("event", kind),
+         .look = events_filter_look,
+         .multiple = false,
+         .options = without_all_choice(state.collections_event_select.options),
+         .chosen = chosen_of(state.collections_event_filter),
+         .change = [](OrsoltCloud& s, std::vector<std::string> values,
+                      auto& cx) { s.choose_outing_event(first_of(values), cx); },
+         .width_px = event_width_px},
+        window, app));
+}
+
+}  // namespace
+
 std::vector<kui::AnyElement> render_collection_filter_fields(const OrsoltCloudEntity& cloud,
                                                              const OrsoltCloud& state,
                                                              CollectionKind kind,
                                                              kui::Window& window, kui::App& app) {
     const CollectionBrowseState& browse = state.collections[static_cast<std::size_t>(kind)];
     std::vector<kui::AnyElement> fields;
+    if (kind == CollectionKind::outings)
+        add_outing_filter_fields(fields, cloud, state, window, app);
     fields.push_back(render_cloud_choice_field(
         cloud,
         {.id = field_id("track", kind),
@@ -214,7 +261,8 @@ std::vector<kui::AnyElement> render_collection_filter_fields(const OrsoltCloudEn
          .options = without_all_choice(browse.track_select.options),
          .chosen = chosen_of(browse.track_filter_value),
          .change = [kind](OrsoltCloud& s, std::vector<std::string> values,
-                          auto& cx) { s.choose_collection_track(kind, first_of(values), cx); }},
+                          auto& cx) { s.choose_collection_track(kind, first_of(values), cx); },
+         .width_px = track_widths_px[static_cast<std::size_t>(kind)]},
         window, app));
     if (browse.extra_filter) {
         fields.push_back(render_cloud_choice_field(
@@ -225,7 +273,8 @@ std::vector<kui::AnyElement> render_collection_filter_fields(const OrsoltCloudEn
              .options = browse.extra_filter->state.options,
              .chosen = browse.extra_filter->chosen,
              .change = [kind](OrsoltCloud& s, std::vector<std::string> values,
-                              auto& cx) { s.choose_collection_tags(kind, std::move(values), cx); }},
+                              auto& cx) { s.choose_collection_tags(kind, std::move(values), cx); },
+             .width_px = tags_width_px},
             window, app));
     }
     if (browse.date_range) {
@@ -237,31 +286,6 @@ std::vector<kui::AnyElement> render_collection_filter_fields(const OrsoltCloudEn
             },
             window, app));
     }
-    if (kind != CollectionKind::outings) {
-        return fields;
-    }
-    if (auto events = without_all_choice(state.collections_event_select.options); !events.empty()) {
-        fields.push_back(render_cloud_choice_field(
-            cloud,
-            {.id = field_id("event", kind),
-             .look = events_filter_look,
-             .multiple = false,
-             .options = std::move(events),
-             .chosen = chosen_of(state.collections_event_filter),
-             .change = [](OrsoltCloud& s, std::vector<std::string> values,
-                          auto& cx) { s.choose_outing_event(first_of(values), cx); }},
-            window, app));
-    }
-    fields.push_back(render_cloud_choice_field(
-        cloud,
-        {.id = field_id("driver", kind),
-         .look = drivers_filter_look,
-         .multiple = false,
-         .options = state.driver_choice.options,
-         .chosen = state.driver_chosen.value_or(std::vector<std::string>{}),
-         .change = [](OrsoltCloud& s, std::vector<std::string> values,
-                      auto& cx) { s.choose_outing_driver(std::move(values), cx); }},
-        window, app));
     return fields;
 }
 

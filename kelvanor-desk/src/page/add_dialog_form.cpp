@@ -92,11 +92,26 @@ kui::AnyElement name_row(const kui::Entity<orsolt::ui::InputState>& input, kui::
         labelled_row("Name", kui::into_any(orsolt::ui::Input(input).render(window, app))));
 }
 
-kui::Div arguments_section(std::string title, kui::Div fields, const kui::App& app) {
+kui::Div arguments_section(std::string title, kui::Div fields, const kui::App& app,
+                           std::optional<std::string> detail) {
     auto section = orsolt::ui::section_box(app);
-    section.gap(kui::rems(rem_of(row_gap_px)))
-        .child(orsolt::ui::section_title(kui::SharedString(std::move(title))))
-        .child(std::move(fields));
+    section.gap(kui::rems(rem_of(row_gap_px)));
+    auto heading = kui::div();
+    heading.flex().flex_row().items_center().min_w(kui::px(0)).gap(kui::rems(rem_of(6)));
+    heading.child(orsolt::ui::section_title(kui::SharedString(std::move(title))).flex_none());
+    if (detail) {
+        auto name = kui::div();
+        design::apply_type_spec(std::move(name), design::TypeRole::T2)
+            .text_color(design::design_color("muted"))
+            .flex_1()
+            .min_w(kui::px(0))
+            .overflow_hidden()
+            .whitespace_nowrap()
+            .text_ellipsis()
+            .child(kui::text(kui::SharedString(std::move(*detail))));
+        heading.child(std::move(name));
+    }
+    section.child(std::move(heading)).child(std::move(fields));
     return section;
 }
 

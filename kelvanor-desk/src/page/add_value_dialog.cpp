@@ -123,8 +123,8 @@ kui::AnyElement AddValueDialogState::render(kui::Window& window,
     if (channel_args)
         form.child(arguments_section("Channel Arguments", std::move(*channel_args), app));
     if (aggregation_args)
-        form.child(arguments_section("Aggregation Arguments: " + aggregation_label(aggregation),
-                                     std::move(*aggregation_args), app));
+        form.child(arguments_section("Aggregation Arguments", std::move(*aggregation_args), app,
+                                     aggregation_label(aggregation)));
     return kui::into_any(std::move(form));
 }
 

@@ -3,6 +3,7 @@
 #include "kelvanor-desk-model/traces/reload/channel_owner.hpp"
 #include "kelvanor-desk-model/traces/reload/reload_landing.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
+#include "kelvanor-desk/page/script_reload/script_reloads.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 
 namespace kelvanor::desk {
@@ -31,9 +32,22 @@ void mark_page_gate(kui::App& app) {
     app.defer([](kui::App& a) { run_deferred_page_refresh(a); });
 }
 
+namespace {
+
+// A view that registered its traces takes its page's mark at once, before any refresh pass.
+void assign_owner_page_gate(kui::EntityId owner, kui::App& app) {
+    const auto page = owner_page(owner, app);
+    const auto entry = page ? page_gate_lookup(*page) : std::nullopt;
+    if (entry)
+        bind_view_traces(owner, entry->gate->trace_mark(), app);
+}
+
+}  // namespace
+
 void follow_reload_landings(kui::App& app) {
     if (!reload_landings_heard(app))
         listen_for_reload_landings(app, mark_page_gate);
+    traces::channel_owner_registry(app).assign_page_gate = assign_owner_page_gate;
 }
 
 void run_deferred_page_refresh(kui::App& app) {

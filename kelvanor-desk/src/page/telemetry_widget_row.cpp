@@ -211,9 +211,10 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
         if (!view)
             view = widgets::HistogramView::create(app, *histogram);
         keep_saved_changes_of(*view, cx);
-        app.update(*view, [&](widgets::HistogramView& v, kui::Context<widgets::HistogramView>&) {
-            v.set_saved(*histogram);
-        });
+        app.update(*view,
+                   [&](widgets::HistogramView& v, kui::Context<widgets::HistogramView>& view_cx) {
+                       v.set_saved(*histogram, view_cx.app());
+                   });
         return kui::to_any_view(*view);
     }
     if (const auto* events = std::get_if<saved::PersistedEventsWidget>(&widget.saved.value)) {
@@ -270,8 +271,8 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
                 });
             });
         }
-        app.update(*view, [&](widgets::TableView& v, kui::Context<widgets::TableView>&) {
-            v.set_saved(*table);
+        app.update(*view, [&](widgets::TableView& v, kui::Context<widgets::TableView>& view_cx) {
+            v.set_saved(*table, view_cx.app());
         });
         return kui::to_any_view(*view);
     }

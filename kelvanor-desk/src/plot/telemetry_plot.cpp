@@ -285,7 +285,7 @@ kui::Entity<TelemetryPlot> TelemetryPlot::create_with_axes(
         plot.subscriptions_ = subscribe_app_state(cx);
         return plot;
     });
-    traces::register_channel_owner(app, make_plot_channel_owner(entity.downgrade()));
+    traces::register_channel_owner(app, entity, make_plot_channel_owner(entity.downgrade()));
     return entity;
 }
 

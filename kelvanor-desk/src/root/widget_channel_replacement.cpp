@@ -6,6 +6,7 @@
 #include "kelvanor-desk/root/script_library_identity.hpp"
 #include "kelvanor-desk/root/staged_plot.hpp"
 #include "kelvanor-desk/root/widget_channel_trace.hpp"
+#include "kelvanor-desk/telemetry/settings_target.hpp"
 #include "kelvanor-desk/widgets/widget_kinds.hpp"
 #include "kelvanor-desk/widgets/widget_restore.hpp"
 #include "kelvanor-desk/widgets/widget_slot_traces.hpp"
@@ -78,6 +79,12 @@ BuiltTrace widget_slot_trace(const saved_plot::PersistedTelemetryPlotChannel& ne
     return {.environment = std::move(environment), .trace = std::move(trace)};
 }
 
+// The widget's settings are open for editing: what it shows belongs to the editor until they close.
+bool open_for_editing(const application::Uuid& widget, const kui::App& app) {
+    const auto* open = app.try_global<OpenSettings>();
+    return open != nullptr && open->view && *open->view == widget.bytes;
+}
+
 }  // namespace
 
 WidgetChannelReplacement::WidgetChannelReplacement(
@@ -91,12 +98,18 @@ std::expected<WidgetChannelReplacement::Target, ApplicationError> WidgetChannelR
     kui::Window& window, kui::App& app) const {
     if (!kept_script_library_current(change_->library, app))
         return std::unexpected(structural::page_configuration_changed_error());
+    // Asked before the page is: a widget open for editing keeps its page busy, which would only
+    // ask the assistant to retry a change that cannot land while the editor is open.
+    if (open_for_editing(change_->target, app))
+        return std::unexpected(ApplicationError::make(
+            application::ErrorCode::conflict, "The widget is detached or open for editing."));
     auto page = resolve_staged_page(revision_, change_->before.model, window, app);
     if (!page)
         return std::unexpected(std::move(page.error()));
     const auto found = page->read(app).find_widget_by_id(change_->target, app);
     if (!found)
-        return std::unexpected(structural::page_configuration_unpublished_error());
+        return std::unexpected(ApplicationError::make(application::ErrorCode::invalid_arguments,
+                                                      "Widget no longer exists."));
     if (auto held = held_slot_channel(found->widget, *change_, app); !held)
         return std::unexpected(std::move(held.error()));
     const saved_docs::PersistedTelemetryWidget& current = found->widget.read(app).saved;

@@ -428,14 +428,16 @@ void MathChannelEditor::note_disk_text(std::shared_ptr<const std::string> text,
     app.foreground()
         .spawn([owner = &app, text = std::move(text), base = base_text,
                 editor_text = app.read(input).text(), check = disk_check_generation,
-                generation = content_generation, weak = cx.weak_entity()]() -> kui::Task<void> {
-            auto comparing = owner->background().spawn([text, base, editor_text] {
+                generation = content_generation,
+                weak = cx.weak_entity()]() mutable -> kui::Task<void> {
+            // The texts live in this task while the pool compares them.
+            auto comparing = owner->background().spawn([&text, &base, &editor_text] {
                 return DiskTextComparison{
                     .same_as_base = text->size() == base->size() && *text == *base,
                     .same_as_editor = text->size() == editor_text.size() && *text == editor_text};
             });
             const DiskTextComparison found = co_await comparing;
-            std::shared_ptr<const std::string> let_go = text;
+            std::shared_ptr<const std::string> let_go = std::move(text);
             (void)owner->update(
                 weak, [&](MathChannelEditor& editor, kui::Context<MathChannelEditor>& c) {
                     // A newer notice, or the text the editor last read or wrote (as after its own
@@ -443,7 +445,7 @@ void MathChannelEditor::note_disk_text(std::shared_ptr<const std::string> text,
                     if (editor.disk_check_generation != check || found.same_as_base)
                         return;
                     if (editor.content_generation == generation && found.same_as_editor) {
-                        let_go = std::exchange(editor.base_text, text);
+                        let_go = std::exchange(editor.base_text, std::move(let_go));
                         ++editor.edit_counter;
                         editor.dirty = false;
                         editor.changed_on_disk = false;
@@ -452,8 +454,13 @@ void MathChannelEditor::note_disk_text(std::shared_ptr<const std::string> text,
                     }
                     c.notify();
                 });
-            // The text given up may be large: it is freed off the UI thread.
-            owner->background().run([held = std::move(let_go)] { (void)held; });
+            // The texts given up may be large: they are freed off the UI thread.
+            owner->background().run([held = std::move(let_go), base = std::move(base),
+                                     editor_text = std::move(editor_text)] {
+                (void)held;
+                (void)base;
+                (void)editor_text;
+            });
         })
         .detach();
 }

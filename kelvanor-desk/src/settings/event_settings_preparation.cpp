@@ -4,11 +4,13 @@
 #include <atomic>
 #include <mutex>
 #include <tuple>
+#include <utility>
 
 #include "kelvanor-application/jobs/job_token.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/events/event_filter_checks.hpp"
 #include "kelvanor-desk/events/filter_editor.hpp"
 #include "telemetry-lib/telemetry_files/internal_failure.hpp"
@@ -130,10 +132,17 @@ struct EventSettingsPreparation::Job {
     std::atomic<bool> cancelled{false};
     std::mutex mutex;
     std::optional<std::expected<EventSettingsJobOutput, ApplicationError>> answer;
+    // The bridge's count of running background work, when there is a bridge.
+    std::shared_ptr<std::atomic<std::uint64_t>> running;
 
     void deliver(std::expected<EventSettingsJobOutput, ApplicationError> result) {
-        std::scoped_lock lock(mutex);
-        answer = std::move(result);
+        {
+            std::scoped_lock lock(mutex);
+            answer = std::move(result);
+        }
+        // Counted out only once its answer is there: a job seen running is still counted.
+        if (running)
+            std::exchange(running, nullptr)->fetch_sub(1);
     }
     std::optional<std::expected<EventSettingsJobOutput, ApplicationError>> take() {
         std::scoped_lock lock(mutex);
@@ -184,6 +193,11 @@ std::expected<EventSettingsPreparation, ApplicationError> EventSettingsPreparati
     state.job_ = std::make_shared<Job>();
     state.job_->configuration = held.events;
     state.job_->library = state.library_;
+    if (const auto* bridge = app.try_global<ApplicationBridge>();
+        bridge && bridge->running_background_work) {
+        state.job_->running = bridge->running_background_work;
+        state.job_->running->fetch_add(1);
+    }
     kui::BackgroundExecutor& pool = app.background();
     pool.run([job = state.job_, &pool] { Job::run(job, pool); });
     return state;

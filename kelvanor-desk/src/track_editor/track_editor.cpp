@@ -260,13 +260,13 @@ void TrackEditor::save(const kui::Entity<TrackEditor>& editor, bool save_as, kui
                        kui::App& app) {
     std::optional<TrackSaveRequest> request;
     TrackSaveStarter start;
+    bool unnamed = false;
     auto snapshot = std::make_shared<const TrackSaveSnapshot>(app.read(editor).snapshot(app));
     app.update(editor, [&](TrackEditor& self, kui::Context<TrackEditor>& cx) {
         if (self.save_in_progress_)
             return;
         if (telemetry::utf8::is_blank(snapshot->name)) {
-            self.message_ = track_name_required;
-            cx.notify();
+            unnamed = true;
             return;
         }
         self.message_.reset();
@@ -278,6 +278,10 @@ void TrackEditor::save(const kui::Entity<TrackEditor>& editor, bool save_as, kui
         start = self.start_save_;
         cx.notify();
     });
+    if (unnamed) {
+        root::show_error_notification(window, app, track_name_required);
+        return;
+    }
     // Started outside the editor's update, so the starter may read or update the editor.
     if (request && start)
         start(std::move(*request), window.handle(), editor.downgrade(), app);

@@ -15,6 +15,7 @@
 #include "kelvanor-desk/track_editor/sector_rows.hpp"
 #include "kelvanor-desk/widgets/map_strokes.hpp"
 
+#include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_element.hpp"
@@ -395,6 +396,8 @@ kui::Div rotation_bar(const TrackEditor& editor, const Weak& weak, kui::Window& 
 // a label turns to the danger colour while its value is refused.
 kui::Div position_form(const SectorPositionInputs& inputs, kui::Window& window, kui::App& app) {
     auto form = kui::div();
+    // Enter in the position's fields stays with them: it does not save the track.
+    form.on_action<kit::input::Enter>([](const kit::input::Enter&, kui::Window&, kui::App&) {});
     form.flex()
         .flex_col()
         .w(kui::px(px_of(236.0F, window)))
@@ -570,6 +573,12 @@ kui::AnyElement TrackEditor::render(kui::Window& window, kui::Context<TrackEdito
                        .child(kui::text(kui::SharedString(*message_))));
 
     auto view = kui::div();
+    // Enter anywhere else in the editor saves, as the dialog's Save does.
+    view.on_action<kit::input::Enter>(
+        [weak](const kit::input::Enter&, kui::Window& w, kui::App& a) {
+            if (const auto editor = weak.upgrade())
+                TrackEditor::save(*editor, false, w, a);
+        });
     view.flex()
         .flex_row()
         .flex_1()

@@ -72,7 +72,9 @@ VideoWindowOptions video_window_options(const VideoWindowPlacement& tracker,
     window.maximized = out.maximized;
     window.display = connected_display(tracker, displays);
     window.minimum_size = at_font_size(minimum_size_at_root, theme_font_size_px);
-    window.title = "";  // the window draws the kit's own title bar
+    // The window draws the kit's own title bar; the title still names it in the system's window
+    // list and task bar.
+    window.title = video_window_title;
     window.transparent_titlebar = true;
     window.app_id = video_window_app_id;
     return out;

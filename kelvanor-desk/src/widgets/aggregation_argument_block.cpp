@@ -4,6 +4,7 @@
 
 #include "kelvanor-desk/axis/unit_suffix.hpp"
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
+#include "kelvanor-desk/components/settings_form/field_rows.hpp"
 #include "kelvanor-desk/page/add_table_aggregation_args.hpp"
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -104,21 +105,32 @@ std::optional<kui::Div> aggregation_argument_block(const ss::SavedAggregation& a
     const AggregationValue value{script};
     if (!shows_aggregation_arguments(value, app))
         return std::nullopt;
-    auto block = kui::div();
-    block.id(kui::SharedString(id)).flex().flex_col().gap(kui::px(6)).w_full();
-    block.child(kui::text("Aggregation arguments"));
+    // The fields beside a label naming the script whose arguments they are.
+    auto fields = kui::div();
+    fields.flex().flex_col().gap(kui::px(6)).flex_1().min_w(kui::px(0));
     if (!aggregation_library_script(value, app))
-        block.child(kui::text(kui::SharedString(aggregation_script_missing_text)));
+        fields.child(kui::text(kui::SharedString(aggregation_script_missing_text)));
     for (const ts::ScriptInputDecl& input : aggregation_argument_inputs(value, app)) {
         const std::string field_id = id + "-" + input.name;
         if (input.number()) {
-            block.child(kui::div().child(kui::text(kui::SharedString(input.name))));
-            block.child(number_field(*script, input, channel, field_id, change, window, app));
+            fields.child(kui::div().child(kui::text(kui::SharedString(input.name))));
+            fields.child(number_field(*script, input, channel, field_id, change, window, app));
         } else {
-            block.child(
+            fields.child(
                 aggregation_channel_argument(*script, input, field_id, change, window, app));
         }
     }
+    auto row = kui::div();
+    row.flex()
+        .flex_row()
+        .items_start()
+        .w_full()
+        .gap(kui::px(16))
+        .child(settings_form::label_column(kui::SharedString("Aggregation arguments"),
+                                           kui::SharedString(saved->name)))
+        .child(std::move(fields));
+    auto block = kui::div();
+    block.id(kui::SharedString(id)).flex().w_full().child(std::move(row));
     return block;
 }
 

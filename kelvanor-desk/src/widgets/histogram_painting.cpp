@@ -1,11 +1,16 @@
 #include "kelvanor-desk/widgets/histogram_painting.hpp"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "kelvanor-desk-model/traces/axis_chart.hpp"
 #include "kelvanor-desk/axis/axis_chart_painting.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/tooltip/tooltip.hpp"
+#include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
+#include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::widgets {
@@ -118,8 +123,30 @@ std::optional<double> count_axis_step(double lower, double upper, float height, 
     return time_weighted ? base : std::max(base, 1.0);
 }
 
-float histogram_label_rems(const HistogramData& data, bool show_axes, kui::Window& window,
-                           kui::App& app) {
+namespace {
+
+// The steps a count axis may take over the data's count range: none for a logarithmic axis (its
+// ticks are the decades), else the candidates around its span.
+std::vector<std::optional<double>> count_step_candidates(const CountScale& scale,
+                                                         bool time_weighted) {
+    if (scale.kind == CountScaleKind::logarithmic)
+        return {std::nullopt};
+    const double span = scale.upper - scale.lower;
+    if (span == 0.0 || !std::isfinite(span))
+        return {};
+    const double base = std::pow(10.0, std::floor(std::log10(std::fabs(span) * 0.5)));
+    if (!std::isnormal(base) || !(base > 0.0))
+        return {};
+    std::vector<std::optional<double>> steps;
+    for (const double step : axis::nice_step_candidates(base, !time_weighted))
+        steps.emplace_back(step);
+    return steps;
+}
+
+}  // namespace
+
+float histogram_label_rems(const HistogramData& data, bool show_axes, bool time_weighted,
+                           kui::Window& window, kui::App& app) {
     if (!show_axes || data.count_scale.kind == CountScaleKind::empty)
         return 0.0F;
     axis::AxisChart counts;
@@ -127,11 +154,32 @@ float histogram_label_rems(const HistogramData& data, bool show_axes, kui::Windo
     counts.logarithmic_ticks = data.count_scale.kind == CountScaleKind::logarithmic;
     counts.scale.logarithmic = counts.logarithmic_ticks;
     std::vector<std::string> labels;
-    for (const auto& tick : axis::compute_axis_ticks(counts))
-        labels.push_back(tick.label);
+    for (const std::optional<double> step :
+         count_step_candidates(data.count_scale, time_weighted)) {
+        counts.step = step;
+        for (const auto& tick : axis::compute_axis_ticks(counts))
+            labels.push_back(tick.label);
+    }
     const float rem = window.rem_size();
     const float widest = axis::widest_axis_label_width(labels, window, app);
     return (widest + label_gap_rems * rem) / rem;
+}
+
+kui::TooltipBuilder bucket_tooltip(BucketTooltip tip) {
+    return [tip = std::move(tip)](kui::Window& window, kui::App& app) {
+        return orsolt::ui::Tooltip::element([tip](kui::Window&, kui::App&) {
+                   auto column = kui::div();
+                   column.flex().flex_col();
+                   for (const auto& [text, colour] :
+                        {std::pair{&tip.title, "foreground"}, std::pair{&tip.text, "muted"}})
+                       column.child(kui::div()
+                                        .text_color(design::design_color(colour))
+                                        .whitespace_nowrap()
+                                        .child(kui::text(kui::SharedString(*text))));
+                   return kui::into_any(std::move(column));
+               })
+            .build(window, app);
+    };
 }
 
 kui::Canvas histogram_canvas(std::shared_ptr<const HistogramData> data,

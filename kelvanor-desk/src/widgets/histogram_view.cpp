@@ -17,7 +17,6 @@
 #include "kelvanor-desk/widgets/histogram_painting.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
-#include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/styled/hover_styles.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/window.hpp"
@@ -93,7 +92,7 @@ kui::Entity<HistogramView> HistogramView::create(kui::App& app,
         return view;
     });
     // The script reload lane reaches the histogram's math channel as it reaches a plot's.
-    traces::register_channel_owner(app, make_selection_channel_owner(entity.downgrade()));
+    traces::register_channel_owner(app, entity, make_selection_channel_owner(entity.downgrade()));
     return entity;
 }
 
@@ -103,35 +102,37 @@ bool HistogramView::visit_listed_trace(std::size_t index,
     return visit_single_trace(trace_, index, visit, [&](traces::ChannelTrace& trace) {
         if (trace.channel())
             saved_.channel.channel = trace.channel();
-        clear_caches();
+        clear_caches(cx.app());
         cx.notify();
         if (on_saved_change_)
             on_saved_change_(saved_, cx.app());
     });
 }
 
-void HistogramView::set_saved(const PersistedHistogramWidget& saved) {
+void HistogramView::set_saved(const PersistedHistogramWidget& saved, kui::App& app) {
     PersistedHistogramWidget next = saved;
     next.buckets = clamp_histogram_buckets(saved.buckets);
     if (next.weight != saved_.weight || next.buckets != saved_.buckets ||
         next.value_min != saved_.value_min || next.value_max != saved_.value_max ||
         next.value_min_auto != saved_.value_min_auto ||
         next.value_max_auto != saved_.value_max_auto)
-        clear_caches();
+        clear_caches(app);
     // The trace draws the channel in its display unit and smoothing: a change of any of them
     // is a new trace.
     if (next.channel.channel != saved_.channel.channel ||
         next.channel.display_unit_override != saved_.channel.display_unit_override ||
         next.channel.smoothness != saved_.channel.smoothness) {
         trace_built_ = false;
-        clear_caches();
+        clear_caches(app);
     }
     saved_ = std::move(next);
 }
 
-void HistogramView::clear_caches() {
-    lap_cache_.clear();
-    group_cache_.clear();
+void HistogramView::clear_caches(kui::App& app) {
+    if (lap_cache_.empty() && group_cache_.empty())
+        return;
+    drop_in_background(
+        std::make_pair(std::exchange(lap_cache_, {}), std::exchange(group_cache_, {})), app);
 }
 
 traces::ChannelTrace HistogramView::install_channel_trace(const PersistedHistogramWidget& saved,
@@ -139,8 +140,8 @@ traces::ChannelTrace HistogramView::install_channel_trace(const PersistedHistogr
                                                           kui::Context<HistogramView>& cx) {
     cx.notify();
     const bool built = trace_built_ && trace_;
-    set_saved(saved);
-    clear_caches();
+    set_saved(saved, cx.app());
+    clear_caches(cx.app());
     if (!built || !saved_.channel.channel || &prepared.environment() != environment_.get()) {
         // The trace is built again from the saved form at the next frame.
         trace_built_ = false;
@@ -391,7 +392,7 @@ kui::AnyElement HistogramView::hover_row(const std::string& name, HistogramBound
                         id_of(saved_.id)))
                 .flex_1()
                 .h_full()
-                .tooltip(orsolt::ui::text_tooltip(kui::SharedString(tip.title + "\n" + tip.text)));
+                .tooltip(bucket_tooltip(tip));
             row.child(orsolt::ui::hover_bg_faded(std::move(cell), laps[o]->colour));
         }
     return kui::into_any(std::move(row));
@@ -406,7 +407,8 @@ kui::AnyElement HistogramView::render(kui::Window& window, kui::Context<Histogra
         .show_axes = saved_.show_x_axis_values,
         .time_weighted = time_weighted(saved_),
         .unit = trace_ ? trace_->display_unit_label() : std::string{},
-        .label_rems = histogram_label_rems(*data_, saved_.show_x_axis_values, window, cx.app())};
+        .label_rems = histogram_label_rems(*data_, saved_.show_x_axis_values, time_weighted(saved_),
+                                           window, cx.app())};
     const float rem = window.rem_size();
     auto body = kui::div();
     body.id(kui::ElementId(kui::SharedString("histogram-widget"), cx.entity_id()))

@@ -193,7 +193,7 @@ kui::Entity<ScatterView> ScatterView::create(kui::App& app, const SavedScatterWi
         return view;
     });
     // The script reload lane reaches the scatter's math channels as it reaches a plot's.
-    traces::register_channel_owner(app, make_selection_channel_owner(entity.downgrade()));
+    traces::register_channel_owner(app, entity, make_selection_channel_owner(entity.downgrade()));
     return entity;
 }
 
@@ -236,7 +236,7 @@ kui::Entity<ScatterView> ScatterView::create_built(
         release_caches_on_close(cx);
         return view;
     });
-    traces::register_channel_owner(app, make_selection_channel_owner(entity.downgrade()));
+    traces::register_channel_owner(app, entity, make_selection_channel_owner(entity.downgrade()));
     return entity;
 }
 

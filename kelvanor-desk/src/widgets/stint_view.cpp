@@ -252,7 +252,7 @@ kui::Entity<StintView> StintView::create(kui::App& app, const PersistedStintWidg
         return view;
     });
     // The script reload lane reaches the stint's math channels as it reaches a plot's.
-    traces::register_channel_owner(app, make_stint_channel_owner(entity.downgrade()));
+    traces::register_channel_owner(app, entity, make_stint_channel_owner(entity.downgrade()));
     return entity;
 }
 

@@ -22,7 +22,7 @@ void TableView::adopt_attached_laps(std::vector<std::optional<traces::ChannelTra
     for (std::size_t i = 0; i < traces_.size() && i < ahead.size(); ++i)
         if (traces_[i] && ahead[i])
             traces_[i]->adopt_lap_caches(*ahead[i]);
-    prepared_.reset();
+    discard_prepared(cx.app());
     cx.notify();
 }
 

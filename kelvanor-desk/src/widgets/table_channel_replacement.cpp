@@ -18,13 +18,13 @@ std::expected<traces::ChannelTrace, application::ApplicationError> TableView::re
                           saved.scope == traces_scope_ && saved.metrics[slot].channel.channel &&
                           &prepared.environment() == environment_.get();
     if (!in_place) {
-        set_saved(saved);
+        set_saved(saved, cx.app());
         traces_built_ = false;  // every trace is built again from the saved form
         return prepared;
     }
     saved_ = saved;
     compared_saved_.reset();
-    prepared_.reset();
+    discard_prepared(cx.app());
     std::optional<traces::ChannelTrace>& held = traces_[slot];
     traces::ChannelTrace replaced = install_prepared_trace(
         held, std::move(prepared), saved_.metrics[slot].channel, cx.app(), *environment_);

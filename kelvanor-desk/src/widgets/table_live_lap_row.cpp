@@ -82,8 +82,10 @@ bool TableView::refresh_live_lap_row(const traces::LapChange& change, kui::App& 
     if (!prepared_ || !prepared_->entries.contains(change.lap_id))
         return true;
     const traces::TraceLap lap{traces::TraceLapKind::Recorded, change.lap_id};
+    // Only a row whose every trace took the change in place is rebuilt from the series; a trace
+    // that computes the lap anew (or a script still running over it) has the whole table prepared.
     for (auto& trace : traces_)
-        if (trace && trace->lap_series(lap) == nullptr)
+        if (trace && (trace->lap_series(lap) == nullptr || !trace->latest_update_matches(change)))
             return false;
     std::vector<TableLapGroup> groups = lap_groups(app);
     const TableLapRef* ref = find_lap(groups, change.lap_id);

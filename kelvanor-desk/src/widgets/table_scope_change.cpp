@@ -59,7 +59,7 @@ void TableView::finish_scope_change(kui::App& app) {
                                                   saved_.metrics[i].channel, app, *environment_));
     }
     traces_scope_ = change.scope;
-    prepared_.reset();
+    discard_prepared(app);
 }
 
 std::vector<std::optional<traces::ChannelTrace>> TableView::install_scope_traces(
@@ -73,10 +73,10 @@ std::vector<std::optional<traces::ChannelTrace>> TableView::install_scope_traces
                saved.metrics[i].channel.channel == saved_.metrics[i].channel.channel &&
                (!prepared[i] || &prepared[i]->environment() == environment_.get());
     if (!fits) {
-        set_saved(saved);
+        set_saved(saved, cx.app());
         return prepared;
     }
-    set_saved(saved);
+    set_saved(saved, cx.app());
     std::vector<std::optional<traces::ChannelTrace>> displaced(prepared.size());
     for (std::size_t i = 0; i < prepared.size(); ++i) {
         if (!prepared[i]) {
@@ -92,7 +92,7 @@ std::vector<std::optional<traces::ChannelTrace>> TableView::install_scope_traces
     // The view's own change of scope, begun when it took the saved form, is not needed.
     scope_change_.reset();
     traces_scope_ = saved_.scope;
-    prepared_.reset();
+    discard_prepared(cx.app());
     return displaced;
 }
 

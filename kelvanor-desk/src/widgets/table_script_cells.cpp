@@ -78,7 +78,8 @@ std::shared_ptr<const ts::ScriptedAggregation> runnable_script(const ss::Scripte
 
 ShownScriptCell shown_script_cell(const AggregateCell& cell,
                                   const std::optional<ts::Channel>& channel,
-                                  ts::AggregationResultUnit result_unit) {
+                                  ts::AggregationResultUnit result_unit,
+                                  const char* no_value_text) {
     if (std::holds_alternative<AggregateCellFailed>(cell))
         return {.text = script_cell_error_text, .value = std::nullopt};
     std::optional<double> value;
@@ -89,7 +90,7 @@ ShownScriptCell shown_script_cell(const AggregateCell& cell,
     else
         return {.text = script_cell_running_text, .value = std::nullopt};
     if (!value || !std::isfinite(*value) || !channel)
-        return {.text = "-", .value = std::nullopt};
+        return {.text = no_value_text, .value = std::nullopt};
     return {.text = script_value_text(*value, channel, result_unit), .value = value};
 }
 

@@ -160,7 +160,7 @@ kui::Entity<TableView> TableView::create(kui::App& app, const PersistedTableWidg
         return view;
     });
     // The script reload lane reaches the metrics' math channels as it reaches a plot's.
-    traces::register_channel_owner(app, make_selection_channel_owner(entity.downgrade()));
+    traces::register_channel_owner(app, entity, make_selection_channel_owner(entity.downgrade()));
     return entity;
 }
 
@@ -179,7 +179,7 @@ bool TableView::visit_listed_trace(std::size_t index,
         if (trace.channel() && metric < saved_.metrics.size())
             saved_.metrics[metric].channel.channel = trace.channel();
         compared_saved_.reset();
-        prepared_.reset();
+        discard_prepared(cx.app());
         cx.notify();
         if (on_saved_change_)
             on_saved_change_(saved_, cx.app());
@@ -206,11 +206,15 @@ void TableView::follow_script_settings(kui::App& app) {
     if (settings == script_settings_)
         return;
     script_settings_ = std::move(settings);
-    app.background().run([old = std::move(prepared_)]() mutable { old.reset(); });
-    prepared_.reset();
+    discard_prepared(app);
 }
 
-void TableView::set_saved(const PersistedTableWidget& saved) {
+void TableView::discard_prepared(kui::App& app) {
+    if (prepared_)
+        drop_in_background(std::exchange(prepared_, nullptr), app);
+}
+
+void TableView::set_saved(const PersistedTableWidget& saved, kui::App& app) {
     bool channels_changed = saved.metrics.size() != saved_.metrics.size();
     for (std::size_t i = 0; !channels_changed && i < saved.metrics.size(); ++i) {
         const auto& now = saved.metrics[i].channel;
@@ -244,7 +248,7 @@ void TableView::set_saved(const PersistedTableWidget& saved) {
         scope_change_.reset();  // back to the scope it draws
     }
     if (columns_changed)
-        prepared_.reset();
+        discard_prepared(app);
 }
 
 void TableView::rebuild_traces(kui::App& app) {
@@ -260,7 +264,7 @@ void TableView::rebuild_traces(kui::App& app) {
     traces_scope_ = saved_.scope;
     traces_built_ = true;
     scope_change_.reset();
-    prepared_.reset();
+    discard_prepared(app);
 }
 
 std::vector<TableColumnSource> TableView::column_sources() {
@@ -484,8 +488,8 @@ bool TableView::show_script_cell(TableRow& row, const TableScriptCell& cell,
                                  const ScriptAggregateLookup& lookup,
                                  const std::optional<telemetry::scripting::Channel>& channel,
                                  kui::App& app) {
-    ShownScriptCell shown =
-        shown_script_cell(script_aggregate_value(lookup, self_, app), channel, lookup.script->unit);
+    ShownScriptCell shown = shown_script_cell(script_aggregate_value(lookup, self_, app), channel,
+                                              lookup.script->unit, script_cell_running_text);
     if (cell.cell >= row.cell_texts.size() || row.cell_texts[cell.cell] == shown.text)
         return false;
     row.cell_texts[cell.cell] = std::move(shown.text);
@@ -594,7 +598,7 @@ bool TableView::apply_edit(const PersistedTableWidget& edited, kui::App& app) {
         log_error(valid);  // the editor keeps what was typed; the table keeps its settings
         return false;
     }
-    set_saved(edited);
+    set_saved(edited, app);
     if (on_saved_change_)
         on_saved_change_(saved_, app);
     return true;
@@ -656,7 +660,7 @@ bool TableView::refresh_script_aggregations(kui::App& app) {
             }
     if (!columns_changed && !sort_changed)
         return false;
-    set_saved(refreshed);
+    set_saved(refreshed, app);
     if (on_saved_change_)
         on_saved_change_(saved_, app);
     return true;

@@ -1,7 +1,7 @@
-// The lap metrics table built from settings: one column per channel (a default column for each
-// when the settings give none), the columns checked before and after the defaults are in place,
-// their aggregations bound and saved, and a sort by a metric kept only when that metric holds
-// the sort's aggregation.
+// The lap metrics table built from settings: the columns checked and their aggregations bound
+// against the script library, then one column per channel (a default column for each when the
+// settings give none), checked again with the defaults in place, and a sort by a metric kept
+// only when that metric holds the sort's aggregation.
 
 #include "kelvanor-application/settings/axis_settings.hpp"
 #include "kelvanor-desk/widgets/table_configuration.hpp"
@@ -105,15 +105,19 @@ Construction construct_table_widget(const Json& settings, WidgetChannels channel
         return std::unexpected(table.error());
     if (auto valid = validate_table_configuration(*table); !valid)
         return std::unexpected(valid.error());
-    if (table->columns.empty())
+    // The scripts the columns name are bound before the columns meet the channels: a script the
+    // library cannot bind is reported as such, not as a column count that does not match.
+    auto columns = saved_columns(*table, library);
+    if (!columns)
+        return std::unexpected(columns.error());
+    if (table->columns.empty()) {
         table->columns.assign(channels.size(), default_column());
+        columns = saved_columns(*table, library);  // built-ins only: nothing to refuse
+    }
     if (table->columns.size() != channels.size() || !sort_present(*table))
         return invalid(columns_mismatch);
     if (auto valid = validate_table_configuration(*table); !valid)
         return std::unexpected(valid.error());
-    auto columns = saved_columns(*table, library);
-    if (!columns)
-        return std::unexpected(columns.error());
     auto widget = build_saved_widget<wr::PersistedTableWidget>(
         application::write_value<application::Record<wr::TableConfiguration>>(*table),
         {{"metrics", metrics_json(*table, channels, *columns)},

@@ -194,19 +194,21 @@ MapTransform fit_map(const MapExtent& extent, kui::Bounds panel, float inset, do
     return transform;
 }
 
-std::optional<std::size_t> nearest_point(const LapPath& path, const MapTransform& transform,
-                                         kui::Point at, float max_px) {
+std::optional<std::size_t> nearest_track_point(const TrackOnPlane& track,
+                                               const MapTransform& transform, kui::Point at) {
+    if (!std::isfinite(transform.scale) || transform.scale == 0.0)
+        return std::nullopt;
+    const Vec2 under = transform.to_map(at);
     std::optional<std::size_t> best;
-    float best_squared = max_px * max_px;
-    const MapProjection to_screen(transform);
-    for (std::size_t i = 0; i < path.points.size(); ++i) {
-        if (!path.points[i])
+    double best_squared = std::numeric_limits<double>::infinity();
+    const std::size_t count = std::min(track.points.size(), track.distances.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!std::isfinite(track.distances[i]))
             continue;
-        const kui::Point p = to_screen(*path.points[i]);
-        const float dx = p.x - at.x;
-        const float dy = p.y - at.y;
-        const float squared = dx * dx + dy * dy;
-        if (squared <= best_squared) {
+        const double dx = track.points[i].x - under.x;
+        const double dy = track.points[i].y - under.y;
+        const double squared = dx * dx + dy * dy;
+        if (!best || squared < best_squared) {
             best_squared = squared;
             best = i;
         }

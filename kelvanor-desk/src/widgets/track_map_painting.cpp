@@ -303,36 +303,27 @@ kui::Canvas map_panel_canvas(std::shared_ptr<TrackMapFrame> frame, std::size_t p
         });
 }
 
-std::optional<double> map_point_x(const TrackMapFrame& frame, kui::Point at, float reach_px,
-                                  const kui::App& app) {
-    if (frame.best_sectors_mode)
-        return std::nullopt;
+std::optional<double> pick_track_position(const TrackMapFrame& frame, kui::Point at,
+                                          const kui::App& app) {
     const auto panel = std::find_if(frame.panels.begin(), frame.panels.end(),
                                     [at](const TrackMapPanel& p) { return p.bounds.contains(at); });
-    if (panel == frame.panels.end())
+    if (panel == frame.panels.end() || !frame.track)
         return std::nullopt;
-    const TrackMapLap* nearest_lap = nullptr;
-    std::size_t nearest_index = 0;
-    float reach = reach_px;
-    for (std::size_t i = 0; i < frame.laps.size(); ++i) {
-        if (panel->lap && *panel->lap != i)
-            continue;
-        const auto index = nearest_point(*frame.laps[i].path, panel->transform, at, reach);
-        if (!index)
-            continue;
-        const kui::Point p = panel->transform.to_screen(*frame.laps[i].path->points[*index]);
-        reach = std::hypot(p.x - at.x, p.y - at.y);
-        nearest_lap = &frame.laps[i];
-        nearest_index = *index;
-    }
-    if (!nearest_lap)
+    const auto point = nearest_track_point(*frame.track, panel->transform, at);
+    if (!point || !panel->lap || *panel->lap >= frame.laps.size())
+        return std::nullopt;
+    const TrackMapLap& lap = frame.laps[*panel->lap];
+    if (!lap.view)
+        return std::nullopt;
+    const auto position =
+        lap.view->position_at(telemetry::LapAxis::TrackDistance, frame.track->distances[*point]);
+    if (!position)
         return std::nullopt;
     const CursorAxis axis = app.global<CursorEntity>().entity.read(app).axis;
-    const auto value =
-        lap_value_on(*nearest_lap->view, axis, nearest_lap->path->positions[nearest_index]);
-    if (!value)
+    const auto value = lap_value_on(*lap.view, axis, *position);
+    if (!value || !std::isfinite(*value))
         return std::nullopt;
-    return *value + nearest_lap->axis_offset;
+    return *value + lap.axis_offset;
 }
 
 float sector_pick_reach_px(float channel_line_width, float rem_px) {
@@ -365,9 +356,8 @@ std::optional<std::size_t> map_sector_at(const TrackMapFrame& frame, kui::Point 
     return nearest;
 }
 
-bool move_cursor_to_map_point(const TrackMapFrame& frame, kui::Point at, float reach_px,
-                              kui::App& app) {
-    const auto x = map_point_x(frame, at, reach_px, app);
+bool move_cursor_to_map_point(const TrackMapFrame& frame, kui::Point at, kui::App& app) {
+    const auto x = pick_track_position(frame, at, app);
     if (!x)
         return false;
     app.update(app.global<CursorEntity>().entity,
@@ -375,9 +365,9 @@ bool move_cursor_to_map_point(const TrackMapFrame& frame, kui::Point at, float r
     return true;
 }
 
-void hover_map_point(const TrackMapFrame& frame, std::optional<kui::Point> at, float reach_px,
-                     kui::EntityId source, kui::App& app) {
-    const auto x = at ? map_point_x(frame, *at, reach_px, app) : std::nullopt;
+void hover_map_point(const TrackMapFrame& frame, std::optional<kui::Point> at, kui::EntityId source,
+                     kui::App& app) {
+    const auto x = at ? pick_track_position(frame, *at, app) : std::nullopt;
     // set_hover leaves an equal hover alone and clears only a hover this map owns.
     app.update(app.global<CursorEntity>().entity,
                [&](CursorState& state, CursorContext& cx) { set_hover(state, cx, source, x); });

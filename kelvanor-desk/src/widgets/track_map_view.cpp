@@ -44,9 +44,6 @@ namespace design = orsolt::ui::design;
 using application::records::widgets::TrackMapChannelLayout;
 using application::records::widgets::TrackMapColorMode;
 
-// How near (in pixels) a click must come to a path to move the cursor.
-constexpr float click_reach_px = 16.0F;
-
 const CursorState& cursor_state(const kui::App& app) {
     return app.global<CursorEntity>().entity.read(app);
 }
@@ -270,7 +267,7 @@ kui::Entity<TrackMapView> TrackMapView::create(kui::App& app,
         return view;
     });
     // The script reload lane reaches the map's math channel as it reaches a plot's.
-    traces::register_channel_owner(app, make_selection_channel_owner(entity.downgrade()));
+    traces::register_channel_owner(app, entity, make_selection_channel_owner(entity.downgrade()));
     return entity;
 }
 
@@ -293,6 +290,7 @@ void TrackMapView::release_caches_on_close(kui::Context<TrackMapView>& cx) {
     release_caches_in_background(cx, [](TrackMapView& v) {
         return std::make_tuple(std::exchange(v.pieces_, {}), std::exchange(v.paths_, {}),
                                std::move(v.screen_), std::move(v.sector_pieces_),
+                               std::move(v.track_on_plane_),
                                std::exchange(v.frame_, std::make_shared<TrackMapFrame>()));
     });
 }
@@ -317,7 +315,7 @@ kui::Entity<TrackMapView> TrackMapView::create_built(
         release_caches_on_close(cx);
         return view;
     });
-    traces::register_channel_owner(app, make_selection_channel_owner(entity.downgrade()));
+    traces::register_channel_owner(app, entity, make_selection_channel_owner(entity.downgrade()));
     return entity;
 }
 
@@ -646,6 +644,25 @@ void TrackMapView::add_best_sectors(TrackMapFrame& frame, const kui::Window& win
     }
 }
 
+void TrackMapView::add_track(TrackMapFrame& frame, const kui::App& app) {
+    const telemetry::TrackHandle track = current_track_handle(app);
+    if (!track || !track->geometry() || !plane_) {
+        plane_track_.reset();
+        track_on_plane_.reset();
+        return;
+    }
+    if (track != plane_track_ || !track_on_plane_) {
+        TrackOnPlane placed;
+        placed.points.reserve(track->points().size());
+        for (const telemetry::Point& point : track->points())
+            placed.points.push_back(plane_->to_local(point));
+        placed.distances = track->geometry()->cumulative;
+        plane_track_ = track;
+        track_on_plane_ = std::make_shared<const TrackOnPlane>(std::move(placed));
+    }
+    frame.track = track_on_plane_;
+}
+
 bool TrackMapView::hover_sector(std::optional<kui::Point> at, float rem_px) {
     const float reach = sector_pick_reach_px(saved_.channel_line_width, rem_px);
     const std::optional<std::size_t> sector =
@@ -752,6 +769,7 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
     frame_->viewport = viewport_;
     add_channel_pieces(*frame_);
     add_reference_offsets(*frame_, app);
+    add_track(*frame_, app);
     if (saved_.color_mode == TrackMapColorMode::best_sectors)
         add_best_sectors(*frame_, window, app);
     frame_->paths_key = paths_key(*frame_, channel_trace_ ? channel_trace_->version() : 0);
@@ -822,8 +840,7 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
                 })
             .on_mouse_move([weak](const kui::MouseMoveEvent& event, kui::Window& w, kui::App& a) {
                 if (const auto view = weak.upgrade())
-                    hover_map_point(view->read(a).frame(), event.position, click_reach_px,
-                                    view->id(), a);
+                    hover_map_point(view->read(a).frame(), event.position, view->id(), a);
                 (void)a.update(weak, [&](TrackMapView& view, kui::Context<TrackMapView>& vcx) {
                     if (view.hover_sector(event.position, w.rem_size()))
                         vcx.notify();
@@ -858,8 +875,7 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
                             vcx.notify();
                     });
                 if (const auto view = weak.upgrade(); view && !hovered)
-                    hover_map_point(view->read(a).frame(), std::nullopt, click_reach_px, view->id(),
-                                    a);
+                    hover_map_point(view->read(a).frame(), std::nullopt, view->id(), a);
             })
             .on_click([weak](const kui::ClickEvent& event, kui::Window& w, kui::App& a) {
                 const auto view = weak.upgrade();
@@ -872,7 +888,7 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
                 if (frame->best_sectors)
                     if (const auto sector = map_sector_at(*frame, event.position(), reach))
                         (void)swap_in_sector(*frame->best_sectors, *sector, a);
-                move_cursor_to_map_point(*frame, event.position(), click_reach_px, a);
+                move_cursor_to_map_point(*frame, event.position(), a);
             })
             .on_scroll_wheel([weak](const kui::ScrollWheelEvent& event, kui::Window& w,
                                     kui::App& a) {

@@ -36,10 +36,12 @@ wr::ValueSettings value_settings_of(const wr::PersistedValueWidget& saved) {
 }
 
 std::expected<void, ApplicationError> apply_value_settings(wr::PersistedValueWidget& saved,
-                                                           const wr::ValueSettings& settings) {
+                                                           const wr::ValueSettings& settings,
+                                                           const ss::SavedAggregation* bound) {
     if (auto label = application::validate_widget_label(settings.name); !label)
         return label;
-    auto aggregation = resolved_aggregation(settings.aggregation, saved.aggregation);
+    auto aggregation = bound ? std::expected<ss::SavedAggregation, ApplicationError>(*bound)
+                             : resolved_aggregation(settings.aggregation, saved.aggregation);
     if (!aggregation)
         return std::unexpected(aggregation.error());
     saved.name = settings.name;

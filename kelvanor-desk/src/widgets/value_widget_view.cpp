@@ -44,8 +44,10 @@ std::optional<double> lap_number(const traces::ChannelTrace& trace, const traces
 
 std::string number_text(const traces::ChannelTrace& trace, std::optional<double> number,
                         const std::string& unit) {
-    if (!number || !std::isfinite(*number) || !trace.channel())
+    if (!trace.channel())
         return std::string(no_value_text);
+    if (!number || !std::isfinite(*number))
+        return {};
     return traces::format_value_with_unit(
         *number, traces::display_precision(*trace.channel(), *number), unit);
 }
@@ -122,7 +124,7 @@ kui::Entity<ValueWidgetView> ValueWidgetView::create(kui::App& app,
         return view;
     });
     // The script reload lane reaches the value's math channel as it reaches a plot's.
-    traces::register_channel_owner(app, make_selection_channel_owner(entity.downgrade()));
+    traces::register_channel_owner(app, entity, make_selection_channel_owner(entity.downgrade()));
     return entity;
 }
 
@@ -179,8 +181,12 @@ ValueDisplay ValueWidgetView::display(const kui::App& app) const {
                             .value = std::nullopt};
         if (kind) {
             entry.value = lap_number(trace, lap, *kind, cursor);
-            entry.text = number_text(trace, entry.value, unit);
-            if (!trace.lap_cache(lap) || trace.lap_cache(lap)->running)
+            // A lap whose series is read but yields no value shows nothing; "-" stays for a lap
+            // with nothing to aggregate yet.
+            const traces::LapCacheHandle cache = trace.lap_cache(lap);
+            entry.text = cache && cache->result ? number_text(trace, entry.value, unit)
+                                                : std::string(no_value_text);
+            if (!cache || cache->running)
                 display.pending = true;
         } else if (const auto kept = script_values_.find(lap.identity);
                    kept != script_values_.end()) {
@@ -192,7 +198,8 @@ ValueDisplay ValueWidgetView::display(const kui::App& app) const {
             entry.text = std::string(pending_value_text);
             display.pending = true;
         }
-        if (entry.value && (!std::isfinite(*entry.value) || entry.text == no_value_text))
+        if (entry.value &&
+            (!std::isfinite(*entry.value) || entry.text.empty() || entry.text == no_value_text))
             entry.value.reset();
         display.entries.push_back(std::move(entry));
     }

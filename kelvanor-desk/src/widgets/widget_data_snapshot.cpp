@@ -36,7 +36,10 @@ Json value_payload(ValueDataSnapshot value) {
     Json payload = Json::object();
     payload["name"] = value.name;
     payload["channel"] = channel_record(value.channel_name, value.channel_unit);
-    payload["aggregation"] = ss::SavedAggregationKind::write(value.aggregation);
+    // As the value widget's settings take it (a built-in name, or the library script's path,
+    // name and arguments), not the whole saved script.
+    payload["aggregation"] =
+        ss::AggregationSettingKind::write(aggregation_setting_of(value.aggregation));
     payload["aggregation_label"] = aggregation_label(value.aggregation);
     const std::string unit =
         aggregation_value_unit(value.aggregation, value.channel_unit.value_or(""));

@@ -1,6 +1,9 @@
 #include "kelvanor-desk/widgets/widget_settings_adapters.hpp"
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/settings/axis_settings.hpp"
+#include "kelvanor-application/settings/event_filter_checks.hpp"
+#include "kelvanor-desk/widgets/aggregation_script_bindings.hpp"
 #include "kelvanor-desk/widgets/stint_settings.hpp"
 #include "kelvanor-desk/widgets/table_configuration.hpp"
 #include "kelvanor-desk/widgets/value_settings.hpp"
@@ -20,6 +23,7 @@ constexpr std::string_view scatter_feature = "widget_scatter";
 constexpr std::string_view stint_feature = "widget_stint";
 constexpr std::string_view table_feature = "widget_table";
 constexpr std::string_view value_feature = "widget_value";
+constexpr std::string_view events_feature = "widget_events";
 constexpr const char* columns_changed = "Table columns changed.";
 constexpr std::size_t most_scope_channels = 8;
 constexpr std::uint64_t scope_retry_after_ms = 250;
@@ -96,25 +100,58 @@ std::expected<Json, ApplicationError> with_scatter_settings(const Json& saved, c
     return application::write_value<Record<wr::SavedScatterWidget>>(*changed);
 }
 
-// A value widget saves its aggregation resolved: a script setting is taken only when it names
-// the script the widget already holds.
-std::expected<Json, ApplicationError> with_value_settings(const Json& saved, const Json& json) {
+// A value widget saves its aggregation resolved: the script it already holds stays as it is, and
+// another script is bound against the library.
+std::expected<Json, ApplicationError> with_value_settings(const Json& saved, const Json& json,
+                                                          const LibraryScripts& library) {
     auto settings = read_as<wr::ValueSettings>(json);
     if (!settings)
         return std::unexpected(settings.error());
     auto value = read_as<wr::PersistedValueWidget>(saved);
     if (!value)
         return std::unexpected(value.error());
-    if (auto applied = apply_value_settings(*value, *settings); !applied)
+    // The label is checked before the library is asked, so a bad label is what is reported.
+    if (auto label = application::validate_widget_label(settings->name); !label)
+        return std::unexpected(label.error());
+    const AggregationSettingGroups previous{{value_settings_of(*value).aggregation}};
+    auto bindings = bind_new_aggregation_scripts({{settings->aggregation}}, &previous, library);
+    if (!bindings)
+        return std::unexpected(std::move(bindings.error()));
+    if (auto applied = apply_value_settings(*value, *settings, binding_at(*bindings, 0, 0));
+        !applied)
         return std::unexpected(applied.error());
     return application::write_value<Record<wr::PersistedValueWidget>>(*value);
+}
+
+// An events widget saves its settings as its filter: the rules, the scope and the source code.
+wr::EventsSettings events_settings_of(const wr::PersistedEventsWidget& saved) {
+    const wr::EventSource source = saved.filter.source == 0   ? wr::EventSource::all
+                                   : saved.filter.source == 1 ? wr::EventSource::recorded
+                                                              : wr::EventSource::scripts;
+    return {.scope = saved.filter.scope, .source = source, .filters = saved.filter.event};
+}
+
+// The filter rules pass the check every path applies before they are kept.
+std::expected<Json, ApplicationError> with_events_settings(const Json& saved, const Json& json) {
+    auto settings = read_as<wr::EventsSettings>(json);
+    if (!settings)
+        return std::unexpected(settings.error());
+    if (auto checked = application::validate_event_filter_alternatives(settings->filters); !checked)
+        return std::unexpected(checked.error());
+    auto events = read_as<wr::PersistedEventsWidget>(saved);
+    if (!events)
+        return std::unexpected(events.error());
+    events->filter = {.event = std::move(settings->filters),
+                      .scope = settings->scope,
+                      .source = static_cast<std::uint8_t>(settings->source)};
+    return application::write_value<Record<wr::PersistedEventsWidget>>(*events);
 }
 
 }  // namespace
 
 bool has_settings_adapter(std::string_view feature) {
     return feature == scatter_feature || feature == stint_feature || feature == table_feature ||
-           feature == value_feature;
+           feature == value_feature || feature == events_feature;
 }
 
 std::optional<Json> adapted_settings(std::string_view feature, const Json& saved_widget) {
@@ -131,6 +168,11 @@ std::optional<Json> adapted_settings(std::string_view feature, const Json& saved
         const auto value = read_as<wr::PersistedValueWidget>(saved_widget);
         if (value)
             return application::write_value<Record<wr::ValueSettings>>(value_settings_of(*value));
+    } else if (feature == events_feature) {
+        const auto events = read_as<wr::PersistedEventsWidget>(saved_widget);
+        if (events)
+            return application::write_value<Record<wr::EventsSettings>>(
+                events_settings_of(*events));
     } else if (feature == table_feature) {
         const auto table = read_as<wr::PersistedTableWidget>(saved_widget);
         if (table)
@@ -151,7 +193,9 @@ std::expected<Json, ApplicationError> with_adapted_settings(std::string_view fea
     if (feature == table_feature)
         return with_table_configuration(saved_widget, settings, library);
     if (feature == value_feature)
-        return with_value_settings(saved_widget, settings);
+        return with_value_settings(saved_widget, settings, library);
+    if (feature == events_feature)
+        return with_events_settings(saved_widget, settings);
     return std::unexpected(
         ApplicationError::make(ErrorCode::invalid_arguments, "No settings adapter."));
 }

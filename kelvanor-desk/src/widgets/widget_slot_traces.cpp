@@ -6,6 +6,7 @@
 #include "kelvanor-desk/widgets/stint_view.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
+#include "kelvanor-desk/widgets/value_widget_view.hpp"
 
 namespace kelvanor::desk::widgets {
 
@@ -35,6 +36,40 @@ bool slot_trace_collects_statistics(const TelemetryWidget& widget) {
 }
 
 namespace {
+
+// The channel the view of a one-trace kind, or a scatter, draws at the slot; none for a slot it
+// does not have.
+std::optional<application::Uuid> view_slot_channel(const kui::AnyView& content, std::uint64_t slot,
+                                                   const kui::App& app) {
+    if (auto scatter = content.downcast<ScatterView>()) {
+        const auto upgraded =
+            application::records::widgets::upgrade_saved_scatter(scatter->read(app).saved());
+        if (slot == 0)
+            return upgraded.x_channel ? std::optional(upgraded.x_channel->id) : std::nullopt;
+        if (slot - 1 < upgraded.y_axes.size())
+            return upgraded.y_axes[slot - 1].channel.id;
+        return std::nullopt;
+    }
+    if (slot != 0)
+        return std::nullopt;
+    if (auto map = content.downcast<TrackMapView>()) {
+        const auto& channel = map->read(app).saved().channel;
+        return channel ? std::optional(channel->id) : std::nullopt;
+    }
+    if (auto histogram = content.downcast<HistogramView>())
+        return histogram->read(app).saved().channel.id;
+    if (auto value = content.downcast<ValueWidgetView>())
+        return value->read(app).saved().channel.id;
+    return std::nullopt;
+}
+
+std::expected<void, application::ApplicationError> same_channel(
+    const std::optional<application::Uuid>& held, const application::Uuid& expected) {
+    if (!held || *held != expected)
+        return std::unexpected(application::ApplicationError::make(application::ErrorCode::conflict,
+                                                                   "The widget channel changed."));
+    return {};
+}
 
 // The view's own trace for the slot takes the prepared one; none when the view has no trace
 // for it.
@@ -87,7 +122,7 @@ std::expected<void, application::ApplicationError> check_slot_channel(
         return stint->read(app).check_slot_channel(slot, expected);
     if (auto table = content->downcast<TableView>())
         return table->read(app).check_slot_channel(slot, expected);
-    return {};
+    return same_channel(view_slot_channel(*content, slot, app), expected);
 }
 
 traces::ChannelTrace install_slot_trace(const kui::Entity<TelemetryWidget>& widget,

@@ -220,6 +220,41 @@ TEST(LayoutCommit, WidgetCommandsChangeTheRowAndUndoRestoresIt) {
     }
 }
 
+// A reorder moves widgets and keeps each one's own width: undoing it after a resize restores the
+// order and leaves the widths the resize gave.
+TEST(LayoutCommit, UndoingAWidgetReorderAfterAResizeKeepsTheNewWidths) {
+    DeskBridgeWindow w;
+    const auto row = page_widget_row(w.page(0).read(w.app));
+    const TelemetryPage& page = w.page(0).read(w.app);
+    const std::string row_id = page.rows[*index_of(page.rows, row.id())].id.to_string();
+    const WidgetRowStanding original = row_standing(w);
+    ASSERT_GE(original.ids.size(), 2U);
+    auto reversed = original.ids;
+    std::reverse(reversed.begin(), reversed.end());
+    application::LayoutFeature feature;
+    const auto reordered =
+        w.run(feature, "reorder_widgets", {{"target", row_id}, {"order", reversed}});
+    ASSERT_TRUE(reordered.ok()) << reordered.message();
+
+    Json sizes = Json::array();
+    const double rest = 0.6 / static_cast<double>(reversed.size() - 1);
+    for (std::size_t i = 0; i < reversed.size(); ++i)
+        sizes.push_back({{"id", reversed[i]}, {"fraction", i == 0 ? 0.4 : rest}});
+    const auto resized = w.run(feature, "resize_widgets", {{"target", row_id}, {"sizes", sizes}});
+    ASSERT_TRUE(resized.ok()) << resized.message();
+    const WidgetRowStanding after_resize = row_standing(w);
+
+    const auto undone = w.replay(feature, "reorder_widgets", reordered.summary["inverse"]);
+    ASSERT_TRUE(undone.ok()) << undone.message();
+    const WidgetRowStanding restored = row_standing(w);
+    EXPECT_EQ(restored.ids, original.ids);
+    for (std::size_t i = 0; i < restored.ids.size(); ++i) {
+        const auto at =
+            std::ranges::find(after_resize.ids, restored.ids[i]) - after_resize.ids.begin();
+        EXPECT_FLOAT_EQ(restored.widths[i], after_resize.widths[at]) << restored.ids[i];
+    }
+}
+
 // A widget reorder staged before the user moved a widget is refused and leaves the user's order.
 TEST(LayoutCommit, AWidgetCommandStagedBeforeTheUserMovedAWidgetIsRefused) {
     DeskBridgeWindow w;

@@ -160,6 +160,49 @@ TEST(ObjectSettings, StintAndTableSettingsAreConfiguredThroughTheirKindsChecks) 
     EXPECT_EQ(*find_by_id(page_record(w), object["id"]), before);
 }
 
+// An events widget publishes its rules, scope and source as the events settings and takes a
+// change of them into its saved filter; rules the filter checks refuse write nothing.
+TEST(ObjectSettings, AnEventsWidgetIsConfiguredThroughItsFilter) {
+    DeskBridgeWindow w;
+    namespace wr = application::records::widgets;
+    wr::PersistedEventsWidget events;
+    events.filter.scope = wr::EventScope::SelectedLaps;
+    events.filter.source = 1;
+    w.app.update(w.page(0), [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.add_widget_at(std::nullopt, {events}, cx);
+    });
+    w.settle();
+    const Json object = first_object(w, "widget_events");
+    ASSERT_TRUE(object.is_object()) << "the events widget is published";
+    EXPECT_EQ(object["settings"]["scope"], "SelectedLaps");
+    EXPECT_EQ(object["settings"]["source"], "recorded");
+    EXPECT_EQ(object["settings"]["filters"], Json::array());
+    const std::string id = object["id"];
+
+    const Json rule = {{"types", Json::array({"Lockup"})}, {"text", "T1"}};
+    const auto done = w.run(
+        *feature_of("widget_events"), "configure",
+        {{"target", id}, {"settings", {{"filters", Json::array({rule})}, {"source", "all"}}}});
+    ASSERT_TRUE(done.ok()) << done.message();
+    const Json record = page_record(w);
+    const Json* changed = find_by_id(record, id);
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ((*changed)["filter"]["source"], 0);
+    EXPECT_EQ((*changed)["filter"]["scope"], "SelectedLaps");
+    ASSERT_EQ((*changed)["filter"]["event"].size(), 1U);
+    EXPECT_EQ((*changed)["filter"]["event"][0]["types"], Json::array({"Lockup"}));
+
+    const Json before = *changed;
+    const Json crossed = {
+        {"types", Json::array()}, {"text", ""}, {"min_value", 5.0}, {"max_value", 1.0}};
+    const auto refused =
+        w.run(*feature_of("widget_events"), "configure",
+              {{"target", id}, {"settings", {{"filters", Json::array({crossed})}}}});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.message(), "The minimum event value cannot exceed the maximum.");
+    EXPECT_EQ(*find_by_id(page_record(w), id), before);
+}
+
 // A track map turns its satellite background on only over a loaded track with the map service
 // on: otherwise the change is refused and nothing of it is written; turning it off always works.
 TEST(ObjectSettings, ATrackMapTurnsItsSatelliteOnOnlyWithATrackAndTheMapService) {
@@ -427,6 +470,47 @@ TEST(ObjectSettings, AWidgetOnNoPageIsRefusedAsNoLongerOnAPage) {
         std::get<application::records::widgets::PersistedValueWidget>(kept->read(w.app).saved.value)
             .name,
         "Fastest");
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+// An axis whose plot left the page after the change was staged is refused as gone from the
+// workspace, and the page keeps what it has.
+TEST(ObjectSettings, AnAxisWhosePlotLeftThePageIsRefusedAsNoLongerInTheWorkspace) {
+    DeskBridgeWindow w;
+    const Json object = first_object(w, "plot_axis");
+    ASSERT_TRUE(object.is_object());
+    const Json workspace = w.document("workspace");
+    auto staged = feature_of("plot_axis")
+                      ->prepare_commit(w.published(),
+                                       {.feature = "plot_axis",
+                                        .operation = "configure",
+                                        .arguments = {{"expected_revision", workspace["revision"]},
+                                                      {"target", object["id"]},
+                                                      {"settings", {{"name", "Gone"}}}}});
+    ASSERT_TRUE(staged) << staged.error().message;
+    w.app.update(w.page(0), [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        PersistedTelemetryPage record = p.to_persisted(cx);
+        ASSERT_FALSE(record.rows.empty());
+        record.rows.erase(record.rows.begin());
+        p.apply_persisted_page(record, cx);
+    });
+    w.settle();
+    const Json before = page_record(w);
+    ASSERT_EQ(find_by_id(before, object["id"]), nullptr) << "the axis left with its plot";
+    const auto refused =
+        w.commit({.feature = "plot_axis",
+                  .operation = "configure",
+                  .expected_revision = w.document("workspace")["revision"].get<std::uint64_t>(),
+                  .prepared = *staged});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, application::ErrorCode::not_found);
+    EXPECT_EQ(refused.error().message, "The object is no longer in this workspace.");
+    EXPECT_EQ(page_record(w), before);
 }
 
 }  // namespace

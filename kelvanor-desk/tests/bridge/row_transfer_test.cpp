@@ -68,6 +68,8 @@ TEST(RowTransfer, MovesARowBetweenPagesAndUndoRestoresBoth) {
     ASSERT_TRUE(undone.ok()) << undone.message();
     EXPECT_EQ(w.record(0), source);
     EXPECT_EQ(w.record(1), destination);
+    EXPECT_FALSE(w.page(0).read(w.app).selected_item) << "the pages show what they showed";
+    EXPECT_FALSE(w.page(1).read(w.app).selected_item);
     // The forward record once more moves the same row again.
     const auto redone = w.replay(w.transfer, "move_row", done.summary["forward"]);
     ASSERT_TRUE(redone.ok()) << redone.message();
@@ -143,6 +145,8 @@ TEST(RowTransfer, ThePagesAndTheRowsTheyKeepKeepTheirViews) {
     ASSERT_EQ(arrived.size(), destination_rows.size() + 1);
     EXPECT_EQ(std::vector<kui::EntityId>(arrived.begin() + 1, arrived.end()), destination_rows);
     EXPECT_EQ(arrived[0], source_rows[0]) << "the moved row keeps its view";
+    EXPECT_EQ(w.page(1).read(w.app).selected_item, source_rows[0])
+        << "the moved plot is the destination's selected item";
 }
 
 TEST(RowTransfer, RefusesWhatTheChecksDoNotAdmit) {

@@ -11,6 +11,7 @@
 #include "kelvanor-desk/page/structural/widget_transfer.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
+#include "kelvanor-desk/widgets/track_map_view.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -91,6 +92,34 @@ TEST(ShownPageGate, OnlyTheShownPagesTracesRefreshAndAPageShownAgainCatchesUp) {
     EXPECT_FALSE(w.held_back(0));
     EXPECT_TRUE(
         traces::page_gate_expired(w.first_trace_mark(0), page_gate_clock_ms() + page_gate_hold_ms));
+}
+
+// Every widget of a page with a channel trace (the track map's among them) is bound to its own
+// page's gate by the refresh pass, as the plots are.
+TEST(ShownPageGate, EveryWidgetsTraceHoldsItsOwnPagesGate) {
+    ShownPageWindow w;
+    for (std::size_t index = 0; index < 2; ++index) {
+        std::size_t maps = 0;
+        std::size_t bound = 0;
+        for (const PageRow& row : w.page(index).read(w.app).rows) {
+            if (!row.widgets)
+                continue;
+            for (const auto& widget : row.widgets->read(w.app).widgets) {
+                const auto& content = widget.read(w.app).content;
+                if (!content)
+                    continue;
+                const traces::PageGateMark mark = w.widget_trace_mark(content->entity_id());
+                if (!mark)
+                    continue;
+                EXPECT_EQ(mark, w.gate(index)->trace_mark()) << "page " << index;
+                ++bound;
+                if (content->downcast<widgets::TrackMapView>())
+                    ++maps;
+            }
+        }
+        EXPECT_GT(bound, 0U) << "page " << index;
+        EXPECT_GT(maps, 0U) << "page " << index << " has a track map with a trace";
+    }
 }
 
 // A widget carried from a hidden page to the shown one loads by the shown page's gate from the

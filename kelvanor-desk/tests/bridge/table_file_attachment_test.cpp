@@ -214,7 +214,7 @@ TEST(TableFileAttachment, AChangedTableRefusesTheNextStep) {
         auto saved = w.view().read(w.app).saved();
         edit(saved);
         w.app.update(w.view(), [&](widgets::TableView& v, kui::Context<widgets::TableView>&) {
-            v.set_saved(saved);
+            v.set_saved(saved, w.app);
         });
     };
     const std::vector<Case> cases = {

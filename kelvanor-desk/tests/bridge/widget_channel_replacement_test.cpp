@@ -3,6 +3,8 @@
 // its plots and its other widgets keep their views and caches, and the displaced trace is
 // released over later steps.
 #include "kelvanor-desk/root/widget_channel_replacement.hpp"
+#include "kelvanor-desk/telemetry/settings_target.hpp"
+#include "kelvanor-desk/widgets/widget_slot_traces.hpp"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +271,65 @@ TEST(WidgetChannelReplacement, EveryStepRefusesWhatMoved) {
         EXPECT_EQ(at_commit.kind, UiCommitStep::Kind::failed) << c.name;
         EXPECT_EQ(w.record()["rows"], before["rows"]) << c.name;
     }
+}
+
+// Each widget's view answers for the channel it draws at a slot: the one the change read passes,
+// another identity or a slot the view does not have is a conflict.
+TEST(WidgetChannelReplacement, AViewAnswersForTheChannelAtEachOfItsSlots) {
+    SlotWindow w;
+    (void)w.add_histogram();
+    namespace wr = application::records::widgets;
+    const auto scatter = wr::upgrade_saved_scatter(
+        std::get<wr::SavedScatterWidget>(w.widget_of(WidgetKind::Scatter).read(w.app).saved.value));
+    const auto& histogram = std::get<wr::PersistedHistogramWidget>(
+        w.widget_of(WidgetKind::Histogram).read(w.app).saved.value);
+    ASSERT_TRUE(scatter.x_channel);
+    ASSERT_FALSE(scatter.y_axes.empty());
+    struct Case {
+        const char* name;
+        WidgetKind kind;
+        std::uint64_t slot;
+        application::Uuid id;
+        bool held;
+    };
+    const application::Uuid other = application::Uuid::random_v4();
+    const std::vector<Case> cases = {
+        {"scatter x", WidgetKind::Scatter, 0, scatter.x_channel->id, true},
+        {"scatter y", WidgetKind::Scatter, 1, scatter.y_axes[0].channel.id, true},
+        {"scatter y, another id", WidgetKind::Scatter, 1, other, false},
+        {"scatter, no such axis", WidgetKind::Scatter, 1 + scatter.y_axes.size(),
+         scatter.y_axes[0].channel.id, false},
+        {"histogram", WidgetKind::Histogram, 0, histogram.channel.id, true},
+        {"histogram, slot 1", WidgetKind::Histogram, 1, histogram.channel.id, false},
+    };
+    for (const Case& c : cases) {
+        const auto checked = widgets::check_slot_channel(w.widget_of(c.kind), c.slot, c.id, w.app);
+        EXPECT_EQ(checked.has_value(), c.held) << c.name;
+        if (!checked) {
+            EXPECT_EQ(checked.error().code, ErrorCode::conflict) << c.name;
+            EXPECT_EQ(checked.error().message, "The widget channel changed.") << c.name;
+        }
+    }
+}
+
+// A widget whose settings are open for editing refuses the change as a conflict, at every step
+// and at the commit, rather than asking the assistant to retry while the editor stays open.
+TEST(WidgetChannelReplacement, AWidgetOpenForEditingRefusesTheChange) {
+    SlotWindow w;
+    w.select(1);
+    const Json before = w.record();
+    const auto request = w.request(w.id_of(WidgetKind::Scatter), 1, {{"smoothness", 0.25}});
+    auto preparation = root::begin_widget_channel_replacement(request);
+    ASSERT_TRUE(preparation);
+    ASSERT_FALSE(w.advance(**preparation).final);
+    w.app.set_global(OpenSettings{.view = w.widget_of(WidgetKind::Scatter).read(w.app).id().bytes});
+    const auto refused = w.advance(**preparation);
+    ASSERT_TRUE(refused.final && refused.final->error);
+    EXPECT_EQ(refused.final->error->code, ErrorCode::conflict);
+    EXPECT_EQ(refused.final->error->message, "The widget is detached or open for editing.");
+    const UiCommitStep at_commit = w.commit(**preparation, request);
+    ASSERT_EQ(at_commit.kind, UiCommitStep::Kind::failed);
+    EXPECT_EQ(w.record()["rows"], before["rows"]);
 }
 
 // The laps a widget draws bound its preparation: nine selected laps wait (busy), an explicit

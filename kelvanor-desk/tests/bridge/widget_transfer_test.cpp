@@ -61,6 +61,7 @@ TEST(WidgetTransfer, MovesAWidgetIntoANewRowOnAnotherPageAndUndoRestoresBoth) {
                             {{"target", widget["widget"]["id"]}, {"page", w.id(1)}, {"index", 0}});
     ASSERT_TRUE(done.ok()) << done.message();
     EXPECT_EQ(w.widget_view(1, widget["widget"]["id"]), view) << "the view moved with it";
+    EXPECT_EQ(w.page(1).read(w.app).selected_item, view) << "and is the page's selected item";
     EXPECT_EQ(w.widget_view(0, widget["widget"]["id"]), std::nullopt);
     const Json arrived = w.record(1);
     ASSERT_EQ(arrived["rows"].size(), destination["rows"].size() + 1);

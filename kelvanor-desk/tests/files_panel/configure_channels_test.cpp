@@ -12,6 +12,7 @@
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk-model/state/labeled_channel_history.hpp"
 #include "kelvanor-desk/components/form_fields/widest_label_width.hpp"
+#include "kelvanor-desk/files_panel/configure_channels_frame.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/theme/theme.hpp"
@@ -145,6 +146,53 @@ TEST(ConfigureChannels, ClosingTheDialogLoadsTheFileWithTheChoicesShown) {
     EXPECT_TRUE((**d.completed)->has_labeled_channel(telemetry::OptionalRole::Throttle));
 }
 
+// The dialog is sized for its rows: the fifteen standard channels, and the time unit's row when
+// the source asks for units; a window too small for it keeps it inside, 16 px from each edge.
+TEST(ConfigureChannels, TheDialogIsAsHighAsItsRowsWithinTheWindow) {
+    struct Case {
+        float rem;
+        bool time_row;
+        float body, dialog;
+    };
+    for (const Case c :
+         {Case{14, false, 861, 967}, Case{14, true, 961, 1067}, Case{28, false, 1722, 1934}}) {
+        const ConfigureChannelsSize size = configure_channels_size(c.rem, c.time_row);
+        EXPECT_NEAR(size.body_px, c.body, 1e-3) << c.rem << " " << c.time_row;
+        EXPECT_NEAR(size.dialog_px, c.dialog, 1e-3) << c.rem << " " << c.time_row;
+    }
+    for (const bool units_asked : {false, true}) {
+        DialogWindow d({}, false, units_asked);
+        std::optional<kui::Bounds> frame;
+        for (const auto& node : d.w.window.access_nodes())
+            if (node.info.role == kui::AccessRole::dialog)
+                frame = node.bounds;
+        ASSERT_TRUE(frame) << units_asked;
+        const float wanted = configure_channels_size(d.w.window.rem_size(), units_asked).dialog_px;
+        const float room = d.w.window.viewport_size().height - 32.0F;
+        EXPECT_NEAR(frame->size.height, std::min(wanted, room), 1.0F) << units_asked;
+        EXPECT_NEAR(frame->top(), (d.w.window.viewport_size().height - frame->size.height) / 2,
+                    1.0F)
+            << units_asked;
+    }
+}
+
+// The header bar names the dialog and the file it configures, and its close tile closes the
+// dialog as Escape does: a load waiting on it goes on with the choices shown.
+TEST(ConfigureChannels, TheHeaderNamesTheFileAndItsCloseTileEndsTheDialog) {
+    DialogWindow d;
+    const auto texts = d.w.texts();
+    EXPECT_NE(std::ranges::find(texts, std::string(configure_channels_title)), texts.end());
+    ASSERT_TRUE(d.file->display_name());
+    EXPECT_NE(std::ranges::find(texts, *d.file->display_name()), texts.end());
+    const kui::Window::AccessNode* close = d.w.node(kui::AccessRole::button, "Close");
+    ASSERT_NE(close, nullptr);
+    d.w.click(*close);
+    for (int i = 0; i < 200 && !d.completed; ++i)
+        d.w.settle();
+    ASSERT_TRUE(d.completed.has_value());
+    EXPECT_EQ(d.w.dialog_count(), 0u);
+}
+
 // A pedal read as a fraction of one is offered by name (its unit has no symbol), and choosing
 // that name sets the unit.
 TEST(ConfigureChannels, TheUnitFractionIsOfferedByNameAndChoosingItSetsTheUnit) {
@@ -247,7 +295,7 @@ TEST(ConfigureChannels, TheChannelSelectsAreAsWideAsTheWidestNameTheyOffer) {
 
 // The rows' columns follow the window's text size: a larger base text size, set on the theme as
 // the appearance settings set it, measures them again, and the label column keeps its least
-// width of ten rems; the dialog widens with them.
+// width of ten rems; the dialog widens with them within the window.
 TEST(ConfigureChannels, TheColumnsAreMeasuredAgainWhenTheTextSizeChanges) {
     DialogWindow d({}, /*as_outing=*/false, /*units_asked=*/true);
     ASSERT_TRUE(d.state().columns);
@@ -269,9 +317,22 @@ TEST(ConfigureChannels, TheColumnsAreMeasuredAgainWhenTheTextSizeChanges) {
     EXPECT_FLOAT_EQ(after.label, 10 * larger);
     EXPECT_GT(after.channel, before.channel);
     EXPECT_GT(after.total, before.total);
+    // The dialog widens with its columns as far as the window lets it, 16 design pixels from
+    // each edge; the select then takes what its row leaves it.
+    std::optional<kui::Bounds> frame;
+    for (const auto& node : d.w.window.access_nodes())
+        if (node.info.role == kui::AccessRole::dialog)
+            frame = node.bounds;
+    ASSERT_TRUE(frame);
+    const float room = d.w.window.viewport_size().width - 32.0F * larger / 14.0F;
+    EXPECT_NEAR(frame->size.width, std::min(after.total, room), 1.0F);
     const float field_after =
         d.w.app.read(d.state().channel_selects.at(LabeledChannel::Speed)).bounds.size.width;
-    EXPECT_GT(field_after, field_before) << "the drawn select follows its column";
+    if (after.total <= room) {
+        EXPECT_GT(field_after, field_before) << "the drawn select follows its column";
+    } else {
+        EXPECT_LE(frame->right(), d.w.window.viewport_size().width) << "inside the window";
+    }
 }
 
 TEST(ConfigureChannels, ChoiceRulesForUnitsAndSharedChannels) {

@@ -330,12 +330,22 @@ TEST(TrackCommands, RecoveryNeedsAFilledRecordADirectionAndTheTrackItLeft) {
 
 // A prepared command run through its stage as the foreground loop runs it.
 // `before_commit` runs after the last step, just before the commit.
+// `kept`, when given, receives the stage once it answered, with what it still holds.
 std::expected<application::UiCommitReceipt, ApplicationError> run_stage(
     PanelWindow& w, std::shared_ptr<const PreparedTrackCommand> command,
     const std::function<void()>& between_steps = {},
-    const std::function<void()>& before_commit = {}) {
+    const std::function<void()>& before_commit = {},
+    std::unique_ptr<UiPreparation>* kept = nullptr) {
     w.settle();  // a settle pass still running makes the first step answer busy
     auto stage = make_track_command_stage(std::move(command));
+    struct Keep {
+        std::unique_ptr<UiPreparation>& stage;
+        std::unique_ptr<UiPreparation>* kept;
+        ~Keep() {
+            if (kept)
+                *kept = std::move(stage);
+        }
+    } keep{stage, kept};
     application::UiCommitRequest call;
     using Progress = UiPreparation::StepProgress;
     EXPECT_EQ(stage->step_progress(),
@@ -425,6 +435,37 @@ TEST(TrackCommands, SetActiveTimesTheOutingsInTheWorkerAndUndoRestoresTheSelecti
     ASSERT_EQ(p.w.app.read(outing).laps.size(), 1u);
     ASSERT_EQ(p.w.selection().entries.size(), 1u);
     EXPECT_EQ(p.w.selection().entries[0].lap.id(), p.w.app.read(outing).laps[0].id());
+}
+
+// What a command holds is given up a piece per follow-up step, after a commit and after a
+// refusal alike, until nothing is left; a stage not yet started holds nothing.
+TEST(TrackCommands, AStageGivesUpWhatItHoldsOnePiecePerFollowUpStep) {
+    WorkerPanel p;
+    auto outing = p.w.add(circuit_outing(3), "outing");
+    const Json definition = {{"kind", "definition"}, {"track", circuit_definition()}};
+    EXPECT_FALSE(make_track_command_stage(p.set_active(definition))->has_steps());
+    const auto follow_ups = [&](UiPreparation& stage) {
+        int steps = 0;
+        for (; stage.has_steps() && steps < 10; ++steps)
+            stage.run_step(p.w.app);
+        return steps;
+    };
+
+    p.w.click(*p.w.lap_row(p.w.app.read(outing).laps.at(0).id()));
+    std::unique_ptr<UiPreparation> refused;
+    ASSERT_FALSE(run_stage(p.w, p.set_active(definition), {}, {}, &refused));
+    ASSERT_TRUE(refused);
+    const int refused_steps = follow_ups(*refused);
+    EXPECT_GE(refused_steps, 1) << "the worker's answer and the snapshot are still held";
+    EXPECT_LE(refused_steps, 3);
+    EXPECT_FALSE(refused->has_steps());
+
+    std::unique_ptr<UiPreparation> committed;
+    ASSERT_TRUE(
+        run_stage(p.w, p.set_active(definition, {{"selection", "clear"}}), {}, {}, &committed));
+    ASSERT_TRUE(committed);
+    EXPECT_EQ(follow_ups(*committed), 2) << "the worker's answer, then the snapshot";
+    EXPECT_FALSE(committed->has_steps());
 }
 
 // An assistant's command has the worker time the outings for that assistant: the program cannot

@@ -99,6 +99,21 @@ TEST_F(CollectionUploadButtons, AnOutingIsOfferedForUploadOnlyWithASavedCurrentT
     EXPECT_FALSE(offered(CloudTab::laps, "Upload Laps"));
 }
 
+// Each upload button carries the cloud upload icon; a page on its way shows the table's empty
+// text, as the rows the tab holds are none.
+TEST_F(CollectionUploadButtons, TheUploadButtonShowsItsIconAndALoadingTableItsEmptyText) {
+    change([](OrsoltCloud& c) { c.loaded[1].loading = true; });
+    ASSERT_TRUE(offered(CloudTab::laps, "Upload Laps"));
+    const kui::Window::AccessNode* upload = w.button("Upload Laps");
+    bool icon_inside = false;
+    for (const kui::SvgPrimitive* svg : w.window.scene().all<kui::SvgPrimitive>())
+        icon_inside = icon_inside || (svg->path.view() == "icons/figma-cloud-upload.svg" &&
+                                      upload->bounds.contains(svg->bounds.center()));
+    EXPECT_TRUE(icon_inside);
+    EXPECT_NE(w.node(kui::AccessRole::label, "No laps match these filters."), nullptr);
+    EXPECT_EQ(w.node(kui::AccessRole::label, "Loading\u2026"), nullptr);
+}
+
 // A refused Add, or a discovery that failed, is one line in the error colour above what the tab
 // holds: the device list, or the message that no device publishes.
 struct LiveDevicesTab : testing::CloudFixture {

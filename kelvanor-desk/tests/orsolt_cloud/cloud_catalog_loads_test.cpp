@@ -110,7 +110,7 @@ TEST_F(CloudCatalogLoadsTest, OutingsArePagedAndFilteredAndTheirOptionsAskedOnce
     EXPECT_EQ(server.requests().size(), 6u);
 }
 
-// The current events are the listed events running now; the team's listing keeps them all.
+// The current events are the listed events running now.
 TEST_F(CloudCatalogLoadsTest, CurrentEventsAreTheListedEventsRunningNow) {
     const auto now = std::chrono::system_clock::now();
     const auto at = [&](std::chrono::hours offset) { return format_rfc3339(now + offset); };
@@ -121,17 +121,15 @@ TEST_F(CloudCatalogLoadsTest, CurrentEventsAreTheListedEventsRunningNow) {
     page.items.push_back({.id = "later", .starts_at = at(1h), .ends_at = at(2h)});
     page.revision = "r";
     CloudTestServer server({{"GET /v1/events?organizationId=org-1",
-                             {json_reply(200, orsolt::api::testing::json_of(page)),
-                              json_reply(200, orsolt::api::testing::json_of(page))}}});
+                             {json_reply(200, orsolt::api::testing::json_of(page))}}});
     auto session = signed_in(server);
     CloudCatalogLoads loads(*session);
     std::vector<CatalogEvent> events;
     const auto sink = [&](CatalogEvent event) { events.push_back(std::move(event)); };
     orsolt::api::ResourceQuery query;
     query.organization_id = "org-1";
-    ASSERT_EQ(loads.load_events(query, false, sink), std::nullopt);
-    ASSERT_EQ(loads.load_events(query, true, sink), std::nullopt);
-    ASSERT_EQ(events.size(), 2U);
+    ASSERT_EQ(loads.load_events(query, sink), std::nullopt);
+    ASSERT_EQ(events.size(), 1U);
     const auto ids = [](const CatalogEvent& event) {
         std::vector<std::string> out;
         for (const auto& item : std::get<EventsLoaded>(event).page.items)
@@ -139,8 +137,6 @@ TEST_F(CloudCatalogLoadsTest, CurrentEventsAreTheListedEventsRunningNow) {
         return out;
     };
     EXPECT_EQ(ids(events[0]), std::vector<std::string>{"running"});
-    EXPECT_EQ(ids(events[1]),
-              (std::vector<std::string>{"ended", "running", "unreadable", "later"}));
 }
 
 TEST_F(CloudCatalogLoadsTest, FailedLoadsPostNothingAndSayWhy) {
@@ -155,7 +151,7 @@ TEST_F(CloudCatalogLoadsTest, FailedLoadsPostNothingAndSayWhy) {
 
     EXPECT_EQ(loads.load_collection({}, true, CollectionKind::laps, sink),
               collection_team_required_message);
-    EXPECT_EQ(loads.load_events({}, false, sink), team_required_message);
+    EXPECT_EQ(loads.load_events({}, sink), team_required_message);
     EXPECT_TRUE(server.requests().empty());
 
     orsolt::api::ResourceQuery query;

@@ -137,6 +137,7 @@ class CloudRuntimeHostTest : public testing::UploadTest {
                 {token_route,
                  {token_reply("access-1", "refresh-1"), oauth_error_reply("invalid_grant")}},
                 {"GET /v1/me", {json_reply(200, me_json)}},
+                {events_route, {no_events_reply()}},
                 {"GET /v1/laps/lap-1", std::move(lap_replies)},
                 {"POST /v1/laps/lap-1/artifacts/a-1/download-ticket",
                  {json_reply(200, ticket_json(storage))}}};

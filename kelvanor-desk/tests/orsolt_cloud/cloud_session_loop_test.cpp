@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/orsolt_cloud/cloud_session_loop.hpp"
+#include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
 #include "support/catalog_fixtures.hpp"
 #include "support/cloud_test_server.hpp"
 #include "support/private_keyring.hpp"
@@ -23,9 +24,12 @@ using namespace std::chrono_literals;
 using orsolt::api::testing::CloudTestServer;
 using orsolt::api::testing::device_authorization_json;
 using orsolt::api::testing::device_route;
+using orsolt::api::testing::events_route;
 using orsolt::api::testing::json_reply;
+using orsolt::api::testing::no_events_reply;
 using orsolt::api::testing::oauth_error_reply;
 using orsolt::api::testing::outing_page_json;
+using orsolt::api::testing::problem_reply;
 using orsolt::api::testing::token_reply;
 using orsolt::api::testing::token_route;
 
@@ -99,6 +103,7 @@ TEST_F(CloudSessionLoopTest, SignsInLoadsAPageSignsOutAndDropsTheEndedSignInsCom
         {"GET /v1/outings?limit=100&organizationId=org-1",
          {json_reply(200, outing_page_json(3, std::nullopt))}},
         {"DELETE /v1/connection", {json_reply(204, "")}},
+        {events_route, {no_events_reply()}},
     });
     Received received;
     {
@@ -110,24 +115,25 @@ TEST_F(CloudSessionLoopTest, SignsInLoadsAPageSignsOutAndDropsTheEndedSignInsCom
         query.organization_id = "org-1";
         loop.post(LoadCollection{query, false, CollectionKind::outings});
         loop.post(SignOut{});
-        ASSERT_TRUE(received.wait_for(5));
+        ASSERT_TRUE(received.wait_for(6));
         EXPECT_EQ(loop.sign_in_counter(), 1u);
         // Posted under the new sign-in, refused because nobody is signed in.
         loop.post(LoadCollection{query, false, CollectionKind::outings});
-        ASSERT_TRUE(received.wait_for(6));
+        ASSERT_TRUE(received.wait_for(7));
     }
     const auto events = received.events();
-    ASSERT_EQ(events.size(), 6u);
+    ASSERT_EQ(events.size(), 7u);
     EXPECT_NE(session_event<AuthorizationPending>(events[1].second), nullptr);
-    EXPECT_NE(session_event<SessionSignedIn>(events[2].second), nullptr);
-    const auto* loaded = std::get_if<CatalogEvent>(&events[3].second);
+    EXPECT_NE(session_event<SessionStatusText>(events[2].second), nullptr);
+    EXPECT_NE(session_event<SessionSignedIn>(events[3].second), nullptr);
+    const auto* loaded = std::get_if<CatalogEvent>(&events[4].second);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(std::get<2>(std::get<CollectionLoaded>(*loaded).list.page).items.size(), 3u);
-    EXPECT_NE(session_event<SessionSignedOut>(events[4].second), nullptr);
-    EXPECT_EQ(events[4].first, 0u);
+    EXPECT_NE(session_event<SessionSignedOut>(events[5].second), nullptr);
+    EXPECT_EQ(events[5].first, 0u);
     // A load with nobody signed in ends that (empty) session as expired.
-    EXPECT_EQ(events[5].first, 1u);
-    EXPECT_NE(session_event<SessionExpired>(events[5].second), nullptr);
+    EXPECT_EQ(events[6].first, 1u);
+    EXPECT_NE(session_event<SessionExpired>(events[6].second), nullptr);
 }
 
 TEST_F(CloudSessionLoopTest, ASignInWaitingForTheUserIsCancelledAndTheLoopStopsPromptly) {
@@ -171,18 +177,19 @@ TEST_F(CloudSessionLoopTest, ATeamRefreshReadsTheAccountAgainAndKeepsTheTeamItCh
         {"GET /v1/me",
          {json_reply(200, two_teams), json_reply(200, two_teams), json_reply(200, two_teams),
           json_reply(200, two_teams), json_reply(200, no_team)}},
+        {events_route, {no_events_reply()}},
     });
     Received received;
     CloudSessionLoop loop(settings_of(server), quick_controls(),
                           [&](std::uint64_t s, SessionLoopEvent e) { received.add(s, e); });
     loop.post(SignIn{});
-    ASSERT_TRUE(received.wait_for(3));
+    ASSERT_TRUE(received.wait_for(4));
     struct Case {
         std::optional<std::string> asked;
         std::string chosen;
     };
     const Case cases[] = {{"org-2", "org-2"}, {std::nullopt, "org-2"}, {"org-9", "org-1"}};
-    std::size_t count = 3;
+    std::size_t count = 4;
     for (const Case& c : cases) {
         loop.post(SelectTeam{c.asked});
         count += 2;
@@ -196,6 +203,7 @@ TEST_F(CloudSessionLoopTest, ATeamRefreshReadsTheAccountAgainAndKeepsTheTeamItCh
         EXPECT_EQ(signed_in->account.active_team_id, c.chosen);
         EXPECT_EQ(signed_in->requested_team, c.asked);
         EXPECT_EQ(signed_in->account.teams.size(), 2u);
+        EXPECT_EQ(signed_in->current_events_query.team_id, c.chosen);
     }
     // A command that fails is logged with its text and reported.
     auto ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
@@ -214,7 +222,84 @@ TEST_F(CloudSessionLoopTest, ATeamRefreshReadsTheAccountAgainAndKeepsTheTeamItCh
                    "[error] Orsolt Cloud command failed: Orsolt Cloud has no team available "
                    "for this account.") != std::string::npos;
     }));
-    EXPECT_EQ(server.requests().size(), 7u);  // the code, the token and five account reads
+    // The code, the token, five account reads and two event listings for each of the four
+    // refreshes that found a team.
+    EXPECT_EQ(server.requests().size(), 15u);
+}
+
+// A refresh ends with the team's events and those running now, listed at once. A listing the
+// cloud refuses the token for is sent again with the other after one renewal; a listing that
+// fails otherwise fails the refresh, and no signed-in record goes out.
+TEST_F(CloudSessionLoopTest, ATeamRefreshCarriesTheTeamsEventsAndThoseRunningNow) {
+    const auto now = std::chrono::system_clock::now();
+    const auto at = [&](std::chrono::hours offset) { return format_rfc3339(now + offset); };
+    orsolt::api::ResourcePage<orsolt::api::EventSummary> team_page;
+    team_page.items.push_back({.id = "e-1", .starts_at = at(-48h), .ends_at = at(-47h)});
+    team_page.items.push_back({.id = "e-2", .starts_at = at(-1h), .ends_at = at(1h)});
+    team_page.next_cursor = "next";
+    team_page.revision = "r";
+    orsolt::api::ResourcePage<orsolt::api::EventSummary> now_page;
+    now_page.items.push_back({.id = "e-2", .starts_at = at(-1h), .ends_at = at(1h)});
+    now_page.revision = "r";
+    const auto rejected = problem_reply(
+        401, R"({"type":"about:blank","title":"Unauthorized","status":401,"code":"unauthorized",)"
+             R"("detail":"token expired","requestId":"t"})");
+    const auto forbidden = problem_reply(
+        403, R"({"type":"about:blank","title":"Forbidden","status":403,"code":"forbidden",)"
+             R"("detail":"no access to the events","requestId":"t"})");
+    const std::string team_route = "GET /v1/events?limit=100&organizationId=org-1";
+    CloudTestServer server({
+        {device_route, {json_reply(200, device_authorization_json(1))}},
+        {token_route, {token_reply("access-1", "refresh-1"), token_reply("access-2", "refresh-2")}},
+        {"GET /v1/me", {json_reply(200, me_json)}},
+        {team_route,
+         {json_reply(200, orsolt::api::testing::json_of(team_page)), rejected,
+          json_reply(200, orsolt::api::testing::json_of(team_page)), forbidden}},
+        {team_route + "&from=*", {json_reply(200, orsolt::api::testing::json_of(now_page))}},
+    });
+    Received received;
+    CloudSessionLoop loop(settings_of(server), quick_controls(),
+                          [&](std::uint64_t s, SessionLoopEvent e) { received.add(s, e); });
+    loop.post(SignIn{});
+    ASSERT_TRUE(received.wait_for(4));
+    const auto signed_in_events = received.events();
+    const auto* signed_in = session_event<SessionSignedIn>(signed_in_events[3].second);
+    ASSERT_NE(signed_in, nullptr);
+    ASSERT_EQ(signed_in->team_events.items.size(), 2u);
+    EXPECT_EQ(signed_in->team_events.next_cursor, "next") << "kept as a page";
+    ASSERT_EQ(signed_in->current_events.items.size(), 1u);
+    EXPECT_EQ(signed_in->current_events.items[0].id, "e-2");
+    // The running events are asked from the moment of the refresh to a millisecond later, the
+    // earliest first.
+    const CurrentEventsAsked& asked = signed_in->current_events_query;
+    EXPECT_LT(asked.from, asked.to);
+    EXPECT_EQ(asked.from.size(), std::string("2026-01-01T10:00:00.000Z").size()) << asked.from;
+    const std::vector<orsolt::api::testing::RecordedRequest> sent = server.requests();
+    EXPECT_TRUE(std::ranges::any_of(sent, [&](const auto& request) {
+        return request.target.starts_with("/v1/events?limit=100&organizationId=org-1&from=") &&
+               request.target.ends_with("&order=asc");
+    }));
+
+    const auto listings = [&](const std::string& token) {
+        std::size_t count = 0;
+        for (const auto& request : server.requests())
+            count += request.target.starts_with("/v1/events?") &&
+                     request.headers.at("authorization") == "Bearer " + token;
+        return count;
+    };
+    loop.post(SelectTeam{std::nullopt});
+    ASSERT_TRUE(received.wait_for(6));
+    const auto renewed_events = received.events();
+    EXPECT_NE(session_event<SessionSignedIn>(renewed_events[5].second), nullptr);
+    EXPECT_EQ(listings("access-1"), 4u) << "both listings of the sign-in, both refused ones";
+    EXPECT_EQ(listings("access-2"), 2u) << "both sent again after one renewal";
+
+    loop.post(SelectTeam{std::nullopt});
+    ASSERT_TRUE(received.wait_for(8));
+    const auto failed_events = received.events();
+    const auto* failed = std::get_if<CommandFailed>(&failed_events[7].second);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->text, "no access to the events");
 }
 
 }  // namespace

@@ -21,7 +21,9 @@ using namespace std::chrono_literals;
 using orsolt::api::testing::CloudTestServer;
 using orsolt::api::testing::device_authorization_json;
 using orsolt::api::testing::device_route;
+using orsolt::api::testing::events_route;
 using orsolt::api::testing::json_reply;
+using orsolt::api::testing::no_events_reply;
 using orsolt::api::testing::oauth_error_reply;
 using orsolt::api::testing::TestReply;
 using orsolt::api::testing::token_reply;
@@ -77,6 +79,8 @@ struct Observed {
 
 class CloudSignInTest : public ::testing::Test {
   protected:
+    // The team the session loop keeps between its commands.
+    std::optional<std::string> selected_team;
     void SetUp() override {
         std::string why;
         if (!platform::testing::use_private_keyring(why)) {
@@ -114,14 +118,16 @@ TEST_F(CloudSignInTest, TheUserApprovesAndARestartRestoresTheSession) {
          {token_route,
           {oauth_error_reply("authorization_pending"), oauth_error_reply("slow_down"),
            token_reply("access-1", "refresh-1"), token_reply("access-2", "refresh-2")}},
-         {me_route, {json_reply(200, me_json)}}});
+         {me_route, {json_reply(200, me_json)}},
+         {events_route, {no_events_reply()}}});
     auto session = session_of(server);
     ASSERT_TRUE(session->remove_refresh_token().has_value());
     CapturedLog log;
     Observed observed;
-    EXPECT_FALSE(sign_in(*session, 0, controls_for(observed), observed.sink()).has_value());
+    EXPECT_FALSE(
+        sign_in(*session, 0, controls_for(observed), selected_team, observed.sink()).has_value());
 
-    ASSERT_EQ(observed.events.size(), 3u);
+    ASSERT_EQ(observed.events.size(), 4u);
     EXPECT_EQ(std::get<SessionStatusText>(observed.events[0]).text, requesting_authorization_text);
     const auto& pending = std::get<AuthorizationPending>(observed.events[1]);
     EXPECT_EQ(pending.user_code, "WDJB-MJHT");
@@ -130,7 +136,8 @@ TEST_F(CloudSignInTest, TheUserApprovesAndARestartRestoresTheSession) {
     EXPECT_EQ(observed.opened[0], "https://example.com/device?user_code=WDJB-MJHT");
     // One interval before the first poll; "slow_down" adds five seconds.
     EXPECT_EQ(observed.waits, (std::vector<std::chrono::seconds>{5s, 5s, 10s}));
-    const auto& signed_in = std::get<SessionSignedIn>(observed.events[2]);
+    EXPECT_EQ(std::get<SessionStatusText>(observed.events[2]).text, refreshing_cloud_text);
+    const auto& signed_in = std::get<SessionSignedIn>(observed.events[3]);
     EXPECT_FALSE(signed_in.restored);
     EXPECT_EQ(signed_in.account.user.display_name, "Ann");
     EXPECT_EQ(signed_in.account.teams.size(), 2u);
@@ -140,14 +147,23 @@ TEST_F(CloudSignInTest, TheUserApprovesAndARestartRestoresTheSession) {
     EXPECT_EQ(signed_in.account.upload_teams[0].id, "org-1");
     EXPECT_EQ(server.requests().back().headers.at("authorization"), "Bearer access-1");
 
-    // The next run finds the refresh token in the credential store.
+    EXPECT_EQ(selected_team, "org-1");
+
+    // The next run finds the refresh token in the credential store, and chooses again the team
+    // chosen before.
+    selected_team = "org-2";
     auto restarted = session_of(server);
     Observed restore;
-    EXPECT_FALSE(restore_session(*restarted, restore.sink()).has_value());
-    ASSERT_EQ(restore.events.size(), 2u);
+    const std::size_t before_restore = server.requests().size();
+    EXPECT_FALSE(restore_session(*restarted, selected_team, restore.sink()).has_value());
+    ASSERT_EQ(restore.events.size(), 3u);
     EXPECT_EQ(std::get<SessionStatusText>(restore.events[0]).text, restoring_session_text);
-    EXPECT_TRUE(std::get<SessionSignedIn>(restore.events[1]).restored);
-    EXPECT_NE(server.requests()[server.requests().size() - 2].body.find("refresh_token=refresh-1"),
+    EXPECT_EQ(std::get<SessionStatusText>(restore.events[1]).text, refreshing_cloud_text);
+    const auto& restored = std::get<SessionSignedIn>(restore.events[2]);
+    EXPECT_TRUE(restored.restored);
+    EXPECT_EQ(restored.account.active_team_id, "org-2");
+    EXPECT_EQ(restored.current_events_query.team_id, "org-2");
+    EXPECT_NE(server.requests()[before_restore].body.find("refresh_token=refresh-1"),
               std::string::npos);
     EXPECT_EQ(server.requests().back().headers.at("authorization"), "Bearer access-2");
 
@@ -155,7 +171,7 @@ TEST_F(CloudSignInTest, TheUserApprovesAndARestartRestoresTheSession) {
     restarted->sign_out(restarted->invalidate());
     const std::size_t sent = server.requests().size();
     Observed after;
-    restore_session(*session_of(server), after.sink());
+    restore_session(*session_of(server), selected_team, after.sink());
     ASSERT_EQ(after.events.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<SessionSignedOut>(after.events[0]));
     EXPECT_EQ(server.requests().size(), sent);
@@ -188,7 +204,8 @@ TEST_F(CloudSignInTest, OnlyAWebAddressIsOpenedAsTheSignInPage) {
         auto session = session_of(server);
         CapturedLog log;
         Observed observed;
-        EXPECT_FALSE(sign_in(*session, 0, controls_for(observed), observed.sink()).has_value());
+        EXPECT_FALSE(sign_in(*session, 0, controls_for(observed), selected_team, observed.sink())
+                         .has_value());
         const auto* failed = observed.last<SignInFailed>();
         ASSERT_NE(failed, nullptr) << page;
         EXPECT_EQ(failed->text, "authorization was denied") << page;
@@ -266,7 +283,8 @@ TEST_F(CloudSignInTest, EveryFailedSignInTellsTheBrowserWhy) {
                 cancel->store(true);
             };
         }
-        EXPECT_FALSE(sign_in(*session, 0, controls, observed.sink()).has_value()) << c.name;
+        EXPECT_FALSE(sign_in(*session, 0, controls, selected_team, observed.sink()).has_value())
+            << c.name;
         const auto* failed = observed.last<SignInFailed>();
         ASSERT_NE(failed, nullptr) << c.name;
         EXPECT_EQ(failed->text, c.text) << c.name;
@@ -277,12 +295,30 @@ TEST_F(CloudSignInTest, EveryFailedSignInTellsTheBrowserWhy) {
     }
 }
 
+// The refusal may quote what the sign-in service sent: the log names only the error's type.
+TEST_F(CloudSignInTest, ARefusedDeviceCodeRequestIsLoggedByItsTypeAlone) {
+    CloudTestServer server({{device_route, {oauth_error_reply("invalid_client")}}});
+    auto session = session_of(server);
+    CapturedLog log;
+    Observed observed;
+    EXPECT_FALSE(sign_in(*session, 0, controls_for(observed), selected_team, observed.sink()));
+    const auto* failed = observed.last<SignInFailed>();
+    ASSERT_NE(failed, nullptr);
+    ASSERT_FALSE(failed->text.empty());
+    const std::string logged = log.text();
+    EXPECT_NE(logged.find("[kelvanor_desk::orsolt_cloud::runtime] [error] Orsolt Cloud request "
+                          "failed (orsolt_api_client::oauth_device::DeviceAuthorizationError)"),
+              std::string::npos)
+        << logged;
+    EXPECT_EQ(logged.find(failed->text), std::string::npos) << logged;
+}
+
 TEST_F(CloudSignInTest, AStoredTokenRefusedForGoodIsRemovedAndTheSessionExpires) {
     CloudTestServer server({{token_route, {oauth_error_reply("invalid_grant")}}});
     auto session = session_of(server);
     ASSERT_TRUE(session->store_refresh_token("refresh-old").has_value());
     Observed observed;
-    EXPECT_FALSE(restore_session(*session, observed.sink()).has_value());
+    EXPECT_FALSE(restore_session(*session, selected_team, observed.sink()).has_value());
     ASSERT_EQ(observed.events.size(), 2u);
     EXPECT_TRUE(std::holds_alternative<SessionExpired>(observed.events[1]));
     EXPECT_FALSE(session->read_refresh_token()->has_value());
@@ -294,7 +330,7 @@ TEST_F(CloudSignInTest, AnUnreachableCloudLeavesTheStoredSessionForTheNextTry) {
     session->refresh_retry_pause = 1ms;
     ASSERT_TRUE(session->store_refresh_token("refresh-kept").has_value());
     Observed observed;
-    EXPECT_FALSE(restore_session(*session, observed.sink()).has_value());
+    EXPECT_FALSE(restore_session(*session, selected_team, observed.sink()).has_value());
     ASSERT_NE(observed.last<SessionNotRestored>(), nullptr);
     EXPECT_EQ(session->read_refresh_token()->value_or(""), "refresh-kept");
     session->remove_refresh_token();

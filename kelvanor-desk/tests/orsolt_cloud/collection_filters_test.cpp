@@ -131,12 +131,12 @@ TEST_F(CollectionFilters, TracksTagsAndEventsReloadButTheDriverWaitsForTheNextLo
     EXPECT_EQ(state().last_queries[2]->event_id, "event-2");
 }
 
-// Signed in, the Outings tab filters by the events the cloud lists for the team in view.
+// Signed in, the Outings tab filters by the events the cloud listed with the account for the
+// team chosen.
 TEST_F(CollectionFilters, TheOutingsEventFilterOffersTheTeamsEventsAsTheCloudListsThem) {
     const auto listing = [&](std::string team, std::vector<std::string> ids) {
-        EventsLoaded loaded;
-        loaded.team_id = std::move(team);
-        loaded.team_listing = true;
+        SessionSignedIn signed_in{.account = state().account.value()};
+        signed_in.account.active_team_id = std::move(team);
         for (const std::string& id : ids) {
             catalog::EventSummary event;
             event.id = id;
@@ -145,11 +145,12 @@ TEST_F(CollectionFilters, TheOutingsEventFilterOffersTheTeamsEventsAsTheCloudLis
                 event.track.emplace();
                 event.track->name = "Spa";
             }
-            loaded.page.items.push_back(std::move(event));
+            signed_in.team_events.items.push_back(std::move(event));
         }
         run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
             apply_runtime_report(
-                c, SessionReport{.sign_in = 1, .event = CatalogEvent(std::move(loaded))}, cx);
+                c, SessionReport{.sign_in = 1, .event = CloudSessionEvent(std::move(signed_in))},
+                cx);
         });
     };
     const auto labels = [&] {
@@ -158,8 +159,6 @@ TEST_F(CollectionFilters, TheOutingsEventFilterOffersTheTeamsEventsAsTheCloudLis
             out.push_back(option.label);
         return out;
     };
-    listing("team-2", {"e-9"});
-    EXPECT_EQ(labels(), std::vector<std::string>{"All events"}) << "another team's events";
     listing("team-1", {"e-1", "e-2"});
     EXPECT_EQ(labels(), (std::vector<std::string>{"All events", "Event e-1, Spa", "Event e-2"}));
 
@@ -356,8 +355,11 @@ TEST_F(CollectionFilters, ATrackPickedInTheDrawnRowReloadsWithIt) {
         if (node.info.role == kui::AccessRole::text_input)
             search = node.bounds;
     ASSERT_TRUE(search);
-    // The track select sits right of the search field.
-    w.click_at({search->right() + 30, search->origin.y + search->size.height / 2});
+    // On Outings the row reads: search (240 px), driver (210 px), event (200 px), then the
+    // track, each box 8 px apart.
+    EXPECT_FLOAT_EQ(search->size.width, 240.F);
+    w.click_at(
+        {search->right() + 8 + 210 + 8 + 200 + 8 + 30, search->origin.y + search->size.height / 2});
     w.settle();
     // The menu lists the tracks by label: Spa first.
     std::vector<kui::Point> rows;

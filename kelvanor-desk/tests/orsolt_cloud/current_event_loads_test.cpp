@@ -319,8 +319,10 @@ TEST_F(CurrentEventLoads, WithTheCloudStoppedOnlyLocalCopiesCanBeImported) {
 
     server.reset();
     ASSERT_TRUE(w.click("Reload"));
-    ASSERT_TRUE(settle_until([&] { return state().offline; }));
-    EXPECT_TRUE(shows("Offline \u2014 showing locally available content"));
+    // The refresh's status line gives way to the offline line once the refresh failed.
+    ASSERT_TRUE(settle_until([&] {
+        return state().offline && shows("Offline \u2014 showing locally available content");
+    })) << state().status_text.value_or("");
     EXPECT_TRUE(state().account.has_value()) << "the account stays until the cloud answers";
     EXPECT_EQ(import_buttons_enabled(w), (std::vector<bool>{false, true}));
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "cloud_offline_event.png"));

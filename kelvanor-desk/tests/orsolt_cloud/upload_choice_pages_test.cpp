@@ -109,6 +109,7 @@ TEST_F(UploadChoicePages, TheEventsComeAPageAtATimeSearchedByTheCloudAndAFailure
         {{device_route, {json_reply(200, device_authorization_json(1))}},
          {token_route, {token_reply("access-1", "refresh-1")}},
          {"GET /v1/me", {json_reply(200, me_json)}},
+         {events_route, {no_events_reply()}},
          {events, {json_reply(200, options("e-1", "Spring", R"("c2")"))}},
          {second_page, {json_reply(400, "{}"), json_reply(200, options("e-2", "Autumn"))}},
          {searched, {json_reply(200, options("e-2", "Autumn"))}}});
@@ -201,6 +202,7 @@ TEST_F(UploadChoicePages, APageAnsweredAfterASignOutIsTheEndedSessionsAndChooses
     CloudTestServer api({{device_route, {json_reply(200, device_authorization_json(1))}},
                          {token_route, {token_reply("access-1", "refresh-1")}},
                          {"GET /v1/me", {json_reply(200, me_json)}},
+                         {events_route, {no_events_reply()}},
                          {events, {after_sign_out}}});
     host = signed_in_host(api);
     testing::RootWindow w;
@@ -224,6 +226,7 @@ TEST_F(UploadChoicePages, TheLapsDialogOffersNoTrackDefinitionFirstAndSaysWhyItT
         {{device_route, {json_reply(200, device_authorization_json(1))}},
          {token_route, {token_reply("access-1", "refresh-1")}},
          {"GET /v1/me", {json_reply(200, me_json)}},
+         {events_route, {no_events_reply()}},
          {definitions_route,
           {json_reply(200, track_definitions(false)), json_reply(200, track_definitions(true))}}});
     auto host = signed_in_host(api);

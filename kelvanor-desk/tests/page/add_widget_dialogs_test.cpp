@@ -269,7 +269,8 @@ TEST(AddWidgetDialogs, ATrackMapNeedsAChannelOnlyInTheChannelColourMode) {
         ASSERT_TRUE(p.click_button("Add"));
         const auto map = only_widget<wr::PersistedTrackMapWidget>(p);
         EXPECT_EQ(map.color_mode, wr::TrackMapColorMode::lap_colors);
-        EXPECT_FALSE(map.channel);
+        ASSERT_TRUE(map.channel) << "the empty channel, saved as an object";
+        EXPECT_FALSE(map.channel->channel);
     }
     DialogPage p;
     p.open_entry("Track map");

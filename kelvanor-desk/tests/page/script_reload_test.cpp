@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/bridge/capture_executor.hpp"
 #include "kelvanor-desk/page/script_reload/script_reload_driver.hpp"
 #include "kelvanor-desk/page/script_reload/script_reload_step.hpp"
 #include "state/state_fixture.hpp"
@@ -351,6 +355,47 @@ TEST_F(ScriptReloadFixture, ADeclarationMissingFromTheCacheIsReadOnTheLane) {
         }
         app.app().global_mut<traces::ChannelOwnerRegistry>().owners.erase(kui::EntityId{6});
     }
+}
+
+// With the bridge's capture thread a trace's record is rebuilt there: the step that asks for it
+// waits for the rebuild, and the edited script reaches the trace as it does without the thread,
+// a declaration missing from the cache read on the lane first.
+TEST_F(ScriptReloadFixture, TheRecordIsRebuiltOnTheCaptureThreadWhenThereIsOne) {
+    auto capture = std::make_shared<CaptureExecutorSlot>();
+    ASSERT_TRUE(capture->set(CaptureExecutor::start()));
+    script_reloads(app).capture = capture;
+    struct Case {
+        const char* name;
+        ScriptedMathChannel library;
+    };
+    ScriptedMathChannel unread = edited;
+    unread.source = std::make_shared<const std::string>(script("3.5"));
+    ASSERT_EQ(telemetry::scripting::cached_script_meta(*unread.source, {}), nullptr);
+    for (const Case& c : {Case{"a cached declaration", edited}, Case{"an unread one", unread}}) {
+        SCOPED_TRACE(c.name);
+        publish_library(saved);
+        auto plot = owner(8, {MathChannel::scripted(saved)});
+        publish_library(c.library);
+        request_script_reload(app);
+        ReloadSlot slot;
+        EXPECT_EQ(script_reload_step(slot, app).kind, ReloadStepKind::Stepped);
+        EXPECT_TRUE(script_reloads(app).rebase) << "handed to the capture thread";
+        EXPECT_FALSE(slot.running) << "nothing is sent before the record is back";
+        bool idle = false;
+        for (int steps = 0; steps < 2000 && !idle; ++steps) {
+            ReloadStep step = script_reload_step(slot, app);
+            idle = step.kind == ReloadStepKind::Idle;
+            if (step.job)
+                receive_reload_reply(slot, answer(std::move(*step.job)), app);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(idle);
+        EXPECT_EQ(source_of(plot->traces[0]), *c.library.source);
+        EXPECT_FALSE(script_reloads(app).rebase);
+        app.app().global_mut<traces::ChannelOwnerRegistry>().owners.erase(kui::EntityId{8});
+    }
+    script_reloads(app).capture.reset();
 }
 
 TEST(ReloadSignal, RequestsBeforeTheDriverWakesCollapseIntoOne) {

@@ -7,6 +7,7 @@
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "page/page_window.hpp"
 
 namespace kelvanor::desk {
@@ -176,6 +177,34 @@ TEST(EventSettingsPreparation, ABusyJobAnswersBusyAndALaterStepGoesOn) {
         done = *step;
     }
     EXPECT_TRUE(done);
+}
+
+// The job counts in the bridge's running background work from its start to its answer, and a
+// preparation given up before the answer counts out all the same.
+TEST(EventSettingsPreparation, TheJobCountsAsRunningBackgroundWorkUntilItEnds) {
+    PreparationWindow w(page_with({detector_of("lift.luau"), detector_of("brake.luau")}));
+    w.window.app.set_global(ApplicationBridge{});
+    const auto running = w.window.app.global<ApplicationBridge>().running_background_work;
+    const auto counted_out = [&] {
+        for (int i = 0; i < 2000 && running->load() != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return running->load() == 0;
+    };
+    {
+        EventSettingsPreparation preparation = w.start();
+        if (preparation.job_running()) {
+            EXPECT_EQ(running->load(), 1U) << "counted while it has not answered";
+        }
+        PreparationWindow::wait_for_job(preparation);
+        EXPECT_TRUE(counted_out());
+        auto step = preparation.step(w.window.app);
+        ASSERT_TRUE(step) << step.error().message;
+    }
+    {
+        EventSettingsPreparation given_up = w.start();
+        EXPECT_LE(running->load(), 1U);
+    }
+    EXPECT_TRUE(counted_out()) << "a cancelled job ends too";
 }
 
 // What the assistant's work may not exceed, each refused with the text that sends the user to

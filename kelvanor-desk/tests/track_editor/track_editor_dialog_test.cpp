@@ -234,9 +234,29 @@ TEST_F(TrackEditorDialogTest, AFailedOrRefusedSaveKeepsTheDialogOpen) {
                  });
     ASSERT_TRUE(w.click("Save"));
     EXPECT_EQ(save.requests.size(), 1u);
-    EXPECT_EQ(editor.read(w.app).message(), "Track name is required");
+    told.clear();
+    for (const auto& note : notes.read(w.app).notifications())
+        if (const auto& message = note.read(w.app).message)
+            told.emplace_back(message->view());
+    EXPECT_EQ(told.back(), "Track name is required");
     EXPECT_FALSE(editor.read(w.app).save_in_progress());
     EXPECT_EQ(w.dialog_count(), 1u);
+}
+
+// Enter in the track's name saves it as Save does.
+TEST_F(TrackEditorDialogTest, EnterInTheNameSavesAsSaveDoes) {
+    open(prepared(true));
+    ASSERT_TRUE(w.click("Save"));
+    ASSERT_EQ(save.requests.size(), 1u);
+    const auto editor = *save.editor.upgrade();
+    TrackEditor::finish_save(save.editor, std::unexpected(std::string("disk full")), save.window,
+                             w.app);
+    w.app.read(*editor.read(w.app).name_input()).focus_handle.focus(w.window);
+    w.test_app.draw(w.handle);
+    w.test_app.simulate_keystroke(w.handle, "enter");
+    w.test_app.run_until_parked();
+    ASSERT_EQ(save.requests.size(), 2u);
+    EXPECT_FALSE(save.requests[1].save_as);
 }
 
 // The program's own save writes in the background; a track it cannot write is told once, with the

@@ -86,7 +86,8 @@ TEST(VideoWindowOptions, RememberedPlacementOrACentredDefaultWithAMinimum) {
         EXPECT_FLOAT_EQ(o.window.minimum_size->width, c.minimum.width) << c.name;
         EXPECT_FLOAT_EQ(o.window.minimum_size->height, c.minimum.height) << c.name;
         EXPECT_TRUE(o.window.transparent_titlebar);
-        EXPECT_EQ(o.window.title.str(), "");
+        EXPECT_EQ(o.window.title.str(), "Kelvanor - Video Panel")
+            << "the system lists the window by it";
         EXPECT_EQ(o.window.app_id, "com.orsolt-telemetry.kelvanor");
     }
 }

@@ -1,12 +1,17 @@
 // A histogram chart's axes: drawn over counted buckets, and nothing at all while no bucket holds
-// a count.
+// a count; the count labels' column, and a bucket's tooltip.
 
 #include "kelvanor-desk/widgets/histogram_painting.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "kelvanor-desk-model/traces/axis_chart.hpp"
+#include "kelvanor-desk/axis/axis_chart_painting.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
@@ -52,6 +57,83 @@ TEST(HistogramPainting, AChartWithoutCountsDrawsNoAxes) {
     EXPECT_GT(texts_drawn({.lower = 0.0, .upper = 10.0, .kind = CountScaleKind::linear}), 2U)
         << "the value and count labels";
     EXPECT_EQ(texts_drawn({}), 0U) << "no bucket holds a count";
+}
+
+// The column keeps room for the labels of whichever step the count axis takes: the step follows
+// the chart's height, so at every height the labels drawn fit the column measured once.
+TEST(HistogramPainting, TheCountColumnHoldsTheLabelsOfEveryStepTheAxisMayTake) {
+    kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
+    kui::App& app = test_app.app();
+    orsolt::ui::init(app);
+    auto data = std::make_shared<HistogramData>();
+    kui::WindowOptions options;
+    options.size = {400, 240};
+    const kui::WindowHandle handle = *app.open_window(options, [&](kui::Window&, kui::App& a) {
+        return kui::to_any_view(a.new_entity_with(ChartHost{.data = data}));
+    });
+    kui::Window& window = test_app.window(handle);
+    const float rem = window.rem_size();
+    struct Case {
+        const char* name;
+        CountScale scale;
+        bool time_weighted;
+    };
+    const std::vector<Case> cases = {
+        {"a second and a half", {.lower = 0, .upper = 1.5, .kind = CountScaleKind::linear}, true},
+        {"many samples", {.lower = 0, .upper = 1234, .kind = CountScaleKind::linear}, false},
+        {"minutes", {.lower = 0, .upper = 87.3, .kind = CountScaleKind::linear}, true},
+    };
+    for (const Case& c : cases) {
+        data->count_scale = c.scale;
+        const float column_px =
+            histogram_label_rems(*data, true, c.time_weighted, window, app) * rem;
+        for (const float height : {30.0F, 60.0F, 120.0F, 240.0F, 480.0F, 960.0F, 1920.0F}) {
+            axis::AxisChart counts;
+            counts.scale = {.domain_start = c.scale.lower, .domain_end = c.scale.upper};
+            counts.step =
+                count_axis_step(c.scale.lower, c.scale.upper, height, rem, rem, c.time_weighted);
+            std::vector<std::string> labels;
+            for (const auto& tick : axis::compute_axis_ticks(counts))
+                labels.push_back(tick.label);
+            const float widest = axis::widest_axis_label_width(labels, window, app);
+            EXPECT_LE(widest + 4.0F / 14.0F * rem, column_px + 0.01F)
+                << c.name << " at " << height << " px";
+        }
+    }
+    data->count_scale = {};
+    EXPECT_EQ(histogram_label_rems(*data, true, false, window, app), 0.0F) << "no counts";
+    data->count_scale = cases[0].scale;
+    EXPECT_EQ(histogram_label_rems(*data, false, true, window, app), 0.0F) << "no axes";
+}
+
+// A bucket's tooltip is two lines: its range above, its count or time below.
+struct TooltipHost {
+    kui::AnyView tooltip;
+    kui::AnyElement render(kui::Window&, kui::Context<TooltipHost>&) {
+        return kui::into_any(kui::div().size_full().child(tooltip));
+    }
+};
+
+TEST(HistogramPainting, ABucketsTooltipShowsItsRangeAboveItsCount) {
+    kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
+    kui::App& app = test_app.app();
+    orsolt::ui::init(app);
+    const BucketTooltip tip{.title = "10.0\u201320.0 km/h", .text = "Count: 12"};
+    kui::WindowOptions options;
+    options.size = {300, 200};
+    const kui::WindowHandle handle = *app.open_window(options, [&](kui::Window& w, kui::App& a) {
+        return kui::to_any_view(a.new_entity_with(TooltipHost{bucket_tooltip(tip)(w, a)}));
+    });
+    test_app.run_until_parked();
+    test_app.draw(handle);
+    std::vector<std::pair<float, std::string>> lines;
+    for (const kui::TextPrimitive* line : test_app.window(handle).scene().all<kui::TextPrimitive>())
+        lines.emplace_back(line->origin.y, std::string(line->line.text()));
+    std::ranges::sort(lines);
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(lines[0].second, tip.title);
+    EXPECT_EQ(lines[1].second, tip.text);
+    EXPECT_LT(lines[0].first, lines[1].first);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST(HistogramView, TheTraceFollowsTheChannelsUnitAndSmoothing) {
             (void)v.data_snapshot(app);
             PersistedHistogramWidget edited = v.saved();
             edit(edited);
-            v.set_saved(edited);
+            v.set_saved(edited, app);
             (void)v.data_snapshot(app);
             ASSERT_TRUE(v.trace()) << name;
             const auto drawn = v.trace()->style_snapshot();

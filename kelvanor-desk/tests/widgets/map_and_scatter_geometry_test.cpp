@@ -1,7 +1,9 @@
-// Fitting a track map into its panel, picking the path point under the pointer, the panel grid,
+// Fitting a track map into its panel, finding the track point under the pointer, the panel grid,
 // and the scatter's pairing of two series.
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include "kelvanor-desk/widgets/scatter_painting.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
@@ -26,16 +28,33 @@ TEST(TrackMapGeometry, AMapIsFittedCentredWithOneScaleAndNorthUp) {
     EXPECT_DOUBLE_EQ(fit_map(MapExtent{}, {{0, 0}, {10, 10}}, 1).scale, 1.0);
 }
 
-TEST(TrackMapGeometry, ThePointerPicksTheNearestPointWithinReach) {
-    LapPath path{.positions = {0, 1, 2, 3},
-                 .points = {Vec2{0, 0}, std::nullopt, Vec2{10, 0}, Vec2{20, 0}},
-                 .breaks = {},
-                 .gap = {},
-                 .pending_break = false};
-    const MapTransform t{.scale = 1.0, .map_centre = {0, 0}, .screen_centre = {0, 0}};
-    EXPECT_EQ(nearest_point(path, t, {11, 2}, 5), 2U);
-    EXPECT_EQ(nearest_point(path, t, {19, 0}, 5), 3U);
-    EXPECT_FALSE(nearest_point(path, t, {5, 9}, 5).has_value());
+// The pointer finds the track point nearest to it anywhere in the panel, on the plane: the first
+// of two equally near points, never one without a track distance, nothing through a transform
+// that has no scale to turn back.
+TEST(TrackMapGeometry, ThePointerFindsTheNearestTrackPointWithADistance) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const TrackOnPlane track{.points = {Vec2{0, 0}, Vec2{10, 0}, Vec2{20, 0}, Vec2{30, 0}},
+                             .distances = {0, 10, nan, 30}};
+    const MapTransform t{.scale = 2.0, .map_centre = {0, 0}, .screen_centre = {0, 0}};
+    struct Case {
+        const char* name;
+        kui::Point at;
+        std::optional<std::size_t> point;
+    };
+    const std::vector<Case> cases = {
+        {"on a point", {20, 0}, 1},
+        {"far off the track", {0, -400}, 0},
+        {"between two, the first wins", {10, 0}, 0},
+        {"nearest has no distance", {40, 0}, 1},
+        {"past the end", {100, 0}, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(nearest_track_point(track, t, c.at), c.point) << c.name;
+    EXPECT_FALSE(nearest_track_point(track, {.scale = 0.0}, {0, 0})) << "no scale";
+    EXPECT_FALSE(nearest_track_point(TrackOnPlane{}, t, {0, 0})) << "no track";
+    // Points beyond the distances listed are no track points.
+    const TrackOnPlane short_list{.points = {Vec2{0, 0}, Vec2{100, 0}}, .distances = {0}};
+    EXPECT_EQ(nearest_track_point(short_list, t, {200, 0}), 0U);
 }
 
 TEST(TrackMapGeometry, PanelsAreLaidOutInAGridOfUpToThreeColumns) {

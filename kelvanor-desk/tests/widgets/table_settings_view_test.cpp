@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "kelvanor-desk/page/add_table_aggregation_args.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/test_app.hpp"
@@ -63,7 +66,15 @@ TEST(TableSettingsView, AScriptArgumentTypedInItsBlockChangesTheTablesMetric) {
     });
     test.draw(handle);
     kui::Window& window = test.window(handle);
-    EXPECT_TRUE(text_of(window, "Aggregation arguments"));
+    const kui::TextPrimitive* title = text_of(window, "Aggregation arguments");
+    ASSERT_TRUE(title);
+    // The script's name is told under the title, beside the fields.
+    const bool named_under_title =
+        std::ranges::any_of(window.scene().all<kui::TextPrimitive>(), [&](const auto* text) {
+            return text->line.text() == "scaled" && text->origin.y > title->origin.y &&
+                   std::abs(text->origin.x - title->origin.x) < 1.0F;
+        });
+    EXPECT_TRUE(named_under_title);
     EXPECT_TRUE(text_of(window, aggregation_script_missing_text))
         << "a script the library lacks says so and still shows what it binds";
     const kui::TextPrimitive* factor = text_of(window, "2");

@@ -268,6 +268,45 @@ TEST_F(TableOnRealLaps, AScriptCellRunsOnTheLapsSamplesAndShowsItsValueBesideThe
     }
 }
 
+// A script that finishes without a number leaves its cell at "…", as a script cell the table
+// cannot fill always is, while a built-in without samples shows "-".
+TEST_F(TableOnRealLaps, AScriptThatAnswersNothingKeepsItsCellAtTheEllipsis) {
+    auto nothing = peak_script();
+    auto& script =
+        std::get<application::records::script_settings::ScriptedAggregation>(nothing.value);
+    script.name = "nothing";
+    script.source = R"(return { kind = "aggregation", name = "nothing",
+  init = function(inputs) return {} end,
+  on_sample = function(state, s, inputs) end,
+  result = function(state, inputs) return nil end })";
+    app.update(*view(), [&](widgets::TableView& t, kui::Context<widgets::TableView>& cx) {
+        auto edited = t.saved();
+        edited.metrics[0].aggregations.push_back(nothing);
+        edited.metrics[0].aggregations.push_back(peak_script());
+        ASSERT_TRUE(t.apply_edit(edited, cx.app()));
+    });
+    // Both scripts run on the same laps; once the peak has its values the nil answers are in.
+    const auto peak_done = [&] {
+        return std::ranges::all_of(prepared()->entries, [](const auto& keyed) {
+            return keyed.second.lap.cell_values.at(4).has_value();
+        });
+    };
+    test_app.draw(handle);
+    for (int i = 0; i < 400 && !peak_done(); ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    ASSERT_TRUE(peak_done());
+    for (int i = 0; i < 3; ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    for (const auto& [key, entry] : prepared()->entries) {
+        EXPECT_EQ(entry.lap.cell_texts.at(3), "\u2026");
+        EXPECT_FALSE(entry.lap.cell_values.at(3));
+    }
+}
+
 // Scripts are written against canonical values: the speed column shows km/h, the script sees
 // metres per second, and only a result in the channel's unit is shown converted back (the
 // script cell beside the built-ins above); a result of no unit is shown as computed.

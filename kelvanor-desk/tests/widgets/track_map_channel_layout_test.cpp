@@ -200,6 +200,71 @@ TEST_F(SpeedMapOnTwoLaps, APinchZoomsTheMapAndAMiddleClickFitsItAgain) {
     EXPECT_TRUE(map().read(app).viewport().fit_to_track);
 }
 
+// A click on the track in a lap's own panel moves the cursor to where that lap passed that
+// place, and the pointer there moves its hover: the car is drawn there next. A panel that draws
+// every lap names no lap, and there a click leaves the cursor alone.
+TEST_F(SpeedMapOnTwoLaps, ALapsPanelMovesTheCursorAndItsHoverToWhereThatLapPassed) {
+    show(wr::TrackMapChannelLayout::multiple);
+    ASSERT_TRUE(map().read(app).frame().track) << "the outing's track is loaded";
+    const auto click = [&](kui::Point at) {
+        test_app.simulate_mouse_move(handle, at);
+        test_app.simulate_mouse_down(handle, at);
+        test_app.simulate_mouse_up(handle, at);
+        for (int i = 0; i < 3; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    };
+    const auto& frame = map().read(app).frame();
+    ASSERT_EQ(frame.panels.size(), 2U);
+    for (std::size_t panel = 0; panel < 2; ++panel) {
+        const widgets::TrackMapFrame& drawn = map().read(app).frame();
+        // A place the panel's lap passed a third of the way through, clicked a little off it.
+        const auto& points = drawn.laps[panel].path->points;
+        std::optional<telemetry::Vec2> passed;
+        for (std::size_t i = points.size() / 3; !passed && i < points.size(); ++i)
+            passed = points[i];
+        ASSERT_TRUE(passed);
+        const telemetry::Vec2 place = *passed;
+        kui::Point at = drawn.panels[panel].transform.to_screen(place);
+        at.x += 3.0F;
+        const double before = cursor().value;
+        click(at);
+        EXPECT_NE(cursor().value, before) << "panel " << panel;
+        const widgets::TrackMapLap& lap = map().read(app).frame().laps[panel];
+        ASSERT_TRUE(lap.car) << "panel " << panel;
+        EXPECT_LT(std::hypot(lap.car->x - place.x, lap.car->y - place.y), 25.0)
+            << "panel " << panel << ": the lap's car stands where the track was clicked";
+    }
+
+    // The pointer over a lap's panel hovers where that lap passed; away from every panel the map
+    // gives its hover up.
+    {
+        const widgets::TrackMapFrame& drawn = map().read(app).frame();
+        const auto& points = drawn.laps[1].path->points;
+        std::optional<telemetry::Vec2> passed;
+        for (std::size_t i = points.size() / 2; !passed && i < points.size(); ++i)
+            passed = points[i];
+        ASSERT_TRUE(passed);
+        test_app.simulate_mouse_move(handle, drawn.panels[1].transform.to_screen(*passed));
+        ASSERT_TRUE(cursor().hover.has_value());
+        EXPECT_EQ(cursor().hover->lap, map().id());
+        test_app.draw(handle);
+        const auto& hover_car = map().read(app).frame().laps[1].hover_car;
+        ASSERT_TRUE(hover_car);
+        EXPECT_LT(std::hypot(hover_car->x - passed->x, hover_car->y - passed->y), 25.0);
+        test_app.simulate_mouse_move(handle, {1.0F, 1.0F});
+        EXPECT_FALSE(cursor().hover.has_value());
+    }
+
+    show(wr::TrackMapChannelLayout::highlighted);
+    const widgets::TrackMapFrame& single = map().read(app).frame();
+    ASSERT_EQ(single.panels.size(), 1U);
+    const double before = cursor().value;
+    click(single.panels[0].transform.to_screen(single.track->points.front()));
+    EXPECT_EQ(cursor().value, before);
+}
+
 // The vehicle's GPS sensor offset moves every coloured lap's path and car back from the sensor to
 // the car's centre, turned with the car's heading: a sensor ahead of the centre puts the car
 // behind it along the way the lap runs, one on its right puts the car to its left. Nested laps

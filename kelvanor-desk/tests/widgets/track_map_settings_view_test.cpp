@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 
+#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/settings/track_map_settings.hpp"
 #include "kelvanor-desk/page/widget_settings_opening.hpp"
 #include "kelvanor-desk/widgets/track_map_creation.hpp"
@@ -275,6 +276,12 @@ TEST(TrackMapSettingsView, ANewMapFromTheDialogIsNamedForItsChannelAndPassesTheC
     EXPECT_TRUE(wr::value_min_automatic(plain) && wr::value_max_automatic(plain));
     EXPECT_FALSE(plain.band_opacity);
     EXPECT_TRUE(application::validate_track_map_settings(track_map_settings_of(plain)));
+    // Without a channel it carries the empty one, written as an object like any channel.
+    ASSERT_TRUE(plain.channel);
+    EXPECT_FALSE(plain.channel->channel);
+    const auto written =
+        application::write_value<application::Record<wr::PersistedTrackMapWidget>>(plain);
+    EXPECT_TRUE(written.at("channel").is_object()) << written.dump();
 
     application::records::plot::PersistedTelemetryPlotChannel speed;
     speed.channel = telemetry::scripting::BaseChannel::Speed;

@@ -8,6 +8,7 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/widgets/widget_settings_adapters.hpp"
+#include "widgets/aggregation_library_fixture.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -109,13 +110,30 @@ TEST(ValueSettings, TheSettingsFeatureReadsTheNamedFormAndWritesTheResolvedOne) 
     EXPECT_EQ((*written)["id"], saved["id"]);
     EXPECT_EQ((*written)["width"], saved["width"]);
 
+    // Another script is bound against the library: one it holds is taken whole, one it lacks
+    // is refused with the library's answer, as without a published library.
+    const LibraryScripts library = testing::peak_library();
     Json other = *settings;
+    other["aggregation"] = {{"script", testing::peak_path}, {"arguments", Json::object()}};
+    const auto bound = with_adapted_settings("widget_value", saved, other, library);
+    ASSERT_TRUE(bound) << bound.error().message;
+    EXPECT_EQ((*bound)["aggregation"]["script"]["source"], std::string(testing::peak_source))
+        << "the library's script is kept whole";
+    EXPECT_EQ((*bound)["name"], "Delta");
+
     other["aggregation"]["script"] = "aggregations/other.luau";
-    const auto refused = with_adapted_settings("widget_value", saved, other, nullptr);
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message,
-              "Aggregation script 'aggregations/other.luau' is not resolved against the script "
-              "library.");
+    const auto missing = with_adapted_settings("widget_value", saved, other, library);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message, "Script 'aggregations/other.luau' is not in the library.");
+    const auto unpublished = with_adapted_settings("widget_value", saved, other, nullptr);
+    ASSERT_FALSE(unpublished);
+    EXPECT_EQ(unpublished.error().message,
+              "The script library has not been published. Reload it and retry.");
+    // A bad label is reported before the library is asked.
+    other["name"] = std::string(300, 'x');
+    const auto labelled = with_adapted_settings("widget_value", saved, other, library);
+    ASSERT_FALSE(labelled);
+    EXPECT_EQ(labelled.error().message, bad_label);
 }
 
 }  // namespace

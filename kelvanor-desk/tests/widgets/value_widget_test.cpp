@@ -122,6 +122,27 @@ TEST_F(ValueWidgetsOnRealLaps, TheCurrentValueFollowsTheCursor) {
     EXPECT_FALSE(views[0].read(app).cursor(app).has_value()) << "only current reads the cursor";
 }
 
+// One value widget without a channel.
+struct ChannelLessValueOnRealLaps : ValueWidgetsOnRealLaps {
+    PersistedTelemetryPage page_record() override {
+        PersistedTelemetryPage record = basic_telemetry_page_record();
+        saved_docs::PersistedTelemetryWidgetRow row;
+        row.height = 0.2F;
+        widget_records::PersistedValueWidget none =
+            speed_value("Nothing", widget_records::AggregationKind::max);
+        none.channel.channel.reset();
+        row.widgets.push_back({none});
+        record.rows.push_back({row});
+        return record;
+    }
+};
+
+TEST_F(ChannelLessValueOnRealLaps, AWidgetWithoutAChannelShowsADash) {
+    const auto views = values();
+    ASSERT_EQ(views.size(), 1U);
+    EXPECT_EQ(settled(views[0]).primary_text(), "-");
+}
+
 // A value widget of the speed whose aggregation is a library script, beside one of the built-in
 // top speed.
 struct ScriptValueWidgetOnRealLaps : ValueWidgetsOnRealLaps {

@@ -1,5 +1,5 @@
-// What a read of a widget's data writes: a table's columns name their aggregation in the form
-// the table's settings take it.
+// What a read of a widget's data writes: a table's columns and a value widget name their
+// aggregation in the form their settings take it.
 
 #include "kelvanor-desk/widgets/widget_data_snapshot.hpp"
 
@@ -11,12 +11,26 @@ namespace {
 namespace ss = application::records::script_settings;
 namespace wr = application::records::widgets;
 
-TEST(WidgetDataSnapshot, ATableColumnNamesItsAggregationAsTheSettingsDo) {
+ss::ScriptedAggregation peak_script() {
     ss::ScriptedAggregation script;
     script.name = "peak";
     script.file_name = "aggregations/peak.luau";
     script.source = "return {}";
     script.args.emplace("window", 2.0);
+    return script;
+}
+
+void expect_setting_form(const application::Json& scripted) {
+    ASSERT_TRUE(scripted.is_object()) << scripted.dump();
+    EXPECT_EQ(scripted.value("script", application::Json()), "aggregations/peak.luau")
+        << scripted.dump();
+    EXPECT_EQ(scripted.value("name", application::Json()), "peak");
+    EXPECT_TRUE(scripted.contains("arguments"));
+    EXPECT_FALSE(scripted.contains("source")) << "not the whole saved script";
+}
+
+TEST(WidgetDataSnapshot, ATableColumnNamesItsAggregationAsTheSettingsDo) {
+    const ss::ScriptedAggregation script = peak_script();
     TableDataSnapshot table;
     table.name = "Table";
     const auto column = [](std::string header, ss::SavedAggregation aggregation) {
@@ -33,13 +47,21 @@ TEST(WidgetDataSnapshot, ATableColumnNamesItsAggregationAsTheSettingsDo) {
     const application::Json& columns = read.at("columns");
     ASSERT_EQ(columns.size(), 2U);
     EXPECT_EQ(columns[0].at("aggregation"), "max");
-    const application::Json& scripted = columns[1].at("aggregation");
-    ASSERT_TRUE(scripted.is_object()) << scripted.dump();
-    EXPECT_EQ(scripted.value("script", application::Json()), "aggregations/peak.luau")
-        << scripted.dump();
-    EXPECT_EQ(scripted.value("name", application::Json()), "peak");
-    EXPECT_TRUE(scripted.contains("arguments"));
-    EXPECT_FALSE(scripted.contains("source")) << "not the whole saved script";
+    expect_setting_form(columns[1].at("aggregation"));
+}
+
+// A value widget names its aggregation in the same form as a table column.
+TEST(WidgetDataSnapshot, AValueWidgetNamesItsAggregationAsTheSettingsDo) {
+    ValueDataSnapshot value;
+    value.name = "Peak";
+    value.aggregation = ss::SavedAggregation{peak_script()};
+    const application::Json read =
+        read_widget_data({.data = value}, application::Uuid::random_v4(), std::nullopt);
+    expect_setting_form(read.at("aggregation"));
+    value.aggregation = ss::SavedAggregation{wr::AggregationKind::mean};
+    EXPECT_EQ(read_widget_data({.data = value}, application::Uuid::random_v4(), std::nullopt)
+                  .at("aggregation"),
+              "mean");
 }
 
 }  // namespace

@@ -297,6 +297,10 @@ TEST(WidgetKinds, TablesPairColumnsWithChannelsAndKeepOnlyASortTheyHold) {
     const Json two_columns = {{"columns", Json::array({column, column})}};
     EXPECT_EQ(refusal("table", two_columns, 3),
               "Provide one column description per channel and sort by an existing aggregation.");
+    // A script the library cannot bind is what is reported, even with a column too few.
+    const Json scripted = {{"aggregations", Json::array({{{"script", "aggregations/gone.luau"}}})}};
+    EXPECT_EQ(refusal("table", {{"columns", Json::array({scripted, column})}}, 3),
+              "The script library has not been published. Reload it and retry.");
     const Json repeated = {
         {"columns", Json::array({{{"aggregations", Json::array({"mean", "mean"})}}})}};
     EXPECT_EQ(refusal("table", repeated, 1),

@@ -46,55 +46,25 @@ TEST_F(WidgetRowOnRealLaps, TheTrackMapDrawsEverySelectedLapAndItsCarAtTheCursor
         testing::save_screenshot(test_app.window(handle), app, "basic_telemetry_widgets.png"));
 }
 
-TEST_F(WidgetRowOnRealLaps, AClickOnALapsPathMovesTheCursorThere) {
+// The lap map draws every selected lap in one panel, which names no lap to place the cursor in:
+// a click or the pointer on a path there leaves the cursor and its hover alone (a panel of one
+// lap moves them, as the channel layouts show).
+TEST_F(WidgetRowOnRealLaps, APanelOfEveryLapLeavesTheCursorToTheOtherViews) {
     const auto maps = widget_views<widgets::TrackMapView>(page->read(app), app);
     ASSERT_FALSE(maps.empty());
     const widgets::TrackMapFrame& frame = maps.front().read(app).frame();
+    ASSERT_EQ(frame.panels.size(), 1U);
+    EXPECT_FALSE(frame.panels.front().lap);
     const widgets::TrackMapLap& lap = frame.laps[1];
-    // A point about a third of the way along the lap.
     const std::size_t index = lap.path->points.size() / 3;
     ASSERT_TRUE(lap.path->points[index].has_value());
     const kui::Point at = frame.panels.front().transform.to_screen(*lap.path->points[index]);
-    const double expected =
-        *lap_value_on(*lap.view, cursor().axis, lap.path->positions[index]) + lap.axis_offset;
+    const double before = cursor().value;
+    test_app.simulate_mouse_move(handle, at);
+    EXPECT_FALSE(cursor().hover.has_value());
     test_app.simulate_mouse_down(handle, at);
     test_app.simulate_mouse_up(handle, at);
-    EXPECT_NEAR(cursor().value, expected, 25.0);
-}
-
-TEST_F(WidgetRowOnRealLaps, ThePointerOverAPathHoversThereAndGivesItUpAwayFromThePaths) {
-    const auto maps = widget_views<widgets::TrackMapView>(page->read(app), app);
-    ASSERT_FALSE(maps.empty());
-    const widgets::TrackMapFrame& frame = maps.front().read(app).frame();
-    const widgets::TrackMapLap& lap = frame.laps[1];
-    const widgets::TrackMapPanel& shown = frame.panels.front();
-    // From half way along the lap, the first point the panel shows well inside its edges (a
-    // fitted path touches them, and the window cuts the row off at its bottom).
-    const std::size_t count = lap.path->points.size();
-    const auto well_inside = [&](std::size_t i) {
-        if (!lap.path->points[i])
-            return false;
-        const kui::Point p = shown.transform.to_screen(*lap.path->points[i]);
-        return p.x > shown.bounds.left() + 4.0F && p.x < shown.bounds.right() - 4.0F &&
-               p.y > shown.bounds.top() + 4.0F && p.y < shown.bounds.bottom() - 4.0F;
-    };
-    std::size_t step = 0;
-    while (step < count && !well_inside((count / 2 + step) % count))
-        ++step;
-    ASSERT_LT(step, count);
-    const std::size_t index = (count / 2 + step) % count;
-    const kui::Point at = shown.transform.to_screen(*lap.path->points[index]);
-    const double expected =
-        *lap_value_on(*lap.view, cursor().axis, lap.path->positions[index]) + lap.axis_offset;
-    test_app.simulate_mouse_move(handle, at);
-    ASSERT_TRUE(cursor().hover.has_value());
-    EXPECT_EQ(cursor().hover->lap, maps.front().id());
-    EXPECT_NEAR(cursor().hover->value, expected, 25.0);
-    test_app.draw(handle);
-    EXPECT_TRUE(maps.front().read(app).frame().laps[1].hover_car.has_value());
-    const kui::Bounds panel = maps.front().read(app).frame().panels.front().bounds;
-    test_app.simulate_mouse_move(handle, {panel.left() + 2.0F, panel.bottom() - 2.0F});
-    EXPECT_FALSE(cursor().hover.has_value());
+    EXPECT_EQ(cursor().value, before);
 }
 
 // A widget is a panel with 8 px corners that its body fills from edge to edge (inside the frame's

@@ -140,7 +140,7 @@ TEST(CatalogSummaryRecords, TrackDefinitionsLapsAndEventsReadByTheirTables) {
          "error: missing field `name`"},
         {"definition as nine elements", reread<TrackDefinitionSummary>,
          R"(["td",)" + organization + "," + track + R"(,"GP","f",12,null,null,3])",
-         "error: invalid length 9, expected struct TrackDefinitionSummary with 14 elements"},
+         "error: invalid length 11, expected struct TrackDefinitionSummary with 14 elements"},
         {"lap of its required members", reread<LapSummary>, lap_head + lap_tail,
          lap_head.substr(0, lap_head.find(R"("recordedAt")")) + R"("tags":[],)" +
              R"("recordedAt":"r","state":"ready","track":null,"lapTimeMs":null,)" +

@@ -24,6 +24,10 @@ TestReply token_reply(const std::string& access_token, const std::string& refres
                                refresh_token + R"(","token_type":"Bearer"})");
 }
 
+TestReply no_events_reply() {
+    return json_reply(200, R"({"items":[],"revision":"r"})");
+}
+
 std::string base64url_without_padding(const std::string& bytes) {
     static constexpr char alphabet[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";

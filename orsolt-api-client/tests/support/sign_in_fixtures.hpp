@@ -25,6 +25,11 @@ TestReply oauth_error_reply(const std::string& code);
 // The token reply for the given tokens, without a lifetime.
 TestReply token_reply(const std::string& access_token, const std::string& refresh_token);
 
+// Every event listing answered with an empty page: a sign-in ends listing the team's events
+// and those running now.
+inline constexpr char events_route[] = "GET /v1/events*";
+TestReply no_events_reply();
+
 // "header.payload.signature" whose payload is {"exp": exp}, base64url without padding.
 std::string access_token_expiring_at(std::uint64_t exp);
 std::string base64url_without_padding(const std::string& bytes);

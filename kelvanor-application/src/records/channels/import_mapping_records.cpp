@@ -98,12 +98,25 @@ SchemaType ImportSourceUnit::schema_type() {
             [](SchemaGenerator&) { return unit_schema(); }};
 }
 
+const RecordSpec<tl::ChannelName>& recorded_channel_spec() {
+    static const auto spec = declare_record<tl::ChannelName>(
+        {.name = "RecordedChannel",
+         .identity = "kelvanor_application::channels::RecordedChannel",
+         .unknown_keys = UnknownKeys::skip,
+         .description = "a recorded channel of the inspected file: its system and its name"},
+        {field<&tl::ChannelName::system, kinds::Text>(
+             "system", {.description = "the recording system, exactly as inspected"}),
+         field<&tl::ChannelName::name, kinds::Text>(
+             "name", {.description = "the channel's name, exactly as inspected"})});
+    return spec;
+}
+
 const RecordSpec<Mapping>& Mapping::spec() {
     static const auto spec = declare_record<Mapping>(
         {.name = "Mapping", .identity = "kelvanor_application::channels::Mapping"},
         {field<&Mapping::label, ImportLabel>(
              "label", {.description = "Exact predefined label returned by imports.inspect_file."}),
-         field<&Mapping::channel, kinds::Optional<ChannelName>>(
+         field<&Mapping::channel, kinds::Optional<RecordedChannel>>(
              "channel", {.description = "Exact recorded system/name, or null to leave an optional "
                                         "label unmapped."}),
          // Callers name the unit always, null when the label needs none.

@@ -94,7 +94,7 @@ const RecordSpec<TrackDefinitionSummary>& TrackDefinitionSummary::spec() {
          field<&R::sha256, kinds::Optional<kinds::Text>>("sha256"),
          field<&R::finish_point, kinds::Optional<Record<GeoPoint>>>("finishPoint"),
          field<&R::sector_count, kinds::U32>("sectorCount"),
-         field<&R::length_m, kinds::Optional<kinds::F64>>("lengthM"),
+         field<&R::length_m, kinds::Optional<kinds::F64>>("lengthM", {.defaulted = true}),
          field<&R::preview_polyline, kinds::List<Record<GeoPoint>>>("previewPolyline",
                                                                     {.defaulted = true}),
          field<&R::created_at, kinds::Text>("createdAt"),

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 #include "records/record_table.hpp"
 
@@ -154,6 +155,9 @@ const std::vector<RecordCase>& load_file_cases() {
         fails(
             R"({"expected_revision":1,"expected_track_revision":2,"path":"/a","file_revision":"r","mappings":[["Throttle"]]})",
             "invalid length 1, expected struct Mapping with 3 elements"),
+        fails(
+            R"({"expected_revision":1,"expected_track_revision":2,"path":"/a","file_revision":"r","mappings":[["Gear",["s"],null]]})",
+            "invalid length 1, expected struct RecordedChannel with 2 elements"),
         fails(R"({"expected_revision":1,"path":"/a","file_revision":"r"})",
               "missing field `expected_track_revision`"),
         fails(
@@ -211,6 +215,19 @@ TEST(WorkspaceDocumentRecords, PathsThatAreNotTextAreRefusedAsPaths) {
     expect_record_cases<Record<WorkspaceOuting>>(
         {fails(R"({"source":{"local":{"path":true}}})",
                "invalid type: boolean `true`, expected path string")});
+}
+
+// The load_file schema publishes its mapping and the mapping's recorded channel once each, under
+// their own names; only the mapping refuses keys it does not know.
+TEST(WorkspaceDocumentRecords, TheLoadFileSchemaNamesTheMappingsRecordedChannel) {
+    const Json schema = root_schema_document<Record<LoadFile>>();
+    ASSERT_TRUE(schema.contains("$defs")) << schema.dump();
+    const Json& defs = schema["$defs"];
+    ASSERT_TRUE(defs.contains("Mapping"));
+    ASSERT_TRUE(defs.contains("RecordedChannel")) << defs.dump();
+    EXPECT_FALSE(defs.contains("ChannelName"));
+    EXPECT_EQ(defs["Mapping"].value("additionalProperties", Json(true)), Json(false));
+    EXPECT_FALSE(defs["RecordedChannel"].contains("additionalProperties"));
 }
 
 TEST(WorkspaceDocumentRecords, SchemasAgreeWithTheReaders) {

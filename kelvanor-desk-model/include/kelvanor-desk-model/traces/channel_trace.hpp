@@ -152,6 +152,12 @@ class ChannelTrace {
     // when none were, or only a new computation of the lap leads from there.
     std::optional<AppendedStatistics> appended_statistics_since(
         const TraceLap& lap, const ChannelCacheVersion& known) const;
+    // The same for the drawn points.
+    std::optional<AppendedPoints> appended_points_since(const TraceLap& lap,
+                                                        const ChannelCacheVersion& known) const;
+    // Whether the drawn lap the change names took it in place: the newest append (a change of
+    // kind 0) or splice (kinds 1 and 3) of its series brought it to the change's revision.
+    bool latest_update_matches(const LapChange& change) const;
 
     // The lap's computed series; nothing before its computation is done. Runs a due retry.
     const LapSeries* lap_series(const TraceLap& lap);

@@ -125,6 +125,17 @@ struct AppendedStatistics {
 std::optional<AppendedStatistics> appended_statistics_since(const VersionedChannelCache& cache,
                                                             const ChannelCacheVersion& known);
 
+// The points appended since a known version, for a reader that pairs or bins them as they come
+// (the scatter): what to add and the version it then stands at.
+struct AppendedPoints {
+    ChannelCacheVersion version;
+    SharedPoints points;
+    bool has_discontinuity = false;
+};
+// Nothing when nothing was appended since, or the appends cannot bridge the known version.
+std::optional<AppendedPoints> appended_points_since(const VersionedChannelCache& cache,
+                                                    const ChannelCacheVersion& known);
+
 using LapViewPtr = std::shared_ptr<const telemetry::LapView>;
 
 // Everything a lap's computation needs, owned by the background task.

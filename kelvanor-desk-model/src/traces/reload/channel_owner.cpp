@@ -2,12 +2,30 @@
 
 namespace kelvanor::desk::traces {
 
-void register_channel_owner(kui::App& app, ChannelOwnerHandle owner) {
+ChannelOwnerRegistry& channel_owner_registry(kui::App& app) {
     if (!app.has_global<ChannelOwnerRegistry>())
         app.set_global(ChannelOwnerRegistry{});
-    // A view registers once: a second registration of the same view keeps the first owner.
+    return app.global_mut<ChannelOwnerRegistry>();
+}
+
+bool register_channel_owner(kui::App& app, ChannelOwnerHandle owner) {
     const kui::EntityId entity = owner->entity();
-    app.global_mut<ChannelOwnerRegistry>().owners.emplace(entity, std::move(owner));
+    if (!channel_owner_registry(app).owners.emplace(entity, std::move(owner)).second)
+        return false;
+    app.defer([entity](kui::App& a) {
+        const auto* registry = a.try_global<ChannelOwnerRegistry>();
+        if (registry && registry->assign_page_gate && registry->owners.contains(entity)) {
+            const auto assign = registry->assign_page_gate;  // the registry may change under it
+            assign(entity, a);
+        }
+    });
+    return true;
+}
+
+void forget_channel_owner(kui::App& app, kui::EntityId view) {
+    // The cursor of a scan that reached the owner stays: the scan goes on after its identity.
+    if (app.has_global<ChannelOwnerRegistry>())
+        app.global_mut<ChannelOwnerRegistry>().owners.erase(view);
 }
 
 std::expected<std::vector<ChannelOwnerHandle>, application::ApplicationError>

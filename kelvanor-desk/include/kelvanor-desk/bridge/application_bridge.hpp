@@ -5,6 +5,8 @@
 // host on the local endpoint. Afterwards the two sides meet only through the service context's
 // queues, the tracker and the store.
 
+#include <atomic>
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -56,6 +58,10 @@ struct ApplicationBridge {
     // The script library's job permit: closed when the bridge stops, so no library job starts
     // while the program shuts down.
     std::shared_ptr<application::LibraryJobGate> library_gate{};
+    // How many background jobs the bridge's commands started are running now: a job counts
+    // itself in when it starts and out when it ends, whatever its outcome.
+    std::shared_ptr<std::atomic<std::uint64_t>> running_background_work =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
 
     // Stores the switch in the tracker, and when access opens wakes the publication pump (it
     // stays idle while access is closed); does nothing before the bridge exists.

@@ -1,26 +1,13 @@
 #pragma once
-// The check every list of alternative event filters passes before a page or widget keeps it, in
-// this order, the first failure returned as invalid_arguments: at most 32 filters ("Use at most
-// 32 alternative event filters."); per filter, finite value bounds ("Event value bounds must be
-// finite."), a minimum not above the maximum ("The minimum event value cannot exceed the
-// maximum.") and at most 64 event types ("Use at most 64 event types per filter."); and at most
-// 16384 bytes of filter text over all filters, types and units included ("Event filter text is
-// limited to 16 KiB.").
+// The check every list of alternative event filters passes before a page or widget keeps it. It
+// lives with the settings records, so that the assistant's settings changes pass the same check;
+// the events code reaches it under its own names.
 
-#include <expected>
-#include <vector>
-
-#include "kelvanor-application/application_error.hpp"
-#include "kelvanor-application/records/widgets/widget_settings_records.hpp"
+#include "kelvanor-application/settings/event_filter_checks.hpp"
 
 namespace kelvanor::desk {
 
-// One filter's value bounds alone: each present bound finite, then the minimum not above the
-// maximum (equal bounds pass).
-std::expected<void, application::ApplicationError> check_event_value_bounds(
-    const application::records::widgets::EventFilter& filter);
-
-std::expected<void, application::ApplicationError> validate_event_filter_alternatives(
-    const std::vector<application::records::widgets::EventFilter>& filters);
+using application::check_event_value_bounds;
+using application::validate_event_filter_alternatives;
 
 }  // namespace kelvanor::desk

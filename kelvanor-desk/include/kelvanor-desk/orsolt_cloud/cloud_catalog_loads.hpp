@@ -47,7 +47,6 @@ struct EventsLoaded {
     orsolt::api::ResourcePage<orsolt::api::EventSummary> page;
     std::optional<std::string> from;
     std::optional<std::string> cursor;  // set for a next page, which adds to the list
-    bool team_listing = false;          // the team's events at large, not those running now
 };
 struct EventLoaded {
     EventBundle bundle;
@@ -76,7 +75,7 @@ class CloudCatalogLoads {
   public:
     explicit CloudCatalogLoads(CloudSession& session) : session_(session) {}
 
-    std::optional<std::string> load_events(orsolt::api::ResourceQuery query, bool team_listing,
+    std::optional<std::string> load_events(orsolt::api::ResourceQuery query,
                                            const CatalogEventSink& sink);
     std::optional<std::string> load_event(const std::string& organization_id,
                                           const std::string& event_id,

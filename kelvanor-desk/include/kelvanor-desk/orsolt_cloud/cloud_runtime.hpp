@@ -92,6 +92,16 @@ class CloudCommandChannel {
 };
 
 inline constexpr const char* cloud_runtime_log_target = "kelvanor_desk::orsolt_cloud::runtime";
+// The error types a failed cloud call is logged by: the log names the type, never the error's
+// text, which may quote what the cloud sent or a signed storage address.
+inline constexpr const char* api_error_type_name = "orsolt_api_client::user::ApiError";
+inline constexpr const char* transfer_error_type_name =
+    "orsolt_api_client::transfer::TransferError";
+inline constexpr const char* device_authorization_error_type_name =
+    "orsolt_api_client::oauth_device::DeviceAuthorizationError";
+// The one error record of a failed cloud call, "Orsolt Cloud request failed ({type})", under the
+// runtime's target.
+void log_cloud_failure(const char* type_name);
 // The runtime's own threads (its session and job loops), and the threads its single calls run
 // on; the system keeps the first 15 bytes of each.
 inline constexpr const char* cloud_runtime_thread_name = "kelvanor-orsolt-cloud";

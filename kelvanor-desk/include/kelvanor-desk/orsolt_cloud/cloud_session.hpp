@@ -174,6 +174,10 @@ class CloudSession {
 // True for an API failure that is the cloud refusing the access token (HTTP 401).
 bool is_rejected_token(const orsolt::api::ApiError& error);
 
+// The display text of a failed call, logged once as an error record that names only the
+// error's type: the text may quote what the cloud sent.
+std::string describe_cloud_error(const orsolt::api::ApiError& error);
+
 // Runs one cloud call with a fresh token, once more after a refresh when the cloud refused the
 // token. The call's own outcome comes back unchanged, unless the sign-in ended meanwhile.
 template <typename Call>

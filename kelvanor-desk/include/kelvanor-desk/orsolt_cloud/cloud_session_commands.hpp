@@ -4,6 +4,7 @@
 // runtime polls). Each runs to its end on the runtime's session thread and tells the cloud
 // browser what happened through events.
 
+#include "kelvanor-application/records/cloud_catalog/catalog_resources.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_records.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
 
@@ -43,12 +44,31 @@ struct AuthorizationPending {
 struct SignInFailed {
     std::string text;
 };
+// A page of events as the cloud listed it.
+struct EventListPage {
+    std::vector<application::records::cloud_catalog::EventSummary> items;
+    std::optional<std::string> next_cursor;
+    std::optional<std::string> previous_cursor;
+    std::string revision;
+};
+// How the events running now were asked for: the team's events from `from` to `to`, a
+// millisecond later, the earliest first.
+struct CurrentEventsAsked {
+    std::string team_id;
+    std::string from;
+    std::string to;
+};
 struct SessionSignedIn {
     CloudAccount account;
     bool restored = false;
     // The team a team refresh was asked for (none after a sign-in or a restore): the browser
     // waits for the answer to the team it switched to, whichever team the account then allows.
     std::optional<std::string> requested_team = std::nullopt;
+    // The chosen team's events, and those of them running when the team was chosen, with the
+    // query that listed the running ones.
+    EventListPage team_events = {};
+    EventListPage current_events = {};
+    CurrentEventsAsked current_events_query = {};
 };
 using CloudSessionEvent =
     std::variant<SessionStatusText, SessionSignedOut, SessionUnreadable, SessionExpired,
@@ -68,19 +88,34 @@ struct SignInControls {
 // Hands the URL to the desktop's default handler; a failure is only logged.
 void open_authorization_url(const std::string& url);
 
-// Restores the stored session. The expired text comes back when the session must be ended;
-// everything else is told through the events.
-std::optional<std::string> restore_session(CloudSession& session, const SessionEventSink& sink);
+// What a team refresh is for: the team the browser asked for (none after a sign-in or a
+// restore), and whether it ends a restore of the stored session.
+struct TeamRefresh {
+    std::optional<std::string> requested = std::nullopt;
+    bool restored = false;
+};
 
-// Signs in under `generation`: the tokens are installed and the account read.
+// Restores the stored session, ending with a team refresh that chooses again the team chosen
+// before (`selected_team`). The expired text comes back when the session must be ended;
+// everything else is told through the events.
+std::optional<std::string> restore_session(CloudSession& session,
+                                           std::optional<std::string>& selected_team,
+                                           const SessionEventSink& sink);
+
+// Signs in under `generation`: the tokens are installed, then the account and team are
+// refreshed as after a restore.
 std::optional<std::string> sign_in(CloudSession& session, std::uint64_t generation,
-                                   const SignInControls& controls, const SessionEventSink& sink);
+                                   const SignInControls& controls,
+                                   std::optional<std::string>& selected_team,
+                                   const SessionEventSink& sink);
 
 // Reads the account again and chooses the team whose resources the browser shows: the requested
 // one, else the one chosen before (`selected_team`), when the account still has it; else its
-// first team. The choice is kept in `selected_team`; an account without a team is refused.
-std::optional<std::string> refresh_account_and_team(CloudSession& session,
-                                                    std::optional<std::string> requested,
+// first team. The choice is kept in `selected_team`; an account without a team is refused. Then
+// lists the team's events and those running now, both at once, and posts the signed-in record
+// with them; a failed listing fails the refresh, after one token renewal when the cloud rejected
+// the token.
+std::optional<std::string> refresh_account_and_team(CloudSession& session, TeamRefresh refresh,
                                                     std::optional<std::string>& selected_team,
                                                     const SessionEventSink& sink);
 

@@ -25,10 +25,9 @@ namespace kelvanor::desk {
 struct RestoreSession {};
 struct SignIn {};
 struct SignOut {};
+// A further page of the events running now.
 struct LoadEvents {
     orsolt::api::ResourceQuery query;
-    // The team's events at large, beside the list of the events running now.
-    bool team_listing = false;
 };
 struct LoadEvent {
     std::string organization_id;

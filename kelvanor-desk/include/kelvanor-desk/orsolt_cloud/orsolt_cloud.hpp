@@ -368,8 +368,6 @@ class OrsoltCloud {
     void apply_filters(CollectionKind kind, bool local, kui::Context<OrsoltCloud>& cx);
     // The filter row's Clear: every filter of the collection back to all, then a reload.
     void clear_collection_filters(CollectionKind kind, kui::Context<OrsoltCloud>& cx);
-    // Asks for the team's events that have not ended before today (UTC).
-    void load_current_events(kui::Context<OrsoltCloud>& cx);
     // The current event the tab shows: the chosen one while listed, else the first.
     const CachedCurrentEvent* shown_current_event() const;
     // The chosen one of `events`, else the first; null when there is none.

@@ -34,8 +34,11 @@ kui::Div labelled_row_fixed(std::string label, kui::AnyElement control, float bo
 // The labelled row "Name" holding the name input at full width.
 kui::AnyElement name_row(const kui::Entity<orsolt::ui::InputState>& input, kui::Window& window,
                          kui::App& app);
-// A boxed section under its title ("Channel Arguments") holding the fields.
-kui::Div arguments_section(std::string title, kui::Div fields, const kui::App& app);
+// A boxed section under its title ("Channel Arguments") holding the fields. A `detail` (the
+// aggregation script's name) follows the title in muted text, cut with "…" where the row ends,
+// so that the title itself stays whole.
+kui::Div arguments_section(std::string title, kui::Div fields, const kui::App& app,
+                           std::optional<std::string> detail = std::nullopt);
 
 // The channel's label as the picker lists it.
 std::string channel_label(const telemetry::scripting::Channel& channel, const kui::App& app);

@@ -13,7 +13,8 @@ class App;
 namespace kelvanor::desk {
 
 void mark_page_gate(kui::App& app);
-// Marks the gate whenever a batch of trace reloads lands; the pages call it when they are made.
+// Marks the gate whenever a batch of trace reloads lands, and has each view that registers its
+// traces hand them its page's mark; the pages call it when they are made.
 void follow_reload_landings(kui::App& app);
 // The deferred refresh: the next marking queues a new one, then every gated page's traces reload
 // when their gate lets them.

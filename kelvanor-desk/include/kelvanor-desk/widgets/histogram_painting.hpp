@@ -7,8 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "kelvanor-desk/widgets/histogram_data.hpp"
 #include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "ui-framework/canvas.hpp"
+#include "ui-framework/interactivity.hpp"
 
 namespace kelvanor::desk::widgets {
 
@@ -27,9 +29,16 @@ struct HistogramPaintStyle {
 std::optional<double> count_axis_step(double lower, double upper, float height, float rem,
                                       float line_px, bool time_weighted);
 
-// The width of the count labels' column in rems; 0 without axes or counts.
-float histogram_label_rems(const HistogramData& data, bool show_axes, kui::Window& window,
-                           kui::App& app);
+// The width of the count labels' column in rems; 0 without axes or counts. The step the axis
+// takes depends on the plot's height, so the column is as wide as the widest label of every step
+// it may take: the logarithmic ticks, or each candidate step of a linear axis (whole numbers
+// only when counting samples). A resize then never makes the labels outgrow their column.
+float histogram_label_rems(const HistogramData& data, bool show_axes, bool time_weighted,
+                           kui::Window& window, kui::App& app);
+
+// The tooltip of a bucket's hover cell: the bucket's range on its first line, its count or time
+// on the second.
+kui::TooltipBuilder bucket_tooltip(BucketTooltip tip);
 
 // One chart: lap `lap` of the data (multiple mode), or every lap side by side (none).
 kui::Canvas histogram_canvas(std::shared_ptr<const HistogramData> data,

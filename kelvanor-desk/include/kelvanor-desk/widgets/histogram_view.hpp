@@ -69,7 +69,7 @@ class HistogramView {
     // Takes new settings; the kept bucket values are dropped when the weighting, the bucket
     // count, a bound or an automatic flag changed, the trace when the channel, its display unit
     // or its smoothing changed.
-    void set_saved(const PersistedHistogramWidget& saved);
+    void set_saved(const PersistedHistogramWidget& saved, kui::App& app);
     const PersistedHistogramWidget& saved() const { return saved_; }
     const HistogramData& data() const { return *data_; }
     const std::optional<traces::ChannelTrace>& trace() const { return trace_; }
@@ -85,7 +85,9 @@ class HistogramView {
     void set_on_saved_change(std::function<void(const PersistedHistogramWidget&, kui::App&)> f) {
         on_saved_change_ = std::move(f);
     }
-    void clear_caches();
+    // Both caches are taken out and freed on a background thread: a long outing's counts never
+    // stall the frame that changed the settings.
+    void clear_caches(kui::App& app);
     // The assistant's change of the histogram's channel: its trace becomes `prepared` (a trace
     // built with this view's environment), the view takes `saved` and counts afresh; gives back
     // the trace it replaced, or `prepared` itself when the trace is built again from `saved`.

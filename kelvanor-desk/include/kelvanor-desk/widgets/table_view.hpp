@@ -67,7 +67,7 @@ class TableView {
     static kui::Entity<TableView> create(kui::App& app, const PersistedTableWidget& saved);
 
     // The saved form the view draws; kept in step by the widget that owns the view.
-    void set_saved(const PersistedTableWidget& saved);
+    void set_saved(const PersistedTableWidget& saved, kui::App& app);
     const PersistedTableWidget& saved() const { return saved_; }
     // Called with the changed saved form when the view changes it (a sort header click).
     void set_on_saved_change(std::function<void(const PersistedTableWidget&, kui::App&)> f) {
@@ -238,6 +238,9 @@ class TableView {
     // Traces replaced by a scope change, closed a step per frame.
     std::vector<traces::ChannelTrace> retired_;
     std::shared_ptr<PreparedTable> prepared_;
+    // The prepared rows are let go on a background thread: a long outing's table is freed
+    // without stalling the frame that changed it.
+    void discard_prepared(kui::App& app);
     std::uint64_t preparations_ = 0;
     std::uint64_t live_row_refreshes_ = 0;
     // A row built again in place may be wider: the columns are measured again next frame.

@@ -10,6 +10,8 @@
 
 namespace kelvanor::desk::widgets {
 
+// A new map as the add dialog chose it; without a channel it holds the empty channel (no
+// channel, the default style), which its saved form writes like any other.
 application::records::widgets::PersistedTrackMapWidget track_map_from_dialog_choices(
     application::records::widgets::TrackMapColorMode color_mode,
     application::records::widgets::TrackMapChannelLayout layout,

@@ -97,8 +97,18 @@ Vec2 unturned_by(Vec2 p, double degrees);
 MapTransform fit_map(const MapExtent& extent, kui::Bounds panel, float inset,
                      double rotation_deg = 0.0);
 
-// The index of the path point nearest to `at` on screen, when one lies within `max_px`.
-std::optional<std::size_t> nearest_point(const LapPath& path, const MapTransform& transform,
-                                         kui::Point at, float max_px);
+// The loaded track on the map's plane: its outline points and the track distance of each, for
+// the pointer to find where on the track it is.
+struct TrackOnPlane {
+    std::vector<Vec2> points;
+    std::vector<double> distances;  // one per point, in metres from the start line
+};
+
+// The track drawn at `at` in a panel's transform: the index of the track point nearest (by
+// squared distance on the plane) to the map point under `at`. Points without a finite track
+// distance are passed over and the first of equally near points wins; none when the transform
+// cannot be turned back (no scale) or no point has a distance.
+std::optional<std::size_t> nearest_track_point(const TrackOnPlane& track,
+                                               const MapTransform& transform, kui::Point at);
 
 }  // namespace kelvanor::desk::widgets

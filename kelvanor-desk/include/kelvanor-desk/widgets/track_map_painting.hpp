@@ -71,23 +71,24 @@ kui::Canvas map_panel_canvas(std::shared_ptr<TrackMapFrame> frame, std::size_t p
                              std::optional<std::size_t> lap, MapPaintStyle style,
                              MapUnderlay underlay = {});
 
-// The cursor-axis x of the drawn path point nearest to `at` (window pixels) in the panel under
-// it, when one lies within `reach_px`.
-std::optional<double> map_point_x(const TrackMapFrame& frame, kui::Point at, float reach_px,
-                                  const kui::App& app);
+// The cursor-axis x of the track under `at` (window pixels): the loaded track's point nearest
+// to it in the panel under it, at that point's track distance in the lap the panel draws. None
+// outside every panel, without a loaded track, or in a panel that draws every lap (lap colours,
+// best sectors, and the single-panel channel layouts), which names no lap to place it in.
+std::optional<double> pick_track_position(const TrackMapFrame& frame, kui::Point at,
+                                          const kui::App& app);
 
 // How far from a best sector, in pixels, a pointer still picks it: half the drawn width of the
 // map's channel line (its width within 0.2 to 16, 6 when no number, with its outline) plus 6,
 // in the design's pixels at `rem_px` to the rem of 14.
 float sector_pick_reach_px(float channel_line_width, float rem_px);
 
-// Moves the cursor to the path point under `at`; false when there is none.
-bool move_cursor_to_map_point(const TrackMapFrame& frame, kui::Point at, float reach_px,
-                              kui::App& app);
+// Moves the cursor to the track position under `at`; false when there is none.
+bool move_cursor_to_map_point(const TrackMapFrame& frame, kui::Point at, kui::App& app);
 
-// Sets the cursor's hover, with `source` as its owner, to the path point under `at`; clears the
-// hover it owns when there is none (or `at` is none: the pointer left the map).
-void hover_map_point(const TrackMapFrame& frame, std::optional<kui::Point> at, float reach_px,
-                     kui::EntityId source, kui::App& app);
+// Sets the cursor's hover, with `source` as its owner, to the track position under `at`; clears
+// the hover it owns when there is none (or `at` is none: the pointer left the map).
+void hover_map_point(const TrackMapFrame& frame, std::optional<kui::Point> at, kui::EntityId source,
+                     kui::App& app);
 
 }  // namespace kelvanor::desk::widgets

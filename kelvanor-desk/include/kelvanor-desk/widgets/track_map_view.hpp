@@ -2,7 +2,8 @@
 // The track map widget drawn in a widget row: the selected laps' paths on one plane, turned with
 // the track's display rotation or kept north up, coloured by lap or, in the channel colour mode,
 // by the value of the widget's channel (one panel per lap), with each lap's car at the shared
-// cursor, over satellite imagery when it is shown. A click on a path moves the cursor there.
+// cursor, over satellite imagery when it is shown. A click on the track in a lap's own panel
+// moves the cursor to that lap at that place on the track.
 //
 // A view entity of the UI thread. It follows the lap selection, the cursor and the lap data, and
 // draws again when any of them changes.
@@ -90,7 +91,9 @@ struct TrackMapFrame {
     std::uint64_t paths_key = 0;
     // Where the map looks, for every panel alike.
     TrackMapViewport viewport{};
-    // Best-sectors mode draws the track, not the laps: no lap point is picked then.
+    // The loaded track on the map's plane, where a pointer finds its track distance; none
+    // without a loaded track or before the plane is placed.
+    std::shared_ptr<const TrackOnPlane> track;
     bool best_sectors_mode = false;
     // Best-sectors mode: the comparison of this frame (none when it cannot be made), each
     // sector's piece of the track and the colour it is drawn in.
@@ -207,6 +210,8 @@ class TrackMapView {
     // The lateral offset of each lap from the reference at the cursor, when the map shows it.
     void add_reference_offsets(TrackMapFrame& frame, kui::App& app);
     void add_best_sectors(TrackMapFrame& frame, const kui::Window& window, const kui::App& app);
+    // The loaded track's points and distances on the plane, cut once per track.
+    void add_track(TrackMapFrame& frame, const kui::App& app);
     // Keeps the best sector under the pointer; true when it changed.
     bool hover_sector(std::optional<kui::Point> at, float rem_px);
 
@@ -244,6 +249,9 @@ class TrackMapView {
     // The sector pieces of the track they were cut from, on this view's plane.
     telemetry::TrackHandle sector_track_;
     std::shared_ptr<const std::vector<std::vector<Vec2>>> sector_pieces_;
+    // The track's points on this view's plane, and the track they were placed from.
+    telemetry::TrackHandle plane_track_;
+    std::shared_ptr<const TrackOnPlane> track_on_plane_;
     std::optional<std::size_t> hovered_sector_;
     // The comparison of the frame of the window it was made for.
     struct FrameComparison {

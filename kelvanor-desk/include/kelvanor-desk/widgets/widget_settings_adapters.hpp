@@ -1,8 +1,9 @@
 #pragma once
-// The settings of the saved stint, lap table and value widgets as the settings features publish
-// and change them. Their records hold what the saved form keeps in another shape (a stint axis's
-// lap values beside its channels, a table's columns beside its metrics, a value widget's
-// aggregation named where the saved form keeps it resolved), so they are read from the saved
+// The settings of the saved stint, lap table, value and events widgets as the settings features
+// publish and change them. Their records hold what the saved form keeps in another shape (a stint
+// axis's lap values beside its channels, a table's columns beside its metrics, a value widget's
+// aggregation named where the saved form keeps it resolved, an events widget's rules, scope and
+// source inside its saved filter), so they are read from the saved
 // widget and written back through the kind's own checks and apply, which keep the channels,
 // metrics and scripts the widget has. Other kinds have no adapter.
 

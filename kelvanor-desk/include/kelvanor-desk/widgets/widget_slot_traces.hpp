@@ -27,8 +27,8 @@ std::shared_ptr<traces::TraceEnvironment> slot_trace_environment(const Telemetry
 bool slot_trace_collects_statistics(const TelemetryWidget& widget);
 
 // Whether the widget's view still draws, at the slot, the channel of identity `expected` that
-// the change read: conflict "The widget channel changed." when it does not. Kinds whose view
-// keeps no channel identities of its own pass.
+// the change read: conflict "The widget channel changed." when it does not, or when the view
+// has no channel at that slot (an events widget has none at all).
 std::expected<void, application::ApplicationError> check_slot_channel(
     const kui::Entity<TelemetryWidget>& widget, std::uint64_t slot,
     const application::Uuid& expected, const kui::App& app);

@@ -123,8 +123,10 @@ void start_script_reload_lane(kui::App& app) {
     auto [jobs, job_receiver] = ScriptReloadJobs::make(1);
     auto [reply_sender, replies] = ScriptReloadReplies::make(1);
     std::shared_ptr<application::Responsiveness> tracker;
-    if (const auto* bridge = app.try_global<ApplicationBridge>())
+    if (const auto* bridge = app.try_global<ApplicationBridge>()) {
         tracker = bridge->responsiveness;
+        script_reloads(app).capture = bridge->capture;
+    }
     script_reloads(app).diagnostics = tracker;
     start_script_reload_lane_thread(std::move(job_receiver), std::move(reply_sender));
     run_script_reload_driver(

@@ -1,10 +1,13 @@
 #include "kelvanor-desk/page/script_reload/script_reload_step.hpp"
 
+#include <chrono>
+#include <future>
 #include <iterator>
 #include <utility>
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
+#include "kelvanor-desk/bridge/capture_executor.hpp"
 #include "kelvanor-desk/page/page_gate_marking.hpp"
 #include "kelvanor-desk/page/script_reload/current_channel_definitions.hpp"
 #include "kelvanor-desk/page/script_reload/script_reload_log.hpp"
@@ -39,31 +42,41 @@ bool runs_a_script(const Channel& channel) {
     return math && math->scripted_channel() != nullptr;
 }
 
+// The request of a trace whose record was rebuilt: its compared parts, the new channel and a
+// request per drawn lap.
+ScriptReloadRequest request_from(const ChannelTrace& trace, traces::TraceSnapshot rebased) {
+    Channel channel = std::move(*rebased.record.channel);
+    return ScriptReloadRequest{
+        .trace_id = rebased.record.id,
+        .trace_generation = trace.generation(),
+        .cells = trace.shared_cells(),
+        .source = *trace.channel(),
+        .channel = channel,
+        .laps = trace.reload_requests(channel),
+    };
+}
+
+// The record a trace's request starts from; nothing for a trace without script, and for a
+// suspended one, which is being replaced.
+std::optional<traces::TraceSnapshot> reloadable_record(const ChannelTrace& trace) {
+    if (!trace.channel() || !runs_a_script(*trace.channel()))
+        return std::nullopt;
+    return trace.snapshot();
+}
+
 }  // namespace
 
 std::optional<ScriptReloadRequest> collect_reload_request(
     const ChannelTrace& trace, const traces::MathChannelDefinitions& definitions,
     const ScriptSettings& settings, const traces::DeclarationLookup& declaration_of) {
-    if (!trace.channel() || !runs_a_script(*trace.channel()))
-        return std::nullopt;
-    const std::optional<traces::TraceSnapshot> snapshot = trace.snapshot();
+    const std::optional<traces::TraceSnapshot> snapshot = reloadable_record(trace);
     if (!snapshot)
-        return std::nullopt;  // a suspended trace is being replaced
+        return std::nullopt;
     std::optional<traces::TraceSnapshot> rebased =
         traces::rebase_trace_record(*snapshot, definitions, settings, declaration_of);
     if (!rebased)
         return std::nullopt;  // the trace already draws what the scripts say
-    const Channel& source = *trace.channel();
-    Channel channel = std::move(*rebased->record.channel);
-    ScriptReloadRequest request{
-        .trace_id = snapshot->record.id,
-        .trace_generation = trace.generation(),
-        .cells = trace.shared_cells(),
-        .source = source,
-        .channel = channel,
-        .laps = trace.reload_requests(channel),
-    };
-    return request;
+    return request_from(trace, std::move(*rebased));
 }
 
 std::optional<BackgroundUpgrade> BackgroundUpgrade::for_page(kui::EntityId page) {
@@ -102,6 +115,82 @@ traces::ChannelOwnerHandle owner_at_cursor(const ReloadCursor& cursor, kui::App&
         at = cursor.inclusive ? owners.lower_bound(*cursor.owner)
                               : owners.upper_bound(*cursor.owner);
     return at == owners.end() ? nullptr : at->second;
+}
+
+// What one trace gave the idle step: a request to send, or a wait for its record's rebuild.
+struct Collected {
+    std::optional<ScriptReloadRequest> request;
+    bool waiting = false;
+};
+
+bool rebase_is_for(const PendingRebase& pending, kui::EntityId owner, const ScriptReloads& reloads,
+                   const ChannelTrace& trace) {
+    return pending.owner == owner && pending.step == reloads.step &&
+           pending.generation == reloads.generation &&
+           pending.trace_generation == trace.generation() &&
+           pending.cells == trace.shared_cells() && pending.source == trace.channel();
+}
+
+// The record rebuilt on the capture thread from copies of what the rebuild reads: the
+// definitions, the settings, and the declarations the lane read so far (the cache besides).
+PendingRebase start_rebase(CaptureExecutor& executor, traces::TraceSnapshot record,
+                           kui::EntityId owner, const ChannelTrace& trace, ScriptReloads& reloads,
+                           kui::App& app) {
+    auto definitions =
+        std::make_shared<const traces::MathChannelDefinitions>(library_definitions(app));
+    ScriptSettingsSnapshot settings = effective_script_settings(app, reload_owner_page(owner, app));
+    ReloadDeclarations declarations{.read = reloads.declarations.read, .missing = {}};
+    return PendingRebase{
+        .owner = owner,
+        .step = reloads.step,
+        .generation = reloads.generation,
+        .trace_generation = trace.generation(),
+        .cells = trace.shared_cells(),
+        .source = trace.channel(),
+        .answer = executor.spawn_with_result([record = std::move(record), definitions, settings,
+                                              declarations = std::move(declarations)]() mutable {
+            RebasedRecord rebased;
+            rebased.record =
+                traces::rebase_trace_record(record, *definitions, *settings, declarations.lookup());
+            rebased.missing = std::move(declarations.missing);
+            return rebased;
+        })};
+}
+
+// The trace's request, its record rebuilt on the capture thread when the bridge has one: the
+// first step starts the rebuild, later steps wait for it and then take it.
+Collected collect_from(const ChannelTrace& trace, kui::EntityId owner, ScriptReloads& reloads,
+                       kui::App& app) {
+    std::optional<traces::TraceSnapshot> record = reloadable_record(trace);
+    if (!record)
+        return {};
+    const auto executor = reloads.capture ? reloads.capture->get() : nullptr;
+    if (!executor) {
+        const auto settings = effective_script_settings(app, reload_owner_page(owner, app));
+        return {.request = collect_reload_request(trace, library_definitions(app), *settings,
+                                                  reloads.declarations.lookup())};
+    }
+    if (!reloads.rebase || !rebase_is_for(*reloads.rebase, owner, reloads, trace)) {
+        reloads.rebase = start_rebase(*executor, std::move(*record), owner, trace, reloads, app);
+        return {.request = std::nullopt, .waiting = true};
+    }
+    if (reloads.rebase->answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return {.request = std::nullopt, .waiting = true};
+    std::optional<RebasedRecord> answered;
+    try {
+        answered = reloads.rebase->answer.get();
+    } catch (const std::future_error&) {
+        // The capture thread ended before the rebuild ran: the next step starts it again.
+    }
+    reloads.rebase.reset();
+    if (!answered)
+        return {.request = std::nullopt, .waiting = true};
+    RebasedRecord& rebased = *answered;
+    std::move(rebased.missing.begin(), rebased.missing.end(),
+              std::back_inserter(reloads.declarations.missing));
+    if (!rebased.record)
+        return {};  // the trace already draws what the scripts say
+    return {.request = request_from(trace, std::move(*rebased.record))};
 }
 
 ScriptReloadJob evaluation_job(ScriptReloadRequest request) {
@@ -145,17 +234,18 @@ ReloadStep idle_step(ReloadSlot& slot, kui::App& app) {
         reloads.attempts = 0;
     }
     reloads.cursor = {.owner = id, .inclusive = true};
-    std::optional<ScriptReloadRequest> request;
+    Collected collected;
     ReloadDeclarations& declarations = reloads.declarations;
     declarations.missing.clear();
     const bool found = owner->visit_trace(
         reloads.step,
         [&](ChannelTrace& trace, kui::App& cx) {
-            const auto settings = effective_script_settings(cx, reload_owner_page(id, cx));
-            request = collect_reload_request(trace, library_definitions(cx), *settings,
-                                             declarations.lookup());
+            collected = collect_from(trace, id, reloads, cx);
         },
         app);
+    if (collected.waiting)
+        return stepped();
+    std::optional<ScriptReloadRequest>& request = collected.request;
     const bool missed = !declarations.missing.empty();
     if (!missed)
         declarations.read.clear();

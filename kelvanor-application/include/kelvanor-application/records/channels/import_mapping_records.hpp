@@ -41,6 +41,11 @@ struct ImportSourceUnit : kinds::Optional<units::ConcreteUnit> {
     static SchemaType schema_type();
 };
 
+// The recorded channel a mapping names, by its system and name as the file's
+// inspection reported them; other keys are skipped.
+const RecordSpec<tl::ChannelName>& recorded_channel_spec();
+using RecordedChannel = RecordOf<tl::ChannelName, &recorded_channel_spec>;
+
 // One mapping of an import: a standard channel, the recorded channel filling
 // it (none leaves it unmapped) and the unit that channel is stored in.
 struct Mapping {

@@ -14,6 +14,7 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "ui-framework/app.hpp"
+#include "ui-framework/context.hpp"
 
 namespace kelvanor::desk::traces {
 
@@ -56,11 +57,29 @@ using ChannelOwnerHandle = std::shared_ptr<ChannelOwner>;
 // The owners of the app, by entity identity.
 struct ChannelOwnerRegistry {
     std::map<kui::EntityId, ChannelOwnerHandle> owners;
+    // Hands every trace of a newly registered owner the mark of the page it lies on; set by the
+    // pages, so that the model need not know them.
+    std::function<void(kui::EntityId, kui::App&)> assign_page_gate = {};
 };
 
 inline constexpr std::size_t kMostChannelOwners = 64;
 
-void register_channel_owner(kui::App& app, ChannelOwnerHandle owner);
+ChannelOwnerRegistry& channel_owner_registry(kui::App& app);
+// A view registers once: a second registration of the same view keeps the first owner and
+// returns false. A new owner's traces take their page's mark once the current update is over.
+bool register_channel_owner(kui::App& app, ChannelOwnerHandle owner);
+// Drops the owner of the view (the release of the view does it).
+void forget_channel_owner(kui::App& app, kui::EntityId view);
+// The same for the owner of `view`, whose entry leaves the registry when the view is released.
+template <class View>
+void register_channel_owner(kui::App& app, const kui::Entity<View>& view,
+                            ChannelOwnerHandle owner) {
+    if (!register_channel_owner(app, std::move(owner)))
+        return;
+    app.update(view, [](View&, kui::Context<View>& cx) {
+        cx.on_release([id = cx.entity_id()](View&, kui::App& a) { forget_channel_owner(a, id); });
+    });
+}
 // The live owners in registry order (owners whose view is gone are dropped here); refused with
 // limit_exceeded past 64 owners, and empty while nothing was ever registered.
 std::expected<std::vector<ChannelOwnerHandle>, application::ApplicationError>

@@ -1,10 +1,11 @@
 #pragma once
 // One bounded step of the script reload lane on the UI thread, and the messages that pass
 // between it and the lane thread. A step asks one trace for its request (its script channel
-// rebuilt from the library's current definitions and its page's script settings, with one lap
-// request per drawn lap), applies one piece of a computed result, dispatches one background
-// upgrade or releases one finished slot. Every step first checks that the request's generation
-// and context fingerprint still hold; work that no longer fits is dropped and asked for again.
+// rebuilt from the library's current definitions and its page's script settings, on the
+// capture thread when the bridge has one, with one lap request per drawn lap), applies one
+// piece of a computed result, dispatches one background upgrade or releases one finished slot.
+// Every step first checks that the request's generation and context fingerprint still hold; work
+// that no longer fits is dropped and asked for again.
 
 #include <any>
 #include <array>

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -30,6 +31,27 @@ struct ReloadCursor {
 // its end), before the trace keeps what it draws and the scan moves on.
 inline constexpr std::uint32_t reload_attempt_limit = 3;
 
+class CaptureExecutorSlot;
+
+// A trace's saved record rebuilt away from the UI thread: the rebuilt record (none when the
+// definitions and settings leave it as it is) and the declarations the rebuild could not have.
+struct RebasedRecord {
+    std::optional<traces::TraceSnapshot> record;
+    ReloadDeclarationList missing;
+};
+
+// The rebuild under way for one trace of one scan: the step that started it waits for it, and a
+// trace that changed meanwhile, or a new scan, starts again.
+struct PendingRebase {
+    kui::EntityId owner;
+    std::uint64_t step = 0;
+    std::uint64_t generation = 0;
+    std::uint64_t trace_generation = 0;
+    std::shared_ptr<traces::TraceSharedCells> cells;  // compared by identity
+    std::optional<telemetry::scripting::Channel> source;
+    std::future<RebasedRecord> answer;
+};
+
 struct ScriptReloads {
     std::uint64_t generation = 0;
     bool pending = false;
@@ -46,6 +68,10 @@ struct ScriptReloads {
     std::function<std::optional<kui::EntityId>(kui::EntityId, const kui::App&)> find_page;
     // Declarations the lane read for traces whose rebuild missed them in the cache.
     ReloadDeclarations declarations;
+    // Where traces' records are rebuilt, once the application bridge has its capture thread;
+    // without one they are rebuilt on the UI thread, from cached declarations alone.
+    std::shared_ptr<CaptureExecutorSlot> capture;
+    std::optional<PendingRebase> rebase;
 };
 
 // The state, created empty on first use.

@@ -1,12 +1,9 @@
-#include "kelvanor-desk/events/event_filter_checks.hpp"
+#include "kelvanor-application/settings/event_filter_checks.hpp"
 
 #include <cmath>
 
-namespace kelvanor::desk {
+namespace kelvanor::application {
 namespace {
-
-using application::ApplicationError;
-using application::ErrorCode;
 
 constexpr std::size_t max_filter_alternatives = 32;
 constexpr std::size_t max_filter_types = 64;
@@ -16,8 +13,7 @@ std::unexpected<ApplicationError> invalid(std::string_view message) {
     return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments, message));
 }
 
-std::expected<void, ApplicationError> check_filter(
-    const application::records::widgets::EventFilter& filter) {
+std::expected<void, ApplicationError> check_filter(const records::widgets::EventFilter& filter) {
     if (auto bounds = check_event_value_bounds(filter); !bounds)
         return bounds;
     if (filter.types.size() > max_filter_types)
@@ -25,7 +21,7 @@ std::expected<void, ApplicationError> check_filter(
     return {};
 }
 
-std::size_t text_bytes(const application::records::widgets::EventFilter& filter) {
+std::size_t text_bytes(const records::widgets::EventFilter& filter) {
     std::size_t bytes = filter.text.size() + (filter.unit ? filter.unit->size() : 0);
     for (const std::string& type : filter.types)
         bytes += type.size();
@@ -35,7 +31,7 @@ std::size_t text_bytes(const application::records::widgets::EventFilter& filter)
 }  // namespace
 
 std::expected<void, ApplicationError> check_event_value_bounds(
-    const application::records::widgets::EventFilter& filter) {
+    const records::widgets::EventFilter& filter) {
     for (const std::optional<double>& bound : {filter.min_value, filter.max_value}) {
         if (bound && !std::isfinite(*bound))
             return invalid("Event value bounds must be finite.");
@@ -46,7 +42,7 @@ std::expected<void, ApplicationError> check_event_value_bounds(
 }
 
 std::expected<void, ApplicationError> validate_event_filter_alternatives(
-    const std::vector<application::records::widgets::EventFilter>& filters) {
+    const std::vector<records::widgets::EventFilter>& filters) {
     if (filters.size() > max_filter_alternatives)
         return invalid("Use at most 32 alternative event filters.");
     std::size_t bytes = 0;
@@ -60,4 +56,4 @@ std::expected<void, ApplicationError> validate_event_filter_alternatives(
     return {};
 }
 
-}  // namespace kelvanor::desk
+}  // namespace kelvanor::application
