@@ -10,6 +10,7 @@
 #include "kelvanor-desk-model/traces/history_checkpoint.hpp"
 #include "kelvanor-desk/events/events_widget.hpp"
 #include "kelvanor-desk/page/events_widget_settings.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk/root/page_directory.hpp"
 #include "kelvanor-desk/telemetry/view_settings_dialog.hpp"
