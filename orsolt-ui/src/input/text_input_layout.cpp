@@ -489,13 +489,12 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
         kui::Pixels x = show_placeholder ? 0 : line.shape.x_for_index(column);
         layout.caret_text_x = x;
         const kui::Pixels caret_h = h * caret_height_share;
-        layout.caret =
-            CaretShape{.bounds = {{layout.text_origin.x + layout.gutter_width + align_shift + x,
-                                   layout.text_origin.y + layout.first_line_top +
-                                       h * static_cast<float>(caret_row - first) +
-                                       (h - caret_h) / 2},
-                                  {caret_width_rems * window.rem_size(), caret_h}},
-                       .y_offset = 0};
+        layout.caret = CaretShape{
+            .bounds = {{layout.text_origin.x + layout.gutter_width + align_shift + x,
+                        layout.text_origin.y + layout.first_line_top +
+                            h * static_cast<float>(caret_row - first) + (h - caret_h) / 2},
+                       {caret_width_rems * window.rem_size(), caret_h}},
+            .y_offset = 0};
     }
 
     if (state.mode.kind == InputModeKind::code_editor && state.is_multi_line())

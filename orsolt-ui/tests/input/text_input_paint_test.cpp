@@ -312,10 +312,9 @@ TEST(TextInputPaint, FoldChevronsShowOnTheCaretRowWhenFoldedOrWithTheGutterHover
                                                     "icons/figma-chevron-right.svg"}))
         << "the caret's row and the folded row";
     w.t.simulate_mouse_move(w.handle, {20, 90});
-    EXPECT_EQ(chevrons(),
-              (std::vector<std::string>{"icons/figma-chevron-down.svg",
-                                        "icons/figma-chevron-down.svg",
-                                        "icons/figma-chevron-right.svg"}));
+    EXPECT_EQ(chevrons(), (std::vector<std::string>{"icons/figma-chevron-down.svg",
+                                                    "icons/figma-chevron-down.svg",
+                                                    "icons/figma-chevron-right.svg"}));
 }
 
 TEST(TextInputPaint, ACodeEditorInputDrawsItsGutterTextAndSelection) {
