@@ -25,7 +25,7 @@ std::string_view assistant_mark(AssistantFamily family) {
 
 ui::DropdownMenuPopover with_setup_menu(ui::Button trigger, AssistantFamily family) {
     return std::move(trigger).dropdown_menu(
-        kui::Corner::top_right, [family](ui::PopupMenu menu, kui::Window&, kui::App& app) {
+        kui::Corner::top_left, [family](ui::PopupMenu menu, kui::Window&, kui::App& app) {
             return assistant_setup_menu(family, std::move(menu), app);
         });
 }

@@ -61,10 +61,9 @@ kui::ClickHandler closing_handler(std::shared_ptr<const DialogCallback> callback
     };
 }
 
+// The kit's dialog footer: the buttons packed to the right, in the order given.
 kui::AnyElement button_row(std::vector<DialogButton> buttons) {
-    auto row = kui::div();
-    row.flex().flex_row().justify_end().gap(
-        kui::rems(design::design_geometry("dialog_action_gap")));
+    orsolt::ui::DialogFooter row;
     for (const DialogButton& button : buttons)
         row.child(render_dialog_button(button));
     return kui::into_any(std::move(row));

@@ -162,7 +162,7 @@ kui::AnyElement menu_button(const kui::Entity<LoadedOuting>& outing,
                                  .flex_none());
     return kui::into_any(
         std::move(button)
-            .dropdown_menu(kui::Corner::top_right,
+            .dropdown_menu(kui::Corner::top_left,
                            [outing, panel](kit::PopupMenu menu, kui::Window& w, kui::App& a) {
                                return outing_menu(std::move(menu), outing, panel, w, a);
                            })

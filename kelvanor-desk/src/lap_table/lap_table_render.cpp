@@ -354,7 +354,7 @@ kui::Div actions_button(const LapTableRow& row, kui::Window& window, kui::App& a
                        .tooltip(lap_actions_tooltip)
                        .variant({design::ButtonKind::transparent_icon, {}});
     auto menu = std::move(trigger).dropdown_menu(
-        kui::Corner::top_right,
+        kui::Corner::top_left,
         [lap = row.entry.handle()](kit::PopupMenu menu, kui::Window&, kui::App& a) {
             return lap_context_menu(std::move(menu), lap, a);
         });

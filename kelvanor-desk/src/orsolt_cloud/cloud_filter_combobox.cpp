@@ -141,28 +141,60 @@ kui::AnyElement filter_tokens(const kit::ComboboxTriggerInput& input,
 
 }  // namespace
 
+namespace {
+
+struct FilterRows {
+    std::vector<kui::SharedString> labels;
+    std::vector<kit::IndexPath> chosen;
+};
+
+// The options' labels, and the rows of those whose values are chosen (the first alone when
+// only one may be).
+FilterRows filter_rows(const std::vector<CloudSelectOption>& options, bool multiple,
+                       const std::vector<std::string>& chosen_values) {
+    FilterRows rows;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        rows.labels.emplace_back(options[i].label);
+        const bool chosen = std::find(chosen_values.begin(), chosen_values.end(),
+                                      options[i].value) != chosen_values.end();
+        if (chosen && (multiple || rows.chosen.empty()))
+            rows.chosen.push_back({.row = i});
+    }
+    return rows;
+}
+
+// Options with avatars (users, teams, drivers) draw them before their labels.
+template <class List>
+void show_option_looks(List& list, const std::vector<CloudSelectOption>& options) {
+    list.delegate.title_element = option_title_renderer(options);
+    list.delegate.check_values = option_check_values(options);
+}
+
+}  // namespace
+
 kui::Entity<kit::ComboboxState> make_cloud_filter_combobox(
     const std::vector<CloudSelectOption>& options, bool multiple,
     const std::vector<std::string>& chosen_values, kui::Window& window, kui::App& app) {
-    std::vector<kui::SharedString> labels;
-    std::vector<kit::IndexPath> initial;
-    for (std::size_t i = 0; i < options.size(); ++i) {
-        labels.emplace_back(options[i].label);
-        const bool chosen = std::find(chosen_values.begin(), chosen_values.end(),
-                                      options[i].value) != chosen_values.end();
-        if (chosen && (multiple || initial.empty()))
-            initial.push_back({.row = i});
-    }
+    FilterRows rows = filter_rows(options, multiple, chosen_values);
     return app.new_entity<kit::ComboboxState>([&](kit::ComboboxState::Cx& cx) {
-        kit::ComboboxState state = kit::ComboboxState::make(std::move(labels), initial, window, cx);
+        kit::ComboboxState state =
+            kit::ComboboxState::make(std::move(rows.labels), rows.chosen, window, cx);
         state.multiple = multiple;
         state.searchable = true;
-        // Options with avatars (users, teams, drivers) draw them before their labels.
-        app.update(state.list, [&](auto& list, auto&) {
-            list.delegate.title_element = option_title_renderer(options);
-            list.delegate.check_values = option_check_values(options);
-        });
+        app.update(state.list, [&](auto& list, auto&) { show_option_looks(list, options); });
         return state;
+    });
+}
+
+void refresh_cloud_filter_combobox(const kui::Entity<kit::ComboboxState>& combo,
+                                   const std::vector<CloudSelectOption>& options, bool multiple,
+                                   const std::vector<std::string>& chosen_values,
+                                   kui::Window& window, kui::App& app) {
+    FilterRows rows = filter_rows(options, multiple, chosen_values);
+    app.update(combo, [&](kit::ComboboxState& state, kit::ComboboxState::Cx& cx) {
+        // The looks first: setting the items searches and redraws the rows with them.
+        app.update(state.list, [&](auto& list, auto&) { show_option_looks(list, options); });
+        state.set_items(std::move(rows.labels), rows.chosen, window, cx);
     });
 }
 

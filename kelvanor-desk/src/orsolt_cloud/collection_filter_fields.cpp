@@ -39,8 +39,9 @@ struct CollectionSearch {
     kui::Subscription edits;
 };
 
-// One select of the row, kept with the window. It is made anew when its options change, or when
-// the chosen values changed elsewhere (Clear, a team switch), so that it shows what counts.
+// One select of the row, kept with the window. New options, or chosen values changed elsewhere
+// (Clear, a team switch), are given to its combobox in place, so that it shows what counts
+// while an open menu stays open with the person's query.
 struct FilterField {
     std::vector<CloudSelectOption> options;
     std::vector<std::string> chosen;
@@ -199,8 +200,13 @@ kui::AnyElement render_cloud_choice_field(const OrsoltCloudEntity& cloud, CloudC
     const CloudFilterLook& look = spec.look;
     const std::string box_id = spec.id;
     const float width_px = spec.width_px;
-    if (!field || field->options != spec.options || field->chosen != spec.chosen) {
+    if (!field) {
         field = make_field(cloud, std::move(spec), window, app);
+    } else if (field->options != spec.options || field->chosen != spec.chosen) {
+        field->options = std::move(spec.options);
+        field->chosen = std::move(spec.chosen);
+        refresh_cloud_filter_combobox(field->combo, field->options, spec.multiple, field->chosen,
+                                      window, app);
     }
     auto combobox = cloud_filter_combobox(field->combo, look);
     if (field->combo.read(app).multiple) {

@@ -527,7 +527,7 @@ kui::AnyElement add_widget_column(kui::EntityId self, const kui::WeakEntity<Tele
             .accessible_label("Add Widget")
             .variant({design::ButtonKind::transparent_icon, {}})
             .style(kui::StyleRefinement().size_full())
-            .dropdown_menu(kui::Corner::top_right,
+            .dropdown_menu(kui::Corner::top_left,
                            [page, self](orsolt::ui::PopupMenu menu, kui::Window&, kui::App&) {
                                return add_widget_menu_entries(std::move(menu), page, self);
                            })

@@ -20,6 +20,7 @@
 #include "kelvanor-desk/scripts_window/script_library_actions.hpp"
 #include "kelvanor-platform/show_in_folder.hpp"
 #include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/composition/composition.hpp"
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/input/input_element.hpp"
@@ -129,7 +130,7 @@ kui::AnyElement script_actions(const LibraryScript& script, std::size_t position
                       .variant({design::ButtonKind::transparent_icon, {}});
     return kui::into_any(
         std::move(button)
-            .dropdown_menu(kui::Corner::top_right,
+            .dropdown_menu(kui::Corner::top_left,
                            [path = script.file_name](kit::PopupMenu menu, kui::Window&, kui::App&) {
                                return std::move(menu).item(
                                    "Delete\u2026", false, false,
@@ -392,22 +393,29 @@ kui::AnyElement MathChannelManager::render(kui::Window& window,
     }
     auto weak = cx.weak_entity();
     auto tabs = kui::div();
-    tabs.flex().flex_row().gap(kui::rems(4.f / 14));
-    for (const TabEntry& entry : library_tabs) {
-        tabs.child(render_dialog_button(DialogButton{
-            .id = "script-tab-" + std::to_string(static_cast<int>(entry.tab)),
-            .label = entry.label,
-            .style = entry.tab == tab ? ButtonKind::primary : ButtonKind::secondary,
-            .on_click = [weak, chosen = entry.tab](const kui::ClickEvent&, kui::Window&,
-                                                   kui::App& app) {
-                (void)app.update(weak,
-                                 [&](MathChannelManager& m, kui::Context<MathChannelManager>& c) {
-                                     if (m.tab != chosen) {
-                                         m.tab = chosen;
-                                         m.invalidate_listing(c);
-                                     }
-                                 });
-            }}));
+    // The kit's tab bar: the current tab underlined, each as tall as a control.
+    tabs.flex().flex_row().h(kui::rems(design::design_geometry("control")));
+    for (std::size_t position = 0; position < std::size(library_tabs); ++position) {
+        const TabEntry& entry = library_tabs[position];
+        const bool current = entry.tab == tab;
+        auto button = kit::underline_tab(current, design::design_color("tertiary"), cx.app());
+        button.id(kui::ElementId(kui::SharedString("script-tab"), position))
+            .role(kui::AccessRole::tab)
+            .aria_selected(current)
+            .aria_label(kui::SharedString(entry.label))
+            .cursor_pointer()
+            .child(kui::text(kui::SharedString(entry.label)))
+            .on_click(
+                [weak, chosen = entry.tab](const kui::ClickEvent&, kui::Window&, kui::App& app) {
+                    (void)app.update(
+                        weak, [&](MathChannelManager& m, kui::Context<MathChannelManager>& c) {
+                            if (m.tab != chosen) {
+                                m.tab = chosen;
+                                m.invalidate_listing(c);
+                            }
+                        });
+                });
+        tabs.child(std::move(button));
     }
     // The tabs above the search and the library's actions.
     auto tabs_row = kui::div();

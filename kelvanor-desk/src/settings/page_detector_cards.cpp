@@ -33,6 +33,8 @@ using application::records::script_settings::SavedDetector;
 constexpr const char* unbound_detector_channel_text = "Choose a channel";
 constexpr const char* no_page_detectors_hint =
     "Add a library script to generate events for this page.";
+// The room between two detector cards: 12 px at the default root size.
+constexpr float detector_cards_gap_rems = 12.F / 14;
 
 const LibraryScript* library_file(const LibraryScripts& library, const std::string& name) {
     if (!library)
@@ -247,12 +249,12 @@ std::expected<ts::ScriptedMathChannel, std::string> detector_card_script(
 RowControl page_detectors_control(kui::Entity<TelemetryPage> page, kui::Window& window,
                                   kui::App& app) {
     auto list = kui::div();
-    list.flex().flex_col().w_full().gap(kui::px(8));
+    list.flex().flex_col().w_full().gap(kui::rems(detector_cards_gap_rems));
     const TelemetryPage& held = page.read(app);
     const CardInputs inputs = card_inputs(held, app);
     const auto& detectors = held.events.detectors;
     if (detectors.empty())
-        list.child(small_text(no_page_detectors_hint, "muted"));
+        list.child(small_text(no_page_detectors_hint, "support"));
     for (std::size_t index = 0; index < detectors.size(); ++index)
         list.child(detector_card(page, index, detectors[index], inputs, window, app));
     list.child(kui::div().flex().flex_row().child(

@@ -4,6 +4,7 @@
 #include "kelvanor-desk/track_editor/track_from_lap.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/dialog/dialog_parts.hpp"
 #include "orsolt-ui/root/root.hpp"
 
 #include "ui-framework/div.hpp"
@@ -35,16 +36,13 @@ DialogCallback confirm_finish_point(const FinishPointCapture& capture) {
 kui::AnyElement footer(const FinishPointCapture& capture, kui::App& app) {
     const FinishPointModal& modal = app.read(capture.modal);
     auto create = confirm_finish_point(capture);
-    auto row = kui::div();
-    row.flex()
-        .flex_row()
-        .items_center()
-        .w_full()
-        .gap(kui::rems(8.f / 14.f))
-        .child(kui::div()
-                   .flex_1()
-                   .text_color(design::design_color("foreground"))
-                   .child(kui::text(kui::SharedString(finish_point_status(modal)))))
+    // The kit's dialog footer, the status taking the room left of the button.
+    orsolt::ui::DialogFooter row;
+    row.style().w_full();
+    row.child(kui::div()
+                  .flex_1()
+                  .text_color(design::design_color("foreground"))
+                  .child(kui::text(kui::SharedString(finish_point_status(modal)))))
         .child(render_dialog_button(
             {.id = finish_point_create_id,
              .label = "Create",

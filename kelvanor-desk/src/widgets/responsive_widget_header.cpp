@@ -82,7 +82,7 @@ kui::AnyElement actions_menu_button(const std::vector<HeaderAction>& actions) {
             .variant({design::ButtonKind::transparent_icon, {}})
             .style(kui::StyleRefinement{}.w(kui::px(menu_button_px)).h(kui::px(menu_button_px)));
     return kui::into_any(std::move(button).dropdown_menu(
-        kui::Corner::bottom_right, [actions](ui::PopupMenu menu, kui::Window&, kui::App&) {
+        kui::Corner::top_left, [actions](ui::PopupMenu menu, kui::Window&, kui::App&) {
             return actions_menu(actions, std::move(menu));
         }));
 }

@@ -277,6 +277,16 @@ TEST(AxisSettingsSection, TheGridChoiceBringsTheGridValuesAndStepFields) {
     EXPECT_EQ(w.settings().show_grid, ShowAxisGrid::ShowZeroline);
     EXPECT_EQ(w.nodes(kui::AccessRole::text_input).size(), 3U);
     EXPECT_EQ(w.nodes(kui::AccessRole::switch_button).size(), 1U);
+
+    // The select's clear button takes the axis back to no grid.
+    std::optional<kui::Bounds> clear;
+    for (const kui::SvgPrimitive* icon : w.window().scene().all<kui::SvgPrimitive>())
+        if (icon->path.view() == "icons/circle-x.svg")
+            clear = icon->bounds;
+    ASSERT_TRUE(clear) << "a chosen grid offers its clear button";
+    w.click(*clear);
+    EXPECT_FALSE(w.settings().show_grid);
+    EXPECT_TRUE(w.drawn("Don't show"));
 }
 
 TEST(AxisSettingsSection, AnAxisWithoutNameColourOrScaleStartsWithItsLimits) {

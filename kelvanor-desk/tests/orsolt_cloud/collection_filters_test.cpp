@@ -5,9 +5,12 @@
 
 #include "orsolt-api-client/resource_query.hpp"
 
+#include "orsolt-ui/state/global_state.hpp"
 #include "ui-framework/scene.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace kelvanor::desk {
 namespace {
@@ -376,6 +379,52 @@ TEST_F(CollectionFilters, ATrackPickedInTheDrawnRowReloadsWithIt) {
     // Clear takes the track out of the next query.
     ASSERT_TRUE(w.click("Clear"));
     EXPECT_FALSE(state().last_queries[2]->track_id);
+}
+
+// The tags filter takes several choices: choosing one, and new options arriving from the cloud,
+// leave its menu open on the same list, so the person goes on choosing.
+TEST_F(CollectionFilters, TheTagsMenuStaysOpenWhileChoosingAndWhenNewOptionsArrive) {
+    change([](OrsoltCloud& c) {
+        c.tab = CloudTab::outings;
+        c.take_filter_choices(CollectionKind::outings, offered_choices("team-1"));
+    });
+    open_panel(*this);
+    w.settle();
+    const auto text_at = [&](std::string_view text) -> std::optional<kui::Point> {
+        for (const kui::TextPrimitive* line : w.window.scene().all<kui::TextPrimitive>())
+            if (line->line.text() == text)
+                return kui::Point{line->origin.x + 2, line->origin.y + line->line_height / 2};
+        return std::nullopt;
+    };
+    const auto open_menus = [&] {
+        return orsolt::ui::GlobalState::global(w.app).open_popups.size();
+    };
+    const auto tags = text_at("All tags");
+    ASSERT_TRUE(tags);
+    w.click_at(*tags);
+    w.settle();
+    ASSERT_EQ(open_menus(), 1U);
+    const auto dry = text_at("dry");
+    ASSERT_TRUE(dry);
+    w.click_at(*dry);
+    w.settle();
+    EXPECT_EQ(state().collections[2].extra_filter->chosen, std::vector<std::string>{"dry"});
+    EXPECT_EQ(open_menus(), 1U) << "choosing one tag leaves the menu open";
+
+    change([](OrsoltCloud& c) {
+        CollectionFilterChoices more = offered_choices("team-1");
+        more.tags.push_back("damp");
+        c.take_filter_choices(CollectionKind::outings, std::move(more));
+    });
+    w.settle();
+    EXPECT_EQ(open_menus(), 1U) << "new options leave the menu open";
+    const auto damp = text_at("damp");
+    ASSERT_TRUE(damp) << "the open menu lists the new option";
+    w.click_at(*damp);
+    w.settle();
+    std::vector<std::string> chosen = state().collections[2].extra_filter->chosen;
+    std::ranges::sort(chosen);
+    EXPECT_EQ(chosen, (std::vector<std::string>{"damp", "dry"}));
 }
 
 }  // namespace

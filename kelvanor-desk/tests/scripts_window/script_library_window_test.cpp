@@ -49,6 +49,31 @@ TEST(ScriptLibraryWindow, TheSearchFieldSpansTheToolbar) {
     EXPECT_GT(field->bounds.size.width, w.window().viewport_size().width / 3);
 }
 
+// The library's four kinds are the tabs of a tab bar, in their order; the current one is
+// selected and a click on another makes it current.
+TEST(ScriptLibraryWindow, TheLibraryKindsAreTabsAndTheCurrentOneIsSelected) {
+    LibraryWindow w;
+    w.draw();
+    const auto tabs = [&] {
+        std::vector<std::pair<std::string, bool>> found;
+        for (const auto& node : w.window().access_nodes())
+            if (node.info.role == kui::AccessRole::tab && node.info.label.view() != "")
+                found.emplace_back(std::string(node.info.label.view()), node.info.state.selected);
+        return found;
+    };
+    using Tabs = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(tabs(), (Tabs{{"Math channels", true},
+                            {"Event scripts", false},
+                            {"Aggregations", false},
+                            {"Modules", false}}));
+    ASSERT_TRUE(w.click_text("Aggregations"));
+    w.draw();
+    EXPECT_EQ(tabs(), (Tabs{{"Math channels", false},
+                            {"Event scripts", false},
+                            {"Aggregations", true},
+                            {"Modules", false}}));
+}
+
 TEST(ScriptLibraryWindow, ASaveOverAFileChangedOnDiskIsRefused) {
     LibraryWindow w;
     ASSERT_TRUE(w.click("speed.luau")) << "the row opens the script";

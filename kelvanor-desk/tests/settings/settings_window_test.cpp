@@ -18,6 +18,7 @@
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/settings/page_events_entry.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "settings/settings_window_fixture.hpp"
 #include "support/screenshot.hpp"
@@ -370,6 +371,11 @@ TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSe
     open_page_settings(page_id, f.window(), f.app);
     f.settle();
     EXPECT_TRUE(f.shown("Add a library script to generate events for this page."));
+    for (const kui::TextPrimitive* line : f.window().scene().all<kui::TextPrimitive>())
+        if (line->line.text() == "Add a library script to generate events for this page.") {
+            EXPECT_EQ(line->line.runs().front().color, orsolt::ui::design::design_color("support"))
+                << "the hint is drawn in the support colour";
+        }
     bool plus_drawn = false;
     for (const kui::SvgPrimitive* icon : f.window().scene().all<kui::SvgPrimitive>())
         plus_drawn = plus_drawn || icon->path.view() == "icons/figma-plus.svg";

@@ -106,6 +106,41 @@ TEST(ResponsiveWidgetHeader, ActionsFoldIntoAMenuAndVanishAsTheHeaderNarrows) {
     }
 }
 
+// The folded actions hang from the menu button's bottom-left corner, as every dropdown of the
+// program does.
+TEST(ResponsiveWidgetHeader, TheActionsMenuHangsFromTheButtonsBottomLeftCorner) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+    orsolt::ui::init_widget_kit(app);
+    const auto handle = test_app.open_window<HeaderHost>(
+        {800, 300}, [&](kui::Window&, kui::Context<HeaderHost>&) { return HeaderHost{150}; });
+    for (int frame = 0; frame < 3; ++frame) {
+        test_app.draw(handle);
+        test_app.run_until_parked();
+    }
+    kui::Window& window = test_app.window(handle);
+    std::optional<kui::Bounds> button;
+    for (const auto& node : window.access_nodes())
+        if (node.info.label.view() == "Widget actions")
+            button = node.bounds;
+    ASSERT_TRUE(button);
+    test_app.simulate_mouse_down(handle, button->center());
+    test_app.simulate_mouse_up(handle, button->center());
+    test_app.run_until_parked();
+    test_app.draw(handle);
+    std::vector<kui::Bounds> rows;
+    for (const auto& node : window.access_nodes())
+        if (node.info.role == kui::AccessRole::menu_item)
+            rows.push_back(node.bounds);
+    ASSERT_FALSE(rows.empty()) << "the menu opened";
+    for (const kui::Bounds& row : rows) {
+        EXPECT_GE(row.top(), button->bottom());
+        EXPECT_GE(row.left(), button->left());
+        EXPECT_LT(row.left(), button->left() + 12) << "within the menu's frame and padding";
+    }
+}
+
 // A floating header over a widget's content lies on the translucent floating panel: the
 // `floating` colour at the `satellite_header` opacity, with the kit's corner radius.
 TEST(ResponsiveWidgetHeader, AFloatingHeaderLiesOnTheFloatingPanelBackground) {

@@ -4,6 +4,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/field_action.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
+#include "orsolt-ui/theme/theme.hpp"
 
 #include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/text_element.hpp"
@@ -15,10 +16,11 @@ namespace {
 using Propagation = ComboboxState::Propagation;
 
 constexpr IconName::Value chevron_icon_path = IconName::figma_chevron_down;
-constexpr float gap_px = 4;
-constexpr float chip_height_px = 20;
-constexpr float chip_padding_px = 6;
-constexpr float chip_radius_px = 4;
+// In rems, written as pixels at the 14 px root so that they follow the chosen root size.
+constexpr float gap_rems = 4.F / 14;
+constexpr float chip_height_rems = 20.F / 14;
+constexpr float chip_padding_rems = 6.F / 14;
+constexpr float chip_radius_rems = 4.F / 14;
 
 template <class Handler>
 auto state_handler(kui::WeakEntity<ComboboxState> state, Handler handler) {
@@ -51,7 +53,7 @@ kui::AnyElement content(const ComboboxState& s, kui::Window& window, kui::App& a
     if (!s.selected.empty() && s.multiple) {
         auto chips = kui::div();
         chips.flex().flex_row().flex_wrap().w_full().min_w(kui::Length(kui::px(0))).items_center();
-        chips.gap(kui::px(gap_px));
+        chips.gap(kui::rems(gap_rems));
         for (std::size_t i = 0; i < s.selected.size(); ++i)
             chips.child(selection_chip(i, s.selected[i].value, o.disabled));
         return kui::into_any(std::move(chips));
@@ -92,7 +94,7 @@ kui::Div field(const kui::Entity<ComboboxState>& state, kui::Window& window, kui
         .min_w(kui::Length(kui::px(0)))
         .items_center()
         .justify_between()
-        .gap(kui::px(gap_px))
+        .gap(kui::rems(gap_rems))
         .child(kui::div()
                    .flex_grow(1)
                    .flex_shrink(1)
@@ -110,6 +112,7 @@ kui::Div field(const kui::Entity<ComboboxState>& state, kui::Window& window, kui
         .background = colors.background,
         .foreground = colors.foreground,
         .outline_visible = s.open || (focused && !o.disabled),
+        .field_shadow = Theme::global(app).small_shadow,
     };
     if (!o.disabled && !s.open)
         box.on_click = state_handler(state.downgrade(), &ComboboxState::toggle_menu);
@@ -139,12 +142,12 @@ kui::Div selection_chip(std::size_t index, const kui::SharedString& label, bool 
         .flex()
         .flex_row()
         .items_center()
-        .h(kui::px(chip_height_px))
+        .h(kui::rems(chip_height_rems))
         .min_w(kui::Length(kui::px(0)))
         .max_w(kui::Length(kui::relative(1)))
         .flex_none()
-        .px(kui::px(chip_padding_px))
-        .rounded(kui::px(chip_radius_px))
+        .px(kui::rems(chip_padding_rems))
+        .rounded(kui::rems(chip_radius_rems))
         .bg(design::design_color(disabled ? "subtle" : "secondary"))
         .text_color(design::design_color(disabled ? "muted" : "foreground"))
         .tooltip(text_tooltip(label))

@@ -22,9 +22,11 @@ kui::Div gallery_role_text(kui::SharedString text, design::TypeRole role) {
 
 kui::Div gallery_trigger(kui::ElementId id, kui::SharedString label, kui::ClickHandler on_click,
                          const std::optional<kui::FocusHandle>& focus, kui::Window* window,
-                         kui::App* app) {
+                         kui::App* app, bool selected) {
     design::ButtonVariant secondary{design::ButtonKind::secondary};
-    auto colors = design::button_colors(secondary, design::ButtonState::normal, false);
+    // A selected trigger (its popover open) keeps the pressed look.
+    auto colors = design::button_colors(
+        secondary, selected ? design::ButtonState::pressed : design::ButtonState::normal, false);
     kui::Div button = design::apply_type_spec(kui::div(), design::TypeRole::L1);
     button.id(std::move(id))
         .relative_position()

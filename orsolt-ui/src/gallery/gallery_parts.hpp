@@ -21,7 +21,8 @@ kui::Div gallery_role_text(kui::SharedString text, design::TypeRole role);
 // runs its click handler.
 kui::Div gallery_trigger(kui::ElementId id, kui::SharedString label, kui::ClickHandler on_click,
                          const std::optional<kui::FocusHandle>& focus = std::nullopt,
-                         kui::Window* window = nullptr, kui::App* app = nullptr);
+                         kui::Window* window = nullptr, kui::App* app = nullptr,
+                         bool selected = false);
 
 // A focus handle that Tab stops at.
 kui::FocusHandle gallery_tab_stop();

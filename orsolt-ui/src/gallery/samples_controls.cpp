@@ -226,18 +226,23 @@ struct KeyedPopover {
     kui::AnyElement render(kui::Window& window, kui::App& app) && {
         const kui::SharedString id("gallery-popover");
         kui::Entity<PopoverState> state = Popover::state(id, window, app);
-        kui::Div trigger = gallery_trigger("popover", "Popover", nullptr, focus, &window, &app);
-        trigger.on_key_down([state](const kui::KeyDownEvent& e, kui::Window& w, kui::App& a) {
-            if (e.keystroke.modifiers.any() ||
-                (e.keystroke.key != "enter" && e.keystroke.key != "space"))
-                return;
-            a.update(state, [&](PopoverState& s, kui::Context<PopoverState>& cx) {
-                s.toggle_open(w, cx);
-            });
-            w.stop_propagation();
-        });
+        // Drawn each frame, so that it looks pressed while its surface is shown.
+        auto trigger = [state, focus = focus, w = &window, a = &app](bool open) {
+            kui::Div button = gallery_trigger("popover", "Popover", nullptr, focus, w, a, open);
+            button.on_key_down(
+                [state](const kui::KeyDownEvent& e, kui::Window& win, kui::App& app) {
+                    if (e.keystroke.modifiers.any() ||
+                        (e.keystroke.key != "enter" && e.keystroke.key != "space"))
+                        return;
+                    app.update(state, [&](PopoverState& s, kui::Context<PopoverState>& cx) {
+                        s.toggle_open(win, cx);
+                    });
+                    win.stop_propagation();
+                });
+            return kui::into_any(std::move(button));
+        };
         return std::move(Popover(id)
-                             .trigger(kui::into_any(std::move(trigger)))
+                             .trigger(PopoverTriggerBuilder(std::move(trigger)))
                              .style(popover_surface_size())
                              .content([state](kui::Window&, kui::App& a) {
                                  kui::FocusHandle focus;

@@ -209,7 +209,7 @@ PopupMenu gallery_lap_menu(PopupMenu menu, kui::Window&, kui::App&) {
 
 PopupMenu gallery_sample_menu(PopupMenu menu, kui::Window&, kui::App&) {
     auto more = [](PopupMenu m, kui::Window&, kui::App&) {
-        return std::move(m).item("Steering", true, false, notify_handler("Steering selected"));
+        return std::move(m).item("Steering", false, false, notify_handler("Steering selected"));
     };
     auto channel = [more](PopupMenu m, kui::Window&, kui::App&) {
         return std::move(m)

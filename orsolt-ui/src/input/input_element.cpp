@@ -137,14 +137,18 @@ void with_selection_listeners(kui::Div& r, Weak weak, bool multi_line) {
                             [](auto&, InputState& s, W& w, C& c) { s.on_select_right(w, c); });
 }
 
-void with_clipboard_listeners(kui::Div& r, Weak weak) {
+// Copying and searching read the text; the changes (cut, paste, undo, redo) are an editable
+// input's alone, so that a disabled one leaves their keys to the views around it.
+void with_clipboard_listeners(kui::Div& r, Weak weak, bool editable) {
     using W = kui::Window;
     using C = kui::Context<InputState>;
     listen<input::Copy>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_copy(w, c); });
-    listen<input::Cut>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_cut(w, c); });
-    listen<input::Paste>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_paste(w, c); });
-    listen<input::Undo>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.undo(w, c); });
-    listen<input::Redo>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.redo(w, c); });
+    if (editable) {
+        listen<input::Cut>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_cut(w, c); });
+        listen<input::Paste>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_paste(w, c); });
+        listen<input::Undo>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.undo(w, c); });
+        listen<input::Redo>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.redo(w, c); });
+    }
     // An input that is not searchable takes the key all the same: it does not propagate.
     listen<input::Search>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.open_search(w, c); });
     swallow<input::ShowCharacterPalette>(r);
@@ -252,10 +256,13 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
         if (moved)
             w.stop_propagation();
     });
-    with_editing_listeners(row, weak, state.is_multi_line());
+    // A disabled input still moves, selects, copies and searches; its edit keys find no
+    // listener here and go on to the views around it.
+    if (!state.disabled)
+        with_editing_listeners(row, weak, state.is_multi_line());
     with_motion_listeners(row, weak);
     with_selection_listeners(row, weak, state.is_multi_line());
-    with_clipboard_listeners(row, weak);
+    with_clipboard_listeners(row, weak, !state.disabled);
 
     if (prefix_) {
         // The text gives way to a long value; the prefix keeps its width.

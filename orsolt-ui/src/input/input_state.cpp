@@ -247,11 +247,9 @@ bool InputState::is_multi_line() const {
 }
 
 std::size_t InputState::offset_of_utf16(std::size_t utf16) const {
-    const std::size_t at = text_.offset_of_utf16(utf16);
-    // An offset between the halves of a surrogate pair takes the whole character in.
-    if (at < text_.len() && text_.utf16_of_offset(at) < utf16)
-        return snap_offset(text_, at + 1, SnapSide::after);
-    return at;
+    // An offset between the halves of a surrogate pair names the character it falls in, from
+    // its start, as the rope counts it.
+    return text_.offset_of_utf16(utf16);
 }
 
 std::size_t InputState::line_of(std::size_t offset) const {

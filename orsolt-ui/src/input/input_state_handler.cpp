@@ -5,6 +5,10 @@
 
 #include "orsolt-ui/input/utf_text.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 namespace orsolt::ui {
 
 namespace {
@@ -75,6 +79,9 @@ class InputStateHandler final : public kui::InputHandler {
         (void)app.update(state_,
                          [&](InputState& s, kui::Context<InputState>& cx) { s.unmark_text(cx); });
     }
+    // One line tall on the start's row, from the start's x to the end's x: where the input
+    // method places its candidate window. An end off the start's row, or not shown, ends at the
+    // start.
     std::optional<kui::Bounds> bounds_for_range(kui::Utf16Range r, kui::Window&,
                                                 kui::App& app) override {
         auto s = state_.upgrade();
@@ -83,24 +90,40 @@ class InputStateHandler final : public kui::InputHandler {
         const InputState& st = app.read(*s);
         if (!st.last_layout)
             return std::nullopt;
-        std::size_t at = st.offset_of_utf16(r.start);
         const InputLayoutSummary& l = *st.last_layout;
-        const std::size_t row = st.display_row_of_offset(at);
-        if (row < l.first_row || row - l.first_row >= l.lines.size())
+        const auto shown_x = [&](std::size_t at) -> std::optional<std::pair<std::size_t, float>> {
+            const std::size_t row = st.display_row_of_offset(at);
+            if (row < l.first_row || row - l.first_row >= l.lines.size())
+                return std::nullopt;
+            const LaidOutLine& laid = l.lines[row - l.first_row];
+            const std::size_t column = std::min(st.shown_column(laid.start, at), laid.shape.len());
+            return std::pair{row, laid.shape.x_for_index(column)};
+        };
+        const auto start = shown_x(st.offset_of_utf16(r.start));
+        if (!start)
             return std::nullopt;
-        const LaidOutLine& laid = l.lines[row - l.first_row];
-        const std::size_t column = std::min(st.shown_column(laid.start, at), laid.shape.len());
-        float y = l.text_origin.y + static_cast<float>(row - l.first_row) * l.line_height;
-        return kui::Bounds{{l.text_origin.x + laid.shape.x_for_index(column), y},
-                           {1, l.line_height}};
-        return std::nullopt;
+        float end_x = start->second;
+        if (const auto end = shown_x(st.offset_of_utf16(std::max(r.start, r.end)));
+            end && end->first == start->first)
+            end_x = end->second;
+        const float y =
+            l.text_origin.y + static_cast<float>(start->first - l.first_row) * l.line_height;
+        const float left = l.text_origin.x + std::min(start->second, end_x);
+        return kui::Bounds{{left, y}, {std::abs(end_x - start->second), l.line_height}};
     }
+    // None for a point outside the text's last bounds; else the nearest character there.
     std::optional<std::size_t> character_index_for_point(kui::Point point, kui::Window&,
                                                          kui::App& app) override {
         auto s = state_.upgrade();
         if (!s)
             return std::nullopt;
         const InputState& st = app.read(*s);
+        if (!st.last_layout)
+            return std::nullopt;
+        const kui::Bounds& b = st.last_layout->bounds;
+        if (point.x < b.left() || point.x >= b.right() || point.y < b.top() ||
+            point.y >= b.bottom())
+            return std::nullopt;
         return st.rope().utf16_of_offset(st.index_for_mouse_position(point));
     }
 

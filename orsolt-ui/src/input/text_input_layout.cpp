@@ -24,9 +24,10 @@ namespace {
 // The gap between the line numbers and the text, at the design root size.
 constexpr float gutter_gap_rems = 10.f / 14.f;
 // The caret's width in pixels.
-constexpr float caret_width_px = 1.5f;
+// The caret: 2 px wide at the 14 px root size, 85 % of the line's height, centred on the line.
+constexpr float caret_width_rems = 2.F / 14;
+constexpr float caret_height_share = 0.85F;
 // A fold marker's side as a share of the line height.
-constexpr float fold_marker_share = 0.3f;
 
 kui::ShapedLine shape_text(std::string_view text, kui::Hsla color, const kui::TextStyle& style,
                            kui::Window& window, kui::App& app) {
@@ -201,14 +202,13 @@ TextInputShape range_shape(const TextInputLayout& layout, ByteRange range, kui::
     return shape;
 }
 
-// A marker in the gutter's first cells on each visible line where a fold starts; folded ones
-// always show.
+// A chevron of a rem square at the gutter's left edge on each visible line where a fold
+// starts; folded ones always show.
 void add_fold_markers(TextInputLayout& layout, const InputState& state, kui::Bounds bounds,
-                      kui::Pixels line_height) {
+                      kui::Pixels line_height, kui::Pixels rem) {
     const auto& foldable = state.folds.foldable();
     if (foldable.empty() || layout.lines.empty())
         return;
-    const kui::Pixels side = std::max(2.f, line_height * fold_marker_share);
     kui::Pixels y = layout.text_origin.y + layout.first_line_top;
     for (const ShapedInputLine& line : layout.lines) {
         const auto starts_here = [&](const FoldRange& r) { return r.start_line == line.row; };
@@ -217,7 +217,8 @@ void add_fold_markers(TextInputLayout& layout, const InputState& state, kui::Bou
             layout.fold_markers.push_back(
                 {.row = line.row,
                  .always_visible = folded,
-                 .bounds = {{bounds.origin.x + 2, y + (line_height - side) / 2}, {side, side}}});
+                 .bounds = {{bounds.origin.x, y + (line_height - rem) / 2}, {rem, rem}},
+                 .folded = folded});
         }
         y += line_height;
     }
@@ -487,12 +488,13 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
             std::min(state.shown_column(line.start, cursor), line.shape.len());
         kui::Pixels x = show_placeholder ? 0 : line.shape.x_for_index(column);
         layout.caret_text_x = x;
-        layout.caret =
-            CaretShape{.bounds = {{layout.text_origin.x + layout.gutter_width + align_shift + x,
-                                   layout.text_origin.y + layout.first_line_top +
-                                       h * static_cast<float>(caret_row - first)},
-                                  {caret_width_px, h}},
-                       .y_offset = 0};
+        const kui::Pixels caret_h = h * caret_height_share;
+        layout.caret = CaretShape{
+            .bounds = {{layout.text_origin.x + layout.gutter_width + align_shift + x,
+                        layout.text_origin.y + layout.first_line_top +
+                            h * static_cast<float>(caret_row - first) + (h - caret_h) / 2},
+                       {caret_width_rems * window.rem_size(), caret_h}},
+            .y_offset = 0};
     }
 
     if (state.mode.kind == InputModeKind::code_editor && state.is_multi_line())
@@ -520,7 +522,7 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
                                           text_style_, window, app)});
         }
         layout.line_numbers = std::move(numbers);
-        add_fold_markers(layout, state, bounds, h);
+        add_fold_markers(layout, state, bounds, h, window.rem_size());
         layout.gutter_hitbox = window.insert_hitbox(
             kui::Bounds{bounds.origin, {layout.gutter_width, bounds.size.height}});
     }

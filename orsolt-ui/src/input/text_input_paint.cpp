@@ -5,6 +5,7 @@
 #include "orsolt-ui/input/text_input_element.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
@@ -23,6 +24,8 @@ constexpr float gutter_gap_rems = 10.f / 14.f;
 constexpr std::size_t editor_background = 0;
 constexpr std::size_t editor_active_line = 2;
 constexpr std::size_t editor_gutter = 6;
+// The room between a fold chevron's square and its glyph.
+constexpr float fold_chevron_padding_rems = 0.125F;
 
 void fill_shape(const TextInputShape& shape, kui::Hsla color, kui::Window& window) {
     for (const kui::Bounds& r : shape.rects)
@@ -222,10 +225,18 @@ void TextInputElement::paint_layout(kui::Bounds bounds, TextInputLayout& layout,
     }
 
     bool gutter_hovered = layout.gutter_hitbox && window.is_hovered(*layout.gutter_hitbox);
+    const kui::Pixels chevron_inset = fold_chevron_padding_rems * window.rem_size();
     for (const FoldMarker& marker : layout.fold_markers) {
         bool on_cursor_row = layout.cursor_row && marker.row == *layout.cursor_row;
-        if (gutter_hovered || on_cursor_row || marker.always_visible)
-            window.fill(marker.bounds, theme.colors.values[theme_entry::muted_text]);
+        if (!(gutter_hovered || on_cursor_row || marker.always_visible))
+            continue;
+        const kui::Bounds glyph{
+            {marker.bounds.origin.x + chevron_inset, marker.bounds.origin.y + chevron_inset},
+            {marker.bounds.size.width - 2 * chevron_inset,
+             marker.bounds.size.height - 2 * chevron_inset}};
+        window.paint_svg(IconName::path(marker.folded ? IconName::figma_chevron_right
+                                                      : IconName::figma_chevron_down),
+                         glyph, theme.colors.values[theme_entry::muted_text]);
     }
     listen_for_fold_clicks(layout, h, window);
 

@@ -6,6 +6,7 @@
 #include "orsolt-ui/input/text_case.hpp"
 #include "orsolt-ui/list/index_path.hpp"
 #include "orsolt-ui/list/unsectioned_rows.hpp"
+#include "orsolt-ui/looks/state_looks.hpp"
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
@@ -58,17 +59,23 @@ class TextListDelegate : public UnsectionedRows {
             on_cancel(selected_);
     }
     std::size_t items_count(std::size_t, kui::App&) const { return shown_.size(); }
-    kui::AnyElement render_item(IndexPath index, bool, kui::Window&, kui::App&) const {
-        return kui::into_any(design::apply_type_spec(
+    // The row draws its own look: the selected colour while highlighted, the hover colour
+    // under the pointer otherwise.
+    kui::AnyElement render_item(IndexPath index, bool selected, kui::Window&, kui::App&) const {
+        kui::Div row = design::apply_type_spec(
             kui::div()
                 .flex()
                 .items_center()
+                .w_full()
                 .h(kui::rems(design::design_geometry("menu_row")))
                 .px(kui::rems(design::design_geometry("menu_padding_x")))
                 // Rows are laid out on their own, outside the text colour of the list's box.
                 .text_color(design::design_color("foreground"))
                 .child(kui::text(index.row < shown_.size() ? text_at(index.row) : std::string())),
-            design::TypeRole::T1));
+            design::TypeRole::T1);
+        if (selected)
+            return kui::into_any(std::move(row).bg(design::design_color("selected")));
+        return kui::into_any(list_row_hover(std::move(row)));
     }
     kui::AnyElement render_empty(kui::Window&, kui::App&) const {
         return kui::into_any(kui::div()

@@ -151,7 +151,11 @@ void VirtualList::prepaint(kui::Bounds bounds, kui::Window& window, kui::App& ap
     const double inner = std::max(0.0, viewport - insets.top - insets.bottom);
     double content = layout_->content_height + insets.top + insets.bottom;
     scroll.bounds = bounds;
-    scroll.max_offset = {0, static_cast<kui::Pixels>(std::max(0.0, content - viewport))};
+    // Across the axis the content is as wide as the first row at its narrowest: a row that
+    // cannot be narrower than the view lets the list scroll sideways by the difference.
+    const kui::Pixels content_width = first_row_min_width(window, app) + insets.left + insets.right;
+    const kui::Pixels sideways = std::max(0.f, content_width - bounds.size.width);
+    scroll.max_offset = {sideways, static_cast<kui::Pixels>(std::max(0.0, content - viewport))};
     double offset = scroll.offset.y;
     // A list that shrank below the offset is pulled back so its end meets the bottom edge.
     if (offset != 0 && offset < viewport - content)
@@ -163,7 +167,7 @@ void VirtualList::prepaint(kui::Bounds bounds, kui::Window& window, kui::App& ap
     }
     offset = std::clamp(offset, std::min(0.0, viewport - content), 0.0);
     scroll.offset.y = static_cast<kui::Pixels>(offset);
-    scroll.offset.x = 0;
+    scroll.offset.x = std::clamp(scroll.offset.x, -sideways, 0.f);
     VisibleRows range = visible_rows(*layout_, inner, offset, insets.top);
     built_ = range;
     rows_ = build_ ? build_(range.first, range.last, window, app) : std::vector<kui::AnyElement>{};
@@ -176,10 +180,24 @@ void VirtualList::prepaint(kui::Bounds bounds, kui::Window& window, kui::App& ap
         rows_[i].layout_as_root(
             {kui::AvailableSpace::definite(width), kui::AvailableSpace::definite(height)}, window,
             app);
-        rows_[i].prepaint_at({bounds.origin.x + insets.left, static_cast<kui::Pixels>(y)}, window,
-                             app);
+        rows_[i].prepaint_at(
+            {bounds.origin.x + insets.left + scroll.offset.x, static_cast<kui::Pixels>(y)}, window,
+            app);
     }
     window.pop_content_mask();
+}
+
+kui::Pixels VirtualList::first_row_min_width(kui::Window& window, kui::App& app) const {
+    if (!build_ || layout_->origins.empty())
+        return 0;
+    std::vector<kui::AnyElement> first = build_(0, 1, window, app);
+    if (first.empty())
+        return 0;
+    return window
+        .measure_element(first.back(),
+                         {kui::AvailableSpace::min_content(), kui::AvailableSpace::min_content()},
+                         app)
+        .width;
 }
 
 void VirtualList::paint(kui::Bounds bounds, kui::Window& window, kui::App& app) {
@@ -198,7 +216,7 @@ void VirtualList::paint(kui::Bounds bounds, kui::Window& window, kui::App& app) 
         kui::Point delta = e.delta.pixel_delta(w.line_height());
         kui::Point before = scroll.offset();
         kui::Point after =
-            kui::clamp_scroll_offset({before.x, before.y + delta.y}, scroll.max_offset());
+            kui::clamp_scroll_offset({before.x + delta.x, before.y + delta.y}, scroll.max_offset());
         if (after == before)
             return;
         scroll.set_offset(after);

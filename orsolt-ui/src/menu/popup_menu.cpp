@@ -238,6 +238,8 @@ namespace {
 
 // Room between a submenu's top and its row's, so their first rows line up.
 constexpr float submenu_shift_rems = -4.f / 14;
+// A menu without a least width of its own is at least this wide.
+constexpr float default_min_width_rems = 8;
 // Above the menus that open submenus (a menu itself is drawn at priority 1).
 constexpr int submenu_draw_priority = 2;
 
@@ -297,6 +299,9 @@ void listen_for_keys(kui::Div& surface, std::shared_ptr<PopupMenuNavigation> nav
             PopupMenuNavigation& level = deepest_level(*nav);
             if (level.items)
                 level.selected = next_selectable(*level.items, level.selected, down);
+            // Every entry is one child of the scrolled list, so its index names its row there.
+            if (level.selected)
+                level.scroll.scroll_to_item(*level.selected);
             w.refresh();
         };
     };
@@ -442,7 +447,7 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
         .flex()
         .flex_col()
         .p(kui::rems(design::design_geometry("menu_padding")))
-        .min_w(kui::px(min_width.value_or(rem * (160.f / 14))))
+        .min_w(kui::px(min_width.value_or(rem * default_min_width_rems)))
         .max_w(kui::px(max_width.value_or(rem * (500.f / 14))))
         .max_h(kui::px(height_cap))
         .overflow_y_scroll()
@@ -546,6 +551,7 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
     }
     surface.child(std::move(list));
     if (navigation) {
+        navigation->scroll = scroll;
         navigation->items = std::make_shared<const std::vector<PopupMenuItem>>(std::move(items_));
         // The surface's box, kept for presses that land on an open submenu beside it.
         std::weak_ptr<PopupMenuNavigation> weak = navigation;

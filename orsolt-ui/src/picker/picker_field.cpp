@@ -10,11 +10,14 @@ namespace orsolt::ui {
 
 namespace {
 
-// The chip layout's least height and its padding above and below, in pixels at 14 px per rem.
-constexpr float multi_line_min_height_px = 32;
-constexpr float multi_line_padding_px = 5;
-constexpr float panel_gap_px = 6;
-constexpr float footer_padding_px = 4;
+// Lengths in rems, written as pixels at the 14 px root so that they follow the chosen root size:
+// the chip layout's least height and its padding above and below, the room between field and
+// popup panel, the panel's and the footer's border, and the footer's padding.
+constexpr float multi_line_min_height_rems = 32.F / 14;
+constexpr float multi_line_padding_rems = 5.F / 14;
+constexpr float panel_gap_rems = 6.F / 14;
+constexpr float panel_border_rems = 1.F / 14;
+constexpr float footer_padding_rems = 4.F / 14;
 constexpr int popup_backdrop_priority = 1;
 constexpr int popup_panel_priority = 2;
 
@@ -45,7 +48,7 @@ kui::Div render_field_box(FieldBoxOptions o, kui::AnyElement content) {
         .flex_row()
         .items_center()
         .justify_between()
-        .border_1()
+        .border(kui::rems(border))
         .border_color(kui::Hsla{});
     if (o.appearance) {
         box.bg(o.background)
@@ -54,7 +57,7 @@ kui::Div render_field_box(FieldBoxOptions o, kui::AnyElement content) {
             .rounded(kui::rems(design::design_geometry("radius")));
         if (!o.disabled && !o.outline_visible && !own_border)
             box = hover_border_token(std::move(box));
-        if (!o.disabled)
+        if (!o.disabled && o.field_shadow)
             box.shadow({kui::BoxShadow{
                 .color = kui::Hsla{0, 0, 0, 0.05f}, .offset = {0, 1}, .blur_radius = 2}});
     }
@@ -68,9 +71,9 @@ kui::Div render_field_box(FieldBoxOptions o, kui::AnyElement content) {
     box.refine_style(o.style);
     if (o.multi_line)
         box.h(kui::auto_length())
-            .min_h(kui::px(multi_line_min_height_px))
-            .pt(kui::px(multi_line_padding_px))
-            .pb(kui::px(multi_line_padding_px));
+            .min_h(kui::rems(multi_line_min_height_rems))
+            .pt(kui::rems(multi_line_padding_rems))
+            .pb(kui::rems(multi_line_padding_rems));
     if (o.outline_visible && !own_border)
         box.border(kui::rems(border)).border_color(design::design_color("primary"));
     if (o.on_click)
@@ -109,19 +112,18 @@ kui::AnyElement render_popup_panel(kui::AnyElement list, PopupPanelOptions o, ku
         panel.w(kui::px(o.field_bounds.size.width + 2.f / 14 * root));
     panel.flex()
         .flex_col()
-        .mt(kui::px(panel_gap_px))
-        .bg(design::design_color("floating"))
-        .border_1()
+        .mt(kui::rems(panel_gap_rems))
+        .bg(design::design_color("app"))
+        .border(kui::rems(panel_border_rems))
         .border_color(design::design_color("border"))
         .rounded(kui::rems(design::design_geometry("radius")))
         .shadow(design::design_floating_shadow(root))
         .child(std::move(list));
     if (o.footer)
         panel.child(kui::div()
-                        .border_t(kui::px(1))
+                        .border_t(kui::rems(panel_border_rems))
                         .border_color(design::design_color("border"))
-                        .pt(kui::px(footer_padding_px))
-                        .pb(kui::px(footer_padding_px))
+                        .p(kui::rems(footer_padding_rems))
                         .child(std::move(*o.footer)));
     auto layers = kui::div();
     if (o.on_outside_press)

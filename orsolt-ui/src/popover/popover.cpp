@@ -4,6 +4,7 @@
 #include "orsolt-ui/popover/popover.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/state/global_state.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "window_chrome/chrome_metrics.hpp"
 
@@ -18,6 +19,33 @@ namespace {
 constexpr float surface_gap_rems = 4.f / 14;
 // The surface keeps this far inside the window's edges, in rems (8 px at the 14 px root size).
 constexpr float window_margin_rems = 8.f / 14;
+// The room inside a surface drawn with the floating look (12 px at the 14 px root size).
+constexpr float surface_padding_rems = 12.f / 14;
+
+bool top_corner(kui::Corner c) {
+    return c == kui::Corner::top_left || c == kui::Corner::top_right;
+}
+bool right_corner(kui::Corner c) {
+    return c == kui::Corner::top_right || c == kui::Corner::bottom_right;
+}
+
+// What the surface hangs from: a box as wide as the window whose left edge is the trigger's left
+// (or right) edge and whose top is the trigger's bottom (or top) edge, leaving the gap. The
+// surface takes its own width however narrow the trigger; the box paints nothing.
+kui::Div surface_hanger(kui::Corner anchor, kui::Window& window) {
+    const float gap = surface_gap_rems * window.rem_size();
+    auto hanger = kui::div();
+    hanger.absolute().w(kui::px(window.viewport_size().width));
+    if (top_corner(anchor))
+        hanger.top(kui::relative(1)).mt(kui::px(gap));
+    else
+        hanger.top(kui::px(-gap));
+    if (right_corner(anchor))
+        hanger.left(kui::relative(1));
+    else
+        hanger.left(kui::px(0));
+    return hanger;
+}
 
 }  // namespace
 
@@ -58,15 +86,43 @@ Popover&& Popover::on_open_change(PopoverOpenChange callback) && {
     on_open_change_ = std::make_shared<const PopoverOpenChange>(std::move(callback));
     return std::move(*this);
 }
+Popover&& Popover::anchor(kui::Corner corner) && {
+    anchor_ = corner;
+    return std::move(*this);
+}
+Popover&& Popover::mouse_button(kui::MouseButton button) && {
+    mouse_button_ = button;
+    return std::move(*this);
+}
+Popover&& Popover::default_open(bool open) && {
+    default_open_ = open;
+    return std::move(*this);
+}
+Popover&& Popover::open(bool open) && {
+    forced_open_ = open;
+    return std::move(*this);
+}
+Popover&& Popover::appearance(bool on) && {
+    appearance_ = on;
+    return std::move(*this);
+}
+Popover&& Popover::close_on_outside_press(bool on) && {
+    close_on_outside_press_ = on;
+    return std::move(*this);
+}
 
 kui::Entity<PopoverState> Popover::state(const kui::SharedString& id, kui::Window& window,
-                                         kui::App& app) {
+                                         kui::App& app, bool open_at_start) {
     struct Kept {
         kui::Entity<PopoverState> state;
     };
     return window
         .element_state<Kept>(kui::ElementId(id),
-                             [&] { return Kept{app.new_entity_with(PopoverState{})}; })
+                             [&] {
+                                 PopoverState made;
+                                 made.open = open_at_start;
+                                 return Kept{app.new_entity_with(std::move(made))};
+                             })
         .state;
 }
 
@@ -86,73 +142,99 @@ kui::AnyView Popover::content_view(const kui::Entity<PopoverState>& state,
 }
 
 kui::AnyElement Popover::render(kui::Window& window, kui::App& app) && {
-    kui::Entity<PopoverState> state = Popover::state(id_, window, app);
-    if (on_open_change_)
-        app.update(state, [&](PopoverState& s, kui::Context<PopoverState>&) {
+    // Without a trigger nothing opens it: nothing is shown, whatever its state.
+    if (!trigger_ && !trigger_builder_)
+        return kui::into_any(kui::div().id("empty"));
+    kui::Entity<PopoverState> state = Popover::state(id_, window, app, default_open_);
+    app.update(state, [&](PopoverState& s, kui::Context<PopoverState>& cx) {
+        if (on_open_change_)
             s.on_open_change = on_open_change_;
-        });
+        if (forced_open_ && s.open != *forced_open_) {
+            s.open = *forced_open_;
+            if (s.open)
+                GlobalState::global_mut(cx.app()).open_popup(s.focus_handle);
+            else
+                GlobalState::global_mut(cx.app()).close_popup(s.focus_handle);
+        }
+    });
+    const bool open = app.read(state).open;
     auto root = kui::div();
     root.id(id_).flex().flex_col().items_start().refine_style(base_style_);
     if (focus_target_)
         root.track_focus(*focus_target_);
-    // The surface hangs below the trigger, so the trigger's box is its containing block.
+    // The surface hangs from the trigger, so the trigger's box is its containing block.
     auto anchor = kui::div();
     anchor.relative_position();
     if (trigger_builder_)
-        trigger_ = (*trigger_builder_)(app.read(state).open);
-    if (trigger_) {
-        anchor.capture_any_mouse_down(
-            [state](const kui::MouseDownEvent&, kui::Window&, kui::App& a) {
-                a.update(state, [](PopoverState& s, kui::Context<PopoverState>&) {
-                    s.open_at_press = s.open;
-                });
-            });
-        anchor.child(std::move(*trigger_))
-            .on_click([state](const kui::ClickEvent& e, kui::Window& w, kui::App& a) {
-                a.update(state, [&](PopoverState& s, kui::Context<PopoverState>& cx) {
-                    const bool was_open = e.is_keyboard() ? s.open : s.open_at_press;
-                    if (was_open)
-                        s.dismiss(w, cx);
-                    else if (!s.open)
-                        s.toggle_open(w, cx);
-                });
-            });
-    }
+        trigger_ = (*trigger_builder_)(open);
+    anchor.child(std::move(*trigger_));
+    listen_for_trigger_presses(anchor, state);
     const PopoverState& s = app.read(state);
-    if (s.open && content_) {
-        kui::AnyView view = content_view(state, *content_, window, app);
-        auto surface = floating_surface(kui::div(), app);
-        surface.id("surface").key_context("Popover").track_focus(s.focus_handle).block_mouse();
-        if (style_)
-            surface.refine_style(*style_);
-        // Escape closes the popover; every other action goes on to the elements around it.
-        surface.on_action<ui::Cancel>([state](const ui::Cancel&, kui::Window& w, kui::App& a) {
-            a.update(state,
-                     [&](PopoverState& st, kui::Context<PopoverState>& cx) { st.dismiss(w, cx); });
+    if (s.open && content_)
+        anchor.child(kui::deferred(surface_hanger(anchor_, window)
+                                       .child(kui::anchored()
+                                                  .anchor(anchor_)
+                                                  .margin(window.rem_size() * window_margin_rems)
+                                                  .child(surface(state, window, app))))
+                         .priority(1));
+    root.child(std::move(anchor));
+    return kui::into_any(std::move(root));
+}
+
+void Popover::listen_for_trigger_presses(kui::Div& anchor, const kui::Entity<PopoverState>& state) {
+    // The press that began on an open popover closes it, as any press outside the surface does;
+    // its click must not open it again.
+    anchor.capture_any_mouse_down([state](const kui::MouseDownEvent&, kui::Window&, kui::App& a) {
+        a.update(state,
+                 [](PopoverState& s, kui::Context<PopoverState>&) { s.open_at_press = s.open; });
+    });
+    const auto toggle = [state](bool keyboard, kui::Window& w, kui::App& a) {
+        a.update(state, [&](PopoverState& s, kui::Context<PopoverState>& cx) {
+            const bool was_open = keyboard ? s.open : s.open_at_press;
+            if (was_open)
+                s.dismiss(w, cx);
+            else if (!s.open)
+                s.toggle_open(w, cx);
         });
-        // A press anywhere else closes the popover and still reaches what it fell on.
+    };
+    if (mouse_button_ == kui::MouseButton::left) {
+        anchor.on_click([toggle](const kui::ClickEvent& e, kui::Window& w, kui::App& a) {
+            toggle(e.is_keyboard(), w, a);
+        });
+        return;
+    }
+    anchor.on_mouse_down(mouse_button_,
+                         [toggle](const kui::MouseDownEvent&, kui::Window& w, kui::App& a) {
+                             toggle(false, w, a);
+                             w.stop_propagation();
+                         });
+}
+
+kui::Div Popover::surface(const kui::Entity<PopoverState>& state, kui::Window& window,
+                          kui::App& app) {
+    kui::AnyView view = content_view(state, *content_, window, app);
+    auto surface = kui::div();
+    if (appearance_)
+        surface = floating_surface(std::move(surface), app).p(kui::rems(surface_padding_rems));
+    surface.id("surface")
+        .key_context("Popover")
+        .track_focus(app.read(state).focus_handle)
+        .block_mouse();
+    if (style_)
+        surface.refine_style(*style_);
+    // Escape closes the popover; every other action goes on to the elements around it.
+    surface.on_action<ui::Cancel>([state](const ui::Cancel&, kui::Window& w, kui::App& a) {
+        a.update(state,
+                 [&](PopoverState& st, kui::Context<PopoverState>& cx) { st.dismiss(w, cx); });
+    });
+    // A press anywhere else closes the popover and still reaches what it fell on.
+    if (close_on_outside_press_)
         surface.on_mouse_down_out([state](const kui::MouseDownEvent&, kui::Window& w, kui::App& a) {
             a.update(state,
                      [&](PopoverState& st, kui::Context<PopoverState>& cx) { st.dismiss(w, cx); });
         });
-        surface.child(view);
-        // Hung below the trigger's bottom-left corner, moved back inside the window where it
-        // would cross an edge, and painted above the rest of the window.
-        // The hanger is as wide as the window, so the surface takes its own width however
-        // narrow the trigger; it paints nothing and takes no presses.
-        auto hanger = kui::div();
-        hanger.absolute()
-            .top(kui::relative(1))
-            .left(kui::px(0))
-            .w(kui::px(window.viewport_size().width))
-            .mt(kui::rems(surface_gap_rems))
-            .child(kui::anchored()
-                       .margin(window.rem_size() * window_margin_rems)
-                       .child(std::move(surface)));
-        anchor.child(kui::deferred(std::move(hanger)).priority(1));
-    }
-    root.child(std::move(anchor));
-    return kui::into_any(std::move(root));
+    surface.child(view);
+    return surface;
 }
 
 }  // namespace orsolt::ui

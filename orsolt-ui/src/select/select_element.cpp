@@ -5,6 +5,7 @@
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/input/field_action.hpp"
 #include "orsolt-ui/picker/picker_field.hpp"
+#include "orsolt-ui/theme/theme.hpp"
 
 #include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/text_element.hpp"
@@ -103,6 +104,7 @@ kui::Div field(const kui::Entity<SelectState>& state, kui::Window& window, kui::
         .background = colors.background,
         .foreground = colors.foreground,
         .outline_visible = s.open || (focused && !s.disabled),
+        .field_shadow = Theme::global(app).small_shadow,
     };
     // While open the field takes no click: a press on it lies outside the popup and closes it.
     // A disabled field keeps its clicks from what lies around it.

@@ -307,9 +307,8 @@ SelectState::Propagation SelectState::clear(kui::Window& window, kui::Context<Se
         l.set_selected_index(std::nullopt);
         l.delegate.selected.clear();
     });
+    // The owner hears of the change alone: clearing confirms no row.
     report_change(window, cx);
-    // Clearing is a choice of nothing.
-    cx.emit(SelectEvent{SelectEvent::Kind::confirm, {}});
     cx.notify();
     return Propagation::stop;
 }

@@ -235,6 +235,9 @@ std::expected<HighlightThemeStyle, std::string> HighlightThemeStyle::from_json_v
             out.editor[*i] = *c;
         }
     }
+    // The syntax styles are the one member a theme must have.
+    if (!value.contains("syntax"))
+        return std::unexpected(std::string("missing field `syntax`"));
     // Status colours stand beside the editor keys; every other member is ignored.
     for (const auto& [key, v] : value.items()) {
         auto i = index_of(status_color_keys, key);

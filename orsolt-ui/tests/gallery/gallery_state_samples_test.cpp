@@ -262,7 +262,7 @@ TEST_F(GalleryStateTest, TheSampleMenuHasOneSeparatorBeforeItsSubmenu) {
     PopupMenu more = (*channel.items()[2].submenu)(PopupMenu(), window, app);
     ASSERT_EQ(more.items().size(), 1u);
     EXPECT_EQ(more.items()[0].text, kui::SharedString("Steering"));
-    EXPECT_TRUE(more.items()[0].checked);
+    EXPECT_FALSE(more.items()[0].checked) << "only Speed of the channels is checked";
 }
 
 TEST_F(GalleryStateTest, TheDropdownAndTheRightClickAreaOpenTheSampleMenu) {

@@ -133,23 +133,29 @@ TEST_F(GalleryTest, TheNotificationAndDialogSamplesReachTheWindowRoot) {
     testing::shoot(test_app, handle, "gallery_dialog_and_notification.png");
 }
 
-using testing::count_color;
-
-TEST_F(GalleryTest, TheFieldsSelectOpensItsChoicesOnTheFloatingSurface) {
+TEST_F(GalleryTest, TheFieldsSelectOpensItsChoicesOnThePopoverBackground) {
     std::optional<kui::Entity<Gallery>> gallery;
     kui::WindowHandle handle = open_in_root(gallery, GallerySection::fields);
     kui::Window& window = test_app.window(handle);
     test_app.draw(handle);
-    kui::Hsla floating = design::design_color("floating");
-    int before = count_color(window.capture_frame(app), floating);
+    // The popup's panel: filled with the popover background and edged in the border colour.
+    const auto panels = [&] {
+        std::size_t found = 0;
+        for (const kui::QuadPrimitive* quad : window.scene().all<kui::QuadPrimitive>())
+            if (quad->background && *quad->background == design::design_color("app") &&
+                quad->border_color == design::design_color("border") &&
+                quad->border_widths.top > 0 && quad->bounds.size.height > 60)
+                ++found;
+        return found;
+    };
+    const std::size_t before = panels();
     window.focus(app.read(app.read(*gallery).select).focus_handle);
     test_app.draw(handle);
     test_app.simulate_keystroke(handle, "enter");
     test_app.run_until_parked();
-    kui::FrameImage open = testing::shoot(test_app, handle, "gallery_fields_select_open.png");
+    testing::shoot(test_app, handle, "gallery_fields_select_open.png");
     EXPECT_TRUE(app.read(app.read(*gallery).select).open);
-    // Three rows of the menu's height on the floating colour.
-    EXPECT_GT(count_color(open, floating), before + 200);
+    EXPECT_EQ(panels(), before + 1) << "the three rows' panel";
 }
 
 // The searchable select's popup: its search field spans the popup, so the magnifier and the

@@ -143,5 +143,46 @@ TEST(EditCommands, EscapeEndsACompositionKeepsItsTextAndStillReachesTheDialog) {
     EXPECT_EQ(w.s().text(), "ni!");
 }
 
+// A disabled input keeps its text: its edit keys find no listener and reach the view around
+// it, Enter tells no subscriber, and copying still works.
+TEST(EditCommands, ADisabledInputLeavesItsEditKeysToTheViewsAroundIt) {
+    InputWindow w;
+    std::vector<std::string> reached;
+    w.open([](InputState s) { return std::move(s).default_value("Lap 7"); },
+           [&](kui::Entity<InputState> s) {
+               const auto note = [&reached](const char* name) {
+                   return [&reached, name](const auto&, kui::Window&, kui::App&) {
+                       reached.emplace_back(name);
+                   };
+               };
+               return kui::into_any(kui::div()
+                                        .key_context("Host")
+                                        .on_action<input::Backspace>(note("input::Backspace"))
+                                        .on_action<input::Paste>(note("input::Paste"))
+                                        .on_action<input::Undo>(note("input::Undo"))
+                                        .on_action<input::Enter>(note("input::Enter"))
+                                        .on_action<input::Copy>(note("input::Copy"))
+                                        .child(Input(std::move(s))));
+           });
+    int enters = 0;
+    kui::Subscription told = w.app.subscribe<InputEvent>(
+        *w.state, [&](const kui::Entity<InputState>&, const InputEvent& e, kui::App&) {
+            enters += e.kind == InputEvent::Kind::press_enter ? 1 : 0;
+        });
+    w.update([](InputState& s, kui::Window&, Ctx& cx) {
+        s.disabled = true;
+        cx.notify();
+    });
+    w.focus();
+    w.key("end");
+    for (const char* key : {"backspace", "secondary-v", "secondary-z", "enter", "secondary-c"})
+        w.key(key);
+    EXPECT_EQ(w.s().text(), "Lap 7");
+    EXPECT_EQ(enters, 0);
+    EXPECT_EQ(reached, (std::vector<std::string>{"input::Backspace", "input::Paste", "input::Undo",
+                                                 "input::Enter"}))
+        << "copy is the input's own";
+}
+
 }  // namespace
 }  // namespace orsolt::ui

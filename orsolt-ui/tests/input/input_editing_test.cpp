@@ -604,11 +604,12 @@ TEST(InputEditing, EditsAcrossTheChunksOfALongTextMatchTheSameEditsOnAString) {
         std::size_t a = next(len16 + 1);
         std::size_t b = std::min(len16, a + next(3000));
         const std::string& piece = pieces[next(pieces.size())];
+        // The same edit on the string, in bytes: the input's offsets whole characters, an
+        // offset inside one from its start.
+        const std::size_t start = w.s().offset_of_utf16(a);
         w.update([&](InputState& s, kui::Window& win, Ctx& cx) {
             ASSERT_TRUE(s.replace_text_in_range(kui::Utf16Range{a, b}, piece, win, cx));
         });
-        // The same edit on the string, in bytes: the input's offsets whole characters.
-        const std::size_t start = w.s().offset_of_utf16(a);
         const std::size_t removed = model.size() + piece.size() - w.s().text_len();
         model.replace(start, removed, piece);
         ASSERT_EQ(w.s().text(), model);

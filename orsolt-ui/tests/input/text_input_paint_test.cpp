@@ -11,6 +11,7 @@
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
 
+#include "ui-framework/scene.hpp"
 #include "ui-framework/text_system.hpp"
 #include "ui-framework/window.hpp"
 
@@ -256,7 +257,31 @@ TEST(TextInputPaint, CentredTextShiftsRightOnlyWhenNarrowerThanItsBox) {
     }
 }
 
-TEST(TextInputPaint, FoldMarkersShowOnTheCaretRowAlwaysVisibleOrWithTheGutterHovered) {
+// The caret is 2/14 rem wide and 85 % of the line tall, centred on its line, at every root size.
+TEST(TextInputPaint, TheCaretIsAThinBarCentredOnItsLine) {
+    for (const float root : {14.F, 18.F}) {
+        SCOPED_TRACE(root);
+        InputWindow w;
+        w.open([](InputState s) { return std::move(s).default_value("Lap 7"); });
+        w.window().set_rem_size(root);
+        w.focus();
+        w.draw();
+        const kui::Hsla caret = Theme::global(w.app).colors.values[theme_entry::caret];
+        const kui::QuadPrimitive* bar = nullptr;
+        for (const kui::QuadPrimitive* quad : w.window().scene().all<kui::QuadPrimitive>())
+            if (quad->background && *quad->background == caret)
+                bar = quad;
+        ASSERT_NE(bar, nullptr);
+        const InputLayoutSummary& l = *w.s().last_layout;
+        EXPECT_FLOAT_EQ(bar->bounds.size.width, 2.F / 14 * root);
+        EXPECT_FLOAT_EQ(bar->bounds.size.height, 0.85F * l.line_height);
+        EXPECT_NEAR(bar->bounds.origin.y - l.text_origin.y, 0.075F * l.line_height, 0.01);
+    }
+}
+
+// A fold's chevron points right while its lines are folded away (and then always shows), down
+// otherwise, shown on the caret's row or while the pointer is over the gutter.
+TEST(TextInputPaint, FoldChevronsShowOnTheCaretRowWhenFoldedOrWithTheGutterHovered) {
     PaintWindow w;
     w.make = [](kui::Bounds b, kui::Window& win, kui::App& a) {
         TextInputLayout l = three_lines(b, win, a);
@@ -268,22 +293,28 @@ TEST(TextInputPaint, FoldMarkersShowOnTheCaretRowAlwaysVisibleOrWithTheGutterHov
             l.fold_markers.push_back(
                 {.row = row,
                  .always_visible = row == 2,
-                 .bounds = {{b.origin.x + 2, b.origin.y + 20.f * row + 6}, {6, 6}}});
+                 .bounds = {{b.origin.x, b.origin.y + 20.f * row + 3}, {14, 14}},
+                 .folded = row == 2});
         l.gutter_hitbox = win.insert_hitbox({b.origin, {40, b.size.height}});
         return l;
     };
     w.open_probe();
-    kui::Hsla marker = Theme::global(w.app).colors.values[theme_entry::muted_text];
-    auto shown = [&](kui::FrameImage& f) {
-        return std::vector<bool>{near(f.pixel(5, 9), marker), near(f.pixel(5, 29), marker),
-                                 near(f.pixel(5, 49), marker)};
+    auto chevrons = [&] {
+        w.frame();
+        std::vector<std::string> drawn;
+        for (const kui::SvgPrimitive* svg : w.window().scene().all<kui::SvgPrimitive>())
+            if (svg->path.view().starts_with("icons/figma-chevron-"))
+                drawn.emplace_back(svg->path.view());
+        return drawn;
     };
     w.t.simulate_mouse_move(w.handle, {190, 90});
-    kui::FrameImage away = w.frame();
-    EXPECT_EQ(shown(away), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(chevrons(), (std::vector<std::string>{"icons/figma-chevron-down.svg",
+                                                    "icons/figma-chevron-right.svg"}))
+        << "the caret's row and the folded row";
     w.t.simulate_mouse_move(w.handle, {20, 90});
-    kui::FrameImage over = w.frame();
-    EXPECT_EQ(shown(over), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(chevrons(), (std::vector<std::string>{"icons/figma-chevron-down.svg",
+                                                    "icons/figma-chevron-down.svg",
+                                                    "icons/figma-chevron-right.svg"}));
 }
 
 TEST(TextInputPaint, ACodeEditorInputDrawsItsGutterTextAndSelection) {

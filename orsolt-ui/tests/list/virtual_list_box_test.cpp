@@ -82,5 +82,48 @@ TEST(VirtualListBox, TheRowsBuiltStopAtTheBoxLessItsBottomInsets) {
     EXPECT_EQ(tops.size(), 150U / 20 + 2);
 }
 
+// The content is as wide as the first row at its narrowest: a first row that cannot be
+// narrower than 300 px lets the 200 px box scroll sideways by 100 px and no further, the rows
+// moving with it; rows that fit do not move sideways.
+TEST(VirtualListBox, AFirstRowWiderThanTheBoxScrollsSideways) {
+    for (const float least : {300.F, 150.F}) {
+        SCOPED_TRACE(least);
+        auto sizes = std::make_shared<const std::vector<kui::Size>>(3, kui::Size{100, 20});
+        // Kept from frame to frame, as the list's owner keeps it.
+        const VirtualListScrollHandle scroll = virtual_list_scroll_handle_new();
+        ChromeWindow w{
+            {400, 300}, [&](kui::Div& view, kui::Window&, kui::App&) {
+                auto list = vertical_virtual_list(
+                    "rows", sizes,
+                    [least](std::size_t first, std::size_t last, kui::Window&, kui::App&) {
+                        std::vector<kui::AnyElement> rows;
+                        for (std::size_t i = first; i < last; ++i)
+                            rows.push_back(kui::into_any(
+                                kui::div().h(kui::px(20)).min_w(kui::px(least)).bg(row_colour)));
+                        return rows;
+                    });
+                list.track_scroll(scroll);
+                view.child(kui::div().w(kui::px(200)).h(kui::px(200)).child(std::move(list)));
+            }};
+        w.settle();
+        const auto first_row = [&] {
+            std::optional<kui::Bounds> row;
+            for (const kui::QuadPrimitive* quad : w.window().scene().all<kui::QuadPrimitive>())
+                if (quad->background == row_colour && !row)
+                    row = quad->bounds;
+            return row.value_or(kui::Bounds{{-1, -1}, {0, 0}});
+        };
+        const auto first_left = [&] { return first_row().origin.x; };
+        const float start = first_left();
+        const kui::Point at{first_row().origin.x + 50, first_row().center().y};
+        kui::MouseMoveEvent over;
+        over.position = at;
+        w.window().dispatch_mouse_move(over);
+        w.window().dispatch_scroll_wheel({at, kui::ScrollDelta::pixels({-500, 0}), {}});
+        w.settle();
+        EXPECT_FLOAT_EQ(first_left(), start - std::max(0.F, least - 200));
+    }
+}
+
 }  // namespace
 }  // namespace orsolt::ui::testing

@@ -336,7 +336,7 @@ TEST(ContextMenu, ARightClickOpensTheMenuAndAnEntryRunsAndClosesIt) {
     });
     kui::FrameImage f = w.frame();
     testing::save_screenshot(w.window(), w.app, "context_menu.png");
-    EXPECT_TRUE(same_rgb(f.pixel(150, 24), design::design_color("app"))) << "menu drawn";
+    EXPECT_TRUE(same_rgb(f.pixel(90, 24), design::design_color("app"))) << "menu drawn";
     // The second row ("Show lap times") sits below the label row, about 74 px down.
     w.t.simulate_mouse_move(w.handle, {60, 74});
     w.t.simulate_mouse_down(w.handle, {60, 74});
@@ -593,6 +593,48 @@ TEST(ContextMenu, TheKeysMoveOverEnabledEntriesAndEnterAndEscapeCloseTheMenu) {
     EXPECT_EQ(chosen.size(), 1u);
 }
 
+// A scrolling menu follows the keys: the row they select is scrolled into view, at the end of
+// the list as at its start again.
+TEST(ContextMenu, TheKeysScrollTheRowTheySelectIntoViewInAScrollingMenu) {
+    MenuWindow w;
+    w.open([&](kui::Window&, kui::App&) {
+        auto target = kui::into_any(kui::div().id("target").size(kui::px(100)));
+        return kui::into_any(
+            context_menu(std::move(target), [](PopupMenu m, kui::Window&, kui::App&) {
+                for (int lap = 1; lap <= 30; ++lap)
+                    m = std::move(m).item("Lap " + std::to_string(lap), false, false,
+                                          [](const kui::ClickEvent&, kui::Window&, kui::App&) {});
+                m.scrollable = true;
+                return m;
+            }));
+    });
+    (void)w.app.update_window(w.handle, [](kui::Window& win, kui::App&) {
+        kui::MouseDownEvent e;
+        e.button = kui::MouseButton::right;
+        e.position = {20, 20};
+        win.dispatch_mouse_down(e);
+    });
+    w.t.draw(w.handle);
+    const auto row = [&](std::string_view label) -> std::optional<kui::Bounds> {
+        w.t.draw(w.handle);
+        for (const kui::TextPrimitive* line : w.window().scene().all<kui::TextPrimitive>())
+            if (line->line.text() == label)
+                return kui::Bounds{line->origin, {line->line.width(), line->line_height}};
+        return std::nullopt;
+    };
+    const float height = w.window().viewport_size().height;
+    const auto inside = [&](const std::optional<kui::Bounds>& b) {
+        return b && b->top() >= 0 && b->bottom() <= height;
+    };
+    ASSERT_TRUE(inside(row("Lap 1")));
+    ASSERT_FALSE(inside(row("Lap 30"))) << "the menu is taller than its room";
+    w.t.simulate_keystroke(w.handle, "up");  // the last row
+    EXPECT_TRUE(inside(row("Lap 30")));
+    EXPECT_FALSE(inside(row("Lap 1")));
+    w.t.simulate_keystroke(w.handle, "down");  // round to the first
+    EXPECT_TRUE(inside(row("Lap 1")));
+}
+
 // A menu with a "Channel" submenu of two entries, opened by a right click at the top left (or
 // at `at`, over a target covering the window).
 struct MenuWithSubmenu : MenuWindow {
@@ -715,9 +757,14 @@ TEST(PopupMenuSubmenus, ThePointerOpensASubmenuAndAClickInItChooses) {
     w.t.draw(w.handle);
     ASSERT_TRUE(w.surface_at(260, 88)) << "resting on the row opens its submenu";
     testing::save_screenshot(w.window(), w.app, "menu_submenu.png");
-    w.t.simulate_mouse_move(w.handle, {260, 60});
-    w.t.simulate_mouse_down(w.handle, {260, 60});
-    w.t.simulate_mouse_up(w.handle, {260, 60});
+    std::optional<kui::Point> speed;
+    for (const kui::TextPrimitive* line : w.window().scene().all<kui::TextPrimitive>())
+        if (line->line.text() == "Speed")
+            speed = kui::Point{line->origin.x + 4, line->origin.y + line->line_height / 2};
+    ASSERT_TRUE(speed) << "the submenu's first row";
+    w.t.simulate_mouse_move(w.handle, *speed);
+    w.t.simulate_mouse_down(w.handle, *speed);
+    w.t.simulate_mouse_up(w.handle, *speed);
     EXPECT_EQ(w.chosen, (std::vector<std::string>{"Speed"}));
     EXPECT_FALSE(w.surface_at(100, 30));
 }

@@ -8,10 +8,14 @@
 #include "support/chrome_window.hpp"
 
 #include "ui-framework/key_binding.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
 
 namespace orsolt::ui {
 namespace {
@@ -283,6 +287,94 @@ TEST(PopoverElement, APressOutsideTheSurfaceClosesItAndStillReachesWhatItFellOn)
     w.click({350, 20});
     EXPECT_FALSE(open);
     EXPECT_EQ(presses_below, before + 1);
+}
+
+// The drawn surface: the one quad filled with the app colour and edged in the border colour that
+// is as large as the content with its padding.
+std::optional<kui::Bounds> drawn_surface(kui::Window& window) {
+    for (const kui::QuadPrimitive* quad : window.scene().all<kui::QuadPrimitive>())
+        if (quad->background && *quad->background == design::design_color("app") &&
+            quad->border_color == design::design_color("border") && quad->bounds.size.width > 100)
+            return quad->bounds;
+    return std::nullopt;
+}
+
+PopoverContent laps_content(kui::Window&, kui::App& app) {
+    return PopoverContent{kui::to_any_view(app.new_entity_with(Content{})), std::nullopt};
+}
+
+// Each corner of the surface hangs from the trigger's corner of that side, 4 px off the
+// trigger's edge; the floating look adds 12 px of room around the content.
+TEST(PopoverElement, TheSurfaceHangsByItsAnchorCornerAndPadsItsContent) {
+    struct Case {
+        kui::Corner anchor;
+        float x, y;  // where the surface's anchor corner lies
+    };
+    // The trigger: 60 x 24 at (200, 150).
+    const Case cases[] = {
+        {kui::Corner::top_left, 200, 150 + 24 + 4},
+        {kui::Corner::top_right, 260, 150 + 24 + 4},
+        {kui::Corner::bottom_left, 200, 150 - 4},
+        {kui::Corner::bottom_right, 260, 150 - 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.anchor));
+        ChromeWindow w{
+            {500, 400}, [&](kui::Div& view, kui::Window&, kui::App&) {
+                view.child(
+                    kui::div()
+                        .absolute()
+                        .left(kui::px(200))
+                        .top(kui::px(150))
+                        .child(Popover("laps")
+                                   .anchor(c.anchor)
+                                   .trigger(kui::into_any(kui::div().w(kui::px(60)).h(kui::px(24))))
+                                   .content(laps_content)));
+            }};
+        w.click({230, 162});
+        const auto surface = drawn_surface(w.window());
+        ASSERT_TRUE(surface);
+        const float border = 1;
+        EXPECT_NEAR(surface->size.width, 120 + 2 * 12 + 2 * border, 0.5);
+        const bool right =
+            c.anchor == kui::Corner::top_right || c.anchor == kui::Corner::bottom_right;
+        const bool top = c.anchor == kui::Corner::top_left || c.anchor == kui::Corner::top_right;
+        EXPECT_NEAR(right ? surface->right() : surface->left(), c.x, 0.5);
+        EXPECT_NEAR(top ? surface->top() : surface->bottom(), c.y, 0.5);
+    }
+}
+
+// A popover without a trigger draws nothing, even when told it is open.
+TEST(PopoverElement, APopoverWithoutATriggerShowsNothing) {
+    ChromeWindow w{{400, 300}, [&](kui::Div& view, kui::Window&, kui::App&) {
+                       view.child(Popover("no-trigger").open(true).content(laps_content));
+                   }};
+    w.settle();
+    EXPECT_FALSE(drawn_surface(w.window()));
+}
+
+// Opened by the right button, and kept open by presses elsewhere when it says so: then only its
+// trigger and Escape close it.
+TEST(PopoverElement, ItsButtonAndItsOutsidePressesAreTheOwnersChoice) {
+    ChromeWindow w{
+        {400, 300}, [&](kui::Div& view, kui::Window&, kui::App&) {
+            view.child(
+                kui::div()
+                    .p(kui::px(20))
+                    .child(Popover("laps")
+                               .mouse_button(kui::MouseButton::right)
+                               .close_on_outside_press(false)
+                               .trigger(kui::into_any(kui::div().w(kui::px(60)).h(kui::px(24))))
+                               .content(laps_content)));
+        }};
+    w.click({40, 30});
+    EXPECT_FALSE(drawn_surface(w.window())) << "the left button opens nothing";
+    w.press({40, 30}, kui::MouseButton::right);
+    ASSERT_TRUE(drawn_surface(w.window()));
+    w.click({300, 250});
+    EXPECT_TRUE(drawn_surface(w.window())) << "a press elsewhere leaves it open";
+    w.key("escape");
+    EXPECT_FALSE(drawn_surface(w.window()));
 }
 
 TEST(FloatingSurface, HasTheFloatingLook) {

@@ -3,6 +3,7 @@
 #include "orsolt-ui/select/select_element.hpp"
 
 #include "orsolt-ui/actions/kit_actions.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/state/global_state.hpp"
 
@@ -208,6 +209,39 @@ TEST(SelectField, ThePopupIsTwoFourteenthsOfTheRootWiderThanTheField) {
     for (const kui::QuadPrimitive* quad : w.window().scene().all<kui::QuadPrimitive>())
         found = found || std::abs(quad->bounds.size.width - (field + wider)) < 0.01f;
     EXPECT_TRUE(found);
+}
+
+// The field and its popup follow the person's root size: the field's border, the panel's gap
+// below it and the panel's border are fourteenths of the root. The field casts no shadow (the
+// theme's field shadows are off) and the panel is drawn on the popover background, "app".
+TEST(SelectField, TheFieldAndPopupScaleWithTheRootAndThePanelTakesThePopoverBackground) {
+    for (const float root : {14.F, 18.F}) {
+        SCOPED_TRACE(root);
+        FieldWindow w(std::nullopt);
+        w.window().set_rem_size(root);
+        w.settle();
+        w.click_field();
+        ASSERT_TRUE(w.state().open);
+        const kui::Bounds field = w.state().bounds;
+        const kui::QuadPrimitive* box = nullptr;
+        const kui::QuadPrimitive* panel = nullptr;
+        for (const kui::QuadPrimitive* quad : w.window().scene().all<kui::QuadPrimitive>()) {
+            if (std::abs(quad->bounds.size.width - field.size.width) < 0.01F &&
+                std::abs(quad->bounds.origin.y - field.origin.y) < 0.01F)
+                box = quad;
+            if (std::abs(quad->bounds.size.width - (field.size.width + 2.F / 14 * root)) < 0.01F)
+                panel = quad;
+        }
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_FLOAT_EQ(box->border_widths.top, root / 14) << "the focus border while open";
+        EXPECT_NEAR(panel->bounds.origin.y - field.bottom(), 6.F / 14 * root, 0.01F);
+        EXPECT_FLOAT_EQ(panel->border_widths.left, root / 14);
+        ASSERT_TRUE(panel->background.has_value());
+        EXPECT_EQ(*panel->background, design::design_color("app"));
+        for (const kui::ShadowPrimitive* shadow : w.window().scene().all<kui::ShadowPrimitive>())
+            EXPECT_NE(shadow->bounds.origin.y, field.origin.y) << "no shadow under the field";
+    }
 }
 
 }  // namespace

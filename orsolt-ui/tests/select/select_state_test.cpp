@@ -243,11 +243,10 @@ TEST_F(SelectTest, ClearingEmptiesTheSelectionUnlessDisabled) {
     EXPECT_EQ(clear(), SelectState::Propagation::stop);
     EXPECT_TRUE(first().selected_values.empty());
     EXPECT_FALSE(first_list().selected_index);
-    // The owner hears of the change and of the choice of nothing.
-    ASSERT_EQ(v().events.size(), 2u);
+    // The owner hears of the change alone: no row was confirmed.
+    ASSERT_EQ(v().events.size(), 1u);
     EXPECT_EQ(v().events[0].kind, SelectEvent::Kind::change);
-    EXPECT_EQ(v().events[1].kind, SelectEvent::Kind::confirm);
-    EXPECT_TRUE(v().events[1].values.empty());
+    EXPECT_TRUE(v().events[0].values.empty());
 }
 
 TEST_F(SelectTest, SelectingByIndexTakesTheRowOrNothingPastTheEnd) {

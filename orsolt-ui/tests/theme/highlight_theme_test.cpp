@@ -69,8 +69,9 @@ TEST(HighlightTheme, ReadingRules) {
     auto empty = HighlightThemeStyle::from_json_value(Json{{"syntax", Json::object()}});
     ASSERT_TRUE(empty);
     EXPECT_EQ(*empty, HighlightThemeStyle{});
-    EXPECT_EQ(HighlightThemeStyle::from_json_value(Json::object()), empty)
-        << "every member is optional";
+    EXPECT_EQ(HighlightThemeStyle::from_json_value(Json{{"editor.background", "#fff"}}).error(),
+              "missing field `syntax`")
+        << "every member but the syntax styles is optional";
     auto doc = SyntaxColors::from_json_value(Json{{"comment_doc", Json{{"color", "#111111"}}},
                                                   {"comment.doc", Json{{"color", "#222"}}}});
     ASSERT_TRUE(doc);

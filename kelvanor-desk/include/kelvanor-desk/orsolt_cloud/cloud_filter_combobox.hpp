@@ -29,6 +29,13 @@ kui::Entity<orsolt::ui::ComboboxState> make_cloud_filter_combobox(
     const std::vector<CloudSelectOption>& options, bool multiple,
     const std::vector<std::string>& chosen_values, kui::Window& window, kui::App& app);
 
+// Gives a filter's combobox new options or choices in place: an open menu stays open with its
+// query, which searches the new options.
+void refresh_cloud_filter_combobox(const kui::Entity<orsolt::ui::ComboboxState>& combo,
+                                   const std::vector<CloudSelectOption>& options, bool multiple,
+                                   const std::vector<std::string>& chosen_values,
+                                   kui::Window& window, kui::App& app);
+
 // The values of the chosen options, in the order they were chosen.
 std::vector<std::string> chosen_cloud_filter_values(const orsolt::ui::ComboboxState& state,
                                                     const std::vector<CloudSelectOption>& options);

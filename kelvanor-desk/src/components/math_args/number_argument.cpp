@@ -99,7 +99,7 @@ kui::AnyElement unit_element(const std::string& id, const UnitSpec& unit,
     return kui::into_any(
         std::move(button)
             .dropdown_menu(
-                kui::Corner::top_right,
+                kui::Corner::top_left,
                 [key = unit.key, units, chosen = *display](kit::PopupMenu menu, kui::Window&,
                                                            kui::App&) {
                     for (const ConcreteUnit choice : units)

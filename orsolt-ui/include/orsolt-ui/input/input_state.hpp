@@ -254,7 +254,8 @@ class InputState {
     std::optional<FoldRange> fold_hiding(std::size_t line) const;
     std::size_t line_of(std::size_t offset) const;
     // The byte offset of a UTF-16 offset from an input method or a range from outside; one
-    // between the halves of a surrogate pair gives the end of its character.
+    // between the halves of a surrogate pair gives the start of its character, one past the
+    // text its end.
     std::size_t offset_of_utf16(std::size_t utf16) const;
     LinedText lined_text() const { return {text_, line_starts_}; }
     // Rows as shown: wrapped rows, less those inside folds.

@@ -29,10 +29,12 @@ struct SearchMatchShape {
     bool current = false;
 };
 
+// A fold's chevron in the gutter: right while its lines are folded away, down while shown.
 struct FoldMarker {
     std::size_t row = 0;
     bool always_visible = false;
     kui::Bounds bounds;
+    bool folded = false;
 };
 
 struct CaretShape {

@@ -33,9 +33,9 @@ kui::AnyElement ListState<D>::render_list_item(IndexPath index, kui::Window& win
     // selects nor confirms, and a right click marks nothing.
     if (selectable)
         attach_row_pointer_handlers(row, index, cx);
-    if (selected)
-        return kui::into_any(std::move(row.bg(design::design_color("selected"))));
-    return kui::into_any(list_row_hover(std::move(row)));
+    // The box draws nothing itself: the item draws its selected and hovered looks, so a rounded
+    // item look shows no square box colour behind it.
+    return kui::into_any(std::move(row));
 }
 
 template <class D>
@@ -153,7 +153,7 @@ kui::AnyElement ListState<D>::render(kui::Window& window, Cx& cx) {
                          : list_detail::query_row_padding_px;
         root.child(kui::div()
                        .px(kui::rems(side / 14))
-                       .border_b(kui::px(1))
+                       .border_b(kui::rems(1.F / 14))
                        .border_color(design::design_color("border"))
                        .child(list_search_box(query_input, options.size, window, app)));
     }

@@ -98,6 +98,9 @@ class VirtualList final : public kui::Element, public kui::Styled<VirtualList> {
     const VirtualListScrollHandle& handle() const { return handle_; }
 
   private:
+    // The first row's width laid out at its narrowest; 0 without rows.
+    kui::Pixels first_row_min_width(kui::Window& window, kui::App& app) const;
+
     kui::ElementId id_;
     std::shared_ptr<const std::vector<kui::Size>> sizes_;
     RowBuilder build_;

@@ -11,6 +11,7 @@
 
 #include "ui-framework/action.hpp"
 #include "ui-framework/interactivity.hpp"
+#include "ui-framework/scroll_handle.hpp"
 #include "ui-framework/shared_string.hpp"
 
 #include <cstdint>
@@ -64,6 +65,9 @@ struct PopupMenuNavigation {
     std::shared_ptr<PopupMenuNavigation> submenu;
     std::shared_ptr<const std::vector<PopupMenuItem>> items;
     kui::Bounds surface_bounds;
+    // The drawn menu's scrolled list of entries: a move by the keys scrolls the row it selects
+    // into view.
+    kui::ScrollHandle scroll;
     // The drawn menu's action context: the focus goes there when the menu closes.
     std::optional<kui::FocusHandle> action_context;
 };

@@ -34,6 +34,8 @@ struct FieldBoxOptions {
     kui::Hsla background = {};
     kui::Hsla foreground = {};
     bool outline_visible = false;
+    // The theme's switch for field shadows: a faint shadow under an enabled, filled field.
+    bool field_shadow = false;
     PickerClickHandler on_click = nullptr;  // none: the box takes no click
     BoundsRecorder record_bounds = nullptr;
 };

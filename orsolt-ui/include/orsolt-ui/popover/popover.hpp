@@ -9,6 +9,7 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/focus.hpp"
+#include "ui-framework/overlay.hpp"
 #include "ui-framework/shared_string.hpp"
 #include "ui-framework/style.hpp"
 #include "ui-framework/subscription.hpp"
@@ -69,10 +70,24 @@ class Popover {
     Popover&& track_focus(const kui::FocusHandle& handle) &&;
     Popover&& style(kui::StyleRefinement refinement) &&;
     Popover&& on_open_change(PopoverOpenChange callback) &&;
+    // The corner of the surface that hangs from the trigger: a top corner below the trigger's
+    // bottom edge, a bottom corner above its top edge, each on the trigger's side of that name.
+    Popover&& anchor(kui::Corner corner) &&;
+    // The button whose press on the trigger opens and closes the popover (left by default).
+    Popover&& mouse_button(kui::MouseButton button) &&;
+    // The open flag of the state when it is made.
+    Popover&& default_open(bool open) &&;
+    // Sets the state's open flag at every render, without moving focus or telling anyone.
+    Popover&& open(bool open) &&;
+    // Whether the surface has the floating look and its padding (on by default).
+    Popover&& appearance(bool on) &&;
+    // Whether a press outside the surface closes it (on by default).
+    Popover&& close_on_outside_press(bool on) &&;
 
-    // The popover's state in this window, made the first time it is asked for.
+    // The popover's state in this window, made the first time it is asked for (open when
+    // `open_at_start`).
     static kui::Entity<PopoverState> state(const kui::SharedString& id, kui::Window& window,
-                                           kui::App& app);
+                                           kui::App& app, bool open_at_start = false);
     // Builds the content view once per state; later calls show the same view.
     static kui::AnyView content_view(const kui::Entity<PopoverState>& state,
                                      const PopoverContentBuilder& builder, kui::Window& window,
@@ -85,10 +100,19 @@ class Popover {
     std::array<std::uint8_t, 6> settings{0, 1, 1, 2, 2, 0};
 
   private:
+    void listen_for_trigger_presses(kui::Div& anchor, const kui::Entity<PopoverState>& state);
+    kui::Div surface(const kui::Entity<PopoverState>& state, kui::Window& window, kui::App& app);
+
     kui::SharedString id_;
     kui::StyleRefinement base_style_;
     std::optional<kui::AnyElement> trigger_;
     std::optional<PopoverTriggerBuilder> trigger_builder_;
+    kui::Corner anchor_ = kui::Corner::top_left;
+    kui::MouseButton mouse_button_ = kui::MouseButton::left;
+    bool default_open_ = false;
+    std::optional<bool> forced_open_;
+    bool appearance_ = true;
+    bool close_on_outside_press_ = true;
     std::shared_ptr<const PopoverContentBuilder> content_;
     std::optional<kui::FocusHandle> focus_target_;
     std::optional<kui::StyleRefinement> style_;
