@@ -39,6 +39,21 @@ std::vector<LapHandle> ordered_laps(const SelectedLaps& laps) {
     return ordered;
 }
 
+std::vector<LapHandle> draw_order(const SelectedLaps& laps) {
+    std::vector<std::size_t> order = display_indices(laps);
+    const std::optional<std::size_t> highlighted =
+        laps.highlight < order.size() ? std::optional(order[laps.highlight]) : std::nullopt;
+    std::reverse(order.begin(), order.end());
+    if (highlighted)
+        std::stable_partition(order.begin(), order.end(),
+                              [&](std::size_t i) { return i != *highlighted; });
+    std::vector<LapHandle> drawn;
+    drawn.reserve(order.size());
+    for (const auto i : order)
+        drawn.push_back(laps.entries[i].lap);
+    return drawn;
+}
+
 std::optional<LapHandle> highlighted_lap(const SelectedLaps& laps) {
     const auto order = display_indices(laps);
     if (laps.highlight >= order.size())

@@ -182,16 +182,22 @@ LibraryScanResult scan_listing(const LibraryFolderListing& listing, const Script
         index.emplace(file.file_name, result.scripts.size());
         result.scripts.push_back(std::move(entry));
     }
+    // A refused file marks the entry this scan made for it, else carries its previous entry over
+    // with the refusal; a file the library never held is left out.
     for (const auto& refused : listing.refused) {
+        if (const auto made = index.find(refused.file_name); made != index.end()) {
+            auto marked = std::make_shared<LibraryScript>(*result.scripts[made->second]);
+            marked->error = refused.message;
+            marked->read_failed = true;
+            result.scripts[made->second] = std::move(marked);
+            continue;
+        }
         const auto found = by_name.find(refused.file_name);
-        auto marked = std::make_shared<LibraryScript>(
-            found != by_name.end() ? *found->second
-                                   : LibraryScript{.file_name = refused.file_name});
+        if (found == by_name.end())
+            continue;
+        auto marked = std::make_shared<LibraryScript>(*found->second);
         marked->error = refused.message;
         marked->read_failed = true;
-        if (found == by_name.end()) {
-            marked->module = is_module_file_name(refused.file_name);
-        }
         index.emplace(refused.file_name, result.scripts.size());
         result.scripts.push_back(std::move(marked));
     }

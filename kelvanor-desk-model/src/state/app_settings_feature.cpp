@@ -142,12 +142,19 @@ std::expected<FontSizeChange, ApplicationError> prepare_font_size_recovery(const
         .revision = current->first, .before = edit->before, .font_size = edit->after};
 }
 
-std::expected<bool, ApplicationError> commit_font_size_change(const FontSizeChange& change,
-                                                              kui::App& app) {
+std::optional<ApplicationError> font_size_revision_refusal(const FontSizeChange& change,
+                                                           const kui::App& app) {
     const auto* revision = app.try_global<AppSettingsRevision>();
     const std::uint64_t now = revision ? revision->counter->load() : 0;
     if (now != change.revision)
-        return std::unexpected(ApplicationError::revision_conflict(change.revision, now));
+        return ApplicationError::revision_conflict(change.revision, now);
+    return std::nullopt;
+}
+
+std::expected<bool, ApplicationError> commit_font_size_change(const FontSizeChange& change,
+                                                              kui::App& app) {
+    if (auto refused = font_size_revision_refusal(change, app))
+        return std::unexpected(std::move(*refused));
     if (app.windows().size() > font_change_window_limit)
         return std::unexpected(ApplicationError::retry_later(
             ErrorCode::busy,

@@ -110,14 +110,15 @@ std::expected<AxisPreparation, ApplicationError> check_plan(
     auto current = read_axis_selection(snapshot);
     if (!current)
         return std::unexpected(std::move(current.error()));
-    // The axis change lays out every published page again: only within a context change's bound.
-    if (auto workspace = published_workspace_revision(snapshot); !workspace)
-        return std::unexpected(std::move(workspace.error()));
+    // A stale request is told so before anything about the workspace.
     if (current->revision != revision)
         return std::unexpected(ApplicationError::revision_conflict(revision, current->revision));
     if (current->capture->coordinates != before || selected_context(*current->published) != context)
         return std::unexpected(
             ApplicationError::make(ErrorCode::conflict, axis_context_changed_message));
+    // The axis change lays out every published page again: only within a context change's bound.
+    if (auto workspace = published_workspace_revision(snapshot); !workspace)
+        return std::unexpected(std::move(workspace.error()));
     return AxisPreparation{.revision = revision,
                            .before = before,
                            .after = after,

@@ -11,4 +11,9 @@ void request_area_publication(kui::App& app, std::string_view area) {
     requests->publish(area);
 }
 
+bool publication_waiting(const kui::App& app) {
+    const auto* requests = app.try_global<PublicationRequests>();
+    return requests != nullptr && requests->any_pending && requests->any_pending();
+}
+
 }  // namespace kelvanor::desk

@@ -108,6 +108,11 @@ void PublicationScheduler::install_as_publication_requests(kui::App& app) {
                 if (auto scheduler = weak.lock())
                     scheduler->schedule(area);
             },
+        .any_pending =
+            [weak] {
+                auto scheduler = weak.lock();
+                return scheduler && scheduler->pending_count() > 0;
+            },
     });
 }
 

@@ -290,16 +290,16 @@ application::ChangeOutcome ScriptSettingsFeature::recover(
 
 application::ChangeOutcome ScriptSettingsFeature::prepare_commit(
     const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
+    // The revision the call was accepted with; a missing or malformed expected_revision is a
+    // revision conflict like a stale one.
     const Json* expected =
         request.arguments.is_object() && request.arguments.contains("expected_revision")
             ? &request.arguments["expected_revision"]
             : nullptr;
-    if (expected == nullptr || !expected->is_number_unsigned())
-        return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
-                                                      "Mutations require expected_revision"));
-    return staged_change(prepare_script_settings_change(request.operation, request.arguments,
-                                                        expected->get<std::uint64_t>(),
-                                                        snapshot.document(script_settings_area)));
+    const std::uint64_t recorded = request.expected_revision.value_or(
+        expected != nullptr && expected->is_number_unsigned() ? expected->get<std::uint64_t>() : 0);
+    return staged_change(prepare_script_settings_change(
+        request.operation, request.arguments, recorded, snapshot.document(script_settings_area)));
 }
 
 application::FeatureDescriptor ScriptSettingsFeature::descriptor() const {

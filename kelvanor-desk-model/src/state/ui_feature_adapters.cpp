@@ -27,7 +27,7 @@ void add_ui_feature_adapter(kui::App& app, std::string_view feature, UiFeatureAd
         table.emplace(std::string(feature), std::make_shared<const UiFeatureAdapter>(adapter))
             .second;
     if (!added)
-        kui::fatal("register UI feature adapter: " + std::string(feature) + " is registered");
+        kui::fatal("duplicate UI feature adapter: " + std::string(feature));
 }
 
 void add_ui_modal_guard(kui::App& app, std::string_view feature, UiModalGuard guard) {

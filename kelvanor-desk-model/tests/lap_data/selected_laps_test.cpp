@@ -131,8 +131,10 @@ TEST_F(SelectionTest, DisplayOrderPutsTheReferenceFirstAndTheHighlightMovesAlong
     EXPECT_EQ(ids(ordered_laps(laps())), ids({b, a, c}));
     EXPECT_EQ(highlighted_lap(laps())->id(), b.id());
 
+    EXPECT_EQ(ids(draw_order(laps())), ids({c, a, b})) << "the highlighted reference on top";
     edit([&](auto& s, auto& cx) { highlight_lap(s, cx, a.id()); });
     EXPECT_EQ(highlighted_lap(laps())->id(), a.id());
+    EXPECT_EQ(ids(draw_order(laps())), ids({c, b, a})) << "reversed, the highlighted lap last";
 
     edit([&](auto& s, auto& cx) { highlight_lap(s, cx, c.id()); });
     EXPECT_EQ(laps().highlight, 2u);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <fstream>
 
@@ -136,7 +138,9 @@ TEST(LibraryScan, UnreadableAndRefusedFilesKeepWhatWasKnown) {
     // files cannot be read and gone.luau was deleted.
     LibraryFolderListing listing;
     listing.unreadable_folders = {"sub"};
-    listing.refused = {{"big.luau", "Script exceeds the 4 MiB source limit."}};
+    listing.refused = {{"big.luau", "Script exceeds the 4 MiB source limit."},
+                       {"new.luau", "Script exceeds the 4 MiB source limit."},
+                       {"li/x.luau", "Script exceeds the 4 MiB source limit."}};
     listing.files.push_back({"li/x.luau", {}, std::unexpected("permission denied")});
     listing.files.push_back({"lib/x.luau", {}, std::unexpected("permission denied")});
     const auto second = scan_listing(listing, first.scripts);
@@ -148,9 +152,16 @@ TEST(LibraryScan, UnreadableAndRefusedFilesKeepWhatWasKnown) {
     EXPECT_EQ(big->meta->name, "Big");  // the last good declaration stays
     EXPECT_EQ(entry(second, "sub/inside.luau"), entry(first, "sub/inside.luau"));
     EXPECT_EQ(entry(second, "gone.luau"), nullptr);
+    EXPECT_EQ(entry(second, "new.luau"), nullptr) << "a refused file never known is left out";
+    EXPECT_EQ(entry(second, "li/x.luau")->error, "Script exceeds the 4 MiB source limit.")
+        << "the entry this scan made carries the refusal";
     EXPECT_TRUE(entry(second, "lib/x.luau")->module);
     EXPECT_EQ(entry(second, "lib/x.luau")->error, "cannot read file: permission denied");
     EXPECT_FALSE(entry(second, "li/x.luau")->module);
+    EXPECT_EQ(std::ranges::count_if(second.scripts,
+                                    [](const auto& s) { return s->file_name == "li/x.luau"; }),
+              1)
+        << "one entry per file";
     EXPECT_EQ(labels(second), (std::vector<std::string>{"Big", "Inside"}));
 }
 

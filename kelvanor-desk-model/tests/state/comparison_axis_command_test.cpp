@@ -102,7 +102,19 @@ TEST_F(AxisCommandTest, AWorkspacePastTheContextBoundRefusesTheAxisChange) {
     auto unpublished = published();
     unpublished.documents.erase("workspace");
     EXPECT_FALSE(plan_axis_change(set_axis_to("distance"), unpublished));
-    EXPECT_TRUE(plan_axis_change(set_axis_to("distance"), published()));
+    const auto plan = plan_axis_change(set_axis_to("distance"), published());
+    ASSERT_TRUE(plan);
+
+    // A replay whose laps moved since is told of that before the workspace's size.
+    app.app().update(app.app().global<SelectedLapsEntity>().entity,
+                     [&](SelectedLaps& s, SelectionContext& cx) {
+                         offset_highlighted_lap(s, cx, OffsetAxis::time, 1.0);
+                     });
+    auto moved = published();
+    moved.documents["workspace"] = crowded.documents["workspace"];
+    const auto replayed = replay_axis(plan->edit, moved);
+    ASSERT_FALSE(replayed);
+    EXPECT_EQ(replayed.error().message, axis_context_changed_message);
 }
 
 TEST_F(AxisCommandTest, AnAxisChangeConvertsTheCoordinatesAndUndoRestoresThem) {

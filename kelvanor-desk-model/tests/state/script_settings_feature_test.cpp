@@ -178,6 +178,26 @@ TEST_F(ScriptSettingsFeatureTest, TheFeatureUndoesAndRedoesItsRecordedChanges) {
     EXPECT_EQ(moved.error().message, script_settings_moved_message);
 }
 
+// A change without a usable expected_revision is a revision conflict, as a stale one is.
+TEST_F(ScriptSettingsFeatureTest, AChangeWithoutItsRevisionIsARevisionConflict) {
+    const ScriptSettingsFeature feature;
+    application::PublishedSnapshot snapshot;
+    snapshot.documents[std::string(script_settings_area)] =
+        std::make_shared<const Json>(publish_script_settings(app));
+    for (const Json& arguments :
+         {Json{{"name", "wing"}, {"value", 2}},
+          Json{{"expected_revision", "1"}, {"name", "wing"}, {"value", 2}},
+          Json{{"expected_revision", revision() + 1}, {"name", "wing"}, {"value", 2}}}) {
+        const auto refused =
+            feature.prepare_commit(snapshot, {.feature = std::string(script_settings_area),
+                                              .operation = "set",
+                                              .arguments = arguments});
+        ASSERT_FALSE(refused) << arguments.dump();
+        EXPECT_EQ(refused.error().code, ErrorCode::conflict) << arguments.dump();
+    }
+    EXPECT_FALSE(settings().contains("wing"));
+}
+
 TEST(ScriptSettingsInspect, ReadersAreListedPerNameInScriptOrder) {
     const Json published = {{"revision", 3}, {"settings", Json::object()}};
     const Json scripts = Json::array(

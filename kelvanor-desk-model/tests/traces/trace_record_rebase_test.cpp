@@ -77,8 +77,8 @@ TEST(TraceRecordRebase, AChannelFollowsTheLibrarysDefinitionAndKeepsItsArguments
         const ScriptedMathChannel* expected;
     };
     const std::vector<Case> cases = {
-        {"found by its name", {edited}, &edited},
-        {"found by its script file when renamed", {renamed}, &renamed},
+        {"found by its script file", {edited}, &edited},
+        {"found by its script file when its declared name changed", {renamed}, &renamed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,9 +113,27 @@ TEST(TraceRecordRebase, AnArgumentOfAnInputNowOfAnotherKindIsDropped) {
     EXPECT_FALSE(scripted_of(*rebased).argument("v"));
 }
 
+// A channel of a script file is found by that file only, never by its declared name; an inline
+// channel is found by a library script of the same source.
+TEST(TraceRecordRebase, AChannelIsFoundByItsFileOrAnInlineOneByItsSource) {
+    const ScriptedMathChannel library_boost = definition(script("boost", "2"), "boost.luau");
+    const ScriptedMathChannel moved = definition(script("boost", "1"), "old/boost.luau");
+    EXPECT_FALSE(rebase_trace_record(record_of(MathChannel::scripted(moved)), {library_boost}, {}))
+        << "a file renamed outside the program is not rebound by its name";
+    const ScriptedMathChannel inline_same = definition(script("boost", "2"), std::nullopt);
+    const auto rebound =
+        rebase_trace_record(record_of(MathChannel::scripted(inline_same)), {library_boost}, {});
+    ASSERT_TRUE(rebound);
+    EXPECT_EQ(scripted_of(*rebound).file_name, "boost.luau");
+    const ScriptedMathChannel inline_other = definition(script("boost", "3"), std::nullopt);
+    EXPECT_FALSE(
+        rebase_trace_record(record_of(MathChannel::scripted(inline_other)), {library_boost}, {}))
+        << "an inline channel of another source keeps its own";
+}
+
 TEST(TraceRecordRebase, SmoothingAndBoundMathChannelsAreResolvedInside) {
-    const ScriptedMathChannel saved = definition(script("boost", "1"), std::nullopt);
-    const ScriptedMathChannel edited = definition(script("boost", "2"), std::nullopt);
+    const ScriptedMathChannel saved = definition(script("boost", "1"), "boost.luau");
+    const ScriptedMathChannel edited = definition(script("boost", "2"), "boost.luau");
     const Channel smoothed = MathChannel::smoothed(MathChannel::scripted(saved), 0.25);
 
     const auto resolved = resolve_channel(smoothed, {edited});

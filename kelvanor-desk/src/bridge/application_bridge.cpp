@@ -90,7 +90,7 @@ std::expected<std::shared_ptr<OperationRegistry>, std::string> build_operation_r
                             "register published state"),
         register_or_explain(*registry,
                             std::make_shared<application::CommandsFeature>(jobs, tracker),
-                            "register command jobs"),
+                            "register assistant recovery"),
     };
     for (const auto& step : steps) {
         if (!step) {
@@ -205,7 +205,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     // The assistant's history reaches the changes through the service that records them.
     if (auto registered =
             register_or_explain(**registry, std::make_shared<application::HistoryFeature>(context),
-                                "register the assistant history");
+                                "register assistant recovery");
         !registered) {
         return std::unexpected(registered.error());
     }

@@ -1,6 +1,8 @@
 #include "kelvanor-desk/bridge/foreground_loop.hpp"
 
 #include "kelvanor-desk-model/state/input_under_way.hpp"
+#include "kelvanor-desk-model/state/publication_requests.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/bridge/layout_areas.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "ui-framework/window.hpp"
@@ -197,6 +199,9 @@ void ForegroundCommitLoop::follow_up() {
     note_input_under_way(*app_, *tracker_);
     if (!tracker_->background_step_allowed_unpaced())
         return after(ui_commit_retry_pause, &ForegroundCommitLoop::follow_up);
+    // Follow-up steps give way to a publication the assistant waits for.
+    if (tracker_->assistant_access_enabled.load() && publication_waiting(*app_))
+        return after(ui_commit_retry_pause, &ForegroundCommitLoop::follow_up);
     const auto started = Clock::now();
     auto ran = app_->update_window(main_window_, [preparation](kui::Window& window, kui::App& app) {
         preparation->run_step(app);
@@ -222,6 +227,10 @@ void ForegroundCommitLoop::record_ui_phase(std::optional<application::UiStepPhas
 }
 
 void ForegroundCommitLoop::finish() {
+    // The preparation goes here, on the UI thread it belongs to; the request's command and job
+    // records are released off it.
+    current_->preparation.reset();
+    drop_in_background(std::move(current_->request), *app_);
     current_.reset();
     // The next request, on a later turn of the loop so that one turn does one request's work.
     app_->foreground().post([weak = weak_from_this()] {

@@ -204,8 +204,14 @@ class SettingsNavigationStage final : public UiPreparation {
         release_.payload = std::move(rest);
         release_.payload_companion = std::move(parts.library);
     }
-    bool has_steps() const override { return navigation_release_pending(release_); }
-    void run_step(kui::App& app) override { release_navigation_preparation_step(release_, app); }
+    bool has_steps() const override {
+        return navigation_release_pending(release_) || !retired_.empty();
+    }
+    void run_step(kui::App& app) override {
+        if (navigation_release_pending(release_))
+            return release_navigation_preparation_step(release_, app);
+        retired_.pop_back();  // one page's controls let go of per step
+    }
 
     Advance advance(kui::Window& window, kui::App& app) override {
         // Every poll first checks that what it prepares for still holds.
@@ -242,6 +248,9 @@ class SettingsNavigationStage final : public UiPreparation {
         if (auto refused = check_prepared(window, app))
             return UiCommitStep::failed(std::move(*refused));
         UiCommitStep step = commit_navigation(request, window, app);
+        // A closed dialog's Page controls are retired by the follow-up steps, a piece per step.
+        if (!tab_ && step.kind == UiCommitStep::Kind::committed)
+            retired_ = take_settings_page_controls(app);
         if (!events_ || step.kind != UiCommitStep::Kind::committed)
             return step;
         if (const SettingsViewRef view = settings_view_of(window, app))
@@ -278,6 +287,7 @@ class SettingsNavigationStage final : public UiPreparation {
     std::optional<EventSettingsPreparation> events_;
     bool committed_ = false;
     NavigationPreparation release_;
+    std::vector<SharedPageEventsEntry> retired_;
 };
 
 std::expected<std::unique_ptr<UiPreparation>, ApplicationError> prepare_navigation_commit(
@@ -317,19 +327,11 @@ void add_settings_navigation_publication(kui::App& app, PublicationScheduler& sc
     scheduler.schedule(settings_navigation_area);
 }
 
-namespace {
-
-// Whether a navigation may be committed in the window now: with no dialog and no sheet shown it
-// may; otherwise only in the window the navigation is bound to, while the Settings dialog it
-// recorded is the one dialog there and no sheet is over it. A dialog that opened after the
-// command was admitted makes the command wait for it.
-bool settings_dialog_guard(kui::Window& window, kui::App& app) {
+bool settings_dialog_is_sole_modal(kui::Window& window, kui::App& app) {
     if (window.root().empty())
-        return true;
+        return false;
     const orsolt::ui::Root& root = orsolt::ui::Root::read(window, app);
     const auto& dialogs = root.dialogs();
-    if (dialogs.empty() && !root.sheet_open())
-        return true;
     const auto* publication = app.try_global<SettingsNavigationPublication>();
     if (publication == nullptr || window.handle() != publication->window || root.sheet_open() ||
         dialogs.size() != 1)
@@ -337,6 +339,20 @@ bool settings_dialog_guard(kui::Window& window, kui::App& app) {
     const auto open = open_settings_of(window, app);
     return open && dialogs.front().id == open->kit_dialog &&
            publication->kit_dialog == open->kit_dialog;
+}
+
+namespace {
+
+// Whether a navigation may be committed in the window now: with no dialog and no sheet shown it
+// may; otherwise only while the Settings dialog the navigation recorded is the one modal there.
+// A dialog that opened after the command was admitted makes the command wait for it.
+bool settings_dialog_guard(kui::Window& window, kui::App& app) {
+    if (window.root().empty())
+        return true;
+    const orsolt::ui::Root& root = orsolt::ui::Root::read(window, app);
+    if (root.dialogs().empty() && !root.sheet_open())
+        return true;
+    return settings_dialog_is_sole_modal(window, app);
 }
 
 }  // namespace

@@ -57,6 +57,9 @@ UiCommitStep commit_app_settings(const application::UiCommitRequest& request, ku
     if (!change)
         return UiCommitStep::failed(
             ApplicationError::make(ErrorCode::invalid_arguments, "Missing font preparation."));
+    // A stale preferences revision is told before anything about the workspace.
+    if (auto refused = font_size_revision_refusal(*change, app))
+        return UiCommitStep::failed(std::move(*refused));
     if (auto refused = font_change_workspace_refusal(*change, window, app))
         return UiCommitStep::failed(std::move(*refused));
     auto changed = commit_font_size_change(*change, app);

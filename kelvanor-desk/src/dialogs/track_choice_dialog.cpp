@@ -10,11 +10,9 @@
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
-#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/track_editor/finish_point_dialog.hpp"
-#include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/text_element.hpp"
@@ -186,18 +184,40 @@ void load_track_then_import(const SharedChoice& state, kui::Window& window, kui:
         app);
 }
 
+// The live outing's finish point dialog opens on the telemetry it has received by then, once the
+// track choice has gone; the outing follows the new track where it is once it is saved.
+void open_live_finish_point(const kui::WeakEntity<LoadedOuting>& outing, kui::Window& window,
+                            kui::App& app) {
+    const kui::WindowHandle handle = window.handle();
+    app.foreground()
+        .spawn([outing, handle, &app]() -> kui::Task<void> {
+            (void)app.update_window(handle, [&](kui::Window& w, kui::App& a) {
+                const auto held = outing.upgrade();
+                if (held && held->read(a).telemetry)
+                    open_finish_point_dialog(held->read(a).telemetry, w, a);
+            });  // a gone outing or window opens nothing
+            co_return;
+        })
+        .detach();
+}
+
 void create_track_from(const SharedChoice& state, std::size_t index, kui::Window& window,
                        kui::App& app) {
     if (index >= state->files.size()) {
         return;
     }
-    // The new track starts from the chosen outing (a live one as it has arrived so far) in the
-    // finish point dialog, which hands its fastest lap to the track editor. The files are
-    // imported meanwhile with the track loaded now, and follow the new one once it is saved; a
-    // live outing follows it where it is.
-    auto basis = std::make_shared<const telemetry::TelemetryFile>(state->files[index].record.file);
+    // The new track starts from the chosen outing in the finish point dialog, which hands its
+    // fastest lap to the track editor. The files are imported meanwhile with the track loaded
+    // now, and follow the new one once it is saved.
+    const TrackChoiceFile& chosen = state->files[index];
+    std::optional<kui::WeakEntity<LoadedOuting>> live = chosen.live_outing;
+    auto basis =
+        live ? nullptr : std::make_shared<const telemetry::TelemetryFile>(chosen.record.file);
     orsolt::ui::close_top_dialog(window, app);
-    open_finish_point_dialog(std::move(basis), window, app);
+    if (live)
+        open_live_finish_point(*live, window, app);
+    else
+        open_finish_point_dialog(std::move(basis), window, app);
     import_outings(take_outings(*state), state->root, window, app);
 }
 
@@ -212,18 +232,13 @@ void choose_create_track(const SharedChoice& state, kui::Window& window, kui::Ap
 
 // The live outings go on receiving without a new track, their laps found anew at once; files
 // beside them stay unimported, as when the dialog is closed.
+// The live outings go on receiving without a new track, their laps found anew at once; files
+// beside them stay unimported, as when the dialog is closed.
 void continue_without_track(const SharedChoice& state, kui::Window& window, kui::App& app) {
-    const auto panel = files_panel(app);
-    for (const TrackChoiceFile& file : state->files) {
-        if (!file.live_outing || !panel) {
-            continue;
-        }
-        for (const auto& outing : app.read(*panel).outings) {
-            if (outing.id() == *file.live_outing) {
-                live_telemetry::continue_live_without_new_track(app, outing);
-            }
-        }
-    }
+    for (const TrackChoiceFile& file : state->files)
+        if (file.live_outing)
+            if (const auto outing = file.live_outing->upgrade())
+                live_telemetry::continue_live_without_new_track(app, *outing);
     orsolt::ui::close_top_dialog(window, app);
     state->files.clear();
 }
@@ -277,13 +292,11 @@ DialogForm basis_form(const SharedChoice& state) {
         "afterwards.";
     auto list = kui::div();
     list.id(kui::SharedString(track_basis_list_id)).flex().flex_col().gap(kui::rems(0.25F));
-    // Each file is a bulleted row; away from the loaded track, with how far away it was driven.
+    // Each file is one row labelled by its file label alone.
     for (std::size_t index = 0; index < state->files.size(); ++index) {
-        const TrackChoiceOption row{
-            .id = fmt::format("{}-{}", track_basis_row_id, index),
-            .label = "\u2022 " + track_choice_file_label(state->files[index], index),
-            .description =
-                state->mismatch ? track_choice_distance_text(state->files[index].distance_m) : ""};
+        const TrackChoiceOption row{.id = fmt::format("{}-{}", track_basis_row_id, index),
+                                    .label = track_choice_file_label(state->files[index], index),
+                                    .description = ""};
         list.child(option_row(
             row, [state, index](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
                 create_track_from(state, index, window, app);
@@ -294,14 +307,8 @@ DialogForm basis_form(const SharedChoice& state) {
 }
 
 DialogForm choice_form(const SharedChoice& state) {
-    if (state->choosing_basis) {
-        DialogForm form = basis_form(state);
-        form.footer = telemetry_import_footer(true, [state](kui::Window& window) {
-            state->choosing_basis = false;
-            window.refresh();
-        });
-        return form;
-    }
+    if (state->choosing_basis)
+        return basis_form(state);
     TrackChoiceContent content = track_choice_content(state->mismatch, state->files);
     DialogForm form;
     form.title = content.dialog_title;
@@ -321,29 +328,10 @@ DialogForm choice_form(const SharedChoice& state) {
         body.child(option_row(option, option_handler(state, option.id)));
     }
     form.children.push_back(kui::into_any(std::move(body)));
-    form.footer = telemetry_import_footer(false, {});
-    return form;
+    return form;  // the options are its only buttons
 }
 
 }  // namespace
-
-std::vector<DialogButton> telemetry_import_footer(bool second_step,
-                                                  std::function<void(kui::Window&)> back) {
-    std::vector<DialogButton> footer;
-    if (second_step && back)
-        footer.push_back({.id = std::string(import_back_id),
-                          .label = "Back",
-                          .style = ButtonKind::secondary,
-                          .on_click = [back](const kui::ClickEvent&, kui::Window& window,
-                                             kui::App&) { back(window); }});
-    footer.push_back({.id = std::string(import_cancel_id),
-                      .label = "Cancel",
-                      .style = ButtonKind::secondary,
-                      .on_click = [](const kui::ClickEvent&, kui::Window& window, kui::App&) {
-                          (void)window.dispatch_action(orsolt::ui::dialog::CancelDialog{});
-                      }});
-    return footer;
-}
 
 std::string track_choice_file_label(const TrackChoiceFile& file, std::size_t index) {
     if (auto name = file.record.file.display_name()) {
@@ -390,7 +378,7 @@ void open_track_choice_for_outing(const kui::WeakEntity<LoadedOuting>& outing,
     const LoadedOuting& loaded = held->read(app);
     TrackChoiceFile entry{.distance_m = distance_m,
                           .record = {.file = *loaded.telemetry, .path = loaded.path},
-                          .live_outing = held->id()};
+                          .live_outing = outing};
     auto root = root::root_of_window(window, app);
     open_track_choice(distance_m.has_value(), {std::move(entry)},
                       root ? root->downgrade() : kui::WeakEntity<root::Root>{}, window, app);

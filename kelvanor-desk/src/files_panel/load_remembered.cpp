@@ -60,19 +60,27 @@ std::optional<telemetry::FileHandle> configured_as_saved(
     return applied ? std::optional(std::move(*applied)) : std::nullopt;
 }
 
+// A file that needs its channels configured goes to the offer when there is one.
+void add_unconfigured(kui::App& app, telemetry::FileHandle file, std::filesystem::path path,
+                      LoadFileDone done, const OfferChannelConfiguration& offer) {
+    if (offer)
+        return offer(std::move(file), std::move(path), app);
+    add_configured(app, std::move(file), std::move(path), std::move(done));
+}
+
 }  // namespace
 
 void load_telemetry_file_with_configuration(kui::App& app, std::filesystem::path path,
                                             telemetry::Configuration configuration,
-                                            LoadFileDone done) {
+                                            LoadFileDone done, OfferChannelConfiguration offer) {
     app.background().run([&app, path = std::move(path), configuration = std::move(configuration),
-                          done = std::move(done)]() mutable {
+                          done = std::move(done), offer = std::move(offer)]() mutable {
         auto opened = std::make_shared<Opened>(open_file(path));
         std::optional<telemetry::FileHandle> bound;
         if (*opened)
             bound = configured_as_saved(configuration, **opened);
         app.foreground().post([&app, opened, bound = std::move(bound), path = std::move(path),
-                               done = std::move(done)]() mutable {
+                               done = std::move(done), offer = std::move(offer)]() mutable {
             if (!*opened) {
                 if (done)
                     done(std::unexpected(std::move(opened->error())));
@@ -84,17 +92,18 @@ void load_telemetry_file_with_configuration(kui::App& app, std::filesystem::path
             if (!needs_channel_configuration(***opened))
                 return add_telemetry_outing(app, std::move(**opened), std::move(path),
                                             std::move(done));
-            add_configured(app, std::move(**opened), std::move(path), std::move(done));
+            add_unconfigured(app, std::move(**opened), std::move(path), std::move(done), offer);
         });
     });
 }
 
-void load_telemetry_file_as_remembered(kui::App& app, std::filesystem::path path,
-                                       LoadFileDone done) {
-    app.background().run([&app, path = std::move(path), done = std::move(done)]() mutable {
-        auto opened = std::make_shared<Opened>(open_file(path));
-        app.foreground().post(
-            [&app, opened, path = std::move(path), done = std::move(done)]() mutable {
+void load_telemetry_file_as_remembered(kui::App& app, std::filesystem::path path, LoadFileDone done,
+                                       OfferChannelConfiguration offer) {
+    app.background().run(
+        [&app, path = std::move(path), done = std::move(done), offer = std::move(offer)]() mutable {
+            auto opened = std::make_shared<Opened>(open_file(path));
+            app.foreground().post([&app, opened, path = std::move(path), done = std::move(done),
+                                   offer = std::move(offer)]() mutable {
                 if (!*opened) {
                     if (done)
                         done(std::unexpected(std::move(opened->error())));
@@ -103,9 +112,9 @@ void load_telemetry_file_as_remembered(kui::App& app, std::filesystem::path path
                 if (!needs_channel_configuration(***opened))
                     return add_telemetry_outing(app, std::move(**opened), std::move(path),
                                                 std::move(done));
-                add_configured(app, std::move(**opened), std::move(path), std::move(done));
+                add_unconfigured(app, std::move(**opened), std::move(path), std::move(done), offer);
             });
-    });
+        });
 }
 
 }  // namespace kelvanor::desk

@@ -72,6 +72,13 @@ std::vector<TraceLap> AppTraceEnvironment::selected_laps() const {
     return laps;
 }
 
+std::vector<TraceLap> AppTraceEnvironment::drawing_order() const {
+    std::vector<TraceLap> laps;
+    for (const LapHandle& handle : draw_order(selection(*app_)))
+        laps.push_back(trace_lap(*app_, handle));
+    return laps;
+}
+
 std::vector<TraceLap> AppTraceEnvironment::all_laps() const {
     if (holds_ > 0 && held_.all_laps)
         return *held_.all_laps;

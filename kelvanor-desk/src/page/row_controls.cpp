@@ -68,7 +68,7 @@ void hand_out_widget_drags(const PageRef& page, const std::vector<PageRow>& rows
                 if (!live_widget || !live_row)
                     return handle;
                 return std::move(handle).on_drag(
-                    DraggedWidget{.widget = *live_widget, .source = *live_row, .page = page},
+                    DraggedWidget{.widget = *live_widget, .source = source, .page = page},
                     [](const DraggedWidget& dragged, kui::Point, kui::Window&, kui::App& a) {
                         return widget_drag_preview(dragged.widget.read(a).display_name(), a);
                     });

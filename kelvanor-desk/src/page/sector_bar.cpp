@@ -24,6 +24,7 @@
 #include "orsolt-ui/styled/hover_styles.hpp"
 #include "orsolt-ui/tooltip/tooltip.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
+#include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/line_width.hpp"
@@ -396,8 +397,49 @@ void preload_segment_fonts(const kui::Window& window, kui::App& app) {
     preload_fonts(app, fonts);
 }
 
+// Where the sector area was last painted: its segments' texts are fitted to that width, which
+// the files panel beside the pages, or a narrow value column, makes smaller than the window.
+struct SectorBarBounds {
+    std::optional<kui::Bounds> painted;
+};
+using SharedSectorBarBounds = std::shared_ptr<SectorBarBounds>;
+
+SharedSectorBarBounds sector_bar_bounds(kui::Window& window) {
+    return window.element_state<SharedSectorBarBounds>(
+        kui::ElementId("sector-bar-bounds"), [] { return std::make_shared<SectorBarBounds>(); });
+}
+
+bool same_bounds(const std::optional<kui::Bounds>& stored, const kui::Bounds& painted) {
+    // A number that is not a number never equals, so such bounds are always stored again.
+    return stored && stored->origin.x == painted.origin.x && stored->origin.y == painted.origin.y &&
+           stored->size.width == painted.size.width && stored->size.height == painted.size.height;
+}
+
+// Stores the new bounds; the bar draws again with them once the paint has ended, never while it
+// runs.
+void store_sector_bar_bounds(kui::App& app, const SharedSectorBarBounds& stored,
+                             const kui::Bounds& painted, kui::WindowHandle window) {
+    stored->painted = painted;
+    app.defer([window](kui::App& a) {
+        (void)a.update_window(window, [](kui::Window& w, kui::App&) { w.refresh(); });
+    });
+}
+
+// An invisible element filling the sector area that reports its painted bounds when they change.
+kui::AnyElement sector_bar_bounds_reporter(SharedSectorBarBounds stored) {
+    auto reporter = kui::canvas(
+        [stored](kui::Bounds bounds, kui::Window& window, kui::App& app) {
+            if (!same_bounds(stored->painted, bounds))
+                store_sector_bar_bounds(app, stored, bounds, window.handle());
+        },
+        [](kui::Bounds, kui::Window&, kui::App&) {});
+    reporter.absolute().left(kui::px(0)).top(kui::px(0)).size_full();
+    return kui::into_any(std::move(reporter));
+}
+
 kui::Div sector_area(const StripLaps& laps, float strip_px, kui::Window& window, kui::App& app) {
     auto area = kui::div();
+    area.child(sector_bar_bounds_reporter(sector_bar_bounds(window)));
     const float radius = geometry_px("radius", window);
     area.id("sector-bar")
         .relative_position()
@@ -562,8 +604,12 @@ std::string_view zoom_state_text(const std::optional<ZoomRanges>& ranges) {
 kui::AnyElement render_sector_bar(float value_column_px, kui::Window& window, kui::App& app) {
     const float controls_width_px = zoom_controls_px(value_column_px, window, app);
     const float padding = geometry_px("plot_padding", window);
-    const float strip_px = std::max(0.0F, window.viewport_size().width - controls_width_px -
-                                              2 * (padding + strip_side_padding_px) - padding);
+    // The area's width as last painted; before its first paint, what the window leaves it.
+    const auto painted = sector_bar_bounds(window)->painted;
+    const float strip_px =
+        painted ? std::max(0.0F, painted->size.width)
+                : std::max(0.0F, window.viewport_size().width - controls_width_px -
+                                     2 * (padding + strip_side_padding_px) - padding);
     const float radius = geometry_px("radius", window);
     auto panel = kui::div();
     panel.flex()

@@ -29,7 +29,10 @@ std::optional<PageRow> take_row(const PageRef& owner, kui::EntityId view,
 
 std::optional<DraggedWidgetSource> dragged_widget_source(const DraggedWidget& dragged,
                                                          const kui::App& app) {
-    const auto& widgets = dragged.source.read(app).widgets;
+    const auto source = dragged.source.upgrade();
+    if (!source)
+        return std::nullopt;
+    const auto& widgets = source->read(app).widgets;
     if (std::ranges::find(widgets, dragged.widget) == widgets.end())
         return std::nullopt;
     return DraggedWidgetSource{.row = dragged.source.id(), .alone = widgets.size() == 1};
@@ -104,12 +107,11 @@ void TelemetryPage::move_widget_to_column(const DraggedWidget& dragged, std::siz
     } else if (count >= max_column_rows) {
         return;
     }
-    saved::PersistedTelemetryWidget widget = dragged.widget.read(app).saved;
     if (!take_widget_out(dragged, app))
         return;
     if (source->alone)
         (void)take_row(dragged.page, source->row, cx, *this);
-    insert_column_row_at(widget_row_from_widget(std::move(widget), app), target, cx);
+    insert_column_row_at(widget_row_holding(dragged.widget, app), target, cx);
 }
 
 }  // namespace kelvanor::desk

@@ -40,11 +40,17 @@ void append_widget(const kui::Entity<TelemetryWidgetRow>& row,
 }  // namespace
 
 PageRow widget_row_from_widget(saved::PersistedTelemetryWidget widget, kui::App& app) {
-    TelemetryWidget built{std::move(widget)};
-    built.set_width(1.0F);  // alone in its row, it fills the row
+    auto built = app.new_entity_with(TelemetryWidget{std::move(widget)});
+    register_widget_target(built, app);
+    return widget_row_holding(std::move(built), app);
+}
+
+PageRow widget_row_holding(kui::Entity<TelemetryWidget> widget, kui::App& app) {
+    // Alone in its row, it fills the row.
+    app.update(widget,
+               [](TelemetryWidget& w, kui::Context<TelemetryWidget>&) { w.set_width(1.0F); });
     TelemetryWidgetRow row;
-    row.widgets.push_back(app.new_entity_with(std::move(built)));
-    register_widget_target(row.widgets.back(), app);
+    row.widgets.push_back(std::move(widget));
     auto held = app.new_entity_with(std::move(row));
     app.update(held, [](TelemetryWidgetRow& r, kui::Context<TelemetryWidgetRow>& cx) {
         r.attach_widgets(cx);
@@ -252,8 +258,10 @@ void TelemetryPage::add_preconfigured_plot_row(bool to_column, kui::Window& wind
 namespace kelvanor::desk {
 
 bool take_widget_out(const DraggedWidget& dragged, kui::App& app) {
-    return app.update(dragged.source, [&](TelemetryWidgetRow& row,
-                                          kui::Context<TelemetryWidgetRow>& cx) {
+    const auto source = dragged.source.upgrade();
+    if (!source)
+        return false;
+    return app.update(*source, [&](TelemetryWidgetRow& row, kui::Context<TelemetryWidgetRow>& cx) {
         auto found = std::ranges::find(row.widgets, dragged.widget);
         if (found == row.widgets.end())
             return false;
@@ -289,14 +297,16 @@ void TelemetryPage::move_dragged_row(const DraggedRow& dragged, std::size_t inde
 void TelemetryPage::move_widget_to_new_row(const DraggedWidget& dragged, std::size_t index,
                                            kui::Context<TelemetryPage>& cx) {
     kui::App& app = cx.app();
-    const bool alone = dragged.source.read(app).widgets.size() == 1;
+    const auto source = dragged.source.upgrade();
+    if (!source)
+        return;  // its row closed during the drag: nothing is taken
+    const bool alone = source->read(app).widgets.size() == 1;
     const bool here = dragged.page.id() == cx.entity_id();
     const auto source_at = here ? index_of(rows, dragged.source.id()) : std::nullopt;
     // A full page takes the widget only when its own row goes away.
     if (rows.size() >= max_page_rows && !(alone && source_at))
         return;
     std::size_t target = std::min(index, rows.size());
-    saved::PersistedTelemetryWidget widget = dragged.widget.read(app).saved;
     if (!take_widget_out(dragged, app))
         return;
     if (alone) {
@@ -311,7 +321,8 @@ void TelemetryPage::move_widget_to_new_row(const DraggedWidget& dragged, std::si
                              });  // a page closed meanwhile has nothing left to remove
         }
     }
-    insert_row_at(target, widget_row_from_widget(std::move(widget), app), cx);
+    // The widget itself moves, with its view state and caches.
+    insert_row_at(target, widget_row_holding(dragged.widget, app), cx);
 }
 
 }  // namespace kelvanor::desk

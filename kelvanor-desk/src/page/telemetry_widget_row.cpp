@@ -454,7 +454,9 @@ kui::Div widget_drop_zone(kui::Div zone, const RowHandle& row, std::size_t index
     return std::move(zone).on_drop<DraggedWidget>(
         [row, index](const DraggedWidget& dragged, kui::Window&, kui::App& app) {
             (void)app.update(row, [&](TelemetryWidgetRow& r, kui::Context<TelemetryWidgetRow>& cx) {
-                r.drop_widget(dragged.widget, dragged.source, index, cx);
+                // A source row closed during the drag gives nothing up.
+                if (const auto source = dragged.source.upgrade())
+                    r.drop_widget(dragged.widget, *source, index, cx);
             });
         });
 }

@@ -593,16 +593,17 @@ std::vector<std::optional<double>> sector_ends(const kui::App& app,
 }
 
 // The laps of a trace in drawing order: laps drawn only because the plot draws all laps go
-// first, so that the shown laps lie on top of them.
+// first, so that the selected laps lie on top of them, and those in the selection's drawing
+// order, the highlighted lap last.
 std::vector<TraceLap> layer_order(const ChannelTrace& trace) {
     std::vector<TraceLap> laps = trace.drawn_laps();
-    const auto& extra = trace.extra_laps();
-    if (extra.empty())
-        return laps;
-    const std::vector<TraceLap> shown = trace.environment().selected_laps();
-    std::stable_partition(laps.begin(), laps.end(), [&](const TraceLap& lap) {
-        return std::find(shown.begin(), shown.end(), lap) == shown.end();
-    });
+    const std::vector<TraceLap> order = trace.environment().drawing_order();
+    const auto place = [&](const TraceLap& lap) -> std::ptrdiff_t {
+        const auto found = std::find(order.begin(), order.end(), lap);
+        return found == order.end() ? -1 : found - order.begin();
+    };
+    std::stable_sort(laps.begin(), laps.end(),
+                     [&](const TraceLap& a, const TraceLap& b) { return place(a) < place(b); });
     return laps;
 }
 

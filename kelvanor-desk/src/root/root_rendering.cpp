@@ -90,13 +90,13 @@ orsolt::ui::PopupMenu page_actions_menu(orsolt::ui::PopupMenu menu, kui::WeakEnt
                                         std::uint64_t sequence, bool can_remove) {
     menu = with_item(std::move(menu), "Settings", IconName::path(IconName::figma_settings), false,
                      [root, sequence](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
-                         // The page's own settings: its Page tab.
+                         // The settings open on no particular tab; their Page tab is this page's.
                          const auto view = root.upgrade();
                          if (!view)
                              return;
                          for (const PageEntry& entry : view->read(app).pages())
                              if (entry.sequence == sequence)
-                                 return open_page_settings(entry.view.entity_id(), window, app);
+                                 return open_settings_for_page(entry.view.entity_id(), window, app);
                          open_settings(window, app);
                      });
     menu = with_item(with_separator(std::move(menu)), "Export Page", "icons/figma-upload.svg",

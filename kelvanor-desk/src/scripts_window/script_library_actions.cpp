@@ -52,12 +52,11 @@ void delete_confirmed(std::string path, std::string base_text, kui::WindowHandle
             MathChannelRegistry::rescan(app);
             if (!deleted) {
                 // The log names the failed step; the person who asked reads the reason alone.
-                telemetry::module_logger("kelvanor_desk::scripts_window")
+                telemetry::module_logger("kelvanor_desk::globals::math_channels")
                     ->error("Cannot delete script: {}", deleted.error().message);
                 root::show_error_notification(handle, app, deleted.error().message);
-                co_return;
             }
-            root::show_success_notification(handle, app, "Deleted " + path);
+            // A deletion that succeeded shows itself: the script leaves the library's list.
         })
         .detach();
 }

@@ -257,14 +257,17 @@ RowControl page_detectors_control(kui::Entity<TelemetryPage> page, kui::Window& 
         list.child(small_text(no_page_detectors_hint, "support"));
     for (std::size_t index = 0; index < detectors.size(); ++index)
         list.child(detector_card(page, index, detectors[index], inputs, window, app));
-    list.child(kui::div().flex().flex_row().child(
+    std::vector<kui::AnyElement> actions;
+    actions.push_back(
         render_dialog_button({.id = "add-detector",
                               .label = "Add detector",
                               .style = ButtonKind::transparent_icon,
                               .on_click = detector_edit_click(
                                   page.downgrade(), [](Detectors& held) { add_detector(held); }),
-                              .icon = IconName::path(IconName::figma_plus).str()})));
-    return {kui::into_any(std::move(list)), std::nullopt};
+                              .icon = IconName::path(IconName::figma_plus).str()}));
+    return {.control = kui::into_any(std::move(list)),
+            .hint = std::nullopt,
+            .header_actions = std::move(actions)};
 }
 
 }  // namespace kelvanor::desk

@@ -425,11 +425,13 @@ RowControl show_events_control(kui::Entity<TelemetryPage> page, kui::Window& win
 }
 
 // The alternatives that decide which events the page marks, edited in place.
-RowControl event_filters_control(kui::Entity<TelemetryPage> page, kui::Window& window,
-                                 kui::App& app) {
-    const SharedPageEventsEntry entry = window.element_state<SharedPageEventsEntry>(
-        kui::ElementId(kui::SharedString("page-event-filters"), page.id()),
-        [&] { return create_page_events_entry(page, window, app); });
+RowControl event_filters_control(SettingsView& view, kui::Entity<TelemetryPage> page,
+                                 kui::Window& window, kui::App& app) {
+    // The page's controls live with the dialog, not with the frame: they are made when the
+    // section is first shown for this page and kept while other pages are shown.
+    if (!view.page_controls || view.page_controls->page.id() != page.id())
+        view.page_controls = create_page_events_entry(page, window, app);
+    const SharedPageEventsEntry entry = view.page_controls;
     auto column = kui::div();
     column.flex().flex_col().w_full().gap(kui::px(8)).child(entry->rules);
     if (entry->refusal) {
@@ -513,7 +515,8 @@ std::optional<RowControl> settings_row_control(SettingRow row, const SettingsVie
         case SettingRow::PageShowEvents:
             return show_events_control(*shown_telemetry_page(*view, window, app), window, app);
         case SettingRow::PageEventFilters:
-            return event_filters_control(*shown_telemetry_page(*view, window, app), window, app);
+            return event_filters_control(*view, *shown_telemetry_page(*view, window, app), window,
+                                         app);
         case SettingRow::PageEventDetectors:
             return page_detectors_control(*shown_telemetry_page(*view, window, app), window, app);
         default:

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
@@ -17,6 +18,8 @@ struct RowControl {
     kui::AnyElement control;
     // Joined to the row's description in its subtitle.
     std::optional<std::string> hint;
+    // A panel's actions, drawn in its section's header.
+    std::vector<kui::AnyElement> header_actions{};
 };
 
 bool settings_row_shown(SettingRow row, const SettingsView& view, kui::Window& window,

@@ -76,6 +76,26 @@ SettingsViewRef make_view(SettingsPage page, std::optional<kui::EntityId> worksp
     return view;
 }
 
+// The Page section now configures `page`: the controls of the page shown so far are kept for it,
+// and those `page` had when it was shown before come back.
+void configure_workspace_page(SettingsView& view, kui::EntityId page) {
+    if (view.workspace_page == page)
+        return;
+    if (view.page_controls && view.workspace_page)
+        view.page_controls_cache[*view.workspace_page] = std::move(view.page_controls);
+    view.page_controls.reset();
+    if (auto kept = view.page_controls_cache.extract(page))
+        view.page_controls = std::move(kept.mapped());
+    view.workspace_page = page;
+}
+
+void open_settings_dialog(SettingsViewRef view, kui::Window& window, kui::App& app) {
+    open_form_dialog([view](kui::Window& w, kui::App& a) { return settings_form(view, w, a); },
+                     window, app);
+    view->kit_dialog = kit::Root::read(window, app).top_dialog_id().value_or(0);
+    app.set_global(SettingsDialogSlot{.view = std::move(view)});
+}
+
 }  // namespace
 
 std::vector<WorkspacePageItem> settings_workspace_pages(kui::Window& window, kui::App& app) {
@@ -111,7 +131,7 @@ void set_settings_page(SettingsView& view, SettingsPage page, kui::Window& windo
 
 void show_settings_workspace_page(SettingsView& view, kui::EntityId page, kui::Window& window,
                                   kui::App& app) {
-    view.workspace_page = page;
+    configure_workspace_page(view, page);
     set_settings_page(view, SettingsPage::Page, window, app);
 }
 
@@ -260,7 +280,7 @@ void open_settings_window(SettingsTab tab, kui::Window& window, kui::App& app,
                           std::optional<kui::EntityId> workspace_page) {
     if (SettingsViewRef open = settings_view_of(window, app)) {
         if (workspace_page)
-            open->workspace_page = workspace_page;
+            configure_workspace_page(*open, *workspace_page);
         show_settings_tab(tab, window, app);
         return;  // one Settings dialog at a time
     }
@@ -268,10 +288,30 @@ void open_settings_window(SettingsTab tab, kui::Window& window, kui::App& app,
         workspace_page = active_workspace_page(window, app);
     SettingsViewRef view = make_view(SettingsPage::General, workspace_page, window, app);
     set_settings_page(*view, settings_page_of_tab(tab), window, app);
-    open_form_dialog([view](kui::Window& w, kui::App& a) { return settings_form(view, w, a); },
-                     window, app);
-    view->kit_dialog = kit::Root::read(window, app).top_dialog_id().value_or(0);
-    app.set_global(SettingsDialogSlot{.view = view});
+    open_settings_dialog(std::move(view), window, app);
+}
+
+void open_settings_window_for_page(kui::EntityId workspace_page, kui::Window& window,
+                                   kui::App& app) {
+    if (settings_view_of(window, app))
+        return;  // one Settings dialog at a time; the open one keeps its page
+    open_settings_dialog(make_view(SettingsPage::General, workspace_page, window, app), window,
+                         app);
+}
+
+std::vector<SharedPageEventsEntry> take_settings_page_controls(kui::App& app) {
+    std::vector<SharedPageEventsEntry> taken;
+    const auto* slot = app.try_global<SettingsDialogSlot>();
+    if (slot == nullptr || !slot->view)
+        return taken;
+    SettingsView& view = *slot->view;
+    if (view.page_controls)
+        taken.push_back(std::move(view.page_controls));
+    for (auto& [page, controls] : view.page_controls_cache)
+        taken.push_back(std::move(controls));
+    view.page_controls.reset();
+    view.page_controls_cache.clear();
+    return taken;
 }
 
 std::optional<kui::Entity<TelemetryPage>> settings_target_page(kui::Window& window, kui::App& app) {
@@ -284,9 +324,9 @@ void install_settings_window(kui::App& app) {
     app.set_global(SettingsOpener{
         .open = [](kui::Window& window,
                    kui::App& a) { open_settings_window(SettingsTab::general, window, a); },
-        .open_page =
+        .open_for_page =
             [](std::uint64_t page, kui::Window& window, kui::App& a) {
-                open_settings_window(SettingsTab::page, window, a, kui::EntityId{page});
+                open_settings_window_for_page(kui::EntityId{page}, window, a);
             }});
 }
 

@@ -124,17 +124,38 @@ struct Section {
     std::string caption;
     std::optional<std::string> note;
     std::vector<kui::AnyElement> rows;
+    // Full-width controls after the rows, and the actions they put into the header.
+    std::vector<kui::AnyElement> panels{};
+    std::vector<kui::AnyElement> header_actions{};
 };
+
+// The caption, with the section's actions at the right edge when it has any.
+std::optional<kui::AnyElement> section_header(std::string caption,
+                                              std::vector<kui::AnyElement> actions) {
+    if (caption.empty() && actions.empty())
+        return std::nullopt;
+    auto header = kui::div();
+    header.flex().flex_row().items_center().justify_between().gap(kui::rems(0.5F));
+    header.child(text_line(std::move(caption), design::TypeRole::L2, "muted"));
+    auto trailing = kui::div();
+    trailing.flex().flex_row().items_center().gap(kui::px(4));
+    for (auto& action : actions)
+        trailing.child(std::move(action));
+    header.child(std::move(trailing));
+    return kui::into_any(std::move(header));
+}
 
 kui::AnyElement section_element(Section section) {
     auto out = kui::div();
     out.flex().flex_col().gap(kui::px(4));
-    if (!section.caption.empty())
-        out.child(text_line(std::move(section.caption), design::TypeRole::L2, "muted"));
+    if (auto header = section_header(std::move(section.caption), std::move(section.header_actions)))
+        out.child(std::move(*header));
     if (section.note)
         out.child(text_line(std::move(*section.note), design::TypeRole::T2, "support"));
     for (auto& row : section.rows)
         out.child(std::move(row));
+    for (auto& panel : section.panels)
+        out.child(std::move(panel));
     return kui::into_any(std::move(out));
 }
 
@@ -175,7 +196,14 @@ std::vector<kui::AnyElement> page_sections(const SettingsViewRef& view, kui::Win
             if (view->page == SettingsPage::Assistants && spec.section == "Setup")
                 sections.back().note = std::string(assistants_setup_note);
         }
-        sections.back().rows.push_back(render_row(*view, spec, std::move(*control)));
+        Section& section = sections.back();
+        if (spec.layout == RowLayout::Panel) {
+            for (auto& action : control->header_actions)
+                section.header_actions.push_back(std::move(action));
+            section.panels.push_back(render_row(*view, spec, std::move(*control)));
+        } else {
+            section.rows.push_back(render_row(*view, spec, std::move(*control)));
+        }
     }
     std::vector<kui::AnyElement> out;
     if (sections.empty() && view->page == SettingsPage::Page)

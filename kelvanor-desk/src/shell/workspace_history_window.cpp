@@ -1,8 +1,10 @@
 #include "kelvanor-desk/shell/workspace_history_window.hpp"
 
 #include "kelvanor-desk-model/state/workspace_history.hpp"
+#include "kelvanor-desk/bridge/settings_navigation_area.hpp"
 #include "kelvanor-desk/components/pointer_held.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/settings/settings_window.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/window.hpp"
@@ -49,6 +51,11 @@ bool takes_step(kui::Window& window, kui::App& app) {
                        [](orsolt::ui::FallbackMenuOverlay& overlay,
                           kui::Context<orsolt::ui::FallbackMenuOverlay>& cx) { overlay.hide(cx); });
         return true;
+    }
+    // The Settings dialog alone over the window is dismissed instead of taking a step.
+    if (settings_dialog_is_sole_modal(window, app)) {
+        close_settings_window(window, app);
+        return false;
     }
     return kit_root.dialog_count() == 0 && !kit_root.sheet_open() && !menu_open;
 }

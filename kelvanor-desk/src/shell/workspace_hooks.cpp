@@ -9,6 +9,8 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
+#include "kelvanor-desk-model/util/log_error.hpp"
+#include "kelvanor-desk/files_panel/configure_channels.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/load_remembered.hpp"
 #include "kelvanor-desk/files_panel/outing_extension.hpp"
@@ -193,6 +195,28 @@ std::optional<application::records::workspace_document::CloudRef> managed_downlo
     return std::nullopt;
 }
 
+// A restored outing whose channels must be configured, and that nothing saved configures, is
+// offered in the main window's Configure Channels dialog; once saved there it is added as any
+// configured file. Without the window it is dropped.
+OfferChannelConfiguration offer_in_window(kui::WindowHandle main_window) {
+    return [main_window](telemetry::FileHandle file, std::filesystem::path path, kui::App& app) {
+        const auto shown = app.update_window(main_window, [&](kui::Window& window, kui::App& a) {
+            open_configure_channels(
+                std::move(file), std::nullopt, /*apply_remembered=*/true,
+                [path, main_window](std::expected<telemetry::FileHandle, std::string> configured,
+                                    kui::App& done) {
+                    if (configured)
+                        add_telemetry_outing(done, std::move(*configured), path);
+                    else if (!configured.error().empty())
+                        root::show_error_notification(main_window, done, configured.error());
+                },
+                window, a);
+        });
+        if (!shown)
+            log_error_text("window not found");
+    };
+}
+
 }  // namespace
 
 WorkspaceHooks files_panel_workspace_hooks() {
@@ -226,6 +250,20 @@ WorkspaceHooks files_panel_workspace_hooks() {
 
 void install_workspace_hooks(kui::App& app, kui::WindowHandle main_window) {
     WorkspaceHooks hooks = files_panel_workspace_hooks();
+    hooks.load_outing = [offer = offer_in_window(main_window)](
+                            kui::App& a, const std::filesystem::path& path, OutingArrival arrived) {
+        load_telemetry_file_as_remembered(
+            a, path, [&a, arrived](LoadFileResult result) { arrived(a, std::move(result)); },
+            offer);
+    };
+    hooks.load_configured_outing = [offer = offer_in_window(main_window)](
+                                       kui::App& a, const std::filesystem::path& path,
+                                       const telemetry::Configuration& configuration,
+                                       OutingArrival arrived) {
+        load_telemetry_file_with_configuration(
+            a, path, configuration,
+            [&a, arrived](LoadFileResult result) { arrived(a, std::move(result)); }, offer);
+    };
     hooks.capture_layout_parts = [main_window](const kui::App& a) {
         return capture_page_parts(a, main_window);
     };

@@ -148,24 +148,25 @@ UpdateClientConfig process_update_client_config() {
 
 std::expected<std::shared_ptr<const UpdateClient>, std::string> make_update_client(
     std::optional<UpdateChannel> channel, const UpdateClientConfig& config) {
-    if (trimmed(config.public_key_text).empty()) {
-        log().info("Updates are off: this build has no release key");
-        return std::unexpected(std::string(updates_not_set_up));
-    }
+    // A build without a release key has none to parse: its key is invalid like a damaged one.
     auto key = parse_release_public_key(config.public_key_text);
     if (!key) {
         log().error("Update public key: {}", key.error());
         return std::unexpected(std::string(update_key_invalid));
     }
+    // The feed's base address is the environment's override, else the one the installed copy's
+    // manifest names; a copy the installer did not install is refused for that, not for a
+    // missing address.
     auto copy = read_installed_copy(config.manifest);
+    const auto address = update_feed_address(
+        config.environment_address, copy ? copy->feed_address : std::optional<std::string>());
+    if (!address && copy) {
+        log().error("Update client: no release feed address is configured");
+        return std::unexpected(std::string(update_client_failed));
+    }
     if (!copy) {
         log().info("Updates are off: {}", copy.error());
         return std::unexpected(std::string(only_installed_copies));
-    }
-    const auto address = update_feed_address(config.environment_address, copy->feed_address);
-    if (!address) {
-        log().info("Updates are off: no release feed address is configured");
-        return std::unexpected(std::string(updates_not_set_up));
     }
     const std::optional<UpdateChannel> effective = channel ? channel : installed_channel_of(*copy);
     auto client = std::make_shared<UpdateClient>(UpdateClient{

@@ -92,6 +92,16 @@ std::vector<float> nested_shifts(const TrackMapFrame& frame, const MapPaintStyle
     return shifts;
 }
 
+// The laps in the order they are painted: the frame's drawing order, else as listed.
+std::vector<std::size_t> paint_order(const TrackMapFrame& frame) {
+    if (frame.paint_order.size() == frame.laps.size())
+        return frame.paint_order;
+    std::vector<std::size_t> listed(frame.laps.size());
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        listed[i] = i;
+    return listed;
+}
+
 // The cars at the hover first, faint, under every lap's car at the cursor, outlined; a nested
 // lap's car on its own line beside the track.
 void paint_cars(kui::Window& window, const TrackMapFrame& frame, std::optional<std::size_t> only,
@@ -100,11 +110,12 @@ void paint_cars(kui::Window& window, const TrackMapFrame& frame, std::optional<s
     constexpr float hover_opacity = 0.7F;
     // Looked up once per frame: every car of every lap shares it.
     const kui::Hsla hover = design::design_color("floating").opacity(hover_opacity);
-    for (std::size_t i = 0; i < frame.laps.size(); ++i)
+    const std::vector<std::size_t> order = paint_order(frame);
+    for (const std::size_t i : order)
         if (const TrackMapLap& lap = frame.laps[i]; (!only || *only == i) && lap.hover_car)
             paint_car_marker(*lap.hover_car, lap.hover_angle, hover, transform, shifts[i], clip,
                              window, false);
-    for (std::size_t i = 0; i < frame.laps.size(); ++i)
+    for (const std::size_t i : order)
         if (const TrackMapLap& lap = frame.laps[i]; (!only || *only == i) && lap.car)
             paint_car_marker(*lap.car, lap.car_angle, lap.colour, transform, shifts[i], clip,
                              window, true);
@@ -153,7 +164,7 @@ void paint_paths(kui::Window& window, const TrackMapFrame& frame, std::optional<
     TrackMapScreenCache& screen = frame.screen ? *frame.screen : own;
     const bool nested = style.channel_mode && style.nested && !only;
     const auto shifts = nested_shifts(frame, style, nested);
-    for (std::size_t i = 0; i < frame.laps.size(); ++i) {
+    for (const std::size_t i : paint_order(frame)) {
         if (only && *only != i)
             continue;
         if (style.channel_mode)

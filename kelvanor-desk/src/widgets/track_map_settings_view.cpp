@@ -15,6 +15,7 @@
 #include "kelvanor-desk/components/settings_form/section.hpp"
 #include "kelvanor-desk/widgets/channel_settings_row.hpp"
 #include "kelvanor-desk/widgets/palette_option_titles.hpp"
+#include "kelvanor-desk/widgets/pixel_value_row.hpp"
 #include "kelvanor-desk/widgets/track_map_settings_panel.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_element.hpp"
@@ -179,6 +180,14 @@ kui::AnyElement side_by_side(kui::AnyElement first, kui::AnyElement second) {
                              .child(std::move(second)));
 }
 
+// Two controls in one control's room, the second under the first.
+kui::AnyElement stacked_slot(kui::AnyElement first, kui::AnyElement second) {
+    auto column = kui::div();
+    column.w_full().flex().flex_col().gap(kui::rems(6.0F / 14.0F));
+    column.child(std::move(first)).child(std::move(second));
+    return settings_form::control_slot(kui::into_any(std::move(column)));
+}
+
 // Two controls sharing one control's room: the first takes what the second leaves.
 kui::AnyElement sharing_slot(kui::AnyElement first, kui::AnyElement second) {
     auto row = kui::div();
@@ -316,10 +325,10 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
                                                     inputs_->maximum.read(app).text(), false);
     const kui::WeakEntity<View> weak = cx.weak_entity();
     const std::uint64_t id = access_.identity;
+    // Each line width setting shows the slider with the width it stands at.
     const auto width_slider = [&] {
-        auto slider = kit::Slider(inputs_->line_width).render(window, app);
-        slider.w_full();
-        return kui::into_any(std::move(slider));
+        return render_pixel_value_row(inputs_->line_width, form.channel_line_width,
+                                      kit::design::design_color("foreground"), window, app);
     };
     const auto line_width = [&] { return settings_form::control_slot(width_slider()); };
 
@@ -360,13 +369,8 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
             auto percent =
                 kui::text(kui::SharedString(track_map_opacity_text(track_map_band_opacity(form))));
             std::move(display)
-                .field("Line width",
-                       fixed
-                           ? sharing_slot(
-                                 std::move(width_select),
-                                 kui::into_any(
-                                     kui::div().w(kui::rems(80.0F / 14.0F)).child(width_slider())))
-                           : std::move(width_select))
+                .field("Line width", fixed ? stacked_slot(std::move(width_select), width_slider())
+                                           : std::move(width_select))
                 .field("Opacity", sharing_slot(kui::into_any(std::move(opacity)),
                                                kui::into_any(kui::div().child(std::move(percent)))))
                 .field("Offset to reference",

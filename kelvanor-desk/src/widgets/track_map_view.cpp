@@ -507,6 +507,10 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(kui::App& app) {
         frame->extent.add(paths_[lap.identity].extent);
         frame->laps.push_back(std::move(drawn));
     }
+    for (const traces::TraceLap& lap : environment_->drawing_order())
+        for (std::size_t i = 0; i < frame->laps.size(); ++i)
+            if (frame->laps[i].lap == lap)
+                frame->paint_order.push_back(i);
     return frame;
 }
 

@@ -4,11 +4,17 @@
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/settings_navigation_feature.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk-model/state/workspace_history.hpp"
+#include "kelvanor-desk-model/state/workspace_store.hpp"
 #include "kelvanor-desk/capture/windows_catalog.hpp"
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/events/page_events.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
+#include "kelvanor-desk/shell/workspace_history_window.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "support/workspace_probes.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -58,6 +64,50 @@ TEST(SettingsNavigationCommit, OpensMovesAndClosesTheSettingsDialog) {
             EXPECT_EQ(done.result->revision, now["revision"]) << c.operation;
         }
     }
+}
+
+// Undo while the Settings dialog is the one modal of the main window dismisses it and takes no
+// step; with another dialog over it both stay open and nothing is undone either.
+TEST(SettingsNavigationCommit, AHistoryStepDismissesTheSettingsDialogWhenItIsTheOneModal) {
+    DeskBridgeWindow w;
+    install_settings_window(w.app);
+    (void)open_last_workspace(w.app);  // the history records changes of the open workspace
+    attach_workspace_history(w.app, w.handle);
+    w.settle();
+    w.test_app.advance_clock(history_quiet_time);
+    w.app.update(w.app.global<AppSettingsEntity>().entity,
+                 [](AppSettings& s, kui::Context<AppSettings>& cx) {
+                     set_unit_set(s, cx, UnitSet::Imperial);
+                 });
+    w.test_app.advance_clock(2 * history_quiet_time);
+    w.settle();
+    ASSERT_EQ(testing::undo_steps(w.app), 1U);
+    kui::Window& window = w.test_app.window(w.handle);
+    const auto dialogs = [&] { return orsolt::ui::Root::read(window, w.app).dialog_count(); };
+    const auto units = [&] { return read_app_settings(w.app).unit_set; };
+
+    open_settings_window(SettingsTab::general, window, w.app);
+    w.settle();
+    ASSERT_EQ(dialogs(), 1U);
+    History::step(w.app, HistoryDirection::backward, w.handle);
+    w.settle();
+    EXPECT_EQ(dialogs(), 0U);
+    EXPECT_EQ(units(), UnitSet::Imperial) << "the dismissal is the step's whole effect";
+
+    open_settings_window(SettingsTab::general, window, w.app);
+    open_form_dialog(
+        [](kui::Window&, kui::App&) {
+            DialogForm form;
+            form.title = "Confirm";
+            return form;
+        },
+        window, w.app);
+    w.settle();
+    ASSERT_EQ(dialogs(), 2U);
+    History::step(w.app, HistoryDirection::backward, w.handle);
+    w.settle();
+    EXPECT_EQ(dialogs(), 2U) << "a confirmation over the Settings is never dismissed";
+    EXPECT_EQ(units(), UnitSet::Imperial);
 }
 
 // The Page tab opens with the page's event settings prepared: its detectors' cards are handed
@@ -140,6 +190,29 @@ TEST(SettingsNavigationCommit, APreparedPageTabLetsGoOfWhatItHeldStepByStepAfter
     EXPECT_FALSE(preparation.has_steps());
     EXPECT_EQ(configuration.use_count(), alone);
     EXPECT_EQ(open_tab(w), SettingsTab::page);
+}
+
+// Closing the dialog through the assistant retires its Page controls in the steps after the
+// reply, so that none of them stays held by the closed dialog.
+TEST(SettingsNavigationCommit, ClosingRetiresThePageControlsAfterTheReply) {
+    DeskBridgeWindow w;
+    install_settings_window(w.app);
+    kui::Window& window = w.test_app.window(w.handle);
+    open_settings_window(SettingsTab::page, window, w.app, w.page(0).id());
+    w.settle();
+    const SettingsViewRef view = settings_view_of(window, w.app);
+    ASSERT_TRUE(view && view->page_controls) << "the Page tab made its controls";
+    const std::weak_ptr<PageEventsEntry> controls = view->page_controls;
+    application::SettingsNavigationFeature feature;
+    const auto done = w.run(feature, "close", Json::object());
+    ASSERT_TRUE(done.ok()) << done.message();
+    for (int turn = 0; turn < 50 && !controls.expired(); ++turn) {
+        w.test_app.advance_clock(std::chrono::milliseconds(25));
+        w.settle();
+    }
+    EXPECT_FALSE(open_tab(w));
+    EXPECT_TRUE(controls.expired());
+    EXPECT_FALSE(view->page_controls);
 }
 
 // Every step of the Page tab's preparation checks the area first: once the area has moved on

@@ -61,5 +61,38 @@ TEST(LoadWithConfiguration, TheSavedConfigurationBindsTheFileAndOneThatNoLongerF
     }
 }
 
+// A file that must have its channels configured, with no saved configuration that binds it, is
+// offered for configuration instead of being added, and its load reports nothing.
+TEST(LoadWithConfiguration, AFileNothingSavedConfiguresIsOfferedForConfiguration) {
+    auto plain = telemetry::open_telemetry_file(configured_vbo);
+    ASSERT_TRUE(plain.has_value());
+    for (const bool with_saved : {false, true}) {
+        SCOPED_TRACE(with_saved ? "a saved configuration that no longer fits" : "none saved");
+        testing::PanelWindow w;
+        std::vector<std::filesystem::path> offered;
+        const OfferChannelConfiguration offer = [&](telemetry::FileHandle file,
+                                                    std::filesystem::path path, kui::App&) {
+            EXPECT_TRUE(file);
+            offered.push_back(std::move(path));
+        };
+        bool reported = false;
+        const auto done = [&](LoadFileResult) { reported = true; };
+        if (with_saved) {
+            telemetry::Configuration saved = completed_configuration(*plain, w.app);
+            for (auto& [role, assignment] : saved.assignments)
+                if (assignment.channel_name())
+                    assignment = telemetry::LabeledChannelAssignment::explicit_choice(
+                        telemetry::ChannelName("", "no such channel"));
+            load_telemetry_file_with_configuration(w.app, configured_vbo, saved, done, offer);
+        } else {
+            load_telemetry_file_as_remembered(w.app, configured_vbo, done, offer);
+        }
+        w.settle();
+        EXPECT_EQ(offered, std::vector<std::filesystem::path>{configured_vbo});
+        EXPECT_FALSE(reported);
+        EXPECT_TRUE(w.state().outings.empty());
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -105,7 +105,7 @@ struct StripWindow {
     std::optional<kui::Entity<TelemetryPage>> page;
     kui::WindowHandle handle;
 
-    StripWindow() {
+    explicit StripWindow(float left_px = 0) {
         testing::install_plot_state(app);
         outing = testing::select_recorded_laps(app, circuit_laps());
         const auto laps = ordered_laps(app.global<SelectedLapsEntity>().entity.read(app));
@@ -115,7 +115,7 @@ struct StripWindow {
                        highlight_lap(selection, cx, laps[1].id());
                    });
         page = TelemetryPage::from_persisted(basic_telemetry_page_record(), app);
-        handle = testing::open_plot_page_window(app, *page, {1400, 900});
+        handle = testing::open_plot_page_window(app, *page, {1400, 900}, left_px);
         testing::draw_until_traces_settle(test_app, handle, *page);
     }
     kui::Window& window() { return test_app.window(handle); }
@@ -234,6 +234,28 @@ TEST(SectorBar, ASegmentsTooltipComparesTheLapWithTheReferenceInTheirColours) {
     }
     EXPECT_EQ(coloured, 2U) << "the percent and the time difference";
     EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "sector_bar_tooltip.png"));
+}
+
+// With a panel beside the pages the strip is narrower than the window: the segments' texts are
+// fitted to the strip as painted, so none of them runs past the strip into the zoom controls.
+TEST(SectorBar, TheSegmentsTextsFitTheStripAsPaintedNotTheWindow) {
+    for (const float panel_px : {0.0F, 1050.0F}) {
+        StripWindow w(panel_px);
+        const auto zoom_out = w.button_bounds("Zoom out");
+        ASSERT_TRUE(zoom_out) << panel_px;
+        std::size_t deltas = 0;
+        for (const kui::TextPrimitive* line : w.texts()) {
+            const std::string drawn = line->line.text();
+            if (drawn.size() < 2 || (drawn[0] != '+' && drawn[0] != '-'))
+                continue;
+            ++deltas;
+            EXPECT_LE(line->origin.x + line->line.width(), zoom_out->left())
+                << panel_px << ": " << drawn;
+        }
+        if (panel_px == 0.0F) {
+            EXPECT_GT(deltas, 0U) << "a wide strip shows the differences";
+        }
+    }
 }
 
 TEST(SectorBar, WithoutATrackThePageSaysWhyNothingIsDrawnOnTrackDistance) {

@@ -35,7 +35,7 @@ PersistedTelemetryPage column_record(std::size_t main_rows, std::size_t plots,
 
 DraggedWidget drag_widget_of(const PageRow& row, PageWindow& w) {
     return DraggedWidget{.widget = row.widgets->read(w.app).widgets.front(),
-                         .source = *row.widgets,
+                         .source = row.widgets->downgrade(),
                          .page = w.page.downgrade()};
 }
 

@@ -225,13 +225,34 @@ TEST(TelemetryPageRows, ADraggedWidgetBecomesARowAndTakesItsEmptiedRowAlong) {
     const auto widget = source.read(w.app).widgets[0];
     const auto widget_id = widget.read(w.app).id();
     w.update([&](TelemetryPage& p, auto& cx) {
-        p.move_widget_to_new_row({.widget = widget, .source = source, .page = w.page.downgrade()},
-                                 0, cx);
+        p.move_widget_to_new_row(
+            {.widget = widget, .source = source.downgrade(), .page = w.page.downgrade()}, 0, cx);
     });
     ASSERT_EQ(w.read().rows.size(), 3U);
     EXPECT_EQ(w.read().rows[0].kind, RowKind::Widgets);
-    EXPECT_EQ(w.read().rows[0].widgets->read(w.app).widgets[0].read(w.app).id(), widget_id);
+    EXPECT_EQ(w.read().rows[0].widgets->read(w.app).widgets[0], widget)
+        << "the dragged widget itself moves, with its view state";
+    EXPECT_FLOAT_EQ(widget.read(w.app).width(), 1.0F) << "alone in its row";
     EXPECT_TRUE(w.read().find_widget_by_id(widget_id, w.app).has_value());
+}
+
+// A widget whose row was closed while it was dragged is not taken: dropping it changes nothing.
+TEST(TelemetryPageRows, AWidgetWhoseRowClosedDuringTheDragIsNotTaken) {
+    auto record = page_record(1, 2);
+    PageWindow w(record);
+    kui::WeakEntity<TelemetryWidgetRow> source = w.read().rows[2].widgets->downgrade();
+    const auto widget = w.read().rows[2].widgets->read(w.app).widgets[0];
+    const kui::EntityId row = w.read().rows[2].view_id();
+    w.update([&](TelemetryPage& p, auto& cx) { (void)p.remove_item_by_entity(row, cx); });
+    w.test_app.run_until_parked();
+    w.draw();
+    ASSERT_TRUE(source.is_released());
+    const std::size_t rows = w.read().rows.size();
+    w.update([&](TelemetryPage& p, auto& cx) {
+        p.move_widget_to_new_row({.widget = widget, .source = source, .page = w.page.downgrade()},
+                                 0, cx);
+    });
+    EXPECT_EQ(w.read().rows.size(), rows);
 }
 
 }  // namespace

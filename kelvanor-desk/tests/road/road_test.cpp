@@ -247,8 +247,8 @@ TEST(ARoadThroughTheProgram, TwoVbosOpenedTogetherAskForTheirChannelsInTurnAndLi
     ASSERT_TRUE(program.click_text("Save"));
     ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Track is required"); }));
     ASSERT_TRUE(program.click_text("Create a new track"));
-    ASSERT_TRUE(program.click_text("\u2022 25IR05_RdAm_FP1_Run05_TL"))
-        << "the basis of the new track, a bulleted row";
+    ASSERT_TRUE(program.click_text("25IR05_RdAm_FP1_Run05_TL"))
+        << "the basis of the new track, a row labelled by its file";
     ASSERT_TRUE(
         testing::leave_finish_point_for_path_track(program, "25IR05_RdAm_FP1_Run05_TL.vbo"));
     ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 2; }));

@@ -122,7 +122,7 @@ TEST(RootViewOpening, ABatchsChannelConfigurationsComeOneAtATimeInOrderBeforeThe
     ASSERT_EQ(f.dialog_count(), 1U);
     EXPECT_TRUE(contains(f.drawn_texts(), "No track loaded"));
     ASSERT_TRUE(f.click("Create a new track"));
-    ASSERT_TRUE(f.click_text("\u2022 amg"));
+    ASSERT_TRUE(f.click_text("amg"));
     f.settle();
     EXPECT_TRUE(contains(f.drawn_texts(), "Choose Finish Point")) << "the basis opens there";
     ASSERT_EQ(f.added.size(), 2U) << "the closed configuration's file dropped out";

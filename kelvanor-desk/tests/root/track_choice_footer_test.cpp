@@ -1,5 +1,5 @@
-// The track choice's footer: "Back" only on the step that picks the basis of a new track,
-// "Cancel" on both, dismissing the dialog.
+// The track choice's buttons are its options alone: it has no footer of its own on either step,
+// and the dialog's cancel action dismisses it from either.
 
 #include <gtest/gtest.h>
 
@@ -21,38 +21,35 @@ std::vector<TrackChoiceFile> two_files() {
             {.distance_m = std::nullopt, .record = {.file = file}}};
 }
 
-TEST(TrackChoiceFooter, BackLeadsToTheFirstStepAndCancelDismissesTheDialogFromEither) {
+TEST(TrackChoiceFooter, NeitherStepHasButtonsBesideItsOptionsAndEscapeDismissesEither) {
     for (bool from_second_step : {false, true}) {
         testing::RootWindow w;
         open_track_choice(false, two_files(), {}, w.window, w.app);
         w.settle();
         ASSERT_EQ(w.dialog_count(), 1U);
-        EXPECT_EQ(w.button("Back"), nullptr) << "the first step has no way back";
-        ASSERT_NE(w.button("Cancel"), nullptr);
-        ASSERT_TRUE(w.click("Create a new track"));
-        w.settle();
-        EXPECT_EQ(w.dialog_title(), "Create a new track");
-        ASSERT_NE(w.button("Back"), nullptr);
-        if (!from_second_step) {
-            ASSERT_TRUE(w.click("Back"));
+        EXPECT_EQ(w.button("Cancel"), nullptr);
+        EXPECT_EQ(w.button("Back"), nullptr);
+        if (from_second_step) {
+            ASSERT_TRUE(w.click("Create a new track"));
             w.settle();
-            EXPECT_EQ(w.dialog_title(), "No track loaded");
+            EXPECT_EQ(w.dialog_title(), "Create a new track");
+            EXPECT_EQ(w.button("Cancel"), nullptr);
             EXPECT_EQ(w.button("Back"), nullptr);
         }
-        ASSERT_TRUE(w.click("Cancel"));
+        w.key("escape");
         w.settle();
         EXPECT_EQ(w.dialog_count(), 0U) << from_second_step;
     }
 }
 
-// The basis of a new track is picked from bulleted rows, one per file; away from the loaded
-// track each says how far away its file was driven.
-TEST(TrackChoiceFooter, TheBasisRowsAreBulletedAndTellTheirDistanceFromTheLoadedTrack) {
+// The basis of a new track is picked from rows labelled by their files alone, whether or not a
+// track is loaded.
+TEST(TrackChoiceFooter, TheBasisRowsAreLabelledByTheirFilesAlone) {
     for (bool mismatch : {false, true}) {
         testing::RootWindow w;
         std::vector<TrackChoiceFile> files = two_files();
         files[0].distance_m = 12'400.0;
-        const std::string first = "\u2022 " + track_choice_file_label(files[0], 0);
+        const std::string first = track_choice_file_label(files[0], 0);
         open_track_choice(mismatch, std::move(files), {}, w.window, w.app);
         w.settle();
         ASSERT_TRUE(w.click("Create a new track"));
@@ -64,8 +61,9 @@ TEST(TrackChoiceFooter, TheBasisRowsAreBulletedAndTellTheirDistanceFromTheLoaded
         const auto shows = [&](std::string_view text) {
             return std::find(drawn.begin(), drawn.end(), text) != drawn.end();
         };
-        EXPECT_EQ(shows("~12km away"), mismatch);
-        EXPECT_EQ(shows("far away"), mismatch);
+        EXPECT_FALSE(shows("~12km away"));
+        EXPECT_FALSE(shows("far away"));
+        EXPECT_FALSE(shows("\u2022 " + first));
     }
 }
 

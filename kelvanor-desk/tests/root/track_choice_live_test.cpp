@@ -25,7 +25,7 @@ TrackChoiceFile entry(std::optional<double> distance_m, bool live) {
         *telemetry::open_telemetry_file(testing::testdata("ibt/amg.ibt"));
     TrackChoiceFile choice{.distance_m = distance_m, .record = {.file = file}};
     if (live)
-        choice.live_outing = kui::EntityId{7};
+        choice.live_outing = kui::WeakEntity<LoadedOuting>{};
     return choice;
 }
 
@@ -106,7 +106,7 @@ TEST(TrackChoiceLive, ContinuingWithoutATrackFindsTheLiveOutingsLapsAgainAtOnce)
     };
     const std::uint64_t before = generation_of();
     TrackChoiceFile file = entry(std::nullopt, true);
-    file.live_outing = live.id();
+    file.live_outing = live.downgrade();
     open_track_choice(false, {file}, {}, w.window, w.app);
     w.settle();
     ASSERT_TRUE(w.click("Continue without a track"));
@@ -166,6 +166,24 @@ TEST(TrackChoiceLive, ANewTrackFromALiveOutingStartsAtItsFinishPointAndItIsNotIm
     EXPECT_NE(std::ranges::find(texts, "Choose Finish Point"), texts.end());
     EXPECT_FALSE(f.app.global<GlobalTrack>().track) << "the track comes from the editor's save";
     EXPECT_TRUE(f.added.empty()) << "a live outing is already in the files panel";
+}
+
+// The finish point dialog of a live outing opens on the outing itself, not on a copy taken when
+// the choice opened: an outing that went meanwhile has nothing to start a track from.
+TEST(TrackChoiceLive, ANewTrackFromALiveOutingThatWentMeanwhileOpensNothing) {
+    testing::RootFixture f;
+    std::optional<kui::Entity<LoadedOuting>> outing = live_outing(f.app);
+    (void)f.app.update_window(f.handle, [&](kui::Window& window, kui::App& app) {
+        open_track_choice_for_outing(outing->downgrade(), std::nullopt, window, app);
+    });
+    f.settle();
+    ASSERT_EQ(f.dialog_count(), 1U);
+    outing.reset();
+    f.settle();
+    ASSERT_TRUE(f.click("Create a new track"));
+    f.settle();
+    EXPECT_EQ(f.dialog_count(), 0U);
+    EXPECT_TRUE(f.added.empty());
 }
 
 // A live outing whose first position lies far from the track its laps are found against offers

@@ -41,8 +41,7 @@ TEST(ScriptLibraryHistory, TheWindowsCreateSaveAndDeleteAreUndoStepsOfThePerson)
     ASSERT_TRUE(w.click_text("Delete\u2026"));
     ASSERT_TRUE(w.run_until([&] { return w.shown("Delete script?"); }));
     ASSERT_TRUE(w.click_text("Delete"));
-    ASSERT_TRUE(w.noted("Deleted lib/helpers.luau"));
-    EXPECT_FALSE(fs::exists(w.library / "lib" / "helpers.luau"));
+    ASSERT_TRUE(w.run_until([&] { return !fs::exists(w.library / "lib" / "helpers.luau"); }));
 
     const auto entries = history->inspect()["entries"];
     ASSERT_EQ(entries.size(), 3U) << entries.dump();

@@ -446,9 +446,10 @@ TEST(ScriptLibraryWindow, DeleteAsksFirstAndRemovesTheFile) {
     ASSERT_TRUE(w.click_text("Delete\u2026"));
     ASSERT_TRUE(w.run_until([&] { return w.shown("Delete script?"); }));
     ASSERT_TRUE(w.click_text("Delete"));
-    EXPECT_TRUE(w.noted("Deleted " + first));
-    EXPECT_FALSE(fs::exists(w.library / first));
     EXPECT_TRUE(w.run_until([&] { return w.listed().size() == 1; }));
+    EXPECT_FALSE(fs::exists(w.library / first));
+    for (const std::string& note : w.notes())
+        EXPECT_EQ(note.find("Deleted"), std::string::npos) << "a deletion that worked says nothing";
 }
 
 // A script changed on disk after the question is not deleted; the notification gives the reason

@@ -61,7 +61,7 @@ TEST(SettingsCleanupBounds, OnlyAShownPageOverTheBoundsHoldsTheWindowOpen) {
     f.settle();
     EXPECT_TRUE(settings_controls_within_cleanup_bounds(f.window(), f.app))
         << "the General tab holds no page controls";
-    open_page_settings(page_id, f.window(), f.app);
+    open_settings_window(SettingsTab::page, f.window(), f.app, page_id);
     f.settle();
     EXPECT_FALSE(settings_controls_within_cleanup_bounds(f.window(), f.app));
     f.app.update(*page, [](TelemetryPage& p, auto&) { p.events.detectors.resize(16); });

@@ -275,7 +275,46 @@ TEST(SettingsWindow, PageRowsAreFoundForEveryWorkspacePageAndARemovedPageFallsBa
     EXPECT_TRUE(f.shown("Font size"));
 }
 
-// A telemetry page's own settings open from its menu on the Page tab: its script overrides, each
+// A page's menu opens the settings on no particular tab, with their Page tab configured for that
+// page; a second open of the menu while they are open leaves them as they are.
+TEST(SettingsWindow, APagesMenuOpensTheSettingsWithoutChoosingATab) {
+    SettingsWindowFixture f;
+    const kui::EntityId second = f.add_page("Tyres");
+    f.settle();
+    const auto right_click_tab = [&](std::string_view name) {
+        for (const auto& node : f.window().access_nodes())
+            if (node.info.role == kui::AccessRole::tab && node.info.label.view() == name) {
+                kui::MouseDownEvent down;
+                down.button = kui::MouseButton::right;
+                down.position = node.bounds.center();
+                f.window().dispatch_mouse_down(down);
+                kui::MouseUpEvent up;
+                up.button = kui::MouseButton::right;
+                up.position = down.position;
+                f.window().dispatch_mouse_up(up);
+                f.settle();
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(right_click_tab("Tyres"));
+    ASSERT_TRUE(f.click_text("Settings"));
+    const SettingsViewRef view = settings_view_of(f.window(), f.app);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->page, SettingsPage::General);
+    EXPECT_EQ(view->workspace_page, second) << "the Page tab is the clicked tab's page";
+    EXPECT_TRUE(f.shown("Font size"));
+    ASSERT_TRUE(show_settings_tab(SettingsTab::page, f.window(), f.app));
+    EXPECT_EQ(view->page, SettingsPage::Page);
+    EXPECT_EQ(view->workspace_page, second);
+
+    open_settings_window_for_page(kui::EntityId{1}, f.window(), f.app);
+    EXPECT_EQ(settings_view_of(f.window(), f.app), view);
+    EXPECT_EQ(view->page, SettingsPage::Page) << "an open dialog keeps its page";
+    EXPECT_EQ(f.dialog_count(), 1U);
+}
+
+// A telemetry page's own settings on their Page tab: its script overrides, each
 // removed with a click, its event markers, filters (edited in place) and detectors.
 TEST(SettingsWindow, APagesOwnSettingsShowItsOverridesEventsAndDetectors) {
     SettingsWindowFixture f(true);
@@ -298,7 +337,7 @@ TEST(SettingsWindow, APagesOwnSettingsShowItsOverridesEventsAndDetectors) {
             {.script_name = "Wheelspin", .arguments = {}, .script = std::nullopt, .enabled = true});
     });
 
-    open_page_settings(page_id, f.window(), f.app);
+    open_settings_window(SettingsTab::page, f.window(), f.app, page_id);
     f.settle();
     const auto open = open_settings_of(f.window(), f.app);
     ASSERT_TRUE(open);
@@ -368,7 +407,7 @@ TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSe
                                     "function(state, sample, emit) end }"}});
     const kui::EntityId page_id = f.add_page("Traction");
     const auto page = telemetry_page(f, page_id);
-    open_page_settings(page_id, f.window(), f.app);
+    open_settings_window(SettingsTab::page, f.window(), f.app, page_id);
     f.settle();
     EXPECT_TRUE(f.shown("Add a library script to generate events for this page."));
     for (const kui::TextPrimitive* line : f.window().scene().all<kui::TextPrimitive>())
@@ -417,6 +456,7 @@ TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSe
     EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_page_detectors.png"));
 
     // Switched off from its card, the detector stays, its record says so.
+    ASSERT_TRUE(f.scroll_at_text("Wheelspin", 200));  // the card's switch into view
     ASSERT_TRUE(f.click_text("Enabled"));
     ASSERT_EQ(detectors().size(), 1U);
     EXPECT_FALSE(detectors()[0].enabled);
@@ -457,7 +497,7 @@ return { kind = "events", name = "Lockups", description = "Marks every wheel loc
         p.events_state = create_page_events(cx.app());
         cx.notify();
     });
-    open_page_settings(page_id, f.window(), f.app);
+    open_settings_window(SettingsTab::page, f.window(), f.app, page_id);
     f.settle();
     EXPECT_TRUE(f.shown("Script \"gone.luau\" is missing from the library."));
     EXPECT_TRUE(f.shown("gone.luau")) << "the choice lists the missing script by its name";
@@ -547,7 +587,7 @@ TEST(SettingsWindow, APagesMarkerRulesAreEditedInItsSettings) {
         });
     });
     f.settle();
-    open_page_settings(page_id, f.window(), f.app);
+    open_settings_window(SettingsTab::page, f.window(), f.app, page_id);
     f.settle();
     EXPECT_TRUE(f.shown("Match any filter"));
     const std::optional<kui::Entity<PageEvents>> events = page.read(f.app).events_state;
@@ -579,6 +619,50 @@ TEST(SettingsWindow, APagesMarkerRulesAreEditedInItsSettings) {
     set_page_filter_rules(events, kui::WeakEntity<TelemetryPage>{}, {}, f.app);
     EXPECT_TRUE(events->read(f.app).configuration->marker_filter.empty());
     EXPECT_EQ(page.read(f.app).events.marker_filter.size(), 1U);
+}
+
+// The Page section's controls stay with the dialog per workspace page: coming back to a page
+// finds its controls as they were left, and another page gets its own.
+TEST(SettingsWindow, APagesControlsAreKeptWhileAnotherPageIsShown) {
+    SettingsWindowFixture f(true);
+    const kui::EntityId first = f.add_page("Brakes");
+    const kui::EntityId second = f.add_page("Tyres");
+    open_settings_window(SettingsTab::page, f.window(), f.app, first);
+    f.settle();
+    const SettingsViewRef view = settings_view_of(f.window(), f.app);
+    ASSERT_TRUE(view && view->page_controls);
+    const SharedPageEventsEntry controls = view->page_controls;
+    EXPECT_EQ(controls->page.id(), first);
+
+    ASSERT_TRUE(f.click_text("General"));
+    EXPECT_EQ(view->page_controls, controls) << "the dialog still configures the same page";
+    show_settings_workspace_page(*view, second, f.window(), f.app);
+    f.settle();
+    ASSERT_TRUE(view->page_controls);
+    EXPECT_NE(view->page_controls, controls);
+    EXPECT_EQ(view->page_controls->page.id(), second);
+    show_settings_workspace_page(*view, first, f.window(), f.app);
+    f.settle();
+    EXPECT_EQ(view->page_controls, controls) << "the first page's controls came back";
+}
+
+// A panel's actions stand in its section's header, beside the caption, above the panel itself.
+TEST(SettingsWindow, AddingADetectorIsAnActionOfTheDetectorsSectionHeader) {
+    SettingsWindowFixture f(true);
+    const kui::EntityId page_id = f.add_page("Brakes");
+    open_settings_window(SettingsTab::page, f.window(), f.app, page_id);
+    f.settle();
+    const auto* add = f.button("Add detector");
+    ASSERT_NE(add, nullptr);
+    std::vector<const kui::TextPrimitive*> captions;
+    for (const kui::TextPrimitive* text : f.window().scene().all<kui::TextPrimitive>())
+        if (text->line.text() == "Event detectors")
+            captions.push_back(text);
+    ASSERT_FALSE(captions.empty());
+    const kui::TextPrimitive* caption = captions.front();  // the section's, above its panel
+    EXPECT_LT(add->bounds.top(), caption->origin.y + caption->line_height);
+    EXPECT_GT(add->bounds.bottom(), caption->origin.y) << "on the caption's line";
+    EXPECT_GT(add->bounds.left(), caption->origin.x) << "at its right";
 }
 
 TEST(ShortcutEditor, RecordsAKeystrokeRefusesOthersAndResetsToTheDefault) {

@@ -728,7 +728,7 @@ TEST(DesktopWindow, RestoredOutingsAreListedInTheirSavedOrder) {
             first.app);
         first.settle();
         ASSERT_TRUE(first.click_text("Create a new track"));
-        ASSERT_TRUE(first.click_text("\u2022 amg"));
+        ASSERT_TRUE(first.click_text("amg"));
         first.key("escape");
         first.test_app.advance_clock(std::chrono::milliseconds(300));
         first.settle();
@@ -738,6 +738,39 @@ TEST(DesktopWindow, RestoredOutingsAreListedInTheirSavedOrder) {
     }
     DesktopWindow second(folder.path());
     EXPECT_EQ(listed(second), saved);
+}
+
+// A restored outing whose source records no units, saved without a channel configuration, is
+// offered in Configure Channels instead of being added with guessed channels.
+TEST(DesktopWindow, ARestoredOutingWithoutItsChannelConfigurationIsOfferedForConfiguration) {
+    testing::TempFolder folder;
+    std::string id;
+    {
+        DesktopWindow first(folder.path());
+        save_workspace_now(first.app);
+        id = *first.app.global<WorkspacesEntity>().entity.read(first.app).active;
+    }
+    const auto vbo =
+        std::filesystem::path(KELVANOR_TESTDATA_DIR) / "vbo/25IR05_RdAm_FP1_Run01_KO.vbo";
+    const auto stored = workspace_file(folder.path() / "workspaces", id);
+    std::ifstream in(stored);
+    application::Json document = application::Json::parse(in);
+    in.close();
+    document["outings"] = application::Json::array(
+        {application::Json{{"source", {{"local", {{"path", vbo.string()}}}}}}});
+    std::ofstream(stored) << document.dump();
+
+    DesktopWindow second(folder.path());
+    for (int turn = 0;
+         turn < 200 && orsolt::ui::Root::read(second.window(), second.app).dialog_count() == 0;
+         ++turn)
+        second.settle();
+    ASSERT_EQ(orsolt::ui::Root::read(second.window(), second.app).dialog_count(), 1U);
+    const auto texts = second.window().scene().all<kui::TextPrimitive>();
+    EXPECT_TRUE(std::ranges::any_of(
+        texts, [](const kui::TextPrimitive* t) { return t->line.text() == "Configure Channels"; }));
+    EXPECT_TRUE(files_panel(second.app)->read(second.app).outings.empty())
+        << "nothing is added before its channels are chosen";
 }
 
 // A workspace saved by a later version (or edited by hand) may carry layout keys this one does

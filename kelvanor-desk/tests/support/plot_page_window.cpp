@@ -26,11 +26,19 @@ struct PlotPageHost {
     kui::Entity<TelemetryPage> page;
     // The host lists its page as the root view does, so its widgets are found by identity.
     PageToken token;
+    float left_px = 0;
     kui::AnyElement render(kui::Window& window, kui::Context<PlotPageHost>& cx) {
         // The host shows its page as the root view does, so the page's traces refresh.
         (void)page_gate_set_active(page.id());
         auto view = kui::div();
-        view.relative_position().size_full().child(page);
+        auto placed = kui::div();
+        placed.relative_position().size_full().child(page);
+        view.relative_position()
+            .size_full()
+            .flex()
+            .flex_row()
+            .pl(kui::px(left_px))
+            .child(std::move(placed));
         orsolt::ui::Root::append_layers(view, window, cx.app());
         return kui::into_any(std::move(view));
     }
@@ -100,14 +108,14 @@ void install_plot_state(kui::App& app) {
 }
 
 kui::WindowHandle open_plot_page_window(kui::App& app, const kui::Entity<TelemetryPage>& page,
-                                        kui::Size size) {
+                                        kui::Size size, float left_px) {
     kui::WindowOptions options;
     options.size = size;
     return *app.open_window(options, [&](kui::Window& w, kui::App& a) {
-        return kui::to_any_view(orsolt::ui::Root::make(
-            kui::to_any_view(
-                a.new_entity_with(PlotPageHost{page, PageTokens::register_page(page.id(), a)})),
-            w, a));
+        return kui::to_any_view(
+            orsolt::ui::Root::make(kui::to_any_view(a.new_entity_with(PlotPageHost{
+                                       page, PageTokens::register_page(page.id(), a), left_px})),
+                                   w, a));
     });
 }
 

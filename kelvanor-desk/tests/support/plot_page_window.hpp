@@ -23,8 +23,9 @@ kui::Entity<LoadedOuting> select_recorded_laps(kui::App& app,
 void draw_until_traces_settle(kui::TestApp& test_app, kui::WindowHandle handle,
                               const kui::Entity<TelemetryPage>& page);
 
-// Opens a window of `size` whose root view draws `page`.
+// Opens a window of `size` whose root view draws `page`, `left_px` in from the window's left
+// edge (as when a panel stands beside the pages).
 kui::WindowHandle open_plot_page_window(kui::App& app, const kui::Entity<TelemetryPage>& page,
-                                        kui::Size size);
+                                        kui::Size size, float left_px = 0);
 
 }  // namespace kelvanor::desk::testing

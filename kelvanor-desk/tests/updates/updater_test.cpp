@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/notification/notification.hpp"
@@ -171,25 +173,29 @@ TEST(Updater, StaysUnavailableWithoutAnInstalledCopyOrAUsableKey) {
     EXPECT_FALSE(program.updater().checking) << "no client, no check";
 }
 
-TEST(Updater, ABuildWithoutAKeyOrAFeedSaysUpdatesAreNotSetUpAndLogsNoError) {
+// A build without a release key has an invalid one; an installed copy whose feed address is
+// named neither by its manifest nor by the environment cannot start its client. Both are errors.
+TEST(Updater, ABuildWithoutAKeyOrAFeedIsUnavailableWithItsReason) {
     testing::LogCapture log;
     InstalledProgram program;
     UpdateClientConfig no_key = program.config();
     no_key.public_key_text = " \n";
-    // The installed copy names no feed and the environment none either.
     UpdateClientConfig no_feed = program.config();
     std::ofstream(program.folder.path() / "no-feed.json")
         << R"({"application_id":")" << testing::app_id
         << R"(","version":"0.2.0","channel":"stable"})";
     no_feed.manifest = program.folder.path() / "no-feed.json";
-    for (const UpdateClientConfig& config : {no_key, no_feed}) {
+    no_feed.environment_address = nullptr;
+    for (const auto& [config, reason, logged] :
+         {std::tuple{no_key, update_key_invalid, "Update public key: "},
+          std::tuple{no_feed, update_client_failed, "Update client: "}}) {
         Updater::install(program.window, config, program.t.app());
-        EXPECT_EQ(program.updater().status,
-                  UpdateStatus(s::Unavailable{std::string(updates_not_set_up)}));
-        EXPECT_EQ(updater_status_text(program.t.app()), updates_not_set_up);
+        EXPECT_EQ(program.updater().status, UpdateStatus(s::Unavailable{std::string(reason)}));
+        EXPECT_EQ(updater_status_text(program.t.app()), reason);
+        EXPECT_TRUE(std::ranges::any_of(log.records(), [&](const std::string& record) {
+            return record.find(logged) != std::string::npos;
+        })) << logged;
     }
-    for (const std::string& record : log.records())
-        EXPECT_EQ(record.find("error"), std::string::npos) << record;
 }
 
 TEST(Updater, AManualCheckDownloadsTheNewerReleaseAndOffersARestart) {

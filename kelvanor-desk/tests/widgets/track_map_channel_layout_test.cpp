@@ -139,6 +139,20 @@ TEST_F(SpeedMapOnTwoLaps, TheLayoutColoursItsLapsAndDrawsTheirCarsOnly) {
         testing::save_screenshot(test_app.window(handle), app, "speed_map_highlighted.png"));
 }
 
+// Whichever lap is highlighted is painted last, over the others.
+TEST_F(SpeedMapOnTwoLaps, TheHighlightedLapIsPaintedOverTheOthers) {
+    const auto selected = ordered_laps(app.global<SelectedLapsEntity>().entity.read(app));
+    ASSERT_EQ(selected.size(), 2U);
+    for (const LapHandle& lap : {selected.front(), selected.back(), selected.front()}) {
+        app.update(app.global<SelectedLapsEntity>().entity,
+                   [&](SelectedLaps& s, SelectionContext& cx) { highlight_lap(s, cx, lap.id()); });
+        show(wr::TrackMapChannelLayout::multiple);
+        const widgets::TrackMapFrame& frame = map().read(app).frame();
+        ASSERT_EQ(frame.paint_order.size(), frame.laps.size());
+        EXPECT_EQ(frame.laps[frame.paint_order.back()].lap.identity, lap.id());
+    }
+}
+
 // Each lap is coloured in at most 8192 pieces, however many samples it holds.
 TEST_F(SpeedMapOnTwoLaps, EachLapIsColouredInAtMost8192Stretches) {
     show(wr::TrackMapChannelLayout::multiple);

@@ -12,6 +12,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/settings/track_map_settings.hpp"
 #include "kelvanor-desk/page/widget_settings_opening.hpp"
+#include "kelvanor-desk/widgets/pixel_value_row.hpp"
 #include "kelvanor-desk/widgets/track_map_creation.hpp"
 #include "kelvanor-desk/widgets/track_map_settings_panel.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
@@ -351,7 +352,10 @@ class TrackMapOnRealLaps : public testing::WidgetRowOnRealLaps {
   protected:
     // Opens the settings of the page's track map in colour mode `mode` and gives back the texts
     // the window draws.
-    std::vector<std::string> settings_texts(wr::TrackMapColorMode mode) {
+    std::vector<std::string> settings_texts(
+        wr::TrackMapColorMode mode,
+        wr::TrackMapLineWidth lap_width = wr::TrackMapLineWidth::car_width,
+        float channel_width = 6.0F) {
         std::optional<kui::Entity<TelemetryWidget>> map;
         for (const PageRow& row : page->read(app).rows)
             if (row.widgets)
@@ -360,12 +364,13 @@ class TrackMapOnRealLaps : public testing::WidgetRowOnRealLaps {
                         map = widget;
         if (!map || !has_widget_settings(map->read(app)))
             return {};
-        app.update(*map, [mode](TelemetryWidget& w, auto&) {
+        app.update(*map, [&](TelemetryWidget& w, auto&) {
             auto& saved = std::get<wr::PersistedTrackMapWidget>(w.saved.value);
             saved.color_mode = mode;
             saved.channel.emplace();
             saved.channel->channel = telemetry::scripting::BaseChannel::Speed;
-            saved.channel_line_width = 6.0F;
+            saved.channel_line_width = channel_width;
+            saved.lap_line_width = lap_width;
             saved.band_opacity.reset();
             saved.satellite_visible = false;
         });
@@ -414,10 +419,45 @@ TEST_F(TrackMapOnRealLaps, LapColoursShowTheBandWidthOpacityAndReferenceOffset) 
     for (const char* text : {"Color", "Line width", "Car width", "Opacity", "60%",
                              "Offset to reference", "Orientation"})
         EXPECT_TRUE(has(drawn, text)) << text;
-    for (const char* text : {"Name", "Lap layout", "Legend", "Range"})
-        EXPECT_FALSE(has(drawn, text)) << text;
+    for (const char* text : {"Name", "Lap layout", "Legend", "Range", "6 px"})
+        EXPECT_FALSE(has(drawn, text)) << text << ": the car's width has no slider";
     EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app,
                                          "track_map_settings_lap_colours.png"));
+}
+
+TEST(PixelValueText, KeepsTwoDecimalsWithoutTrailingZeros) {
+    for (const auto& [value, text] : std::vector<std::pair<float, std::string>>{
+             {1.5F, "1.5"},
+             {2.0F, "2"},
+             {0.25F, "0.25"},
+             {0.004F, "0"},
+             {10.0F, "10"},
+             {100.0F, "100"},
+             {0.999F, "1"},
+             {-0.001F, "-0"},
+         })
+        EXPECT_EQ(pixel_value_text(value), text) << value;
+}
+
+// Every line width the panel offers shows the width beside its slider.
+TEST_F(TrackMapOnRealLaps, TheChannelLineWidthShowsItsWidthInPixels) {
+    EXPECT_TRUE(
+        has(settings_texts(wr::TrackMapColorMode::channel, wr::TrackMapLineWidth::car_width, 2.5F),
+            "2.5 px"));
+}
+
+TEST_F(TrackMapOnRealLaps, TheBestSectorsLineWidthShowsItsWidthInPixels) {
+    EXPECT_TRUE(has(settings_texts(wr::TrackMapColorMode::best_sectors,
+                                   wr::TrackMapLineWidth::car_width, 10.0F),
+                    "10 px"));
+}
+
+TEST_F(TrackMapOnRealLaps, AFixedLapLineWidthShowsItsWidthInPixels) {
+    const auto fixed =
+        settings_texts(wr::TrackMapColorMode::lap_colors, wr::TrackMapLineWidth::fixed, 6.0F);
+    EXPECT_TRUE(has(fixed, "Fixed") && has(fixed, "6 px"));
+    EXPECT_TRUE(
+        testing::save_screenshot(test_app.window(handle), app, "track_map_fixed_line_width.png"));
 }
 
 }  // namespace

@@ -33,8 +33,9 @@ std::string avatar_initials(std::string_view name) {
         }
         at = end + 1;
     }
-    // One character (a one-word name) widens to the name's first two, whatever its bytes.
-    if (decode_utf8(initials).size() == 1)
+    // A one-byte result (a one-word name starting in ASCII) widens to the name's first two
+    // characters; a first letter of several bytes stays alone.
+    if (initials.size() == 1)
         initials = first_chars(name, 2);
     return upper_text(initials);
 }

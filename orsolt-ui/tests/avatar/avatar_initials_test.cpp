@@ -17,8 +17,11 @@ TEST(AvatarInitials, FirstLettersOfTheFirstTwoWords) {
         {"ada lovelace", "AL"},
         {"ada", "AD"},
         {"  ada   lovelace  byron ", "AL"},
-        {"\xC3\xA9mile", "\xC3\x89M"},  // a two-byte letter widens as an ASCII one does
-        {"\xC3\xA9t\xC3\xA9", "\xC3\x89T"},
+        {"\xC3\xA9mile", "\xC3\x89"},  // only a one-byte letter widens to two characters
+        {"\xC3\xA9t\xC3\xA9", "\xC3\x89"},
+        {"\xC3\xA9 ada",
+         "\xC3\x89"
+         "A"},
         {"Orsolt Telemetry", "OT"},
         {"pitlane", "PI"},
         {"  front  wing", "FW"},

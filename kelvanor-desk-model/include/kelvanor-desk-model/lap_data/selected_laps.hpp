@@ -113,6 +113,9 @@ void set_fullscreen_lap(SelectedLaps& laps, SelectionContext& cx,
 
 // ---- order and highlight
 std::vector<LapHandle> ordered_laps(const SelectedLaps& laps);
+// The order laps are painted in, last on top: the display order reversed, then the highlighted
+// lap moved to the end, so that the highlighted lap lies over every other.
+std::vector<LapHandle> draw_order(const SelectedLaps& laps);
 std::optional<LapHandle> highlighted_lap(const SelectedLaps& laps);
 std::optional<LapHandle> focus_lap(const SelectedLaps& laps, const kui::App& app);
 void highlight_lap(SelectedLaps& laps, SelectionContext& cx, kui::EntityId lap);

@@ -65,6 +65,9 @@ std::expected<FontSizeChange, application::ApplicationError> prepare_font_size_c
 std::expected<FontSizeChange, application::ApplicationError> prepare_font_size_recovery(
     const application::Json& recorded, const application::Json& published);
 
+// UI thread: the revision conflict when the settings moved since the preparation.
+std::optional<application::ApplicationError> font_size_revision_refusal(
+    const FontSizeChange& change, const kui::App& app);
 // UI thread: refuses when the settings moved since the preparation; whether the size changed.
 std::expected<bool, application::ApplicationError> commit_font_size_change(
     const FontSizeChange& change, kui::App& app);

@@ -98,6 +98,8 @@ class TraceEnvironment {
   public:
     virtual ~TraceEnvironment() = default;
     virtual std::vector<TraceLap> selected_laps() const = 0;
+    // The selected laps in the order they are painted, the last on top.
+    virtual std::vector<TraceLap> drawing_order() const { return selected_laps(); }
     // Every lap of the enabled outings, outing by outing in lap order: what a trace drawing all
     // laps adds to the selected ones. read_lap reads these laps too.
     virtual std::vector<TraceLap> all_laps() const { return {}; }

@@ -21,16 +21,14 @@ Channel smoothed_again(const SmoothedMathChannel& smoothed, Channel inner) {
 }
 
 // The definition of the same name, else of the same script file.
+// The library's definition of a channel: the one of its script file; for an inline channel
+// (one without a file), the first one whose source is the same text. A declared name alone
+// never rebinds: a file renamed outside the program is no longer found.
 const ScriptedMathChannel* definition_for(const ScriptedMathChannel& channel,
                                           const MathChannelDefinitions& definitions) {
     for (const auto& definition : definitions) {
-        if (definition.name == channel.name)
-            return &definition;
-    }
-    if (!channel.file_name)
-        return nullptr;
-    for (const auto& definition : definitions) {
-        if (definition.file_name == channel.file_name)
+        if (channel.file_name ? definition.file_name == channel.file_name
+                              : *definition.source == *channel.source)
             return &definition;
     }
     return nullptr;

@@ -19,6 +19,10 @@ inline constexpr std::string_view settings_navigation_area = "settings_navigatio
 void add_settings_navigation_publication(kui::App& app, PublicationScheduler& scheduler,
                                          kui::WindowHandle main_window,
                                          application::SharedLatestRevision latest = nullptr);
+// Whether the Settings dialog the navigation recorded is the one modal of the main window: the
+// only dialog there, with no sheet over it. False in any other window, or before the navigation
+// is published.
+bool settings_dialog_is_sole_modal(kui::Window& window, kui::App& app);
 // Registers the feature's commit.
 void add_settings_navigation_commit_adapter(kui::App& app);
 

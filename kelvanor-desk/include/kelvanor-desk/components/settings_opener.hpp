@@ -14,13 +14,15 @@ namespace kelvanor::desk {
 
 struct SettingsOpener {
     std::function<void(kui::Window&, kui::App&)> open;
-    // Opens the settings of one workspace page (by its view's entity id).
-    std::function<void(std::uint64_t page, kui::Window&, kui::App&)> open_page{};
+    // Opens the settings without choosing a tab, their Page tab for one workspace page (by its
+    // view's entity id).
+    std::function<void(std::uint64_t page, kui::Window&, kui::App&)> open_for_page{};
 };
 
 // Opens the settings for the window, without choosing a tab.
 void open_settings(kui::Window& window, kui::App& app);
-// Opens the settings of that workspace page; the plain settings without a page opener.
-void open_page_settings(std::uint64_t page, kui::Window& window, kui::App& app);
+// Opens the settings without choosing a tab, their Page tab configured for that workspace page;
+// the plain settings without such an opener.
+void open_settings_for_page(std::uint64_t page, kui::Window& window, kui::App& app);
 
 }  // namespace kelvanor::desk

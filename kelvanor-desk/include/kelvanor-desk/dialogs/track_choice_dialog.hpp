@@ -30,8 +30,6 @@ inline constexpr std::string_view load_anyway_option_id = "telemetry-import-load
 inline constexpr std::string_view continue_without_track_option_id = "live-continue-without-track";
 inline constexpr std::string_view track_basis_list_id = "telemetry-import-track-basis-list";
 inline constexpr std::string_view track_basis_row_id = "telemetry-import-track-basis";
-inline constexpr std::string_view import_back_id = "telemetry-import-back";
-inline constexpr std::string_view import_cancel_id = "telemetry-import-cancel";
 // The files listed by name before the rest are counted.
 inline constexpr std::size_t track_choice_listed_files = 8;
 
@@ -41,7 +39,7 @@ inline constexpr std::size_t track_choice_listed_files = 8;
 struct TrackChoiceFile {
     std::optional<double> distance_m;
     root::LoadedOutingRecord record;
-    std::optional<kui::EntityId> live_outing{};
+    std::optional<kui::WeakEntity<LoadedOuting>> live_outing{};
 };
 
 // The file's display name, else "File {index + 1}".
@@ -63,11 +61,6 @@ struct TrackChoiceContent {
     std::vector<TrackChoiceOption> options;
 };
 TrackChoiceContent track_choice_content(bool mismatch, const std::vector<TrackChoiceFile>& files);
-
-// The dialog's footer: "Back" to the first step, only while the second step (the basis of a new
-// track) shows, then "Cancel", which dismisses the dialog as its cancel action does.
-std::vector<DialogButton> telemetry_import_footer(bool second_step,
-                                                  std::function<void(kui::Window&)> back);
 
 // Opens the dialog; an empty list opens nothing. The dialog reaches the root view through the
 // weak handle and does nothing once it has gone.

@@ -27,6 +27,7 @@ class AppTraceEnvironment final : public TraceEnvironment {
     explicit AppTraceEnvironment(kui::App& app) : app_(&app) {}
 
     std::vector<TraceLap> selected_laps() const override;
+    std::vector<TraceLap> drawing_order() const override;
     std::vector<TraceLap> all_laps() const override;
     std::optional<TraceLap> reference_lap() const override;
     LapFocusSnapshot lap_focus() const override;

@@ -15,7 +15,8 @@ struct DraggedRow {
 
 struct DraggedWidget {
     kui::Entity<TelemetryWidget> widget;
-    kui::Entity<TelemetryWidgetRow> source;
+    // The row the widget is dragged from; a row closed during the drag gives nothing up.
+    kui::WeakEntity<TelemetryWidgetRow> source;
     PageRef page;
 };
 

@@ -290,6 +290,9 @@ SplitFractions split_first_fraction(const std::vector<float>& shares);
 
 // A new widget row holding only `widget`, at the height a new widget row takes.
 PageRow widget_row_from_widget(saved::PersistedTelemetryWidget widget, kui::App& app);
+// The same for a widget that lives already (one dragged out of its row), which keeps its view
+// state and caches.
+PageRow widget_row_holding(kui::Entity<TelemetryWidget> widget, kui::App& app);
 
 // The error notification with which the page refuses a user's action.
 void notify_page_refusal(std::string_view text, kui::Window& window, kui::App& app);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kelvanor-desk/settings/event_settings_preparation.hpp"
+#include "kelvanor-desk/settings/page_events_entry.hpp"
 #include "kelvanor-desk/settings/settings_pages.hpp"
 #include "kelvanor-desk/settings/settings_results.hpp"
 #include "kelvanor-desk/settings/shortcut_editor.hpp"
@@ -64,6 +65,10 @@ struct SettingsView {
     std::map<SettingRow, kui::Entity<orsolt::ui::InputState>> number_fields;
     std::vector<kui::Subscription> number_field_changes;
     std::optional<std::pair<SettingRow, std::string>> geometry_error;
+    // The controls of the Page section for the workspace page shown, made when first drawn, and
+    // those of the pages shown before, kept by page so that coming back finds them as they were.
+    SharedPageEventsEntry page_controls;
+    std::map<kui::EntityId, SharedPageEventsEntry> page_controls_cache;
     // The workspace page's event settings as prepared for the assistant's navigation.
     std::optional<PreparedEventSettings> prepared_events;
 };
@@ -86,6 +91,13 @@ bool close_settings_window(kui::Window& window, kui::App& app);
 // window's active page when none is given); an open dialog only switches its page.
 void open_settings_window(SettingsTab tab, kui::Window& window, kui::App& app,
                           std::optional<kui::EntityId> workspace_page = std::nullopt);
+// Opens the dialog on General, its Page section for `workspace_page`, as a page's own menu does:
+// it chooses no tab, so an open dialog stays as it is.
+void open_settings_window_for_page(kui::EntityId workspace_page, kui::Window& window,
+                                   kui::App& app);
+// Moves the Page section's controls out of the last opened dialog, so that whoever closed it
+// can let go of them a piece at a time.
+std::vector<SharedPageEventsEntry> take_settings_page_controls(kui::App& app);
 // The telemetry page a Page tab navigated to now shows: the open dialog's page, else the
 // window's active page; none when that is not a telemetry page.
 std::optional<kui::Entity<TelemetryPage>> settings_target_page(kui::Window& window, kui::App& app);

@@ -30,9 +30,6 @@ namespace kelvanor::desk {
 
 inline constexpr std::string_view installed_copy_manifest_name = "kelvanor-install.json";
 inline constexpr std::string_view update_key_invalid = "The update key in this build is invalid.";
-// A build made without a release key or a feed address has nothing to update from; that is how
-// it was built, not a fault.
-inline constexpr std::string_view updates_not_set_up = "Updates are not set up in this build.";
 inline constexpr std::string_view update_client_failed =
     "Kelvanor could not start its update client.";
 inline constexpr std::string_view only_installed_copies =

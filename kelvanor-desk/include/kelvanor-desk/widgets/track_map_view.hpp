@@ -81,6 +81,9 @@ struct TrackMapPanel {
 // What the paint steps of one frame share with the pointer handlers.
 struct TrackMapFrame {
     std::vector<TrackMapLap> laps;
+    // Indices into `laps` in the order they are painted, the highlighted lap last; a frame
+    // without it paints them as listed.
+    std::vector<std::size_t> paint_order;
     std::vector<TrackMapPanel> panels;
     MapExtent extent;
     // The channel colouring's range, once the channel mode has one.

@@ -25,6 +25,8 @@ constexpr float row_row_gap_px = 8;
 constexpr float label_min_width_px = 140;
 constexpr float label_gap_px = 2;
 constexpr float control_slot_width_px = 200;
+// Leaves room for a value such as "16 px" after the slider within one control slot.
+constexpr float slider_container_width_px = 80;
 constexpr float stacked_padding_px = 16;
 constexpr float stacked_gap_px = 12;
 constexpr float stacked_header_gap_px = 16;
@@ -103,6 +105,12 @@ kui::AnyElement control_slot(kui::AnyElement control) {
     auto slot = kui::div();
     slot.flex().flex_none().w(design_px(control_slot_width_px));
     return kui::into_any(std::move(slot).child(std::move(control)));
+}
+
+kui::AnyElement slider_container(kui::AnyElement slider) {
+    auto container = kui::div();
+    container.flex().flex_none().items_center().w(design_px(slider_container_width_px));
+    return kui::into_any(std::move(container).child(std::move(slider)));
 }
 
 kui::AnyElement value_text(kui::SharedString text) {

@@ -55,6 +55,9 @@ kui::AnyElement control_slot(C&& control) {
     return control_slot(kui::into_any(std::forward<C>(control)));
 }
 
+// A slider in the form's box of one slider width, for a row that may show its value after it.
+kui::AnyElement slider_container(kui::AnyElement slider);
+
 // One line of text cut with an ellipsis when it does not fit.
 kui::AnyElement value_text(kui::SharedString text);
 
