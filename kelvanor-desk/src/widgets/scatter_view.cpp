@@ -370,6 +370,19 @@ traces::ChannelTrace ScatterView::install_slot_trace(const SavedScatterWidget& s
 void ScatterView::rebuild_traces(kui::App& app) {
     x_trace_ = trace_of(saved_.x_channel ? &*saved_.x_channel : nullptr, app, *environment_);
     const auto channels = y_channels_of(saved_);
+    // The axes' traces and their layers (whose pending builds are cancelled here) go on this
+    // thread; the points they held, every lap's on a long outing, are freed on a background one.
+    struct HeldPoints {
+        std::map<std::uint64_t, ScatterLapPoints> entries;
+        std::map<std::uint64_t, ThinnedPoints> thinned;
+    };
+    std::vector<HeldPoints> held;
+    held.reserve(y_axes_.size());
+    for (YAxis& axis : y_axes_)
+        held.push_back({.entries = std::exchange(axis.entries, {}),
+                        .thinned = std::exchange(axis.thinned, {})});
+    if (!held.empty())
+        drop_in_background(std::move(held), app);
     y_axes_.clear();
     y_axes_.resize(channels.size());
     for (std::size_t i = 0; i < channels.size(); ++i)
