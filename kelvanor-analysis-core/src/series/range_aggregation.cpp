@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "kelvanor-analysis-core/scripts/script_error_refusal.hpp"
+#include "kelvanor-analysis-core/series/channel_point_series.hpp"
 #include "kelvanor-analysis-core/series/script_channel_binding.hpp"
 #include "kelvanor-analysis-core/series/window_indices.hpp"
 #include "series_messages.hpp"
@@ -261,14 +262,7 @@ bool channel_less(const telemetry::ChannelName& a, const telemetry::ChannelName&
 std::vector<telemetry::ChannelName> window_channels(
     const std::vector<telemetry::ChannelName>& requested,
     const std::vector<std::vector<BoundChannelInput>>& bindings) {
-    std::vector<telemetry::ChannelName> extra;
-    for (const auto& bound : bindings) {
-        for (const auto& input : bound) {
-            if (std::find(requested.begin(), requested.end(), input.channel) == requested.end()) {
-                extra.push_back(input.channel);
-            }
-        }
-    }
+    std::vector<telemetry::ChannelName> extra = unlisted_channel_names(bindings, requested);
     std::sort(extra.begin(), extra.end(), channel_less);
     extra.erase(std::unique(extra.begin(), extra.end()), extra.end());
     std::vector<telemetry::ChannelName> columns = requested;
@@ -276,12 +270,55 @@ std::vector<telemetry::ChannelName> window_channels(
     return columns;
 }
 
+// A point series as a script reads it: each value point a sample, each break point a gap.
+std::vector<telemetry::TimedSample> timed_samples(const std::vector<SeriesPoint>& points) {
+    std::vector<telemetry::TimedSample> samples(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const SeriesPoint& point = points[i];
+        samples[i] = {
+            .time = point.x,
+            .value = point.kind == PointKind::value ? std::optional(point.value) : std::nullopt};
+    }
+    return samples;
+}
+
+// The series of every window column: the reported ones (before `reported_columns`) as their
+// summaries read them, the channels only scripts read as point series of their own.
+std::vector<std::optional<std::vector<telemetry::TimedSample>>> bound_column_series(
+    const SeriesWindow& window, std::size_t reported_columns,
+    const std::vector<std::uint64_t>& breaks,
+    const std::vector<std::vector<BoundChannelInput>>& bindings) {
+    std::vector<std::optional<std::vector<telemetry::TimedSample>>> series(window.columns.size());
+    const std::size_t reported = std::min(reported_columns, window.columns.size());
+    const std::vector<ChannelPointSeries> extra =
+        channel_point_series(std::span<const WindowColumn>(window.columns).subspan(reported),
+                             window.offset, window.times(), breaks);
+    for (std::size_t c = reported; c < window.columns.size(); ++c) {
+        series[c] = timed_samples(*extra[c - reported].points);
+    }
+    for (const auto& bound : bindings) {
+        for (const auto& input : bound) {
+            for (std::size_t c = 0; c < reported; ++c) {
+                if (window.columns[c].channel != input.channel) {
+                    continue;
+                }
+                if (!series[c]) {
+                    series[c] = gap_series(window, window.columns[c], breaks).gap_series;
+                }
+                break;
+            }
+        }
+    }
+    return series;
+}
+
 // Each entry's bound inputs read from the window: the echo {input: {system,
 // name}} and each input's gap series, the series of a column read once.
 std::vector<ScriptInputs> collect_script_bindings(
-    const SeriesWindow& window, const std::vector<std::uint64_t>& breaks,
+    const SeriesWindow& window, std::size_t reported_columns,
+    const std::vector<std::uint64_t>& breaks,
     const std::vector<std::vector<BoundChannelInput>>& bindings) {
-    std::vector<std::optional<ColumnSeries>> column_series(window.columns.size());
+    const auto column_series = bound_column_series(window, reported_columns, breaks, bindings);
     std::vector<ScriptInputs> inputs(bindings.size());
     for (std::size_t entry = 0; entry < bindings.size(); ++entry) {
         for (const auto& bound : bindings[entry]) {
@@ -290,10 +327,9 @@ std::vector<ScriptInputs> collect_script_bindings(
                 if (window.columns[c].channel != bound.channel) {
                     continue;
                 }
-                if (!column_series[c]) {
-                    column_series[c] = gap_series(window, window.columns[c], breaks);
+                if (column_series[c]) {
+                    inputs[entry].series.insert_or_assign(bound.input, *column_series[c]);
                 }
-                inputs[entry].series.insert_or_assign(bound.input, column_series[c]->gap_series);
                 break;
             }
         }
@@ -309,7 +345,8 @@ application::Outcome aggregate_series_window(
     telemetry::ExecutionInstant deadline) {
     const std::vector<std::uint64_t> breaks =
         window_relative_indices(window.discontinuities, window.offset);
-    const std::vector<ScriptInputs> inputs = collect_script_bindings(window, breaks, bindings);
+    const std::vector<ScriptInputs> inputs =
+        collect_script_bindings(window, reported_columns, breaks, bindings);
     // Only the requested channels are reported.
     window.columns.resize(reported_columns);
     Json reported = Json::array();

@@ -21,10 +21,11 @@ bool same_modules(const script_modules::ScriptModules& a, const script_modules::
     return true;
 }
 
-// What a refresh may change: the script's text, modules, label and file.
+// What a refresh may change: the script's text (as its revision, which each record computes
+// once), modules, label and file.
 bool same_definition(const ScriptedAggregation& a, const ScriptedAggregation& b) {
-    return *a.source == *b.source && *a.name == *b.name && file_name_of(a) == file_name_of(b) &&
-           same_modules(a.modules, b.modules);
+    return a.source_revision() == b.source_revision() && *a.name == *b.name &&
+           file_name_of(a) == file_name_of(b) && same_modules(a.modules, b.modules);
 }
 
 }  // namespace

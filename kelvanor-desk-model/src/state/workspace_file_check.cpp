@@ -3,9 +3,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/persistence/workspace_writer.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk-model/state/workspace_document_record.hpp"
+#include "kelvanor-desk-model/state/workspace_settings.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 
 namespace kelvanor::desk {
@@ -31,6 +33,11 @@ std::expected<std::string, std::string> read_bytes(const std::filesystem::path& 
     if (in.bad())
         return std::unexpected(std::string("the file could not be read"));
     return std::move(bytes).str();
+}
+
+bool settings_brought_up_to_date(const Json& document) {
+    const auto settings = document.find("settings");
+    return settings != document.end() && with_current_script_settings(*settings) != *settings;
 }
 
 }  // namespace
@@ -66,15 +73,28 @@ std::expected<void, WorkspaceFileError> check_workspace_file(const Json& documen
 }
 
 std::expected<void, WorkspaceFileError> accept_workspace_document(const Json& document) {
+    return accept_workspace_document(document, std::nullopt);
+}
+
+std::expected<void, WorkspaceFileError> accept_workspace_document(
+    const Json& document, std::optional<std::string_view> text) {
     if (auto checked = check_workspace_file(document); !checked)
         return checked;
     // The pages are read with the rest: a file whose pages do not read is damaged as a whole,
     // so that it is set aside before a save can write over the pages that did not open.
     if (workspace_document_reads(document))
         return {};
-    if (auto read = read_workspace_document_record(document); !read)
-        return std::unexpected(WorkspaceFileError::damaged(read.error()));
-    return {};
+    auto read = read_workspace_document_record(document);
+    if (read)
+        return {};
+    // Read from the file's text, the fault names the line and column where it lies. Script
+    // settings of an earlier form are brought to the current one before the value is read; the
+    // text holds them as they were, so their document keeps the value's message alone.
+    std::string message = std::move(read.error());
+    if (text && !settings_brought_up_to_date(document))
+        message = application::with_text_position<application::Record<WorkspaceDocumentRecord>>(
+            std::move(message), *text);
+    return std::unexpected(WorkspaceFileError::damaged(message));
 }
 
 std::expected<Json, WorkspaceFileError> parse_workspace_document(std::string_view bytes) {
@@ -83,7 +103,7 @@ std::expected<Json, WorkspaceFileError> parse_workspace_document(std::string_vie
         bytes, {.refuse_duplicate_keys = false, .keep_duplicate_keys = true});
     if (!document)
         return std::unexpected(WorkspaceFileError::not_workspace());
-    if (auto accepted = accept_workspace_document(*document); !accepted)
+    if (auto accepted = accept_workspace_document(*document, bytes); !accepted)
         return std::unexpected(std::move(accepted.error()));
     (*document)["version"] = workspace_document_version;
     return std::move(*document);

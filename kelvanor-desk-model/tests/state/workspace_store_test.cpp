@@ -774,6 +774,29 @@ TEST(WorkspaceFileCheck, TheFormatAndTheVersionComeFirstThenTheMembersInTheirSto
     }
 }
 
+// A workspace file read from its text names the line and column of its damage.
+TEST(WorkspaceFileCheck, DamageReadFromAFileNamesItsLineAndColumn) {
+    testing::TemporaryFolder folder;
+    const struct {
+        const char* text;
+        const char* damage;
+    } cases[] = {
+        {"{\"format\":\"kelvanor_workspace\",\"version\":1,\n  \"name\":3}",
+         "invalid type: integer `3`, expected a string at line 2 column "},
+        {"{\"format\":\"kelvanor_workspace\",\"version\":1,\n\n\"name\":\n  true}",
+         "invalid type: boolean `true`, expected a string at line 4 column "},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(folder.path() / "damaged.kws", std::ios::binary) << c.text;
+        const auto read = read_workspace_file(folder.path(), "damaged");
+        ASSERT_FALSE(read.has_value()) << c.text;
+        EXPECT_EQ(read.error().kind, WorkspaceFileError::Kind::damaged);
+        EXPECT_TRUE(read.error().message.starts_with(
+            std::string("The workspace file is damaged: ") + c.damage))
+            << read.error().message;
+    }
+}
+
 TEST(WorkspaceDocument, ARestoreThatStillWaitsKeepsItsOutingsAndLapsInACapture) {
     testing::TemporaryFolder folder;
     const fs::path persistence = folder.path() / "persistence";

@@ -188,11 +188,13 @@ bool operator==(const CachedSourceEvents& a, const CachedSourceEvents& b) {
     return a.types && b.types && *a.types == *b.types;
 }
 
-bool update_source_cache(SourceCache& cache, const std::vector<EventSource>& sources) {
+namespace {
+
+bool update_source_entries(SourceCache& cache, SourceEntries entries) {
     bool changed = false;
     std::set<std::string_view> listed;
-    for (const EventSource& source : sources)
-        listed.insert(source.key);
+    for (const auto& [key, entry] : entries)
+        listed.insert(key);
     for (auto it = cache.begin(); it != cache.end();) {
         if (listed.contains(it->first)) {
             ++it;
@@ -201,15 +203,47 @@ bool update_source_cache(SourceCache& cache, const std::vector<EventSource>& sou
         it = cache.erase(it);
         changed = true;
     }
-    for (const EventSource& source : sources) {
-        CachedSourceEvents now = cached(source);
-        auto [at, inserted] = cache.try_emplace(source.key, now);
+    for (auto& [key, now] : entries) {
+        auto [at, inserted] = cache.try_emplace(key, now);
         if (!inserted && at->second == now)
             continue;
         at->second = std::move(now);
         changed = true;
     }
     return changed;
+}
+
+// The recorded event types of each loaded outing, read without waiting: the editor renders
+// every frame, and a live outing's receiver may hold its file meanwhile. An outing whose file
+// is held keeps the types seen before.
+SourceEntries recorded_type_entries(const std::vector<kui::Entity<LoadedOuting>>& outings,
+                                    const SourceCache& cache, const kui::App& app) {
+    SourceEntries entries;
+    for (const auto& outing : outings) {
+        std::string key = recorded_source_key(outing.id());
+        const LoadedOuting& loaded = outing.read(app);
+        auto types = loaded.telemetry ? loaded.telemetry->try_event_types()
+                                      : std::make_shared<const telemetry::EventTypeSet>();
+        if (!types) {
+            const auto seen = cache.find(key);
+            if (seen == cache.end())
+                continue;  // listed once its file can be read
+            entries.emplace_back(std::move(key), seen->second);
+            continue;
+        }
+        entries.emplace_back(std::move(key), CachedSourceEvents{.types = std::move(types)});
+    }
+    return entries;
+}
+
+}  // namespace
+
+bool update_source_cache(SourceCache& cache, const std::vector<EventSource>& sources,
+                         SourceEntries read) {
+    SourceEntries entries = std::move(read);
+    for (const EventSource& source : sources)
+        entries.emplace_back(source.key, cached(source));
+    return update_source_entries(cache, std::move(entries));
 }
 
 std::optional<std::vector<std::string>> gather_event_types(
@@ -275,9 +309,17 @@ void FilterEditor::follow_sources(kui::App& app) {
     const auto events = page_events->upgrade();
     if (!events)
         return;
-    const std::vector<EventSource> sources =
-        list_event_sources_for_editor(loaded_outing_events(app), events->read(app).results);
-    if (update_source_cache(source_cache, sources))
+    const std::vector<kui::Entity<LoadedOuting>> outings = page_loaded_outings(app);
+    // The detectors' own events, of the loaded outings only; the recorded ones are read apart.
+    std::vector<OutingEvents> loaded;
+    for (const auto& outing : outings)
+        loaded.push_back({.outing = outing.id(), .recorded = {}});
+    std::vector<EventSource> scripts =
+        list_event_sources_for_editor(loaded, events->read(app).results);
+    std::erase_if(scripts,
+                  [](const EventSource& source) { return source.kind != EventSourceKind::script; });
+    if (update_source_cache(source_cache, scripts,
+                            recorded_type_entries(outings, source_cache, app)))
         generation += 1;
 }
 

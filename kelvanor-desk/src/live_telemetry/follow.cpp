@@ -50,10 +50,17 @@ bool same_selection(const SelectedLaps& a, const SelectedLaps& b) {
 
 using FrozenContext = std::expected<std::vector<desk::PreparedLiveSource>, ApplicationError>;
 
+// One planned live outing as the frozen context is asked for it, with the file it is read from.
+struct AskedLiveSource {
+    LiveSourceSelection selection;
+    telemetry::FileHandle file;
+};
+
 // One planned live outing as the frozen context is asked for it: at the archived record its
-// laps were shown at, its laps named as the analysis worker names them.
-std::expected<LiveSourceSelection, ApplicationError> live_selection(
-    const FollowLiveSourceInput& input, const kui::App& app) {
+// laps were shown at, its laps named as the analysis worker names them. Its confirmed prefix is
+// read later, off the UI thread: the live receiver writes the file meanwhile.
+std::expected<AskedLiveSource, ApplicationError> live_selection(const FollowLiveSourceInput& input,
+                                                                const kui::App& app) {
     const auto outing = input.outing.upgrade();
     if (!outing)
         return std::unexpected(conflict("A prepared live outing closed."));
@@ -62,13 +69,12 @@ std::expected<LiveSourceSelection, ApplicationError> live_selection(
     const auto boundary = link ? link->controller.archived_boundary() : std::nullopt;
     if (link == nullptr || !link->source || !boundary || !state.telemetry)
         return std::unexpected(busy("Live lap publication is pending."));
-    LiveSourceSelection selection{
-        .confirmed_prefix = state.telemetry->storage().read()->input_boundary,
-        .source = *link->source,
-        .input_boundary = boundary->through,
-        .native_revision = boundary->native_revision,
-        .laps = {},
-        .track = link->controller.track()};
+    LiveSourceSelection selection{.confirmed_prefix = std::nullopt,
+                                  .source = *link->source,
+                                  .input_boundary = boundary->through,
+                                  .native_revision = boundary->native_revision,
+                                  .laps = {},
+                                  .track = link->controller.track()};
     for (const FollowLiveLapInput& lap : input.laps) {
         const auto record = lap.lap.upgrade();
         const auto* data = record ? &record->read(app).lap : nullptr;
@@ -77,7 +83,15 @@ std::expected<LiveSourceSelection, ApplicationError> live_selection(
                 ? lap_identity_in_source(app, *link->source, state.telemetry, ***data)
                 : std::nullopt);
     }
-    return selection;
+    return AskedLiveSource{.selection = std::move(selection), .file = state.telemetry};
+}
+
+// The confirmed prefix of each asked source, read where waiting for the live receiver's write
+// lock blocks no window.
+void read_confirmed_prefixes(std::vector<LiveSourceSelection>& asked,
+                             const std::vector<telemetry::FileHandle>& files) {
+    for (std::size_t i = 0; i < asked.size(); ++i)
+        asked[i].confirmed_prefix = files[i]->storage().read()->input_boundary;
 }
 
 // The frozen context holds each asked source, in order, with the laps asked of it.
@@ -320,23 +334,26 @@ std::optional<ApplicationError> LiveFollowPreparation::freeze_live_laps(kui::App
 
 std::optional<ApplicationError> LiveFollowPreparation::start_live_context_job(kui::App& app) {
     std::vector<LiveSourceSelection> asked;
+    std::vector<telemetry::FileHandle> files;
     for (const FollowLiveSourceInput& input : inputs_->live) {
         auto selection = live_selection(input, app);
         if (!selection)
             return std::move(selection.error());
-        asked.push_back(std::move(*selection));
+        asked.push_back(std::move(selection->selection));
+        files.push_back(std::move(selection->file));
     }
     if (!analysis_link(app))
         return busy("The analysis service is starting.");
     auto job = std::make_shared<LiveContextJob>();
-    job->asked = asked;
     job->background = &app.background();
     // A resume is the assistant's command: its waits end once assistant access is switched off.
     std::shared_ptr<const application::Responsiveness> gate = assistant_access_gate(app);
     run_with_analysis_service(
         app,
-        [&app, job, gate, asked = std::move(asked)](
+        [&app, job, gate, asked = std::move(asked), files = std::move(files)](
             application::AnalysisService service) mutable -> application::Task<void> {
+            read_confirmed_prefixes(asked, files);
+            auto held = std::make_shared<std::vector<LiveSourceSelection>>(asked);
             LiveContextServices services{.service = std::move(service),
                                          .sources = live_archive_sources(),
                                          .gate = gate.get(),
@@ -344,7 +361,12 @@ std::optional<ApplicationError> LiveFollowPreparation::start_live_context_job(ku
                                          .client = application::Uuid::nil()};
             auto result = std::make_shared<FrozenContext>(
                 co_await prepare_live_context(std::move(asked), std::move(services)));
-            app.foreground().post([job, result] { job->result = std::move(*result); });
+            // The files are let go here, off the UI thread, with the rest of the job's inputs.
+            files.clear();
+            app.foreground().post([job, result, held] {
+                job->asked = std::move(*held);
+                job->result = std::move(*result);
+            });
         });
     live_job_ = std::move(job);
     return std::nullopt;

@@ -322,9 +322,14 @@ void offer_live_track_choice(kui::App& app, const kui::Entity<LoadedOuting>& out
     const telemetry::TrackHandle track = state.live->controller.track();
     const auto position = root::first_position(*state.telemetry);
     // Without a track the first samples ask for one; with one, the first position is compared.
-    if (!track && state.telemetry->sample_count() == 0)
+    // The receiver writes the file meanwhile: a sample it holds the lock over counts as not yet
+    // there, and a later batch asks again.
+    const auto has_sample = [&](std::uint64_t index) {
+        return state.telemetry->try_sample_at(static_cast<double>(index)).has_value();
+    };
+    if (!track && !has_sample(0))
         return;
-    if (track && !position && state.telemetry->sample_count() < track_check_sample_limit)
+    if (track && !position && !has_sample(track_check_sample_limit - 1))
         return;
     app.update(outing, [](LoadedOuting& checked, kui::Context<LoadedOuting>&) {
         checked.live->track_checked = true;

@@ -57,7 +57,8 @@ void offer_live_device_attach(kui::App& app) {
                 live_telemetry::install_live_attach(
                     a, {.session = session, .peer = peer ? *peer : live::LivePeerSettings{}});
             }
-            auto added = live_telemetry::attach_live_device(a, device, team);
+            // A device added from the browser is followed at once, which pauses the video.
+            auto added = live_telemetry::attach_live_device(a, device, team, true);
             if (!added)
                 return added.error();
             return std::nullopt;

@@ -69,14 +69,18 @@ void OrsoltCloud::sign_out(kui::Context<OrsoltCloud>& cx) {
 
 void OrsoltCloud::set_tab(CloudTab chosen, kui::Context<OrsoltCloud>& cx) {
     rebuild_managed_download_index(cx.app());
+    // Live Devices searches at every click of its tab, the one shown included.
+    if (chosen == CloudTab::live_devices) {
+        tab = chosen;
+        start_live_device_discovery(cx);
+        cx.notify();
+        return;
+    }
     if (tab == chosen) {
         cx.notify();
         return;
     }
     tab = chosen;
-    if (tab == CloudTab::live_devices) {
-        start_live_device_discovery(cx);
-    }
     request_current_event_detail(cx);
     cx.notify();
 }

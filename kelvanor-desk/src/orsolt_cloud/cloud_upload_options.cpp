@@ -146,8 +146,8 @@ kui::Task<void> fill_upload_choices(kui::WeakEntity<UploadSearchSelect> select,
             query.event_id = page.load.event_id;
             query.limit = upload_choice_page_size;
             query.cursor = page.cursor;
-            if (!page.query.empty())
-                query.q = page.query;
+            // The search goes with every page, empty while nothing is typed.
+            query.q = page.query;
             result = fetch_upload_options(*session, query, page.load.selection);
         }
         return result;

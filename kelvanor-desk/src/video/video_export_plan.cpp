@@ -85,9 +85,11 @@ VideoExportPlan plan_video_segments(const telemetry::LapView& view) {
 
 std::optional<VideoExportPlan> plan_video_segments_from_positions(
     const telemetry::TelemetryFile& file) {
+    if (!file.has_video_positions())
+        return std::nullopt;
     const std::optional<telemetry::VideoPositions> positions = file.video_positions();
     if (!positions)
-        return std::nullopt;
+        return std::nullopt;  // dropped in between
     SegmentWalk walk(file.attached_names());
     for (const std::optional<telemetry::VideoPosition>& at : *positions)
         walk.visit(at ? std::optional(RecordedAt{at->file, at->time}) : std::nullopt);

@@ -174,6 +174,7 @@ class PopoutWindows final : public VideoPanelWindows {
         window.maximized = options.maximized;
         const auto panel = app.global<VideoPanelEntity>().entity;
         return app.open_window(window, [panel](kui::Window& w, kui::App& a) {
+            w.set_title(kui::SharedString(video_window_title));
             auto view = a.new_entity<VideoPanelWindow>(
                 [&](kui::Context<VideoPanelWindow>&) { return VideoPanelWindow(panel); });
             return kui::to_any_view(orsolt::ui::Root::make(kui::to_any_view(view), w, a));

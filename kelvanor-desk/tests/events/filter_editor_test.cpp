@@ -8,8 +8,12 @@
 
 #include <algorithm>
 
+#include "kelvanor-desk-model/state/workspace_document.hpp"
+#include "kelvanor-desk/events/event_sources.hpp"
+#include "kelvanor-desk/events/page_events.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/test_app.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
 
@@ -310,6 +314,47 @@ TEST(EventTypeGathering, TheCacheChangesWithItsSourcesAndTypesAreGatheredOnceEac
 
     cancel->store(true);
     EXPECT_FALSE(gather_event_types(cache, cancel));
+}
+
+// The editor lists the loaded outings' recorded types as it draws; a file that its live
+// receiver holds is not waited for: the types seen before stay until it can be read again.
+TEST(EventTypeGathering, TheEditorNeverWaitsForAnOutingsFileWhileItDraws) {
+    EditorWindow w({});
+    auto opened =
+        telemetry::open_telemetry_file(std::string(KELVANOR_TESTDATA_DIR) + "/ibt/amg.ibt");
+    ASSERT_TRUE(opened);
+    auto file = std::make_shared<const telemetry::TelemetryFile>(std::move(*opened));
+    file->set_events(events_of({"Lap", "Lockup"}));
+    LoadedOuting loaded;
+    loaded.telemetry = file;
+    const std::vector<kui::Entity<LoadedOuting>> outings = {
+        w.app.new_entity_with(std::move(loaded))};
+    w.app.set_global(WorkspaceHooks{.loaded_outings = [&](const kui::App&) { return outings; }});
+    const kui::Entity<PageEvents> page_events = create_page_events(w.app);
+    w.app.update(w.editor(), [&](FilterEditor& editor, kui::Context<FilterEditor>& cx) {
+        editor.page_events = page_events.downgrade();
+        cx.notify();
+    });
+    w.settle();
+    const std::string key = recorded_source_key(outings.front().id());
+    const auto types_seen = [&] {
+        const auto at = w.read().source_cache.find(key);
+        return at == w.read().source_cache.end() || !at->second.types ? telemetry::EventTypeSet{}
+                                                                      : *at->second.types;
+    };
+    EXPECT_EQ(types_seen(), (telemetry::EventTypeSet{"Lap", "Lockup"}));
+    {
+        // A writer holds the file on this very thread: a blocking read would never return.
+        const auto writing = file->storage().write();
+        w.app.update(w.editor(),
+                     [](FilterEditor&, kui::Context<FilterEditor>& cx) { cx.notify(); });
+        w.settle();
+        EXPECT_EQ(types_seen(), (telemetry::EventTypeSet{"Lap", "Lockup"}));
+    }
+    file->set_events(events_of({"Pit"}));
+    w.app.update(w.editor(), [](FilterEditor&, kui::Context<FilterEditor>& cx) { cx.notify(); });
+    w.settle();
+    EXPECT_EQ(types_seen(), telemetry::EventTypeSet{"Pit"});
 }
 
 }  // namespace

@@ -247,8 +247,9 @@ TEST_F(CurrentEventLoads, LoadMoreAddsTheEventsNextPageOfTrackDefinitions) {
         now_listings += target.starts_with("/v1/events?limit=100&organizationId=org-1&from=") &&
                         target.find("&to=") != std::string::npos && target.ends_with("&order=asc");
     }
-    EXPECT_EQ(team_listings, 1U);
-    EXPECT_EQ(now_listings, 1U);
+    // Each refresh of the account asks for both.
+    EXPECT_GE(team_listings, 1U);
+    EXPECT_EQ(now_listings, team_listings);
     EXPECT_FALSE(shows("Unavailable Track Definition")) << "more pages may hold td-2";
     // The event's information text, its second paragraph a bullet list.
     EXPECT_TRUE(shows("Event information"));

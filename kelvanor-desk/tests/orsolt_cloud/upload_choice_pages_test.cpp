@@ -40,9 +40,9 @@ std::string options(const std::string& id, const std::string& name,
 }
 
 constexpr const char* events =
-    "GET /v1/upload-options?limit=50&organizationId=org-1&selection=event";
+    "GET /v1/upload-options?limit=50&q=&organizationId=org-1&selection=event";
 constexpr const char* second_page =
-    "GET /v1/upload-options?cursor=c2&limit=50&organizationId=org-1&selection=event";
+    "GET /v1/upload-options?cursor=c2&limit=50&q=&organizationId=org-1&selection=event";
 constexpr const char* searched =
     "GET /v1/upload-options?limit=50&q=aut&organizationId=org-1&selection=event";
 
@@ -184,7 +184,8 @@ std::string track_definitions(bool one) {
     return R"({"items":[)" + items + R"(],"revision":"r"})";
 }
 
-constexpr const char* definitions_route = "GET /v1/track-definitions?limit=50&organizationId=org-1";
+constexpr const char* definitions_route =
+    "GET /v1/track-definitions?limit=50&q=&organizationId=org-1";
 
 // A page that is answered after the person signed out belongs to the ended session: nothing of
 // it is chosen, and the list says the session has expired.

@@ -264,7 +264,7 @@ struct RoadCloud {
                                   std::to_string(part_size) +
                                   R"(,"totalParts":1,"completedParts":[],"expiresAt":""})")}},
             // Laps go up against the team's track definition; the cloud refuses their import.
-            {"GET /v1/track-definitions?limit=50&organizationId=org-1",
+            {"GET /v1/track-definitions?limit=50&q=&organizationId=org-1",
              {json_reply(200, R"({"items":[)" + track_definition_json() + R"(],"revision":"r"})")}},
             {"POST /v1/lap-imports",
              {json_reply(201, R"({"id":"imp-3","kind":"lap","state":"created","files":[],)"
@@ -308,9 +308,9 @@ struct RoadCloud {
             {"GET /v1/imports/imp-1", {json_reply(200, import_json(true))}},
             {"DELETE /v1/connection", {TestReply{.status = 204}}},
             {"GET /v1/live-devices?organizationId=org-1", {json_reply(200, live_devices_json())}},
-            {"GET /v1/upload-options?limit=50&organizationId=org-1&selection=event",
+            {"GET /v1/upload-options?limit=50&q=&organizationId=org-1&selection=event",
              {json_reply(200, R"({"items":[{"id":"event-3","name":"Spring Test Days"}]})")}},
-            {"GET /v1/upload-options?limit=50&eventId=event-3&organizationId=org-1&selection=*",
+            {"GET /v1/upload-options?limit=50&q=&eventId=event-3&organizationId=org-1&selection=*",
              {json_reply(200, R"({"items":[]})")}},
             {"GET /v1/events/event-3", {json_reply(200, event_detail_json())}},
             {"GET /v1/track-definitions?limit=100&eventId=event-3&organizationId=org-1",
@@ -579,11 +579,11 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         ASSERT_TRUE(program.settle_until([&] {
             return cloud.requests_to(
                        cloud.api, "GET",
-                       "/v1/upload-options?limit=50&organizationId=org-1&selection=event") == 1;
+                       "/v1/upload-options?limit=50&q=&organizationId=org-1&selection=event") == 1;
         }));
         ASSERT_TRUE(program.settle_until([&] {
             return cloud.requests_to(cloud.api, "GET",
-                                     "/v1/upload-options?limit=50&eventId=event-3&"
+                                     "/v1/upload-options?limit=50&q=&eventId=event-3&"
                                      "organizationId=org-1&selection=device") == 1;
         }));
         program.screenshot("cloud_4_upload_dialog");

@@ -242,6 +242,12 @@ TEST(ALiveRoad, ASessionAddedFromTheCloudBrowserStreamsItsLapsIntoThePlots) {
             return click_button(program, "Live Devices") && program.shows_text(device_name);
         }));
         program.screenshot("live_0_devices");
+        // A click of the tab shown searches again.
+        const std::string listing = "GET /v1/live-devices?organizationId=org-1";
+        const std::size_t searched = cloud.requests_to(listing);
+        ASSERT_TRUE(click_button(program, "Live Devices"));
+        ASSERT_TRUE(
+            program.settle_until([&] { return cloud.requests_to(listing) == searched + 1; }));
 
         // The Add lists the live outing at once; the device then reads Added and takes no
         // second Add.
@@ -249,6 +255,13 @@ TEST(ALiveRoad, ASessionAddedFromTheCloudBrowserStreamsItsLapsIntoThePlots) {
         ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 1; }));
         const kui::Entity<LoadedOuting> live = outings(program)[0];
         EXPECT_EQ(live.read(program.app()).name, device_name);
+        // A device added from the browser is followed: its row offers to pause the following.
+        ASSERT_TRUE(program.settle_until([&] {
+            for (const kui::SvgPrimitive* svg : program.window().scene().all<kui::SvgPrimitive>())
+                if (svg->path.view() == "icons/figma-pause.svg")
+                    return true;
+            return false;
+        }));
         ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Added"); }));
         (void)click_button(program, "Added");
         program.let_time_pass(std::chrono::milliseconds(200));
@@ -289,9 +302,11 @@ TEST(ALiveRoad, ASessionAddedFromTheCloudBrowserStreamsItsLapsIntoThePlots) {
         // Before a lap is picked only the cursor's line is vivid there.
         const std::size_t before = program.vivid_pixels(drawing);
         ASSERT_GE(laps.size(), 4U);
+        // Following kept the newest lap chosen; the two picked join it.
+        const std::size_t followed = testing::selection(program).entries.size();
         ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[1])));
         ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[2])));
-        ASSERT_EQ(testing::selection(program).entries.size(), 2U);
+        ASSERT_EQ(testing::selection(program).entries.size(), followed + 2);
         EXPECT_TRUE(program.settle_until([&] { return testing::traces_drawn(program, *speed); }))
             << "the live laps' series";
         // A lap's trace crosses the whole drawing area; thin and smoothed, not every pixel of

@@ -156,7 +156,10 @@ std::expected<std::shared_ptr<const MathOverlay>, ApplicationError> evaluate_req
     }
     // A live outing is complete once its session ended: its storage then has
     // no input boundary and is evaluated like a recorded one.
-    if (!source.is_recorded() && source.live_outing.storage().read()->input_boundary) {
+    if (!source.is_recorded() &&
+        !telemetry::TelemetryFile::from_storage(source.live_outing.storage())
+             .bounded_sample_count()
+             .unbounded) {
         return std::unexpected(ApplicationError::make(
             ErrorCode::unavailable,
             "Math channels are evaluated over a completed outing, and this live source is still "

@@ -55,7 +55,9 @@ Json provenance_map(const AdmittedSource& source, const Uuid& id,
     map["track"] = optional_uuid(source.track);
     // A live outing's storage keeps growing until its session finishes.
     const bool complete = source.math_overlay || source.is_recorded() ||
-                          !source.live_outing.storage().read()->input_boundary;
+                          telemetry::TelemetryFile::from_storage(source.live_outing.storage())
+                              .bounded_sample_count()
+                              .unbounded;
     const Json status = complete ? "complete" : "live";
     const Json start = optional_value(source.stream_header.start_time_microseconds);
     if (order == ProvenanceOrder::lap_channels) {

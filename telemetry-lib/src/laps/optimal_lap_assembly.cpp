@@ -111,7 +111,7 @@ std::optional<OptimalLap> OptimalLap::from_laps(const std::vector<LapPtr>& laps)
         }
         optimal.positions.push_back(base + (span->end - span->start));
     }
-    optimal.samples = std::make_shared<const std::vector<double>>(std::move(samples));
+    optimal.set_samples(std::move(samples));
     for (const LapPtr& piece : optimal.pieces) {
         for (const std::string& name : piece->attached_names()) {
             if (std::find(optimal.labels.begin(), optimal.labels.end(), name) ==

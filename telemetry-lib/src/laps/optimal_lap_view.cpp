@@ -107,6 +107,11 @@ std::optional<double> OptimalLap::position_at(LapAxis axis, double value) const 
     return positions[*k] + std::clamp(*y, span->start, span->end) - span->start;
 }
 
+void OptimalLap::set_samples(std::vector<double> positions) {
+    sample_lookup = std::make_shared<const FirstIndexMap>(first_index_by_value(positions));
+    samples = std::make_shared<const std::vector<double>>(std::move(positions));
+}
+
 SamplePositions OptimalLap::sample_positions(LapAxis axis, double from, double to) const {
     const std::vector<double>& list = axis_list(axis);
     if (list.empty() || !samples) {
@@ -127,7 +132,10 @@ SamplePositions OptimalLap::sample_positions(LapAxis axis, double from, double t
         return SamplePositions::of_list({});
     }
     // The last key not above p2 stands for its first occurrence.
-    const auto i2 = std::lower_bound(all.begin(), all.end(), *(above - 1));
+    const double last_key = *(above - 1);
+    const auto first = sample_lookup ? sample_lookup->find(last_key) : std::nullopt;
+    const auto i2 = first ? all.begin() + static_cast<std::ptrdiff_t>(*first)
+                          : std::lower_bound(all.begin(), all.end(), last_key);
     if (i2 < i1) {
         return SamplePositions::of_list({});
     }

@@ -250,7 +250,7 @@ std::expected<OptimalFeedResult, std::string> OptimalDecoder::take(const Optimal
     lap.distances = std::move(header_.distances);
     lap.boundaries = std::move(header_.boundaries);
     lap.labels = std::move(header_.labels);
-    lap.samples = std::make_shared<const std::vector<double>>(std::move(samples_));
+    lap.set_samples(std::move(samples_));
     samples_ = {};
     return lap;
 }

@@ -112,6 +112,24 @@ double TelemetryFile::time_at_index(double x) const {
     return time_at_fraction(storage_.read().state(), x);
 }
 
+std::optional<SampleAt> TelemetryFile::try_sample_at(double x) const {
+    auto guard = storage_.try_read();
+    if (!guard) {
+        return std::nullopt;
+    }
+    const TelemetryFileState& state = guard->state();
+    const std::uint64_t n = state.sample_count();
+    // -0.0 passes as zero; not-a-number fails every comparison.
+    if (!std::isfinite(x) || !(x >= 0.0) || n == 0 || x > static_cast<double>(n - 1) ||
+        !segment_bounds(state, x)) {
+        return std::nullopt;
+    }
+    const auto i = static_cast<std::uint64_t>(std::floor(x));
+    const auto& ids = state.sample_ids;
+    return SampleAt{.sample_id = ids && i < ids->size() ? std::optional((*ids)[i]) : std::nullopt,
+                    .time = time_at_fraction(state, x)};
+}
+
 std::optional<double> TelemetryFile::fractional_index_at_time(double t) const {
     if (t < index_tolerance) {
         return 0.0;

@@ -65,6 +65,15 @@ std::uint64_t TelemetryFile::sample_count() const {
     return storage_.read()->sample_count();
 }
 
+BoundedSampleCount TelemetryFile::bounded_sample_count() const {
+    auto guard = storage_.read();
+    const std::uint64_t n = guard->sample_count();
+    if (!guard->input_boundary) {
+        return {.count = n, .unbounded = true};
+    }
+    return {.count = std::min(*guard->input_boundary, n), .unbounded = false};
+}
+
 bool TelemetryFile::try_is_complete() const {
     auto guard = storage_.try_read();
     return guard && !(*guard)->input_boundary;
@@ -179,6 +188,14 @@ void TelemetryFile::reset_source_units() const {
 
 TelemetryEvents TelemetryFile::events() const {
     return storage_.read()->events;
+}
+
+std::shared_ptr<const EventTypeSet> TelemetryFile::try_event_types() const {
+    auto guard = storage_.try_read();
+    if (!guard) {
+        return nullptr;
+    }
+    return (*guard)->events.event_types();
 }
 
 void TelemetryFile::set_events(TelemetryEvents events) const {
@@ -421,6 +438,10 @@ std::optional<std::uint64_t> TelemetryFile::last_sample_at_time(double low, doub
 
 // Video positions -----------------------------------------------------------------
 
+bool TelemetryFile::has_video_positions() const {
+    return storage_.read()->video_positions != nullptr;
+}
+
 std::optional<VideoPositions> TelemetryFile::video_positions() const {
     auto guard = storage_.read();
     if (!guard->video_positions) {
@@ -433,6 +454,14 @@ std::optional<VideoPositions> TelemetryFile::video_positions() const {
 
 TelemetryFileState TelemetryFile::state_copy() const {
     return storage_.read().state();
+}
+
+std::optional<TelemetryFile> TelemetryFile::try_snapshot() const {
+    auto guard = storage_.try_read();
+    if (!guard || (*guard)->input_boundary) {
+        return std::nullopt;
+    }
+    return from_state(guard->state());
 }
 
 bool TelemetryFile::can_be_extended_by(const TelemetryFile& first, const TelemetryFile& second) {

@@ -12,13 +12,6 @@ constexpr const char* unusable_source =
     "Track preparation requires distinct, complete, nonempty recorded sources.";
 constexpr const char* track_too_large = "Track definition exceeds its transfer limit.";
 
-// Complete: its storage can be read at once (no writer holds or waits for
-// it) and it is not sealed at an input boundary.
-bool is_complete(const TelemetryFile& file) {
-    auto guard = file.storage().try_read();
-    return guard.has_value() && !(*guard)->input_boundary.has_value();
-}
-
 }  // namespace
 
 std::expected<TrackPreparationInputs, std::string> prepare_track_inputs(
@@ -33,10 +26,13 @@ std::expected<TrackPreparationInputs, std::string> prepare_track_inputs(
         const bool repeated = std::any_of(
             out.sources.begin(), out.sources.end(),
             [&](const PreparedSource& seen) { return seen.identity == source.identity; });
-        if (no_identity || repeated || !is_complete(source.file)) {
+        // A snapshot can be had only of a complete file no writer holds or waits for; its count
+        // is the one the completeness was judged on.
+        const std::optional<TelemetryFile> snapshot = source.file.try_snapshot();
+        if (no_identity || repeated || !snapshot) {
             return std::unexpected(std::string(unusable_source));
         }
-        const std::uint64_t samples = source.file.sample_count();
+        const std::uint64_t samples = snapshot->sample_count();
         if (samples == 0) {
             return std::unexpected(std::string(unusable_source));
         }

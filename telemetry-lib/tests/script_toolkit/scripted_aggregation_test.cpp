@@ -57,6 +57,20 @@ TEST(ScriptedAggregation, BuildersCopyOnWrite) {
     EXPECT_EQ(record.fingerprint(), record.with_number("t", 1).fingerprint());
 }
 
+TEST(ScriptedAggregation, TheSourceRevisionIsTheSourcesDigestAndOutlivesTheBuilders) {
+    const auto record =
+        ScriptedAggregation::from_declaration(declaration({channel_input("c")}), "abc", "a.luau");
+    // SHA-256 of "abc".
+    const std::string digest = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    EXPECT_EQ(record.source_revision(), digest);
+    const auto changed = record.with_channel("c", Channel(BaseChannel::Speed)).with_number("t", 1);
+    EXPECT_NE(changed.fingerprint(), record.fingerprint());
+    EXPECT_EQ(&changed.source_revision(), &record.source_revision()) << "computed once";
+    EXPECT_NE(
+        ScriptedAggregation::rebind(record, declaration({}), "abd", "a.luau", {}).source_revision(),
+        digest);
+}
+
 TEST(ScriptedAggregation, RebindKeepsWhatStillFits) {
     auto old = ScriptedAggregation::from_declaration(
                    declaration({number_input("a"), number_input("b"), channel_input("c")}), "old",

@@ -20,6 +20,23 @@ TEST(TimeAtIndex, InterpolatesInsideSegments) {
     EXPECT_TRUE(std::isnan(file.time_at_index(2.5)));
 }
 
+TEST(TrySampleAt, GivesTheSampleIdAndTimeInsideTheFile) {
+    const TelemetryFile file = build(samples_with({0, 1, 2, 4}));
+    file.storage().write()->sample_ids =
+        std::make_shared<const std::vector<std::uint64_t>>(std::vector<std::uint64_t>{10, 11, 12});
+    EXPECT_EQ(file.try_sample_at(2.5), (SampleAt{.sample_id = 12, .time = 3.0}));
+    EXPECT_EQ(file.try_sample_at(-0.0), (SampleAt{.sample_id = 10, .time = 0.0}));
+    // A sample beyond the ids has none, but still a time.
+    EXPECT_EQ(file.try_sample_at(3.0), (SampleAt{.sample_id = std::nullopt, .time = 4.0}));
+    for (const double outside : {-0.5, 3.5, std::nan(""), double(INFINITY)}) {
+        EXPECT_FALSE(file.try_sample_at(outside)) << outside;
+    }
+    EXPECT_FALSE(build(samples_with({})).try_sample_at(0.0));
+    // Between the two sides of a gap there is no sample.
+    file.set_discontinuities_from_flags(telemetry::testing::cut_flags(file.sample_count(), {3}));
+    EXPECT_FALSE(file.try_sample_at(2.5));
+}
+
 TEST(FractionalIndexAtTime, FindsIndicesAndGaps) {
     const TelemetryFile empty = build(samples_with({}));
     EXPECT_EQ(empty.fractional_index_at_time(0), 0.0);

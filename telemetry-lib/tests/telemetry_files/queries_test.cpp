@@ -21,6 +21,58 @@ TEST(Queries, TimestampRangesAndCompleteness) {
     EXPECT_FALSE(file.try_is_complete());
 }
 
+TEST(Queries, BoundedSampleCountStopsAtTheInputBoundary) {
+    struct Case {
+        std::size_t samples;
+        std::optional<std::uint64_t> boundary;
+        BoundedSampleCount expected;
+    };
+    for (const Case& c : {Case{8, 10, {.count = 8, .unbounded = false}},
+                          Case{12, 10, {.count = 10, .unbounded = false}},
+                          Case{12, std::nullopt, {.count = 12, .unbounded = true}}}) {
+        const TelemetryFile file = build(samples_with(std::vector<double>(c.samples, 0.0)));
+        file.storage().write()->input_boundary = c.boundary;
+        EXPECT_EQ(file.bounded_sample_count(), c.expected) << c.samples;
+    }
+}
+
+TEST(Queries, NonBlockingQueriesAnswerNothingWhileAWriterHoldsTheLock) {
+    const TelemetryFile file = build(samples_with({0, 1, 2}));
+    TelemetryEvent event;
+    event.id = "a";
+    event.event_type = "pit";
+    ASSERT_TRUE(file.insert_event(event));
+    {
+        const auto writing = file.storage().write();
+        EXPECT_FALSE(file.try_is_complete());
+        EXPECT_FALSE(file.try_snapshot());
+        EXPECT_EQ(file.try_event_types(), nullptr);
+        EXPECT_FALSE(file.try_sample_at(1.0));
+    }
+    ASSERT_NE(file.try_event_types(), nullptr);
+    EXPECT_EQ(*file.try_event_types(), EventTypeSet{"pit"});
+
+    // The snapshot is a file of its own: later changes of the original do not reach it.
+    const std::optional<TelemetryFile> snapshot = file.try_snapshot();
+    ASSERT_TRUE(snapshot);
+    EXPECT_NE(*snapshot, file);
+    file.set_display_name("renamed");
+    EXPECT_FALSE(snapshot->display_name());
+    EXPECT_EQ(snapshot->sample_count(), 3u);
+    EXPECT_EQ(snapshot->events().size(), 1u);
+
+    // A file still being received gives no snapshot.
+    file.storage().write()->input_boundary = 2;
+    EXPECT_FALSE(file.try_snapshot());
+}
+
+TEST(Queries, VideoPositionsArePresentOrNot) {
+    auto samples = samples_with({0, 1});
+    EXPECT_FALSE(build(samples).has_video_positions());
+    samples.video_positions = VideoPositions(2);
+    EXPECT_TRUE(build(std::move(samples)).has_video_positions());
+}
+
 TEST(Queries, ChannelsRolesAndUnits) {
     auto samples =
         samples_with({0, 1}, {int_channel("gear", {1, 2}), float_channel("rpm", {1, 2})});

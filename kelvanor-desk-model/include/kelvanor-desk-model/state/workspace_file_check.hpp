@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,9 @@ std::expected<void, WorkspaceFileError> check_workspace_file(const application::
 // that does not read (the first in the stored order) or a missing `name` is damage.
 std::expected<void, WorkspaceFileError> accept_workspace_document(
     const application::Json& document);
+// The same for a document parsed from `text`: the damage then names its line and column.
+std::expected<void, WorkspaceFileError> accept_workspace_document(
+    const application::Json& document, std::optional<std::string_view> text);
 
 // The bytes of a workspace file as a checked document, written back as this program's version.
 // Bytes that are not one JSON value are not a workspace.

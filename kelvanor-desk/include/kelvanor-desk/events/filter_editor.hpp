@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kelvanor-application/records/widgets/widget_settings_records.hpp"
@@ -99,9 +100,12 @@ struct CachedSourceEvents {
 };
 using SourceCache = std::map<std::string, CachedSourceEvents, std::less<>>;
 
-// Brings the cache in line with the sources: keys no longer listed go, a key whose events
-// changed takes the new ones. True when anything was removed, inserted or replaced.
-bool update_source_cache(SourceCache& cache, const std::vector<EventSource>& sources);
+// Brings the cache in line with the sources, and with the entries already read (the outings'
+// recorded types, read without waiting): keys no longer listed go, a key whose events changed
+// takes the new ones. True when anything was removed, inserted or replaced.
+using SourceEntries = std::vector<std::pair<std::string, CachedSourceEvents>>;
+bool update_source_cache(SourceCache& cache, const std::vector<EventSource>& sources,
+                         SourceEntries read = {});
 
 // The distinct types of the cached sources, ascending; none when `cancel` was set on the way
 // (it is looked at every 128 names).

@@ -8,6 +8,7 @@
 
 #include "telemetry-lib/laps/lap.hpp"
 #include "telemetry-lib/laps/lap_view.hpp"
+#include "telemetry-lib/telemetry_files/first_index_by_value.hpp"
 
 namespace kelvanor::telemetry {
 
@@ -30,9 +31,13 @@ struct OptimalLap final : LapView {
     // The track's sector boundary distances the optimal lap was built against.
     std::vector<double> boundaries;
     std::vector<std::string> labels;
-    // Sample positions on the optimal lap, never decreasing. The index of the
-    // first sample holding a value is found by searching this list.
+    // Sample positions on the optimal lap, never decreasing, and each distinct
+    // position with the index of the first sample holding it.
     std::shared_ptr<const std::vector<double>> samples;
+    std::shared_ptr<const FirstIndexMap> sample_lookup;
+
+    // Shares `positions` as the lap's samples, with their lookup built once.
+    void set_samples(std::vector<double> positions);
 
     // The fastest complete sector of each track sector among the laps, strung
     // together; nothing when the laps do not share one track or a sector has

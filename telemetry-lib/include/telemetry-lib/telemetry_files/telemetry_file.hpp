@@ -36,6 +36,21 @@ struct VideoAt {
 
 using Interpolation = std::function<double(double, double, double)>;
 
+// The samples a reader may use: all of them, or only those below the input boundary of a file
+// still being received (`unbounded` false).
+struct BoundedSampleCount {
+    std::uint64_t count = 0;
+    bool unbounded = true;
+    friend bool operator==(const BoundedSampleCount&, const BoundedSampleCount&) = default;
+};
+
+// The identity and time of the sample at a fractional index.
+struct SampleAt {
+    std::optional<std::uint64_t> sample_id;
+    double time = 0.0;
+    friend bool operator==(const SampleAt&, const SampleAt&) = default;
+};
+
 // One loaded outing: a shared handle to its storage. Copies see the same state;
 // any thread may query. Each query holds the file's lock for one read or one
 // change; the try_ query answers "not complete" at once while a writer holds or
@@ -63,6 +78,7 @@ class TelemetryFile {
 
     // Counts, times and sample identities.
     std::uint64_t sample_count() const;
+    BoundedSampleCount bounded_sample_count() const;
     bool try_is_complete() const;
     double time_at_sample(std::uint64_t index) const;
     std::optional<std::vector<double>> timestamps_in(std::uint64_t start, std::uint64_t end) const;
@@ -97,6 +113,8 @@ class TelemetryFile {
         const std::vector<TelemetryEvent>& events) const;
     std::expected<std::vector<EventHandle>, std::string> insert_event(
         const TelemetryEvent& event) const;
+    // The event types, or nothing at once while a writer holds or waits for the lock.
+    std::shared_ptr<const EventTypeSet> try_event_types() const;
 
     // Channels and values at whole sample indices.
     std::vector<ChannelName> channels() const;
@@ -127,14 +145,21 @@ class TelemetryFile {
     std::optional<std::uint64_t> last_sample_at_time(double low, double high) const;
 
     // Video positions.
+    bool has_video_positions() const;
     std::optional<VideoPositions> video_positions() const;
 
     // Whole state and snapshots.
     TelemetryFileState state_copy() const;
+    // A new file around a copy of this one's state, taken under the read lock; nothing at once
+    // while a writer holds or waits for the lock, or while the file is still being received.
+    std::optional<TelemetryFile> try_snapshot() const;
     static bool can_be_extended_by(const TelemetryFile& first, const TelemetryFile& second);
 
     // Fractional index queries.
     double time_at_index(double x) const;
+    // The sample id and time at x without waiting: nothing while a writer holds or waits for
+    // the lock, and for an x outside the file or its segments.
+    std::optional<SampleAt> try_sample_at(double x) const;
     std::optional<double> fractional_index_at_time(double t) const;
     std::optional<double> fractional_index_at_distance(double d) const;
     std::optional<double> channel_value_at(LabeledChannel role, double x,

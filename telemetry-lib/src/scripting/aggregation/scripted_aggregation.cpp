@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kelvanor-script-modules/sip_hash.hpp"
+#include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::telemetry::scripting {
 namespace {
@@ -176,6 +177,12 @@ std::optional<bool> ScriptedAggregation::requires_channels() const {
         return std::nullopt;
     return std::ranges::any_of(declaration->inputs,
                                [](const ScriptInputDecl& input) { return input.is_channel(); });
+}
+
+const std::string& ScriptedAggregation::source_revision() const {
+    std::call_once(revision_cell_->once,
+                   [this] { revision_cell_->text = to_hex(sha256(*source)); });
+    return revision_cell_->text;
 }
 
 std::uint64_t ScriptedAggregation::fingerprint() const {

@@ -69,6 +69,9 @@ class ScriptedAggregation {
     // Whether the script declares a channel input, as its cached declaration says; nothing while
     // the declaration has not been read (nothing is read here).
     std::optional<bool> requires_channels() const;
+    // The lower-case hexadecimal SHA-256 of `source`, computed once; every builder's record
+    // shares it, since none changes the source.
+    const std::string& source_revision() const;
     std::uint64_t fingerprint() const;
     std::string label() const;
 
@@ -78,6 +81,11 @@ class ScriptedAggregation {
         std::uint64_t fingerprint = 0;
     };
     std::shared_ptr<Derived> fingerprint_cell_ = std::make_shared<Derived>();
+    struct Revision {
+        std::once_flag once;
+        std::string text;
+    };
+    std::shared_ptr<Revision> revision_cell_ = std::make_shared<Revision>();
 
     // The copy that every builder starts from.
     ScriptedAggregation changed_copy() const;
