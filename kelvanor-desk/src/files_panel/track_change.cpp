@@ -12,6 +12,7 @@
 #include "kelvanor-desk/files_panel/track_change_traces.hpp"
 #include "kelvanor-desk/files_panel/worker_job_watch.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
+#include "kelvanor-desk/root/track_match.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 #include "telemetry-lib/util/log.hpp"
 
@@ -540,15 +541,17 @@ std::shared_ptr<TrackChangeStage> capture_stage(kui::App& app, TrackChangeReques
 
 TrackChangeInputs worker_inputs(const TrackChangeStage& stage, WorkerTrackChange options,
                                 const kui::App& app) {
-    TrackChangeInputs inputs{.sources = {},
-                             .current_track = current_track_handle(app),
-                             .selection = {{"kind", "none"}},
-                             .allow_distant_track = options.allow_distant_track,
-                             .allow_without_track = options.allow_without_track,
-                             .configuration = std::nullopt,
-                             .job = options.job,
-                             .registry = published_outing_sources(app),
-                             .gate = assistant_access_gate(app)};
+    TrackChangeInputs inputs{
+        .sources = {},
+        .current_track = current_track_handle(app),
+        .selection = {{"kind", "none"}},
+        .allow_distant_track = options.allow_distant_track,
+        .allow_without_track = options.allow_without_track,
+        .configuration = std::nullopt,
+        .job = options.job,
+        .registry = published_outing_sources(app),
+        // Only an assistant's change ends once assistant access is off.
+        .gate = options.client.is_nil() ? nullptr : assistant_access_gate(app)};
     if (options.file_choice)
         inputs.selection = *options.file_choice;
     else if (stage.track)
@@ -587,6 +590,9 @@ void take_worker_result(TrackChangeStage& stage, const WorkerTrackChange& option
         if (source.optimal)
             detected.optimal =
                 std::make_shared<const telemetry::OptimalLap>(std::move(*source.optimal));
+        if (options.far_outings_without_laps && prepared.track &&
+            root::recorded_far_from(*stage.outings[i].file, prepared.track->finish_point()))
+            detected = DetectedLaps{.far_from_track = true};
         stage.outings[i].detected = std::move(detected);
     }
 }
@@ -691,7 +697,7 @@ void change_track_with_worker(kui::App& app, TrackChangeRequest request, WorkerT
         [&app, stage, options, ticket, inputs = worker_inputs(*stage, options, app)](
             application::AnalysisService service) -> application::Task<void> {
             auto prepared = std::make_shared<Outcome>(
-                co_await prepare_track_change_with_worker(service, options.client, inputs));
+                co_await prepare_track_change_in_groups(service, options.client, inputs));
             ticket->answered();
             app.foreground().post([stage, options, prepared, &app] {
                 worker_prepared(stage, options, std::move(*prepared), app);
@@ -704,7 +710,38 @@ void change_track_with_worker(kui::App& app, TrackChangeRequest request, WorkerT
     }
 }
 
+namespace {
+
+// A live outing grows from the frames its link receives: its laps are found here, where its
+// data is, while the worker takes only sealed recordings.
+bool stages_live_outing(const TrackChangeStage& stage, const kui::App& app) {
+    return std::any_of(stage.outings.begin(), stage.outings.end(), [&](const StagedOuting& staged) {
+        return app.read(staged.outing).live != nullptr;
+    });
+}
+
+}  // namespace
+
 void change_track(kui::App& app, TrackChangeRequest request, TrackChangeDone done) {
+    // The analysis worker finds the laps of the recorded outings for the new track, as it does
+    // for an assistant's change; the person's choice of track stands for outings far from it
+    // (which keep no laps on it) and for clearing the track of an outing without a finish line.
+    if (analysis_link(app)) {
+        const bool install_track = request.install_track;
+        auto stage = capture_stage(app, request, {});
+        if (stage && (stage->outings.empty() || !stages_live_outing(*stage, app))) {
+            if (stage->outings.empty() && !install_track) {
+                if (done)
+                    done({});  // every outing already follows the current track
+                return;
+            }
+            return change_track_with_worker(app, std::move(request),
+                                            WorkerTrackChange{.allow_distant_track = true,
+                                                              .allow_without_track = true,
+                                                              .far_outings_without_laps = true},
+                                            std::move(done));
+        }
+    }
     auto stage = capture_stage(app, std::move(request), std::move(done));
     if (!stage)
         return;

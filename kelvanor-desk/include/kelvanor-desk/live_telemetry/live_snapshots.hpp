@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+#include "telemetry-lib/laps/lap_view.hpp"
 #include "telemetry-lib/live/live_snapshot.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file_state.hpp"
