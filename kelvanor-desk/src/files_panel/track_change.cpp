@@ -12,7 +12,6 @@
 #include "kelvanor-desk/files_panel/track_change_traces.hpp"
 #include "kelvanor-desk/files_panel/worker_job_watch.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
-#include "kelvanor-desk/root/track_match.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 #include "telemetry-lib/util/log.hpp"
 
@@ -590,9 +589,6 @@ void take_worker_result(TrackChangeStage& stage, const WorkerTrackChange& option
         if (source.optimal)
             detected.optimal =
                 std::make_shared<const telemetry::OptimalLap>(std::move(*source.optimal));
-        if (options.far_outings_without_laps && prepared.track &&
-            root::recorded_far_from(*stage.outings[i].file, prepared.track->finish_point()))
-            detected = DetectedLaps{.far_from_track = true};
         stage.outings[i].detected = std::move(detected);
     }
 }
@@ -655,6 +651,28 @@ bool changes_nothing(const TrackChangeStage& stage, const kui::App& app) {
     return true;
 }
 
+// The outings' published laps follow an installed track a moment later; until they do, the
+// worker refuses a change that names the new laps. A change that may wait is tried again, for as
+// long as a publication may take.
+constexpr auto republication_poll = std::chrono::milliseconds(100);
+constexpr auto republication_time = std::chrono::seconds(60);
+constexpr std::string_view publication_behind_message =
+    "Native and published lap membership differ. Wait for track preparation to finish.";
+
+application::Task<std::expected<PreparedTrackChange, ApplicationError>> prepare_once_published(
+    application::AnalysisService service, application::Uuid client, TrackChangeInputs inputs,
+    bool wait) {
+    const auto deadline = std::chrono::steady_clock::now() + republication_time;
+    while (true) {
+        auto prepared = co_await prepare_track_change_in_groups(service, client, inputs);
+        const bool behind = !prepared && prepared.error().code == ErrorCode::conflict &&
+                            prepared.error().message == publication_behind_message;
+        if (!behind || !wait || std::chrono::steady_clock::now() >= deadline)
+            co_return prepared;
+        co_await application::sleep_for(republication_poll);
+    }
+}
+
 void worker_prepared(const std::shared_ptr<TrackChangeStage>& stage,
                      const WorkerTrackChange& options,
                      std::expected<PreparedTrackChange, ApplicationError> prepared, kui::App& app) {
@@ -696,8 +714,8 @@ void change_track_with_worker(kui::App& app, TrackChangeRequest request, WorkerT
         app,
         [&app, stage, options, ticket, inputs = worker_inputs(*stage, options, app)](
             application::AnalysisService service) -> application::Task<void> {
-            auto prepared = std::make_shared<Outcome>(
-                co_await prepare_track_change_in_groups(service, options.client, inputs));
+            auto prepared = std::make_shared<Outcome>(co_await prepare_once_published(
+                service, options.client, inputs, options.wait_for_publication));
             ticket->answered();
             app.foreground().post([stage, options, prepared, &app] {
                 worker_prepared(stage, options, std::move(*prepared), app);
@@ -725,7 +743,8 @@ bool stages_live_outing(const TrackChangeStage& stage, const kui::App& app) {
 void change_track(kui::App& app, TrackChangeRequest request, TrackChangeDone done) {
     // The analysis worker finds the laps of the recorded outings for the new track, as it does
     // for an assistant's change; the person's choice of track stands for outings far from it
-    // (which keep no laps on it) and for clearing the track of an outing without a finish line.
+    // (which keep the laps the worker finds, as it publishes them) and for clearing the track of
+    // an outing without a finish line.
     if (analysis_link(app)) {
         const bool install_track = request.install_track;
         auto stage = capture_stage(app, request, {});
@@ -738,7 +757,7 @@ void change_track(kui::App& app, TrackChangeRequest request, TrackChangeDone don
             return change_track_with_worker(app, std::move(request),
                                             WorkerTrackChange{.allow_distant_track = true,
                                                               .allow_without_track = true,
-                                                              .far_outings_without_laps = true},
+                                                              .wait_for_publication = true},
                                             std::move(done));
         }
     }

@@ -8,7 +8,6 @@
 #include "kelvanor-desk/files_panel/native_import.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
-#include "kelvanor-desk/root/track_match.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
@@ -46,17 +45,14 @@ std::expected<std::string, std::string> file_content_revision(const fs::path& pa
     return telemetry::to_hex(hash.digest());
 }
 
-// The file the worker prepared, with its laps; a file recorded far from the track has none on
-// it, as when the laps are detected here (its first position tells).
+// The file the worker prepared, with its laps as the worker times them: also for a file recorded
+// far from the track, which the person chose to load, since those are the laps the worker
+// publishes for it and its later track changes name.
 ReadTelemetryOuting as_read_outing(PreparedNativeImport prepared,
                                    const telemetry::TrackHandle& track,
                                    std::uint64_t track_generation) {
     ReadTelemetryOuting read{.file = std::move(prepared.file),
                              .track_generation = track_generation};
-    if (track && root::recorded_far_from(*read.file, track->finish_point())) {
-        read.far_from_track = true;
-        return read;
-    }
     read.laps = std::move(prepared.laps);
     // Without a track the laps are the file's own, and have no optimal lap.
     if (track && prepared.optimal)
