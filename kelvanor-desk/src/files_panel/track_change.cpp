@@ -652,10 +652,10 @@ bool changes_nothing(const TrackChangeStage& stage, const kui::App& app) {
 }
 
 // The outings' published laps follow an installed track a moment later; until they do, the
-// worker refuses a change that names the new laps. A change that may wait is tried again, for as
-// long as a publication may take.
+// worker refuses a change that names the new laps. A change that may wait is tried again for a
+// few seconds (a publication takes milliseconds; laps that still differ were timed here).
 constexpr auto republication_poll = std::chrono::milliseconds(100);
-constexpr auto republication_time = std::chrono::seconds(60);
+constexpr auto republication_time = std::chrono::seconds(3);
 constexpr std::string_view publication_behind_message =
     "Native and published lap membership differ. Wait for track preparation to finish.";
 
@@ -740,27 +740,9 @@ bool stages_live_outing(const TrackChangeStage& stage, const kui::App& app) {
 
 }  // namespace
 
-void change_track(kui::App& app, TrackChangeRequest request, TrackChangeDone done) {
-    // The analysis worker finds the laps of the recorded outings for the new track, as it does
-    // for an assistant's change; the person's choice of track stands for outings far from it
-    // (which keep the laps the worker finds, as it publishes them) and for clearing the track of
-    // an outing without a finish line.
-    if (analysis_link(app)) {
-        const bool install_track = request.install_track;
-        auto stage = capture_stage(app, request, {});
-        if (stage && (stage->outings.empty() || !stages_live_outing(*stage, app))) {
-            if (stage->outings.empty() && !install_track) {
-                if (done)
-                    done({});  // every outing already follows the current track
-                return;
-            }
-            return change_track_with_worker(app, std::move(request),
-                                            WorkerTrackChange{.allow_distant_track = true,
-                                                              .allow_without_track = true,
-                                                              .wait_for_publication = true},
-                                            std::move(done));
-        }
-    }
+namespace {
+
+void change_track_in_program(kui::App& app, TrackChangeRequest request, TrackChangeDone done) {
     auto stage = capture_stage(app, std::move(request), std::move(done));
     if (!stage)
         return;
@@ -770,6 +752,40 @@ void change_track(kui::App& app, TrackChangeRequest request, TrackChangeDone don
         return prepare_commit(stage, app);
     }
     launch_more(stage, app);
+}
+
+}  // namespace
+
+void change_track(kui::App& app, TrackChangeRequest request, TrackChangeDone done) {
+    // The analysis worker finds the laps of the recorded outings for the new track, as it does
+    // for an assistant's change; the person's choice of track stands for outings far from it
+    // (which keep the laps the worker finds, as it publishes them) and for clearing the track of
+    // an outing without a finish line. A change the worker does not take (outings beyond its
+    // limits, read here, whose laps it publishes otherwise) is made here, as it was read.
+    if (analysis_link(app)) {
+        const bool install_track = request.install_track;
+        auto stage = capture_stage(app, request, {});
+        if (stage && (stage->outings.empty() || !stages_live_outing(*stage, app))) {
+            if (stage->outings.empty() && !install_track) {
+                if (done)
+                    done({});  // every outing already follows the current track
+                return;
+            }
+            auto then = [&app, request, done = std::move(done)](
+                            std::expected<void, ApplicationError> result) mutable {
+                if (!result)
+                    return change_track_in_program(app, std::move(request), std::move(done));
+                if (done)
+                    done(std::move(result));
+            };
+            return change_track_with_worker(app, std::move(request),
+                                            WorkerTrackChange{.allow_distant_track = true,
+                                                              .allow_without_track = true,
+                                                              .wait_for_publication = true},
+                                            std::move(then));
+        }
+    }
+    change_track_in_program(app, std::move(request), std::move(done));
 }
 
 void follow_current_track(kui::App& app) {

@@ -63,6 +63,7 @@ ReadTelemetryOuting as_read_outing(PreparedNativeImport prepared,
 // The worker's pipes closed under the read: the worker ended (a file that crashed it, a kill, the
 // system's memory limit), and the next read starts a new one.
 constexpr const char* worker_ended_message = "The analysis worker ended while it read the file.";
+constexpr const char* file_changed_message = "The file changed while it was read.";
 
 std::string read_failure_text(const ApplicationError& failure) {
     const bool pipes_closed =
@@ -138,6 +139,9 @@ application::Task<std::expected<PreparedNativeImport, ApplicationError>> import_
     co_return co_await prepare_native_import(service, std::move(request));
 }
 
+void read_in_program(kui::App& app, fs::path path, std::optional<std::string> revision,
+                     WorkerReadDone done);
+
 // The worker reads the file with the channel choices it gives itself, against the current track
 // (kept also when the file lies far from it, or without a track when none is loaded). Only the
 // new file goes with it: the panel finds the optimal lap across outings itself.
@@ -165,7 +169,14 @@ void read_with_worker(kui::App& app, fs::path path, std::string revision, Worker
          shared_done](application::AnalysisService service) -> application::Task<void> {
             auto prepared =
                 std::make_shared<Outcome>(co_await import_with_choices(service, request));
-            app.foreground().post([prepared, track, generation, shared_done] {
+            app.foreground().post([&app, prepared, path = request.path,
+                                   revision = request.file_revision, track, generation,
+                                   shared_done] {
+                if (!*prepared && prepared->error().code == application::ErrorCode::limit_exceeded)
+                    return read_in_program(app, path, revision,
+                                           [shared_done](ReadTelemetryResult read) {
+                                               (*shared_done)(std::move(read));
+                                           });
                 if (!*prepared)
                     return (*shared_done)(std::unexpected(read_failure_text(prepared->error())));
                 (*shared_done)(as_read_outing(std::move(**prepared), track, generation));
@@ -175,12 +186,18 @@ void read_with_worker(kui::App& app, fs::path path, std::string revision, Worker
         (*shared_done)(std::unexpected(std::string(analysis_unavailable_message)));
 }
 
-// Without an analysis service the file is read here, on the background executor.
-void read_in_program(kui::App& app, fs::path path, WorkerReadDone done) {
+// The file read here, on the background executor: without an analysis service, or beyond what
+// the worker's import takes (a file over its size limit, or more storage or laps than its
+// archive holds), as the worker's own refusal directs. A file the worker refused that way is read
+// only while it still holds the revision the worker was asked to read.
+void read_in_program(kui::App& app, fs::path path, std::optional<std::string> revision,
+                     WorkerReadDone done) {
     const std::uint64_t generation = current_track_generation(app);
-    app.background().run([&app, path = std::move(path), track = current_track_handle(app),
-                          generation, done = std::move(done)] {
+    app.background().run([&app, path = std::move(path), revision = std::move(revision),
+                          track = current_track_handle(app), generation, done = std::move(done)] {
         auto read = std::make_shared<ReadTelemetryResult>([&]() -> ReadTelemetryResult {
+            if (revision && file_content_revision(path) != *revision)
+                return std::unexpected(std::string(file_changed_message));
             auto opened = telemetry::open_telemetry_file(path);
             if (!opened)
                 return std::unexpected(opened.error().text());
@@ -216,7 +233,7 @@ void read_next(kui::App& app, const std::shared_ptr<FileReads>& reads) {
 
 void read_telemetry_file(kui::App& app, fs::path path, WorkerReadDone done) {
     if (!analysis_link(app))
-        return read_in_program(app, std::move(path), std::move(done));
+        return read_in_program(app, std::move(path), std::nullopt, std::move(done));
     app.background().run([&app, path = std::move(path), done = std::move(done)]() mutable {
         auto revision =
             std::make_shared<std::expected<std::string, std::string>>(file_content_revision(path));

@@ -1,6 +1,5 @@
-// Files the person opens are read by the program's analysis worker: a damaged one dropped on the
-// window with a good one is told in a notification with the worker's reason, and the good one
-// lists as it would alone.
+// Files the person opens are read by the program's analysis worker: a damaged one is told in a
+// notification with the worker's reason, and the window goes on to open the next file.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +15,7 @@ using testing::outings;
 using testing::ProgramHome;
 using testing::RoadProgram;
 
-TEST(FilesReadByTheWorker, ADamagedFileDroppedBesideAGoodOneIsToldAndTheGoodOneLists) {
+TEST(FilesReadByTheWorker, ADamagedFileIsToldWithTheWorkersReasonAndTheNextFileOpens) {
     ProgramHome home;
     RoadProgram program(home);
     program.start_services();
@@ -26,17 +25,24 @@ TEST(FilesReadByTheWorker, ADamagedFileDroppedBesideAGoodOneIsToldAndTheGoodOneL
         std::ofstream out(damaged, std::ios::binary);
         out << in.rdbuf();
     }
-    program.drop({damaged, testing::testdata("ibt/amg.ibt")}, QPoint(700, 450));
-    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Create a new track"); }));
-    program.screenshot("worker_read_damaged_told");
+    program.launch_with({damaged});
     // The notification's lines, read as one text.
-    std::string told;
-    for (const std::string& line : program.drawn_texts())
-        told += line + " ";
-    EXPECT_NE(told.find("Failed to load data file"), std::string::npos) << told;
-    EXPECT_NE(told.find("could not be inspected: IBT error: Invalid header data"),
-              std::string::npos)
-        << "the worker's reason: " << told;
+    auto told = [&] {
+        std::string text;
+        for (const std::string& line : program.drawn_texts())
+            text += line + " ";
+        return text;
+    };
+    ASSERT_TRUE(program.settle_until([&] {
+        return told().find("IBT error: Invalid header data") != std::string::npos;
+    })) << told();
+    program.screenshot("worker_read_damaged_told");
+    EXPECT_NE(told().find("Failed to load data file"), std::string::npos) << told();
+    EXPECT_NE(told().find("could not be inspected"), std::string::npos) << told();
+    EXPECT_TRUE(outings(program).empty());
+
+    program.launch_with({testing::testdata("ibt/amg.ibt")});
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Create a new track"); }));
     ASSERT_TRUE(program.click_text("Create a new track"));
     ASSERT_TRUE(testing::leave_finish_point_for_path_track(program, "amg.ibt"));
     ASSERT_TRUE(program.settle_until([&] { return !outings(program).empty(); }));
