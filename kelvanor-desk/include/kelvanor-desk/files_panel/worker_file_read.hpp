@@ -6,8 +6,11 @@
 // track and writes a native import archive, which is checked against its receipt and read back
 // into the file's data and laps. A worker that ends during the read answers with a clear error.
 //
-// A program that runs no analysis service (a library's own views without the service) reads the
-// file itself instead, on the background executor.
+// A file beyond what the worker's import takes (over its 32 MiB inspection limit, or more storage
+// or laps than its archive holds) is read here, on the background executor, as the worker's own
+// refusal directs, while it holds the revision the worker was asked for (for a file over the
+// size limit, the revision of its first 32 MiB). So does a program that runs no analysis service
+// (a library's own views without the service).
 
 #include <filesystem>
 #include <functional>
