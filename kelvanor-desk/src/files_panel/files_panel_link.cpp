@@ -5,6 +5,7 @@
 #include "kelvanor-desk/files_panel/configure_channels.hpp"
 #include "kelvanor-desk/files_panel/files_toolbar.hpp"
 #include "kelvanor-desk/files_panel/load_file.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 
@@ -23,10 +24,18 @@ void add_outing_records(std::vector<root::LoadedOutingRecord> records, kui::Wind
                         kui::App& app) {
     std::vector<OutingToAdd> outings;
     outings.reserve(records.size());
-    for (root::LoadedOutingRecord& record : records)
+    for (root::LoadedOutingRecord& record : records) {
+        std::optional<DetectedLaps> laps;
+        if (record.read_laps)
+            laps = DetectedLaps{.laps = std::move(record.read_laps->laps),
+                                .optimal = std::move(record.read_laps->optimal),
+                                .track_generation = record.read_laps->track_generation,
+                                .far_from_track = record.read_laps->far_from_track};
         outings.push_back(
             {.file = std::make_shared<const telemetry::TelemetryFile>(std::move(record.file)),
-             .path = std::move(record.path)});
+             .path = std::move(record.path),
+             .laps = std::move(laps)});
+    }
     open_telemetry_outings(app, window.handle(), std::move(outings),
                            notify_failures(window.handle(), app));
 }
@@ -43,6 +52,9 @@ void configure_record(root::LoadedOutingRecord record, root::ChannelsConfigured 
                     root::show_error_notification(handle, a, configured.error());
                 return then(std::nullopt, a);
             }
+            // Laps read with other channels than the configured ones are found again.
+            if ((*configured)->storage() != record.file.storage())
+                record.read_laps.reset();
             record.file = **configured;
             then(std::move(record), a);
         },

@@ -6,7 +6,7 @@
 #include "kelvanor-desk/files_panel/native_import.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/outing_tables_ahead.hpp"
-#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "kelvanor-desk/files_panel/worker_file_read.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
@@ -27,13 +27,6 @@ using ReadStep = std::function<ReadResult(const telemetry::TrackHandle&)>;
 ReadOuting with_laps(telemetry::FileHandle file, const telemetry::TrackHandle& track) {
     DetectedLaps laps = detect_outing_laps(file, track);
     return ReadOuting{.file = std::move(file), .laps = std::move(laps)};
-}
-
-ReadResult read_outing(const std::filesystem::path& path, const telemetry::TrackHandle& track) {
-    auto opened = telemetry::open_telemetry_file(path);
-    if (!opened)
-        return std::unexpected(opened.error().text());
-    return with_laps(std::make_shared<const telemetry::TelemetryFile>(std::move(*opened)), track);
 }
 
 ReadTelemetryResult as_read_outing(ReadResult read, std::uint64_t track_generation) {
@@ -206,7 +199,19 @@ void join_outings(kui::App& app, std::vector<OutingToAdd> outings, LoadFileDone 
     join->results.resize(outings.size());
     for (OutingToAdd& outing : outings)
         join->paths.push_back(outing.path);
+    const std::uint64_t track_generation = current_track_generation(app);
     for (std::size_t index = 0; index < outings.size(); ++index) {
+        // Laps read with the file for the current track are kept; they join on a later turn of
+        // the loop, as laps detected here would.
+        if (auto& laps = outings[index].laps; laps && laps->track_generation == track_generation) {
+            ReadOuting read{.file = std::move(outings[index].file), .laps = std::move(*laps)};
+            app.foreground().post(
+                [join, index, read = std::move(read), track_generation, &app]() mutable {
+                    arrive(app, join, index,
+                           {.read = std::move(read), .track_generation = track_generation});
+                });
+            continue;
+        }
         ReadStep step = [file = std::move(outings[index].file)](
                             const telemetry::TrackHandle& track) -> ReadResult {
             return with_laps(file, track);
@@ -298,10 +303,13 @@ LoadFileResult add_read_outing(kui::App& app, ReadTelemetryOuting read,
 }
 
 void load_telemetry_file(kui::App& app, std::filesystem::path path, LoadFileDone done) {
-    ReadStep step = [path](const telemetry::TrackHandle& track) {
-        return read_outing(path, track);
-    };
-    run_load(app, std::move(path), std::move(step), std::move(done));
+    read_telemetry_file(
+        app, path, [&app, path, done = std::move(done)](ReadTelemetryResult read) mutable {
+            LoadFileResult result = read ? add_read_outing(app, std::move(*read), std::move(path))
+                                         : LoadFileResult(std::unexpected(std::move(read.error())));
+            if (done)
+                done(std::move(result));
+        });
 }
 
 void add_telemetry_outing(kui::App& app, telemetry::FileHandle file, std::filesystem::path path,

@@ -5,22 +5,14 @@
 #include <string>
 
 #include "kelvanor-desk/files_panel/configure_channels.hpp"
+#include "kelvanor-desk/files_panel/worker_file_read.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
-#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 
 namespace kelvanor::desk {
 
 namespace {
 
 using Opened = std::expected<telemetry::FileHandle, std::string>;
-
-// On the pool: the file as it reads, or as the configuration binds it.
-Opened open_file(const std::filesystem::path& path) {
-    auto opened = telemetry::open_telemetry_file(path);
-    if (!opened)
-        return std::unexpected(opened.error().text());
-    return std::make_shared<const telemetry::TelemetryFile>(std::move(*opened));
-}
 
 Opened configured(const telemetry::Configuration& configuration,
                   const telemetry::FileHandle& file) {
@@ -30,22 +22,38 @@ Opened configured(const telemetry::Configuration& configuration,
     return std::make_shared<const telemetry::TelemetryFile>(std::move(*applied));
 }
 
-void add_configured(kui::App& app, telemetry::FileHandle file, std::filesystem::path path,
-                    LoadFileDone done) {
-    const ChannelChoices choices = initial_channel_choices(*file, /*apply_remembered=*/true, app);
-    if (!choices.complete())
+// The outing joins with the data it was given: the laps read with the file while that is the
+// data as read, else laps found anew for the configured data.
+void join_panel(kui::App& app, ReadTelemetryOuting read, telemetry::FileHandle file,
+                std::filesystem::path path, LoadFileDone done) {
+    if (file->storage() != read.file->storage())
         return add_telemetry_outing(app, std::move(file), std::move(path), std::move(done));
-    app.background().run([&app, configuration = choices.configuration(), file = std::move(file),
+    LoadFileResult result = add_read_outing(app, std::move(read), std::move(path));
+    if (done)
+        done(std::move(result));
+}
+
+void add_configured(kui::App& app, ReadTelemetryOuting read, std::filesystem::path path,
+                    LoadFileDone done) {
+    const ChannelChoices choices =
+        initial_channel_choices(*read.file, /*apply_remembered=*/true, app);
+    if (!choices.complete()) {
+        telemetry::FileHandle file = read.file;
+        return join_panel(app, std::move(read), std::move(file), std::move(path), std::move(done));
+    }
+    auto held = std::make_shared<ReadTelemetryOuting>(std::move(read));
+    app.background().run([&app, configuration = choices.configuration(), held,
                           path = std::move(path), done = std::move(done)]() mutable {
-        auto result = std::make_shared<Opened>(configured(configuration, file));
+        auto result = std::make_shared<Opened>(configured(configuration, held->file));
         app.foreground().post(
-            [&app, result, path = std::move(path), done = std::move(done)]() mutable {
+            [&app, held, result, path = std::move(path), done = std::move(done)]() mutable {
                 if (!*result) {
                     if (done)
                         done(std::unexpected(std::move(result->error())));
                     return;
                 }
-                add_telemetry_outing(app, std::move(**result), std::move(path), std::move(done));
+                join_panel(app, std::move(*held), std::move(**result), std::move(path),
+                           std::move(done));
             });
     });
 }
@@ -60,12 +68,31 @@ std::optional<telemetry::FileHandle> configured_as_saved(
     return applied ? std::optional(std::move(*applied)) : std::nullopt;
 }
 
+// The file read as the worker reads it, then handed on; a failed read goes to `done`.
+void read_then(kui::App& app, std::filesystem::path path, LoadFileDone done,
+               std::function<void(ReadTelemetryOuting, std::filesystem::path, LoadFileDone)> then) {
+    read_telemetry_file(
+        app, path,
+        [path, done = std::move(done), then = std::move(then)](ReadTelemetryResult read) mutable {
+            if (!read) {
+                if (done)
+                    done(std::unexpected(std::move(read.error())));
+                return;
+            }
+            then(std::move(*read), std::move(path), std::move(done));
+        });
+}
+
 // A file that needs its channels configured goes to the offer when there is one.
-void add_unconfigured(kui::App& app, telemetry::FileHandle file, std::filesystem::path path,
-                      LoadFileDone done, const OfferChannelConfiguration& offer) {
+void add_as_remembered(kui::App& app, ReadTelemetryOuting read, std::filesystem::path path,
+                       LoadFileDone done, const OfferChannelConfiguration& offer) {
+    if (!needs_channel_configuration(*read.file)) {
+        telemetry::FileHandle file = read.file;
+        return join_panel(app, std::move(read), std::move(file), std::move(path), std::move(done));
+    }
     if (offer)
-        return offer(std::move(file), std::move(path), app);
-    add_configured(app, std::move(file), std::move(path), std::move(done));
+        return offer(std::move(read.file), std::move(path), app);
+    add_configured(app, std::move(read), std::move(path), std::move(done));
 }
 
 }  // namespace
@@ -73,48 +100,33 @@ void add_unconfigured(kui::App& app, telemetry::FileHandle file, std::filesystem
 void load_telemetry_file_with_configuration(kui::App& app, std::filesystem::path path,
                                             telemetry::Configuration configuration,
                                             LoadFileDone done, OfferChannelConfiguration offer) {
-    app.background().run([&app, path = std::move(path), configuration = std::move(configuration),
-                          done = std::move(done), offer = std::move(offer)]() mutable {
-        auto opened = std::make_shared<Opened>(open_file(path));
-        std::optional<telemetry::FileHandle> bound;
-        if (*opened)
-            bound = configured_as_saved(configuration, **opened);
-        app.foreground().post([&app, opened, bound = std::move(bound), path = std::move(path),
-                               done = std::move(done), offer = std::move(offer)]() mutable {
-            if (!*opened) {
-                if (done)
-                    done(std::unexpected(std::move(opened->error())));
-                return;
-            }
-            if (bound)
-                return add_telemetry_outing(app, std::move(*bound), std::move(path),
-                                            std::move(done));
-            if (!needs_channel_configuration(***opened))
-                return add_telemetry_outing(app, std::move(**opened), std::move(path),
-                                            std::move(done));
-            add_unconfigured(app, std::move(**opened), std::move(path), std::move(done), offer);
-        });
-    });
+    read_then(app, std::move(path), std::move(done),
+              [&app, configuration = std::move(configuration), offer = std::move(offer)](
+                  ReadTelemetryOuting read, std::filesystem::path path, LoadFileDone done) {
+                  auto held = std::make_shared<ReadTelemetryOuting>(std::move(read));
+                  app.background().run([&app, configuration, held, path = std::move(path),
+                                        done = std::move(done), offer]() mutable {
+                      auto bound = std::make_shared<std::optional<telemetry::FileHandle>>(
+                          configured_as_saved(configuration, held->file));
+                      app.foreground().post([&app, held, bound, path = std::move(path),
+                                             done = std::move(done), offer]() mutable {
+                          if (*bound)
+                              return join_panel(app, std::move(*held), std::move(**bound),
+                                                std::move(path), std::move(done));
+                          add_as_remembered(app, std::move(*held), std::move(path), std::move(done),
+                                            offer);
+                      });
+                  });
+              });
 }
 
 void load_telemetry_file_as_remembered(kui::App& app, std::filesystem::path path, LoadFileDone done,
                                        OfferChannelConfiguration offer) {
-    app.background().run(
-        [&app, path = std::move(path), done = std::move(done), offer = std::move(offer)]() mutable {
-            auto opened = std::make_shared<Opened>(open_file(path));
-            app.foreground().post([&app, opened, path = std::move(path), done = std::move(done),
-                                   offer = std::move(offer)]() mutable {
-                if (!*opened) {
-                    if (done)
-                        done(std::unexpected(std::move(opened->error())));
-                    return;
-                }
-                if (!needs_channel_configuration(***opened))
-                    return add_telemetry_outing(app, std::move(**opened), std::move(path),
-                                                std::move(done));
-                add_unconfigured(app, std::move(**opened), std::move(path), std::move(done), offer);
-            });
-        });
+    read_then(app, std::move(path), std::move(done),
+              [&app, offer = std::move(offer)](ReadTelemetryOuting read, std::filesystem::path path,
+                                               LoadFileDone done) {
+                  add_as_remembered(app, std::move(read), std::move(path), std::move(done), offer);
+              });
 }
 
 }  // namespace kelvanor::desk

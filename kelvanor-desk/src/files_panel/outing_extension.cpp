@@ -4,8 +4,8 @@
 
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/files_panel/worker_file_read.hpp"
 #include "telemetry-lib/telemetry_files/derived_files.hpp"
-#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
@@ -26,18 +26,20 @@ std::string not_extended(const std::filesystem::path& path, const std::string& e
     return text;
 }
 
-// A file that cannot be read or appended is skipped with a warning, and the later ones are
-// still tried on the data as it stands; runs on any thread.
+// A file that could not be read or cannot be appended is skipped with a warning, and the later
+// ones are still tried on the data as it stands; runs on any thread.
 Extended extend_all(telemetry::FileHandle file, const std::vector<std::filesystem::path>& paths,
+                    const std::vector<ReadTelemetryResult>& reads,
                     const telemetry::TrackHandle& track) {
     Extended extended;
-    for (const std::filesystem::path& path : paths) {
-        auto read = telemetry::open_telemetry_file(path);
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        const std::filesystem::path& path = paths[index];
+        const ReadTelemetryResult& read = reads[index];
         if (!read) {
-            extended.skipped.push_back(not_extended(path, read.error().text()));
+            extended.skipped.push_back(not_extended(path, read.error()));
             continue;
         }
-        auto appended = telemetry::extended_by(*file, *read);
+        auto appended = telemetry::extended_by(*file, *read->file);
         if (!appended) {
             extended.skipped.push_back(not_extended(path, appended.error().text()));
             continue;
@@ -70,21 +72,18 @@ void take_extension(kui::App& app, const kui::Entity<LoadedOuting>& outing,
                    [](FilesPanel& p, kui::Context<FilesPanel>& cx) { mark_changed(p, cx); });
 }
 
-}  // namespace
-
-void extend_outing_by_files(kui::App& app, const kui::Entity<LoadedOuting>& outing,
-                            std::vector<std::filesystem::path> paths, OutingExtended done) {
-    telemetry::FileHandle first = app.read(outing).telemetry;
-    if (!first) {
-        done(app, std::unexpected(std::string("the outing has no data to extend")));
-        return;
-    }
+// On the pool: the read files appended and the laps found on the result; then the outing takes
+// both on the UI thread, while its data is still what was extended.
+void append_reads(kui::App& app, kui::WeakEntity<LoadedOuting> weak, telemetry::FileHandle first,
+                  std::vector<std::filesystem::path> paths, std::vector<ReadTelemetryResult> reads,
+                  OutingExtended done) {
     const std::uint64_t generation = current_track_generation(app);
-    app.background().run([weak = outing.downgrade(), first, paths = std::move(paths),
+    app.background().run([weak, first, paths = std::move(paths), reads = std::move(reads),
                           track = current_track_handle(app), generation, done = std::move(done),
                           &app]() mutable {
-        auto extended =
-            std::make_shared<std::expected<Extended, std::string>>(extend_all(first, paths, track));
+        auto extended = std::make_shared<std::expected<Extended, std::string>>(
+            extend_all(first, paths, reads, track));
+        reads.clear();
         track.reset();
         app.foreground().post(
             [weak, first, generation, extended, done = std::move(done), &app]() mutable {
@@ -108,6 +107,24 @@ void extend_outing_by_files(kui::App& app, const kui::Entity<LoadedOuting>& outi
                 done(app, std::move(skipped));
             });
     });
+}
+
+}  // namespace
+
+void extend_outing_by_files(kui::App& app, const kui::Entity<LoadedOuting>& outing,
+                            std::vector<std::filesystem::path> paths, OutingExtended done) {
+    telemetry::FileHandle first = app.read(outing).telemetry;
+    if (!first) {
+        done(app, std::unexpected(std::string("the outing has no data to extend")));
+        return;
+    }
+    // The analysis worker reads the files; they are appended here, in order, to the data as read.
+    read_telemetry_files(app, paths,
+                         [&app, weak = outing.downgrade(), first, paths,
+                          done = std::move(done)](std::vector<ReadTelemetryResult> reads) mutable {
+                             append_reads(app, weak, std::move(first), std::move(paths),
+                                          std::move(reads), std::move(done));
+                         });
 }
 
 }  // namespace kelvanor::desk

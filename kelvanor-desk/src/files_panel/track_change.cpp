@@ -540,15 +540,17 @@ std::shared_ptr<TrackChangeStage> capture_stage(kui::App& app, TrackChangeReques
 
 TrackChangeInputs worker_inputs(const TrackChangeStage& stage, WorkerTrackChange options,
                                 const kui::App& app) {
-    TrackChangeInputs inputs{.sources = {},
-                             .current_track = current_track_handle(app),
-                             .selection = {{"kind", "none"}},
-                             .allow_distant_track = options.allow_distant_track,
-                             .allow_without_track = options.allow_without_track,
-                             .configuration = std::nullopt,
-                             .job = options.job,
-                             .registry = published_outing_sources(app),
-                             .gate = assistant_access_gate(app)};
+    TrackChangeInputs inputs{
+        .sources = {},
+        .current_track = current_track_handle(app),
+        .selection = {{"kind", "none"}},
+        .allow_distant_track = options.allow_distant_track,
+        .allow_without_track = options.allow_without_track,
+        .configuration = std::nullopt,
+        .job = options.job,
+        .registry = published_outing_sources(app),
+        // Only an assistant's change ends once assistant access is off.
+        .gate = options.client.is_nil() ? nullptr : assistant_access_gate(app)};
     if (options.file_choice)
         inputs.selection = *options.file_choice;
     else if (stage.track)
@@ -649,6 +651,28 @@ bool changes_nothing(const TrackChangeStage& stage, const kui::App& app) {
     return true;
 }
 
+// The outings' published laps follow an installed track a moment later; until they do, the
+// worker refuses a change that names the new laps. A change that may wait is tried again for a
+// few seconds (a publication takes milliseconds; laps that still differ were timed here).
+constexpr auto republication_poll = std::chrono::milliseconds(100);
+constexpr auto republication_time = std::chrono::seconds(3);
+constexpr std::string_view publication_behind_message =
+    "Native and published lap membership differ. Wait for track preparation to finish.";
+
+application::Task<std::expected<PreparedTrackChange, ApplicationError>> prepare_once_published(
+    application::AnalysisService service, application::Uuid client, TrackChangeInputs inputs,
+    bool wait) {
+    const auto deadline = std::chrono::steady_clock::now() + republication_time;
+    while (true) {
+        auto prepared = co_await prepare_track_change_in_groups(service, client, inputs);
+        const bool behind = !prepared && prepared.error().code == ErrorCode::conflict &&
+                            prepared.error().message == publication_behind_message;
+        if (!behind || !wait || std::chrono::steady_clock::now() >= deadline)
+            co_return prepared;
+        co_await application::sleep_for(republication_poll);
+    }
+}
+
 void worker_prepared(const std::shared_ptr<TrackChangeStage>& stage,
                      const WorkerTrackChange& options,
                      std::expected<PreparedTrackChange, ApplicationError> prepared, kui::App& app) {
@@ -690,8 +714,8 @@ void change_track_with_worker(kui::App& app, TrackChangeRequest request, WorkerT
         app,
         [&app, stage, options, ticket, inputs = worker_inputs(*stage, options, app)](
             application::AnalysisService service) -> application::Task<void> {
-            auto prepared = std::make_shared<Outcome>(
-                co_await prepare_track_change_with_worker(service, options.client, inputs));
+            auto prepared = std::make_shared<Outcome>(co_await prepare_once_published(
+                service, options.client, inputs, options.wait_for_publication));
             ticket->answered();
             app.foreground().post([stage, options, prepared, &app] {
                 worker_prepared(stage, options, std::move(*prepared), app);
@@ -704,7 +728,21 @@ void change_track_with_worker(kui::App& app, TrackChangeRequest request, WorkerT
     }
 }
 
-void change_track(kui::App& app, TrackChangeRequest request, TrackChangeDone done) {
+namespace {
+
+// A live outing grows from the frames its link receives: its laps are found here, where its
+// data is, while the worker takes only sealed recordings.
+bool stages_live_outing(const TrackChangeStage& stage, const kui::App& app) {
+    return std::any_of(stage.outings.begin(), stage.outings.end(), [&](const StagedOuting& staged) {
+        return app.read(staged.outing).live != nullptr;
+    });
+}
+
+}  // namespace
+
+namespace {
+
+void change_track_in_program(kui::App& app, TrackChangeRequest request, TrackChangeDone done) {
     auto stage = capture_stage(app, std::move(request), std::move(done));
     if (!stage)
         return;
@@ -714,6 +752,40 @@ void change_track(kui::App& app, TrackChangeRequest request, TrackChangeDone don
         return prepare_commit(stage, app);
     }
     launch_more(stage, app);
+}
+
+}  // namespace
+
+void change_track(kui::App& app, TrackChangeRequest request, TrackChangeDone done) {
+    // The analysis worker finds the laps of the recorded outings for the new track, as it does
+    // for an assistant's change; the person's choice of track stands for outings far from it
+    // (which keep the laps the worker finds, as it publishes them) and for clearing the track of
+    // an outing without a finish line. A change the worker does not take (outings beyond its
+    // limits, read here, whose laps it publishes otherwise) is made here, as it was read.
+    if (analysis_link(app)) {
+        const bool install_track = request.install_track;
+        auto stage = capture_stage(app, request, {});
+        if (stage && (stage->outings.empty() || !stages_live_outing(*stage, app))) {
+            if (stage->outings.empty() && !install_track) {
+                if (done)
+                    done({});  // every outing already follows the current track
+                return;
+            }
+            auto then = [&app, request, done = std::move(done)](
+                            std::expected<void, ApplicationError> result) mutable {
+                if (!result)
+                    return change_track_in_program(app, std::move(request), std::move(done));
+                if (done)
+                    done(std::move(result));
+            };
+            return change_track_with_worker(app, std::move(request),
+                                            WorkerTrackChange{.allow_distant_track = true,
+                                                              .allow_without_track = true,
+                                                              .wait_for_publication = true},
+                                            std::move(then));
+        }
+    }
+    change_track_in_program(app, std::move(request), std::move(done));
 }
 
 void follow_current_track(kui::App& app) {

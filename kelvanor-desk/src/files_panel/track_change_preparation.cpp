@@ -1,6 +1,7 @@
 #include "kelvanor-desk/files_panel/track_change_preparation.hpp"
 
 #include <algorithm>
+#include <numeric>
 #include <system_error>
 
 #include "import_staging.hpp"
@@ -407,6 +408,57 @@ prepare_track_change_with_worker(application::AnalysisService service, Uuid clie
                                   .track_path = std::move(checked->track_path),
                                   .reconfigured = std::move(reconfigured),
                                   .configuration_change = member(*result.value, "configuration")};
+}
+
+namespace {
+
+// The outings split, in order, into groups the worker takes; an outing holding more laps than
+// a group may goes alone, and the worker's refusal of it is the change's.
+std::vector<std::vector<TrackChangeSource>> worker_source_groups(
+    std::vector<TrackChangeSource> sources) {
+    std::vector<std::vector<TrackChangeSource>> groups;
+    std::size_t laps = 0;
+    for (TrackChangeSource& source : sources) {
+        if (groups.empty() || groups.back().size() == track_change_group_sources ||
+            laps + source.laps.size() > track_change_group_laps) {
+            groups.emplace_back();
+            laps = 0;
+        }
+        laps += source.laps.size();
+        groups.back().push_back(std::move(source));
+    }
+    return groups;
+}
+
+}  // namespace
+
+application::Task<std::expected<PreparedTrackChange, ApplicationError>>
+prepare_track_change_in_groups(application::AnalysisService service, Uuid client,
+                               TrackChangeInputs inputs) {
+    const bool fits = inputs.sources.size() <= track_change_group_sources &&
+                      std::accumulate(inputs.sources.begin(), inputs.sources.end(), std::size_t{0},
+                                      [](std::size_t sum, const TrackChangeSource& source) {
+                                          return sum + source.laps.size();
+                                      }) <= track_change_group_laps;
+    if (fits || inputs.configuration)
+        co_return co_await prepare_track_change_with_worker(std::move(service), client,
+                                                            std::move(inputs));
+    std::optional<PreparedTrackChange> joined;
+    for (std::vector<TrackChangeSource>& group : worker_source_groups(std::move(inputs.sources))) {
+        TrackChangeInputs part = inputs;
+        part.sources = std::move(group);
+        auto prepared = co_await prepare_track_change_with_worker(service, client, std::move(part));
+        if (!prepared)
+            co_return std::unexpected(std::move(prepared.error()));
+        if (!joined) {
+            joined = std::move(*prepared);
+            joined->global_optimal.reset();
+            continue;
+        }
+        for (telemetry::DerivedTrackSource& outing : prepared->outings)
+            joined->outings.push_back(std::move(outing));
+    }
+    co_return std::move(*joined);
 }
 
 }  // namespace kelvanor::desk

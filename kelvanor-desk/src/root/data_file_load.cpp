@@ -1,19 +1,47 @@
 #include "kelvanor-desk/root/data_file_load.hpp"
 
+#include <coroutine>
 #include <deque>
 
 #include <fmt/format.h>
 
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
+#include "kelvanor-desk/files_panel/worker_file_read.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
-#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk::root {
+
+// Resumes the load once every file of the batch is read; a load given up is not resumed.
+// Outside the file's private namespace: the load's coroutine frame holds one.
+struct DataFileBatchRead {
+    using Results = std::vector<ReadTelemetryResult>;
+    kui::App& app;
+    std::vector<std::filesystem::path> paths;
+    std::shared_ptr<Results> results = std::make_shared<Results>();
+    bool await_ready() const { return false; }
+    template <class P>
+    void await_suspend(std::coroutine_handle<P> awaiting) {
+        read_telemetry_files(
+            app, std::move(paths),
+            [results = results, life = kui::life_of(awaiting), awaiting](Results read) {
+                *results = std::move(read);
+                if (life->alive)
+                    awaiting.resume();
+            });
+    }
+    Results await_resume() { return std::move(*results); }
+};
+
 namespace {
 
-using ReadResult = std::expected<telemetry::TelemetryFile, telemetry::TelemetryFileError>;
+ReadLaps read_laps_of(ReadTelemetryOuting& read) {
+    return ReadLaps{.laps = std::move(read.laps),
+                    .optimal = std::move(read.optimal),
+                    .track_generation = read.track_generation,
+                    .far_from_track = read.far_from_track};
+}
 
 std::optional<std::string> local_source_description(const std::filesystem::path& path) {
     std::error_code error;
@@ -45,31 +73,32 @@ std::string data_file_failure_message(const std::filesystem::path& path, const s
 kui::Task<void> run_data_file_load(std::vector<DataFileLoadRequest> requests,
                                    kui::WindowHandle window, kui::WeakEntity<Root> root,
                                    kui::App& app) {
-    // Every read starts before any result is awaited, so the files are read side by side.
-    std::vector<kui::Task<ReadResult>> reads;
-    reads.reserve(requests.size());
+    // The analysis worker reads the files, one after the other.
+    std::vector<std::filesystem::path> paths;
+    paths.reserve(requests.size());
     for (const DataFileLoadRequest& request : requests) {
-        reads.push_back(app.background().spawn(
-            [path = request.path] { return telemetry::open_telemetry_file(path); }));
+        paths.push_back(request.path);
     }
+    DataFileBatchRead batch{.app = app, .paths = std::move(paths)};
+    DataFileBatchRead::Results results = co_await batch;
     std::deque<LoadedOutingRecord> loaded;
     for (std::size_t index = 0; index < requests.size(); ++index) {
         const DataFileLoadRequest& request = requests[index];
-        // Awaited through a named handle: GCC 12 copies an awaited subscript expression.
-        kui::Task<ReadResult>& reading = reads[index];
-        ReadResult result = co_await reading;
+        ReadTelemetryResult& result = results[index];
         if (!result) {
             show_error_notification(window, app,
-                                    data_file_failure_message(request.path, result.error().text()));
+                                    data_file_failure_message(request.path, result.error()));
             continue;
         }
         if (request.origin == FileOrigin::Local && app.has_global<LastUsedFolders>()) {
             LastUsedFolders::remember(app, LastUsedFolderKind::Lap, request.path);
         }
-        loaded.push_back({.file = std::move(*result),
+        loaded.push_back({.file = *result->file,
                           .path = request.path,
                           .managed = request.origin == FileOrigin::ManagedDownload,
-                          .source_description = request.source_description});
+                          .source_description = request.source_description,
+                          .channels_settled = false,
+                          .read_laps = read_laps_of(*result)});
     }
     if (loaded.empty()) {
         co_return;

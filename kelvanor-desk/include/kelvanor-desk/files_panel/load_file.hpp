@@ -1,8 +1,8 @@
 #pragma once
-// Loading a telemetry file into the files panel: the file is read and its laps detected against
-// the current track on the background executor, so no frame waits for it; the new outing is
-// added to the panel on the UI thread. `done` gets the outing, or the reader's error text for a
-// notification (nothing is added then).
+// Loading a telemetry file into the files panel: the analysis worker reads the file and finds its
+// laps against the current track (worker_file_read.hpp), so no frame waits for it and a damaged
+// file cannot end the window; the new outing is added to the panel on the UI thread. `done` gets
+// the outing, or the reader's error text for a notification (nothing is added then).
 
 #include <expected>
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "ui-framework/app.hpp"
@@ -34,14 +35,17 @@ void add_telemetry_outing(kui::App& app, telemetry::FileHandle file, std::filesy
 struct OutingToAdd {
     telemetry::FileHandle file;
     std::filesystem::path path;
+    // The laps found as the file was read; the outing keeps them while the track they were
+    // found against is still the current one.
+    std::optional<DetectedLaps> laps{};
 };
-// The person's own opening of files read already: their laps are detected side by side in the
-// background, and the outings join the panel in the order given, each once those before it have
-// joined (or failed); `done` runs once per file, in that order. Before each outing shows, the
-// window's lap tables of every outing's laps compute its laps, a few steps per turn of the loop, so
-// they never list it without them. When they cannot (too many laps to compute ahead, a table
-// changed or opened for editing meanwhile) the outing shows all the same and those tables compute
-// its laps as they draw.
+// The person's own opening of files read already: their laps (unless read with them for the
+// current track) are detected side by side in the background, and the outings join the panel in the
+// order given, each once those before it have joined (or failed); `done` runs once per file, in
+// that order. Before each outing shows, the window's lap tables of every outing's laps compute its
+// laps, a few steps per turn of the loop, so they never list it without them. When they cannot (too
+// many laps to compute ahead, a table changed or opened for editing meanwhile) the outing shows all
+// the same and those tables compute its laps as they draw.
 void open_telemetry_outings(kui::App& app, kui::WindowHandle window,
                             std::vector<OutingToAdd> outings, LoadFileDone done = {});
 

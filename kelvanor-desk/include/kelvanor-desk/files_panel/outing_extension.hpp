@@ -1,7 +1,8 @@
 #pragma once
 // An outing extended again by the recordings a saved workspace says were appended to it with
-// "Extend by": each file is read and appended in order off the UI thread (one that cannot be is
-// skipped with a warning), its laps are detected on the result, and the outing takes both only
+// "Extend by": the analysis worker reads each file, they are appended in order off the UI thread
+// (one that cannot be read or appended is skipped with a warning), its laps are detected on the
+// result, and the outing takes both only
 // while its data is still what was extended.
 
 #include <expected>

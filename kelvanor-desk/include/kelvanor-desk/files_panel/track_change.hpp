@@ -62,6 +62,9 @@ struct SourceConfigurationChange;
 struct WorkerTrackChange {
     bool allow_distant_track = false;
     bool allow_without_track = false;
+    // The outings' published laps may still follow the last track installed: the worker's
+    // preparation is tried again until they do (the window's own changes, made in a row).
+    bool wait_for_publication = false;
     // A track file for the worker to read ({"kind":"file", path, file_revision}) in place of the
     // request's track; the track it read is installed.
     std::optional<application::Json> file_choice{};

@@ -96,4 +96,15 @@ application::Task<std::expected<PreparedTrackChange, application::ApplicationErr
 prepare_track_change_with_worker(application::AnalysisService service, application::Uuid client,
                                  TrackChangeInputs inputs);
 
+// What one worker preparation takes: four outings holding 128 laps together.
+inline constexpr std::size_t track_change_group_sources = 4;
+inline constexpr std::size_t track_change_group_laps = 128;
+
+// The same for any number of outings: those of a change without a configuration go to the worker
+// in groups it takes, one after the other, and their results join in the outings' order (with
+// no optimal lap across groups: the files panel finds that itself). The first refusal ends it.
+application::Task<std::expected<PreparedTrackChange, application::ApplicationError>>
+prepare_track_change_in_groups(application::AnalysisService service, application::Uuid client,
+                               TrackChangeInputs inputs);
+
 }  // namespace kelvanor::desk

@@ -1,14 +1,25 @@
 #pragma once
 // One telemetry file that loaded, on its way from the data-file load to the files panel: the file,
-// whether it is a managed download, and where it came from (the absolute path of a local file).
+// whether it is a managed download, and where it came from (the absolute path of a local file),
+// with the laps the analysis worker found in it as it read it.
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
 namespace kelvanor::desk::root {
+
+// The laps found as the file was read, against the track of that generation.
+struct ReadLaps {
+    std::vector<telemetry::LapPtr> laps{};
+    std::optional<std::shared_ptr<const telemetry::OptimalLap>> optimal{};
+    std::uint64_t track_generation = 0;
+    bool far_from_track = false;
+};
 
 struct LoadedOutingRecord {
     telemetry::TelemetryFile file;
@@ -17,6 +28,9 @@ struct LoadedOutingRecord {
     std::optional<std::string> source_description{};
     // The file's channel configuration is settled: it was configured, or needs none.
     bool channels_settled = false;
+    // None when the file was read without them, or its channels were configured since: its
+    // laps are found again as it joins.
+    std::optional<ReadLaps> read_laps{};
 };
 
 }  // namespace kelvanor::desk::root

@@ -1,0 +1,234 @@
+// Files opened from the window are read by the real analysis worker over its pipes: a good file
+// joins the panel with the laps the library finds in it, a damaged one ends in the worker's own
+// error while the window goes on, and a worker killed in the middle of a read answers with an
+// error, after which the next file loads again.
+#include "kelvanor-desk/files_panel/worker_file_read.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "files_panel/panel_fixture.hpp"
+#include "files_panel/service_thread.hpp"
+#include "kelvanor-desk/files_panel/configure_channels.hpp"
+#include "kelvanor-desk/files_panel/load_file.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/files_panel/worker_jobs.hpp"
+#include "support/temporary_folder.hpp"
+#include "telemetry-lib/telemetry_files/import_configuration.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::PanelWindow;
+
+const fs::path good_vbo = testing::testdata("vbo/25IR05_RdAm_FP1_Run01_KO.vbo");
+
+// The window with the analysis service on its own loop, as the program runs it.
+struct WorkerWindow {
+    PanelWindow w;
+    testing::ServiceThread service;
+    WorkerWindow() { w.app.set_global(AnalysisLink{service.io.get_executor(), service.analysis}); }
+
+    void start_load(const fs::path& path) {
+        loaded.reset();
+        load_telemetry_file(w.app, path, [this](LoadFileResult result) { loaded = result; });
+    }
+    // The load as the files panel makes it, waited for frame by frame.
+    LoadFileResult finish_load() {
+        for (int frame = 0; frame < 6000 && !loaded; ++frame) {
+            w.settle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (!loaded)
+            return std::unexpected(std::string("the load never finished"));
+        return *loaded;
+    }
+    LoadFileResult load(const fs::path& path) {
+        start_load(path);
+        return finish_load();
+    }
+    std::size_t outing_count() { return w.app.read(w.panel).outings.size(); }
+
+    std::optional<LoadFileResult> loaded;
+};
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+TEST(WorkerFileRead, AFileOpenedFromTheWindowJoinsWithTheLapsTheLibraryFinds) {
+    WorkerWindow rig;
+    auto loaded = rig.load(good_vbo);
+    ASSERT_TRUE(loaded) << loaded.error();
+    auto opened = telemetry::open_telemetry_file(good_vbo);
+    ASSERT_TRUE(opened);
+    const auto file = std::make_shared<const telemetry::TelemetryFile>(std::move(*opened));
+    const auto expected = detect_outing_laps(file, nullptr).laps;
+    ASSERT_FALSE(expected.empty());
+
+    const LoadedOuting& outing = rig.w.app.read(*loaded);
+    EXPECT_EQ(outing.path, good_vbo);
+    EXPECT_EQ(outing.telemetry->sample_count(), file->sample_count());
+    // Read back as the file is, so its channels can be configured in the window as before.
+    EXPECT_EQ(outing.telemetry->source(), file->source());
+    EXPECT_EQ(telemetry::Configuration::of_file(*outing.telemetry),
+              telemetry::Configuration::of_file(*file));
+    EXPECT_EQ(outing.telemetry->additional_channel_names(), file->additional_channel_names());
+    ASSERT_EQ(outing.laps.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_DOUBLE_EQ(lap_snapshot(rig.w.app, outing.laps[i])->duration(),
+                         expected[i]->duration());
+    EXPECT_EQ(rig.outing_count(), 1u);
+}
+
+TEST(WorkerFileRead, AFileWhoseSourceRecordsNoUnitsIsReadForItsChannelsToBeConfigured) {
+    const testing::TemporaryFolder folder;
+    const fs::path pi = folder.path() / "run.csv";
+    write_file(pi,
+               "PiToolboxVersionedASCIIDataSet\n{ChannelBlock}\nTime\tTime\n0\t0\n1\t0\n"
+               "Time\tGPS Latitude\n0\t48\n1\t48.001\nTime\tGPS Longitude\n0\t11\n1\t11\n");
+    WorkerWindow rig;
+    auto loaded = rig.load(pi);
+    ASSERT_TRUE(loaded) << loaded.error();
+    const LoadedOuting& outing = rig.w.app.read(*loaded);
+    EXPECT_EQ(outing.telemetry->source(), telemetry::TelemetrySource::Pi);
+    EXPECT_EQ(outing.telemetry->sample_count(), 2u);
+    EXPECT_TRUE(needs_channel_configuration(*outing.telemetry));
+}
+
+TEST(WorkerFileRead, ADamagedFileEndsInTheWorkersErrorAndTheWindowGoesOn) {
+    const testing::TemporaryFolder folder;
+    const std::string vbo = file_bytes(good_vbo);
+    const fs::path cut = folder.path() / "cut.vbo";
+    write_file(cut, vbo.substr(0, vbo.find("[data]")));
+    const fs::path noise = folder.path() / "noise.ibt";
+    std::string bytes(70'000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+    write_file(noise, bytes);
+    const fs::path missing = folder.path() / "missing.vbo";
+
+    WorkerWindow rig;
+    for (const fs::path& damaged :
+         {testing::testdata("ibt/invalid_test_file.ibt"), cut, noise, missing}) {
+        SCOPED_TRACE(damaged.string());
+        auto loaded = rig.load(damaged);
+        ASSERT_FALSE(loaded);
+        EXPECT_FALSE(loaded.error().empty());
+        EXPECT_NE(loaded.error(), "the load never finished");
+        EXPECT_EQ(rig.outing_count(), 0u);
+    }
+    // The worker's own account of why, where this program's reader would have said the same.
+    auto invalid = rig.load(testing::testdata("ibt/invalid_test_file.ibt"));
+    ASSERT_FALSE(invalid);
+    auto here = telemetry::open_telemetry_file(testing::testdata("ibt/invalid_test_file.ibt"));
+    ASSERT_FALSE(here);
+    EXPECT_EQ(invalid.error(), "The telemetry file could not be inspected: " + here.error().text());
+
+    auto good = rig.load(good_vbo);
+    ASSERT_TRUE(good) << good.error();
+    EXPECT_EQ(rig.outing_count(), 1u);
+}
+
+// The analysis worker processes this test started (children of its own process).
+std::vector<pid_t> worker_processes() {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        if (close == std::string::npos || line.find("(kelvanor_analys") == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == ::getpid())
+            found.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return found;
+}
+
+// A recording of about twenty megabytes (the good file's samples over and over, its clock
+// running on), which the worker takes a while to read.
+fs::path long_recording(const fs::path& folder) {
+    const std::string vbo = file_bytes(good_vbo);
+    const std::size_t data = vbo.find("[data]");
+    std::istringstream rows(vbo.substr(vbo.find('\n', data) + 1));
+    std::vector<std::string> tails;
+    for (std::string row; std::getline(rows, row);)
+        if (const auto space = row.find(' ', 4); row.size() > 20 && space != std::string::npos)
+            tails.push_back(row.substr(space));
+    std::string out = vbo.substr(0, vbo.find('\n', data) + 1);
+    for (std::size_t i = 0; out.size() < 20'000'000; ++i) {
+        const double seconds = 36'000.0 + 0.04 * static_cast<double>(i);
+        const int hours = static_cast<int>(seconds / 3600.0);
+        const int minutes = static_cast<int>((seconds - hours * 3600.0) / 60.0);
+        const double rest = seconds - hours * 3600.0 - minutes * 60.0;
+        char time[32];
+        std::snprintf(time, sizeof time, "011 %02d%02d%06.3f", hours, minutes, rest);
+        out += time;
+        out += tails[i % tails.size()];
+        out += '\n';
+    }
+    const fs::path path = folder / "long.vbo";
+    write_file(path, out);
+    return path;
+}
+
+TEST(WorkerFileRead, AWorkerKilledDuringTheReadGivesAnErrorAndTheNextFileLoads) {
+    const testing::TemporaryFolder folder;
+    const fs::path recording = long_recording(folder.path());
+    WorkerWindow rig;
+    rig.start_load(recording);
+    // The file is hashed here first; then its read waits on the worker.
+    std::vector<pid_t> workers;
+    for (int i = 0; i < 10'000 && workers.empty() && !rig.loaded; ++i) {
+        rig.w.settle();
+        bool pending = false;
+        for (const auto& [id, entry] : *rig.service.analysis.jobs())
+            pending = pending || rig.service.analysis.job_is_pending(id);
+        if (pending)
+            workers = worker_processes();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(workers.empty()) << "the read reaches the worker";
+    for (const pid_t worker : workers)
+        ::kill(worker, SIGKILL);
+    auto loaded = rig.finish_load();
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error(), "The analysis worker ended while it read the file.");
+    EXPECT_EQ(rig.outing_count(), 0u);
+
+    // The window goes on, and the next file is read by a worker started again.
+    auto good = rig.load(good_vbo);
+    ASSERT_TRUE(good) << good.error();
+    EXPECT_EQ(rig.outing_count(), 1u);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
