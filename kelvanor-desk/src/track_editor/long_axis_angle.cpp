@@ -67,15 +67,19 @@ std::optional<int> long_axis_angle(std::span<const telemetry::LocalPoint> points
     return best;
 }
 
-double whole_rotation(double degrees) {
+double half_circle_rotation(double degrees) {
     if (!std::isfinite(degrees))
         return 0.0;
-    double r = std::fmod(std::round(degrees), 360.0);
+    double r = std::fmod(degrees, 360.0);
     if (r < 0.0)
         r += 360.0;
     if (r > 180.0)
         r -= 360.0;
     return r;
+}
+
+double whole_rotation(double degrees) {
+    return half_circle_rotation(std::round(degrees));
 }
 
 float rotation_slider_value(double degrees) {

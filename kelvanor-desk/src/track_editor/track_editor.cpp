@@ -106,8 +106,9 @@ kui::Entity<TrackEditor> TrackEditor::create(PreparedTrackEditor prepared, kui::
             if (event.kind != orsolt::ui::SliderEvent::Kind::Change)
                 return;
             (void)a.update(weak, [&](TrackEditor& e, kui::Context<TrackEditor>& cx) {
-                e.set_rotation(event.value.end);
-                cx.notify();
+                // The slider turns the map in whole degrees.
+                if (e.set_rotation(whole_rotation(event.value.end)))
+                    cx.notify();
             });
         });
     app.update(editor, [&](TrackEditor& e, kui::Context<TrackEditor>&) {
@@ -220,9 +221,12 @@ bool TrackEditor::toggle_satellite(const kui::Entity<TrackEditor>& editor, kui::
     return true;
 }
 
-void TrackEditor::set_rotation(double degrees) {
-    rotation_degrees_ = whole_rotation(degrees);
-    viewport_.set_rotation(rotation_degrees_);
+bool TrackEditor::set_rotation(double degrees) {
+    const double rotation = half_circle_rotation(degrees);
+    if (!viewport_.set_rotation(rotation))
+        return false;
+    rotation_degrees_ = rotation;
+    return true;
 }
 
 void TrackEditor::sync_rotation_slider(kui::App& app) const {
@@ -237,9 +241,9 @@ void TrackEditor::sync_rotation_slider(kui::App& app) const {
                });
 }
 
-void TrackEditor::auto_rotate() {
-    if (const auto angle = long_axis_angle(outline_.projected))
-        set_rotation(*angle);
+bool TrackEditor::auto_rotate() {
+    const auto angle = long_axis_angle(outline_.projected);
+    return angle && set_rotation(*angle);
 }
 
 TrackSaveSnapshot TrackEditor::snapshot(const kui::App& app) const {

@@ -383,10 +383,7 @@ kui::Div rotation_bar(const TrackEditor& editor, const Weak& weak, kui::Window& 
                   .label("Auto")
                   .tooltip("Lay the long axis horizontally")
                   .on_click([weak](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                      edit(weak, a, [](TrackEditor& e) {
-                          e.auto_rotate();
-                          return true;
-                      });
+                      edit(weak, a, [](TrackEditor& e) { return e.auto_rotate(); });
                   })
                   .render(window, app));
     return bar;

@@ -13,6 +13,7 @@
 #include "kelvanor-desk/axis/axis_settings_section.hpp"
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/components/settings_form/setting_rows.hpp"
 #include "kelvanor-desk/widgets/aggregation_argument_block.hpp"
 #include "kelvanor-desk/widgets/channel_settings_row.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
@@ -185,19 +186,18 @@ kui::Div channel_group(const StintSaved& saved, std::size_t a, std::size_t c, st
     const auto quantity = held ? held->read(app).channel_quantity(a, c) : std::nullopt;
     auto fields = channel_settings_row(prefix, channel.channel, quantity,
                                        channel_setters(stint, flat), window, app);
-    auto row = kui::div();
-    row.flex().flex_row().items_center().gap(kui::px(8));
-    row.child(
-        kui::div().w(kui::px(settings_control_width_px)).child(std::move(fields.channel_select)));
-    row.child(kit::Button(kui::SharedString(prefix + "-remove"))
-                  .icon("icons/figma-trash.svg")
-                  .tooltip("Remove channel")
-                  .on_click([stint, a, c](const kui::ClickEvent&, kui::Window&, kui::App& ap) {
-                      edit_stint(stint, ap, false, [&](const StintSaved& s) {
-                          return with_stint_channel_removed(s, a, c);
-                      });
-                  })
-                  .render(window, app));
+    auto remove = kit::Button(kui::SharedString(prefix + "-remove"))
+                      .icon("icons/figma-trash.svg")
+                      .tooltip("Remove channel")
+                      .on_click([stint, a, c](const kui::ClickEvent&, kui::Window&, kui::App& ap) {
+                          edit_stint(stint, ap, false, [&](const StintSaved& s) {
+                              return with_stint_channel_removed(s, a, c);
+                          });
+                      })
+                      .render(window, app);
+    auto row = settings_form::settings_card_row(kui::into_any(kui::text("Channel")),
+                                                std::move(fields.channel_select),
+                                                kui::into_any(std::move(remove)));
     auto group = kui::div();
     group.id(kui::SharedString(prefix))
         .flex()

@@ -560,6 +560,8 @@ TEST_F(TrackEditorDialogTest, ThePaneAndPanelCarryTheirHeadersRotationAndPositio
     EXPECT_EQ(e.rotation_degrees(), -60.0);
     turn(editor, 181.0F);
     EXPECT_EQ(e.rotation_degrees(), -179.0);
+    turn(editor, 200.4F);
+    EXPECT_EQ(e.rotation_degrees(), -160.0) << "the slider turns in whole degrees";
 
     ASSERT_TRUE(w.click("Set position"));
     w.settle();

@@ -170,15 +170,18 @@ TEST_F(TrackEditorModelTest, ClickingTheMapAddsANamedFocusedRowInLapOrder) {
     EXPECT_EQ(self.sectors().back().start_sample, 70u);
 }
 
-TEST_F(TrackEditorModelTest, RotationsAreWholeDegreesInTheHalfOpenCircle) {
+TEST_F(TrackEditorModelTest, RotationsAreKeptAsGivenInTheHalfOpenCircle) {
     auto e = editor(straight(80, false));
     const TrackEditor& self = e.read(w.app);
-    const std::pair<double, double> cases[] = {{300, -60}, {180, 180}, {181, -179},
-                                               {359.6, 0}, {-0.4, 0},  {NAN, 0}};
+    const std::pair<double, double> cases[] = {{300, -60},   {-180, 180},   {540, 180}, {360, 0},
+                                               {12.4, 12.4}, {359.5, -0.5}, {NAN, 0}};
     for (const auto& [value, rotation] : cases) {
-        change(e, [&](TrackEditor& s) { s.set_rotation(value); });
+        bool changed = false;
+        change(e, [&](TrackEditor& s) { changed = s.set_rotation(value); });
         EXPECT_EQ(self.rotation_degrees(), rotation) << value;
         EXPECT_EQ(self.viewport().rotation, static_cast<float>(rotation)) << value;
+        change(e, [&](TrackEditor& s) { changed = s.set_rotation(value); });
+        EXPECT_FALSE(changed) << value << ": the same rotation again has nothing to redraw";
     }
     change(e, [](TrackEditor& s) { s.auto_rotate(); });
     EXPECT_EQ(self.rotation_degrees(), 0.0) << "an east–west straight is widest unturned";
@@ -186,6 +189,15 @@ TEST_F(TrackEditorModelTest, RotationsAreWholeDegreesInTheHalfOpenCircle) {
     auto n = editor(straight(80, true));
     change(n, [](TrackEditor& s) { s.auto_rotate(); });
     EXPECT_EQ(n.read(w.app).rotation_degrees(), 90.0) << "north–south: 90, not -90";
+}
+
+TEST_F(TrackEditorModelTest, AnOpenedTracksFractionalRotationIsKeptForTheSave) {
+    telemetry::Track track = straight(80, false);
+    track.set_rotation(-35.5);
+    auto e = editor(track);
+    const TrackEditor& self = e.read(w.app);
+    EXPECT_EQ(self.rotation_degrees(), -35.5);
+    EXPECT_EQ(self.snapshot(w.app).rotation_degrees, -35.5);
 }
 
 TEST_F(TrackEditorModelTest, TheSnapshotMatchesUntilTheEditorChanges) {

@@ -123,6 +123,28 @@ TEST(StintSettingsView, TheAxisActionsFollowTheWidgetsAxisCount) {
     }
 }
 
+// Each channel's row reads "Channel", its select and, last, its remove button at the row's right
+// end; the button removes that channel.
+TEST(StintSettingsView, AChannelRowEndsInItsRemoveButton) {
+    PanelsWindow w({1});
+    w.edit_widget(0, [](const StintSaved& s) -> EditedStint {
+        StintSaved two = s;
+        two.axes[0].channels.emplace_back();
+        return two;
+    });
+    const auto labels = w.texts("Channel");
+    const auto remove = w.buttons("Remove channel");
+    ASSERT_EQ(labels.size(), 2U);
+    ASSERT_EQ(remove.size(), 2U);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_LT(labels[i].x, 60.0F) << "the label opens the row";
+        EXPECT_GT(remove[i].bounds.origin.x, 500.0F) << "the button closes the 600 wide row";
+        EXPECT_NEAR(remove[i].bounds.center().y, labels[i].y, 12.0F) << "on the label's line";
+    }
+    w.click(remove[1].bounds.center());
+    EXPECT_EQ(w.stints[0].read(w.app).saved().axes[0].channels.size(), 1U);
+}
+
 TEST(StintSettingsView, AfterAxesRemovedElsewhereRemoveTakesTheTabShown) {
     PanelsWindow w({4});
     w.app.update(w.host->read(w.app).panels[0],

@@ -13,6 +13,9 @@ namespace kelvanor::desk {
 
 std::optional<int> long_axis_angle(std::span<const telemetry::LocalPoint> points);
 
+// Degrees brought into (-180, 180] as they are; not finite: 0.
+double half_circle_rotation(double degrees);
+
 // Degrees brought into (-180, 180] after rounding to a whole degree; not finite: 0.
 double whole_rotation(double degrees);
 

@@ -148,9 +148,10 @@ class TrackEditor {
     static bool toggle_satellite(const kui::Entity<TrackEditor>& editor, kui::Window& window,
                                  kui::App& app);
 
-    // The rotation slider's value or the "Auto" button's long axis: degrees in (-180, 180].
-    void set_rotation(double degrees);
-    void auto_rotate();
+    // Turns the map to degrees brought into (-180, 180], kept as given (an opened track's
+    // rotation survives a save); false when the map already stands so and nothing is redrawn.
+    bool set_rotation(double degrees);
+    bool auto_rotate();
     // The slider (0..360, whole degrees) that turns the map; its moves become the rotation.
     const std::optional<kui::Entity<orsolt::ui::SliderState>>& rotation_slider() const {
         return rotation_slider_;
