@@ -99,6 +99,8 @@ TEST(AnEventsRoad, ADetectorsEventsAreListedFilteredAndClickedToTheCursor) {
     // service side's detector metadata thread.
     program.start_services();
     program.launch_with({testing::testdata("ibt/amg.ibt")});
+    // The worker reads the file first; the track question follows its answer.
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Create a new track"); }));
     ASSERT_TRUE(program.click_text("Create a new track"));
     ASSERT_TRUE(testing::leave_finish_point_for_path_track(program, "amg.ibt"));
     ASSERT_TRUE(program.settle_until([&] { return !outings(program).empty(); }));

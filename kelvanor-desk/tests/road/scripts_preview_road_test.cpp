@@ -54,6 +54,8 @@ TEST(AScriptsPreviewRoad, AMathChannelMadeInTheDialogIsPreviewedOnTheOutingInThe
         RoadProgram program(home);
         program.start_services();
         program.launch_with({testing::testdata("ibt/amg.ibt")});
+        // The worker reads the file first; the track question follows its answer.
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Create a new track"); }));
         ASSERT_TRUE(program.click_text("Create a new track"));
         ASSERT_TRUE(
             program.settle_until([&] { return program.shows_text("Choose Finish Point"); }));
