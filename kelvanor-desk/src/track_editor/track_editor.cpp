@@ -13,6 +13,7 @@
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
+#include "telemetry-lib/util/log.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 
 #include <algorithm>
@@ -66,6 +67,8 @@ PreparedTrackEditor prepare_track_editor(const telemetry::Track& track,
     prepared.editing_existing_track = editing_existing_track;
     prepared.track_file = std::move(track_file);
     prepared.outline = build_editor_outline(track.points());
+    telemetry::module_logger("kelvanor_desk::track_editor")
+        ->info("gps_points: {}", track.points().size());
     prepared.sectors = track.sectors();
     prepared.rotation_degrees = track.rotation();
     prepared.extra_sections = track.preserved_sections();

@@ -16,7 +16,10 @@
 #include "laps/circuit_fixture.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "support/temporary_folder.hpp"
+#include "telemetry-lib/util/log.hpp"
 #include "ui-framework/scene.hpp"
+
+#include <spdlog/sinks/ringbuffer_sink.h>
 
 namespace kelvanor::desk {
 namespace {
@@ -57,10 +60,20 @@ TEST(FilesToolbar, EditTrackOpensTheEditorOnTheCurrentTrack) {
     const std::string name = current_track_handle(w.app)->name();
     const auto* edit = w.node(kui::AccessRole::button, "Edit track: " + name);
     ASSERT_NE(edit, nullptr);
+    auto ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+    telemetry::set_module_log_sinks({ring});
     w.click(*edit);
     w.settle();
+    telemetry::set_module_log_sinks({});
     ASSERT_EQ(w.dialog_count(), 1u);
     EXPECT_NE(w.node(kui::AccessRole::label, "Edit Track"), nullptr);
+    // The editor says how many points of the track it opened with.
+    const std::string opened = "[kelvanor_desk::track_editor] [info] gps_points: " +
+                               std::to_string(current_track_handle(w.app)->points().size());
+    const auto records = ring->last_formatted();
+    EXPECT_TRUE(std::ranges::any_of(records, [&](const std::string& record) {
+        return record.find(opened) != std::string::npos;
+    })) << opened;
     EXPECT_NE(w.node(kui::AccessRole::button, "Save"), nullptr) << "it saves to its own file";
 
     // A track from the cloud is edited without the file it was downloaded to.

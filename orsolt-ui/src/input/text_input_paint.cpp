@@ -150,18 +150,17 @@ void TextInputElement::paint_layout(kui::Bounds bounds, TextInputLayout& layout,
     kui::Pixels h = window.line_height();
     kui::Pixels gutter_fill_width = layout.gutter_width - gutter_gap_rems * window.rem_size();
 
-    // The current line's band belongs to editors with line numbers; a field of one line (a
-    // list's query row, say) shows its text on the box around it.
+    // Every input bands its caret's line across the text area, a plain field as well as an
+    // editor; the gutter's part of the band is drawn with the line numbers below.
     std::optional<kui::Hsla> band = band_color(theme, state.disabled);
-    const bool numbered = layout.gutter_width > 0;
-    if (band && numbered && layout.cursor_row) {
+    if (band && layout.cursor_row) {
         kui::Pixels y = layout.first_line_top;
         for (const ShapedInputLine& line : layout.lines) {
             kui::Pixels rows_h = h * static_cast<float>(line.wrapped_rows);
             if (line.row == *layout.cursor_row)
-                window.fill({{bounds.origin.x, layout.text_origin.y + y},
-                             {layout.line_box_width + layout.gutter_width, rows_h}},
-                            *band);
+                window.fill(
+                    {{bounds.origin.x, layout.text_origin.y + y}, {layout.text_width, rows_h}},
+                    *band);
             y += rows_h;
         }
     }

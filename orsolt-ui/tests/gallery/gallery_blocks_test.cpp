@@ -2,6 +2,7 @@
 // PNG under the build tree, checked at key pixels and worked with the mouse and the keyboard.
 #include "gallery/gallery_fixture.hpp"
 #include "gallery/list_sample.hpp"
+#include "orsolt-ui/design/design_color.hpp"
 #include "orsolt-ui/popover/popover.hpp"
 
 #include <algorithm>
@@ -195,12 +196,13 @@ TEST_F(GalleryBlocks, TheListSearchesAsOneTypesThenConfirmsOrCancelsByKey) {
     for (const char* k : {"t", "y", "r", "e"})
         key(handle, k);
     kui::FrameImage typed = testing::shoot(test_app, handle, "gallery_list_search.png");
-    // The query row shows its text on the list's own box, with no box of its own behind it.
+    // The query row has no box of its own; only the band of the caret's line lies behind its
+    // text, in the active line's colour.
     const kui::Rgba behind_text = typed.pixel(150, 18);
-    const kui::Rgba box = typed.pixel(150, 200);
-    EXPECT_NEAR(behind_text.r, box.r, 0.01);
-    EXPECT_NEAR(behind_text.g, box.g, 0.01);
-    EXPECT_NEAR(behind_text.b, box.b, 0.01);
+    const kui::Rgba band = kui::to_rgba(design::parse_design_color("#292929").value());
+    EXPECT_NEAR(behind_text.r, band.r, 0.01);
+    EXPECT_NEAR(behind_text.g, band.g, 0.01);
+    EXPECT_NEAR(behind_text.b, band.b, 0.01);
     ASSERT_EQ(rows.shown(), 4u);
     EXPECT_EQ(rows.text_at(0), "Tyre temperature front left");
     // The first match is selected; down, and down and up again past the end, wrap around.

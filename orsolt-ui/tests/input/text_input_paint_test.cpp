@@ -83,16 +83,8 @@ TextInputLayout three_lines(kui::Bounds b, kui::Window& w, kui::App& app) {
     return l;
 }
 
-// The same three lines with line numbers, as a code editor lays them out: the current line's
-// band belongs to editors with line numbers.
-TextInputLayout three_numbered_lines(kui::Bounds b, kui::Window& w, kui::App& app) {
-    TextInputLayout l = three_lines(b, w, app);
-    l.gutter_width = 1;
-    return l;
-}
-
 struct PaintWindow : InputWindow {
-    MakeLayout make = three_numbered_lines;
+    MakeLayout make = three_lines;
     void open_probe(bool disabled = false) {
         open(
             [disabled](InputState s) {
@@ -151,10 +143,25 @@ TEST(TextInputPaint, TheCurrentLineBandCaretSelectionAndHighlightAreDrawn) {
     EXPECT_FALSE(near(f.pixel(190, 30), hex("#292929"))) << "no band off the caret's row";
 }
 
+// A plain field bands its caret's line from its left edge across its text area, and no further.
+TEST(TextInputPaint, APlainFieldBandsTheCaretLineAcrossItsTextWidth) {
+    PaintWindow w;
+    w.make = [](kui::Bounds b, kui::Window& win, kui::App& a) {
+        TextInputLayout l = three_lines(b, win, a);
+        l.text_width = 150;
+        return l;
+    };
+    w.open_probe();
+    kui::FrameImage f = w.frame();
+    EXPECT_TRUE(near(f.pixel(30, 10), hex("#292929"))) << "band before the caret";
+    EXPECT_TRUE(near(f.pixel(145, 10), hex("#292929"))) << "band inside the text width";
+    EXPECT_FALSE(near(f.pixel(170, 10), hex("#292929"))) << "no band past the text width";
+}
+
 TEST(TextInputPaint, AnInactiveWindowShowsNoSelectionNoMatchesAndNoCaret) {
     PaintWindow w;
     w.make = [](kui::Bounds b, kui::Window& win, kui::App& a) {
-        TextInputLayout l = three_numbered_lines(b, win, a);
+        TextInputLayout l = three_lines(b, win, a);
         l.search_matches.push_back(
             {TextInputShape{{kui::Bounds{{b.origin.x + 10, b.origin.y + 40}, {20, 20}}}}, false});
         return l;
