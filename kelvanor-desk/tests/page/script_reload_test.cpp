@@ -3,7 +3,9 @@
 // ever applying a result that no longer fits.
 
 #include <gtest/gtest.h>
+#include <atomic>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -421,8 +423,10 @@ TEST_F(ScriptReloadFixture, TheDriverRunsAPassOnTheLaneAndEndsWithItsLastRequest
     auto [jobs, job_receiver] = ScriptReloadJobs::make(1);
     auto [reply_sender, replies] = ScriptReloadReplies::make(1);
     std::optional<ScriptReloadJobs::Receiver> lane_jobs(std::move(job_receiver));
-    std::thread lane([&lane_jobs, sender = std::move(reply_sender)]() mutable {
+    std::atomic<bool> lane_ended = false;
+    std::thread lane([&lane_jobs, &lane_ended, sender = std::move(reply_sender)]() mutable {
         run_script_reload_lane(std::move(*lane_jobs), std::move(sender));
+        lane_ended = true;
     });
     script_reloads(app).wake = wake;
     run_script_reload_driver(
@@ -443,8 +447,15 @@ TEST_F(ScriptReloadFixture, TheDriverRunsAPassOnTheLaneAndEndsWithItsLastRequest
 
     script_reloads(app).wake->close();
     wake.close();
-    app.run_until_parked();
-    lane.join();  // the lane ends once the driver let go of its queue
+    // The driver may still await the lane's last reply, which arrives from the lane's thread on
+    // a loaded machine after the program parked: it is taken on the UI thread, then the driver
+    // lets go of its queue and the lane ends.
+    for (int k = 0; k < 20000 && !lane_ended; ++k) {
+        app.run_until_parked();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(lane_ended) << "the lane ends once the driver let go of its queue";
+    lane.join();
 }
 
 }  // namespace
