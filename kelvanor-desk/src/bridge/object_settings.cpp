@@ -202,7 +202,8 @@ std::expected<kui::EntityId, ApplicationError> page_of_widget(const application:
             return *page;
         return std::unexpected(refusal(ErrorCode::not_found, widget_not_on_page_message));
     }
-    return std::unexpected(refusal(ErrorCode::not_found, "Object no longer exists."));
+    return std::unexpected(
+        refusal(ErrorCode::not_found, "The object is no longer in this workspace."));
 }
 
 UiCommitStep commit_settings(const application::UiCommitRequest& request, kui::Window& window,

@@ -413,7 +413,7 @@ namespace {
 
 // A widget's change is looked for on the page the widget lies on; a widget taken off its row
 // (kept alive, as an undo step keeps it) is on no page, and its change is refused as no longer
-// belonging to one, not as gone.
+// belonging to one, not as gone; a widget nothing keeps is gone from the workspace.
 TEST(ObjectSettings, AWidgetOnNoPageIsRefusedAsNoLongerOnAPage) {
     DeskBridgeWindow w;
     application::records::widgets::PersistedValueWidget value;
@@ -445,6 +445,7 @@ TEST(ObjectSettings, AWidgetOnNoPageIsRefusedAsNoLongerOnAPage) {
     EXPECT_EQ((*find_by_id(page_record(w), object["id"]))["name"], "Fastest");
 
     application::UiCommitRequest late = stage("Slowest");
+    application::UiCommitRequest later = stage("Slowest");
     std::optional<kui::Entity<TelemetryWidgetRow>> holder;
     std::optional<kui::EntityId> widget_view;
     for (const PageRow& row : w.page(0).read(w.app).rows)
@@ -470,6 +471,15 @@ TEST(ObjectSettings, AWidgetOnNoPageIsRefusedAsNoLongerOnAPage) {
         std::get<application::records::widgets::PersistedValueWidget>(kept->read(w.app).saved.value)
             .name,
         "Fastest");
+
+    // Once nothing keeps the widget, it is gone from the workspace.
+    kept.reset();
+    w.settle();
+    later.expected_revision = w.document("workspace")["revision"].get<std::uint64_t>();
+    const auto gone = w.commit(std::move(later));
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error().code, application::ErrorCode::not_found);
+    EXPECT_EQ(gone.error().message, "The object is no longer in this workspace.");
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The page's add dialogs on a real window: the add-row menu's "Table" entry opens the add-table
 // dialog, whose "Add" places the table on the page and lets the page open a dialog again; its
-// "Plot row" entry opens the add-plot dialog, whose "Add" places a plot row.
+// "Plot row" entry opens the add-plot dialog, whose "Add" places a plot row; a script channel
+// is ready to add once its required inputs are bound.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "kelvanor-desk/page/add_dialogs.hpp"
+#include "kelvanor-desk/page/add_histogram_dialog.hpp"
 #include "page/page_window.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/scene.hpp"
@@ -160,6 +162,34 @@ return { name = "Boost", kind = "math",
         "v", telemetry::scripting::ScriptArgBinding{
                  telemetry::scripting::Channel(MandatoryChannel::Throttle)}));
     EXPECT_TRUE(state.is_ready());
+}
+
+// A histogram of a script channel can be added once every required input has a channel, through
+// the argument fields the dialog shows; an unbound required input keeps "Add" disabled.
+TEST(PageAddDialogs, AHistogramOfAScriptChannelIsReadyOnceItsRequiredInputsAreBound) {
+    const std::string source = R"luau(
+return { name = "Boost", kind = "math",
+    inputs = { { name = "v", kind = "channel" }, { name = "w", kind = "channel", optional = true } },
+    on_sample = function(state, sample, emit) end })luau";
+    auto declaration = telemetry::scripting::parse_script_meta_cached(source, {});
+    ASSERT_TRUE(declaration) << declaration.error().fmt();
+    const auto definition = telemetry::scripting::ScriptedMathChannel::from_declaration(
+        **declaration, source, "b.luau");
+    TablePage page;
+    const auto dialog = AddHistogramDialogState::make(page.w.window, page.w.app);
+    const auto ready_with = [&](ChannelChoice channel) {
+        page.w.app.update(dialog,
+                          [&](AddHistogramDialogState& s, kui::Context<AddHistogramDialogState>&) {
+                              s.channel = std::move(channel);
+                          });
+        return dialog.read(page.w.app).is_ready(page.w.app);
+    };
+    EXPECT_FALSE(ready_with(std::nullopt));
+    EXPECT_FALSE(ready_with(telemetry::scripting::MathChannel::scripted(definition)));
+    EXPECT_TRUE(ready_with(telemetry::scripting::MathChannel::scripted(definition.with_argument(
+        "v", telemetry::scripting::ScriptArgBinding{
+                 telemetry::scripting::Channel(MandatoryChannel::Throttle)}))));
+    EXPECT_TRUE(ready_with(telemetry::scripting::Channel(MandatoryChannel::Throttle)));
 }
 
 }  // namespace
