@@ -1,6 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
+#include "kelvanor-desk/components/body_with_scrollbar.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_views.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_click.hpp"
@@ -9,7 +10,6 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_option_item.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_resource_action.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_table_header.hpp"
-#include "kelvanor-desk/orsolt_cloud/cloud_table_scroll.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
 #include "kelvanor-desk/orsolt_cloud/collection_filter_fields.hpp"
 #include "kelvanor-desk/orsolt_cloud/downloaded_content_table.hpp"
@@ -436,9 +436,8 @@ kui::AnyElement render_local_rows(const OrsoltCloudEntity& cloud, const OrsoltCl
              cloud, state, items, resource_kind, table_texts(kind).local_row_prefix, window, app)) {
         body.child(std::move(row));
     }
-    return table_body_with_scrollbar(kui::into_any(std::move(body)),
-                                     orsolt::ui::scrollbar_handle(scroll),
-                                     scrollbar_id(resource_kind));
+    return body_with_scrollbar(kui::into_any(std::move(body)), orsolt::ui::scrollbar_handle(scroll),
+                               scrollbar_id(resource_kind));
 }
 
 kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
@@ -473,9 +472,9 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
                 kui::ElementId(kui::SharedString(body_id + "-scroll")),
                 [] { return kui::UniformListScrollHandle(); });
         list.track_scroll(scroll).w_full().flex_grow().min_h(kui::px(0));
-        body = table_body_with_scrollbar(kui::into_any(std::move(list)),
-                                         orsolt::ui::scrollbar_handle(scroll),
-                                         scrollbar_id(resource_kind));
+        body =
+            body_with_scrollbar(kui::into_any(std::move(list)),
+                                orsolt::ui::scrollbar_handle(scroll), scrollbar_id(resource_kind));
     }
     auto table = kui::div().flex().flex_col().size_full();
     if (kind == CollectionKind::laps && state.pending_lap_choice && !local) {

@@ -6,12 +6,12 @@
 
 #include "kelvanor-desk/orsolt_cloud/downloaded_content_table.hpp"
 
+#include "kelvanor-desk/components/body_with_scrollbar.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_click.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_collection_rows.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_option_item.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_table_cells.hpp"
-#include "kelvanor-desk/orsolt_cloud/cloud_table_scroll.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
 #include "kelvanor-desk/orsolt_cloud/downloaded_content_rows.hpp"
 #include "kelvanor-desk/orsolt_cloud/external_link_button.hpp"
@@ -154,8 +154,8 @@ kui::AnyElement render_downloaded_content_body(const OrsoltCloudEntity& cloud,
         .overflow_y_scroll()
         .track_scroll(scroll)
         .child(std::move(list));
-    return table_body_with_scrollbar(kui::into_any(std::move(body)), kit::scrollbar_handle(scroll),
-                                     "downloaded-content-table-scrollbar");
+    return body_with_scrollbar(kui::into_any(std::move(body)), kit::scrollbar_handle(scroll),
+                               "downloaded-content-table-scrollbar");
 }
 
 }  // namespace kelvanor::desk

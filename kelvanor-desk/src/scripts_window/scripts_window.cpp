@@ -13,6 +13,7 @@
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/capture/windows_catalog.hpp"
+#include "kelvanor-desk/components/body_with_scrollbar.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/scripts_window/library_script_text.hpp"
 #include "kelvanor-desk/scripts_window/math_channel_builder.hpp"
@@ -195,7 +196,6 @@ kui::AnyElement script_row(const LibraryScript& script, std::optional<std::size_
 // Every row takes the height of one with its title, path and detail line, so that the list can
 // build only the rows in view.
 constexpr float script_row_height_rems = 64.F / 14;
-constexpr float list_scrollbar_width_px = 16;
 
 // The listing's matches as rows, only those in view built, with the kit's scrollbar beside them.
 kui::AnyElement script_list(const SharedLibraryListing& listing,
@@ -221,24 +221,8 @@ kui::AnyElement script_list(const SharedLibraryListing& listing,
             return rows;
         });
     list.track_scroll(scroll).w_full().flex_grow().min_h(kui::px(0)).px(kui::rems(8.f / 14));
-    kit::Scrollbar bar(kit::scrollbar_handle(scroll), kui::ElementId("script-library-scrollbar"));
-    bar.axis(kit::ScrollbarAxis::Vertical);
-    auto frame = kui::div();
-    frame.relative_position()
-        .flex()
-        .flex_col()
-        .w_full()
-        .flex_grow()
-        .min_h(kui::px(0))
-        .child(std::move(list))
-        .child(kui::div()
-                   .absolute()
-                   .top(kui::px(0))
-                   .bottom(kui::px(0))
-                   .right(kui::px(0))
-                   .w(kui::px(list_scrollbar_width_px))
-                   .child(std::move(bar)));
-    return kui::into_any(std::move(frame));
+    return body_with_scrollbar(kui::into_any(std::move(list)), kit::scrollbar_handle(scroll),
+                               "script-library-scrollbar");
 }
 
 kui::Div empty_state(const char* title, const char* description) {

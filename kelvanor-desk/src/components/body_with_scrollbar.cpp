@@ -1,4 +1,4 @@
-#include "kelvanor-desk/orsolt_cloud/cloud_table_scroll.hpp"
+#include "kelvanor-desk/components/body_with_scrollbar.hpp"
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
@@ -6,13 +6,13 @@
 namespace kelvanor::desk {
 namespace {
 
-constexpr float table_scrollbar_width_px = 16;
+constexpr float scrollbar_width_px = 16;
 
 }  // namespace
 
-kui::AnyElement table_body_with_scrollbar(kui::AnyElement body,
-                                          std::shared_ptr<orsolt::ui::ScrollbarHandle> scroll,
-                                          std::string scrollbar_id) {
+kui::AnyElement body_with_scrollbar(kui::AnyElement body,
+                                    std::shared_ptr<orsolt::ui::ScrollbarHandle> scroll,
+                                    std::string scrollbar_id) {
     orsolt::ui::Scrollbar bar(std::move(scroll), kui::ElementId(kui::SharedString(scrollbar_id)));
     bar.axis(orsolt::ui::ScrollbarAxis::Vertical);
     auto frame = kui::div();
@@ -28,7 +28,7 @@ kui::AnyElement table_body_with_scrollbar(kui::AnyElement body,
                    .top(kui::px(0))
                    .bottom(kui::px(0))
                    .right(kui::px(0))
-                   .w(kui::px(table_scrollbar_width_px))
+                   .w(kui::px(scrollbar_width_px))
                    .child(std::move(bar)));
     return kui::into_any(std::move(frame));
 }
