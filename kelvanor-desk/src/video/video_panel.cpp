@@ -333,7 +333,7 @@ void VideoPanel::follow_cursor(kui::Context<VideoPanel>& cx) {
 }
 
 bool VideoPanel::busy(const kui::App& app) const {
-    if (navigation_out_ > 0 || (playing(app) && !clips_.empty()))
+    if (navigation_out_ || (playing(app) && !clips_.empty()))
         return true;
     return std::any_of(clips_.begin(), clips_.end(), [](const auto& c) { return c->waiting(); });
 }
@@ -356,12 +356,8 @@ void VideoPanel::poll(kui::Context<VideoPanel>& cx) {
     for (auto& clip : clips_)
         changed = clip->poll(cx.app()) || changed;
     if (navigation_) {
-        // Steps asked in quick succession are answered one after another, each in its turn.
-        while (navigation_ && navigation_out_ > 0) {
-            std::optional<NavigationReply> reply = navigation_->replies.try_receive();
-            if (!reply)
-                break;
-            --navigation_out_;
+        if (std::optional<NavigationReply> reply = navigation_->replies.try_receive()) {
+            navigation_out_ = false;
             apply_navigation(*reply, cx);
         }
     }
@@ -369,7 +365,7 @@ void VideoPanel::poll(kui::Context<VideoPanel>& cx) {
     if (now_playing && !was_playing_)
         ++anchor_key_;  // a new play starts its clock where the cursor is
     was_playing_ = now_playing;
-    if (now_playing && navigation_out_ == 0)
+    if (now_playing && !navigation_out_)
         send_navigation(NavigationMode::play, cx);
     drive_audio(cx.app());
     if (changed)
@@ -703,7 +699,8 @@ void VideoPanel::step_frame(bool forward, kui::Context<VideoPanel>& cx) {
         // The pause counts before the step is asked for, so the step's answer is kept.
         note_control_change(cx.app());
     }
-    // A step the worker's queue cannot take is told as busy, never dropped unseen.
+    if (navigation_out_)
+        return;
     send_navigation(forward ? NavigationMode::step_forward : NavigationMode::step_back, cx);
     schedule_poll(cx);
 }
@@ -733,12 +730,11 @@ void VideoPanel::send_navigation(NavigationMode mode, kui::Context<VideoPanel>& 
         std::clamp<double>(controls.speed, playback_slowest_speed, playback_fastest_speed);
     request.mode = mode;
     if (navigation_->send(std::move(request))) {
-        ++navigation_out_;
+        navigation_out_ = true;
         navigation_mode_ = mode;
     } else if (navigation_->requests.receiver_gone()) {
         // A worker that has ended answers nothing more: playback stops for good.
         navigation_.reset();
-        navigation_out_ = 0;
         telemetry::module_logger("kelvanor_desk::video_panel")
             ->error("Native playback navigation worker is unavailable");
         PlaybackControls stopped = controls;

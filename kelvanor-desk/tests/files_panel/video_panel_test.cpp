@@ -307,36 +307,6 @@ TEST(VideoPanel, PlaybackNavigatesTheHighlightedLap) {
     EXPECT_NEAR(step(), 0.1, 1e-6);
 }
 
-// Steps asked faster than the worker answers are each answered in turn until its queue is full;
-// one it cannot take is told as busy, and stepping goes on afterwards.
-TEST(VideoPanel, StepsBeyondTheNavigationQueueAreToldAsBusy) {
-    VideoRun r;
-    r.select(r.filmed_outing(r.onboard_video()), 1);
-    r.move_cursor(10.0);
-    r.run_for(300ms);
-    const double from = r.cursor();
-    // The queue, the worker and its answer hold three steps at most.
-    r.w.app.update(r.w.app.global<VideoPanelEntity>().entity,
-                   [](VideoPanel& p, kui::Context<VideoPanel>& cx) {
-                       for (int i = 0; i < 4; ++i)
-                           p.step_frame(true, cx);
-                   });
-    r.run_for(5s, [&] { return r.cursor() != from; });
-    r.w.settle();
-    EXPECT_GT(r.cursor(), from);
-    const auto notices = r.w.notifications();
-    EXPECT_GE(std::ranges::count(notices, "Video navigation is busy. Try again shortly."), 1);
-
-    // Once the worker has caught up (a loaded machine may keep it busy a while), steps go on.
-    const double later = r.cursor();
-    for (int attempt = 0; attempt < 10 && r.cursor() <= later; ++attempt) {
-        r.w.app.update(r.w.app.global<VideoPanelEntity>().entity,
-                       [](VideoPanel& p, kui::Context<VideoPanel>& cx) { p.step_frame(true, cx); });
-        r.run_for(2s, [&] { return r.cursor() > later; });
-    }
-    EXPECT_GT(r.cursor(), later) << "a step after the busy one is answered";
-}
-
 // A frame step moves the cursor as the user's own move does; a play tick moves it as playback.
 TEST(VideoPanel, AFrameStepIsTheUsersMoveOfTheCursorAndAPlayTickIsPlaybacks) {
     constexpr ChangeOrigin user = 0;

@@ -143,7 +143,7 @@ class VideoPanel {
     std::optional<PlaybackNavigation> navigation_;
     std::shared_ptr<std::atomic<std::uint64_t>> navigation_generation_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);
-    std::size_t navigation_out_ = 0;  // requests the worker has still to answer
+    bool navigation_out_ = false;
     NavigationMode navigation_mode_ = NavigationMode::play;  // of the request in flight
     PlaybackControls seen_controls_;  // as the last navigation generation began
     std::optional<ClickSaved> click_saved_;
