@@ -48,4 +48,27 @@ bool ChannelTrace::advance_staged_laps(std::size_t& lap_cursor) {
     return true;
 }
 
+void ChannelTrace::cancel_background_work() {
+    settled_.reset();
+    readiness_.release();
+    pending_cache_.reset();
+    // Dropping a cache's task ends its computation's hand-over.
+    std::erase_if(lap_caches_, [&](const auto& entry) {
+        const auto& [lap, cache] = entry;
+        if (cache.use_count() != 1 || !cache->running)
+            return false;
+        cache_versions_.erase(lap);
+        return true;
+    });
+}
+
+bool ChannelTrace::computing() const {
+    if (pending_cache_)
+        return true;
+    for (const auto& [lap, cache] : lap_caches_)
+        if (cache->running)
+            return true;
+    return false;
+}
+
 }  // namespace kelvanor::desk::traces

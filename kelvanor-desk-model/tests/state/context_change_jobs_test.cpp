@@ -220,6 +220,30 @@ TEST(ContextChangeJobs, AContextThatMovesAfterTheFirstStepRefusesAUnitChange) {
     }
 }
 
+// A change refused between its steps gives up the laps its rebuilt traces still compute; the
+// traces on show keep theirs.
+TEST(ContextChangeJobs, ACancelledChangeStopsTheLapsItsRebuiltTracesCompute) {
+    JobRig rig;
+    auto owner = rig.owner(2);
+    TraceReloadJob job({owner}, rig.change());
+    const auto computing = [&] {
+        return job.batch().current && job.batch().current->replacement &&
+               job.batch().current->replacement->computing();
+    };
+    for (int steps = 0; steps < 20 && !computing(); ++steps)
+        ASSERT_FALSE(rig.app
+                         .update_window(rig.window, [&](kui::Window& w,
+                                                        kui::App& a) { return job.advance(w, a); })
+                         ->final);
+    ASSERT_TRUE(computing()) << "the first rebuilt trace computes its lap";
+    job.cancel();
+    EXPECT_FALSE(job.batch().current->replacement->computing());
+    EXPECT_FALSE(job.batch().current->replacement->has_pending_cache());
+    EXPECT_EQ(owner->traces[0].unit_system(), UnitSet::Metric);
+    rig.test.run_until_parked();
+    EXPECT_EQ(rig.writes, 0);
+}
+
 // A selection or reference change planned against the published workspace is refused once the
 // workspace moved on; one that finds it as it was goes on.
 TEST(ContextChangeJobs, AWorkspaceThatMovedSincePlanningRefusesASelectionOrReferenceChange) {

@@ -181,6 +181,8 @@ UiCommitStep ForegroundCommitLoop::execute(kui::Window& window, kui::App& app) {
 
 void ForegroundCommitLoop::reply(UiCommitStep step) {
     Current& current = *current_;
+    if (current.preparation && step.kind != UiCommitStep::Kind::committed)
+        current.preparation->cancel();
     if (current.preparation)
         current.preparation->on_replied();
     application::UiCommitResult result =

@@ -241,6 +241,43 @@ TEST(ForegroundCommitLoop, AStagedPreparationWaitsAdvancesCommitsAndThenRunsItsS
     EXPECT_GT(peak(application::UiStepPhase::retirement), 0U);
 }
 
+// A preparation whose step refuses is told to stop its background work before the reply; one
+// that commits is not.
+TEST(ForegroundCommitLoop, APreparationThatEndsWithoutACommitIsCancelled) {
+    struct Refusing final : UiPreparation {
+        std::vector<std::string>* log;
+        bool refuse;
+        Refusing(std::vector<std::string>* events, bool refuses) : log(events), refuse(refuses) {}
+        void cancel() override { log->push_back("cancel"); }
+        void on_replied() override { log->push_back("replied"); }
+        Advance advance(kui::Window&, kui::App&) override {
+            if (refuse)
+                return {.final = UiCommitStep::failed(
+                            ApplicationError::make(ErrorCode::conflict, "moved"))};
+            return {.ready = true};
+        }
+        UiCommitStep commit(const UiCommitRequest&, kui::Window&, kui::App&) override {
+            return UiCommitStep::committed({.revision = 1, .changed = false});
+        }
+    };
+    for (const bool refuse : {true, false}) {
+        SCOPED_TRACE(refuse ? "refused" : "committed");
+        LoopFixture f;
+        std::vector<std::string> log;
+        add_ui_feature_adapter(
+            f.app, "staged", {.staged = [&](const UiCommitRequest&) {
+                return std::expected<std::unique_ptr<UiPreparation>, ApplicationError>(
+                    std::make_unique<Refusing>(&log, refuse));
+            }});
+        auto reply = f.send("staged");
+        EXPECT_EQ(message_of(f.answer(*reply)), refuse ? "moved" : "committed");
+        const std::vector<std::string> expected =
+            refuse ? std::vector<std::string>{"cancel", "replied"}
+                   : std::vector<std::string>{"replied"};
+        EXPECT_EQ(log, expected);
+    }
+}
+
 // A preparation that builds a trace, then prepares two laps of it, one per step.
 struct TracePreparation final : UiPreparation {
     int advances = 0;

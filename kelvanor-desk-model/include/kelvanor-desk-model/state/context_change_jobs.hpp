@@ -113,6 +113,8 @@ class TraceReloadJob final : public UiPreparation {
         return (parts_ && !parts_->empty()) || (committed_ && !batch_.released());
     }
     void run_step(kui::App& app) override;
+    // The laps its rebuilt traces still compute are given up.
+    void cancel() override { batch_.cancel_background_work(); }
     // What the waiting assistant is told of the preparation: a unit or reference change reports
     // its validation; a selection its laps being computed once its lap part is prepared; an axis
     // change whether it scans for traces, waits for a trace's channel or computes one, with the

@@ -58,6 +58,9 @@ class UiPreparation {
     virtual bool waiting() const { return false; }
     // Told once, after the reply was handed over.
     virtual void on_replied() {}
+    // Told once, before the reply, when the request ends without a commit: background work the
+    // preparation started for it is stopped.
+    virtual void cancel() {}
     // Where the preparation stands before its next step: the phase and the count within it
     // under which the loop files that step's duration in the UI step timings. None for a
     // preparation that reports no progress.

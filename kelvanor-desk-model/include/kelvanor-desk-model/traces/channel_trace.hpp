@@ -131,6 +131,12 @@ class ChannelTrace {
     // false once every lap is in.
     bool advance_staged_laps(std::size_t& lap_cursor);
     bool has_pending_cache() const { return pending_cache_.has_value(); }
+    // Stops the computations of a trace that will not be shown: the parked one and every running
+    // one only this trace holds end now, and those waiting to be shown never start. Caches shared
+    // with another trace go on for it.
+    void cancel_background_work();
+    // Some lap of the trace is still being computed.
+    bool computing() const;
     // Re-reads the x-axis, unit system and reference lap and starts every cache over.
     void resync_selection();
     // The one-time synchronisation `which`: the first time it is asked for, it is marked done

@@ -181,6 +181,14 @@ bool ReloadBatch::is_current_unchanged(kui::App& app) {
     return unchanged;
 }
 
+void ReloadBatch::cancel_background_work() {
+    if (current && current->replacement)
+        current->replacement->cancel_background_work();
+    for (ReloadJob& job : jobs_)
+        if (job.replacement)
+            job.replacement->cancel_background_work();
+}
+
 void ReloadBatch::push_current() {
     if (!current)
         telemetry::fail_invariant("reload batch: no current job to push");

@@ -109,6 +109,8 @@ class ReloadBatch {
     void retire_one(kui::App& app);
     // A follow-up, or else one retirement step.
     void release_step(kui::App& app);
+    // A batch that will not be committed stops what its replacements still compute.
+    void cancel_background_work();
     // Nothing is left to start or release.
     bool released() const { return follow_ups_.empty() && !current && jobs_.empty(); }
 
