@@ -191,6 +191,32 @@ TEST_F(ScriptReloadFixture, AnEditedScriptIsRecomputedOnTheLaneAndAdoptedWhole) 
     EXPECT_EQ(tracker->script_reload_channels_updated.load(), 1u);
 }
 
+// A finished slot waits while the trace that took its result still computes laps of its own;
+// it is let go, and the scan goes on, once they are in.
+TEST_F(ScriptReloadFixture, AFinishedSlotWaitsForItsTracesOwnComputations) {
+    auto plot = owner(6, {MathChannel::scripted(saved)});
+    ChannelTrace& scripted = plot->traces[0];
+    publish_library(edited);
+    request_script_reload(app);
+    ReloadSlot slot;
+    for (int k = 0; k < 100 && !(slot.running && slot.finished); ++k) {
+        ReloadStep step = script_reload_step(slot, app);
+        if (step.job)
+            receive_reload_reply(slot, answer(std::move(*step.job)), app);
+    }
+    ASSERT_TRUE(slot.running && slot.finished);
+    ASSERT_EQ(source_of(scripted), *edited.source);
+    scripted.resync_selection();  // every lap is computed again, off the UI thread
+    ASSERT_TRUE(scripted.computing());
+    EXPECT_EQ(script_reload_step(slot, app).kind, ReloadStepKind::Stepped);
+    EXPECT_TRUE(slot.running) << "held while the trace computes";
+    app.run_until_parked();
+    ASSERT_FALSE(scripted.computing());
+    EXPECT_EQ(script_reload_step(slot, app).kind, ReloadStepKind::Stepped);
+    EXPECT_FALSE(slot.running) << "let go";
+    EXPECT_LT(drive(slot), 500);
+}
+
 // Superseded work is never applied: a newer request, a context change, or a trace edited while
 // its job ran.
 TEST_F(ScriptReloadFixture, WorkThatNoLongerFitsIsDroppedAndAskedForAgain) {

@@ -267,7 +267,25 @@ ReloadStep idle_step(ReloadSlot& slot, kui::App& app) {
     return {.kind = ReloadStepKind::Dispatch, .job = evaluation_job(std::move(*request))};
 }
 
+// The trace that took a result computes the laps the lane left out itself; the slot is let go
+// only once that work is over, so that one reload's background work ends before the next
+// trace's begins.
+bool trace_still_computing(const ReloadSlot& slot, kui::App& app) {
+    if (!slot.apply_state || !slot.owner)
+        return false;
+    bool computing = false;
+    slot.owner->visit_trace(
+        slot.step,
+        [&](ChannelTrace& trace, kui::App&) {
+            computing = !trace.suspended() && trace.computing();
+        },
+        app);
+    return computing;
+}
+
 ReloadStep release_step(ReloadSlot& slot, kui::App& app) {
+    if (trace_still_computing(slot, app))
+        return stepped();
     drop_later(std::move(slot), app);
     slot = ReloadSlot{};
     return stepped();
