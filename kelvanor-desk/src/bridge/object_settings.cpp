@@ -1,5 +1,6 @@
 #include "kelvanor-desk/bridge/object_settings.hpp"
 
+#include "bridge/workspace_snapshot.hpp"
 #include "kelvanor-application/features/settings_document.hpp"
 #include "kelvanor-application/features/settings_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
@@ -206,6 +207,22 @@ std::expected<kui::EntityId, ApplicationError> page_of_widget(const application:
         refusal(ErrorCode::not_found, "The object is no longer in this workspace."));
 }
 
+// The page of the snapshot whose saved form holds the object, as a change prepared against
+// that snapshot read it.
+std::optional<application::Uuid> page_holding(const WorkspaceSnapshot& snapshot,
+                                              const std::string& object, std::string_view feature) {
+    const auto& pages = snapshot.summary.pages;
+    for (std::size_t i = 0; i < pages.size() && i < snapshot.saved.size(); ++i) {
+        if (!snapshot.saved[i].form)
+            continue;
+        Json record = snapshot.saved[i].form->whole();
+        for (const SettingsObject& found : settings_objects(record))
+            if ((*found.object)["id"] == object && found.target->id == feature)
+                return pages[i].id;
+    }
+    return std::nullopt;
+}
+
 UiCommitStep commit_settings(const application::UiCommitRequest& request, kui::Window& window,
                              kui::App& app) {
     auto change =
@@ -217,8 +234,8 @@ UiCommitStep commit_settings(const application::UiCommitRequest& request, kui::W
     if (!root)
         return UiCommitStep::failed(refusal(ErrorCode::unavailable, "Workspace is closed."));
     if (const auto current = workspace_revision_now(app); current != request.expected_revision)
-        return UiCommitStep::failed(
-            ApplicationError::revision_conflict(request.expected_revision, current));
+        return UiCommitStep::failed(stale_settings_refusal(
+            *change, request.feature, request.expected_revision, current, app));
     if (root->read(app).pages().size() > settings_command_capacity)
         return UiCommitStep::failed(
             refusal(ErrorCode::limit_exceeded, "Workspace exceeds bounded command capacity."));
@@ -283,6 +300,19 @@ Json page_configurations(const Json& page_record) {
                 *id, object.target->id, std::move(*settings)));
     }
     return configurations;
+}
+
+ApplicationError stale_settings_refusal(const application::SettingsChange& change,
+                                        std::string_view feature, std::uint64_t expected,
+                                        std::uint64_t actual, const kui::App& app) {
+    const auto then = workspace_snapshot_at(app, expected);
+    const auto now = capture_workspace_now(app).snapshot;
+    if (then && now) {
+        const auto page = page_holding(*then, change.target.to_string(), feature);
+        if (page && only_page_configured_apart(*then, *now, *page))
+            return refusal(ErrorCode::conflict, "The page changed during settings preparation.");
+    }
+    return ApplicationError::revision_conflict(expected, actual);
 }
 
 UiCommitStep commit_object_settings(const application::UiCommitRequest& request,

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 
 #include "bridge/content_revision.hpp"
@@ -41,6 +42,10 @@ struct WorkspacePublication {
     // The revision rises whenever the content changes, a page's rows as much as the page list
     // (whose own revision counts only the latter); a page redrawn unchanged keeps it.
     RecordRevision<std::optional<WorkspaceSnapshot>> revision;
+    // The last few snapshots counted, each under its revision: a change prepared against one of
+    // them tells what moved since.
+    std::shared_ptr<std::deque<std::pair<std::uint64_t, WorkspaceSnapshot>>> counted =
+        std::make_shared<std::deque<std::pair<std::uint64_t, WorkspaceSnapshot>>>();
     std::shared_ptr<std::map<kui::EntityId, kui::Subscription>> pages =
         std::make_shared<std::map<kui::EntityId, kui::Subscription>>();
     std::shared_ptr<std::map<kui::EntityId, PageContribution>> contributions =
@@ -146,7 +151,25 @@ WorkspaceCapture capture_workspace_now(const kui::App& app) {
     if (auto root = main_root(app))
         workspace.snapshot = capture_workspace_snapshot(root->read(app), app);
     workspace.revision = published->revision.of(workspace.snapshot);
+    auto& counted = *published->counted;
+    if (workspace.snapshot && (counted.empty() || counted.back().first != workspace.revision)) {
+        counted.emplace_back(workspace.revision, *workspace.snapshot);
+        constexpr std::size_t kept_snapshots = 8;
+        while (counted.size() > kept_snapshots)
+            counted.pop_front();
+    }
     return workspace;
+}
+
+std::optional<WorkspaceSnapshot> workspace_snapshot_at(const kui::App& app,
+                                                       std::uint64_t revision) {
+    const auto* published = app.try_global<WorkspacePublication>();
+    if (published == nullptr)
+        return std::nullopt;
+    for (const auto& [counted, snapshot] : *published->counted)
+        if (counted == revision)
+            return snapshot;
+    return std::nullopt;
 }
 
 std::uint64_t workspace_revision_now(const kui::App& app) {

@@ -348,6 +348,51 @@ TEST(ObjectSettings, AConfigureStagedBeforeAUserChangeIsRefused) {
     EXPECT_NE((*find_by_id(page_record(w), object["id"]))["name"], "Late");
 }
 
+// A change staged before another change configured the same page is refused as prepared on a
+// page that changed since; one staged before a change of the page's layout meets the revision
+// conflict. Neither writes anything.
+TEST(ObjectSettings, AConfigureStagedBeforeThePageWasConfiguredAgainIsRefused) {
+    DeskBridgeWindow w;
+    const Json object = first_object(w, "plot_axis");
+    ASSERT_TRUE(object.is_object());
+    auto feature = feature_of("plot_axis");
+    const auto stage = [&](const char* name) {
+        const Json workspace = w.document("workspace");
+        auto staged = feature->prepare_commit(
+            w.published(), {.feature = "plot_axis",
+                            .operation = "configure",
+                            .arguments = {{"expected_revision", workspace["revision"]},
+                                          {"target", object["id"]},
+                                          {"settings", {{"name", name}}}}});
+        EXPECT_TRUE(staged) << staged.error().message;
+        return std::make_pair(workspace["revision"].get<std::uint64_t>(), *staged);
+    };
+    const auto commit = [&](const std::pair<std::uint64_t, application::StagedChange>& staged) {
+        return w.commit({.feature = "plot_axis",
+                         .operation = "configure",
+                         .expected_revision = staged.first,
+                         .prepared = staged.second});
+    };
+    const auto late = stage("Late");
+    const auto first = stage("First");
+    ASSERT_TRUE(commit(first));
+    const auto refused = commit(late);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, application::ErrorCode::conflict);
+    EXPECT_EQ(refused.error().message, "The page changed during settings preparation.");
+    EXPECT_EQ((*find_by_id(page_record(w), object["id"]))["name"], "First");
+
+    const auto renamed = stage("Renamed");
+    w.app.update(w.page(0), [](TelemetryPage& p, auto& cx) {
+        p.show_sectors = !p.show_sectors;
+        cx.notify();
+    });
+    const auto moved = commit(renamed);
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error().message, "The object changed; inspect it before retrying.");
+    EXPECT_EQ((*find_by_id(page_record(w), object["id"]))["name"], "First");
+}
+
 // While a person has the plot's settings open, the assistant's change to its axis is refused
 // and nothing is written; another plot's open settings do not stop it.
 TEST(ObjectSettings, AnObjectWhoseSettingsAreOpenIsNotChanged) {
