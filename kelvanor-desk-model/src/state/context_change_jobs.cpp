@@ -533,6 +533,11 @@ std::expected<bool, ApplicationError> TraceReloadJob::gather_parts(kui::App& app
     return parts_->step(app);
 }
 
+bool TraceReloadJob::waiting() const {
+    return change_.kind == PreparationKind::selection && !committed_ && batch_.current &&
+           batch_.current->replacement && batch_.current->replacement->pending_cache_running();
+}
+
 void TraceReloadJob::run_step(kui::App& app) {
     if (parts_ && !parts_->empty()) {
         (void)parts_->take_apart_step();

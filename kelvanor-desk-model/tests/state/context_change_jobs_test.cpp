@@ -244,6 +244,28 @@ TEST(ContextChangeJobs, ACancelledChangeStopsTheLapsItsRebuiltTracesCompute) {
     EXPECT_EQ(rig.writes, 0);
 }
 
+// A selection change waits while the lap it computes for the new selection is out, and steps
+// on once it is in; the other changes never wait.
+TEST(ContextChangeJobs, ASelectionChangeWaitsForTheLapItComputes) {
+    for (const PreparationKind kind : {PreparationKind::selection, PreparationKind::unit}) {
+        SCOPED_TRACE(kind == PreparationKind::selection ? "selection" : "unit");
+        JobRig rig;
+        TraceReloadChange change = rig.change();
+        change.kind = kind;
+        TraceReloadJob job({rig.owner(1)}, std::move(change));
+        bool waited = false;
+        for (int steps = 0; steps < 20 && !waited; ++steps) {
+            (void)rig.app.update_window(
+                rig.window, [&](kui::Window& w, kui::App& a) { return job.advance(w, a); });
+            waited = job.waiting();
+        }
+        EXPECT_EQ(waited, kind == PreparationKind::selection);
+        rig.test.run_until_parked();
+        EXPECT_FALSE(job.waiting()) << "the lap is in";
+        EXPECT_FALSE(rig.run(job).second);
+    }
+}
+
 // A selection or reference change planned against the published workspace is refused once the
 // workspace moved on; one that finds it as it was goes on.
 TEST(ContextChangeJobs, AWorkspaceThatMovedSincePlanningRefusesASelectionOrReferenceChange) {

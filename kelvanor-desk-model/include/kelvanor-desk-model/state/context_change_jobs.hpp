@@ -112,6 +112,9 @@ class TraceReloadJob final : public UiPreparation {
     bool has_steps() const override {
         return (parts_ && !parts_->empty()) || (committed_ && !batch_.released());
     }
+    // A selection change waits, rather than steps, while the lap it computes for the new
+    // selection is still out.
+    bool waiting() const override;
     void run_step(kui::App& app) override;
     // The laps its rebuilt traces still compute are given up.
     void cancel() override { batch_.cancel_background_work(); }

@@ -131,6 +131,8 @@ class ChannelTrace {
     // false once every lap is in.
     bool advance_staged_laps(std::size_t& lap_cursor);
     bool has_pending_cache() const { return pending_cache_.has_value(); }
+    // The parked lap's computation has not handed its result over yet.
+    bool pending_cache_running() const { return pending_cache_ && pending_cache_->cache->running; }
     // Stops the computations of a trace that will not be shown: the parked one and every running
     // one only this trace holds end now, and those waiting to be shown never start. Caches shared
     // with another trace go on for it.
