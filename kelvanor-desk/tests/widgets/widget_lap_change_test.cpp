@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/widgets/histogram_view.hpp"
@@ -69,6 +71,47 @@ TEST(WidgetLapChange, AValueHistogramOrScatterWidgetDrawsAgainOnlyForTheLapsItsT
             app, saved, std::make_shared<traces::AppTraceEnvironment>(app), std::nullopt,
             std::nullopt);
     });
+}
+
+// A widget's script channel takes a lap's new data at most once a second: the first change
+// computes the lap again at once, a second within the second is held back for later.
+TEST(WidgetLapChange, AWidgetsScriptChannelComputesALapAgainAtMostOnceASecond) {
+    kui::TestApp test;
+    kui::App& app = test.app();
+    testing::install_plot_state(app);
+    const traces::test::RealLaps run = traces::test::amg_laps();
+    ASSERT_FALSE(run.laps.empty());
+    const auto outing = testing::select_recorded_laps(app, {run.laps[0]});
+    const auto drawn = outing.read(app).laps.at(0);
+    const std::string source =
+        "return { name = 'boost', inputs = { { name = 'v', kind = 'channel', default = { "
+        "predefined = 'speed' } } }, on_sample = function(s, sample, emit) emit({ timestamp = "
+        "sample.time, value = sample.channels.v * 2 }) end }";
+    auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+    ASSERT_TRUE(meta);
+    wr::PersistedValueWidget saved;
+    saved.channel.channel = telemetry::scripting::MathChannel::scripted(
+        telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source, "boost.luau"));
+    const auto view = widgets::ValueWidgetView::create(app, saved);
+    test.run_until_parked();
+    const auto& trace = view.read(app).trace();
+    ASSERT_TRUE(trace);
+    const LapChangeRange whole{.start = 0, .end = 10, .before = 10, .after = 10, .kind = 1};
+    const auto computations_after_change = [&] {
+        replace_lap(app, drawn, run.laps[0], whole);
+        test.run_until_parked();
+        return trace->computations_started();
+    };
+    const std::uint64_t before = trace->computations_started();
+    const auto started = std::chrono::steady_clock::now();
+    const std::uint64_t first = computations_after_change();
+    EXPECT_GT(first, before) << "the first change computes the lap again";
+    const std::uint64_t second = computations_after_change();
+    // The hold lasts a second of the real clock, which a machine under load may use up.
+    if (std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(900))
+        GTEST_SKIP() << "the two changes came more than a second apart";
+    EXPECT_EQ(second, first) << "a second one within the second waits";
+    EXPECT_TRUE(trace->retry_pending());
 }
 
 // The track map draws the paths of the selected laps and a table of the selected laps lists
