@@ -65,6 +65,7 @@ void Responsiveness::begin_frame() {
 
 void Responsiveness::note_main_window_frame() {
     note_window_frame();
+    last_main_frame_us.store(last_frame_us.load());
     begin_frame();
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "kelvanor-desk-model/state/input_under_way.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
+#include "kelvanor-desk-model/state/ui_step_admission.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
@@ -77,8 +77,7 @@ PublicationScheduler::PumpResult PublicationScheduler::run_pump() {
         return PumpResult::idle;
     if (jobs_->is_closed() || jobs_->size() >= publication_job_capacity)
         return PumpResult::idle;  // the service wakes the pump when it takes a job
-    note_input_under_way(*app_, *tracker_);
-    if (!tracker_->assistant_step_allowed_unpaced())
+    if (!ui_step_allowed(*app_, *tracker_, StepWork::assistant))
         return PumpResult::later;
     const auto started = std::chrono::steady_clock::now();
     const std::string area = std::move(pending_.front());

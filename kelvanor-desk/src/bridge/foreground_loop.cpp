@@ -1,7 +1,7 @@
 #include "kelvanor-desk/bridge/foreground_loop.hpp"
 
-#include "kelvanor-desk-model/state/input_under_way.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
+#include "kelvanor-desk-model/state/ui_step_admission.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/bridge/layout_areas.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
@@ -96,9 +96,7 @@ void ForegroundCommitLoop::attempt() {
         return reply(failure(ErrorCode::disabled, "Assistant access was disabled."));
     if (current.preparation && current.preparation->waiting())
         return after(ui_preparation_wait, &ForegroundCommitLoop::attempt);
-    // Unpaced: the pause after each step (as long as the step took) keeps the pace.
-    note_input_under_way(*app_, *tracker_);
-    if (!tracker_->assistant_step_allowed_unpaced())
+    if (!ui_step_allowed(*app_, *tracker_, StepWork::assistant))
         return after(ui_commit_retry_pause, &ForegroundCommitLoop::attempt);
     const bool resolved = current.adapter != nullptr;
     const bool counted = !resolved || (current.preparation && !current.ready);
@@ -198,8 +196,7 @@ void ForegroundCommitLoop::follow_up() {
     UiPreparation* preparation = current_->preparation.get();
     if (preparation == nullptr || !preparation->has_steps())
         return finish();
-    note_input_under_way(*app_, *tracker_);
-    if (!tracker_->background_step_allowed_unpaced())
+    if (!ui_step_allowed(*app_, *tracker_, StepWork::background))
         return after(ui_commit_retry_pause, &ForegroundCommitLoop::follow_up);
     // Follow-up steps give way to a publication the assistant waits for.
     if (tracker_->assistant_access_enabled.load() && publication_waiting(*app_))

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
-#include "kelvanor-desk-model/state/input_under_way.hpp"
+#include "kelvanor-desk-model/state/ui_step_admission.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/events/detector_metadata_service.hpp"
 #include "kelvanor-desk/events/detector_run_laps.hpp"
@@ -67,8 +67,7 @@ bool step_allowed(const kui::App& app) {
     const auto pacing = tracker(app);
     if (!pacing)
         return true;
-    note_input_under_way(app, *pacing);
-    return pacing->background_step_allowed();
+    return ui_step_allowed(app, *pacing, StepWork::background);
 }
 
 void record_step(const kui::App& app, Clock::time_point started) {

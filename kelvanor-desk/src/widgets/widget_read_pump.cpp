@@ -1,7 +1,7 @@
 #include "kelvanor-desk/widgets/widget_read_pump.hpp"
 
-#include "kelvanor-desk-model/state/input_under_way.hpp"
 #include "kelvanor-desk-model/state/selection_publication.hpp"
+#include "kelvanor-desk-model/state/ui_step_admission.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "ui-framework/window.hpp"
 
@@ -81,8 +81,7 @@ std::optional<WidgetReadReply> WidgetReadPump::serve(const QueuedWidgetRead& que
         busy.retry_after_ms = widget_read_retry_after_ms;
         return std::unexpected(std::move(busy));
     }
-    note_input_under_way(*app_, *links_.tracker);
-    if (!links_.tracker->assistant_step_allowed())
+    if (!ui_step_allowed(*app_, *links_.tracker, StepWork::assistant))
         return std::nullopt;
     const auto started = WidgetReadClock::now();
     auto stepped = app_->update_window(links_.main_window, [&](kui::Window& window, kui::App& app) {

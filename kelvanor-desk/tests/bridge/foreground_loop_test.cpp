@@ -21,6 +21,23 @@ struct Blank {
     kui::AnyElement render(kui::Window&, kui::Context<Blank>&) { return kui::into_any(kui::div()); }
 };
 
+struct Dragged {
+    int id = 1;
+};
+
+// A window with one box the person can drag, at its top left.
+struct DragSource {
+    kui::AnyElement render(kui::Window&, kui::Context<DragSource>&) {
+        return kui::into_any(
+            kui::div()
+                .id("box")
+                .size(kui::px(50))
+                .on_drag(Dragged{}, [](const Dragged&, kui::Point, kui::Window&, kui::App& app) {
+                    return kui::to_any_view(app.new_entity_with(DragSource{}));
+                }));
+    }
+};
+
 // A UI thread with a main window, the loop and the queue the service fills.
 struct LoopFixture {
     kui::TestApp test_app;
@@ -333,6 +350,27 @@ TEST(ForegroundCommitLoop, AModalGuardHoldsTheCommitUntilItsDialogCloses) {
     dialog_open = false;
     EXPECT_EQ(message_of(f.answer(*reply)), "committed");
     EXPECT_FALSE(timing->waiting_for_dialog.load());
+}
+
+// A drag held still sends no input, yet the person is at work: after an expensive step the
+// commit waits until the drag is let go, then commits.
+TEST(ForegroundCommitLoop, AfterAnExpensiveStepACommitWaitsWhileADragIsHeld) {
+    LoopFixture f;
+    const kui::WindowHandle source = f.test_app.open_window<DragSource>(
+        {200, 200}, [](kui::Window&, kui::Context<DragSource>&) { return DragSource{}; });
+    f.test_app.draw(source);
+    f.test_app.simulate_mouse_down(source, {10, 10});
+    f.test_app.simulate_mouse_move(source, {40, 30});
+    ASSERT_TRUE(f.app.has_active_drag());
+    f.tracker->record_step_cost(application::StepKind::preparation, 20ms);
+
+    auto reply = f.send("native");
+    // Well past the interaction window of the last input, well short of the longest deferral.
+    EXPECT_FALSE(f.answer(*reply, 400ms).has_value()) << "committed during the drag";
+    EXPECT_EQ(f.commits, 0);
+    f.test_app.simulate_mouse_up(source, {40, 30});
+    EXPECT_EQ(message_of(f.answer(*reply)), "committed");
+    EXPECT_EQ(f.commits, 1);
 }
 
 }  // namespace

@@ -47,17 +47,20 @@ TEST(ResponsivenessHooks, InputMarksAnInteractionAndMainWindowFramesOpenTheNextS
     // both are the last frame seen.
     tracker->record_step_cost(application::StepKind::commit, std::chrono::microseconds(10));
     ASSERT_TRUE(tracker->ui_step_used.load());
+    const std::uint64_t main_frame = tracker->last_main_frame_us.load();
     const std::uint64_t before_other = tracker->now_us();
     test_app.window(other).refresh();
     test_app.draw(other);
     EXPECT_TRUE(tracker->ui_step_used.load());
     const std::uint64_t other_frame = tracker->last_frame_us.load();
     EXPECT_GE(other_frame, before_other);
+    EXPECT_EQ(tracker->last_main_frame_us.load(), main_frame) << "not the main window's frame";
     test_app.window(main).refresh();
     test_app.draw(main);
     EXPECT_FALSE(tracker->ui_step_used.load());
     EXPECT_EQ(tracker->ui_work_this_frame_us.load(), 0U);
     EXPECT_GE(tracker->last_frame_us.load(), other_frame);
+    EXPECT_EQ(tracker->last_main_frame_us.load(), tracker->last_frame_us.load());
 }
 
 // Each step the UI thread runs leaves one timing sample: when it ended and how long it took,

@@ -92,8 +92,9 @@ TEST_F(WidgetReads, DisabledAccessIsToldEvenAfterTheDeadline) {
 }
 
 TEST_F(WidgetReads, AStepThatCannotRunBeforeTheDeadlineIsBusy) {
-    // The UI's step of this frame is spent and no frame comes: pacing holds the read back.
-    tracker->record_step_cost(application::StepKind::preparation, 1ms);
+    // The person is at work and the UI's last step was expensive: pacing holds the read back.
+    tracker->record_step_cost(application::StepKind::preparation, 20ms);
+    (void)tracker->note_interaction();
     auto reply = request(60ms);
     WidgetReadReply answer =
         std::unexpected(application::ApplicationError::make(ErrorCode::internal, "none"));

@@ -78,6 +78,8 @@ class Responsiveness {
     std::atomic<std::uint64_t> ui_steps_during_interaction{0};
     std::atomic<std::uint64_t> ui_steps_after_interaction_deferral{0};
     std::atomic<std::uint64_t> last_frame_us{0};
+    // Instant the main window's last frame began; 0 until its first.
+    std::atomic<std::uint64_t> last_main_frame_us{0};
     std::atomic<std::uint64_t> frame_count{0};
     std::array<std::atomic<std::uint64_t>, frame_sample_slots> frame_cpu_us{};
     std::array<std::atomic<std::uint64_t>, frame_sample_slots> submission_cpu_us{};

@@ -4,8 +4,8 @@
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
-#include "kelvanor-desk-model/state/input_under_way.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/state/ui_step_admission.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
 
 namespace kelvanor::desk {
@@ -13,13 +13,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Whether a step may run now: deferred work waits while the person interacts. The driver paces
-// itself (20 ms between steps), so it does not also wait for a frame of the main window.
+// Whether a step may run now: one a frame, and deferred work waits while the person interacts.
 bool step_allowed(const ScriptReloadDriver& driver, const kui::App& app) {
-    if (!driver.tracker)
-        return true;
-    note_input_under_way(app, *driver.tracker);
-    return driver.tracker->background_step_allowed_unpaced();
+    return !driver.tracker || ui_step_allowed(app, *driver.tracker, StepWork::background);
 }
 
 // A step taken again after its trace's job gave no result is counted apart.
