@@ -699,12 +699,8 @@ void VideoPanel::step_frame(bool forward, kui::Context<VideoPanel>& cx) {
         // The pause counts before the step is asked for, so the step's answer is kept.
         note_control_change(cx.app());
     }
-    // The worker takes one request at a time: a step asked while one is out is not taken, and
-    // the user is told so.
-    if (navigation_out_) {
-        notify_video_navigation_busy(cx.app());
+    if (navigation_out_)
         return;
-    }
     send_navigation(forward ? NavigationMode::step_forward : NavigationMode::step_back, cx);
     schedule_poll(cx);
 }

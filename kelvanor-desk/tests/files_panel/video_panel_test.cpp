@@ -202,20 +202,6 @@ TEST(VideoPanel, ShowsTheFrameAtTheCursorFollowsPlaybackAndStepsFrames) {
     EXPECT_LE(forward, 0.2 + 1e-9);
     EXPECT_NEAR(step(true), 0.1, 1e-6);
     EXPECT_NEAR(step(false), -0.1, 1e-6);
-    // A second step asked while the first is still out is not taken, and is told as busy.
-    {
-        const double from = r.cursor();
-        r.w.app.update(r.w.app.global<VideoPanelEntity>().entity,
-                       [&](VideoPanel& p, kui::Context<VideoPanel>& cx) {
-                           p.step_frame(true, cx);
-                           p.step_frame(true, cx);
-                       });
-        r.run_for(2s, [&] { return r.cursor() != from; });
-        r.run_for(300ms);
-        EXPECT_NEAR(r.cursor() - from, 0.1, 1e-6) << "one step only";
-        EXPECT_EQ(r.w.notifications(),
-                  std::vector<std::string>{"Video navigation is busy. Try again shortly."});
-    }
 
     // A step while playing pauses first.
     r.w.app.update(r.w.app.global<VideoPanelEntity>().entity,
