@@ -54,132 +54,121 @@ std::optional<std::string_view> predefined_name(const BuilderChannel& choice) {
     return std::nullopt;
 }
 
-// The body of an operation on the current samples of its operands; no value where one is missing.
-std::string simple_body(std::string_view expression, bool two) {
-    return fmt::format(
-        "\ton_sample = function(state, sample, emit)\n"
-        "\t\tlocal a = sample.channels.a\n"
-        "{}"
-        "\t\tif a ~= nil{} then\n"
-        "\t\t\temit {{ timestamp = sample.time, value = {} }}\n"
-        "\t\telse\n"
-        "\t\t\temit {{ timestamp = sample.time, value = nil }}\n"
-        "\t\tend\n"
-        "\tend,\n",
-        two ? "\t\tlocal b = sample.channels.b\n" : "", two ? " and b ~= nil" : "", expression);
+// Each operation's formula over the script's arguments: the per-sample body, the text that
+// finishes the data at its end and at a gap, and the calculus helper are derived from it.
+constexpr std::array<std::string_view, 9> operation_expressions = {
+    "return args.a:derivative()",
+    "return args.a:integrate()",
+    "return args.a:smooth(args.smoothing)",
+    "return args.a:abs()",
+    "return args.a * args.factor + args.offset",
+    "return args.a + args.b",
+    "return args.a - args.b",
+    "return args.a * args.b",
+    "return args.a / args.b"};
+
+constexpr std::string_view smoothing_body =
+    "local buffer=state.buffer\n"
+    "        table.insert(buffer,sample)\n"
+    "        local radius=math.max(0.01,state.params.smoothing)\n"
+    "        while state.next <= #buffer and sample.time-buffer[state.next].time >= radius do\n"
+    "            local center=buffer[state.next]\n"
+    "            local sum,weight=0,0\n"
+    "            for _,point in buffer do\n"
+    "                local dt=point.time-center.time\n"
+    "                if math.abs(dt)<=radius and point.channels.a then\n"
+    "                    local w=math.exp(-0.5*(dt/(radius/3))^2)\n"
+    "                    sum+=point.channels.a*w; weight+=w\n"
+    "                end\n"
+    "            end\n"
+    "            emit {timestamp=center.time,value=if weight>0 and center.channels.a then "
+    "sum/weight else nil}\n"
+    "            state.next+=1\n"
+    "        end\n"
+    "        while state.next>1 and #buffer>0 and sample.time-buffer[1].time > 2*radius do\n"
+    "            table.remove(buffer,1); state.next-=1\n"
+    "        end";
+
+constexpr std::string_view smoothing_flush =
+    "for i=state.next,#state.buffer do local x=state.buffer[i]; local sum,weight=0,0; local "
+    "radius=math.max(0.01,state.params.smoothing); for _,point in state.buffer do local "
+    "dt=point.time-x.time; if math.abs(dt)<=radius and point.channels.a then local "
+    "w=math.exp(-0.5*(dt/(radius/3))^2); sum+=point.channels.a*w; weight+=w end end; emit "
+    "{timestamp=x.time,value=if weight>0 and x.channels.a then sum/weight else nil} end";
+
+constexpr std::string_view calculus_body =
+    "for _,output in state.calculus:push(sample,sample.channels.a) do emit(output) end";
+constexpr std::string_view calculus_flush =
+    "for _,output in state.calculus:flush() do emit(output) end";
+
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
 }
 
-// Gaussian smoothing needs the samples one radius either side of a value: the helpers keep them
-// and emit each value once its window is complete.
-constexpr std::string_view smoothing_helpers =
-    "local function smoothed(state, index, radius)\n"
-    "\tlocal centre = state.times[index]\n"
-    "\tif not state.values[index] then\n"
-    "\t\treturn nil\n"
-    "\tend\n"
-    "\tlocal sigma = radius / 3\n"
-    "\tlocal total, weight = 0, 0\n"
-    "\tfor i = state.first, #state.times do\n"
-    "\t\tlocal t = state.times[i]\n"
-    "\t\tif t > centre + radius then\n"
-    "\t\t\tbreak\n"
-    "\t\tend\n"
-    "\t\tlocal v = state.values[i]\n"
-    "\t\tif v and t >= centre - radius then\n"
-    "\t\t\tlocal w = math.exp(-0.5 * ((t - centre) / sigma) ^ 2)\n"
-    "\t\t\ttotal += w * v\n"
-    "\t\t\tweight += w\n"
-    "\t\tend\n"
-    "\tend\n"
-    "\treturn if weight > 0 then total / weight else nil\n"
-    "end\n"
-    "\n"
-    "local function emit_next(state, emit)\n"
-    "\tlocal index = state.next\n"
-    "\temit { timestamp = state.times[index], value = smoothed(state, index, state.radius) }\n"
-    "\tstate.next += 1\n"
-    "\tlocal centre = state.times[state.next]\n"
-    "\twhile centre and state.times[state.first] < centre - state.radius do\n"
-    "\t\tstate.first += 1\n"
-    "\tend\n"
-    "end\n"
-    "\n";
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
 
-// The callbacks of one operation, indented as members of the returned table.
-std::string operation_body(const BuilderForm& form) {
-    const std::string_view axis = axis_names[static_cast<std::size_t>(form.axis)];
-    switch (form.operation) {
-        case BuilderOperation::differentiate:
-        case BuilderOperation::integrate: {
-            const std::string helper =
-                form.operation == BuilderOperation::differentiate
-                    ? fmt::format("calculus.derivative(\"{}\")", axis)
-                    : fmt::format("calculus.integral(\"{}\", \"{}\")", axis,
-                                  form.scope == IntegralScope::lap ? "lap" : "outing");
-            return fmt::format(
-                "\tinit = function()\n"
-                "\t\treturn {{ calculus = {} }}\n"
-                "\tend,\n"
-                "\ton_sample = function(state, sample, emit)\n"
-                "\t\tfor _, value in state.calculus:push(sample, sample.channels.a) do\n"
-                "\t\t\temit(value)\n"
-                "\t\tend\n"
-                "\tend,\n"
-                "\ton_end = function(state, context, emit)\n"
-                "\t\tfor _, value in state.calculus:flush() do\n"
-                "\t\t\temit(value)\n"
-                "\t\tend\n"
-                "\tend,\n"
-                // A rate or a sum never spans a gap: what came before it is finished first.
-                "\ton_gap = function(state, gap, emit)\n"
-                "\t\tfor _, value in state.calculus:flush() do\n"
-                "\t\t\temit(value)\n"
-                "\t\tend\n"
-                "\tend,\n",
-                helper);
-        }
-        case BuilderOperation::smooth:
-            // Each value is emitted once the samples one radius after it have arrived.
-            return "\tinit = function(params)\n"
-                   "\t\treturn { times = {}, values = {}, first = 1, next = 1,\n"
-                   "\t\t         radius = math.max(0.01, params.smoothing) }\n"
-                   "\tend,\n"
-                   "\ton_sample = function(state, sample, emit)\n"
-                   "\t\ttable.insert(state.times, sample.time)\n"
-                   "\t\ttable.insert(state.values, sample.channels.a or false)\n"
-                   "\t\twhile state.times[state.next] + state.radius < sample.time do\n"
-                   "\t\t\temit_next(state, emit)\n"
-                   "\t\tend\n"
-                   "\tend,\n"
-                   "\ton_end = function(state, context, emit)\n"
-                   "\t\twhile state.next <= #state.times do\n"
-                   "\t\t\temit_next(state, emit)\n"
-                   "\t\tend\n"
-                   "\tend,\n"
-                   // The samples before a gap are smoothed among themselves: none reaches over it.
-                   "\ton_gap = function(state, gap, emit)\n"
-                   "\t\twhile state.next <= #state.times do\n"
-                   "\t\t\temit_next(state, emit)\n"
-                   "\t\tend\n"
-                   "\t\tstate.times, state.values, state.first, state.next = {}, {}, 1, 1\n"
-                   "\tend,\n";
-        case BuilderOperation::absolute_value:
-            return simple_body("math.abs(a)", false);
-        case BuilderOperation::scale_offset:
-            return "\tinit = function(params)\n"
-                   "\t\treturn { factor = params.factor, offset = params.offset }\n"
-                   "\tend,\n" +
-                   simple_body("a * state.factor + state.offset", false);
-        case BuilderOperation::add:
-            return simple_body("a + b", true);
-        case BuilderOperation::subtract:
-            return simple_body("a - b", true);
-        case BuilderOperation::multiply:
-            return simple_body("a * b", true);
-        case BuilderOperation::divide:
-            return simple_body("if b ~= 0 then a / b else nil", true);
-    }
+// An element-wise operation evaluated on the operands' current samples; no value where an
+// operand has none. A divisor of zero gives no value either, rather than an infinite one.
+std::string element_wise_body(std::string_view expression) {
+    std::string formula(expression.substr(std::string_view("return ").size()));
+    formula = replaced(std::move(formula), "args.a:abs()", "math.abs(a)");
+    formula = replaced(std::move(formula), "args.a", "a");
+    formula = replaced(std::move(formula), "args.b", "b");
+    formula = replaced(std::move(formula), "args.factor", "state.params.factor");
+    formula = replaced(std::move(formula), "args.offset", "state.params.offset");
+    std::string guard = contains(expression, "args.b") ? "a ~= nil and b ~= nil" : "a ~= nil";
+    if (formula == "a / b")
+        guard += " and b ~= 0";
+    return fmt::format(
+        "local a,b=sample.channels.a,sample.channels.b\n"
+        "        emit {{timestamp=sample.time,value=if {} then {} else nil}}",
+        guard, formula);
+}
+
+std::string sample_body(std::string_view expression) {
+    if (expression == "return args.a:smooth(args.smoothing)")
+        return std::string(smoothing_body);
+    if (expression == "return args.a:derivative()" || expression == "return args.a:integrate()")
+        return std::string(calculus_body);
+    return element_wise_body(expression);
+}
+
+std::string_view flush_text(std::string_view expression) {
+    if (contains(expression, ":smooth"))
+        return smoothing_flush;
+    if (contains(expression, ":derivative") || contains(expression, ":integrate"))
+        return calculus_flush;
     return {};
+}
+
+std::string calculus_initialiser(std::string_view expression, const BuilderForm& form) {
+    const std::string_view axis = axis_names[static_cast<std::size_t>(form.axis)];
+    if (contains(expression, ":derivative"))
+        return fmt::format(",calculus=calculus.derivative(\"{}\")", axis);
+    if (contains(expression, ":integrate"))
+        return fmt::format(",calculus=calculus.integral(\"{}\",\"{}\")", axis,
+                           form.scope == IntegralScope::lap ? "lap" : "outing");
+    return {};
+}
+
+std::string declarations(const BuilderForm& form, std::span<const telemetry::FileHandle> outings) {
+    std::string lines = write_channel_input_declaration("a", form.operand_a, outings);
+    if (form.operation == BuilderOperation::smooth)
+        lines +=
+            "\n\t\t{ name = \"smoothing\", kind = \"number\", default = 0.3, min = 0.0, "
+            "max = 1.0 },";
+    if (form.operation == BuilderOperation::scale_offset)
+        lines +=
+            "\n\t\t{ name = \"factor\", kind = \"number\", default = 1.0 },"
+            "\n\t\t{ name = \"offset\", kind = \"number\", default = 0.0 },";
+    if (takes_two_operands(form.operation))
+        lines += "\n" + write_channel_input_declaration("b", form.operand_b, outings);
+    return lines;
 }
 
 // The unit typed in; left blank for a rate or a sum, the unit that the calculus gives for the
@@ -261,29 +250,27 @@ GeneratedScript generate_builder_script(const BuilderForm& form,
     if (path.empty())
         path = builder_name(name) + ".luau";
     const auto op = static_cast<std::size_t>(form.operation);
-    std::string source = fmt::format("{}\n", builder_script_comment);
-    if (form.operation == BuilderOperation::smooth)
-        source += smoothing_helpers;
-    source +=
-        fmt::format("return {{\n\tname = \"{}\",\n\tkind = \"math\",\n", escape_script_text(name));
-    source += fmt::format("\tdescription = \"{}\",\n", operation_descriptions[op]);
-    if (const std::string unit = output_unit(form, outings); !unit.empty())
-        source += fmt::format("\tunit = \"{}\",\n", escape_script_text(unit));
-    source += "\tinputs = {\n";
-    source += write_channel_input_declaration("a", form.operand_a, outings) + "\n";
-    if (takes_two_operands(form.operation))
-        source += write_channel_input_declaration("b", form.operand_b, outings) + "\n";
-    if (form.operation == BuilderOperation::smooth)
-        source +=
-            "\t\t{ name = \"smoothing\", kind = \"number\", default = 0.3, min = 0.0, "
-            "max = 1.0 },\n";
-    if (form.operation == BuilderOperation::scale_offset)
-        source +=
-            "\t\t{ name = \"factor\", kind = \"number\", default = 1.0 },\n"
-            "\t\t{ name = \"offset\", kind = \"number\", default = 0.0 },\n";
-    source += "\t},\n";
-    source += operation_body(form);
-    source += "}\n";
+    const std::string_view expression = operation_expressions[op];
+    const std::string_view flush = flush_text(expression);
+    // The name and the unit are escaped: a quote typed in them must not end the script's string.
+    std::string source = fmt::format(
+        "{}\n"
+        "return {{\n"
+        "    kind=\"math\", name=\"{}\", description=\"{}\", unit=\"{}\",\n"
+        "    inputs={{\n"
+        "{}\n"
+        "    }},\n"
+        "    init=function(params) return {{params=params,buffer={{}},next=1{}}} end,\n"
+        "    on_sample=function(state,sample,emit)\n"
+        "        {}\n"
+        "    end,\n"
+        "    on_end=function(state,context,emit) {} end,\n"
+        "    on_gap=function(state,gap,emit) {}\n"
+        "        state.previous=nil; state.buffer={{}}; state.next=1 end,\n"
+        "}}\n",
+        builder_script_comment, escape_script_text(name), operation_descriptions[op],
+        escape_script_text(output_unit(form, outings)), declarations(form, outings),
+        calculus_initialiser(expression, form), sample_body(expression), flush, flush);
     return {.path = std::move(path), .source = std::move(source)};
 }
 

@@ -6,8 +6,8 @@
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
-#include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk/live_telemetry/coordinator.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -24,6 +24,9 @@ constexpr std::uint64_t playback_clip_bound = 16;
 struct PlaybackPublication {
     RecordRevision<pb::View> revision;
     application::SharedLatestRevision latest;
+    // Raised on every change of the live connections or their following: what playback plays
+    // alongside may have moved even while the controls stand still.
+    std::uint64_t context = 0;
 };
 
 pb::View playback_view(const kui::App& app) {
@@ -41,8 +44,8 @@ pb::View playback_view(const kui::App& app) {
         const auto lap = highlighted_lap(selection);
         view.has_active_lap = lap && is_usable(app, *lap);
     }
-    if (const auto* selection = app.try_global<SelectionRevision>())
-        view.context_revision = selection->counter->load();
+    if (const auto* publication = app.try_global<PlaybackPublication>())
+        view.context_revision = publication->context;
     if (const auto* live = app.try_global<LiveLapRoles>())
         view.live_registered = !live->live_outings.empty();
     view.bounded =
@@ -50,13 +53,11 @@ pb::View playback_view(const kui::App& app) {
     return view;
 }
 
-// The view under the revision of its content (the selection's revision is carried along, but
-// a change of it alone is no change of playback).
+// The view under the revision of its content.
 pb::View current_playback(const kui::App& app) {
     pb::View view = playback_view(app);
     pb::View content = view;
     content.revision = 0;
-    content.context_revision = 0;
     const auto& publication = app.global<PlaybackPublication>();
     view.revision = publication.revision.of(content);
     publication.latest->raise_to(view.revision);
@@ -124,6 +125,14 @@ void add_playback_publication(kui::App& app, PublicationScheduler& scheduler,
         .detach();
     if (const auto* laps = app.try_global<SelectedLapsEntity>()) {
         app.observe(laps->entity, [](const auto&, kui::App& app) { request_playback(app); })
+            .detach();
+    }
+    if (const auto* live = app.try_global<live_telemetry::LiveCoordinatorEntity>()) {
+        app.observe(live->entity,
+                    [](const auto&, kui::App& app) {
+                        app.global_mut<PlaybackPublication>().context += 1;
+                        request_playback(app);
+                    })
             .detach();
     }
     scheduler.schedule(playback_area);

@@ -25,6 +25,12 @@ void update_coordinator(kui::App& app, F&& change) {
     });
 }
 
+// Tells the coordinator's observers that its connections or their following changed.
+void announce_change(kui::App& app) {
+    if (const auto* global = app.try_global<LiveCoordinatorEntity>())
+        app.notify(global->entity.id());
+}
+
 void enable_following(LiveCoordinator& coordinator, kui::EntityId connection) {
     ++coordinator.follow_stamp;
     FollowEntry& entry = coordinator.follow[connection];
@@ -246,8 +252,10 @@ void process_live_turn(kui::App& app) {
                       [&](const auto& weak) { return connection_removed(app, weak); });
         removed = coordinator.connections.size() != before;
     });
-    if (removed)
+    if (removed) {
+        announce_change(app);
         mark_live_health_observation(app, true);
+    }
     bool changed = false;
     for (const auto& outing : snapshot)
         changed = begin_live_turn(app, outing) || changed;
@@ -342,6 +350,7 @@ void add_live_connection(kui::App& app, const kui::Entity<LoadedOuting>& outing,
     if (following)
         pause_video(app);
     refresh_live_roles(app);
+    announce_change(app);
     mark_live_health_observation(app, true);
 }
 
@@ -380,6 +389,7 @@ bool set_live_following(kui::App& app, kui::EntityId connection, bool following)
     if (following)
         pause_video(app);
     publish_follow(app);
+    announce_change(app);
     mark_live_health_observation(app, true);
     return true;
 }
@@ -419,6 +429,7 @@ void close_live_outing(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
             a, [&](LiveCoordinator& coordinator) { coordinator.follow.erase(connection); });
         forget_live_outing(a, connection);
         publish_follow(a);
+        announce_change(a);
         mark_live_health_observation(a, true);
     });
 }
@@ -434,6 +445,7 @@ bool disconnect_live_connection(kui::App& app, kui::EntityId connection) {
     });
     forget_live_outing(app, connection);
     publish_follow(app);
+    announce_change(app);
     mark_live_health_observation(app, true);
     return true;
 }

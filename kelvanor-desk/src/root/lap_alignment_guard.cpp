@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk-model/state/context_change.hpp"
 #include "kelvanor-desk/bridge/layout_areas.hpp"
+#include "kelvanor-desk/video/video_panel.hpp"
 
 namespace kelvanor::desk::root {
 
@@ -16,12 +17,15 @@ std::expected<void, ApplicationError> check_lap_alignment_guard(
             ErrorCode::conflict, "The workspace changed during presentation preparation."));
     if (!patch.time_offset_seconds && !patch.distance_offset_meters)
         return {};
-    // The video panel holds at most four clips, so the alignment's bound of four
-    // clips is never passed.
     if (playback_running(app))
         return std::unexpected(ApplicationError::retry_later(
             ErrorCode::busy, "Pause playback before changing lap alignment.",
             application::ipc_retry_after_ms));
+    if (const auto* panel = app.try_global<VideoPanelEntity>();
+        panel && !panel->entity.read(app).within_clip_limit())
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::limit_exceeded,
+            "Lap alignment currently supports up to four loaded video clips."));
     return {};
 }
 

@@ -20,6 +20,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
+#include "orsolt-ui/popover/popover.hpp"
 #include "orsolt-ui/slider/slider.hpp"
 
 #include "ui-framework/canvas.hpp"
@@ -428,6 +429,31 @@ kui::Div position_form(const SectorPositionInputs& inputs, kui::Window& window, 
     return form;
 }
 
+// What a row's "Set position" popover shows: the position form, drawn again whenever the editor
+// changes (a refused value turns its label to the danger colour).
+struct PositionPopup {
+    Weak editor;
+    kui::Subscription editor_changed{};
+
+    kui::AnyElement render(kui::Window& window, kui::Context<PositionPopup>& cx) const {
+        const auto e = editor.upgrade();
+        if (!e || !cx.app().read(*e).position_inputs())
+            return kui::into_any(kui::div());
+        return kui::into_any(position_form(*cx.app().read(*e).position_inputs(), window, cx.app()));
+    }
+};
+
+kui::Entity<PositionPopup> position_popup(const Weak& weak, kui::App& app) {
+    return app.new_entity<PositionPopup>([&](kui::Context<PositionPopup>& cx) {
+        PositionPopup popup{.editor = weak};
+        if (const auto e = weak.upgrade())
+            popup.editor_changed =
+                cx.observe(*e, [](PositionPopup&, const kui::Entity<TrackEditor>&,
+                                  kui::Context<PositionPopup>& pcx) { pcx.notify(); });
+        return popup;
+    });
+}
+
 kui::Div sector_list(const TrackEditor& editor, std::optional<std::size_t> focused,
                      const Weak& weak, kui::Window& window, kui::App& app) {
     auto list = kui::div();
@@ -473,21 +499,31 @@ kui::Div sector_list(const TrackEditor& editor, std::optional<std::size_t> focus
         auto position_control =
             kui::div().id(kui::ElementId(kui::SharedString("sector-position"), identity));
         position_control.flex_none().child(
-            kit::Button(kui::SharedString("set-position"))
-                .icon(kui::SharedString("icons/figma-spot.svg"))
-                .tooltip("Set position")
-                .accessible_label("Set position")
-                .selected(positioning)
-                .on_click(
-                    [weak, row, positioning](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                        const auto e = weak.upgrade();
-                        if (!e)
-                            return;
-                        if (positioning)
-                            TrackEditor::close_position_form(*e, a);
-                        else
-                            TrackEditor::open_position_form(*e, row, w, a);
-                    })
+            kit::Popover(kui::SharedString("set-position"))
+                .anchor(kui::Corner::top_right)
+                // The editor says which row is being positioned; the popover shows that row's.
+                .open(positioning)
+                .trigger(kit::PopoverTriggerBuilder([&window, &app](bool open) {
+                    return kui::into_any(kit::Button(kui::SharedString("set-position"))
+                                             .icon(kui::SharedString("icons/figma-spot.svg"))
+                                             .tooltip("Set position")
+                                             .accessible_label("Set position")
+                                             .selected(open)
+                                             .render(window, app));
+                }))
+                .content([weak](kui::Window&, kui::App& a) {
+                    return kit::PopoverContent{kui::to_any_view(position_popup(weak, a)),
+                                               std::nullopt};
+                })
+                .on_open_change([weak, row](bool open, kui::Window& w, kui::App& a) {
+                    const auto e = weak.upgrade();
+                    if (!e)
+                        return;
+                    if (open)
+                        TrackEditor::open_position_form(*e, row, w, a);
+                    else
+                        TrackEditor::close_position_form(*e, a);
+                })
                 .render(window, app));
         line.child(std::move(position_control));
         auto remove = kit::Button(kui::ElementId(kui::SharedString("delete"), row))
@@ -513,8 +549,6 @@ kui::Div sector_list(const TrackEditor& editor, std::optional<std::size_t> focus
                 std::move(remove).disabled(true).render(window, app)));
         }
         list.child(std::move(line));
-        if (positioning)
-            list.child(position_form(*editor.position_inputs(), window, app));
     }
     return list;
 }

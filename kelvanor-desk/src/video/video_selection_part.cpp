@@ -1,9 +1,6 @@
 #include "kelvanor-desk/video/video_selection_part.hpp"
 
-#include <algorithm>
-
 #include "kelvanor-desk-model/lap_data/selection_parts.hpp"
-#include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk/video/video_membership.hpp"
 
 namespace kelvanor::desk {
@@ -33,28 +30,12 @@ class VideoSelectionPart final : public StagedSelectionPart {
     PreparedVideoChange change_;
 };
 
-bool playing(const kui::App& app) {
-    const auto* controls = app.try_global<PlaybackControlsEntity>();
-    return controls != nullptr && controls->entity.read(app).playing;
-}
-
-// The panel shows every video of the planned laps: at most four clips in all.
-bool within_panel(const std::vector<SelectedLapEntry>& planned, const kui::App& app) {
-    std::size_t clips = 0;
-    for (const SelectedLapEntry& entry : planned)
-        if (const auto view = lap_data(app, entry.lap))
-            clips += view->attached_names().size();
-    return clips <= video_panel_most_clips;
-}
-
+// The panel's part in every staged change while it exists: a change it cannot follow (over its
+// limits, while it plays or is popped out) fails as a whole, before anything is applied.
 std::expected<std::unique_ptr<StagedSelectionPart>, ApplicationError> make_part(
     std::shared_ptr<const std::vector<SelectedLapEntry>> planned, kui::App& app) {
     const auto* panel = app.try_global<VideoPanelEntity>();
     if (panel == nullptr)
-        return nullptr;
-    const VideoPanel& state = panel->entity.read(app);
-    if (playing(app) || state.popout_window() || planned->size() > video_panel_most_laps ||
-        !within_panel(*planned, app))
         return nullptr;
     auto prepared = VideoMembership::prepare_change(panel->entity, std::move(planned), app);
     if (!prepared)

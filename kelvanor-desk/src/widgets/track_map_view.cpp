@@ -764,9 +764,13 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
     std::vector<TrackMapPanel> painted = std::move(frame_->panels);
     frame_ = build_frame(app);
     frame_->panels = std::move(painted);
-    // A new turn fits the map again.
+    // A new turn or another current track fits the map again, whatever it was zoomed to.
     if (const float rotation = map_rotation(saved_, app); rotation != viewport_.rotation) {
         viewport_.rotation = rotation;
+        viewport_.fit_to_track = true;
+    }
+    if (telemetry::TrackHandle track = current_track_handle(app); track != seen_track_) {
+        seen_track_ = std::move(track);
         viewport_.fit_to_track = true;
     }
     centre_on_car(app);

@@ -17,6 +17,7 @@
 #include "kelvanor-desk/bridge/settings_navigation_area.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/bridge/workspace_commit.hpp"
+#include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/main_window_neighbours.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
@@ -41,6 +42,7 @@ DeskBridgeWindow::DeskBridgeWindow() {
     orsolt::ui::init_widget_kit(app);
     init_app_globals(app, PersistentStorage::load_from(
                               {.own = folder.path(), .installed = std::nullopt}, writer));
+    live_telemetry::install_live_coordinator(app);
     handle = *open_main_window(app, main_window_neighbours(app));
     test_app.window(handle).resize({1440, 900});
     tracker->set_assistant_access(true);

@@ -6,6 +6,8 @@
 #include "kelvanor-application/features/playback_feature.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
+#include "kelvanor-desk/live_telemetry/coordinator.hpp"
+#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "support/lap_fixture.hpp"
 
 namespace kelvanor::desk {
@@ -36,6 +38,32 @@ TEST(PlaybackArea, PublishesTheVideoPanelsClipCount) {
     EXPECT_NE(many["revision"], before["revision"]);
     set_playback_membership_counts(w.app, 5, 17);
     EXPECT_EQ(w.document("playback")["revision"], many["revision"]);
+}
+
+// Adding or removing a live connection is a new playback context, published even while the
+// controls and the video panel stay as they are.
+TEST(PlaybackArea, EveryLiveConnectionChangePublishesANewContext) {
+    DeskBridgeWindow w;
+    const Json before = w.document("playback");
+    const auto outing = live_telemetry::create_live_outing(
+        w.app, "live", std::make_shared<live_telemetry::LiveEvents>(4), live::CancellationToken{},
+        nullptr);
+    live_telemetry::add_live_connection(w.app, outing, false);
+    w.settle();
+    const Json added = w.document("playback");
+    EXPECT_EQ(added["context_revision"], before["context_revision"].get<std::uint64_t>() + 1);
+    EXPECT_GT(added["revision"], before["revision"]);
+    EXPECT_EQ(added["playing"], before["playing"]);
+
+    w.app.update(outing,
+                 [](LoadedOuting& state, kui::Context<LoadedOuting>&) { state.closing = true; });
+    live_telemetry::process_live_turn(w.app);
+    w.settle();
+    const Json removed = w.document("playback");
+    EXPECT_EQ(removed["context_revision"], added["context_revision"].get<std::uint64_t>() + 1);
+    EXPECT_GT(removed["revision"], added["revision"]);
+    w.settle();
+    EXPECT_EQ(w.document("playback")["revision"], removed["revision"]) << "nothing more moved";
 }
 
 // The published active lap is the highlighted one: with a completed lap selected first and one

@@ -12,8 +12,10 @@
 #include "files_panel/service_thread.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
+#include "kelvanor-desk/bridge/layout_areas.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
+#include "kelvanor-desk/root/lap_alignment_guard.hpp"
 #include "kelvanor-media/audio_player.hpp"
 #include "kelvanor-media/codec_library.hpp"
 #include "laps/circuit_fixture.hpp"
@@ -219,6 +221,50 @@ TEST(VideoMembership, TooManyLapsOrClipsFailTheWholeChangeBeforeAnythingIsApplie
     EXPECT_EQ(too_many.error().code, ErrorCode::limit_exceeded);
 }
 
+// Lap alignment keeps at most four clips in step: selected laps without videos do not count
+// towards it, a fifth clip refuses the realignment.
+TEST(VideoMembership, LapAlignmentCountsClipsNotLapsWithoutVideos) {
+    MembershipRun r;
+    std::vector<LapHandle> laps;
+    for (int i = 0; i < 4; ++i)
+        laps.push_back(MembershipRun::lap(r.w.app, r.outing(true), 0));
+    for (int i = 0; i < 2; ++i) {
+        const auto plain = r.outing(false);
+        laps.push_back(MembershipRun::lap(r.w.app, plain, 0));
+        laps.push_back(MembershipRun::lap(r.w.app, plain, 1));
+    }
+    r.select(laps);
+    ASSERT_EQ(clip_count(r.panel().membership()), 4u);
+    ASSERT_EQ(r.panel().membership().size(), 8u) << "laps without videos are held too";
+    namespace lp = application::records::lap_presentation;
+    const lp::Patch shifted{.time_offset_seconds = 0.5};
+    const std::uint64_t prepared = layout_revision_now(r.w.app);
+    EXPECT_TRUE(r.panel().within_clip_limit());
+    EXPECT_TRUE(root::check_lap_alignment_guard(prepared, shifted, r.w.app));
+
+    // A fifth clip held beside the four.
+    ClipMembership five = r.panel().membership();
+    const LapHandle fifth = MembershipRun::lap(r.w.app, r.outing(true), 0);
+    const std::string name = five.at(laps.front().id()).front().first;
+    auto extra = std::make_shared<VideoClip>(fifth, name, 1.0, r.w.app);
+    five[fifth.id()].emplace_back(name, extra);
+    r.w.app.update(r.panel_entity(), [&](VideoPanel& p, kui::Context<VideoPanel>& cx) {
+        p.swap_membership(five, cx);
+    });
+    EXPECT_FALSE(r.panel().within_clip_limit());
+    const auto refused = root::check_lap_alignment_guard(prepared, shifted, r.w.app);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::limit_exceeded);
+    EXPECT_EQ(refused.error().message,
+              "Lap alignment currently supports up to four loaded video clips.");
+    EXPECT_TRUE(root::check_lap_alignment_guard(prepared, lp::Patch{.color_index = 2}, r.w.app))
+        << "a colour change realigns nothing";
+    r.w.app.update(r.panel_entity(), [&](VideoPanel& p, kui::Context<VideoPanel>& cx) {
+        p.swap_membership(five, cx);
+    });
+    extra->stop();
+}
+
 // Whatever moves the panel's controls, or pops it out, between the preparation and the commit
 // fails the change; abandoning it shuts down the clips it made and none of the panel's.
 TEST(VideoMembership, AControlChangeBetweenPreparationAndCommitFailsTheChange) {
@@ -352,6 +398,58 @@ TEST(VideoMembership, ATrackChangeGathersTheClipsOfItsCarriedLapsWithItsOtherSte
     EXPECT_TRUE(shown->stopped()) << "the clip of the lap left behind";
     r.run_for(5s, [&] { return made->picture() != nullptr; });
     EXPECT_NE(made->picture(), nullptr);
+}
+
+// A track change the panel cannot follow fails as a whole: over four clips among the carried
+// laps, or with the panel in its own window. The selection and the panel's clips stay.
+TEST(VideoMembership, ATrackChangeThePanelCannotFollowFailsBeforeAnythingChanges) {
+    MembershipRun r;
+    testing::ServiceThread service;
+    r.w.app.set_global(AnalysisLink{service.io.get_executor(), service.analysis});
+    const testing::PanelPublication publication(r.w.app, service);
+    std::vector<LapHandle> filmed;
+    for (int i = 0; i < 5; ++i)
+        filmed.push_back(MembershipRun::lap(r.w.app, r.outing(true), 0));
+    const auto change = [&r] {
+        std::optional<std::expected<void, application::ApplicationError>> result;
+        change_track_with_worker(
+            r.w.app,
+            {.track = CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
+                                   .source_path = std::nullopt}},
+            WorkerTrackChange{}, [&result](auto done) { result = done; });
+        r.run_for(30s, [&] { return result.has_value(); });
+        return result;
+    };
+
+    r.select(filmed);
+    ASSERT_EQ(r.w.selection().entries.size(), 5u);
+    ASSERT_EQ(r.panel().clips().size(), 4u) << "the panel shows the first four";
+    const auto shown = r.panel().clips();
+    const auto over = change();
+    ASSERT_TRUE(over.has_value());
+    ASSERT_FALSE(over->has_value());
+    EXPECT_EQ(over->error().code, ErrorCode::limit_exceeded);
+    EXPECT_EQ(over->error().message, video_membership_limit_message);
+    EXPECT_EQ(r.w.selection().entries.at(0).lap.id(), filmed.front().id());
+    EXPECT_EQ(r.panel().clips(), shown);
+
+    r.w.app.update(r.w.app.global<SelectedLapsEntity>().entity,
+                   [&](SelectedLaps& s, SelectionContext& cx) {
+                       deselect_lap(s, cx, filmed.back().id(), {});
+                   });
+    r.w.settle();
+    r.w.app.update(r.panel_entity(), [&](VideoPanel& p, kui::Context<VideoPanel>& cx) {
+        p.set_popout_window(r.w.handle, cx);
+    });
+    const auto popped = change();
+    ASSERT_TRUE(popped.has_value());
+    ASSERT_FALSE(popped->has_value());
+    EXPECT_EQ(popped->error().code, ErrorCode::conflict);
+    EXPECT_EQ(popped->error().message, video_membership_conflict_message);
+    EXPECT_EQ(r.w.selection().entries.at(0).lap.id(), filmed.front().id());
+    r.w.app.update(r.panel_entity(), [&](VideoPanel& p, kui::Context<VideoPanel>& cx) {
+        p.set_popout_window(std::nullopt, cx);
+    });
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST(AScriptsPreviewRoad, AMathChannelMadeInTheDialogIsPreviewedOnTheOutingInThe
 
     std::ifstream in(script);
     const std::string text{std::istreambuf_iterator<char>(in), {}};
-    EXPECT_NE(text.find("kind = \"math\""), std::string::npos) << "the dialog's script: " << text;
+    EXPECT_NE(text.find("kind=\"math\""), std::string::npos) << "the dialog's script: " << text;
     RoadProgram again(home);
     again.start_services();
     ASSERT_TRUE(again.settle_until([&] { return outings(again).size() == 1; }))

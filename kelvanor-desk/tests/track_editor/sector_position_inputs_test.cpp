@@ -78,6 +78,26 @@ struct PositionFormTest : ::testing::Test {
     }
 };
 
+// The row's "Set position" button opens the form in a popover over the list; Escape closes it
+// and the row is no longer being positioned.
+TEST_F(PositionFormTest, SetPositionOpensTheFormInAPopoverAndEscapeClosesIt) {
+    ASSERT_TRUE(w.click("Set position"));
+    w.settle();
+    const auto row = e().position_row();
+    ASSERT_TRUE(row) << "the popover opened for its row";
+    // The start/finish row is placed by coordinates, the others by their lap distance.
+    const PositionInput first = *row == 0 ? PositionInput::latitude : PositionInput::lap_distance;
+    EXPECT_TRUE(w.app.read(inputs().input(first)).focus_handle.is_focused(w.window));
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_position_popover.png"));
+    const std::size_t shown = w.window.access_nodes().size();
+
+    w.key("escape");
+    w.settle();
+    EXPECT_FALSE(e().position_row());
+    EXPECT_LT(w.window.access_nodes().size(), shown) << "the popover's form is gone";
+    EXPECT_EQ(w.dialog_count(), 1u) << "the editor stays open";
+}
+
 TEST_F(PositionFormTest, TheRowMovesToATypedLapDistanceAndTheInputsShowWhereItLanded) {
     TrackEditor::open_position_form(*editor, 1, w.window, w.app);
     w.settle();

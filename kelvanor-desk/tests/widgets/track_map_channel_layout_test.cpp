@@ -8,6 +8,8 @@
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/widgets/coloured_stretches.hpp"
 #include "kelvanor-desk/widgets/track_map_painting.hpp"
 #include "kelvanor-desk/widgets/track_map_screen_cache.hpp"
@@ -212,6 +214,30 @@ TEST_F(SpeedMapOnTwoLaps, APinchZoomsTheMapAndAMiddleClickFitsItAgain) {
                               .click_count = 1});
     test_app.draw(handle);
     EXPECT_TRUE(map().read(app).viewport().fit_to_track);
+}
+
+// A map zoomed in by hand shows the whole of the laps again once another track becomes the
+// current one; a frame that keeps the track keeps the zoom.
+TEST_F(SpeedMapOnTwoLaps, AnotherCurrentTrackFitsAZoomedMapAgain) {
+    const auto& panels = map().read(app).frame().panels;
+    ASSERT_FALSE(panels.empty());
+    const kui::Point centre = panels.front().bounds.center();
+    test_app.simulate_mouse_move(handle, centre);
+    test_app.window(handle).dispatch_pinch({.position = centre, .delta = 0.5F, .modifiers = {}});
+    test_app.draw(handle);
+    test_app.draw(handle);
+    ASSERT_FALSE(map().read(app).viewport().fit_to_track) << "the pinch zoomed in";
+
+    const telemetry::TrackHandle before = current_track_handle(app);
+    ASSERT_TRUE(before) << "the outing's track is loaded";
+    track_state::set_track(CurrentTrack{.track = std::make_shared<const telemetry::Track>(*before)},
+                           false, false, app);
+    for (int i = 0; i < 3; ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    EXPECT_TRUE(map().read(app).viewport().fit_to_track);
+    EXPECT_TRUE(map().read(app).frame().track) << "the new track is drawn";
 }
 
 // A click on the track in a lap's own panel moves the cursor to where that lap passed that

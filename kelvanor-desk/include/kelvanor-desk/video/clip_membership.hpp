@@ -22,6 +22,9 @@ std::shared_ptr<VideoClip> find_clip(const ClipMembership& membership, kui::Enti
                                      const std::string& name);
 // How many clips all laps hold together.
 std::size_t clip_count(const ClipMembership& membership);
+// Whether lap alignment can keep the videos in step: at most four laps with clips and at most
+// four clips in all. Laps held without clips do not count.
+bool within_clip_limit(const ClipMembership& membership);
 // The clips in tile order: the highlighted lap's first, then the other laps in the order of
 // the selection, then the laps it does not hold yet.
 std::vector<std::shared_ptr<VideoClip>> clips_in_tile_order(const ClipMembership& membership,

@@ -50,6 +50,8 @@ class VideoPanel {
     // The clips by selected lap; a staged change of the lap selection swaps in a new one.
     const ClipMembership& membership() const { return membership_; }
     void swap_membership(ClipMembership& other, kui::Context<VideoPanel>& cx);
+    // At most four laps with clips and four clips in all: what lap alignment keeps in step.
+    bool within_clip_limit() const { return desk::within_clip_limit(membership_); }
     // Moves on every change of playing, speed, volume or mute and on every move into or out of
     // a window of its own, so a staged change sees that the controls changed under it.
     std::uint64_t controls_revision() const { return controls_revision_; }

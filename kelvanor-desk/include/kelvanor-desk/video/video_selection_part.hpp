@@ -2,8 +2,8 @@
 // The video panel's part in every staged change of the lap selection: the clips of the planned
 // selection are gathered privately, one per step, and swapped in just before the selection
 // changes, so the panel never builds the clips of many laps in the commit's turn. A panel that
-// is popped out or playing, or a planned selection whose videos the panel would not all show,
-// takes no part: the panel then follows the committed selection at once, as it always does.
+// is popped out or playing fails the change with a conflict, and a planned selection of more
+// than 16 laps or more than four clips fails it as over the limit: nothing is applied then.
 
 #include "ui-framework/app.hpp"
 

@@ -255,6 +255,8 @@ class TrackMapView {
     // The track's points on this view's plane, and the track they were placed from.
     telemetry::TrackHandle plane_track_;
     std::shared_ptr<const TrackOnPlane> track_on_plane_;
+    // The current track as the map last drew it: another one fits the map to its laps again.
+    telemetry::TrackHandle seen_track_;
     std::optional<std::size_t> hovered_sector_;
     // The comparison of the frame of the window it was made for.
     struct FrameComparison {
