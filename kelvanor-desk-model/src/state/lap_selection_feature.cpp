@@ -117,26 +117,25 @@ std::expected<std::pair<std::uint64_t, PlannedSelection>, ApplicationError> read
         return std::unexpected(ApplicationError::make(ErrorCode::limit_exceeded, words.too_many));
     PlannedSelection state;
     std::set<Uuid> ids;
-    for (const Json& entry : published["selected"]) {
-        auto id = read_id(entry);
-        if (!id)
-            return std::unexpected(ApplicationError::make(
-                ErrorCode::unavailable, "Every selected lap needs a published identity."));
-        if (!ids.insert(*id).second)
+    for (const Json& published_entry : published["selected"]) {
+        // Each published lap reads as a selection entry does; a malformed one is refused with
+        // the reader's own words.
+        auto entry = application::decode_operation_arguments<application::Record<edits::Entry>>(
+            published_entry);
+        if (!entry)
+            return std::unexpected(std::move(entry.error()));
+        if (!ids.insert(entry->id).second)
             return std::unexpected(ApplicationError::make(
                 ErrorCode::unavailable,
                 "The native selection contains optimal laps with identical provenance "
                 "identities. Deselect one duplicate before assistant selection so reference "
                 "and recovery remain unambiguous."));
-        PlannedLap lap{.id = *id,
-                       .optimal = entry.value("kind", "") == "optimal_lap",
-                       .color_index = entry.value("color_index", std::uint64_t{0}),
-                       .time_offset_seconds = entry.value("time_offset_seconds", 0.0),
-                       .distance_offset_meters = entry.value("distance_offset_meters", 0.0)};
-        if (entry.contains("source") && entry["source"].is_string())
-            if (auto source = application::parse_uuid(entry["source"].get<std::string>()))
-                lap.source = *source;
-        state.entries.push_back(lap);
+        state.entries.push_back({.source = entry->source,
+                                 .id = entry->id,
+                                 .optimal = entry->kind == doc::LapKind::optimal_lap,
+                                 .color_index = entry->color_index,
+                                 .time_offset_seconds = entry->time_offset_seconds,
+                                 .distance_offset_meters = entry->distance_offset_meters});
     }
     state.reference = read_id(published.value("reference", Json(nullptr)));
     state.highlighted = read_id(published.value("highlighted", Json(nullptr)));

@@ -71,6 +71,8 @@ TEST(LapSelectionPlan, RefusalsNameWhatIsWrong) {
     unfinished["status"] = "partial";
     Json other_reference = set_arguments({choice(2)});
     other_reference["reference"] = id(5);
+    Json colourless = published();
+    colourless["selected"][1].erase("color_index");
     struct Case {
         const char* name;
         Json published;
@@ -94,6 +96,8 @@ TEST(LapSelectionPlan, RefusalsNameWhatIsWrong) {
          "Complete selection identities are required."},
         {"no publication", Json(nullptr), set_arguments({choice(1)}), ErrorCode::busy,
          "Selection publication is pending."},
+        {"a published lap that does not read", colourless, set_arguments({choice(1)}),
+         ErrorCode::invalid_arguments, "missing field `color_index`"},
     };
     for (const Case& c : cases) {
         auto plan = plan_lap_selection(c.published, c.arguments, 9);
