@@ -11,6 +11,7 @@
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/available_extra_channels.hpp"
+#include "kelvanor-desk-model/state/script_argument_units.hpp"
 #include "kelvanor-desk/components/form_fields/widest_label_width.hpp"
 #include "kelvanor-desk/components/math_args/number_argument.hpp"
 #include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
@@ -393,6 +394,7 @@ return {
 TEST(ScriptArgumentSections, ANumbersUnitColumnKeepsItsWidthWhateverUnitIsChosen) {
     const ts::ScriptedMathChannel definition = math_channel(math_script(next_serial()));
     SectionWindow w(math_section(definition));
+    install_script_argument_units(w.app);  // where the chosen display unit is remembered
     w.settle();
     auto centre_of = [&](std::string_view text) {
         const auto found = w.lines(text);
