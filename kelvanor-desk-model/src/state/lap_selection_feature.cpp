@@ -117,26 +117,25 @@ std::expected<std::pair<std::uint64_t, PlannedSelection>, ApplicationError> read
         return std::unexpected(ApplicationError::make(ErrorCode::limit_exceeded, words.too_many));
     PlannedSelection state;
     std::set<Uuid> ids;
-    for (const Json& entry : published["selected"]) {
-        auto id = read_id(entry);
-        if (!id)
-            return std::unexpected(ApplicationError::make(
-                ErrorCode::unavailable, "Every selected lap needs a published identity."));
-        if (!ids.insert(*id).second)
+    for (const Json& published_entry : published["selected"]) {
+        // Each published lap reads as a selection entry does; a malformed one is refused with
+        // the reader's own words.
+        auto entry = application::decode_operation_arguments<application::Record<edits::Entry>>(
+            published_entry);
+        if (!entry)
+            return std::unexpected(std::move(entry.error()));
+        if (!ids.insert(entry->id).second)
             return std::unexpected(ApplicationError::make(
                 ErrorCode::unavailable,
                 "The native selection contains optimal laps with identical provenance "
                 "identities. Deselect one duplicate before assistant selection so reference "
                 "and recovery remain unambiguous."));
-        PlannedLap lap{.id = *id,
-                       .optimal = entry.value("kind", "") == "optimal_lap",
-                       .color_index = entry.value("color_index", std::uint64_t{0}),
-                       .time_offset_seconds = entry.value("time_offset_seconds", 0.0),
-                       .distance_offset_meters = entry.value("distance_offset_meters", 0.0)};
-        if (entry.contains("source") && entry["source"].is_string())
-            if (auto source = application::parse_uuid(entry["source"].get<std::string>()))
-                lap.source = *source;
-        state.entries.push_back(lap);
+        state.entries.push_back({.source = entry->source,
+                                 .id = entry->id,
+                                 .optimal = entry->kind == doc::LapKind::optimal_lap,
+                                 .color_index = entry->color_index,
+                                 .time_offset_seconds = entry->time_offset_seconds,
+                                 .distance_offset_meters = entry->distance_offset_meters});
     }
     state.reference = read_id(published.value("reference", Json(nullptr)));
     state.highlighted = read_id(published.value("highlighted", Json(nullptr)));
@@ -284,16 +283,20 @@ std::expected<SelectionPlan, ApplicationError> plan_selection_recovery(const Jso
     auto current = read_published(published);
     if (!current)
         return std::unexpected(std::move(current.error()));
-    const PlannedSelection before = planned_of(edit->before);
-    // Only while the selection is still the one the action left: a later change wins. The
-    // highlighted lap is where the user's eye is, not part of what the action chose.
-    PlannedSelection now = current->second;
-    now.highlighted = before.highlighted;
-    if (now != before)
+    // Only while the selection is still the one the action left, its highlighted lap included:
+    // a later change wins.
+    if (current->second != planned_of(edit->before))
         return std::unexpected(
             ApplicationError::make(ErrorCode::conflict, selection_moved_message));
+    // A stored record is checked as a request is: it may come from an older program.
+    PlannedSelection after = planned_of(edit->after);
+    if (after.entries.size() > planned_lap_limit)
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::limit_exceeded, selection_limit_message));
+    if (auto valid = check_after(after); !valid)
+        return std::unexpected(std::move(valid.error()));
     return SelectionPlan{
-        .revision = current->first, .before = current->second, .after = planned_of(edit->after)};
+        .revision = current->first, .before = current->second, .after = std::move(after)};
 }
 
 std::expected<SelectionPlan, ApplicationError> plan_reference_recovery(const Json& published,
@@ -519,21 +522,35 @@ std::expected<PlannedSelectionEntries, ApplicationError> planned_selection(
     const SelectionPlan& plan, const kui::App& app) {
     const auto outings = loaded_outings(app);
     PlannedSelectionEntries planned;
+    std::optional<std::size_t> reference_entry;
+    std::optional<std::size_t> highlighted_entry;
     for (const PlannedLap& lap_plan : plan.after.entries) {
         auto lap =
             resolve_selection_lap(app, outings, lap_plan.source, lap_plan.id, lap_plan.optimal);
         if (!lap)
             return std::unexpected(std::move(lap.error()));
-        if (plan.after.reference == lap_plan.id)
+        if (plan.after.reference == lap_plan.id) {
             planned.reference = *lap;
+            reference_entry = planned.entries.size();
+        }
         if (plan.after.fullscreen == lap_plan.id)
             planned.fullscreen = *lap;
         if (plan.after.highlighted == lap_plan.id)
-            planned.highlight = planned.entries.size();
+            highlighted_entry = planned.entries.size();
         planned.entries.push_back({.lap = *lap,
                                    .color_index = lap_plan.color_index,
                                    .time_offset_seconds = lap_plan.time_offset_seconds,
                                    .distance_offset_meters = lap_plan.distance_offset_meters});
+    }
+    // The highlight counts in display order, where the reference stands first and the others
+    // keep their order.
+    if (highlighted_entry) {
+        std::size_t position = *highlighted_entry;
+        if (reference_entry && *highlighted_entry == *reference_entry)
+            position = 0;
+        else if (reference_entry && *highlighted_entry < *reference_entry)
+            position += 1;
+        planned.highlight = position;
     }
     return planned;
 }

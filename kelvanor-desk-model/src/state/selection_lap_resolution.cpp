@@ -51,6 +51,8 @@ std::expected<LapHandle, ApplicationError> resolve_selection_lap(
     const std::optional<Uuid>& source, const Uuid& id, bool optimal) {
     if (optimal && !source)
         return global_optimal(app, outings, id);
+    if (!source)
+        return refused(ErrorCode::conflict, "A recorded lap requires an outing source.");
     auto outing = source ? outing_of(app, outings, *source) : std::nullopt;
     if (!outing)
         return refused(ErrorCode::not_found,

@@ -17,6 +17,21 @@ namespace {
 constexpr double kSmoothingThreshold = 0.001;
 constexpr std::uint64_t kRetryIntervalMs = 1000;
 
+// A computed lap series can be large: the ones a trace lets go are freed on the background
+// executor. A cache another holder still reads keeps its series; the cache state itself, which
+// holds the computation's hand-over to this thread, goes here.
+void release_results(std::vector<LapCacheHandle> caches, kui::BackgroundExecutor& pool) {
+    auto results = std::make_shared<std::vector<VersionedChannelCache>>();
+    for (LapCacheHandle& cache : caches)
+        if (cache && cache.use_count() == 1 && cache->result) {
+            results->push_back(std::move(*cache->result));
+            cache->result.reset();
+        }
+    caches.clear();
+    if (!results->empty())
+        pool.run([results]() mutable { results.reset(); });
+}
+
 bool is_scripted(const Channel& channel) {
     return channel.math() && channel.math()->scripted_channel() != nullptr;
 }
@@ -370,12 +385,17 @@ void ChannelTrace::start_computation(const TraceLap& lap, const ChannelCacheVers
         const auto target = weak.lock();
         if (!target)
             co_return;
-        target->result = std::move(result);
         target->running = false;
-        if (!shared->cancelled.load()) {
-            shared->version.fetch_add(1);
-            environment->request_redraw();
+        // A trace cancelled meanwhile (replaced or retired) keeps nothing it no longer shows.
+        if (shared->cancelled.load()) {
+            if (result)
+                pool->run([held = std::make_shared<std::optional<VersionedChannelCache>>(
+                               std::move(result))]() mutable { held.reset(); });
+            co_return;
         }
+        target->result = std::move(result);
+        shared->version.fetch_add(1);
+        environment->request_redraw();
     });
     timer.record(UiTimingCategory::channel_spawn);
     if (staged_)
@@ -387,7 +407,12 @@ void ChannelTrace::start_computation(const TraceLap& lap, const ChannelCacheVers
 // A new computation replaces the lap's cache: it only starts when the recorded version changed.
 void ChannelTrace::install_lap_cache(const TraceLap& lap, LapCacheHandle cache) {
     settled_.reset();
-    lap_caches_.insert_or_assign(lap, std::move(cache));
+    auto [at, inserted] = lap_caches_.try_emplace(lap, cache);
+    if (inserted)
+        return;
+    std::vector<LapCacheHandle> replaced;
+    replaced.push_back(std::exchange(at->second, std::move(cache)));
+    release_results(std::move(replaced), app_->background());
 }
 
 void ChannelTrace::resync_selection() {
@@ -399,8 +424,14 @@ void ChannelTrace::resync_selection() {
     ++generation_;
     if (!lap_caches_.empty())
         shared_->version.fetch_add(1);
+    std::vector<LapCacheHandle> replaced;
+    for (auto& [lap, cache] : lap_caches_)
+        replaced.push_back(std::move(cache));
+    for (SetAsideCache& aside : set_aside_)
+        replaced.push_back(std::move(aside.cache));
     set_aside_.clear();
     lap_caches_.clear();
+    release_results(std::move(replaced), app_->background());
     cache_versions_.clear();
     if (!suspended_)
         refresh_series(drawn_laps(), true);

@@ -71,6 +71,8 @@ TEST(LapSelectionPlan, RefusalsNameWhatIsWrong) {
     unfinished["status"] = "partial";
     Json other_reference = set_arguments({choice(2)});
     other_reference["reference"] = id(5);
+    Json colourless = published();
+    colourless["selected"][1].erase("color_index");
     struct Case {
         const char* name;
         Json published;
@@ -94,6 +96,8 @@ TEST(LapSelectionPlan, RefusalsNameWhatIsWrong) {
          "Complete selection identities are required."},
         {"no publication", Json(nullptr), set_arguments({choice(1)}), ErrorCode::busy,
          "Selection publication is pending."},
+        {"a published lap that does not read", colourless, set_arguments({choice(1)}),
+         ErrorCode::invalid_arguments, "missing field `color_index`"},
     };
     for (const Case& c : cases) {
         auto plan = plan_lap_selection(c.published, c.arguments, 9);
@@ -240,6 +244,50 @@ TEST(LapSelectionPlan, ARecordedSelectionIsReadByItsRecord) {
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().code, ErrorCode::invalid_arguments);
     EXPECT_EQ(refused.error().message, "missing field `color_index`");
+}
+
+// An undo or redo replays its record only while the selection, its highlighted lap included,
+// is the record's "before", and only a record that a request could have made.
+TEST(LapSelectionPlan, ARecordIsReplayedOnlyOverItsBeforeAndOnlyWhenItsAfterHolds) {
+    const Json before{{"entries", Json::array({published_lap(1, 0), published_lap(2, 1)})},
+                      {"reference", id(1)},
+                      {"highlighted", id(1)}};
+    Json highlight_moved = before;
+    highlight_moved["highlighted"] = id(2);
+    Json twice = before;
+    twice["entries"].push_back(published_lap(1, 2));
+    Json reference_unselected = before;
+    reference_unselected["reference"] = id(3);
+    Json seventeen = before;
+    seventeen["entries"] = Json::array();
+    for (int n = 1; n <= 17; ++n)
+        seventeen["entries"].push_back(published_lap(n, 0));
+    struct Case {
+        const char* name;
+        Json record_before;
+        Json record_after;
+        ErrorCode code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"the highlighted lap moved since", highlight_moved, before, ErrorCode::conflict,
+         selection_moved_message},
+        {"a lap twice", before, twice, ErrorCode::invalid_arguments,
+         "Select each lap identity once with finite comparison offsets. Recorded laps require an "
+         "outing source; optimal laps use their outing source or null for the global optimal."},
+        {"a reference not selected", before, reference_unselected, ErrorCode::invalid_arguments,
+         "The reference and highlighted/video laps must be selected."},
+        {"seventeen laps", before, seventeen, ErrorCode::limit_exceeded, selection_limit_message},
+    };
+    for (const Case& c : cases) {
+        auto refused = plan_selection_recovery(
+            published(), Json{{"before", c.record_before}, {"after", c.record_after}});
+        ASSERT_FALSE(refused.has_value()) << c.name;
+        EXPECT_EQ(refused.error().code, c.code) << c.name;
+        EXPECT_EQ(refused.error().message, c.message) << c.name;
+    }
+    EXPECT_TRUE(
+        plan_selection_recovery(published(), Json{{"before", before}, {"after", highlight_moved}}));
 }
 
 }  // namespace
@@ -455,6 +503,8 @@ TEST(LapSelectionCommit, AnUndoAndARedoReplayTheRecordedChangeOnlyWhileNothingMo
                        {"after", write_planned_selection(change->after)}};
     const Json inverse{{"before", forward["after"]}, {"after", forward["before"]}};
 
+    // The change highlighted the lap it planned to (the undo finds the selection as it left it,
+    // its highlighted lap included), though the reference stands first in display order.
     auto undo = plan_selection_recovery(f.published_now(), inverse);
     ASSERT_TRUE(undo) << undo.error().message;
     ASSERT_EQ(f.commit(undo).kind, UiCommitStep::Kind::committed);

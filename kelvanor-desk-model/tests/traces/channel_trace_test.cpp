@@ -314,6 +314,9 @@ TEST_F(TraceFixture, FixedLapsStartANewGenerationOnlyWhenTheyChange) {
 
 TEST_F(TraceFixture, RetiredTracesIgnoreLateResults) {
     ChannelTrace trace = trace_of(BaseChannel::Speed);
+    // A cache still read elsewhere while its computation runs: the late result is not kept.
+    const LapCacheHandle held = trace.lap_cache(environment.selected.at(0));
+    ASSERT_TRUE(held && held->running);
     int steps = 1;
     while (!trace.retire_step())
         ++steps;
@@ -321,6 +324,23 @@ TEST_F(TraceFixture, RetiredTracesIgnoreLateResults) {
     app.run_until_parked();
     EXPECT_EQ(trace.version(), 0u);
     EXPECT_EQ(environment.redraws, 0);
+    EXPECT_FALSE(held->running);
+    EXPECT_FALSE(held->result) << "a result for a retired trace is let go, not stored";
+}
+
+// A new context replaces the computed caches; one another holder still reads keeps its series,
+// and the trace computes its laps afresh.
+TEST_F(TraceFixture, AResyncLetsGoOfTheComputedCachesButNotOfOnesStillRead) {
+    ChannelTrace trace = trace_of(BaseChannel::Speed);
+    app.run_until_parked();
+    const TraceLap lap = environment.selected.at(0);
+    const LapCacheHandle held = trace.lap_cache(lap);
+    ASSERT_TRUE(held && held->result);
+    trace.resync_selection();
+    EXPECT_TRUE(held->result) << "still read by its other holder";
+    EXPECT_NE(trace.lap_cache(lap), held);
+    app.run_until_parked();
+    EXPECT_NE(trace.lap_series(lap), nullptr);
 }
 
 TEST_F(TraceFixture, LapReadsWaitForTheComputedSeries) {

@@ -162,16 +162,17 @@ std::optional<root::LayoutRecord> changed_layout(const root::LayoutRecord& curre
 // changes in one step once the list, the selection and the page are as the command read them.
 UiCommitStep commit_page_change(const application::UiCommitRequest& request, kui::Window& window,
                                 kui::App& app) {
+    // Without its prepared change, or once the pages' view is gone, no page configuration
+    // stands for the command to land on.
     auto change = request.prepared ? request.prepared->attached.as<pg::PageChange>() : nullptr;
+    if (!change)
+        return UiCommitStep::failed(structural::page_configuration_unpublished_error());
     auto root = root::root_of_window(window, app);
     if (!root)
-        return UiCommitStep::failed(workspace_closed());
+        return UiCommitStep::failed(structural::page_configuration_unpublished_error());
     if (const auto current = workspace_revision_now(app); current != request.expected_revision)
         return UiCommitStep::failed(
             ApplicationError::revision_conflict(request.expected_revision, current));
-    if (!change)
-        return UiCommitStep::failed(
-            ApplicationError::make(ErrorCode::invalid_arguments, "Missing page preparation."));
     if (auto refusal = page_change_refusal(*change, root->read(app), app))
         return UiCommitStep::failed(std::move(*refusal));
     auto next = changed_layout(root->read(app).record_layout(app), *change);
@@ -306,6 +307,9 @@ std::vector<std::vector<PageRow>> take_moving_rows(
 
 // Whether a page the user edits something on refuses the change.
 enum class EditedPages { refuse, ignore };
+// How a command read against an older publication is refused: by the revision it expected, or
+// as a page configuration that changed under it.
+enum class Staleness { revision, page_configuration };
 
 // Each page of a transfer shows expanded what its new version says: the moved plot or widget on
 // the page it reached, and on the other page what it showed before, unless that left.
@@ -336,7 +340,7 @@ UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
                                 const std::vector<structural::Version>& before,
                                 const std::vector<structural::Version>& after, kui::Window& window,
                                 kui::App& app, EditedPages edited = EditedPages::refuse,
-                                bool transfer = false) {
+                                bool transfer = false, Staleness stale = Staleness::revision) {
     auto root = root::root_of_window(window, app);
     if (!root)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
@@ -344,7 +348,9 @@ UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
     // when it left the moved pages alone.
     if (const auto current = workspace_revision_now(app); current != request.expected_revision)
         return UiCommitStep::failed(
-            ApplicationError::revision_conflict(request.expected_revision, current));
+            stale == Staleness::revision
+                ? ApplicationError::revision_conflict(request.expected_revision, current)
+                : structural::page_configuration_changed_error());
     for (const structural::Version& version : before) {
         auto id = record_id(version.model);
         auto page = id ? find_telemetry_page(root->read(app), *id) : std::nullopt;
@@ -407,7 +413,10 @@ UiCommitStep commit_page_events(const application::UiCommitRequest& request, kui
         request.prepared ? request.prepared->attached.as<structural::PageEventsEdit>() : nullptr;
     if (!edit)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
-    return commit_moved_pages(request, {edit->before}, {edit->after}, window, app);
+    // An event edit was read from one published page configuration; once another is published
+    // the assistant inspects the pages again, whatever changed.
+    return commit_moved_pages(request, {edit->before}, {edit->after}, window, app,
+                              EditedPages::refuse, false, Staleness::page_configuration);
 }
 
 }  // namespace

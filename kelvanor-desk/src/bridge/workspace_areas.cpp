@@ -176,24 +176,32 @@ std::uint64_t workspace_revision_now(const kui::App& app) {
     return capture_workspace_now(app).revision;
 }
 
-std::expected<std::string, application::ApplicationError> script_delete_confirmation_now(
-    const kui::App& app, const std::string& script_path, const std::string& file_revision) {
+kui::Task<std::expected<std::string, application::ApplicationError>> script_delete_confirmation(
+    kui::App& app, std::string script_path, std::string file_revision) {
     const auto* published = app.try_global<WorkspacePublication>();
-    if (published == nullptr || !published->script_usages) {
-        application::ScriptUsageCell unused;
-        unused.publish(std::make_shared<const application::ScriptUsageIndex>());
-        return application::script_delete_confirmation_text(0, unused, script_path, file_revision);
-    }
-    const WorkspaceCapture workspace = capture_workspace_now(app);
-    // The walk that follows each publication runs only while the assistant may read the
-    // workspace: the program's own prompt walks the workspace it shows when no walk of this
-    // revision is there, so deleting a script never waits on the assistant's access.
-    if (!application::current_script_usage_index(workspace.revision, *published->script_usages))
-        published->script_usages->publish(
-            std::make_shared<const application::ScriptUsageIndex>(application::walk_script_usages(
-                write_workspace_snapshot(workspace.snapshot, workspace.revision))));
-    return application::script_delete_confirmation_text(
-        workspace.revision, *published->script_usages, script_path, file_revision);
+    std::shared_ptr<application::ScriptUsageCell> usages =
+        published ? published->script_usages : nullptr;
+    // The workspace is captured here, as it is shown now; writing it out and walking it may take
+    // long on a large workspace and run on the background executor.
+    return app.background().spawn(
+        [usages, workspace = usages ? capture_workspace_now(app) : WorkspaceCapture{},
+         script_path = std::move(script_path), file_revision = std::move(file_revision)] {
+            if (!usages) {
+                application::ScriptUsageCell unused;
+                unused.publish(std::make_shared<const application::ScriptUsageIndex>());
+                return application::script_delete_confirmation_text(0, unused, script_path,
+                                                                    file_revision);
+            }
+            // The walk that follows each publication runs only while the assistant may read the
+            // workspace: the program's own prompt walks the workspace it shows when no walk of this
+            // revision is there, so deleting a script never waits on the assistant's access.
+            if (!application::current_script_usage_index(workspace.revision, *usages))
+                usages->publish(std::make_shared<const application::ScriptUsageIndex>(
+                    application::walk_script_usages(
+                        write_workspace_snapshot(workspace.snapshot, workspace.revision))));
+            return application::script_delete_confirmation_text(workspace.revision, *usages,
+                                                                script_path, file_revision);
+        });
 }
 
 Json workspace_document_now(const kui::App& app) {

@@ -19,13 +19,13 @@ using orsolt::ui::SearchMatches;
 constexpr std::size_t check_every = 128;
 
 // Nothing when the flag was set on the way; no matches (every entry) for an empty query.
-std::optional<SearchMatches> scan_names(const std::string& query, const Names& available,
-                                        const Names& extra, const std::atomic<bool>& cancel) {
+std::optional<SearchMatches> scan_names(const std::string& query, const Names& first,
+                                        const Names& second, const std::atomic<bool>& cancel) {
     if (query.empty() || cancel.load())
         return SearchMatches{};
     const std::string lowered = orsolt::ui::lower_text(query);
-    const std::size_t first_extra = available->size();
-    const std::size_t total = first_extra + extra->size();
+    const std::size_t first_count = first->size();
+    const std::size_t total = first_count + second->size();
     std::vector<std::size_t> kept;
     for (std::size_t entry = 0; entry < total; ++entry) {
         if (entry % check_every == 0) {
@@ -34,7 +34,7 @@ std::optional<SearchMatches> scan_names(const std::string& query, const Names& a
             std::this_thread::yield();
         }
         const std::string& name =
-            entry < first_extra ? (*available)[entry] : (*extra)[entry - first_extra];
+            entry < first_count ? (*first)[entry] : (*second)[entry - first_count];
         if (orsolt::ui::contains_lowered(name, lowered))
             kept.push_back(entry);
     }
@@ -57,23 +57,28 @@ kui::Task<std::optional<SearchMatches>> finish_search(
 
 }  // namespace
 
-std::shared_ptr<EventTypeChoices> make_event_type_choices(Names available,
+std::shared_ptr<EventTypeChoices> make_event_type_choices(Names candidates,
                                                           const std::vector<std::string>& chosen) {
-    std::vector<std::string> extra;
-    for (const std::string& name : chosen)
-        if (std::find(available->begin(), available->end(), name) == available->end())
-            extra.push_back(name);
-    std::sort(extra.begin(), extra.end());
-    extra.erase(std::unique(extra.begin(), extra.end()), extra.end());
+    // Texts compare byte by byte (a shorter text before a longer one it begins), so "Zone"
+    // sorts before "apex".
+    std::vector<std::string> held(chosen.begin(), chosen.end());
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
+    std::vector<std::string> remaining;
+    for (const std::string& name : *candidates)
+        if (!std::binary_search(held.begin(), held.end(), name))
+            remaining.push_back(name);
+    std::stable_sort(remaining.begin(), remaining.end());
+    remaining.erase(std::unique(remaining.begin(), remaining.end()), remaining.end());
     auto choices = std::make_shared<EventTypeChoices>();
-    choices->available = std::move(available);
-    choices->extra = std::make_shared<const std::vector<std::string>>(std::move(extra));
+    choices->chosen = std::make_shared<const std::vector<std::string>>(std::move(held));
+    choices->remaining = std::make_shared<const std::vector<std::string>>(std::move(remaining));
     return choices;
 }
 
 std::vector<std::string> choice_names(const EventTypeChoices& choices) {
-    std::vector<std::string> names(choices.available->begin(), choices.available->end());
-    names.insert(names.end(), choices.extra->begin(), choices.extra->end());
+    std::vector<std::string> names(choices.chosen->begin(), choices.chosen->end());
+    names.insert(names.end(), choices.remaining->begin(), choices.remaining->end());
     return names;
 }
 
@@ -82,8 +87,8 @@ kui::Task<std::optional<SearchMatches>> search_type_choices(EventTypeChoices& ch
     choices.cancel->store(true);
     choices.cancel = std::make_shared<std::atomic<bool>>(false);
     auto scanning = app.background().spawn(
-        [query = std::move(query), available = choices.available, extra = choices.extra,
-         cancel = choices.cancel] { return scan_names(query, available, extra, *cancel); });
+        [query = std::move(query), chosen = choices.chosen, remaining = choices.remaining,
+         cancel = choices.cancel] { return scan_names(query, chosen, remaining, *cancel); });
     return finish_search(std::move(scanning), choices.cancel, app);
 }
 
@@ -91,8 +96,8 @@ void discard_type_choices(EventTypeChoices& choices, kui::App& app) {
     choices.cancel->store(true);
     const Names empty = std::make_shared<const std::vector<std::string>>();
     app.background().run(
-        [lists = std::pair(std::exchange(choices.available, empty),
-                           std::exchange(choices.extra, empty))]() mutable { lists = {}; });
+        [lists = std::pair(std::exchange(choices.chosen, empty),
+                           std::exchange(choices.remaining, empty))]() mutable { lists = {}; });
 }
 
 }  // namespace kelvanor::desk

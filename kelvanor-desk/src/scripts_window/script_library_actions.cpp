@@ -138,14 +138,16 @@ void delete_library_script(std::string path, kui::Window& window, kui::App& app)
                 return application::sha256_hex(std::vector<std::uint8_t>(base.begin(), base.end()));
             });
             const std::string digest = co_await digesting;
-            auto detail = script_delete_confirmation_now(app, path, digest);
+            auto asking = script_delete_confirmation(app, path, digest);
+            auto detail = co_await asking;
             // The usages are counted by the walk that follows each workspace change: one that
             // has not landed yet is waited for a little.
             for (int asked = 1; !detail && detail.error().code == application::ErrorCode::busy &&
                                 asked < usage_query_tries;
                  ++asked) {
                 co_await app.foreground().timer(usage_query_pause);
-                detail = script_delete_confirmation_now(app, path, digest);
+                auto asking_again = script_delete_confirmation(app, path, digest);
+                detail = co_await asking_again;
             }
             if (!detail) {
                 root::show_error_notification(handle, app, detail.error().message);

@@ -6,6 +6,7 @@
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
+#include "kelvanor-desk/page/structural/page_events.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 
 namespace kelvanor::desk {
@@ -18,8 +19,8 @@ TEST(RootFeaturePayloads, ACommitWithoutItsPreparedChangeFindsNoCoherentPageConf
     add_page_change_adapter(w.app);
     const auto names = w.page_names();
     for (const char* feature :
-         {"setting_overrides", "page_events", "layout_transfer", "widget_transfer", "widgets",
-          "plot_channels", "plot_axes", "widget_channels"}) {
+         {"pages", "setting_overrides", "page_events", "layout_transfer", "widget_transfer",
+          "widgets", "plot_channels", "plot_axes", "widget_channels"}) {
         SCOPED_TRACE(feature);
         const auto answer = w.commit({.feature = feature,
                                       .operation = "set",
@@ -29,6 +30,27 @@ TEST(RootFeaturePayloads, ACommitWithoutItsPreparedChangeFindsNoCoherentPageConf
         EXPECT_EQ(answer.error().message, structural::unpublished_text);
     }
     EXPECT_EQ(w.page_names(), names);
+}
+
+// An event edit read from an older publication of the pages is refused as a changed page
+// configuration, to be inspected again, and lands nowhere.
+TEST(RootFeaturePayloads, AnEventEditFromAnOlderPublicationFindsThePageConfigurationChanged) {
+    DeskBridgeWindow w;
+    add_page_change_adapter(w.app);
+    const auto names = w.page_names();
+    const auto revision = w.document("workspace")["revision"].get<std::uint64_t>();
+    application::StagedChange staged{.summary = application::Json::object(), .attached = {}};
+    staged.attached =
+        application::Payload::of(std::make_shared<const structural::PageEventsEdit>());
+    const auto answer = w.commit({.feature = "page_events",
+                                  .operation = "set",
+                                  .expected_revision = revision + 1,
+                                  .prepared = std::move(staged)});
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(answer.error().code, application::ErrorCode::conflict);
+    EXPECT_EQ(answer.error().message, structural::page_changed_text);
+    EXPECT_EQ(w.page_names(), names);
+    EXPECT_EQ(w.document("workspace")["revision"].get<std::uint64_t>(), revision);
 }
 
 }  // namespace

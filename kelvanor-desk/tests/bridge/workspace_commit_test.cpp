@@ -107,13 +107,19 @@ TEST(WorkspacePublication, TheDeletePromptCountsUsagesWithoutTheAssistantsPublic
         p.commit_rename("Renamed", cx);
     });
     w.settle();
-    const auto prompt = script_delete_confirmation_now(w.app, "math/missing.luau", "abc");
-    ASSERT_TRUE(prompt) << prompt.error().message;
-    EXPECT_NE(prompt->find("No usages in the open workspace."), std::string::npos) << *prompt;
-    EXPECT_NE(
-        prompt->find("Open-workspace revision: " + std::to_string(workspace_revision_now(w.app))),
-        std::string::npos)
-        << *prompt;
+    // The walk runs on the background executor; its answer comes back to this thread.
+    auto asking = script_delete_confirmation(w.app, "math/missing.luau", "abc");
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!asking.is_ready() && std::chrono::steady_clock::now() < give_up)
+        w.test_app.run_until_parked();
+    ASSERT_TRUE(asking.is_ready());
+    const auto* prompt = &asking.result();
+    ASSERT_TRUE(*prompt) << prompt->error().message;
+    EXPECT_NE((*prompt)->find("No usages in the open workspace."), std::string::npos) << **prompt;
+    EXPECT_NE((*prompt)->find("Open-workspace revision: " +
+                              std::to_string(workspace_revision_now(w.app))),
+              std::string::npos)
+        << **prompt;
 }
 
 // A page that notifies without a change of anything the workspace publication holds (a pointer

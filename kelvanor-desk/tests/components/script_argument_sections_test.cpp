@@ -11,6 +11,9 @@
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/available_extra_channels.hpp"
+#include "kelvanor-desk-model/state/script_argument_units.hpp"
+#include "kelvanor-desk/components/form_fields/widest_label_width.hpp"
+#include "kelvanor-desk/components/math_args/number_argument.hpp"
 #include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
 #include "kelvanor-desk/components/math_args/script_metadata.hpp"
 #include "orsolt-ui/init.hpp"
@@ -27,6 +30,7 @@ namespace {
 
 namespace ts = telemetry::scripting;
 using telemetry::CanonicalUnit;
+using telemetry::ConcreteUnit;
 
 // Every script gets its own text (a counter in a comment), so that none is in the declaration
 // cache before its test.
@@ -383,6 +387,42 @@ return {
     EXPECT_GT(status.front()->origin.y, select.front()->origin.y);
     EXPECT_GT(status.front()->origin.x, label.front()->origin.x + 100.0F);
     EXPECT_FLOAT_EQ(status.front()->line.font_size(), 11.0F);
+}
+
+// A number's unit column is as wide as the widest unit it offers: choosing a wider unit moves
+// neither the unit's text nor "Reset" beside it.
+TEST(ScriptArgumentSections, ANumbersUnitColumnKeepsItsWidthWhateverUnitIsChosen) {
+    const ts::ScriptedMathChannel definition = math_channel(math_script(next_serial()));
+    SectionWindow w(math_section(definition));
+    install_script_argument_units(w.app);  // where the chosen display unit is remembered
+    w.settle();
+    auto centre_of = [&](std::string_view text) {
+        const auto found = w.lines(text);
+        EXPECT_EQ(found.size(), 1U) << text;
+        return found.empty() ? -1.0F : found.front()->origin.x + found.front()->line.width() / 2;
+    };
+    const float unit_before = centre_of("s");
+    const float reset_before = centre_of("Reset");
+    ASSERT_TRUE(w.click_text("s"));
+    ASSERT_TRUE(w.click_text("min"));
+    EXPECT_TRUE(w.shown("min"));
+    EXPECT_FLOAT_EQ(centre_of("min"), unit_before);
+    EXPECT_FLOAT_EQ(centre_of("Reset"), reset_before);
+
+    // The measure folds over the units with the body type's widths: the widest wins, and no
+    // units leave the starting width as it was.
+    kui::Window& window = w.test_app.window(w.handle);
+    const float minutes =
+        widest_unit_label(0.0F, ConcreteUnit(telemetry::TimeUnit::Minutes), window, w.app);
+    EXPECT_FLOAT_EQ(minutes, widest_label_width(0.0F, "min", window, w.app));
+    float widest = 0.0F;
+    for (const ConcreteUnit unit : argument_units_of(CanonicalUnit::Time))
+        widest = widest_unit_label(widest, unit, window, w.app);
+    EXPECT_GE(widest, minutes);
+    EXPECT_EQ(widest_unit_label(7.0F, ConcreteUnit(telemetry::PercentageUnit::UnitFraction), window,
+                                w.app),
+              widest_label_width(7.0F, "Unit fraction", window, w.app));
+    EXPECT_EQ(widest_unit_label(1e6F, ConcreteUnit::none(), window, w.app), 1e6F);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ namespace {
 
 namespace kit = orsolt::ui;
 
-TEST(EventTypeComboboxChoices, PageTypesComeFirstAndUnknownSavedNamesFollowSortedOnce) {
+TEST(EventTypeComboboxChoices, TheChosenTypesComeFirstThenTheOthersInByteOrderOnce) {
     struct Case {
         const char* name;
         std::vector<std::string> page;
@@ -31,12 +31,15 @@ TEST(EventTypeComboboxChoices, PageTypesComeFirstAndUnknownSavedNamesFollowSorte
     };
     const std::vector<Case> cases = {
         {"nothing saved", {"Braking", "Lockup"}, {}, {"Braking", "Lockup"}, {}},
-        {"saved known types", {"Braking", "Lockup"}, {"Lockup"}, {"Braking", "Lockup"}, {1}},
-        {"unknown saved names sorted and once",
+        {"a saved known type", {"Braking", "Lockup"}, {"Lockup"}, {"Lockup", "Braking"}, {0}},
+        {"candidates once and sorted", {"Pit", "Lap", "Pit"}, {"Lap"}, {"Lap", "Pit"}, {0}},
+        {"candidates without a choice", {"Pit", "Lap", "Pit"}, {}, {"Lap", "Pit"}, {}},
+        {"byte order", {"apex", "Zone"}, {}, {"Zone", "apex"}, {}},
+        {"saved names sorted and once",
          {"Braking"},
          {"Zeta", "Alpha", "Zeta", "Braking"},
-         {"Braking", "Alpha", "Zeta"},
-         {2, 1, 0}},
+         {"Alpha", "Braking", "Zeta"},
+         {2, 0, 1}},
         {"no page types", {}, {"Slide"}, {"Slide"}, {0}},
     };
     for (const Case& c : cases) {
@@ -214,8 +217,8 @@ TEST(EventTypeCombobox, ShowsAllTypesThenTagsAndATagsCloseButtonRemovesItsType) 
 }
 
 TEST(EventTypeCombobox, ASearchKeepsTheTypesHoldingTheQueryInAnyCaseAndClearingShowsAll) {
-    // The page's types come in byte order; "Zeta" is a saved type no loaded event has, so it
-    // follows them.
+    // "Zeta" is a saved type no loaded event has: the chosen types come first, then the page's
+    // others in byte order.
     SettingsWindow w({"Zeta"}, {}, std::nullopt, {"Lap", "braking", "slapped", "Élan"});
     const Settings& s = w.app.read(*w.view);
     w.click(w.state(s.types).bounds.center());
@@ -229,7 +232,7 @@ TEST(EventTypeCombobox, ASearchKeepsTheTypesHoldingTheQueryInAnyCaseAndClearingS
         {"éL", {"Élan"}},             // letters beyond ASCII lowered too
         {"ze", {"Zeta"}},
         {"xyz", {}},
-        {"", {"Lap", "braking", "slapped", "Élan", "Zeta"}},
+        {"", {"Zeta", "Lap", "braking", "slapped", "Élan"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
@@ -246,8 +249,10 @@ TEST(EventTypeChoices, ANewSearchStopsTheRunningOneWhichHandsBackNothing) {
     kui::TestApp test_app;
     kui::App& app = test_app.app();
     std::vector<std::string> many;
-    for (int i = 0; i < 5000; ++i)
-        many.push_back("Type " + std::to_string(i));
+    for (int i = 0; i < 5000; ++i) {  // "Type 0000" to "Type 4999": byte order is their order
+        const std::string number = std::to_string(i);
+        many.push_back("Type " + std::string(4 - number.size(), '0') + number);
+    }
     auto choices = make_event_type_choices(
         std::make_shared<const std::vector<std::string>>(std::move(many)), {});
     auto first = search_type_choices(*choices, "type 1", app);

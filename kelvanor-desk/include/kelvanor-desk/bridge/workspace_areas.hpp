@@ -11,6 +11,7 @@
 #include "kelvanor-application/scripts/script_usages.hpp"
 #include "kelvanor-desk-model/state/publication_scheduler.hpp"
 #include "ui-framework/app.hpp"
+#include "ui-framework/task.hpp"
 
 namespace kelvanor::desk {
 
@@ -36,9 +37,9 @@ std::uint64_t workspace_revision_now(const kui::App& app);
 // The text that confirms deleting a library script: the script with its file revision and its
 // usages in the open workspace, as the publications' walks found them; when none of the current
 // workspace has landed (none runs while the assistant has no access), the workspace is walked
-// here. Without a workspace publication nothing uses the script.
-std::expected<std::string, application::ApplicationError> script_delete_confirmation_now(
-    const kui::App& app, const std::string& script_path, const std::string& file_revision);
+// on the background executor. Without a workspace publication nothing uses the script.
+kui::Task<std::expected<std::string, application::ApplicationError>> script_delete_confirmation(
+    kui::App& app, std::string script_path, std::string file_revision);
 
 // The workspace record as it would be published now, under that revision; null before the
 // publication was added.

@@ -1,6 +1,6 @@
 #pragma once
-// The entries of one filter rule's type box: the event types the editor's sources hold, then the
-// rule's own types that none of them holds, numbered through both lists. Lists can be long, so a
+// The entries of one filter rule's type box: the types the rule has chosen, then the candidate
+// types it has not, numbered through both lists. Lists can be long, so a
 // search scans them on the background executor, gives way every 128 entries and stops there once
 // a newer search has started.
 
@@ -21,16 +21,16 @@ class App;
 namespace kelvanor::desk {
 
 struct EventTypeChoices {
-    std::shared_ptr<const std::vector<std::string>> available;
-    std::shared_ptr<const std::vector<std::string>> extra;
+    // Both in byte order, each text once.
+    std::shared_ptr<const std::vector<std::string>> chosen;
+    std::shared_ptr<const std::vector<std::string>> remaining;
     // The flag of the search that runs now; set means "stop".
     std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
 };
 
-// The choices over `available` (sorted, distinct) and the rule's own `chosen` types that it does
-// not hold, which follow sorted and once each.
+// The rule's `chosen` types, then the `candidates` not among them.
 std::shared_ptr<EventTypeChoices> make_event_type_choices(
-    std::shared_ptr<const std::vector<std::string>> available,
+    std::shared_ptr<const std::vector<std::string>> candidates,
     const std::vector<std::string>& chosen);
 
 // The text of every entry, in entry order.

@@ -1,7 +1,7 @@
 #pragma once
-// The events widget's type filter: a combobox of several choices over the event types the page
-// knows, followed by the saved filter's names the page does not know (so that a saved choice is
-// never dropped unseen). Its closed field shows "All types" or the chosen types as tags; its
+// The events widget's type filter: a combobox of several choices listing the saved filter's
+// types first (so that a saved choice the page does not know is never dropped unseen), then the
+// page's other types. Its closed field shows "All types" or the chosen types as tags; its
 // search runs in the background (event_type_choices.hpp).
 
 #include "kelvanor-desk/events/event_type_choices.hpp"
@@ -21,8 +21,7 @@ struct EventTypeComboboxChoices {
     std::vector<orsolt::ui::IndexPath> chosen;
 };
 
-// `page_types` in name order; the saved names missing from them follow, sorted and without
-// duplicates.
+// The saved names in byte order and once each, then the `page_types` not among them, likewise.
 EventTypeComboboxChoices event_type_choices(
     std::shared_ptr<const std::vector<std::string>> page_types,
     const std::vector<std::string>& saved_filter);

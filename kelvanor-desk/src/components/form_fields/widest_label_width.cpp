@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk/components/measure_text_width.hpp"
 
 namespace kelvanor::desk {
@@ -22,6 +23,11 @@ float widest_label_width(float width_so_far, std::string_view text, const kui::W
                          kui::App& app) {
     const float measured = measure_text_width(text, orsolt::ui::design::TypeRole::T1, window, app);
     return total_order_key(width_so_far) > total_order_key(measured) ? width_so_far : measured;
+}
+
+float widest_unit_label(float width_so_far, telemetry::ConcreteUnit unit, const kui::Window& window,
+                        kui::App& app) {
+    return widest_label_width(width_so_far, unit_select_title(unit), window, app);
 }
 
 }  // namespace kelvanor::desk

@@ -9,6 +9,7 @@
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/script_argument_units.hpp"
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
+#include "kelvanor-desk/components/form_fields/widest_label_width.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
@@ -92,10 +93,17 @@ kui::AnyElement unit_element(const std::string& id, const UnitSpec& unit,
     const auto units = argument_units_of(unit.unit_kind);
     if (units.size() < 2 || !display)
         return muted_text(display ? std::string(display->symbol()) : std::string());
+    // The unit column is as wide as the widest unit it offers, so choosing another unit moves
+    // nothing beside it.
+    float widest = 0.0F;
+    for (const ConcreteUnit choice : units)
+        widest = widest_unit_label(widest, choice, window, app);
+    const float padding = design::design_geometry("button_padding") * window.rem_size();
     auto button = kit::Button(id + "-unit")
                       .label(unit_select_title(*display))
                       .accessible_label("Unit")
-                      .variant({design::ButtonKind::secondary, {}});
+                      .variant({design::ButtonKind::secondary, {}})
+                      .style(kui::StyleRefinement().min_w(kui::px(widest + 2 * padding)));
     return kui::into_any(
         std::move(button)
             .dropdown_menu(

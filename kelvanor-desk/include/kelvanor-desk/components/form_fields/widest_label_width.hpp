@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "telemetry-lib/units/concrete_unit.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/window.hpp"
 
@@ -13,5 +14,10 @@ namespace kelvanor::desk {
 // order of floats, so a width so far that is not a number is never passed over silently.
 float widest_label_width(float width_so_far, std::string_view text, const kui::Window& window,
                          kui::App& app);
+
+// One step of sizing a unit column: the larger of `width_so_far` and the width of the unit's
+// label as a unit select shows it ("Unit fraction", "None", "Custom" or the unit's symbol).
+float widest_unit_label(float width_so_far, telemetry::ConcreteUnit unit, const kui::Window& window,
+                        kui::App& app);
 
 }  // namespace kelvanor::desk
