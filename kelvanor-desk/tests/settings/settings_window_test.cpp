@@ -546,8 +546,9 @@ return { kind = "events", name = "Lockups", description = "Marks every wheel loc
     EXPECT_EQ(std::ranges::count(texts, std::string("no grip")), 1);
     EXPECT_EQ(std::ranges::count(texts, std::string("other")), 0);
 
-    // A rescan that loses the script keeps the card: the detector's own copy still names the
-    // choice and keeps its arguments' editor.
+    // A rescan that loses the script keeps the card and its arguments' editor (the detector's
+    // own copy still describes it), but the choice no longer offers the script: nothing is
+    // chosen until the person picks one of the library's scripts.
     f.app.update(
         f.app.global<MathChannelRegistryEntity>().entity,
         [](MathChannelRegistry& held, kui::Context<MathChannelRegistry>& cx) {
@@ -556,7 +557,8 @@ return { kind = "events", name = "Lockups", description = "Marks every wheel loc
             cx.notify();
         });
     f.settle();
-    EXPECT_TRUE(f.shown("Lockups"));
+    EXPECT_TRUE(f.shown("Choose event script"));
+    EXPECT_FALSE(f.shown("Lockups"));
     EXPECT_TRUE(f.shown("threshold"));
     EXPECT_FALSE(f.shown("Script \"lockup.luau\" is missing from the library."));
 }
