@@ -60,7 +60,7 @@ TEST(SettingsSchemaNames, EachTargetNamesItsTypesUnderTheirDefinitionNames) {
         {"plot_axis", {"ShowAxisGrid", "AxisReferenceLine"}, {}},
         {"widget_histogram",
          {"HistogramMode", "DrawnLapsSchema", "ColorBySchema"},
-         {"DrawnLaps", "ColorBy"}},
+         {"DrawnLaps", "ColorBy", "HistogramWeight"}},
         {"widget_scatter",
          {"ScatterAxisSettings", "AxisSettings", "ScatterAspectRatio", "DrawnLapsSchema",
           "ColorBySchema"},
@@ -93,6 +93,14 @@ TEST(SettingsSchemaNames, EachTargetNamesItsTypesUnderTheirDefinitionNames) {
                 << c.target << ": " << reference << " leads nowhere";
         }
     }
+}
+
+// The weight's two names are written in place; the mode stays a definition of its own.
+TEST(SettingsSchemaNames, TheHistogramWeightIsWrittenInPlace) {
+    const Json document = root_schema_of("widget_histogram");
+    EXPECT_EQ(document["properties"]["weight"],
+              Json::parse(R"({"type": "string", "enum": ["sample_count", "time_occupancy"]})"));
+    EXPECT_EQ(document["properties"]["mode"]["$ref"], "#/$defs/HistogramMode");
 }
 
 TEST(SettingsSchemaNames, TraceSettingsRootHasTitleDialectAndOneLineStyle) {

@@ -44,6 +44,9 @@ constexpr const char* time_unit_names[] = {"Microseconds", "Milliseconds", "Seco
 
 // The gap between a row's label, its select and the unit select beside it.
 constexpr float row_gap_rems = 4.f / 7;
+// The rows start where the header's title and the footer's button do, 24 px in at a rem of 14.
+constexpr float page_inset_x_rems = 24.f / 14;
+constexpr float page_inset_y_rems = 1.f;
 
 const PredefinedChannelRow& row_of(LabeledChannel channel) {
     return predefined_channel_rows().at(static_cast<std::size_t>(channel));
@@ -450,6 +453,8 @@ kui::AnyElement ConfigureChannelsDialog::render(kui::Window& window,
         .flex_col()
         .gap(kui::rems(12.f / 14))
         .w_full()
+        .px(kui::rems(page_inset_x_rems))
+        .py(kui::rems(page_inset_y_rems))
         .text_color(design::design_color("foreground"));
     if (error) {
         auto box = kui::div();

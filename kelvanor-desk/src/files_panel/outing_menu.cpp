@@ -6,6 +6,7 @@
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
+#include "kelvanor-desk/components/settings_form/settings_headers.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/files_panel/configure_channels.hpp"
 #include "kelvanor-desk/files_panel/export_job.hpp"
@@ -103,15 +104,25 @@ void choose_destination_and_export(ExportTarget target, ExportOptions option,
         app);
 }
 
+// The format select sits inside the frame where the header's title starts, 24 px in at a rem
+// of 14.
+constexpr float export_body_inset_x_rems = 24.F / 14;
+constexpr float export_body_inset_y_rems = 1.F;
+
 DialogForm export_dialog_form(const ExportTarget& target, const std::vector<ExportOptions>& choices,
                               const kui::Entity<orsolt::ui::SelectState>& select,
                               kui::WindowHandle handle, kui::Window& window, kui::App& app) {
     DialogForm form;
-    form.title = std::holds_alternative<LapHandle>(target) ? "Export Lap" : "Export File";
     form.confirm_id = export_dialog_confirm_id;
     form.width = kui::rems(24);
-    form.children.push_back(
-        orsolt::ui::SelectElement{.state = select, .id = "select"}.render(window, app));
+    // The header bar holds the title and the close tile; the footer bar the Export button.
+    form.close_button = false;
+    form.flush = true;
+    auto body = kui::div();
+    body.px(kui::rems(export_body_inset_x_rems))
+        .py(kui::rems(export_body_inset_y_rems))
+        .child(orsolt::ui::SelectElement{.state = select, .id = "select"}.render(window, app));
+    form.children.push_back(kui::into_any(std::move(body)));
     form.footer = {
         {.id = export_dialog_confirm_id,
          .label = "Export",
@@ -138,6 +149,24 @@ DialogForm export_dialog_form(const ExportTarget& target, const std::vector<Expo
     return form;
 }
 
+// The kit's dialog framed by the export form, its header bar naming what is exported and its
+// footer bar holding the form's Export button.
+orsolt::ui::Dialog export_dialog(orsolt::ui::Dialog dialog, DialogForm form,
+                                 const ExportTarget& target, kui::Window& window, kui::App& app) {
+    const DialogButton confirm = form.footer.front();
+    orsolt::ui::Dialog framed = apply_dialog_form(std::move(form), std::move(dialog), window);
+    const char* title = std::holds_alternative<LapHandle>(target) ? "Export Lap" : "Export File";
+    framed.header_value = kui::into_any(settings_form::dialog_header(
+        kui::SharedString(title), std::nullopt,
+        [](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+            orsolt::ui::close_top_dialog(w, a);
+        },
+        window, app));
+    framed.footer_value =
+        kui::into_any(settings_form::dialog_footer_bar().child(render_dialog_button(confirm)));
+    return framed;
+}
+
 }  // namespace
 
 void export_with_dialog(ExportTarget target, kui::WindowHandle window, kui::App& app) {
@@ -151,11 +180,20 @@ void export_with_dialog(ExportTarget target, kui::WindowHandle window, kui::App&
             a.new_entity<orsolt::ui::SelectState>([&](kui::Context<orsolt::ui::SelectState>& cx) {
                 return orsolt::ui::SelectState::make(labels, orsolt::ui::IndexPath{0, 0, 0}, w, cx);
             });
-        open_form_dialog(
-            [target, choices, select, window](kui::Window& in, kui::App& b) {
-                return export_dialog_form(target, choices, select, window, in, b);
-            },
-            w, a);
+        orsolt::ui::Root::update(
+            w, a,
+            [target, choices, select, window](orsolt::ui::Root& root, kui::Window& rw,
+                                              kui::Context<orsolt::ui::Root>& cx) {
+                root.open_dialog(
+                    [target, choices, select, window](orsolt::ui::Dialog dialog, kui::Window& in,
+                                                      kui::App& b) {
+                        return export_dialog(
+                            std::move(dialog),
+                            export_dialog_form(target, choices, select, window, in, b), target, in,
+                            b);
+                    },
+                    rw, cx);
+            });
     });  // a closed window opens no dialog
 }
 

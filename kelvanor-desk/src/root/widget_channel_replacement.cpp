@@ -155,6 +155,10 @@ UiCommitStep WidgetChannelReplacement::commit(const application::UiCommitRequest
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
     traces::ChannelTrace prepared = std::move(*steps_.replacement);
     steps_.replacement.reset();
+    if (auto slot = widgets::check_slot_replaceable(target->widget, change_->slot, app); !slot) {
+        steps_.retire(std::move(prepared));  // the widget stays as it was
+        return UiCommitStep::failed(std::move(slot.error()));
+    }
     steps_.retire(widgets::install_slot_trace(target->widget, std::move(target->changed),
                                               change_->slot, std::move(prepared), app));
     // The assistant reads what the widget shows next: its page keeps loading for a while.

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/events/detector_edits.hpp"
@@ -116,9 +117,21 @@ kui::AnyElement script_field(const kui::Entity<TelemetryPage>& page, std::size_t
                 },
                 a);
         };
-        field.combobox = make_detector_script_combobox(prepare_detector_card(detector, library),
-                                                       std::move(chosen), window, app);
+        // A card made before lists its own script as long as the person has not seen the library
+        // change; once it changes, a script the library dropped is no longer offered.
+        const MissingScript missing =
+            field.combobox ? MissingScript::left_unchosen : MissingScript::offered;
+        std::optional<DetectorScriptCombobox> previous = std::move(field.combobox);
+        field.combobox = make_detector_script_combobox(
+            prepare_detector_card(detector, library, missing), std::move(chosen), window, app);
         field.library = library;
+        if (previous) {
+            // The old list of entries goes on a background task; its entity and subscription stay
+            // with the UI thread.
+            std::shared_ptr<const std::vector<ScriptChoice>> entries = std::move(previous->scripts);
+            previous.reset();
+            drop_in_background(std::move(entries), app);
+        }
     }
     return kui::into_any(detector_script_combobox(field.combobox->state));
 }

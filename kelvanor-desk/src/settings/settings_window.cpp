@@ -90,8 +90,14 @@ void configure_workspace_page(SettingsView& view, kui::EntityId page) {
 }
 
 void open_settings_dialog(SettingsViewRef view, kui::Window& window, kui::App& app) {
-    open_form_dialog([view](kui::Window& w, kui::App& a) { return settings_form(view, w, a); },
-                     window, app);
+    kit::Root::update(window, app,
+                      [view](kit::Root& root, kui::Window& w, kui::Context<kit::Root>& cx) {
+                          root.open_dialog(
+                              [view](kit::Dialog dialog, kui::Window& win, kui::App& a) {
+                                  return settings_dialog(view, std::move(dialog), win, a);
+                              },
+                              w, cx);
+                      });
     view->kit_dialog = kit::Root::read(window, app).top_dialog_id().value_or(0);
     app.set_global(SettingsDialogSlot{.view = std::move(view)});
 }

@@ -4,7 +4,9 @@
 
 #include "settings/settings_window_render.hpp"
 
+#include "kelvanor-desk/components/settings_form/settings_headers.hpp"
 #include "kelvanor-desk/components/settings_rows/space_activation.hpp"
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -25,6 +27,13 @@ namespace kit = orsolt::ui;
 namespace design = orsolt::ui::design;
 using shortcut_editor::Conflict;
 using shortcut_editor::Recording;
+
+// The sidebar and the content start where the header bar's breadcrumb does, 24 px in at a rem
+// of 14.
+constexpr float body_inset_x_rems = 24.F / 14;
+constexpr float body_inset_y_rems = 1.F;
+// The room the sidebar and the content share, inside the insets.
+constexpr float body_height_rems = 32.F;
 
 constexpr std::string_view assistants_setup_note =
     "After setup, start a new conversation and ask: \u2018List my math channels\u2019 or "
@@ -596,9 +605,10 @@ kui::Div keyboard(kui::Div body, const SettingsViewRef& view) {
 
 }  // namespace
 
-DialogForm settings_form(const SettingsViewRef& view, kui::Window& window, kui::App& app) {
-    check_page(view, window, app);
-    const bool searching = is_search_query(settings_search_text(*view, app));
+namespace {
+
+DialogForm dialog_form(const SettingsViewRef& view, bool searching, kui::Window& window,
+                       kui::App& app) {
     std::vector<kui::AnyElement> content;
     if (searching) {
         content = result_sections(view, window, app);
@@ -625,17 +635,38 @@ DialogForm settings_form(const SettingsViewRef& view, kui::Window& window, kui::
                          "foreground"))
         .child(std::move(scroll));
     auto body = kui::div();
-    body.flex().flex_row().gap(kui::rems(1)).h(kui::rems(32));
+    body.flex()
+        .flex_row()
+        .gap(kui::rems(1))
+        .h(kui::rems(body_height_rems + 2 * body_inset_y_rems))
+        .px(kui::rems(body_inset_x_rems))
+        .py(kui::rems(body_inset_y_rems));
     body.child(sidebar(view, searching, window, app)).child(std::move(main));
     DialogForm form;
-    form.title = std::string(settings_dialog_title);
     form.width = kui::rems(52);
+    // The header bar holds the title and the close tile and reaches the frame's edges.
+    form.close_button = false;
+    form.flush = true;
     form.children.push_back(kui::into_any(keyboard(std::move(body), view)));
     // Settings are written as they are edited and there is nothing to confirm: Enter in a field
     // commits that field and leaves the window open; it closes through its close button or
     // Escape.
     form.on_confirm([](const kui::ClickEvent&, kui::Window&, kui::App&) { return false; });
     return form;
+}
+
+}  // namespace
+
+orsolt::ui::Dialog settings_dialog(const SettingsViewRef& view, orsolt::ui::Dialog dialog,
+                                   kui::Window& window, kui::App& app) {
+    check_page(view, window, app);
+    const bool searching = is_search_query(settings_search_text(*view, app));
+    const std::string title = content_title(*view, searching, window, app);
+    orsolt::ui::Dialog framed =
+        apply_dialog_form(dialog_form(view, searching, window, app), std::move(dialog), window);
+    framed.header_value = kui::into_any(settings_form::settings_breadcrumb_header(
+        kui::SharedString(title), std::nullopt, window, app));
+    return framed;
 }
 
 }  // namespace kelvanor::desk

@@ -33,7 +33,7 @@ wr::PersistedTrackMapWidget track_map_from_dialog_choices(
     std::optional<application::records::plot::PersistedTelemetryPlotChannel> channel) {
     wr::PersistedTrackMapWidget map;
     map.name = new_map_name(channel);
-    map.channel = channel.value_or(application::records::plot::PersistedTelemetryPlotChannel{});
+    map.channel = channel ? std::move(*channel) : wr::empty_track_map_channel();
     map.channel->point_radius = traces::clamp_point_radius(map.channel->point_radius);
     map.color_mode = color_mode;
     map.channel_layout = layout;

@@ -158,7 +158,7 @@ Construction construct_track_map_widget(const Json& settings, WidgetChannels cha
     if (auto checked = application::validate_track_map_settings(*map); !checked)
         return std::unexpected(checked.error());
     // A map without a channel keeps a trace without one, which a later channel change fills.
-    const plot::PersistedTelemetryPlotChannel placeholder{};
+    const plot::PersistedTelemetryPlotChannel placeholder = wr::empty_track_map_channel();
     auto widget = build_saved_widget<wr::PersistedTrackMapWidget>(
         application::write_value<application::Record<wr::TrackMapSettings>>(*map),
         {{"channel", channel_json(channels.empty() ? placeholder : channels[0])}});

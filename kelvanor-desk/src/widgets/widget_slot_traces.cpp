@@ -125,6 +125,24 @@ std::expected<void, application::ApplicationError> check_slot_channel(
     return same_channel(view_slot_channel(*content, slot, app), expected);
 }
 
+std::expected<void, application::ApplicationError> check_slot_replaceable(
+    const kui::Entity<TelemetryWidget>& widget, std::uint64_t slot, const kui::App& app) {
+    const auto& content = widget.read(app).content;
+    if (!content)
+        return {};
+    bool held = true;
+    if (auto stint = content->downcast<StintView>())
+        held = stint->read(app).has_slot(slot);
+    else if (content->downcast<TrackMapView>() || content->downcast<HistogramView>())
+        held = slot == 0;
+    else if (auto table = content->downcast<TableView>())
+        held = slot < table->read(app).saved().metrics.size();
+    if (!held)
+        return std::unexpected(application::ApplicationError::make(
+            application::ErrorCode::invalid_arguments, "Widget channel no longer exists."));
+    return {};
+}
+
 traces::ChannelTrace install_slot_trace(const kui::Entity<TelemetryWidget>& widget,
                                         saved_docs::PersistedTelemetryWidget saved,
                                         std::uint64_t slot, traces::ChannelTrace prepared,

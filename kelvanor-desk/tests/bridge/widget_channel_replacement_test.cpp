@@ -310,6 +310,12 @@ TEST(WidgetChannelReplacement, AViewAnswersForTheChannelAtEachOfItsSlots) {
             EXPECT_EQ(checked.error().message, "The widget channel changed.") << c.name;
         }
     }
+    // A histogram's one slot is replaced in place; a replace at any other slot finds no channel.
+    EXPECT_TRUE(widgets::check_slot_replaceable(w.widget_of(WidgetKind::Histogram), 0, w.app));
+    const auto gone = widgets::check_slot_replaceable(w.widget_of(WidgetKind::Histogram), 1, w.app);
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error().code, ErrorCode::invalid_arguments);
+    EXPECT_EQ(gone.error().message, "Widget channel no longer exists.");
 }
 
 // A widget whose settings are open for editing refuses the change as a conflict, at every step

@@ -19,6 +19,7 @@
 #include "support/screenshot.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/telemetry_files/csv/csv_reader.hpp"
+#include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -191,6 +192,32 @@ TEST(ConfigureChannels, TheHeaderNamesTheFileAndItsCloseTileEndsTheDialog) {
         d.w.settle();
     ASSERT_TRUE(d.completed.has_value());
     EXPECT_EQ(d.w.dialog_count(), 0u);
+}
+
+// The rows sit inside the frame as the header's title and the footer's button do, not against
+// the dialog's edges.
+TEST(ConfigureChannels, TheRowsStartWhereTheHeadersTitleStarts) {
+    DialogWindow d;
+    d.w.texts();  // draws the frame
+    std::optional<kui::Bounds> frame;
+    for (const auto& node : d.w.window.access_nodes())
+        if (node.info.role == kui::AccessRole::dialog)
+            frame = node.bounds;
+    ASSERT_TRUE(frame);
+    auto text_left = [&](std::string_view wanted) -> std::optional<float> {
+        for (const kui::TextPrimitive* text : d.w.window.scene().all<kui::TextPrimitive>())
+            if (text->line.text() == wanted)
+                return text->origin.x;
+        return std::nullopt;
+    };
+    const auto title = text_left(configure_channels_title);
+    ASSERT_TRUE(title);
+    EXPECT_GT(*title, frame->left() + 8.0F);
+    for (const char* text : {"Required channels", "Speed", "Vertical G"}) {
+        const auto left = text_left(text);
+        ASSERT_TRUE(left) << text;
+        EXPECT_NEAR(*left, *title, 1.0F) << text;
+    }
 }
 
 // A pedal read as a fraction of one is offered by name (its unit has no symbol), and choosing

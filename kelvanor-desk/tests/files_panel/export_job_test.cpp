@@ -17,6 +17,7 @@
 #include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/files_panel/video_export_writers.hpp"
 #include "laps/circuit_fixture.hpp"
+#include "support/screenshot.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/laps/lap_clipping.hpp"
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
@@ -319,6 +320,27 @@ TEST(ExportJob, AnOutingWithVideoIsExportedWithItByDefault) {
     auto read = telemetry::read_native_file(path);
     ASSERT_TRUE(read.has_value()) << read.error().text();
     EXPECT_TRUE(read->video_positions().has_value());
+}
+
+// The export dialog's header bar names what is exported, its footer bar holds Export, and the
+// header's close tile closes the dialog without exporting anything.
+TEST(ExportJob, TheExportDialogsHeaderNamesTheLapAndItsCloseTileExportsNothing) {
+    ExportRun r;
+    std::string suggested;
+    answer_save_dialog(r.w.app, suggested, r.folder.path() / "never.kln");
+    export_with_dialog(r.lap(1), r.w.handle, r.w.app);
+    r.w.settle();
+    ASSERT_EQ(r.w.dialog_count(), 1u);
+    const auto texts = r.w.texts();
+    EXPECT_NE(std::ranges::find(texts, std::string("Export Lap")), texts.end());
+    EXPECT_NE(r.w.node(kui::AccessRole::button, "Export"), nullptr);
+    EXPECT_TRUE(testing::save_screenshot(r.w.window, r.w.app, "export_lap_dialog.png"));
+    const auto* close = r.w.node(kui::AccessRole::button, "Close");
+    ASSERT_NE(close, nullptr);
+    r.w.click(*close);
+    r.w.settle();
+    EXPECT_EQ(r.w.dialog_count(), 0u);
+    EXPECT_TRUE(suggested.empty()) << "no destination was asked for";
 }
 
 TEST(ExportJob, ProgressStaysInItsPhaseAndNeverGoesBack) {

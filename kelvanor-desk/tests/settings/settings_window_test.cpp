@@ -68,6 +68,41 @@ TEST(SettingsWindow, ShowsThePagesOfEachGroupAndThePageRowsBySection) {
         EXPECT_TRUE(f.shown(text)) << text;
 }
 
+// The header bar names the window and what it shows, "Settings / General", and its close tile
+// (the window's only close control) closes the window.
+TEST(SettingsWindow, TheHeaderBarNamesThePageShownAndItsCloseTileClosesTheWindow) {
+    SettingsWindowFixture f;
+    const SettingsViewRef view = f.open();
+    ASSERT_TRUE(view);
+    const auto texts = f.drawn_texts();
+    const auto root = std::ranges::find(texts, std::string("Settings"));
+    ASSERT_NE(root, texts.end());
+    ASSERT_GE(texts.end() - root, 3);
+    EXPECT_EQ(*(root + 1), "/");
+    EXPECT_EQ(*(root + 2), "General");
+    ASSERT_TRUE(f.click_text("Vehicle"));
+    EXPECT_TRUE(f.shown("Vehicle"));
+    // The close buttons within the dialog's frame: the header's tile alone.
+    const auto& nodes = f.window().access_nodes();
+    const auto in_dialog = [&](int at) {
+        for (; at >= 0; at = nodes[static_cast<std::size_t>(at)].parent)
+            if (nodes[static_cast<std::size_t>(at)].info.role == kui::AccessRole::dialog)
+                return true;
+        return false;
+    };
+    std::vector<kui::Point> closes;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i].info.role == kui::AccessRole::button && nodes[i].info.label == "Close" &&
+            in_dialog(static_cast<int>(i)))
+            closes.push_back(nodes[i].bounds.center());
+    ASSERT_EQ(closes.size(), 1U);
+    f.test_app.simulate_mouse_move(f.handle, closes[0]);
+    f.test_app.simulate_mouse_down(f.handle, closes[0]);
+    f.test_app.simulate_mouse_up(f.handle, closes[0]);
+    f.settle();
+    EXPECT_EQ(f.dialog_count(), 0U);
+}
+
 // The colour-vision names are written with an en dash, and the wheel's choices are the two
 // words the settings store.
 TEST(SettingsWindow, TheColourVisionAndWheelChoicesShowTheirOwnTexts) {
@@ -546,8 +581,9 @@ return { kind = "events", name = "Lockups", description = "Marks every wheel loc
     EXPECT_EQ(std::ranges::count(texts, std::string("no grip")), 1);
     EXPECT_EQ(std::ranges::count(texts, std::string("other")), 0);
 
-    // A rescan that loses the script keeps the card: the detector's own copy still names the
-    // choice and keeps its arguments' editor.
+    // A rescan that loses the script keeps the card and its arguments' editor (the detector's
+    // own copy still describes it), but the choice no longer offers the script: nothing is
+    // chosen until the person picks one of the library's scripts.
     f.app.update(
         f.app.global<MathChannelRegistryEntity>().entity,
         [](MathChannelRegistry& held, kui::Context<MathChannelRegistry>& cx) {
@@ -556,7 +592,8 @@ return { kind = "events", name = "Lockups", description = "Marks every wheel loc
             cx.notify();
         });
     f.settle();
-    EXPECT_TRUE(f.shown("Lockups"));
+    EXPECT_TRUE(f.shown("Choose event script"));
+    EXPECT_FALSE(f.shown("Lockups"));
     EXPECT_TRUE(f.shown("threshold"));
     EXPECT_FALSE(f.shown("Script \"lockup.luau\" is missing from the library."));
 }

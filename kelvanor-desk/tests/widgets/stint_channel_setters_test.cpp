@@ -189,6 +189,12 @@ TEST_F(StintChannels, SlotsAreTheFlatIndexAndAReplacedTraceComesBackCancelled) {
         EXPECT_EQ(checked.error().code, application::ErrorCode::conflict);
         EXPECT_EQ(checked.error().message, "The widget channel changed.");
     }
+    // A replace finds the slot by the same numbering; past the last channel there is none.
+    EXPECT_TRUE(widgets::check_slot_replaceable(widget(), 2, app));
+    const auto gone = widgets::check_slot_replaceable(widget(), 3, app);
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error().code, application::ErrorCode::invalid_arguments);
+    EXPECT_EQ(gone.error().message, "Widget channel no longer exists.");
 
     wr::PersistedStintWidget changed = view().read(app).saved();
     changed.axes[1].channels[0].channel.channel = throttle;

@@ -12,6 +12,22 @@ using Axis = Record<plot::AxisSettings>;
 using OptionalF64 = kinds::Optional<kinds::F64>;
 using OptionalBool = kinds::Optional<kinds::Bool>;
 
+// A track map's channel, always written as an object. A map saved before every map carried a
+// channel (the key left out, or null) reads with the empty channel, and is written with it.
+struct MapChannel {
+    using Value = std::optional<PersistedTelemetryPlotChannel>;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        out = empty_track_map_channel();
+        if (value.is_null())
+            return {};
+        return Channel::read(value, *out, context);
+    }
+    static Json write(const Value& value) {
+        return Channel::write(value ? *value : empty_track_map_channel());
+    }
+    static SchemaType schema_type() { return Channel::schema_type(); }
+};
+
 constexpr FieldOptions defaulted = {.defaulted = true};
 // Optional members that a saved table leaves out while they hold nothing.
 constexpr FieldOptions left_out_when_none = {.defaulted = true, .omit = Omit::when_none};
@@ -268,18 +284,24 @@ const RecordSpec<SavedScatterWidget>& SavedScatterWidget::spec() {
     return spec;
 }
 
+PersistedTelemetryPlotChannel empty_track_map_channel() {
+    PersistedTelemetryPlotChannel channel;
+    channel.show_value = true;
+    return channel;
+}
+
 const RecordSpec<PersistedTrackMapWidget>& PersistedTrackMapWidget::spec() {
     using W = PersistedTrackMapWidget;
     static const auto spec = declare_record<W>(
         {.name = "PersistedTrackMapWidget",
          .identity = "kelvanor_desk::track_map::PersistedTrackMapWidget",
          .unknown_keys = UnknownKeys::skip},
-        {field<&W::id, kinds::UuidText>("id", new_identity), field<&W::width, kinds::F32>("width"),
+        {field<&W::id, kinds::UuidText>("id", new_identity),
+         field<&W::width, kinds::F32>("width"),
          field<&W::name, kinds::Text>("name"),
          field<&W::color_mode, UnitEnum<TrackMapColorMode>>("color_mode"),
          field<&W::channel_layout, UnitEnum<TrackMapChannelLayout>>("channel_layout"),
-         // Kept readable when absent: maps saved before every map carried a channel lack it.
-         field<&W::channel, OptionalChannel>("channel", defaulted),
+         field<&W::channel, MapChannel>("channel", defaulted),
          field<&W::palette, UnitEnum<TrackMapPalette>>("palette"),
          field<&W::palette_inverted, kinds::Bool>("palette_inverted", defaulted),
          field<&W::logarithmic, kinds::Bool>("logarithmic", defaulted),

@@ -135,12 +135,33 @@ plot::AxisSettings default_scatter_x_axis() {
     return axis;
 }
 
+namespace {
+
+// A histogram's weight as the schema offers it: the two names written in place, not as a
+// definition of their own.
+struct InlineHistogramWeight : UnitEnum<HistogramWeight> {
+    static SchemaType schema_type() {
+        return {"HistogramWeight", "kelvanor_desk::widgets::InlineHistogramWeight", true,
+                [](SchemaGenerator&) {
+                    Json schema = Json::object();
+                    schema["type"] = "string";
+                    Json names = Json::array();
+                    for (std::string_view name : unit_enum_spec(HistogramWeight{}).names)
+                        names.push_back(std::string(name));
+                    schema["enum"] = std::move(names);
+                    return schema;
+                }};
+    }
+};
+
+}  // namespace
+
 const RecordSpec<HistogramSettings>& HistogramSettings::spec() {
     using S = HistogramSettings;
     static const auto spec = declare_record<S>(
         {.name = "HistogramSettings", .identity = "kelvanor_desk::widgets::HistogramSettings"},
         {field<&S::name, WidgetTitle>("name"), field<&S::mode, UnitEnum<HistogramMode>>("mode"),
-         field<&S::weight, UnitEnum<HistogramWeight>>("weight"),
+         field<&S::weight, InlineHistogramWeight>("weight"),
          field<&S::value_min, kinds::F64>("value_min"),
          field<&S::value_max, kinds::F64>("value_max"),
          field<&S::value_min_auto, kinds::Bool>("value_min_auto"),

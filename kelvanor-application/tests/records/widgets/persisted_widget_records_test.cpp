@@ -177,6 +177,30 @@ TEST(PersistedWidgetRecords, TrackMapsKeepTheBoundSwitchesTheyWereGivenAndNeedTh
     expect_record_cases<Record<PersistedTrackMapWidget>>(cases);
 }
 
+// A map saved before every map carried a channel, without one or with null, is written back
+// with the empty channel object, never null.
+TEST(PersistedWidgetRecords, ATrackMapWithoutAChannelIsWrittenWithTheEmptyChannel) {
+    const std::string head =
+        R"({"width":1,"name":"Map","color_mode":"lap_colors","channel_layout":"nested",)";
+    const std::string tail =
+        R"("palette":"viridis","value_min":0,"value_max":1,"following_car":false,"satellite_visible":false,"show_legend":true})";
+    for (const std::string& channel : {std::string(), std::string(R"("channel":null,)")}) {
+        const auto map =
+            read_value<Record<PersistedTrackMapWidget>>(parse_input(head + channel + tail));
+        ASSERT_TRUE(map.has_value()) << channel << map.error();
+        ASSERT_TRUE(map->channel.has_value()) << channel;
+        EXPECT_FALSE(map->channel->channel.has_value()) << channel;
+        const Json written = Record<PersistedTrackMapWidget>::write(*map);
+        ASSERT_TRUE(written["channel"].is_object()) << channel << written.dump();
+        EXPECT_TRUE(written["channel"]["channel"].is_null()) << channel;
+        EXPECT_EQ(written["channel"]["line_style"], "Solid") << channel;
+        EXPECT_EQ(written["channel"]["show_value"], true) << channel;
+    }
+    PersistedTrackMapWidget none;
+    none.channel.reset();
+    EXPECT_TRUE(Record<PersistedTrackMapWidget>::write(none)["channel"].is_object());
+}
+
 TEST(PersistedWidgetRecords, ATrackMapBoundFollowsItsOwnSwitchThenTheSingleOneThenTheData) {
     struct Case {
         const char* name;

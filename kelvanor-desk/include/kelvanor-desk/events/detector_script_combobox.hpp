@@ -1,8 +1,10 @@
 #pragma once
 // The script chooser of an event detector card: a combobox of one choice over the library's
-// event scripts. A script the detector holds that the library no longer lists stays offered
-// (named by the name the settings stored, else by the script's own name), so the card never
-// shows a choice it cannot name.
+// event scripts. When the card is first made, a script the detector holds that the library no
+// longer lists stays offered (named by the name the settings stored, else by the script's own
+// name), so the card never shows a choice it cannot name. When the library changes under an
+// open card, the chooser lists the library's scripts only: a script gone from it leaves nothing
+// chosen, so the person sees that the detector's script has to be chosen again.
 
 #include "kelvanor-desk/events/script_choice.hpp"
 
@@ -30,8 +32,12 @@ struct DetectorScriptChoices {
     std::optional<std::size_t> chosen;
 };
 
+// Whether a current script the library does not list is offered beside the library's scripts.
+enum class MissingScript { offered, left_unchosen };
+
 DetectorScriptChoices detector_script_choices(std::vector<ScriptChoice> library_scripts,
-                                              const std::optional<DetectorScript>& current);
+                                              const std::optional<DetectorScript>& current,
+                                              MissingScript missing = MissingScript::offered);
 
 // Called with the script chosen; a change that leaves nothing chosen is not passed on.
 using DetectorScriptChosen = std::function<void(const ScriptChoice&, kui::App&)>;

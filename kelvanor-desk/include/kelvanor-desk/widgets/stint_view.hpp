@@ -175,6 +175,8 @@ class StintView {
     // slot holds no channel or one of another identity.
     std::expected<void, application::ApplicationError> check_slot_channel(
         std::uint64_t slot, const application::Uuid& expected) const;
+    // Whether the flat index names one of the widget's channels.
+    bool has_slot(std::uint64_t slot) const { return channel_position(slot).has_value(); }
     // Takes the saved form with the slot's new channel and puts the prepared trace into the
     // slot; the replaced trace comes back cancelled (the prepared one itself when the slot
     // names no channel or its trace is built again from the saved form).

@@ -33,6 +33,12 @@ std::expected<void, application::ApplicationError> check_slot_channel(
     const kui::Entity<TelemetryWidget>& widget, std::uint64_t slot,
     const application::Uuid& expected, const kui::App& app);
 
+// Whether the widget's view has a channel at the slot to replace: invalid_arguments "Widget
+// channel no longer exists." for a stint, track map, histogram or table slot it lacks. The other
+// kinds answer through `check_slot_channel` alone.
+std::expected<void, application::ApplicationError> check_slot_replaceable(
+    const kui::Entity<TelemetryWidget>& widget, std::uint64_t slot, const kui::App& app);
+
 // The widget takes `saved` in place, and the view that draws slot `slot` takes `prepared`; gives
 // back the trace it displaced, or `prepared` itself when no view of the widget draws the slot.
 traces::ChannelTrace install_slot_trace(

@@ -191,13 +191,18 @@ struct PersistedScatterWidget {
 // fresh, empty channel entry. Cannot fail.
 PersistedScatterWidget upgrade_saved_scatter(SavedScatterWidget saved);
 
+// The channel of a track map that colours by none: no channel, no fill or smoothing, a solid
+// line with its value shown, and a new identity.
+PersistedTelemetryPlotChannel empty_track_map_channel();
+
 struct PersistedTrackMapWidget {
     Uuid id = Uuid::random_v4();
     float width = 0.0F;
     std::string name{};
     TrackMapColorMode color_mode = TrackMapColorMode::lap_colors;
     TrackMapChannelLayout channel_layout = TrackMapChannelLayout::highlighted;
-    std::optional<PersistedTelemetryPlotChannel> channel{};
+    // The empty channel while the map colours by none; a saved map always writes one.
+    std::optional<PersistedTelemetryPlotChannel> channel = empty_track_map_channel();
     TrackMapPalette palette = TrackMapPalette::sequential;
     bool palette_inverted = false;
     bool logarithmic = false;
