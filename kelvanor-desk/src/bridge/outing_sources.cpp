@@ -1,5 +1,6 @@
 #include "kelvanor-desk/bridge/outing_sources.hpp"
 
+#include <chrono>
 #include <map>
 #include <optional>
 
@@ -9,6 +10,8 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
 #include "kelvanor-desk/live_telemetry/live_archive.hpp"
+#include "telemetry-lib/util/log.hpp"
+#include "ui-framework/clock.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -31,10 +34,23 @@ struct PublishedOuting {
     telemetry::FileHandle file{};
 };
 
+// A publication that found the catalog busy is tried again every 100 ms, until 60 s after the
+// first busy answer.
+constexpr std::chrono::milliseconds busy_retry_pause{100};
+constexpr std::chrono::seconds busy_retry_time{60};
+
+// The outings waiting for a busy catalog, each with the instant it stops being tried, and
+// whether the next try is set.
+struct PublicationRetry {
+    std::map<kui::EntityId, kui::Instant> busy_until{};
+    bool scheduled = false;
+};
+
 struct OutingSources {
     std::shared_ptr<application::TelemetrySources> sources;
     std::shared_ptr<std::map<kui::EntityId, PublishedOuting>> published =
         std::make_shared<std::map<kui::EntityId, PublishedOuting>>();
+    std::shared_ptr<PublicationRetry> retry = std::make_shared<PublicationRetry>();
 };
 
 telemetry::TrackHandle current_track(const kui::App& app) {
@@ -93,28 +109,25 @@ void publish_context(PublishedOuting& published, const LoadedOuting& outing, con
     published.lap_ids = lap_ids(outing);
 }
 
-std::optional<PublishedOuting> publish_outing(application::TelemetrySources& sources,
-                                              const LoadedOuting& outing,
-                                              std::uint64_t generation) {
+std::shared_ptr<spdlog::logger> publication_log() {
+    return telemetry::module_logger("kelvanor_desk::files_panel::recorded_publication");
+}
+
+std::expected<PublishedOuting, ApplicationError> publish_outing(
+    application::TelemetrySources& sources, const LoadedOuting& outing, std::uint64_t generation) {
     auto parts =
         application::describe_loaded_recording(outing.source, *outing.telemetry, outing.name);
-    if (!parts) {
-        spdlog::warn("Outing {} is not offered to the assistant: {}", outing.name,
-                     parts.error().message);
-        return std::nullopt;
-    }
+    if (!parts)
+        return std::unexpected(std::move(parts.error()));
     const std::uint64_t revision = parts->metadata["revision"].get<std::uint64_t>();
+    // Local data say so with a null download, so a reader never has to tell absent from none.
     const Json download = outing.download.value_or(Json(nullptr));
     parts->metadata["publication_generation"] = generation;
-    if (!download.is_null())
-        parts->metadata["download"] = download;
+    parts->metadata["download"] = download;
     auto handle = sources.publish_recorded_source(outing.source, std::move(parts->metadata),
                                                   std::move(parts->recording));
-    if (!handle) {
-        spdlog::warn("Outing {} is not offered to the assistant: {}", outing.name,
-                     handle.error().message);
-        return std::nullopt;
-    }
+    if (!handle)
+        return std::unexpected(std::move(handle.error()));
     handle->state().mark_published();
     return PublishedOuting{.handle = std::move(*handle),
                            .native_revision = revision,
@@ -123,18 +136,53 @@ std::optional<PublishedOuting> publish_outing(application::TelemetrySources& sou
                            .file = outing.telemetry};
 }
 
+bool is_busy(const ApplicationError& error) {
+    return error.code == application::ErrorCode::busy;
+}
+
 // Publishes the outing's new data in place of `replaced` (if any), whose source reads as being
-// configured meanwhile and as failed when the new data cannot be published.
-std::optional<PublishedOuting> publish_replacement(application::TelemetrySources& sources,
-                                                   const LoadedOuting& outing,
-                                                   std::uint64_t generation,
-                                                   std::optional<PublishedOuting>& replaced) {
+// configured meanwhile and as failed when the new data cannot be published (a busy catalog is
+// waited for instead).
+std::expected<PublishedOuting, ApplicationError> publish_replacement(
+    application::TelemetrySources& sources, const LoadedOuting& outing, std::uint64_t generation,
+    std::optional<PublishedOuting>& replaced) {
     if (replaced)
         replaced->handle.state().mark_configuration_pending();
     auto current = publish_outing(sources, outing, generation);
-    if (!current && replaced)
+    if (!current && replaced && !is_busy(current.error()))
         replaced->handle.state().mark_replacement_failed();
     return current;
+}
+
+// A failed publication is logged; a busy one is kept for another try while its time lasts.
+// Answers whether the outing is to be tried again.
+bool note_failed_publication(const PublicationRetry& retry, kui::EntityId id,
+                             const LoadedOuting& outing, const ApplicationError& error,
+                             kui::Instant now, std::map<kui::EntityId, kui::Instant>& still_busy) {
+    const std::string source = outing.source.to_string();
+    if (!is_busy(error)) {
+        publication_log()->warn("Recorded publication {} failed: {}", source, error.message);
+        return false;
+    }
+    const auto found = retry.busy_until.find(id);
+    const kui::Instant until =
+        found != retry.busy_until.end() ? found->second : now + busy_retry_time;
+    if (now >= until) {
+        publication_log()->warn("Recorded publication {} registration timed out", source);
+        return false;
+    }
+    still_busy.emplace(id, until);
+    return true;
+}
+
+void schedule_retry(const std::shared_ptr<PublicationRetry>& retry, kui::App& app) {
+    if (retry->scheduled)
+        return;
+    retry->scheduled = true;
+    app.foreground().post_after(busy_retry_pause, [&app, retry] {
+        retry->scheduled = false;
+        sync_outing_sources(app);
+    });
 }
 
 }  // namespace
@@ -147,6 +195,9 @@ void sync_outing_sources(kui::App& app) {
     }
     auto& published = *state->published;
     std::map<kui::EntityId, PublishedOuting> kept;
+    std::map<kui::EntityId, kui::Instant> still_busy;
+    const kui::Instant now = app.clock().now();
+    bool retry = false;
     for (const auto& entity : panel->read(app).outings) {
         const LoadedOuting& outing = entity.read(app);
         // A live outing is published by its link, as the live source its stream is archived as.
@@ -168,8 +219,14 @@ void sync_outing_sources(kui::App& app) {
             }
             published.erase(found);
         }
-        if (!current)
-            current = publish_replacement(*state->sources, outing, generation, replaced);
+        if (!current) {
+            auto attempt = publish_replacement(*state->sources, outing, generation, replaced);
+            if (attempt)
+                current = std::move(*attempt);
+            else if (note_failed_publication(*state->retry, entity.id(), outing, attempt.error(),
+                                             now, still_busy))
+                retry = true;
+        }
         if (!current && replaced) {
             // Listed still, as a source whose replacement failed, so the assistant is told to
             // reload it instead of finding it gone. It holds none of the outing's data now, so
@@ -185,6 +242,9 @@ void sync_outing_sources(kui::App& app) {
     }
     // What is left has left the panel: dropping its handle closes the source.
     published = std::move(kept);
+    state->retry->busy_until = std::move(still_busy);
+    if (retry)
+        schedule_retry(state->retry, app);
 }
 
 void stop_publishing_outings(kui::App& app) {
