@@ -6,7 +6,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include "kelvanor-desk-model/state/input_under_way.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
 #include "kelvanor-desk/live_telemetry/live_archive.hpp"
@@ -34,15 +36,15 @@ struct PublishedOuting {
     telemetry::FileHandle file{};
 };
 
-// A publication that found the catalog busy is tried again every 100 ms, until 60 s after the
-// first busy answer.
-constexpr std::chrono::milliseconds busy_retry_pause{100};
-constexpr std::chrono::seconds busy_retry_time{60};
+// A publication that has to wait (the UI thread has no room for its step now, or the catalog is
+// busy) is tried again every 100 ms, until 60 s after it first had to wait.
+constexpr std::chrono::milliseconds retry_pause{100};
+constexpr std::chrono::seconds retry_time{60};
 
-// The outings waiting for a busy catalog, each with the instant it stops being tried, and
+// The outings waiting to be published, each with the instant it stops being tried, and
 // whether the next try is set.
 struct PublicationRetry {
-    std::map<kui::EntityId, kui::Instant> busy_until{};
+    std::map<kui::EntityId, kui::Instant> waiting_until{};
     bool scheduled = false;
 };
 
@@ -154,32 +156,44 @@ std::expected<PublishedOuting, ApplicationError> publish_replacement(
     return current;
 }
 
-// A failed publication is logged; a busy one is kept for another try while its time lasts.
-// Answers whether the outing is to be tried again.
-bool note_failed_publication(const PublicationRetry& retry, kui::EntityId id,
-                             const LoadedOuting& outing, const ApplicationError& error,
-                             kui::Instant now, std::map<kui::EntityId, kui::Instant>& still_busy) {
-    const std::string source = outing.source.to_string();
-    if (!is_busy(error)) {
-        publication_log()->warn("Recorded publication {} failed: {}", source, error.message);
-        return false;
-    }
-    const auto found = retry.busy_until.find(id);
+// Whether an outing that has to wait may be tried again: until 60 s after it first had to.
+bool may_wait(const PublicationRetry& retry, kui::EntityId id, kui::Instant now,
+              std::map<kui::EntityId, kui::Instant>& still_waiting) {
+    const auto found = retry.waiting_until.find(id);
     const kui::Instant until =
-        found != retry.busy_until.end() ? found->second : now + busy_retry_time;
-    if (now >= until) {
-        publication_log()->warn("Recorded publication {} registration timed out", source);
+        found != retry.waiting_until.end() ? found->second : now + retry_time;
+    if (now >= until)
         return false;
-    }
-    still_busy.emplace(id, until);
+    still_waiting.emplace(id, until);
     return true;
+}
+
+std::shared_ptr<application::Responsiveness> pacing(const kui::App& app) {
+    const auto* bridge = app.try_global<ApplicationBridge>();
+    return bridge ? bridge->responsiveness : nullptr;
+}
+
+// An outing's data are taken for publication in a step of the UI thread the pacing allows
+// (always without a bridge).
+bool capture_allowed(const kui::App& app) {
+    const auto tracker = pacing(app);
+    if (!tracker)
+        return true;
+    note_input_under_way(app, *tracker);
+    return tracker->background_step_allowed_unpaced();
+}
+
+void record_capture(const kui::App& app, std::chrono::steady_clock::time_point started) {
+    if (const auto tracker = pacing(app))
+        tracker->record_step_cost(application::StepKind::preparation,
+                                  std::chrono::steady_clock::now() - started);
 }
 
 void schedule_retry(const std::shared_ptr<PublicationRetry>& retry, kui::App& app) {
     if (retry->scheduled)
         return;
     retry->scheduled = true;
-    app.foreground().post_after(busy_retry_pause, [&app, retry] {
+    app.foreground().post_after(retry_pause, [&app, retry] {
         retry->scheduled = false;
         sync_outing_sources(app);
     });
@@ -195,7 +209,7 @@ void sync_outing_sources(kui::App& app) {
     }
     auto& published = *state->published;
     std::map<kui::EntityId, PublishedOuting> kept;
-    std::map<kui::EntityId, kui::Instant> still_busy;
+    std::map<kui::EntityId, kui::Instant> still_waiting;
     const kui::Instant now = app.clock().now();
     bool retry = false;
     for (const auto& entity : panel->read(app).outings) {
@@ -219,13 +233,33 @@ void sync_outing_sources(kui::App& app) {
             }
             published.erase(found);
         }
+        const std::string source = outing.source.to_string();
+        if (!current && !capture_allowed(app)) {
+            // The earlier publication, if any, stays as it is until the data are taken.
+            if (replaced)
+                kept.emplace(entity.id(), std::move(*replaced));
+            if (may_wait(*state->retry, entity.id(), now, still_waiting))
+                retry = true;
+            else
+                publication_log()->warn(
+                    "Recorded publication {} could not capture an immutable handle before its "
+                    "deadline",
+                    source);
+            continue;
+        }
         if (!current) {
+            const auto started = std::chrono::steady_clock::now();
             auto attempt = publish_replacement(*state->sources, outing, generation, replaced);
+            record_capture(app, started);
             if (attempt)
                 current = std::move(*attempt);
-            else if (note_failed_publication(*state->retry, entity.id(), outing, attempt.error(),
-                                             now, still_busy))
+            else if (!is_busy(attempt.error()))
+                publication_log()->warn("Recorded publication {} failed: {}", source,
+                                        attempt.error().message);
+            else if (may_wait(*state->retry, entity.id(), now, still_waiting))
                 retry = true;
+            else
+                publication_log()->warn("Recorded publication {} registration timed out", source);
         }
         if (!current && replaced) {
             // Listed still, as a source whose replacement failed, so the assistant is told to
@@ -242,7 +276,7 @@ void sync_outing_sources(kui::App& app) {
     }
     // What is left has left the panel: dropping its handle closes the source.
     published = std::move(kept);
-    state->retry->busy_until = std::move(still_busy);
+    state->retry->waiting_until = std::move(still_waiting);
     if (retry)
         schedule_retry(state->retry, app);
 }

@@ -13,6 +13,7 @@
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/tracks_json.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/files_panel/download_origin.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
@@ -145,6 +146,26 @@ TEST(OutingSources, AnOutingFoundBusyIsTriedAgainForAMinute) {
     given_up.test_app.advance_clock(std::chrono::seconds(1));
     given_up.test_app.run_until_parked();
     EXPECT_FALSE(listed_source(given_up, late.read(given_up.app).source));
+}
+
+// An outing's data are taken for publication only in a step the UI thread has room for: while
+// the pacing holds deferred work back the outing waits, and it is published on a later try.
+TEST(OutingSources, AnOutingIsTakenForPublicationWhenTheUiThreadHasRoom) {
+    PublishedPanel published;
+    ApplicationBridge bridge;
+    bridge.responsiveness = published.tracker;
+    published.app.set_global(std::move(bridge));
+    auto& yield_until = published.tracker->ui_yield_until_us;
+    yield_until.store(published.tracker->now_us() + 600'000'000);
+    auto outing = published.load("ibt/amg.ibt");
+    EXPECT_TRUE(published.listed().empty());
+
+    yield_until.store(0);
+    published.test_app.advance_clock(std::chrono::milliseconds(100));
+    published.test_app.run_until_parked();
+    const Json listed = published.listed();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["id"], outing.read(published.app).source.to_string());
 }
 
 TEST(OutingSources, AnOutingGivenOtherDataIsPublishedAgainUnderItsSource) {
