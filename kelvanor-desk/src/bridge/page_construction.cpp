@@ -335,6 +335,24 @@ bool PageConstruction::holds_items() const {
            !widgets_.empty() || !rows_.empty();
 }
 
+std::uint16_t PageConstruction::retirement_location() const {
+    const bool building = inserted_ && inserted_->holds_items();
+    if (plan_.in_place) {
+        if (building || plot_ || !widgets_.empty())
+            return 101;
+        return widget_row_ ? 102 : 103;
+    }
+    if (building)
+        return 201;
+    if (plot_)
+        return 202;
+    if (!widgets_.empty())
+        return 203;
+    if (widget_row_)
+        return 204;
+    return rows_.empty() ? 206 : 205;
+}
+
 void PageConstruction::run_step(kui::App& app) {
     (void)discard_one();
     // The page given up leaves no script settings behind.
