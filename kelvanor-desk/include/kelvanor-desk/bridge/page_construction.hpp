@@ -97,6 +97,7 @@ class PageConstruction final : public UiPreparation {
     }
 
   private:
+    StepProgress widget_progress() const;
     std::expected<void, application::ApplicationError> check_context(kui::Window& window,
                                                                      kui::App& app);
     std::expected<bool, application::ApplicationError> step(kui::App& app);
