@@ -201,6 +201,7 @@ void ForegroundCommitLoop::follow_up() {
     // Follow-up steps give way to a publication the assistant waits for.
     if (tracker_->assistant_access_enabled.load() && publication_waiting(*app_))
         return after(ui_commit_retry_pause, &ForegroundCommitLoop::follow_up);
+    const std::uint16_t location = preparation->retirement_location();
     const auto started = Clock::now();
     auto ran = app_->update_window(main_window_, [preparation](kui::Window& window, kui::App& app) {
         preparation->run_step(app);
@@ -212,7 +213,7 @@ void ForegroundCommitLoop::follow_up() {
     }
     const auto total = Clock::now() - started;
     tracker_->record_step_cost(application::StepKind::retirement, total);
-    record_ui_phase(application::UiStepPhase::retirement, total);
+    tracker_->ui_steps.record(application::UiStepPhase::retirement, location, total, total);
     after(ui_commit_retry_pause, &ForegroundCommitLoop::follow_up);
 }
 

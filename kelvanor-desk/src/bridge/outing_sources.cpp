@@ -1,14 +1,19 @@
 #include "kelvanor-desk/bridge/outing_sources.hpp"
 
+#include <chrono>
 #include <map>
 #include <optional>
 
 #include <spdlog/spdlog.h>
 
+#include "kelvanor-desk-model/state/input_under_way.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
 #include "kelvanor-desk/live_telemetry/live_archive.hpp"
+#include "telemetry-lib/util/log.hpp"
+#include "ui-framework/clock.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -31,10 +36,23 @@ struct PublishedOuting {
     telemetry::FileHandle file{};
 };
 
+// A publication that has to wait (the UI thread has no room for its step now, or the catalog is
+// busy) is tried again every 100 ms, until 60 s after it first had to wait.
+constexpr std::chrono::milliseconds retry_pause{100};
+constexpr std::chrono::seconds retry_time{60};
+
+// The outings waiting to be published, each with the instant it stops being tried, and
+// whether the next try is set.
+struct PublicationRetry {
+    std::map<kui::EntityId, kui::Instant> waiting_until{};
+    bool scheduled = false;
+};
+
 struct OutingSources {
     std::shared_ptr<application::TelemetrySources> sources;
     std::shared_ptr<std::map<kui::EntityId, PublishedOuting>> published =
         std::make_shared<std::map<kui::EntityId, PublishedOuting>>();
+    std::shared_ptr<PublicationRetry> retry = std::make_shared<PublicationRetry>();
 };
 
 telemetry::TrackHandle current_track(const kui::App& app) {
@@ -93,28 +111,25 @@ void publish_context(PublishedOuting& published, const LoadedOuting& outing, con
     published.lap_ids = lap_ids(outing);
 }
 
-std::optional<PublishedOuting> publish_outing(application::TelemetrySources& sources,
-                                              const LoadedOuting& outing,
-                                              std::uint64_t generation) {
+std::shared_ptr<spdlog::logger> publication_log() {
+    return telemetry::module_logger("kelvanor_desk::files_panel::recorded_publication");
+}
+
+std::expected<PublishedOuting, ApplicationError> publish_outing(
+    application::TelemetrySources& sources, const LoadedOuting& outing, std::uint64_t generation) {
     auto parts =
         application::describe_loaded_recording(outing.source, *outing.telemetry, outing.name);
-    if (!parts) {
-        spdlog::warn("Outing {} is not offered to the assistant: {}", outing.name,
-                     parts.error().message);
-        return std::nullopt;
-    }
+    if (!parts)
+        return std::unexpected(std::move(parts.error()));
     const std::uint64_t revision = parts->metadata["revision"].get<std::uint64_t>();
+    // Local data say so with a null download, so a reader never has to tell absent from none.
     const Json download = outing.download.value_or(Json(nullptr));
     parts->metadata["publication_generation"] = generation;
-    if (!download.is_null())
-        parts->metadata["download"] = download;
+    parts->metadata["download"] = download;
     auto handle = sources.publish_recorded_source(outing.source, std::move(parts->metadata),
                                                   std::move(parts->recording));
-    if (!handle) {
-        spdlog::warn("Outing {} is not offered to the assistant: {}", outing.name,
-                     handle.error().message);
-        return std::nullopt;
-    }
+    if (!handle)
+        return std::unexpected(std::move(handle.error()));
     handle->state().mark_published();
     return PublishedOuting{.handle = std::move(*handle),
                            .native_revision = revision,
@@ -123,18 +138,65 @@ std::optional<PublishedOuting> publish_outing(application::TelemetrySources& sou
                            .file = outing.telemetry};
 }
 
+bool is_busy(const ApplicationError& error) {
+    return error.code == application::ErrorCode::busy;
+}
+
 // Publishes the outing's new data in place of `replaced` (if any), whose source reads as being
-// configured meanwhile and as failed when the new data cannot be published.
-std::optional<PublishedOuting> publish_replacement(application::TelemetrySources& sources,
-                                                   const LoadedOuting& outing,
-                                                   std::uint64_t generation,
-                                                   std::optional<PublishedOuting>& replaced) {
+// configured meanwhile and as failed when the new data cannot be published (a busy catalog is
+// waited for instead).
+std::expected<PublishedOuting, ApplicationError> publish_replacement(
+    application::TelemetrySources& sources, const LoadedOuting& outing, std::uint64_t generation,
+    std::optional<PublishedOuting>& replaced) {
     if (replaced)
         replaced->handle.state().mark_configuration_pending();
     auto current = publish_outing(sources, outing, generation);
-    if (!current && replaced)
+    if (!current && replaced && !is_busy(current.error()))
         replaced->handle.state().mark_replacement_failed();
     return current;
+}
+
+// Whether an outing that has to wait may be tried again: until 60 s after it first had to.
+bool may_wait(const PublicationRetry& retry, kui::EntityId id, kui::Instant now,
+              std::map<kui::EntityId, kui::Instant>& still_waiting) {
+    const auto found = retry.waiting_until.find(id);
+    const kui::Instant until =
+        found != retry.waiting_until.end() ? found->second : now + retry_time;
+    if (now >= until)
+        return false;
+    still_waiting.emplace(id, until);
+    return true;
+}
+
+std::shared_ptr<application::Responsiveness> pacing(const kui::App& app) {
+    const auto* bridge = app.try_global<ApplicationBridge>();
+    return bridge ? bridge->responsiveness : nullptr;
+}
+
+// An outing's data are taken for publication in a step of the UI thread the pacing allows
+// (always without a bridge).
+bool capture_allowed(const kui::App& app) {
+    const auto tracker = pacing(app);
+    if (!tracker)
+        return true;
+    note_input_under_way(app, *tracker);
+    return tracker->background_step_allowed_unpaced();
+}
+
+void record_capture(const kui::App& app, std::chrono::steady_clock::time_point started) {
+    if (const auto tracker = pacing(app))
+        tracker->record_step_cost(application::StepKind::preparation,
+                                  std::chrono::steady_clock::now() - started);
+}
+
+void schedule_retry(const std::shared_ptr<PublicationRetry>& retry, kui::App& app) {
+    if (retry->scheduled)
+        return;
+    retry->scheduled = true;
+    app.foreground().post_after(retry_pause, [&app, retry] {
+        retry->scheduled = false;
+        sync_outing_sources(app);
+    });
 }
 
 }  // namespace
@@ -147,6 +209,9 @@ void sync_outing_sources(kui::App& app) {
     }
     auto& published = *state->published;
     std::map<kui::EntityId, PublishedOuting> kept;
+    std::map<kui::EntityId, kui::Instant> still_waiting;
+    const kui::Instant now = app.clock().now();
+    bool retry = false;
     for (const auto& entity : panel->read(app).outings) {
         const LoadedOuting& outing = entity.read(app);
         // A live outing is published by its link, as the live source its stream is archived as.
@@ -168,8 +233,34 @@ void sync_outing_sources(kui::App& app) {
             }
             published.erase(found);
         }
-        if (!current)
-            current = publish_replacement(*state->sources, outing, generation, replaced);
+        const std::string source = outing.source.to_string();
+        if (!current && !capture_allowed(app)) {
+            // The earlier publication, if any, stays as it is until the data are taken.
+            if (replaced)
+                kept.emplace(entity.id(), std::move(*replaced));
+            if (may_wait(*state->retry, entity.id(), now, still_waiting))
+                retry = true;
+            else
+                publication_log()->warn(
+                    "Recorded publication {} could not capture an immutable handle before its "
+                    "deadline",
+                    source);
+            continue;
+        }
+        if (!current) {
+            const auto started = std::chrono::steady_clock::now();
+            auto attempt = publish_replacement(*state->sources, outing, generation, replaced);
+            record_capture(app, started);
+            if (attempt)
+                current = std::move(*attempt);
+            else if (!is_busy(attempt.error()))
+                publication_log()->warn("Recorded publication {} failed: {}", source,
+                                        attempt.error().message);
+            else if (may_wait(*state->retry, entity.id(), now, still_waiting))
+                retry = true;
+            else
+                publication_log()->warn("Recorded publication {} registration timed out", source);
+        }
         if (!current && replaced) {
             // Listed still, as a source whose replacement failed, so the assistant is told to
             // reload it instead of finding it gone. It holds none of the outing's data now, so
@@ -185,6 +276,9 @@ void sync_outing_sources(kui::App& app) {
     }
     // What is left has left the panel: dropping its handle closes the source.
     published = std::move(kept);
+    state->retry->waiting_until = std::move(still_waiting);
+    if (retry)
+        schedule_retry(state->retry, app);
 }
 
 void stop_publishing_outings(kui::App& app) {

@@ -297,8 +297,24 @@ UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::
     return UiCommitStep::committed(true, workspace_revision_now);
 }
 
+// A widget built into its row: its row first, then each lap its traces load, counted as built
+// widgets × 256 + laps loaded, then the widget.
+UiPreparation::StepProgress PageConstruction::widget_progress() const {
+    using Phase = application::UiStepPhase;
+    if (!inserted_)
+        return {.phase = Phase::widget_row, .counter = 0};
+    const auto built = static_cast<std::uint32_t>(widgets_.size());
+    if (const auto loading = inserted_->lap_loading(); loading && loading->loaded < loading->count)
+        return {.phase = Phase::channel_lap,
+                .counter = static_cast<std::uint16_t>(built * 256U +
+                                                      static_cast<std::uint32_t>(loading->loaded))};
+    return {.phase = Phase::widget, .counter = static_cast<std::uint16_t>(built)};
+}
+
 std::optional<UiPreparation::StepProgress> PageConstruction::step_progress() const {
     using Phase = application::UiStepPhase;
+    if (plan_.in_place && !complete_)
+        return widget_progress();
     const ConstructionProgress now = progress();
     const auto counter = static_cast<std::uint16_t>(std::min<std::size_t>(now.rows_built, 0xffff));
     switch (now.phase) {
@@ -333,6 +349,24 @@ ConstructionProgress PageConstruction::progress() const {
 bool PageConstruction::holds_items() const {
     return shell_ || plot_ || (inserted_ && inserted_->holds_items()) || widget_row_ ||
            !widgets_.empty() || !rows_.empty();
+}
+
+std::uint16_t PageConstruction::retirement_location() const {
+    const bool building = inserted_ && inserted_->holds_items();
+    if (plan_.in_place) {
+        if (building || plot_ || !widgets_.empty())
+            return 101;
+        return widget_row_ ? 102 : 103;
+    }
+    if (building)
+        return 201;
+    if (plot_)
+        return 202;
+    if (!widgets_.empty())
+        return 203;
+    if (widget_row_)
+        return 204;
+    return rows_.empty() ? 206 : 205;
 }
 
 void PageConstruction::run_step(kui::App& app) {

@@ -1,3 +1,4 @@
+
 #include "kelvanor-desk/files_panel/live_context_preparation.hpp"
 
 #include <asio/post.hpp>
@@ -9,6 +10,7 @@
 #include "kelvanor-application/identity_digest.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/worker/transfer_receipts.hpp"
+#include "kelvanor-application/responsiveness/running_work.hpp"
 #include "kelvanor-application/telemetry_sources/live_boundary_capture.hpp"
 #include "kelvanor-application/telemetry_sources/request_preparation.hpp"
 #include "kelvanor-desk/files_panel/publication_wait.hpp"
@@ -221,6 +223,7 @@ prepare_live_context(std::vector<LiveSourceSelection> selections, LiveContextSer
         co_return std::unexpected(ApplicationError::make(
             ErrorCode::limit_exceeded,
             "Live selection supports four source snapshots and 16 prepared live laps."));
+    const application::RunningWork running(services.gate);
     // One deadline bounds every wait of the whole preparation, over all sources.
     const PublicationWait wait{.deadline = std::chrono::steady_clock::now() + live_preparation_time,
                                .gate = services.gate,

@@ -4,6 +4,7 @@
 
 #include "import_staging.hpp"
 #include "kelvanor-application/analysis/analysis_service_submitter.hpp"
+#include "kelvanor-application/responsiveness/running_work.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
 #include "kelvanor-desk/files_panel/publication_wait.hpp"
 
@@ -169,6 +170,7 @@ std::expected<ImportReceipt, ApplicationError> check_import_receipt(
 
 application::Task<std::expected<PreparedNativeImport, ApplicationError>> prepare_native_import(
     application::AnalysisService service, NativeImportRequest request) {
+    const application::RunningWork running(request.gate.get());
     const PublicationWait first{
         .deadline = std::chrono::steady_clock::now() + prepared_transfer_time,
         .gate = request.gate.get(),

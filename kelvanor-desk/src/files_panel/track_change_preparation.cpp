@@ -13,6 +13,7 @@
 #include "kelvanor-application/records/units/unit_records.hpp"
 #include "kelvanor-application/records/worker/transfer_receipts.hpp"
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
+#include "kelvanor-application/responsiveness/running_work.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
 #include "kelvanor-desk/files_panel/publication_wait.hpp"
 #include "telemetry-lib/native_import/configured_source_receiver.hpp"
@@ -337,6 +338,7 @@ std::expected<CheckedTrackReply, ApplicationError> check_track_reply(
 application::Task<std::expected<PreparedTrackChange, ApplicationError>>
 prepare_track_change_with_worker(application::AnalysisService service, Uuid client,
                                  TrackChangeInputs inputs) {
+    const application::RunningWork running(inputs.gate.get());
     // The first deadline covers the first check and the waits for every outing's publication.
     const PublicationWait first = transfer_wait(inputs);
     if (auto go_on = still_wanted(first); !go_on)

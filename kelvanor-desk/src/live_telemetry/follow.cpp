@@ -350,7 +350,8 @@ std::optional<ApplicationError> LiveFollowPreparation::start_live_context_job(ku
     std::shared_ptr<const application::Responsiveness> gate = assistant_access_gate(app);
     run_with_analysis_service(
         app,
-        [&app, job, gate, asked = std::move(asked), files = std::move(files)](
+        [&app, job, gate, client = plan_.client, asked = std::move(asked),
+         files = std::move(files)](
             application::AnalysisService service) mutable -> application::Task<void> {
             read_confirmed_prefixes(asked, files);
             auto held = std::make_shared<std::vector<LiveSourceSelection>>(asked);
@@ -358,7 +359,7 @@ std::optional<ApplicationError> LiveFollowPreparation::start_live_context_job(ku
                                          .sources = live_archive_sources(),
                                          .gate = gate.get(),
                                          .job = job->token,
-                                         .client = application::Uuid::nil()};
+                                         .client = client};
             auto result = std::make_shared<FrozenContext>(
                 co_await prepare_live_context(std::move(asked), std::move(services)));
             // The files are let go here, off the UI thread, with the rest of the job's inputs.

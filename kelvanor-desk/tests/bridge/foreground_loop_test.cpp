@@ -217,6 +217,9 @@ struct CountingPreparation final : UiPreparation {
         --steps_left;
         log->push_back("step");
     }
+    std::uint16_t retirement_location() const override {
+        return static_cast<std::uint16_t>(100 + steps_left);
+    }
     Advance advance(kui::Window&, kui::App&) override {
         log->push_back("advance");
         return {.ready = true};
@@ -256,6 +259,14 @@ TEST(ForegroundCommitLoop, AStagedPreparationWaitsAdvancesCommitsAndThenRunsItsS
     EXPECT_GT(peak(application::UiStepPhase::factory), 0U);
     EXPECT_GT(peak(application::UiStepPhase::commit), 0U);
     EXPECT_GT(peak(application::UiStepPhase::retirement), 0U);
+    // Each follow-up step is filed under what the preparation said it releases.
+    std::vector<std::uint64_t> released;
+    const application::Json summary = f.tracker->ui_steps.summary();
+    for (const auto& step : summary["largest_steps"])
+        if (step["phase"].get<std::string>() == "retirement")
+            released.push_back(step["location"].get<std::uint64_t>());
+    std::sort(released.begin(), released.end());
+    EXPECT_EQ(released, (std::vector<std::uint64_t>{101, 102}));
 }
 
 // A preparation whose step refuses is told to stop its background work before the reply; one

@@ -6,12 +6,14 @@
 #include <thread>
 
 #include "files_panel/panel_fixture.hpp"
+#include "files_panel/published_source.hpp"
 #include "files_panel/service_thread.hpp"
 #include "kelvanor-application/analysis/analysis_service_submitter.hpp"
 #include "kelvanor-application/features/telemetry_query_feature.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/tracks_json.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/files_panel/download_origin.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
@@ -102,6 +104,70 @@ TEST(OutingSources, LoadedOutingsArePublishedWithTheirLapsAndClosedWhenTheyLeave
     EXPECT_FALSE(published.sources->read_channel_catalog(source, std::nullopt));
 }
 
+// A catalog without room answers busy: the outing is tried again every 100 ms and published
+// once there is room, but no longer once a minute has passed since the first busy answer.
+TEST(OutingSources, AnOutingFoundBusyIsTriedAgainForAMinute) {
+    const auto fill = [](PublishedPanel& published) {
+        auto opened = telemetry::open_telemetry_file(std::string(KELVANOR_TESTDATA_DIR) +
+                                                     "/vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+        EXPECT_TRUE(opened);
+        const telemetry::TelemetryFile file(std::move(*opened));
+        std::vector<application::SourceHandle> others;
+        for (std::size_t i = 0; i < application::catalog_source_limit; ++i)
+            others.push_back(testing::publish_outing_source(
+                *published.sources, application::Uuid::random_v4(), file, nullptr));
+        return others;
+    };
+    const auto listed_source = [](PublishedPanel& published, const application::Uuid& source) {
+        for (const Json& outing : published.listed())
+            if (outing["id"] == source.to_string())
+                return true;
+        return false;
+    };
+
+    PublishedPanel waiting;
+    auto others = fill(waiting);
+    auto outing = waiting.load("ibt/amg.ibt");
+    const application::Uuid source = outing.read(waiting.app).source;
+    EXPECT_FALSE(listed_source(waiting, source));
+    others.pop_back();
+    waiting.sources->catalog().try_prune();
+    waiting.test_app.advance_clock(std::chrono::milliseconds(100));
+    waiting.test_app.run_until_parked();
+    EXPECT_TRUE(listed_source(waiting, source));
+
+    PublishedPanel given_up;
+    auto full = fill(given_up);
+    auto late = given_up.load("ibt/amg.ibt");
+    given_up.test_app.advance_clock(std::chrono::seconds(61));
+    given_up.test_app.run_until_parked();
+    full.pop_back();
+    given_up.sources->catalog().try_prune();
+    given_up.test_app.advance_clock(std::chrono::seconds(1));
+    given_up.test_app.run_until_parked();
+    EXPECT_FALSE(listed_source(given_up, late.read(given_up.app).source));
+}
+
+// An outing's data are taken for publication only in a step the UI thread has room for: while
+// the pacing holds deferred work back the outing waits, and it is published on a later try.
+TEST(OutingSources, AnOutingIsTakenForPublicationWhenTheUiThreadHasRoom) {
+    PublishedPanel published;
+    ApplicationBridge bridge;
+    bridge.responsiveness = published.tracker;
+    published.app.set_global(std::move(bridge));
+    auto& yield_until = published.tracker->ui_yield_until_us;
+    yield_until.store(published.tracker->now_us() + 600'000'000);
+    auto outing = published.load("ibt/amg.ibt");
+    EXPECT_TRUE(published.listed().empty());
+
+    yield_until.store(0);
+    published.test_app.advance_clock(std::chrono::milliseconds(100));
+    published.test_app.run_until_parked();
+    const Json listed = published.listed();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["id"], outing.read(published.app).source.to_string());
+}
+
 TEST(OutingSources, AnOutingGivenOtherDataIsPublishedAgainUnderItsSource) {
     PublishedPanel published;
     auto outing = published.load("ibt/amg.ibt");
@@ -130,6 +196,13 @@ TEST(OutingSources, ADownloadedOutingIsPublishedWithItsOrigin) {
     auto outing = published.load("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
     ASSERT_EQ(published.listed().size(), 1u);
     EXPECT_TRUE(published.listed()[0]["download"].is_null());
+    // Local data are published with a null download, not without one.
+    const auto local =
+        published.sources->capture_snapshot(outing.read(published.app).source, std::nullopt);
+    ASSERT_TRUE(local) << local.error().message;
+    const Json& document = *local->snapshot->metadata;
+    ASSERT_TRUE(document.contains("download")) << document.dump();
+    EXPECT_TRUE(document["download"].is_null());
 
     const application::Uuid id = application::Uuid::random_v4();
     application::records::downloads::DeviceOrigin device{.url = "http://192.168.1.20:8080/",

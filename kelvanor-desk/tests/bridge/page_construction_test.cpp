@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "desk_bridge_window.hpp"
@@ -183,11 +184,21 @@ TEST(PageConstruction, AChangeBetweenSlicesRefusesAndLeavesThePagesAsTheyWere) {
         const auto refused = w.advance(construction);
         ASSERT_TRUE(refused.final && refused.final->error) << c.name;
         EXPECT_EQ(refused.final->error->message, changed_message) << c.name;
+        // Each release step says what it takes; the codes only move towards the page itself,
+        // which is given up last.
         int released = 0;
-        while (construction.discard_one() && released < 500)
+        std::vector<std::uint16_t> locations;
+        while (construction.has_steps() && released < 500) {
+            locations.push_back(construction.retirement_location());
+            (void)construction.discard_one();
             ++released;
+        }
         EXPECT_GT(released, 1) << c.name;
         EXPECT_FALSE(construction.has_steps()) << c.name;
+        EXPECT_TRUE(std::is_sorted(locations.begin(), locations.end())) << c.name;
+        EXPECT_EQ(locations.back(), 206) << c.name;
+        EXPECT_GE(locations.front(), 201) << c.name;
+        EXPECT_EQ(construction.retirement_location(), 206) << c.name;
         ASSERT_EQ(w.root().pages().size(), 1U) << c.name;
         EXPECT_EQ(w.page(0).id(), shown) << c.name;
         EXPECT_EQ(w.record(0).dump(), after_change.dump()) << c.name;

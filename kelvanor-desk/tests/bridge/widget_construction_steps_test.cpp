@@ -146,8 +146,16 @@ TEST(WidgetConstruction, EachTraceAndEachLapTakesASliceAndTheViewDrawsTheBuiltTr
     PageConstruction& construction = w.begin(request);
 
     std::vector<WidgetConstructionProgress> seen;
+    // Where each slice stands as the step timings file it: the row, each lap of each trace
+    // counted by widgets built × 256 + laps loaded, and the widget between them.
+    using Phase = application::UiStepPhase;
+    std::vector<std::pair<Phase, std::uint16_t>> filed;
     UiPreparation::Advance last;
     for (int slice = 0; slice < 400 && !last.ready && !last.final; ++slice) {
+        const auto stands = construction.step_progress();
+        ASSERT_TRUE(stands);
+        if (filed.empty() || filed.back() != std::pair(stands->phase, stands->counter))
+            filed.emplace_back(stands->phase, stands->counter);
         last = w.advance(construction);
         if (const auto& inserted = construction.inserted_widget()) {
             const WidgetConstructionProgress progress =
@@ -171,6 +179,11 @@ TEST(WidgetConstruction, EachTraceAndEachLapTakesASliceAndTheViewDrawsTheBuiltTr
         {.target_made = false, .traces_built = 0, .laps_loaded = 0, .finished = true},
     };
     EXPECT_EQ(seen, expected);
+    const std::vector<std::pair<Phase, std::uint16_t>> filed_expected = {
+        {Phase::widget_row, 0},  {Phase::widget, 0}, {Phase::channel_lap, 0},
+        {Phase::channel_lap, 1}, {Phase::widget, 0}, {Phase::channel_lap, 0},
+        {Phase::channel_lap, 1}, {Phase::widget, 0}};
+    EXPECT_EQ(filed, filed_expected);
 
     const UiCommitStep committed = w.commit(construction, request);
     ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed)

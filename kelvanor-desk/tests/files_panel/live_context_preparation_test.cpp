@@ -24,6 +24,9 @@ LiveSourceSelection selection_of(std::size_t laps) {
 
 TEST(LiveContextPreparation, RefusesWhatItCannotPrepareBeforeAskingTheWorker) {
     testing::ServiceThread service;
+    // The assistant's gate, open: every refusal below ends the preparation's count on it.
+    const auto gate = application::Responsiveness::create();
+    gate->set_assistant_access(true);
     const auto sources =
         application::TelemetrySources::create(service.io.get_executor(), service.tracker);
     struct Case {
@@ -66,12 +69,13 @@ TEST(LiveContextPreparation, RefusesWhatItCannotPrepareBeforeAskingTheWorker) {
     for (const Case& c : cases) {
         auto prepared = service.run(prepare_live_context(c.selections, {.service = service.analysis,
                                                                         .sources = c.sources,
-                                                                        .gate = nullptr,
+                                                                        .gate = gate.get(),
                                                                         .job = {},
                                                                         .client = Uuid::nil()}));
         ASSERT_FALSE(prepared.has_value()) << c.name;
         EXPECT_EQ(prepared.error().code, c.code) << c.name;
         EXPECT_EQ(prepared.error().message, c.message) << c.name;
+        EXPECT_EQ(gate->running_work.load(), 0U) << c.name;
     }
 
     // Four sources with 16 laps in all pass the limits (and then need their sources); none is

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "files_panel/panel_fixture.hpp"
 #include "files_panel/published_source.hpp"
@@ -206,6 +208,42 @@ TEST(NativeImport, AnImportGivenUpStopsAsCancelled) {
     ASSERT_FALSE(given_up);
     EXPECT_EQ(given_up.error().code, application::ErrorCode::cancelled);
     EXPECT_EQ(given_up.error().message, "The job was cancelled.");
+}
+
+// An import counts itself as the assistant's running work from its start until it ends: here
+// while it waits for a loaded outing that is never published, and no longer once given up.
+TEST(NativeImport, AnImportCountsAsRunningWorkUntilItEnds) {
+    const fs::path path = testing::testdata("vbo/25IR05_RdAm_FP1_Run01_KO.vbo");
+    auto opened = telemetry::open_telemetry_file(path);
+    ASSERT_TRUE(opened);
+    WorkerRig rig;
+    rig.service.tracker->set_assistant_access(true);
+    NativeImportRequest request{
+        .path = path,
+        .file_revision = file_sha256(path),
+        .allow_distant_track = true,
+        .allow_without_track = true,
+        .existing = {ExistingSource{
+            .source = Uuid::random_v4(),
+            .file = std::make_shared<const telemetry::TelemetryFile>(std::move(*opened)),
+            .laps = {}}},
+        .sources = application::TelemetrySources::create(rig.service.io.get_executor(),
+                                                         rig.service.tracker)};
+    request.source = Uuid::random_v4();
+    request.gate = rig.service.tracker;
+    const application::JobToken job = request.job;
+    auto ended = std::async(std::launch::async, [&rig, request] {
+        return rig.service.run(prepare_native_import(rig.service.analysis, request));
+    });
+    const auto& count = rig.service.tracker->running_work;
+    for (int i = 0; i < 10'000 && count.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(count.load(), 1U);
+    job.cancel();
+    const auto given_up = ended.get();
+    ASSERT_FALSE(given_up);
+    EXPECT_EQ(given_up.error().code, application::ErrorCode::cancelled);
+    EXPECT_EQ(count.load(), 0U);
 }
 
 TEST(NativeImport, TheWorkerAppliesTheUsersChannelChoicesAndRefusesWhatItCannotPrepare) {

@@ -99,6 +99,8 @@ class Responsiveness {
     std::atomic<std::uint64_t> native_detectors_completed{0};
     std::atomic<std::uint64_t> native_detectors_failed{0};
     std::atomic<bool> assistant_access_enabled{false};
+    // Preparations of assistant commands now running (see `RunningWork`).
+    mutable std::atomic<std::uint64_t> running_work{0};
     std::atomic<bool> ui_step_used{false};
 
     // For tests: an epoch in the past, so that instants can be placed freely.

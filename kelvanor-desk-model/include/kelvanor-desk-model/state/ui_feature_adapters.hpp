@@ -73,6 +73,9 @@ class UiPreparation {
     // Follow-up steps after the reply.
     virtual bool has_steps() const { return false; }
     virtual void run_step(kui::App&) {}
+    // The code of what the next follow-up step releases, under which the loop files that
+    // step's duration; 0 for a preparation that does not say.
+    virtual std::uint16_t retirement_location() const { return 0; }
     // One UI-thread step before the commit: a final result, or nothing with whether the
     // preparation may now commit.
     struct Advance {

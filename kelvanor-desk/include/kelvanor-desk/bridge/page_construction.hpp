@@ -80,6 +80,10 @@ class PageConstruction final : public UiPreparation {
     // Each slice is timed under the part of the page it builds, counted by the rows built.
     std::optional<StepProgress> step_progress() const override;
     void run_step(kui::App& app) override;
+    // What the next release step takes: for a widget built into its row, 101 its views, 102 the
+    // row, 103 the rest; for a page, 201 the widget being built, 202 a plot's parts, 203 the
+    // widget views, 204 the widget row, 205 the built rows, 206 the page itself (or nothing).
+    std::uint16_t retirement_location() const override;
 
     ConstructionProgress progress() const;
     bool complete() const { return complete_; }
@@ -93,6 +97,7 @@ class PageConstruction final : public UiPreparation {
     }
 
   private:
+    StepProgress widget_progress() const;
     std::expected<void, application::ApplicationError> check_context(kui::Window& window,
                                                                      kui::App& app);
     std::expected<bool, application::ApplicationError> step(kui::App& app);

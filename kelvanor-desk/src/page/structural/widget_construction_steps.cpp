@@ -166,6 +166,12 @@ bool WidgetConstruction::load_next_lap() {
     return true;
 }
 
+std::optional<WidgetConstruction::LapLoading> WidgetConstruction::lap_loading() const {
+    if (built_.empty() || !inputs_ || complete_)
+        return std::nullopt;
+    return LapLoading{.loaded = lap_cursor_, .count = built_.back().trace.drawn_laps().size()};
+}
+
 void WidgetConstruction::build_next_trace(kui::App& app) {
     const PlannedChannel& planned = plan_.channels[built_.size()];
     traces::ChannelTrace trace = root::build_widget_channel_trace(

@@ -83,6 +83,14 @@ class WidgetConstruction {
 
     const WidgetConstructionPlan& plan() const { return plan_; }
 
+    // The laps of the trace built last: how many it has loaded and how many it draws. None
+    // before the first trace and once the widget is finished.
+    struct LapLoading {
+        std::size_t loaded = 0;
+        std::size_t count = 0;
+    };
+    std::optional<LapLoading> lap_loading() const;
+
   private:
     // The tests read where a construction stands through it.
     friend struct WidgetConstructionProbe;
