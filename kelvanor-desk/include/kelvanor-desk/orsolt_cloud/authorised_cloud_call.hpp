@@ -24,8 +24,7 @@ auto authorised_cloud_call(CloudSession& session, Call call) -> std::expected<
         return std::unexpected(outcome.error());
     }
     if (!*outcome) {
-        telemetry::module_logger(cloud_runtime_log_target)
-            ->error("Orsolt Cloud request failed (ApiError)");
+        log_cloud_failure(api_error_type_name);
         return std::unexpected(outcome->error().text());
     }
     return std::move(**outcome);
