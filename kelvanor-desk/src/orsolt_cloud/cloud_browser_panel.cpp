@@ -636,10 +636,8 @@ kui::AnyElement render_current_events(const OrsoltCloudEntity& cloud, const Orso
     return render_event_list(cloud, state, cached->current_events, window, app);
 }
 
-// The search and selects, Apply (a redraw: the rows are filtered as they are drawn), Clear, and
-// Delete All of the rows shown.
+// The search and selects, Apply (a redraw: the rows are filtered as they are drawn) and Clear.
 kui::AnyElement render_download_filter_row(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
-                                           const std::vector<ManagedDownload>& rows,
                                            kui::Window& window, kui::App& app) {
     auto row = kui::div().id("cloud-filter-row").flex().flex_wrap().items_center().gap(kui::px(8));
     for (kui::AnyElement& field : render_download_filter_fields(cloud, state, window, app)) {
@@ -651,17 +649,31 @@ kui::AnyElement render_download_filter_row(const OrsoltCloudEntity& cloud, const
                 button("apply-download-filters", "Apply", ButtonKind::secondary, false,
                        on_cloud(cloud, [](OrsoltCloud&, kui::Window&, auto& cx) { cx.notify(); })))
             .child(button("clear-download-filters", "Clear", ButtonKind::secondary, false,
-                          on_cloud(cloud, [](OrsoltCloud& s, kui::Window&,
-                                             auto& cx) { s.clear_download_filters(cx); })))
-            .child(button("delete-all-downloaded-content", "Delete All", ButtonKind::secondary,
-                          rows.empty(),
-                          on_cloud(cloud, [rows](OrsoltCloud& s, kui::Window& window, auto& cx) {
-                              s.confirm_delete_all_downloads(rows, window, cx);
+                          on_cloud(cloud, [](OrsoltCloud& s, kui::Window&, auto& cx) {
+                              s.clear_download_filters(cx);
                           }))));
+}
+
+// Delete All asks to delete exactly the copies shown; with none shown there is nothing to ask.
+kui::AnyElement render_delete_all_downloads(const OrsoltCloudEntity& cloud,
+                                            const std::vector<ManagedDownload>& rows) {
+    auto box = kui::div();
+    box.flex_none().w(kui::px(downloaded_action_width_px));
+    box.child(render_dialog_button(DialogButton{
+        .id = "delete-all-downloaded-content",
+        .label = "Delete All",
+        .style = ButtonKind::secondary,
+        .disabled = rows.empty(),
+        .on_click =
+            on_cloud(cloud, [rows](OrsoltCloud& s, kui::Window& window,
+                                   auto& cx) { s.confirm_delete_all_downloads(rows, window, cx); }),
+        .icon = std::string("icons/figma-trash.svg")}));
+    return kui::into_any(std::move(box));
 }
 
 // The Downloaded Content table's header: every column sorts the rows here, without a request.
 kui::AnyElement render_downloaded_header(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                         const std::vector<ManagedDownload>& rows,
                                          const orsolt::ui::Theme& theme) {
     auto row = table_header_row();
     const DownloadedContentSort& sort = state.download_filters.sort;
@@ -679,30 +691,28 @@ kui::AnyElement render_downloaded_header(const OrsoltCloudEntity& cloud, const O
                      }),
             theme));
     }
-    // Over the rows' Delete Locally column.
+    // The table's action sits over the rows' Delete Locally column.
     return kui::into_any(std::move(row)
                              .child(kui::div().flex_grow())
-                             .child(kui::div().flex_none().w(kui::px(downloaded_action_width_px))));
+                             .child(render_delete_all_downloads(cloud, rows)));
 }
 
 kui::AnyElement render_downloaded(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
                                   kui::Window& window, kui::App& app) {
-    if (!state.managed_downloads || state.managed_downloads->read(app).downloads.empty()) {
-        return render_cloud_message("No content has been downloaded yet.");
-    }
     const std::vector<ManagedDownload> rows = state.downloaded_rows(app);
-    auto tab = kui::div()
-                   .flex()
-                   .flex_col()
-                   .gap(kui::px(8))
-                   .size_full()
-                   .child(render_download_filter_row(cloud, state, rows, window, app));
+    auto tab =
+        kui::div()
+            .flex()
+            .flex_col()
+            .gap(kui::px(8))
+            .size_full()
+            .child(render_download_filter_row(cloud, state, window, app))
+            .child(render_downloaded_header(cloud, state, rows, orsolt::ui::Theme::global(app)));
     if (rows.empty()) {
         tab.child(render_cloud_message("No downloaded content matches these filters."));
     } else {
-        tab.child(render_downloaded_header(cloud, state, orsolt::ui::Theme::global(app)))
-            .child(render_downloaded_content_body(
-                cloud, rows, state.managed_downloads->read(app).cached_scopes, window));
+        tab.child(render_downloaded_content_body(
+            cloud, rows, state.managed_downloads->read(app).cached_scopes, window));
     }
     return kui::into_any(std::move(tab));
 }

@@ -87,12 +87,36 @@ TEST_F(DownloadedTab, AUserFilterWithoutCopiesLeftIsDroppedWhenDrawn) {
     EXPECT_EQ(state().download_filters.user, std::nullopt);
 }
 
+// With every copy hidden, or none kept at all, the filters, the table's header and its Delete
+// All stay, and the table says that nothing matches.
 TEST_F(DownloadedTab, ASearchThatHoldsNothingSaysSoAndLeavesNothingToDelete) {
+    const auto expect_empty_table = [&] {
+        EXPECT_TRUE(shows("No downloaded content matches these filters."));
+        const auto& nodes = w.window.access_nodes();
+        EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [](const auto& node) {
+            return node.info.role == kui::AccessRole::text_input;
+        })) << "the search field stays";
+        for (const char* column : {"Type", "Name", "Date imported", "Size"})
+            EXPECT_TRUE(shows(column)) << column;
+        const auto* delete_all = w.button("Delete All");
+        ASSERT_NE(delete_all, nullptr);
+        EXPECT_TRUE(delete_all->info.state.disabled);
+    };
     change([](OrsoltCloud& c) { c.download_filters.search.text = "nothing like it"; });
-    EXPECT_TRUE(shows("No downloaded content matches these filters."));
+    expect_empty_table();
+
+    change([](OrsoltCloud& c) { c.download_filters.search.text.clear(); });
     const auto* delete_all = w.button("Delete All");
     ASSERT_NE(delete_all, nullptr);
-    EXPECT_TRUE(delete_all->info.state.disabled);
+    EXPECT_FALSE(delete_all->info.state.disabled);
+    w.app.update(store, [&](ManagedDownloads& s, kui::Context<ManagedDownloads>&) {
+        for (const auto& [kind, id] : {std::pair{ManagedResourceKind::Lap, "lap-a"},
+                                       {ManagedResourceKind::Outing, "outing-b"},
+                                       {ManagedResourceKind::TrackDefinition, "track-c"}})
+            s.remove(key(kind, id));
+    });
+    change([](OrsoltCloud&) {});
+    expect_empty_table();
 }
 
 // The header sorts the copies here: a column sorts in its first direction, a second click flips
