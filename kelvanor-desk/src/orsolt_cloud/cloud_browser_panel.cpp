@@ -748,6 +748,7 @@ kui::AnyElement render_cloud_panel(const OrsoltCloudEntity& cloud, kui::Window& 
     app.update(cloud, [&](OrsoltCloud& s, kui::Context<OrsoltCloud>&) {
         s.refresh_download_filter_options(app);
         s.refresh_local_filter_options(app);
+        s.refresh_online_track_options();
     });
     const OrsoltCloud& state = cloud.read(app);
     return kui::into_any(kui::div()

@@ -315,6 +315,60 @@ TEST_F(CollectionFilters, TheCloudsChoicesBecomeTheFilterOptionsOfTheTeamInView)
     EXPECT_EQ(labels(state().driver_choice.options), std::vector<std::string>{"Ann"});
 }
 
+// Before the cloud offers track choices, the drawn panel's track filters offer the track names of
+// what is loaded for the team: one option per name however spaced or cased, labelled as first
+// met, blank names passed over. Once the cloud's choices came for a tab, they stay.
+TEST_F(CollectionFilters, WithoutTheCloudsChoicesTheTrackFilterOffersTheLoadedTrackNames) {
+    const auto labels = [](const CloudSelect& select) {
+        std::vector<std::string> out;
+        for (const auto& o : select.options)
+            out.push_back(o.label);
+        return out;
+    };
+    const auto row = [](ManagedResourceKind kind, std::optional<std::string> track) {
+        CloudResourceRow made;
+        made.kind = kind;
+        made.track_name = std::move(track);
+        return made;
+    };
+    change([&](OrsoltCloud& c) {
+        c.tab = CloudTab::laps;
+        catalog::EventSummary with_track;
+        with_track.track = catalog::TrackRef{.name = " Spa  Francorchamps "};
+        c.team_events = {catalog::EventSummary{}, with_track};
+        c.loaded[0].rows = {row(ManagedResourceKind::TrackDefinition, "Zolder"),
+                            row(ManagedResourceKind::TrackDefinition, "spa francorchamps")};
+        c.loaded[1].rows = {row(ManagedResourceKind::Lap, std::nullopt),
+                            row(ManagedResourceKind::Lap, "  "),
+                            row(ManagedResourceKind::Lap, "Assen")};
+        c.loaded[2].rows = {row(ManagedResourceKind::Outing, "Monza")};
+        c.collections[1].track_filter_value = "name:zolder";
+    });
+    open_panel(*this);
+    w.settle();
+    const auto& laps = state().collections[1].track_select;
+    EXPECT_EQ(labels(laps),
+              (std::vector<std::string>{"All tracks", "Assen", "Spa  Francorchamps", "Zolder"}));
+    EXPECT_EQ(laps.options[2].value, "name:spa francorchamps");
+    ASSERT_TRUE(laps.selected);
+    EXPECT_EQ(laps.options[*laps.selected].label, "Zolder") << "the chosen name stays chosen";
+    EXPECT_EQ(labels(state().collections[0].track_select), labels(laps));
+    EXPECT_EQ(labels(state().collections[2].track_select),
+              (std::vector<std::string>{"All tracks", "Monza"}));
+
+    run([](OrsoltCloud& c, auto& cx) {
+        c.take_filter_choices(CollectionKind::laps, offered_choices("team-1"));
+        c.loaded[1].rows.front().track_name = "Zandvoort";
+        cx.notify();
+    });
+    w.settle();
+    EXPECT_EQ(labels(state().collections[1].track_select),
+              (std::vector<std::string>{"All tracks", "Spa", "Zolder"}));
+    EXPECT_EQ(labels(state().collections[0].track_select),
+              (std::vector<std::string>{"All tracks", "Assen", "Spa  Francorchamps", "Zandvoort",
+                                        "Zolder"}));
+}
+
 // A first day picked in the drawn row's calendar and applied with "Done" loads nothing by itself;
 // the row's Apply then asks from that day on, with no last day.
 TEST_F(CollectionFilters, ADayPickedInTheDrawnCalendarIsTheNextLoadsFirstDay) {

@@ -364,6 +364,13 @@ class OrsoltCloud {
     // track, tag and driver filters, sorted by label; the chosen values stay chosen where they
     // are still offered. Choices for another team are dropped.
     void take_filter_choices(CollectionKind kind, CollectionFilterChoices choices);
+    // Before each render online: a tab the cloud has offered no track choices for offers the
+    // track names of what is loaded for the team (outings: of the outings; the others: of the
+    // team's events, track definitions and laps), built again only when those names changed.
+    void refresh_online_track_options();
+    // The tabs whose track options the cloud offered for the team in view.
+    std::array<bool, collection_count> cloud_track_options{};
+    std::string online_tracks_key;  // of the names the derived track options were built from
     // The filter row's Apply: a new first page online, a redraw while rows are local.
     void apply_filters(CollectionKind kind, bool local, kui::Context<OrsoltCloud>& cx);
     // The filter row's Clear: every filter of the collection back to all, then a reload.
