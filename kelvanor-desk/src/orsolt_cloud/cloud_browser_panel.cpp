@@ -25,6 +25,7 @@
 #include "kelvanor-desk/root/error_notification.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/spinner.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 
 #include "orsolt-ui/icon/icon_name.hpp"
@@ -168,8 +169,16 @@ kui::AnyElement render_header(const OrsoltCloudEntity& cloud, const OrsoltCloud&
         title.child(render_team(snapshot->team, std::nullopt));
     }
     if (state.status_text) {
+        // The status is work under way: it turns while the message stands.
         title.child(kui::div()
                         .id("cloud-status")
+                        .flex()
+                        .flex_row()
+                        .items_center()
+                        .gap(kui::px(6))
+                        .child(orsolt::ui::Spinner{.size = orsolt::ui::SizeStep::small(),
+                                                   .color = design::design_color("muted")}
+                                   .render(window, app))
                         .child(label_text(*state.status_text, design::TypeRole::L2, "muted")));
     } else if (state.offline) {
         title.child(label_text("Offline \u2014 showing locally available content",
@@ -186,15 +195,31 @@ kui::AnyElement render_header(const OrsoltCloudEntity& cloud, const OrsoltCloud&
             .child(render_account(cloud, state, state.account ? std::nullopt : snapshot)));
 }
 
-kui::AnyElement render_tabs(const OrsoltCloudEntity& cloud, const OrsoltCloud& state) {
+// What the managed downloads take on this computer together, 0 bytes with none.
+std::string downloaded_size_badge(const OrsoltCloud& state, const kui::App& app) {
+    std::uint64_t total = 0;
+    if (state.managed_downloads) {
+        for (const ManagedDownload& download : state.managed_downloads->read(app).downloads) {
+            total += download.size_bytes;
+        }
+    }
+    return format_byte_size(total);
+}
+
+kui::AnyElement render_tabs(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                            const kui::App& app) {
     auto strip = kui::div().flex().flex_row().gap(kui::px(4)).items_center();
     for (const TabEntry& entry : tab_strip) {
         const CloudTab tab = entry.tab;
-        strip.child(button(std::string("cloud-tab-") + entry.label, entry.label,
-                           state.tab == tab ? ButtonKind::primary : ButtonKind::secondary, false,
-                           on_cloud(cloud, [tab](OrsoltCloud& s, kui::Window&, auto& cx) {
-                               s.set_tab(tab, cx);
-                           })));
+        strip.child(render_dialog_button(DialogButton{
+            .id = std::string("cloud-tab-") + entry.label,
+            .label = entry.label,
+            .style = state.tab == tab ? ButtonKind::primary : ButtonKind::secondary,
+            .on_click = on_cloud(
+                cloud, [tab](OrsoltCloud& s, kui::Window&, auto& cx) { s.set_tab(tab, cx); }),
+            .badge = tab == CloudTab::downloaded_content
+                         ? std::optional<std::string>(downloaded_size_badge(state, app))
+                         : std::nullopt}));
     }
     // Offline, Reload is how the browser tries the cloud again; with no usable session there
     // is nothing to reload.
@@ -758,7 +783,7 @@ kui::AnyElement render_cloud_panel(const OrsoltCloudEntity& cloud, kui::Window& 
                              .p(kui::px(16))
                              .size_full()
                              .child(render_header(cloud, state, window, app))
-                             .child(render_tabs(cloud, state))
+                             .child(render_tabs(cloud, state, app))
                              .child(kui::div()
                                         .flex_grow()
                                         .min_h(kui::px(0))

@@ -5,6 +5,7 @@
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/view.hpp"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,31 @@ TEST_F(DownloadedTab, ASearchThatHoldsNothingSaysSoAndLeavesNothingToDelete) {
     });
     change([](OrsoltCloud&) {});
     expect_empty_table();
+}
+
+// The Downloaded Content tab carries what the kept copies take together; a status under the
+// title turns a spinner beside it while it stands.
+TEST_F(DownloadedTab, TheTabCarriesTheCopiesSizeAndAStatusTurnsASpinner) {
+    const auto badge_in_tab = [&](std::string_view size) {
+        const auto* tab = w.button("Downloaded Content");
+        const auto* badge = w.node(kui::AccessRole::label, size);
+        return tab && badge && tab->bounds.contains(badge->bounds.center());
+    };
+    const auto spinners = [&] {
+        int found = 0;
+        for (const kui::SvgPrimitive* svg : w.window.scene().all<kui::SvgPrimitive>())
+            found += svg->path.view() == "icons/loader.svg";
+        return found;
+    };
+    EXPECT_TRUE(badge_in_tab("30 B"));
+    add(key(ManagedResourceKind::Lap, "lap-d"), {}, true, 2048);
+    change([](OrsoltCloud& c) { c.status_text.reset(); });
+    EXPECT_TRUE(badge_in_tab("2.0 KiB"));
+    EXPECT_EQ(spinners(), 0);
+
+    change([](OrsoltCloud& c) { c.status_text = "Loading team resources\u2026"; });
+    EXPECT_TRUE(shows("Loading team resources\u2026"));
+    EXPECT_EQ(spinners(), 1);
 }
 
 // The header sorts the copies here: a column sorts in its first direction, a second click flips
