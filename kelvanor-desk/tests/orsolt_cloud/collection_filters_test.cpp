@@ -369,6 +369,46 @@ TEST_F(CollectionFilters, WithoutTheCloudsChoicesTheTrackFilterOffersTheLoadedTr
                                         "Zolder"}));
 }
 
+// A collection's first page is asked for when its tab is first shown in the open browser, not at
+// sign-in: once per team, until the team's resources come again (a reload, a team switch).
+TEST_F(CollectionFilters, ACollectionLoadsWhenItsTabIsFirstShownInTheOpenBrowser) {
+    const auto asked = [&] {
+        std::vector<std::size_t> kinds;
+        for (std::size_t kind = 0; kind < collection_count; ++kind)
+            if (state().last_queries[kind])
+                kinds.push_back(kind);
+        change([](OrsoltCloud& c) { c.last_queries = {}; });
+        return kinds;
+    };
+    const auto signed_in_again = [&] {
+        SessionSignedIn signed_in{.account = state().account.value()};
+        run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+            apply_runtime_report(
+                c, SessionReport{.sign_in = 1, .event = CloudSessionEvent(std::move(signed_in))},
+                cx);
+        });
+    };
+    signed_in_again();
+    EXPECT_EQ(asked(), std::vector<std::size_t>{}) << "Current Event is shown";
+    open_panel(*this);
+    w.settle();
+    ASSERT_TRUE(w.click("Laps"));
+    EXPECT_EQ(asked(), std::vector<std::size_t>{}) << "the browser is closed";
+
+    run([](OrsoltCloud& c, auto& cx) { c.set_panel_open(true, cx); });
+    EXPECT_EQ(asked(), std::vector<std::size_t>{1});
+    ASSERT_TRUE(w.click("Outings"));
+    EXPECT_EQ(asked(), std::vector<std::size_t>{2});
+    ASSERT_TRUE(w.click("Laps"));
+    ASSERT_TRUE(w.click("Outings"));
+    EXPECT_EQ(asked(), std::vector<std::size_t>{}) << "each was loaded once";
+
+    signed_in_again();
+    EXPECT_EQ(asked(), std::vector<std::size_t>{2}) << "the shown one loads again at once";
+    ASSERT_TRUE(w.click("Track Definitions"));
+    EXPECT_EQ(asked(), std::vector<std::size_t>{0});
+}
+
 // A first day picked in the drawn row's calendar and applied with "Done" loads nothing by itself;
 // the row's Apply then asks from that day on, with no last day.
 TEST_F(CollectionFilters, ADayPickedInTheDrawnCalendarIsTheNextLoadsFirstDay) {

@@ -341,6 +341,12 @@ class OrsoltCloud {
     void tick_live_discovery(kui::Context<OrsoltCloud>& cx);
     // Asks for the first page of the collection, with the tab's sort, replacing the rows shown.
     void load_collection(CollectionKind kind, kui::Context<OrsoltCloud>& cx);
+    // A collection is loaded when its tab is first shown in the open browser for the team: the
+    // shown collection's first page is asked for once, while signed in, online and with no team
+    // switch loading.
+    void ensure_collection_loaded(kui::Context<OrsoltCloud>& cx);
+    // The collections whose first page was asked for the team in view.
+    std::array<bool, collection_count> first_page_asked{};
     // A click on a sortable header: the same column flips its direction, another sorts in its
     // first direction; the first page is asked for again.
     void sort_collection(CollectionKind kind, const CollectionColumn& column,
