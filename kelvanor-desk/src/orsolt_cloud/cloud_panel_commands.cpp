@@ -150,6 +150,10 @@ void OrsoltCloud::reload_tab(kui::Context<OrsoltCloud>& cx) {
 }
 
 void OrsoltCloud::start_live_device_discovery(kui::Context<OrsoltCloud>& cx) {
+    // Nobody looks while no session is usable or the browser is closed.
+    if (connecting || !panel_open) {
+        return;
+    }
     const auto team = team_in_view();
     if (!host || !account || !team) {
         return;
