@@ -91,6 +91,9 @@ std::string outing_uploaded_message(const std::optional<std::string>& display_na
 std::expected<UploadedOuting, std::string> run_outing_upload(
     CloudSession& session, const orsolt::api::HttpClient& upload_client, const OutingUpload& upload,
     const CancelFlag& cancel, const CloudImportSinks& sinks, const ImportUploadPace& pace) {
+    if (auto lost = lost_session_access(session)) {
+        return Failure(std::move(*lost));
+    }
     if (cancelled(cancel)) {
         return Failure(std::string(upload_cancelled_message));
     }
@@ -135,6 +138,9 @@ std::expected<UploadedOuting, std::string> run_outing_upload(
         track->file_name =
             upload_file_name(upload.track_file->name, upload.track_file->path, track->file_name);
         track_descriptor = std::move(*track);
+    }
+    if (auto lost = lost_session_access(session)) {
+        return Failure(std::move(*lost));
     }
     if (cancelled(cancel)) {
         return Failure(std::string(upload_cancelled_message));

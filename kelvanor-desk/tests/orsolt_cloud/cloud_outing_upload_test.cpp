@@ -223,6 +223,27 @@ TEST_F(CloudOutingUpload, OnlyATelemetryFileBecomesAnOutingUnderItsChosenName) {
     EXPECT_NE(body.find(R"("fileName":"Race 2.kln")"), std::string::npos) << body;
 }
 
+// An upload whose sign-in has ended reads none of its files and asks the cloud for nothing.
+TEST_F(CloudOutingUpload, AnUploadOfAnEndedSignInStopsBeforeReadingItsFile) {
+    CloudTestServer api({});
+    auto session = signed_in(api);
+    session->invalidate();
+    Seen seen;
+    const OutingUpload upload{.data_file = file_with("telemetry bytes", "run.kln"),
+                              .team_id = "org-1",
+                              .event_id = std::nullopt,
+                              .session_id = std::nullopt,
+                              .car_id = std::nullopt,
+                              .display_name = std::nullopt};
+    const std::size_t before = api.requests().size();
+    auto done =
+        run_outing_upload(*session, *transfer_client(), upload, nullptr, seen.sinks(), quick);
+    ASSERT_FALSE(done.has_value());
+    EXPECT_EQ(done.error(), session_expired_message);
+    EXPECT_TRUE(seen.bytes.empty()) << "the file was not read";
+    EXPECT_EQ(api.requests().size(), before);
+}
+
 TEST_F(CloudOutingUpload, ALocalTrackFileIsAttachedToTheNewOutingAsItsTrackDefinition) {
     CloudTestServer storage({{"PUT /p1", {etag_reply("\"e1\"")}}});
     auto routes = upload_routes(storage, "succeeded");
