@@ -157,6 +157,18 @@ kui::AnyElement render_dialog_button(const DialogButton& button) {
             .child(orsolt::ui::Icon(kui::SharedString(*button.icon)));
     }
     element.child(kui::text(kui::SharedString(button.label)));
+    if (button.badge) {
+        element.gap(kui::px(icon_label_gap_px))
+            .child(kui::div()
+                       .role(kui::AccessRole::label)
+                       .aria_label(kui::SharedString(*button.badge))
+                       .px(kui::px(4))
+                       .py(kui::px(1))
+                       .rounded(kui::rems(design::design_geometry("radius")))
+                       .border_1()
+                       .border_color(colors.border)
+                       .child(kui::text(kui::SharedString(*button.badge))));
+    }
     if (button.tooltip)
         element.tooltip(orsolt::ui::text_tooltip(kui::SharedString(*button.tooltip)));
     if (!button.disabled && button.on_click)

@@ -60,6 +60,9 @@ void OrsoltCloud::forget_tag_and_driver_choices() {
     collections_event_select = filter_select_with_all_choice("All events");
     team_events.clear();
     content_key.clear();  // the local lists offer their tags and drivers again
+    // The cloud's track choices were the ended team's: the next team's names stand in.
+    cloud_track_options = {};
+    online_tracks_key.clear();
 }
 
 void OrsoltCloud::reload_team_resources(kui::Context<OrsoltCloud>& cx) {

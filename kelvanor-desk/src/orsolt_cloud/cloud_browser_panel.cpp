@@ -25,6 +25,7 @@
 #include "kelvanor-desk/root/error_notification.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/spinner.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 
 #include "orsolt-ui/icon/icon_name.hpp"
@@ -168,8 +169,16 @@ kui::AnyElement render_header(const OrsoltCloudEntity& cloud, const OrsoltCloud&
         title.child(render_team(snapshot->team, std::nullopt));
     }
     if (state.status_text) {
+        // The status is work under way: it turns while the message stands.
         title.child(kui::div()
                         .id("cloud-status")
+                        .flex()
+                        .flex_row()
+                        .items_center()
+                        .gap(kui::px(6))
+                        .child(orsolt::ui::Spinner{.size = orsolt::ui::SizeStep::small(),
+                                                   .color = design::design_color("muted")}
+                                   .render(window, app))
                         .child(label_text(*state.status_text, design::TypeRole::L2, "muted")));
     } else if (state.offline) {
         title.child(label_text("Offline \u2014 showing locally available content",
@@ -186,15 +195,31 @@ kui::AnyElement render_header(const OrsoltCloudEntity& cloud, const OrsoltCloud&
             .child(render_account(cloud, state, state.account ? std::nullopt : snapshot)));
 }
 
-kui::AnyElement render_tabs(const OrsoltCloudEntity& cloud, const OrsoltCloud& state) {
+// What the managed downloads take on this computer together, 0 bytes with none.
+std::string downloaded_size_badge(const OrsoltCloud& state, const kui::App& app) {
+    std::uint64_t total = 0;
+    if (state.managed_downloads) {
+        for (const ManagedDownload& download : state.managed_downloads->read(app).downloads) {
+            total += download.size_bytes;
+        }
+    }
+    return format_byte_size(total);
+}
+
+kui::AnyElement render_tabs(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                            const kui::App& app) {
     auto strip = kui::div().flex().flex_row().gap(kui::px(4)).items_center();
     for (const TabEntry& entry : tab_strip) {
         const CloudTab tab = entry.tab;
-        strip.child(button(std::string("cloud-tab-") + entry.label, entry.label,
-                           state.tab == tab ? ButtonKind::primary : ButtonKind::secondary, false,
-                           on_cloud(cloud, [tab](OrsoltCloud& s, kui::Window&, auto& cx) {
-                               s.set_tab(tab, cx);
-                           })));
+        strip.child(render_dialog_button(DialogButton{
+            .id = std::string("cloud-tab-") + entry.label,
+            .label = entry.label,
+            .style = state.tab == tab ? ButtonKind::primary : ButtonKind::secondary,
+            .on_click = on_cloud(
+                cloud, [tab](OrsoltCloud& s, kui::Window&, auto& cx) { s.set_tab(tab, cx); }),
+            .badge = tab == CloudTab::downloaded_content
+                         ? std::optional<std::string>(downloaded_size_badge(state, app))
+                         : std::nullopt}));
     }
     // Offline, Reload is how the browser tries the cloud again; with no usable session there
     // is nothing to reload.
@@ -636,10 +661,8 @@ kui::AnyElement render_current_events(const OrsoltCloudEntity& cloud, const Orso
     return render_event_list(cloud, state, cached->current_events, window, app);
 }
 
-// The search and selects, Apply (a redraw: the rows are filtered as they are drawn), Clear, and
-// Delete All of the rows shown.
+// The search and selects, Apply (a redraw: the rows are filtered as they are drawn) and Clear.
 kui::AnyElement render_download_filter_row(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
-                                           const std::vector<ManagedDownload>& rows,
                                            kui::Window& window, kui::App& app) {
     auto row = kui::div().id("cloud-filter-row").flex().flex_wrap().items_center().gap(kui::px(8));
     for (kui::AnyElement& field : render_download_filter_fields(cloud, state, window, app)) {
@@ -651,17 +674,31 @@ kui::AnyElement render_download_filter_row(const OrsoltCloudEntity& cloud, const
                 button("apply-download-filters", "Apply", ButtonKind::secondary, false,
                        on_cloud(cloud, [](OrsoltCloud&, kui::Window&, auto& cx) { cx.notify(); })))
             .child(button("clear-download-filters", "Clear", ButtonKind::secondary, false,
-                          on_cloud(cloud, [](OrsoltCloud& s, kui::Window&,
-                                             auto& cx) { s.clear_download_filters(cx); })))
-            .child(button("delete-all-downloaded-content", "Delete All", ButtonKind::secondary,
-                          rows.empty(),
-                          on_cloud(cloud, [rows](OrsoltCloud& s, kui::Window& window, auto& cx) {
-                              s.confirm_delete_all_downloads(rows, window, cx);
+                          on_cloud(cloud, [](OrsoltCloud& s, kui::Window&, auto& cx) {
+                              s.clear_download_filters(cx);
                           }))));
+}
+
+// Delete All asks to delete exactly the copies shown; with none shown there is nothing to ask.
+kui::AnyElement render_delete_all_downloads(const OrsoltCloudEntity& cloud,
+                                            const std::vector<ManagedDownload>& rows) {
+    auto box = kui::div();
+    box.flex_none().w(kui::px(downloaded_action_width_px));
+    box.child(render_dialog_button(DialogButton{
+        .id = "delete-all-downloaded-content",
+        .label = "Delete All",
+        .style = ButtonKind::secondary,
+        .disabled = rows.empty(),
+        .on_click =
+            on_cloud(cloud, [rows](OrsoltCloud& s, kui::Window& window,
+                                   auto& cx) { s.confirm_delete_all_downloads(rows, window, cx); }),
+        .icon = std::string("icons/figma-trash.svg")}));
+    return kui::into_any(std::move(box));
 }
 
 // The Downloaded Content table's header: every column sorts the rows here, without a request.
 kui::AnyElement render_downloaded_header(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                         const std::vector<ManagedDownload>& rows,
                                          const orsolt::ui::Theme& theme) {
     auto row = table_header_row();
     const DownloadedContentSort& sort = state.download_filters.sort;
@@ -679,30 +716,28 @@ kui::AnyElement render_downloaded_header(const OrsoltCloudEntity& cloud, const O
                      }),
             theme));
     }
-    // Over the rows' Delete Locally column.
+    // The table's action sits over the rows' Delete Locally column.
     return kui::into_any(std::move(row)
                              .child(kui::div().flex_grow())
-                             .child(kui::div().flex_none().w(kui::px(downloaded_action_width_px))));
+                             .child(render_delete_all_downloads(cloud, rows)));
 }
 
 kui::AnyElement render_downloaded(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
                                   kui::Window& window, kui::App& app) {
-    if (!state.managed_downloads || state.managed_downloads->read(app).downloads.empty()) {
-        return render_cloud_message("No content has been downloaded yet.");
-    }
     const std::vector<ManagedDownload> rows = state.downloaded_rows(app);
-    auto tab = kui::div()
-                   .flex()
-                   .flex_col()
-                   .gap(kui::px(8))
-                   .size_full()
-                   .child(render_download_filter_row(cloud, state, rows, window, app));
+    auto tab =
+        kui::div()
+            .flex()
+            .flex_col()
+            .gap(kui::px(8))
+            .size_full()
+            .child(render_download_filter_row(cloud, state, window, app))
+            .child(render_downloaded_header(cloud, state, rows, orsolt::ui::Theme::global(app)));
     if (rows.empty()) {
         tab.child(render_cloud_message("No downloaded content matches these filters."));
     } else {
-        tab.child(render_downloaded_header(cloud, state, orsolt::ui::Theme::global(app)))
-            .child(render_downloaded_content_body(
-                cloud, rows, state.managed_downloads->read(app).cached_scopes, window));
+        tab.child(render_downloaded_content_body(
+            cloud, rows, state.managed_downloads->read(app).cached_scopes, window));
     }
     return kui::into_any(std::move(tab));
 }
@@ -738,6 +773,7 @@ kui::AnyElement render_cloud_panel(const OrsoltCloudEntity& cloud, kui::Window& 
     app.update(cloud, [&](OrsoltCloud& s, kui::Context<OrsoltCloud>&) {
         s.refresh_download_filter_options(app);
         s.refresh_local_filter_options(app);
+        s.refresh_online_track_options();
     });
     const OrsoltCloud& state = cloud.read(app);
     return kui::into_any(kui::div()
@@ -747,7 +783,7 @@ kui::AnyElement render_cloud_panel(const OrsoltCloudEntity& cloud, kui::Window& 
                              .p(kui::px(16))
                              .size_full()
                              .child(render_header(cloud, state, window, app))
-                             .child(render_tabs(cloud, state))
+                             .child(render_tabs(cloud, state, app))
                              .child(kui::div()
                                         .flex_grow()
                                         .min_h(kui::px(0))

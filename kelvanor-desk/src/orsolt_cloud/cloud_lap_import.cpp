@@ -110,6 +110,9 @@ std::expected<DetectedLaps, std::string> run_lap_import(
     const LapImportUpload& upload, PendingLapImports& pending, const CancelFlag& cancel,
     const CloudImportSinks& sinks, const ImportUploadPace& pace,
     const LapReadinessPace& readiness) {
+    if (auto lost = lost_session_access(session)) {
+        return Failure(std::move(*lost));
+    }
     if (cancelled(cancel)) {
         return cancel_failure();
     }
@@ -155,6 +158,9 @@ std::expected<DetectedLaps, std::string> run_lap_import(
         track->file_name =
             upload_file_name(upload.track_file->name, upload.track_file->path, track->file_name);
         track_descriptor = std::move(*track);
+    }
+    if (auto lost = lost_session_access(session)) {
+        return Failure(std::move(*lost));
     }
     if (cancelled(cancel)) {
         return cancel_failure();

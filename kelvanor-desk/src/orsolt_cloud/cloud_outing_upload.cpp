@@ -12,6 +12,7 @@ namespace {
 using Failure = std::unexpected<std::string>;
 namespace transfers = application::records::cloud_transfers;
 
+constexpr const char* preparing_import_text = "Preparing cloud import";
 constexpr std::uint16_t resource_known = 995;
 // With a local track file the outing is known at 970, and the track definition attached to it
 // takes the rest: created by 972, its file sent by 987 and checked by 993.
@@ -90,6 +91,15 @@ std::string outing_uploaded_message(const std::optional<std::string>& display_na
 std::expected<UploadedOuting, std::string> run_outing_upload(
     CloudSession& session, const orsolt::api::HttpClient& upload_client, const OutingUpload& upload,
     const CancelFlag& cancel, const CloudImportSinks& sinks, const ImportUploadPace& pace) {
+    if (auto lost = lost_session_access(session)) {
+        return Failure(std::move(*lost));
+    }
+    if (cancelled(cancel)) {
+        return Failure(std::string(upload_cancelled_message));
+    }
+    if (auto fits = check_import_extension(upload_kind_outing, upload.data_file); !fits) {
+        return Failure(fits.error());
+    }
     UploadItem item{.path = upload.data_file,
                     .descriptor = {},
                     .completion_key = random_uuid_v4(),
@@ -104,6 +114,10 @@ std::expected<UploadedOuting, std::string> run_outing_upload(
                              data_range.second, sinks.transfer.bytes);
     if (!described) {
         return Failure(described.error());
+    }
+    if (upload.display_name) {
+        described->file_name =
+            upload_file_name(*upload.display_name, upload.data_file, described->file_name);
     }
     item.descriptor = std::move(*described);
     auto videos = describe_import_videos(upload.data_file, upload.videos, file_count, steps.start,
@@ -124,6 +138,9 @@ std::expected<UploadedOuting, std::string> run_outing_upload(
         track->file_name =
             upload_file_name(upload.track_file->name, upload.track_file->path, track->file_name);
         track_descriptor = std::move(*track);
+    }
+    if (auto lost = lost_session_access(session)) {
+        return Failure(std::move(*lost));
     }
     if (cancelled(cancel)) {
         return Failure(std::string(upload_cancelled_message));
@@ -151,6 +168,10 @@ std::expected<UploadedOuting, std::string> run_outing_upload(
     if (!created) {
         return Failure(created.error());
     }
+    if (cancelled(cancel)) {
+        return Failure(std::string(upload_cancelled_message));
+    }
+    tell(sinks, preparing_import_text, steps.files_start);
     const ImportUploadPlan plan{.upload_start = steps.files_start,
                                 .upload_end = steps.files_end,
                                 .finish_end = steps.processed,

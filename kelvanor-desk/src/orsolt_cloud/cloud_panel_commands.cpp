@@ -82,7 +82,22 @@ void OrsoltCloud::set_tab(CloudTab chosen, kui::Context<OrsoltCloud>& cx) {
     }
     tab = chosen;
     request_current_event_detail(cx);
+    ensure_collection_loaded(cx);
     cx.notify();
+}
+
+void OrsoltCloud::ensure_collection_loaded(kui::Context<OrsoltCloud>& cx) {
+    if (offline || switching_team_id || !panel_open || !account) {
+        return;
+    }
+    if (tab != CloudTab::track_definitions && tab != CloudTab::laps && tab != CloudTab::outings) {
+        return;
+    }
+    const auto kind = static_cast<CollectionKind>(static_cast<std::uint8_t>(tab));
+    if (std::exchange(first_page_asked[index_of(kind)], true)) {
+        return;
+    }
+    load_collection(kind, cx);
 }
 
 const CachedCurrentEvent* OrsoltCloud::shown_current_event() const {
@@ -135,6 +150,10 @@ void OrsoltCloud::reload_tab(kui::Context<OrsoltCloud>& cx) {
 }
 
 void OrsoltCloud::start_live_device_discovery(kui::Context<OrsoltCloud>& cx) {
+    // Nobody looks while no session is usable or the browser is closed.
+    if (connecting || !panel_open) {
+        return;
+    }
     const auto team = team_in_view();
     if (!host || !account || !team) {
         return;

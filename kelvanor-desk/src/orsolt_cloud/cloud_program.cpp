@@ -286,14 +286,14 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
             cloud.store_cloud_scope(cx, std::chrono::system_clock::now());
             preset_download_filters_to_account(cloud);
             cloud.loaded = {};
-            for (auto kind : {CollectionKind::track_definitions, CollectionKind::laps,
-                              CollectionKind::outings}) {
-                cloud.load_collection(kind, cx);
-            }
             take_signed_in_events(cloud, std::get<SessionSignedIn>(*session), cx);
+            // The team's collections load as their tabs are shown, the one shown now at once.
+            cloud.first_page_asked = {};
+            cloud.ensure_collection_loaded(cx);
         } else if (!cloud.account) {
             // Nobody is signed in: nothing of the ended session stays on show.
             cloud.loaded = {};
+            cloud.first_page_asked = {};
             cloud.current_events.clear();
             cloud.current_events_cursor.reset();
             cloud.current_events_team.reset();

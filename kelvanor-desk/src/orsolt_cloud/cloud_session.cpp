@@ -388,7 +388,8 @@ SessionResult CloudSession::sign_out(std::uint64_t generation) {
 std::expected<std::optional<std::string>, std::string> CloudSession::read_refresh_token() const {
     auto read = platform::read_credential(credential_entry(credential_account_));
     if (!read) {
-        return std::unexpected("Could not read the system credential store: " + read.error().text);
+        return std::unexpected("Could not read the system credential store: " +
+                               credential_store_error_text(std::move(read.error())));
     }
     return *read;
 }
@@ -397,7 +398,7 @@ SessionResult CloudSession::store_refresh_token(const std::string& token) const 
     auto stored = platform::store_credential(credential_entry(credential_account_), token,
                                              credential_comment);
     if (!stored) {
-        return std::unexpected(stored.error().text);
+        return std::unexpected(credential_store_error_text(std::move(stored.error())));
     }
     return {};
 }
@@ -405,7 +406,8 @@ SessionResult CloudSession::store_refresh_token(const std::string& token) const 
 SessionResult CloudSession::remove_refresh_token() const {
     auto removed = platform::remove_credential(credential_entry(credential_account_));
     if (!removed) {
-        return std::unexpected("Could not remove the refresh token: " + removed.error().text);
+        return std::unexpected("Could not remove the refresh token: " +
+                               credential_store_error_text(std::move(removed.error())));
     }
     return {};
 }

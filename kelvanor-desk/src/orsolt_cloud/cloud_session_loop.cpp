@@ -143,6 +143,14 @@ std::optional<std::string> CloudSessionLoop::find_live_devices(const LoadLiveDev
 
 void CloudSessionLoop::run_command(SessionCommand& command, std::uint64_t tag) {
     if (!session_ && !new_session()) {
+        // A search that cannot run still ends, so that the tab stops looking.
+        if (const auto* search = std::get_if<LoadLiveDevices>(&command)) {
+            post_event_(tag, LiveDevicesFound{.organization_id = search->organization_id,
+                                              .generation = search->generation,
+                                              .devices = std::unexpected(
+                                                  std::string(live_discovery_stopped_message))});
+            return;
+        }
         post_event_(tag, CommandFailed{"Orsolt Cloud is not available in this build."});
         return;
     }

@@ -197,6 +197,9 @@ std::expected<ManagedDownload, std::string> run_track_definition_upload(
     CloudSession& session, const orsolt::api::HttpClient& upload_client,
     const TrackDefinitionUpload& upload, const ManagedStore& store, const CancelFlag& cancel,
     const CloudImportSinks& sinks, const ImportUploadPace& pace) {
+    if (auto lost = lost_session_access(session)) {
+        return Failure(std::move(*lost));
+    }
     if (cancelled(cancel)) {
         return cancel_failure();
     }
@@ -220,6 +223,9 @@ std::expected<ManagedDownload, std::string> run_track_definition_upload(
     if (display_name) {
         item.descriptor.file_name =
             upload_file_name(*display_name, upload.track_file, item.descriptor.file_name);
+    }
+    if (auto lost = lost_session_access(session)) {
+        return Failure(std::move(*lost));
     }
     if (cancelled(cancel)) {
         return cancel_failure();

@@ -181,8 +181,15 @@ kui::Task<void> fill_upload_choices(kui::WeakEntity<UploadSearchSelect> select,
         (void)app.update(select, [](UploadSearchSelect& s, kui::Context<UploadSearchSelect>& cx) {
             s.clear(cx);  // a choice of the ended session is no choice in the new one
         });
-    if (!result)
-        co_return;  // the choices already shown stay, with the error and Retry below them
+    if (!result) {
+        // No page came: the list offers its first choice and the choice kept, with the error and
+        // Retry below them.
+        options.resize(1);
+        (void)app.update(select, [&](UploadSearchSelect& s, kui::Context<UploadSearchSelect>& cx) {
+            s.set_options(std::move(options), cx);
+        });
+        co_return;
+    }
     const bool preselect = page.preselect_first && options.size() > 1;
     (void)app.update(select, [&](UploadSearchSelect& s, kui::Context<UploadSearchSelect>& cx) {
         s.set_options(std::move(options), cx);
@@ -205,6 +212,11 @@ void fetch_page(PagedChoiceList& list, kui::WeakEntity<PagedChoiceList> self,
                           .preselect_first = preselect_first};
     list.loading = true;
     list.error.reset();
+    // Until the page comes the list offers its first choice and the choice kept, never the
+    // choices of another page or search.
+    (void)app.update(select, [&](UploadSearchSelect& s, kui::Context<UploadSearchSelect>& cx) {
+        s.set_options({{.value = "", .label = page.load.first_label}}, cx);
+    });
     // A new fetch of the list replaces (and so ends) the one running for it.
     list.running = std::make_shared<kui::Task<void>>(
         app.foreground().spawn([select = std::move(select), self = std::move(self),

@@ -20,6 +20,7 @@ void OrsoltCloud::set_panel_open(bool open, kui::Context<OrsoltCloud>& cx) {
     if (open) {
         rebuild_managed_download_index(cx.app());
         request_current_event_detail(cx);
+        ensure_collection_loaded(cx);
         if (tab == CloudTab::live_devices)
             start_live_device_discovery(cx);
     } else {

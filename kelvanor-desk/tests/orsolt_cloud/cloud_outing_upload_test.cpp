@@ -79,8 +79,11 @@ TEST_F(CloudOutingUpload, AnOutingFileBecomesACloudOutingOfTheTeam) {
     EXPECT_EQ(done->outing_id, "outing-9");
     EXPECT_EQ(done->message, "Uploaded outing to Orsolt Cloud.");
     EXPECT_EQ(seen.statuses, std::vector<std::string>{creating_outing_import_text});
-    ASSERT_FALSE(seen.jobs.empty());
-    EXPECT_EQ(seen.jobs.front().text, "Verifying Run 5.kln");
+    ASSERT_GE(seen.jobs.size(), 2u);
+    // Once the cloud has made the import, it is prepared at 15 % before the file goes up.
+    EXPECT_EQ(seen.jobs[0].text, "Preparing cloud import");
+    EXPECT_EQ(seen.jobs[0].per_mille, 150U);
+    EXPECT_EQ(seen.jobs[1].text, "Verifying Run 5.kln");
     EXPECT_EQ(seen.jobs.back().text, finalizing_resource_text);
     EXPECT_EQ(seen.jobs.back().per_mille, 995U);
     for (std::size_t i = 1; i < seen.bytes.size(); ++i)
@@ -189,6 +192,56 @@ TEST_F(CloudOutingUpload, ASessionOrCarWithoutAnEventIsRefusedBeforeTheImport) {
     ASSERT_FALSE(done.has_value());
     EXPECT_EQ(done.error(), outing_needs_event_message);
     EXPECT_TRUE(api.requests().empty());
+}
+
+// A file that is no telemetry is refused by its extension before it is read or the cloud is
+// asked; a chosen name also names the uploaded file.
+TEST_F(CloudOutingUpload, OnlyATelemetryFileBecomesAnOutingUnderItsChosenName) {
+    CloudTestServer storage({{"PUT /p1", {etag_reply("\"e1\"")}}});
+    CloudTestServer api(upload_routes(storage, "succeeded"));
+    auto session = signed_in(api);
+    Seen seen;
+    OutingUpload upload{.data_file = file_with("notes", "notes.txt"),
+                        .team_id = "org-1",
+                        .event_id = std::nullopt,
+                        .session_id = std::nullopt,
+                        .car_id = std::nullopt,
+                        .display_name = std::string("Race 2")};
+    auto refused =
+        run_outing_upload(*session, *transfer_client(), upload, nullptr, seen.sinks(), quick);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), ".txt is not accepted for this import.");
+    EXPECT_TRUE(api.requests().empty());
+    EXPECT_TRUE(seen.bytes.empty());
+
+    upload.data_file = file_with("telemetry bytes", "run.kln");
+    auto done =
+        run_outing_upload(*session, *transfer_client(), upload, nullptr, seen.sinks(), quick);
+    ASSERT_TRUE(done.has_value()) << done.error();
+    EXPECT_EQ(done->message, "Uploaded outing Race 2 to Orsolt Cloud.");
+    const std::string& body = api.requests().front().body;
+    EXPECT_NE(body.find(R"("fileName":"Race 2.kln")"), std::string::npos) << body;
+}
+
+// An upload whose sign-in has ended reads none of its files and asks the cloud for nothing.
+TEST_F(CloudOutingUpload, AnUploadOfAnEndedSignInStopsBeforeReadingItsFile) {
+    CloudTestServer api({});
+    auto session = signed_in(api);
+    session->invalidate();
+    Seen seen;
+    const OutingUpload upload{.data_file = file_with("telemetry bytes", "run.kln"),
+                              .team_id = "org-1",
+                              .event_id = std::nullopt,
+                              .session_id = std::nullopt,
+                              .car_id = std::nullopt,
+                              .display_name = std::nullopt};
+    const std::size_t before = api.requests().size();
+    auto done =
+        run_outing_upload(*session, *transfer_client(), upload, nullptr, seen.sinks(), quick);
+    ASSERT_FALSE(done.has_value());
+    EXPECT_EQ(done.error(), session_expired_message);
+    EXPECT_TRUE(seen.bytes.empty()) << "the file was not read";
+    EXPECT_EQ(api.requests().size(), before);
 }
 
 TEST_F(CloudOutingUpload, ALocalTrackFileIsAttachedToTheNewOutingAsItsTrackDefinition) {

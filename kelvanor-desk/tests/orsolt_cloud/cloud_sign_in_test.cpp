@@ -336,5 +336,30 @@ TEST_F(CloudSignInTest, AnUnreachableCloudLeavesTheStoredSessionForTheNextTry) {
     session->remove_refresh_token();
 }
 
+// Without a credential store the restore says so in the store's own words and logs the failure
+// by its type alone.
+TEST_F(CloudSignInTest, AMissingCredentialStoreIsToldInItsOwnWords) {
+    CloudTestServer server({});
+    auto session = session_of(server);
+    CapturedLog log;
+    Observed observed;
+    {
+        platform::testing::NoSessionBus no_bus;
+        EXPECT_FALSE(restore_session(*session, selected_team, observed.sink()).has_value());
+    }
+    ASSERT_EQ(observed.events.size(), 1u);
+    const auto& unreadable = std::get<SessionUnreadable>(observed.events[0]);
+    EXPECT_EQ(unreadable.text,
+              "Could not read the system credential store: Couldn't access platform secure "
+              "storage: no session bus is running");
+    const std::string logged = log.text();
+    EXPECT_NE(logged.find("[error] Orsolt Cloud request failed "
+                          "(kelvanor::platform::CredentialStoreError)"),
+              std::string::npos)
+        << logged;
+    EXPECT_EQ(logged.find("no session bus"), std::string::npos) << logged;
+    EXPECT_TRUE(server.requests().empty());
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -315,6 +315,100 @@ TEST_F(CollectionFilters, TheCloudsChoicesBecomeTheFilterOptionsOfTheTeamInView)
     EXPECT_EQ(labels(state().driver_choice.options), std::vector<std::string>{"Ann"});
 }
 
+// Before the cloud offers track choices, the drawn panel's track filters offer the track names of
+// what is loaded for the team: one option per name however spaced or cased, labelled as first
+// met, blank names passed over. Once the cloud's choices came for a tab, they stay.
+TEST_F(CollectionFilters, WithoutTheCloudsChoicesTheTrackFilterOffersTheLoadedTrackNames) {
+    const auto labels = [](const CloudSelect& select) {
+        std::vector<std::string> out;
+        for (const auto& o : select.options)
+            out.push_back(o.label);
+        return out;
+    };
+    const auto row = [](ManagedResourceKind kind, std::optional<std::string> track) {
+        CloudResourceRow made;
+        made.kind = kind;
+        made.track_name = std::move(track);
+        return made;
+    };
+    change([&](OrsoltCloud& c) {
+        c.tab = CloudTab::laps;
+        catalog::EventSummary with_track;
+        with_track.track = catalog::TrackRef{.name = " Spa  Francorchamps "};
+        c.team_events = {catalog::EventSummary{}, with_track};
+        c.loaded[0].rows = {row(ManagedResourceKind::TrackDefinition, "Zolder"),
+                            row(ManagedResourceKind::TrackDefinition, "spa francorchamps")};
+        c.loaded[1].rows = {row(ManagedResourceKind::Lap, std::nullopt),
+                            row(ManagedResourceKind::Lap, "  "),
+                            row(ManagedResourceKind::Lap, "Assen")};
+        c.loaded[2].rows = {row(ManagedResourceKind::Outing, "Monza")};
+        c.collections[1].track_filter_value = "name:zolder";
+    });
+    open_panel(*this);
+    w.settle();
+    const auto& laps = state().collections[1].track_select;
+    EXPECT_EQ(labels(laps),
+              (std::vector<std::string>{"All tracks", "Assen", "Spa  Francorchamps", "Zolder"}));
+    EXPECT_EQ(laps.options[2].value, "name:spa francorchamps");
+    ASSERT_TRUE(laps.selected);
+    EXPECT_EQ(laps.options[*laps.selected].label, "Zolder") << "the chosen name stays chosen";
+    EXPECT_EQ(labels(state().collections[0].track_select), labels(laps));
+    EXPECT_EQ(labels(state().collections[2].track_select),
+              (std::vector<std::string>{"All tracks", "Monza"}));
+
+    run([](OrsoltCloud& c, auto& cx) {
+        c.take_filter_choices(CollectionKind::laps, offered_choices("team-1"));
+        c.loaded[1].rows.front().track_name = "Zandvoort";
+        cx.notify();
+    });
+    w.settle();
+    EXPECT_EQ(labels(state().collections[1].track_select),
+              (std::vector<std::string>{"All tracks", "Spa", "Zolder"}));
+    EXPECT_EQ(labels(state().collections[0].track_select),
+              (std::vector<std::string>{"All tracks", "Assen", "Spa  Francorchamps", "Zandvoort",
+                                        "Zolder"}));
+}
+
+// A collection's first page is asked for when its tab is first shown in the open browser, not at
+// sign-in: once per team, until the team's resources come again (a reload, a team switch).
+TEST_F(CollectionFilters, ACollectionLoadsWhenItsTabIsFirstShownInTheOpenBrowser) {
+    const auto asked = [&] {
+        std::vector<std::size_t> kinds;
+        for (std::size_t kind = 0; kind < collection_count; ++kind)
+            if (state().last_queries[kind])
+                kinds.push_back(kind);
+        change([](OrsoltCloud& c) { c.last_queries = {}; });
+        return kinds;
+    };
+    const auto signed_in_again = [&] {
+        SessionSignedIn signed_in{.account = state().account.value()};
+        run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+            apply_runtime_report(
+                c, SessionReport{.sign_in = 1, .event = CloudSessionEvent(std::move(signed_in))},
+                cx);
+        });
+    };
+    signed_in_again();
+    EXPECT_EQ(asked(), std::vector<std::size_t>{}) << "Current Event is shown";
+    open_panel(*this);
+    w.settle();
+    ASSERT_TRUE(w.click("Laps"));
+    EXPECT_EQ(asked(), std::vector<std::size_t>{}) << "the browser is closed";
+
+    run([](OrsoltCloud& c, auto& cx) { c.set_panel_open(true, cx); });
+    EXPECT_EQ(asked(), std::vector<std::size_t>{1});
+    ASSERT_TRUE(w.click("Outings"));
+    EXPECT_EQ(asked(), std::vector<std::size_t>{2});
+    ASSERT_TRUE(w.click("Laps"));
+    ASSERT_TRUE(w.click("Outings"));
+    EXPECT_EQ(asked(), std::vector<std::size_t>{}) << "each was loaded once";
+
+    signed_in_again();
+    EXPECT_EQ(asked(), std::vector<std::size_t>{2}) << "the shown one loads again at once";
+    ASSERT_TRUE(w.click("Track Definitions"));
+    EXPECT_EQ(asked(), std::vector<std::size_t>{0});
+}
+
 // A first day picked in the drawn row's calendar and applied with "Done" loads nothing by itself;
 // the row's Apply then asks from that day on, with no last day.
 TEST_F(CollectionFilters, ADayPickedInTheDrawnCalendarIsTheNextLoadsFirstDay) {

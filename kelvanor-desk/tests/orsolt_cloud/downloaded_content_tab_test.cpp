@@ -5,6 +5,7 @@
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/view.hpp"
 
 #include <gtest/gtest.h>
@@ -87,12 +88,61 @@ TEST_F(DownloadedTab, AUserFilterWithoutCopiesLeftIsDroppedWhenDrawn) {
     EXPECT_EQ(state().download_filters.user, std::nullopt);
 }
 
+// With every copy hidden, or none kept at all, the filters, the table's header and its Delete
+// All stay, and the table says that nothing matches.
 TEST_F(DownloadedTab, ASearchThatHoldsNothingSaysSoAndLeavesNothingToDelete) {
+    const auto expect_empty_table = [&] {
+        EXPECT_TRUE(shows("No downloaded content matches these filters."));
+        const auto& nodes = w.window.access_nodes();
+        EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [](const auto& node) {
+            return node.info.role == kui::AccessRole::text_input;
+        })) << "the search field stays";
+        for (const char* column : {"Type", "Name", "Date imported", "Size"})
+            EXPECT_TRUE(shows(column)) << column;
+        const auto* delete_all = w.button("Delete All");
+        ASSERT_NE(delete_all, nullptr);
+        EXPECT_TRUE(delete_all->info.state.disabled);
+    };
     change([](OrsoltCloud& c) { c.download_filters.search.text = "nothing like it"; });
-    EXPECT_TRUE(shows("No downloaded content matches these filters."));
+    expect_empty_table();
+
+    change([](OrsoltCloud& c) { c.download_filters.search.text.clear(); });
     const auto* delete_all = w.button("Delete All");
     ASSERT_NE(delete_all, nullptr);
-    EXPECT_TRUE(delete_all->info.state.disabled);
+    EXPECT_FALSE(delete_all->info.state.disabled);
+    w.app.update(store, [&](ManagedDownloads& s, kui::Context<ManagedDownloads>&) {
+        for (const auto& [kind, id] : {std::pair{ManagedResourceKind::Lap, "lap-a"},
+                                       {ManagedResourceKind::Outing, "outing-b"},
+                                       {ManagedResourceKind::TrackDefinition, "track-c"}})
+            s.remove(key(kind, id));
+    });
+    change([](OrsoltCloud&) {});
+    expect_empty_table();
+}
+
+// The Downloaded Content tab carries what the kept copies take together; a status under the
+// title turns a spinner beside it while it stands.
+TEST_F(DownloadedTab, TheTabCarriesTheCopiesSizeAndAStatusTurnsASpinner) {
+    const auto badge_in_tab = [&](std::string_view size) {
+        const auto* tab = w.button("Downloaded Content");
+        const auto* badge = w.node(kui::AccessRole::label, size);
+        return tab && badge && tab->bounds.contains(badge->bounds.center());
+    };
+    const auto spinners = [&] {
+        int found = 0;
+        for (const kui::SvgPrimitive* svg : w.window.scene().all<kui::SvgPrimitive>())
+            found += svg->path.view() == "icons/loader.svg";
+        return found;
+    };
+    EXPECT_TRUE(badge_in_tab("30 B"));
+    add(key(ManagedResourceKind::Lap, "lap-d"), {}, true, 2048);
+    change([](OrsoltCloud& c) { c.status_text.reset(); });
+    EXPECT_TRUE(badge_in_tab("2.0 KiB"));
+    EXPECT_EQ(spinners(), 0);
+
+    change([](OrsoltCloud& c) { c.status_text = "Loading team resources\u2026"; });
+    EXPECT_TRUE(shows("Loading team resources\u2026"));
+    EXPECT_EQ(spinners(), 1);
 }
 
 // The header sorts the copies here: a column sorts in its first direction, a second click flips

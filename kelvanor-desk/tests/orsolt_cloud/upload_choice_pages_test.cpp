@@ -143,10 +143,19 @@ TEST_F(UploadChoicePages, TheEventsComeAPageAtATimeSearchedByTheCloudAndAFailure
     EXPECT_EQ(pages.read(w.app).next_cursor, "c2");
     ASSERT_NE(w.button("Next"), nullptr);
 
-    // The next page fails first: its message stays with Retry, which asks for the same page.
+    // The next page fails first: its message stays with Retry, which asks for the same page; the
+    // list meanwhile offers only its first choice and the choice kept.
     ASSERT_TRUE(w.click("Next"));
     ASSERT_TRUE(settle_until(w, [&] { return !pages.read(w.app).loading; }));
     ASSERT_TRUE(pages.read(w.app).error.has_value());
+    const auto shown_values = [&] {
+        std::vector<std::string> values;
+        for (const auto& option : select.read(w.app).shown())
+            values.push_back(option.value);
+        return values;
+    };
+    EXPECT_EQ(shown_values(), (std::vector<std::string>{"", "e-1"}));
+    EXPECT_EQ(chosen(), "e-1") << "a failure keeps the choice";
     ASSERT_TRUE(w.click("Retry"));
     ASSERT_TRUE(settle_until(w, [&] {
         const auto& shown = select.read(w.app).shown();

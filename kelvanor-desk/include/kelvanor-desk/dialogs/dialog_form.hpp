@@ -52,6 +52,8 @@ struct DialogButton {
     std::optional<std::string> tooltip = std::nullopt;
     // An embedded icon ("icons/<name>.svg") drawn before the label.
     std::optional<std::string> icon = std::nullopt;
+    // A small pill after the label (a count or a size).
+    std::optional<std::string> badge = std::nullopt;
 };
 
 struct DialogForm {

@@ -10,10 +10,21 @@
 #include "telemetry-lib/util/log.hpp"
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <utility>
 
 namespace kelvanor::desk {
+
+// Why a job can no longer act for its sign-in (ended, replaced, or its token not renewable);
+// none while it can. A job asks before it reads its files and before it creates its import.
+inline std::optional<std::string> lost_session_access(CloudSession& session) {
+    auto grant = session.fresh_access_token();
+    if (!grant) {
+        return std::move(grant.error());
+    }
+    return std::nullopt;
+}
 
 template <typename Call>
 auto authorised_cloud_call(CloudSession& session, Call call) -> std::expected<
@@ -24,8 +35,7 @@ auto authorised_cloud_call(CloudSession& session, Call call) -> std::expected<
         return std::unexpected(outcome.error());
     }
     if (!*outcome) {
-        telemetry::module_logger(cloud_runtime_log_target)
-            ->error("Orsolt Cloud request failed (ApiError)");
+        log_cloud_failure(api_error_type_name);
         return std::unexpected(outcome->error().text());
     }
     return std::move(**outcome);

@@ -6,6 +6,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_records.hpp"
 #include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_requests.hpp"
+#include "kelvanor-platform/credential_store.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -99,9 +100,14 @@ inline constexpr const char* transfer_error_type_name =
     "orsolt_api_client::transfer::TransferError";
 inline constexpr const char* device_authorization_error_type_name =
     "orsolt_api_client::oauth_device::DeviceAuthorizationError";
+inline constexpr const char* credential_store_error_type_name =
+    "kelvanor::platform::CredentialStoreError";
 // The one error record of a failed cloud call, "Orsolt Cloud request failed ({type})", under the
 // runtime's target.
 void log_cloud_failure(const char* type_name);
+// The text a failure of the credential store that keeps the refresh token gives the user, after
+// its one error record: the store's answer inside the fixed wording of its kind.
+std::string credential_store_error_text(platform::CredentialStoreError error);
 // The runtime's own threads (its session and job loops), and the threads its single calls run
 // on; the system keeps the first 15 bytes of each.
 inline constexpr const char* cloud_runtime_thread_name = "kelvanor-orsolt-cloud";

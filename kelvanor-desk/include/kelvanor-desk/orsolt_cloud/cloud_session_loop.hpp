@@ -65,6 +65,9 @@ struct CommandFailed {
     // The event whose details the failed command was loading, when it was a detail load.
     std::optional<std::string> event_id{};
 };
+// What a search for live devices that could not run or ended abnormally says.
+inline constexpr const char* live_discovery_stopped_message =
+    "Live device discovery stopped unexpectedly";
 // The outcome of one live device search: the devices, or why there are none.
 struct LiveDevicesFound {
     std::string organization_id;

@@ -341,6 +341,12 @@ class OrsoltCloud {
     void tick_live_discovery(kui::Context<OrsoltCloud>& cx);
     // Asks for the first page of the collection, with the tab's sort, replacing the rows shown.
     void load_collection(CollectionKind kind, kui::Context<OrsoltCloud>& cx);
+    // A collection is loaded when its tab is first shown in the open browser for the team: the
+    // shown collection's first page is asked for once, while signed in, online and with no team
+    // switch loading.
+    void ensure_collection_loaded(kui::Context<OrsoltCloud>& cx);
+    // The collections whose first page was asked for the team in view.
+    std::array<bool, collection_count> first_page_asked{};
     // A click on a sortable header: the same column flips its direction, another sorts in its
     // first direction; the first page is asked for again.
     void sort_collection(CollectionKind kind, const CollectionColumn& column,
@@ -364,6 +370,13 @@ class OrsoltCloud {
     // track, tag and driver filters, sorted by label; the chosen values stay chosen where they
     // are still offered. Choices for another team are dropped.
     void take_filter_choices(CollectionKind kind, CollectionFilterChoices choices);
+    // Before each render online: a tab the cloud has offered no track choices for offers the
+    // track names of what is loaded for the team (outings: of the outings; the others: of the
+    // team's events, track definitions and laps), built again only when those names changed.
+    void refresh_online_track_options();
+    // The tabs whose track options the cloud offered for the team in view.
+    std::array<bool, collection_count> cloud_track_options{};
+    std::string online_tracks_key;  // of the names the derived track options were built from
     // The filter row's Apply: a new first page online, a redraw while rows are local.
     void apply_filters(CollectionKind kind, bool local, kui::Context<OrsoltCloud>& cx);
     // The filter row's Clear: every filter of the collection back to all, then a reload.
