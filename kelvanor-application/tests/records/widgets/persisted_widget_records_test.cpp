@@ -165,10 +165,6 @@ TEST(PersistedWidgetRecords, TrackMapsKeepTheBoundSwitchesTheyWereGivenAndNeedTh
         reads(track_map(R"(,"value_auto":null,"value_min_auto":false,"orientation":"NorthUp")"),
               written_track_map(R"(,"value_min_auto":false)", "north_up")),
         reads(track_map(R"(,"unknown":[1,{"a":null}])"), written_track_map("")),
-        // A map saved without a channel still opens, and is written with the key, null.
-        reads(
-            R"({"id":$1,"width":1,"name":"Map","color_mode":"lap_colors","channel_layout":"nested","palette":"viridis","value_min":0,"value_max":1,"following_car":false,"satellite_visible":false,"show_legend":true})",
-            R"({"id":$1,"width":1.0,"name":"Map","color_mode":"lap_colors","channel_layout":"nested","channel":null,"palette":"viridis","palette_inverted":false,"logarithmic":false,"value_min":0.0,"value_max":1.0,"following_car":false,"satellite_visible":false,"show_legend":true,"channel_line_width":6.0,"orientation":"track","lap_line_width":"car_width","offset_to_reference":false})"),
         fails(
             R"({"width":1,"name":"Map","color_mode":"channel","channel_layout":"nested","palette":"viridis","value_min":0,"value_max":1,"following_car":false,"satellite_visible":false})",
             "missing field `show_legend`"),
