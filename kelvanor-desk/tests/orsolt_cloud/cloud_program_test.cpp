@@ -42,9 +42,10 @@ TEST(CloudProgramStart, AFailedUploadClearsThePanelsStatusLine) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(settled());
-    // Nobody is signed in: the runtime refuses the upload.
+    // The runtime refuses a lone file that is not a track definition before it looks for a
+    // session, so no session ends beside the failure and tells of itself on the status line.
     w.app.update(*cloud, [&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
-        c.start_file_upload(upload_kind_track_definition,
+        c.start_file_upload(upload_kind_laps,
                             {.file = root.path() / "ring.ktrck", .extras = {}},
                             {.id = "org-1", .name = "Team", .logo_url = {}}, cx);
     });
@@ -54,7 +55,7 @@ TEST(CloudProgramStart, AFailedUploadClearsThePanelsStatusLine) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(cloud->read(w.app).upload_queue.empty()) << "the upload ended";
-    EXPECT_FALSE(cloud->read(w.app).status_text);
+    EXPECT_FALSE(cloud->read(w.app).status_text) << cloud->read(w.app).status_text.value_or("");
     stop_orsolt_cloud(w.app);
 }
 
