@@ -5,12 +5,16 @@
 
 #include "input/auto_grow_rows.hpp"
 #include "input/caret_margins.hpp"
+#include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/input/rope_ext.hpp"
 #include "orsolt-ui/input/search_panel.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
 
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/layout.hpp"
 #include "ui-framework/window.hpp"
 
 #include <algorithm>
@@ -27,7 +31,10 @@ constexpr float gutter_gap_rems = 10.f / 14.f;
 // The caret: 2 px wide at the 14 px root size, 85 % of the line's height, centred on the line.
 constexpr float caret_width_rems = 2.F / 14;
 constexpr float caret_height_share = 0.85F;
-// A fold marker's side as a share of the line height.
+// The gutter's column of fold chevrons, before the gap to the text.
+constexpr float fold_column_rems = 18.f / 14.f;
+// A fold chevron button: a rem square with this much room around its glyph.
+constexpr float fold_button_padding_rems = 0.125f;
 
 kui::ShapedLine shape_text(std::string_view text, kui::Hsla color, const kui::TextStyle& style,
                            kui::Window& window, kui::App& app) {
@@ -202,23 +209,24 @@ TextInputShape range_shape(const TextInputLayout& layout, ByteRange range, kui::
     return shape;
 }
 
-// A chevron of a rem square at the gutter's left edge on each visible line where a fold
-// starts; folded ones always show.
+// A chevron button on each visible line where a fold starts, centred in the gutter's fold
+// column just before the gap to the text; folded ones always show.
 void add_fold_markers(TextInputLayout& layout, const InputState& state, kui::Bounds bounds,
                       kui::Pixels line_height, kui::Pixels rem) {
     const auto& foldable = state.folds.foldable();
     if (foldable.empty() || layout.lines.empty())
         return;
+    const kui::Pixels x = bounds.origin.x + layout.gutter_width - gutter_gap_rems * rem -
+                          fold_column_rems * rem + (fold_column_rems * rem - rem) * 0.5f;
     kui::Pixels y = layout.text_origin.y + layout.first_line_top;
     for (const ShapedInputLine& line : layout.lines) {
         const auto starts_here = [&](const FoldRange& r) { return r.start_line == line.row; };
         if (line.line_row == 0 && std::ranges::any_of(foldable, starts_here)) {
             const bool folded = std::ranges::any_of(state.folds.folded(), starts_here);
-            layout.fold_markers.push_back(
-                {.row = line.row,
-                 .always_visible = folded,
-                 .bounds = {{bounds.origin.x, y + (line_height - rem) / 2}, {rem, rem}},
-                 .folded = folded});
+            layout.fold_markers.push_back({.row = line.row,
+                                           .always_visible = folded,
+                                           .origin = {x, y + (line_height - rem) * 0.5f},
+                                           .folded = folded});
         }
         y += line_height;
     }
@@ -339,6 +347,38 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
     // caret that the edit pushed past the view's edge is brought back in.
     if (follow_caret(bounds, window, app))
         lay_out(bounds, window, app);
+    prepaint_fold_buttons(window, app);
+}
+
+void TextInputElement::prepaint_fold_buttons(kui::Window& window, kui::App& app) {
+    const kui::Pixels rem = window.rem_size();
+    for (std::size_t i = 0; i < layout_->fold_markers.size(); ++i) {
+        const FoldMarker& marker = layout_->fold_markers[i];
+        auto button =
+            Button("fold", static_cast<std::uint64_t>(i))
+                .icon(kui::SharedString(IconName::path(
+                    marker.folded ? IconName::figma_chevron_right : IconName::figma_chevron_down)))
+                .style(kui::StyleRefinement()
+                           .size(kui::rems(1))
+                           .p(kui::rems(fold_button_padding_rems)))
+                .on_click([weak = state_.downgrade(), line = marker.row](
+                              const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                    (void)a.update(weak, [line](InputState& s, kui::Context<InputState>& cx) {
+                        s.toggle_fold(line, cx);
+                        cx.notify();
+                    });
+                })
+                .render(window, app);
+        // The press is the button's alone: the caret stays where it was.
+        button.on_mouse_down(kui::MouseButton::left, [](const kui::MouseDownEvent&, kui::Window& w,
+                                                        kui::App&) { w.stop_propagation(); });
+        kui::AnyElement element = kui::into_any(std::move(button));
+        (void)element.layout_as_root({kui::AvailableSpace::definite(fold_column_rems * rem),
+                                      kui::AvailableSpace::definite(line_height_)},
+                                     window, app);
+        element.prepaint_at(marker.origin, window, app);
+        layout_->fold_buttons.push_back(std::move(element));
+    }
 }
 
 bool TextInputElement::follow_caret(kui::Bounds bounds, kui::Window& window, kui::App& app) {
@@ -377,21 +417,29 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
     TextInputLayout layout;
     layout.text_align = state.text_align;
 
-    bool numbered = state.mode.kind == InputModeKind::code_editor && state.mode.line_numbers;
+    const bool editor = state.mode.kind == InputModeKind::code_editor && state.is_multi_line();
+    const bool numbered = editor && state.mode.line_numbers;
+    // Folds come from the syntax tree, so only a highlighted editor has a fold column.
+    const bool folding = editor && state.highlighting != nullptr;
     const std::size_t number_field = line_number_field(state.line_count());
-    if (numbered) {
+    const kui::Pixels rem = window.rem_size();
+    if (editor) {
         // As wide as the widest number could be, so the text does not move as lines are added.
-        const std::string widest(number_field, '+');
-        layout.gutter_width = shape_text(widest, theme.colors.values[theme_entry::muted_text],
-                                         text_style_, window, app)
-                                  .width() +
-                              gutter_gap_rems * window.rem_size();
+        if (numbered)
+            layout.gutter_width =
+                shape_text(std::string(number_field, '+'),
+                           theme.colors.values[theme_entry::muted_text], text_style_, window, app)
+                    .width();
+        layout.gutter_width += gutter_gap_rems * rem;
+        if (folding)
+            layout.gutter_width += fold_column_rems * rem;
     }
     layout.text_origin = {bounds.origin.x + state.scroll_offset.x, bounds.origin.y};
     layout.text_width = bounds.size.width - layout.gutter_width;
     layout.line_box_width = layout.text_width;
 
-    keep_wrapped(state_, text_style_, layout.text_width, window, app);
+    // Wrapped rows end a gap before the element's right edge.
+    keep_wrapped(state_, text_style_, layout.text_width - gutter_gap_rems * rem, window, app);
     // A new width or text may wrap into another number of rows: an auto-growing area is drawn
     // again at its new height.
     if (const auto grown = auto_grow_rows(state); grown && *grown != rows_)
@@ -522,10 +570,12 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
                                           text_style_, window, app)});
         }
         layout.line_numbers = std::move(numbers);
-        add_fold_markers(layout, state, bounds, h, window.rem_size());
+    }
+    if (folding)
+        add_fold_markers(layout, state, bounds, h, rem);
+    if (editor)
         layout.gutter_hitbox = window.insert_hitbox(
             kui::Bounds{bounds.origin, {layout.gutter_width, bounds.size.height}});
-    }
 
     // The sizes the scroll clamp works with; the content width is that of the visible lines.
     (void)app.update(state_, [&](InputState& s, kui::Context<InputState>&) {
