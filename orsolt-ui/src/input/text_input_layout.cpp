@@ -31,6 +31,9 @@ constexpr float gutter_gap_rems = 10.f / 14.f;
 // The caret: 2 px wide at the 14 px root size, 85 % of the line's height, centred on the line.
 constexpr float caret_width_rems = 2.F / 14;
 constexpr float caret_height_share = 0.85F;
+// The least width of a row's selection or match outline, as a share of its size (6 px for a
+// selection at the 14 px root size).
+constexpr float outline_min_width_share = 6.f / 14.f;
 // The gutter's column of fold chevrons, before the gap to the text.
 constexpr float fold_column_rems = 18.f / 14.f;
 // A fold chevron button: a rem square with this much room around its glyph.
@@ -184,8 +187,11 @@ std::vector<std::vector<kui::Pixels>> indent_guide_xs(const TextInputLayout& lay
 }
 
 // The rectangles of `range` over the visible lines, moved right by the lines' alignment shift.
+// A row's rectangle is at least `min_width` wide, so a selected line break or a thin character
+// still shows.
 TextInputShape range_shape(const TextInputLayout& layout, ByteRange range, kui::Pixels h,
-                           kui::Pixels align_shift, const InputState& state) {
+                           kui::Pixels align_shift, const InputState& state,
+                           kui::Pixels min_width) {
     TextInputShape shape;
     kui::Pixels y = layout.first_line_top;
     for (const ShapedInputLine& line : layout.lines) {
@@ -195,9 +201,11 @@ TextInputShape range_shape(const TextInputLayout& layout, ByteRange range, kui::
             const std::size_t b = state.shown_column(line.start, std::min(range.end, end_of_line));
             kui::Pixels x0 = line.shape.x_for_index(a);
             kui::Pixels x1 = line.shape.x_for_index(b);
-            // A selection running on past the line shows its line break as a little room.
-            if (range.end > end_of_line && line.last_row && line.row + 1 < state.line_count())
-                x1 += h / 3;
+            // A selection running on past the line shows its line break as room after it.
+            const bool takes_break =
+                range.end > end_of_line && line.last_row && line.row + 1 < state.line_count();
+            if (x1 > x0 || takes_break)
+                x1 = std::max(x1, x0 + min_width);
             if (x1 > x0)
                 shape.rects.push_back(
                     kui::Bounds{{layout.text_origin.x + layout.gutter_width + align_shift + x0,
@@ -241,11 +249,13 @@ void add_search_matches(TextInputLayout& layout, const InputState& state, kui::P
     if (!panel.open)
         return;
     const SearchMatches& matches = *panel.matcher.matches();
+    const kui::Pixels font_size = Theme::global(app).font_size;
     const std::size_t top = layout.lines.front().start;
     const std::size_t bottom = layout.lines.back().end;
     auto it = std::ranges::lower_bound(matches, top, {}, &ByteRange::end);
     for (; it != matches.end() && it->start <= bottom; ++it) {
-        TextInputShape shape = range_shape(layout, *it, h, align_shift, state);
+        TextInputShape shape =
+            range_shape(layout, *it, h, align_shift, state, outline_min_width_share * font_size);
         if (shape.rects.empty())
             continue;
         const auto ix = static_cast<std::size_t>(it - matches.begin());
@@ -519,9 +529,10 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
     // The selection shows only where typing would go, and gives way to a composition.
     const bool composing = state.marked_range && !state.marked_range->empty();
     if (!state.selected_range.empty() && !composing && state.focus_handle.is_focused(window))
-        layout.selection_shape = range_shape(layout, state.selected_range, h, align_shift, state);
+        layout.selection_shape = range_shape(layout, state.selected_range, h, align_shift, state,
+                                             outline_min_width_share * window.rem_size());
     if (state.marked_range && !state.marked_range->empty())
-        layout.range_highlight = range_shape(layout, *state.marked_range, h, align_shift, state);
+        layout.range_highlight = range_shape(layout, *state.marked_range, h, align_shift, state, 0);
     add_search_matches(layout, state, h, align_shift, app);
     // The caret's row: at a soft break it starts the next row, at a line's end it ends the last.
     std::size_t caret_row = state.display_row_of_offset(cursor);

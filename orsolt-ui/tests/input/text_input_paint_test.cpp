@@ -357,6 +357,24 @@ TEST(TextInputPaint, FoldButtonsShowOnTheCaretRowWhenFoldedOrWithTheGutterHovere
         << "the caret's row and the folded line";
 }
 
+// A selected line break shows as room 6 px wide (at the 14 px root size) after its line's text.
+TEST(TextInputPaint, ASelectedLineBreakShowsAsRoomAfterTheLine) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).multi_line(3, 3, 3).default_value("ab\ncd"); });
+    w.focus();
+    w.update([](InputState& s, kui::Window&, kui::Context<InputState>&) {
+        s.selected_range = {2, 3};
+    });
+    const kui::Hsla selection = Theme::global(w.app).colors.values[theme_entry::selection];
+    std::vector<kui::Bounds> drawn;
+    for (const kui::QuadPrimitive* quad : w.window().scene().all<kui::QuadPrimitive>())
+        if (quad->background == selection)
+            drawn.push_back(quad->bounds);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_NEAR(drawn[0].size.width, 6.f / 14 * w.window().rem_size(), 0.01);
+    EXPECT_NEAR(drawn[0].origin.y, w.s().last_layout->text_origin.y, 0.5) << "on the first line";
+}
+
 TEST(TextInputPaint, ACodeEditorInputDrawsItsGutterTextAndSelection) {
     InputWindow w;
     w.open(
