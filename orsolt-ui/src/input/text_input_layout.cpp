@@ -34,6 +34,9 @@ constexpr float caret_height_share = 0.85F;
 // The least width of a row's selection or match outline, as a share of its size (6 px for a
 // selection at the 14 px root size).
 constexpr float outline_min_width_share = 6.f / 14.f;
+// A code editor scrolls on past its last line by three lines or half its view, the larger.
+constexpr float editor_rows_below_last = 3.f;
+constexpr float editor_view_below_last = 0.5f;
 // The gutter's column of fold chevrons, before the gap to the text.
 constexpr float fold_column_rems = 18.f / 14.f;
 // A fold chevron button: a rem square with this much room around its glyph.
@@ -588,11 +591,21 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
         layout.gutter_hitbox = window.insert_hitbox(
             kui::Bounds{bounds.origin, {layout.gutter_width, bounds.size.height}});
 
-    // The sizes the scroll clamp works with; the content width is that of the visible lines.
+    // The sizes the scroll clamp works with; the content width is that of the visible lines. A
+    // left-aligned text wider than the view scrolls on past its end by the caret's margin, and a
+    // code editor scrolls its last line up into the view, so typing at the end is not on the edge.
+    kui::Pixels content_width = widest + layout.gutter_width;
+    if (state.text_align == 0 && content_width + gutter_gap_rems * rem > bounds.size.width)
+        content_width += gutter_gap_rems * rem;
+    const kui::Pixels below_last =
+        state.mode.kind == InputModeKind::code_editor
+            ? std::max(editor_rows_below_last * h, bounds.size.height * editor_view_below_last)
+            : 0.f;
     (void)app.update(state_, [&](InputState& s, kui::Context<InputState>&) {
         s.last_viewport_size = bounds.size;
-        s.last_content_size = {widest + layout.gutter_width,
-                               h * static_cast<float>(s.display_row_count())};
+        s.last_content_size = {
+            content_width, std::max(bounds.size.height,
+                                    h * static_cast<float>(s.display_row_count()) + below_last)};
     });
     layout_ = std::move(layout);
 }
