@@ -325,6 +325,14 @@ LineBreaker text_system_breaker(kui::TextSystem& text_system, kui::Font font, fl
 
 // Multi-line inputs that wrap break their lines at the text's width, in the text style's font;
 // the others keep one row per line.
+// A line longer than this is shown in the text colour: colouring it would cost more than its
+// colours tell.
+constexpr std::size_t most_coloured_line_bytes = 10000;
+
+bool too_long_to_colour(const InputState& state, std::size_t line) {
+    return state.line_end(line) - state.line_start(line) > most_coloured_line_bytes;
+}
+
 void keep_wrapped(const kui::Entity<InputState>& entity, const kui::TextStyle& style,
                   kui::Pixels text_width, kui::Window& window, kui::App& app) {
     const InputState& state = app.read(entity);
@@ -504,7 +512,7 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
         ShapedInputLine shaped{.row = row.line,
                                .start = show_placeholder ? 0 : row.start,
                                .end = show_placeholder ? 0 : row.end,
-                               .shape = highlighted
+                               .shape = highlighted && !too_long_to_colour(state, row.line)
                                             ? shape_code_line(text, row.start, visible_runs, color,
                                                               code_look, text_style_, window, app)
                                             : shape_text(text, color, text_style_, window, app),
