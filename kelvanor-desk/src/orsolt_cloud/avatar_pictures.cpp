@@ -64,7 +64,9 @@ Decoded fetch_and_decode(const AvatarPictureFetch& fetch, const std::string& add
     if (!bytes)
         return std::unexpected(bytes.error());
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
-    auto image = kui::decode_image(std::span<const std::uint8_t>(data, bytes->size()));
+    // A drawn picture is drawn at the size its avatar needs, so it stays sharp in the disc.
+    auto image = kui::decode_image(std::span<const std::uint8_t>(data, bytes->size()),
+                                   avatar_picture_side_px);
     if (!image)
         return std::unexpected(image.error().message);
     return avatar_sized(*image);

@@ -26,6 +26,7 @@
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
+#include "ui-framework/subscription.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
@@ -429,29 +430,65 @@ kui::Div position_form(const SectorPositionInputs& inputs, kui::Window& window, 
     return form;
 }
 
-// What a row's "Set position" popover shows: the position form, drawn again whenever the editor
-// changes (a refused value turns its label to the danger colour).
-struct PositionPopup {
+// The position form inside a sector's popover: drawn again whenever the editor changes, so a
+// refused value turns its label red at once.
+struct SectorPositionForm {
     Weak editor;
-    kui::Subscription editor_changed{};
+    kui::Subscription watching;
 
-    kui::AnyElement render(kui::Window& window, kui::Context<PositionPopup>& cx) const {
-        const auto e = editor.upgrade();
-        if (!e || !cx.app().read(*e).position_inputs())
+    kui::AnyElement render(kui::Window& window, kui::Context<SectorPositionForm>& cx) {
+        const auto strong = editor.upgrade();
+        if (!strong || !cx.app().read(*strong).position_inputs())
             return kui::into_any(kui::div());
-        return kui::into_any(position_form(*cx.app().read(*e).position_inputs(), window, cx.app()));
+        return kui::into_any(
+            position_form(*cx.app().read(*strong).position_inputs(), window, cx.app()));
     }
 };
 
-kui::Entity<PositionPopup> position_popup(const Weak& weak, kui::App& app) {
-    return app.new_entity<PositionPopup>([&](kui::Context<PositionPopup>& cx) {
-        PositionPopup popup{.editor = weak};
-        if (const auto e = weak.upgrade())
-            popup.editor_changed =
-                cx.observe(*e, [](PositionPopup&, const kui::Entity<TrackEditor>&,
-                                  kui::Context<PositionPopup>& pcx) { pcx.notify(); });
-        return popup;
-    });
+// The row's "set-position" button and the popover it opens with the sector's position form. The
+// popover is open while the editor positions this sector, so opening it from elsewhere shows it
+// too; a press outside it or Escape closes it.
+kui::AnyElement position_popover(const TrackEditor& editor, const Weak& weak, std::size_t row,
+                                 kui::Window& window, kui::App& app) {
+    const auto identity = editor.sectors()[row].name_input.id();
+    const bool positioning = editor.position_row() == row;
+    std::optional<kui::FocusHandle> focus;
+    if (const auto& inputs = editor.position_inputs())
+        focus = app.read(inputs->input(row == 0 ? PositionInput::latitude
+                                                : PositionInput::lap_distance))
+                    .focus_handle;
+    return kit::Popover(kui::SharedString(fmt::format("sector-position-{}", identity)))
+        .open(positioning)
+        .trigger([&window, &app](bool open) {
+            return kui::into_any(kit::Button(kui::SharedString("set-position"))
+                                     .icon(kui::SharedString("icons/figma-spot.svg"))
+                                     .tooltip("Set position")
+                                     .accessible_label("Set position")
+                                     .selected(open)
+                                     .render(window, app));
+        })
+        .content([weak, focus](kui::Window&, kui::App& a) {
+            auto form = a.new_entity<SectorPositionForm>([&](kui::Context<SectorPositionForm>& cx) {
+                SectorPositionForm made{.editor = weak, .watching = {}};
+                if (const auto strong = weak.upgrade())
+                    made.watching = cx.observe(
+                        *strong, [](SectorPositionForm&, const kui::Entity<TrackEditor>&,
+                                    kui::Context<SectorPositionForm>& c) { c.notify(); });
+                return made;
+            });
+            return kit::PopoverContent{kui::to_any_view(form), focus};
+        })
+        .on_open_change([weak, row, identity](bool open, kui::Window& w, kui::App& a) {
+            const auto strong = weak.upgrade();
+            if (!strong)
+                return;
+            const auto& inputs = a.read(*strong).position_inputs();
+            if (open)
+                TrackEditor::open_position_form(*strong, row, w, a);
+            else if (inputs && inputs->target == identity)
+                TrackEditor::close_position_form(*strong, a);
+        })
+        .render(window, app);
 }
 
 kui::Div sector_list(const TrackEditor& editor, std::optional<std::size_t> focused,
@@ -495,37 +532,7 @@ kui::Div sector_list(const TrackEditor& editor, std::optional<std::size_t> focus
                            .whitespace_nowrap()
                            .text_color(design::design_color("muted"))
                            .child(kui::text(kui::SharedString(*hint))));
-        const bool positioning = editor.position_row() == row;
-        auto position_control =
-            kui::div().id(kui::ElementId(kui::SharedString("sector-position"), identity));
-        position_control.flex_none().child(
-            kit::Popover(kui::SharedString("set-position"))
-                .anchor(kui::Corner::top_right)
-                // The editor says which row is being positioned; the popover shows that row's.
-                .open(positioning)
-                .trigger(kit::PopoverTriggerBuilder([&window, &app](bool open) {
-                    return kui::into_any(kit::Button(kui::SharedString("set-position"))
-                                             .icon(kui::SharedString("icons/figma-spot.svg"))
-                                             .tooltip("Set position")
-                                             .accessible_label("Set position")
-                                             .selected(open)
-                                             .render(window, app));
-                }))
-                .content([weak](kui::Window&, kui::App& a) {
-                    return kit::PopoverContent{kui::to_any_view(position_popup(weak, a)),
-                                               std::nullopt};
-                })
-                .on_open_change([weak, row](bool open, kui::Window& w, kui::App& a) {
-                    const auto e = weak.upgrade();
-                    if (!e)
-                        return;
-                    if (open)
-                        TrackEditor::open_position_form(*e, row, w, a);
-                    else
-                        TrackEditor::close_position_form(*e, a);
-                })
-                .render(window, app));
-        line.child(std::move(position_control));
+        line.child(position_popover(editor, weak, row, window, app));
         auto remove = kit::Button(kui::ElementId(kui::SharedString("delete"), row))
                           .icon(kui::SharedString("icons/figma-trash.svg"));
         if (sector_row_deletable(row)) {

@@ -63,6 +63,12 @@ std::string wide_logo_png() {
     return bytes.toStdString();
 }
 
+// A drawing only 8 px square by its own size, its left half red and its right half blue.
+constexpr const char* small_red_svg =
+    "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" "
+    "height=\"8\"><rect width=\"4\" height=\"8\" fill=\"#ff0000\"/>"
+    "<rect x=\"4\" width=\"4\" height=\"8\" fill=\"#0000ff\"/></svg>";
+
 struct Host {
     std::function<kui::AnyElement()> make;
     kui::AnyElement render(kui::Window&, kui::Context<Host>&) {
@@ -76,6 +82,7 @@ struct AvatarPicturesTest : ::testing::Test {
         {"GET /pictures/gone.png?token=secret", {TestReply{.status = 404, .body = "missing"}}},
         {"GET /pictures/text.png", {TestReply{.status = 200, .body = "not a picture"}}},
         {"GET /pictures/logo.png", {TestReply{.status = 200, .body = wide_logo_png()}}},
+        {"GET /pictures/badge.svg", {TestReply{.status = 200, .body = small_red_svg}}},
         {"GET /pictures/slow.png",
          {TestReply{.status = 200, .body = red_png(), .delay = std::chrono::seconds(4)}}},
     }};
@@ -149,6 +156,25 @@ TEST_F(AvatarPicturesTest, ALargeLogoIsKeptAsTheSquareItsAvatarShowsAtTheSizeItI
     for (const auto& [x, y] :
          {std::pair{0, 0}, {last, 0}, {last / 2, last / 2}, {0, last}, {last, last}})
         EXPECT_TRUE(green_at(x, y)) << "the centred square, corner to corner: " << x << "," << y;
+}
+
+// A drawing is drawn as vectors at the size an avatar is drawn at, not enlarged from its own
+// few pixels.
+TEST_F(AvatarPicturesTest, ADrawnPictureIsKeptSharpAtTheSizeItsAvatarIsDrawnAt) {
+    const std::string badge = server.url("pictures/badge.svg");
+    EXPECT_EQ(avatar_picture(badge, app), nullptr);
+    test_app.run_until_parked();
+    const auto picture = avatar_picture(badge, app);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->width, avatar_picture_side_px);
+    ASSERT_EQ(picture->height, avatar_picture_side_px);
+    const auto red_at = [&](int x) {
+        const std::size_t at = (static_cast<std::size_t>(10) * picture->width + x) * 4;
+        return picture->rgba[at] == 255 && picture->rgba[at + 2] == 0;
+    };
+    const int half = avatar_picture_side_px / 2;
+    EXPECT_TRUE(red_at(half - 2)) << "red up to the middle";
+    EXPECT_FALSE(red_at(half + 1)) << "a sharp edge in the middle, not a blur";
 }
 
 // The program's exit stops the pictures: a fetch under way gives up at once rather than holding

@@ -593,6 +593,36 @@ void find_drawn_text(const kui::Scene& scene, std::string_view wanted,
     }
 }
 
+// A sector's position form is a popover of its "Set position" button: it takes the keyboard
+// with the position selected, and a press anywhere outside it closes it.
+TEST_F(TrackEditorDialogTest, TheSectorPositionPopoverClosesOnAPressOutsideIt) {
+    auto file = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                               "vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(file) << file.error().text();
+    auto editor = open_track_editor_dialog(
+        prepare_track_editor(*track_from_outing(*file, "Road America"), std::nullopt, false),
+        w.window, w.app);
+    w.settle();
+    const TrackEditor& e = editor.read(w.app);
+    ASSERT_TRUE(w.click("Set position"));
+    w.settle();
+    ASSERT_EQ(e.position_row(), std::optional<std::size_t>(0));
+    EXPECT_TRUE(shows_text("Latitude"));
+    const auto& latitude = w.app.read(e.position_inputs()->input(PositionInput::latitude));
+    EXPECT_TRUE(latitude.focus_handle.is_focused(w.window)) << "the first sector's coordinates";
+    EXPECT_EQ(latitude.selected_range.length(), latitude.text_len()) << "typing replaces it";
+    ASSERT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_position_popover.png"));
+
+    std::vector<kui::Bounds> clips;
+    std::optional<std::pair<kui::Bounds, kui::Bounds>> heading;
+    find_drawn_text(w.window.scene(), "Track sectors", clips, heading);
+    ASSERT_TRUE(heading);
+    w.click_at(heading->second.center());
+    w.settle();
+    EXPECT_FALSE(e.position_row());
+    EXPECT_FALSE(shows_text("Latitude"));
+}
+
 // The sector under the pointer, then the one whose position form is open, carries a label over
 // the map beside its start: its number and how far its start lies before the next braking point.
 TEST_F(TrackEditorDialogTest, TheSectorUnderThePointerOrBeingPositionedIsLabelledOnTheMap) {

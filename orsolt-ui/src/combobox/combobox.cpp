@@ -71,10 +71,12 @@ kui::AnyElement trailing(const kui::Entity<ComboboxState>& state, const Combobox
     if (o.render_trigger)
         return kui::into_any(kui::div());
     if (o.cleanable && !s.selected.empty()) {
-        auto button = input_clear_button(window, app);
+        auto button = input_clear_button();
         if (!o.disabled)
-            button.on_click(state_handler(state.downgrade(), &ComboboxState::clear));
-        return kui::into_any(field_action_button(kui::into_any(std::move(button)), o.size));
+            button =
+                std::move(button).on_click(state_handler(state.downgrade(), &ComboboxState::clear));
+        return kui::into_any(
+            field_action_button(kui::into_any(std::move(button).render(window, app)), o.size));
     }
     Icon icon = o.icon ? *o.icon : Icon(IconName::path(chevron_icon_path));
     return kui::into_any(

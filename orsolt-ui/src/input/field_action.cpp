@@ -4,6 +4,7 @@
 
 #include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/into_element.hpp"
+#include "ui-framework/style.hpp"
 
 namespace orsolt::ui {
 
@@ -38,16 +39,12 @@ kui::Div field_action_icon_button(Icon icon, SizeStep field_size, bool disabled,
     return field_action_slot(field_size).child(std::move(icon).render(window, app));
 }
 
-kui::Div input_clear_button(kui::Window& window, kui::App& app) {
-    auto button = kui::div();
-    button.id("clean")
-        .flex()
-        .items_center()
-        .justify_center()
-        .cursor(kui::CursorStyle::pointing_hand)
-        .text_color(design::design_color("foreground"))
-        .child(Icon(IconName::path(clear_icon_path)).render(window, app));
-    return button;
+Button input_clear_button() {
+    return Button("clean")
+        .icon(kui::SharedString(IconName::path(clear_icon_path)))
+        .variant({design::ButtonKind::transparent_icon, {}})
+        .tab_stop(false)
+        .style(kui::StyleRefinement().text_color(design::design_color("foreground")));
 }
 
 }  // namespace orsolt::ui

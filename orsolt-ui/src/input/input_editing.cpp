@@ -239,7 +239,14 @@ void InputState::set_value(std::string value, kui::Window& window, kui::Context<
         taking_value_ = false;
         disabled = was_disabled;
     });
+    // A new value is read from its start: a text area shows its first line with the cursor
+    // before it, a field keeps the cursor after what it holds.
+    const std::size_t at = is_multi_line() ? 0 : text_.len();
+    selected_range = {at, at};
+    selection_reversed = false;
+    scroll_offset = {};
     history.clear();
+    cx.notify();
 }
 
 void InputState::clean(kui::Window& window, kui::Context<InputState>& cx) {

@@ -76,14 +76,16 @@ std::optional<kui::Div> Input::suffix_row(const InputState& state, kui::Window& 
                                            state.disabled, window, app));
     if (clear) {
         auto weak = state_.downgrade();
-        auto button = input_clear_button(window, app);
-        button.on_click([weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-            (void)a.update(weak, [&](InputState& s, kui::Context<InputState>& cx) {
-                s.clean(w, cx);
-                w.focus(s.focus_handle);
-                s.blink_cursor.pause(cx);
-            });
-        });
+        auto button =
+            input_clear_button()
+                .on_click([weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                    (void)a.update(weak, [&](InputState& s, kui::Context<InputState>& cx) {
+                        s.clean(w, cx);
+                        w.focus(s.focus_handle);
+                        s.blink_cursor.pause(cx);
+                    });
+                })
+                .render(window, app);
         row.child(field_action_button(kui::into_any(std::move(button)), size_));
     }
     if (suffix_)

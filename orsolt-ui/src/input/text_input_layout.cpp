@@ -5,12 +5,16 @@
 
 #include "input/auto_grow_rows.hpp"
 #include "input/caret_margins.hpp"
+#include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/input/rope_ext.hpp"
 #include "orsolt-ui/input/search_panel.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
 
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/layout.hpp"
 #include "ui-framework/window.hpp"
 
 #include <algorithm>
@@ -27,7 +31,16 @@ constexpr float gutter_gap_rems = 10.f / 14.f;
 // The caret: 2 px wide at the 14 px root size, 85 % of the line's height, centred on the line.
 constexpr float caret_width_rems = 2.F / 14;
 constexpr float caret_height_share = 0.85F;
-// A fold marker's side as a share of the line height.
+// The least width of a row's selection or match outline, as a share of its size (6 px for a
+// selection at the 14 px root size).
+constexpr float outline_min_width_share = 6.f / 14.f;
+// A code editor scrolls on past its last line by three lines or half its view, the larger.
+constexpr float editor_rows_below_last = 3.f;
+constexpr float editor_view_below_last = 0.5f;
+// The gutter's column of fold chevrons, before the gap to the text.
+constexpr float fold_column_rems = 18.f / 14.f;
+// A fold chevron button: a rem square with this much room around its glyph.
+constexpr float fold_button_padding_rems = 0.125f;
 
 kui::ShapedLine shape_text(std::string_view text, kui::Hsla color, const kui::TextStyle& style,
                            kui::Window& window, kui::App& app) {
@@ -177,8 +190,11 @@ std::vector<std::vector<kui::Pixels>> indent_guide_xs(const TextInputLayout& lay
 }
 
 // The rectangles of `range` over the visible lines, moved right by the lines' alignment shift.
+// A row's rectangle is at least `min_width` wide, so a selected line break or a thin character
+// still shows.
 TextInputShape range_shape(const TextInputLayout& layout, ByteRange range, kui::Pixels h,
-                           kui::Pixels align_shift, const InputState& state) {
+                           kui::Pixels align_shift, const InputState& state,
+                           kui::Pixels min_width) {
     TextInputShape shape;
     kui::Pixels y = layout.first_line_top;
     for (const ShapedInputLine& line : layout.lines) {
@@ -188,9 +204,11 @@ TextInputShape range_shape(const TextInputLayout& layout, ByteRange range, kui::
             const std::size_t b = state.shown_column(line.start, std::min(range.end, end_of_line));
             kui::Pixels x0 = line.shape.x_for_index(a);
             kui::Pixels x1 = line.shape.x_for_index(b);
-            // A selection running on past the line shows its line break as a little room.
-            if (range.end > end_of_line && line.last_row && line.row + 1 < state.line_count())
-                x1 += h / 3;
+            // A selection running on past the line shows its line break as room after it.
+            const bool takes_break =
+                range.end > end_of_line && line.last_row && line.row + 1 < state.line_count();
+            if (x1 > x0 || takes_break)
+                x1 = std::max(x1, x0 + min_width);
             if (x1 > x0)
                 shape.rects.push_back(
                     kui::Bounds{{layout.text_origin.x + layout.gutter_width + align_shift + x0,
@@ -202,23 +220,24 @@ TextInputShape range_shape(const TextInputLayout& layout, ByteRange range, kui::
     return shape;
 }
 
-// A chevron of a rem square at the gutter's left edge on each visible line where a fold
-// starts; folded ones always show.
+// A chevron button on each visible line where a fold starts, centred in the gutter's fold
+// column just before the gap to the text; folded ones always show.
 void add_fold_markers(TextInputLayout& layout, const InputState& state, kui::Bounds bounds,
                       kui::Pixels line_height, kui::Pixels rem) {
     const auto& foldable = state.folds.foldable();
     if (foldable.empty() || layout.lines.empty())
         return;
+    const kui::Pixels x = bounds.origin.x + layout.gutter_width - gutter_gap_rems * rem -
+                          fold_column_rems * rem + (fold_column_rems * rem - rem) * 0.5f;
     kui::Pixels y = layout.text_origin.y + layout.first_line_top;
     for (const ShapedInputLine& line : layout.lines) {
         const auto starts_here = [&](const FoldRange& r) { return r.start_line == line.row; };
         if (line.line_row == 0 && std::ranges::any_of(foldable, starts_here)) {
             const bool folded = std::ranges::any_of(state.folds.folded(), starts_here);
-            layout.fold_markers.push_back(
-                {.row = line.row,
-                 .always_visible = folded,
-                 .bounds = {{bounds.origin.x, y + (line_height - rem) / 2}, {rem, rem}},
-                 .folded = folded});
+            layout.fold_markers.push_back({.row = line.row,
+                                           .always_visible = folded,
+                                           .origin = {x, y + (line_height - rem) * 0.5f},
+                                           .folded = folded});
         }
         y += line_height;
     }
@@ -233,11 +252,13 @@ void add_search_matches(TextInputLayout& layout, const InputState& state, kui::P
     if (!panel.open)
         return;
     const SearchMatches& matches = *panel.matcher.matches();
+    const kui::Pixels font_size = Theme::global(app).font_size;
     const std::size_t top = layout.lines.front().start;
     const std::size_t bottom = layout.lines.back().end;
     auto it = std::ranges::lower_bound(matches, top, {}, &ByteRange::end);
     for (; it != matches.end() && it->start <= bottom; ++it) {
-        TextInputShape shape = range_shape(layout, *it, h, align_shift, state);
+        TextInputShape shape =
+            range_shape(layout, *it, h, align_shift, state, outline_min_width_share * font_size);
         if (shape.rects.empty())
             continue;
         const auto ix = static_cast<std::size_t>(it - matches.begin());
@@ -304,6 +325,14 @@ LineBreaker text_system_breaker(kui::TextSystem& text_system, kui::Font font, fl
 
 // Multi-line inputs that wrap break their lines at the text's width, in the text style's font;
 // the others keep one row per line.
+// A line longer than this is shown in the text colour: colouring it would cost more than its
+// colours tell.
+constexpr std::size_t most_coloured_line_bytes = 10000;
+
+bool too_long_to_colour(const InputState& state, std::size_t line) {
+    return state.line_end(line) - state.line_start(line) > most_coloured_line_bytes;
+}
+
 void keep_wrapped(const kui::Entity<InputState>& entity, const kui::TextStyle& style,
                   kui::Pixels text_width, kui::Window& window, kui::App& app) {
     const InputState& state = app.read(entity);
@@ -339,6 +368,38 @@ void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::Ap
     // caret that the edit pushed past the view's edge is brought back in.
     if (follow_caret(bounds, window, app))
         lay_out(bounds, window, app);
+    prepaint_fold_buttons(window, app);
+}
+
+void TextInputElement::prepaint_fold_buttons(kui::Window& window, kui::App& app) {
+    const kui::Pixels rem = window.rem_size();
+    for (std::size_t i = 0; i < layout_->fold_markers.size(); ++i) {
+        const FoldMarker& marker = layout_->fold_markers[i];
+        auto button =
+            Button("fold", static_cast<std::uint64_t>(i))
+                .icon(kui::SharedString(IconName::path(
+                    marker.folded ? IconName::figma_chevron_right : IconName::figma_chevron_down)))
+                .style(kui::StyleRefinement()
+                           .size(kui::rems(1))
+                           .p(kui::rems(fold_button_padding_rems)))
+                .on_click([weak = state_.downgrade(), line = marker.row](
+                              const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                    (void)a.update(weak, [line](InputState& s, kui::Context<InputState>& cx) {
+                        s.toggle_fold(line, cx);
+                        cx.notify();
+                    });
+                })
+                .render(window, app);
+        // The press is the button's alone: the caret stays where it was.
+        button.on_mouse_down(kui::MouseButton::left, [](const kui::MouseDownEvent&, kui::Window& w,
+                                                        kui::App&) { w.stop_propagation(); });
+        kui::AnyElement element = kui::into_any(std::move(button));
+        (void)element.layout_as_root({kui::AvailableSpace::definite(fold_column_rems * rem),
+                                      kui::AvailableSpace::definite(line_height_)},
+                                     window, app);
+        element.prepaint_at(marker.origin, window, app);
+        layout_->fold_buttons.push_back(std::move(element));
+    }
 }
 
 bool TextInputElement::follow_caret(kui::Bounds bounds, kui::Window& window, kui::App& app) {
@@ -377,21 +438,29 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
     TextInputLayout layout;
     layout.text_align = state.text_align;
 
-    bool numbered = state.mode.kind == InputModeKind::code_editor && state.mode.line_numbers;
+    const bool editor = state.mode.kind == InputModeKind::code_editor && state.is_multi_line();
+    const bool numbered = editor && state.mode.line_numbers;
+    // Folds come from the syntax tree, so only a highlighted editor has a fold column.
+    const bool folding = editor && state.highlighting != nullptr;
     const std::size_t number_field = line_number_field(state.line_count());
-    if (numbered) {
+    const kui::Pixels rem = window.rem_size();
+    if (editor) {
         // As wide as the widest number could be, so the text does not move as lines are added.
-        const std::string widest(number_field, '+');
-        layout.gutter_width = shape_text(widest, theme.colors.values[theme_entry::muted_text],
-                                         text_style_, window, app)
-                                  .width() +
-                              gutter_gap_rems * window.rem_size();
+        if (numbered)
+            layout.gutter_width =
+                shape_text(std::string(number_field, '+'),
+                           theme.colors.values[theme_entry::muted_text], text_style_, window, app)
+                    .width();
+        layout.gutter_width += gutter_gap_rems * rem;
+        if (folding)
+            layout.gutter_width += fold_column_rems * rem;
     }
     layout.text_origin = {bounds.origin.x + state.scroll_offset.x, bounds.origin.y};
     layout.text_width = bounds.size.width - layout.gutter_width;
     layout.line_box_width = layout.text_width;
 
-    keep_wrapped(state_, text_style_, layout.text_width, window, app);
+    // Wrapped rows end a gap before the element's right edge.
+    keep_wrapped(state_, text_style_, layout.text_width - gutter_gap_rems * rem, window, app);
     // A new width or text may wrap into another number of rows: an auto-growing area is drawn
     // again at its new height.
     if (const auto grown = auto_grow_rows(state); grown && *grown != rows_)
@@ -443,7 +512,7 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
         ShapedInputLine shaped{.row = row.line,
                                .start = show_placeholder ? 0 : row.start,
                                .end = show_placeholder ? 0 : row.end,
-                               .shape = highlighted
+                               .shape = highlighted && !too_long_to_colour(state, row.line)
                                             ? shape_code_line(text, row.start, visible_runs, color,
                                                               code_look, text_style_, window, app)
                                             : shape_text(text, color, text_style_, window, app),
@@ -471,9 +540,10 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
     // The selection shows only where typing would go, and gives way to a composition.
     const bool composing = state.marked_range && !state.marked_range->empty();
     if (!state.selected_range.empty() && !composing && state.focus_handle.is_focused(window))
-        layout.selection_shape = range_shape(layout, state.selected_range, h, align_shift, state);
+        layout.selection_shape = range_shape(layout, state.selected_range, h, align_shift, state,
+                                             outline_min_width_share * window.rem_size());
     if (state.marked_range && !state.marked_range->empty())
-        layout.range_highlight = range_shape(layout, *state.marked_range, h, align_shift, state);
+        layout.range_highlight = range_shape(layout, *state.marked_range, h, align_shift, state, 0);
     add_search_matches(layout, state, h, align_shift, app);
     // The caret's row: at a soft break it starts the next row, at a line's end it ends the last.
     std::size_t caret_row = state.display_row_of_offset(cursor);
@@ -522,16 +592,28 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
                                           text_style_, window, app)});
         }
         layout.line_numbers = std::move(numbers);
-        add_fold_markers(layout, state, bounds, h, window.rem_size());
+    }
+    if (folding)
+        add_fold_markers(layout, state, bounds, h, rem);
+    if (editor)
         layout.gutter_hitbox = window.insert_hitbox(
             kui::Bounds{bounds.origin, {layout.gutter_width, bounds.size.height}});
-    }
 
-    // The sizes the scroll clamp works with; the content width is that of the visible lines.
+    // The sizes the scroll clamp works with; the content width is that of the visible lines. A
+    // left-aligned text wider than the view scrolls on past its end by the caret's margin, and a
+    // code editor scrolls its last line up into the view, so typing at the end is not on the edge.
+    kui::Pixels content_width = widest + layout.gutter_width;
+    if (state.text_align == 0 && content_width + gutter_gap_rems * rem > bounds.size.width)
+        content_width += gutter_gap_rems * rem;
+    const kui::Pixels below_last =
+        state.mode.kind == InputModeKind::code_editor
+            ? std::max(editor_rows_below_last * h, bounds.size.height * editor_view_below_last)
+            : 0.f;
     (void)app.update(state_, [&](InputState& s, kui::Context<InputState>&) {
         s.last_viewport_size = bounds.size;
-        s.last_content_size = {widest + layout.gutter_width,
-                               h * static_cast<float>(s.display_row_count())};
+        s.last_content_size = {
+            content_width, std::max(bounds.size.height,
+                                    h * static_cast<float>(s.display_row_count()) + below_last)};
     });
     layout_ = std::move(layout);
 }

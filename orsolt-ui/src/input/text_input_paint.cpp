@@ -5,7 +5,6 @@
 #include "orsolt-ui/input/text_input_element.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
-#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
@@ -24,8 +23,6 @@ constexpr float gutter_gap_rems = 10.f / 14.f;
 constexpr std::size_t editor_background = 0;
 constexpr std::size_t editor_active_line = 2;
 constexpr std::size_t editor_gutter = 6;
-// The room between a fold chevron's square and its glyph.
-constexpr float fold_chevron_padding_rems = 0.125F;
 
 void fill_shape(const TextInputShape& shape, kui::Hsla color, kui::Window& window) {
     for (const kui::Bounds& r : shape.rects)
@@ -102,33 +99,6 @@ void record_focused_input(const kui::Entity<InputState>& state, kui::Window& win
 }
 
 }  // namespace
-
-void TextInputElement::listen_for_fold_clicks(const TextInputLayout& layout, kui::Pixels h,
-                                              kui::Window& window) {
-    if (layout.fold_markers.empty())
-        return;
-    // A marker takes presses on a square of the line's height at its place in the gutter.
-    std::vector<std::pair<std::size_t, kui::Bounds>> targets;
-    for (const FoldMarker& marker : layout.fold_markers) {
-        const kui::Pixels top = marker.bounds.origin.y + marker.bounds.size.height / 2 - h / 2;
-        targets.push_back({marker.row, {{marker.bounds.origin.x - 2, top}, {h, h}}});
-    }
-    window.on_mouse_down(
-        [weak = state_.downgrade(), targets = std::move(targets)](
-            const kui::MouseDownEvent& e, kui::DispatchPhase phase, kui::Window& w, kui::App& app) {
-            if (phase != kui::DispatchPhase::bubble || e.button != kui::MouseButton::left)
-                return;
-            for (const auto& [line, bounds] : targets) {
-                if (!bounds.contains(e.position))
-                    continue;
-                (void)app.update(weak, [line = line](InputState& s, kui::Context<InputState>& cx) {
-                    s.toggle_fold(line, cx);
-                });
-                w.stop_propagation();
-                return;
-            }
-        });
-}
 
 void TextInputElement::paint(kui::Bounds bounds, kui::Window& window, kui::App& app) {
     if (layout_)
@@ -224,20 +194,12 @@ void TextInputElement::paint_layout(kui::Bounds bounds, TextInputLayout& layout,
     }
 
     bool gutter_hovered = layout.gutter_hitbox && window.is_hovered(*layout.gutter_hitbox);
-    const kui::Pixels chevron_inset = fold_chevron_padding_rems * window.rem_size();
-    for (const FoldMarker& marker : layout.fold_markers) {
+    for (std::size_t i = 0; i < layout.fold_markers.size() && i < layout.fold_buttons.size(); ++i) {
+        const FoldMarker& marker = layout.fold_markers[i];
         bool on_cursor_row = layout.cursor_row && marker.row == *layout.cursor_row;
-        if (!(gutter_hovered || on_cursor_row || marker.always_visible))
-            continue;
-        const kui::Bounds glyph{
-            {marker.bounds.origin.x + chevron_inset, marker.bounds.origin.y + chevron_inset},
-            {marker.bounds.size.width - 2 * chevron_inset,
-             marker.bounds.size.height - 2 * chevron_inset}};
-        window.paint_svg(IconName::path(marker.folded ? IconName::figma_chevron_right
-                                                      : IconName::figma_chevron_down),
-                         glyph, theme.colors.values[theme_entry::muted_text]);
+        if (gutter_hovered || on_cursor_row || marker.always_visible)
+            layout.fold_buttons[i].paint(window, app);
     }
-    listen_for_fold_clicks(layout, h, window);
 
     InputLayoutSummary summary{.bounds = bounds,
                                .text_origin = {layout.text_origin.x + layout.gutter_width + a,

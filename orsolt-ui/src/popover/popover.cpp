@@ -23,15 +23,20 @@ constexpr float window_margin_rems = 8.f / 14;
 constexpr float surface_padding_rems = 12.f / 14;
 
 bool top_corner(kui::Corner c) {
-    return c == kui::Corner::top_left || c == kui::Corner::top_right;
+    return c == kui::Corner::top_left || c == kui::Corner::top_right ||
+           c == kui::Corner::top_center;
+}
+bool centre_point(kui::Corner c) {
+    return c == kui::Corner::top_center || c == kui::Corner::bottom_center;
 }
 bool right_corner(kui::Corner c) {
     return c == kui::Corner::top_right || c == kui::Corner::bottom_right;
 }
 
 // What the surface hangs from: a box as wide as the window whose left edge is the trigger's left
-// (or right) edge and whose top is the trigger's bottom (or top) edge, leaving the gap. The
-// surface takes its own width however narrow the trigger; the box paints nothing.
+// (or right) edge, or its middle for a centred surface, and whose top is the trigger's bottom (or
+// top) edge, leaving the gap. The surface takes its own width however narrow the trigger; the box
+// paints nothing.
 kui::Div surface_hanger(kui::Corner anchor, kui::Window& window) {
     const float gap = surface_gap_rems * window.rem_size();
     auto hanger = kui::div();
@@ -42,6 +47,8 @@ kui::Div surface_hanger(kui::Corner anchor, kui::Window& window) {
         hanger.top(kui::px(-gap));
     if (right_corner(anchor))
         hanger.left(kui::relative(1));
+    else if (centre_point(anchor))
+        hanger.left(kui::relative(0.5f));
     else
         hanger.left(kui::px(0));
     return hanger;

@@ -69,13 +69,12 @@ kui::AnyElement suffix(const kui::Entity<SelectState>& state, const SelectState&
                        kui::Window& window, kui::App& app) {
     bool show_clear = s.cleanable && app.read(s.list).selected_index.has_value();
     if (show_clear) {
-        auto button = input_clear_button(window, app);
+        // A disabled select's button still takes its click, so the press opens nothing.
+        kui::ClickHandler on_click = [](const kui::ClickEvent&, kui::Window&, kui::App&) {};
         if (!s.disabled)
-            button.on_click(state_handler(state.downgrade(), &SelectState::clear));
-        else
-            button.on_click(
-                [](const kui::ClickEvent&, kui::Window& w, kui::App&) { w.stop_propagation(); });
-        return kui::into_any(field_action_button(kui::into_any(std::move(button)), s.size));
+            on_click = state_handler(state.downgrade(), &SelectState::clear);
+        auto drawn = input_clear_button().on_click(std::move(on_click)).render(window, app);
+        return kui::into_any(field_action_button(kui::into_any(std::move(drawn)), s.size));
     }
     Icon icon = s.icon ? *s.icon : Icon(IconName::path(chevron_icon_path));
     return kui::into_any(

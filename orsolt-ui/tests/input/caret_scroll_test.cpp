@@ -56,6 +56,37 @@ TEST(CaretScroll, TypingPastTheRightEdgeKeepsTheCaretShortOfItByTheAlignmentsMar
     }
 }
 
+// A code editor scrolls on past its last line by three lines or half its view, the larger; a
+// text area stops at its last line.
+TEST(CaretScroll, ACodeEditorScrollsItsLastLineUpIntoTheView) {
+    std::string ten_lines;
+    for (int i = 0; i < 10; ++i)
+        ten_lines += "x = 1\n";
+    for (const bool editor : {true, false}) {
+        InputWindow w;
+        w.open(
+            [&](InputState s) {
+                s = editor ? std::move(s).code_editor("lua") : std::move(s).multi_line(4, 4, 4);
+                return std::move(s).default_value(ten_lines);
+            },
+            [](kui::Entity<InputState> s) {
+                return kui::into_any(
+                    kui::div()
+                        .p(kui::px(10))
+                        .child(Input(std::move(s))
+                                   .style(kui::StyleRefinement().w(kui::px(300)).h(kui::px(100)))));
+            });
+        w.update([](InputState& s, kui::Window&, kui::Context<InputState>& cx) {
+            s.update_scroll_offset(kui::Point{0, -100000}, cx);
+        });
+        const InputLayoutSummary& l = *w.s().last_layout;
+        const float view = l.bounds.size.height;
+        const float rows = static_cast<float>(w.s().display_row_count()) * l.line_height;
+        const float below = editor ? std::max(3 * l.line_height, view / 2) : 0.f;
+        EXPECT_NEAR(w.s().scroll_offset.y, view - rows - below, 0.5) << editor;
+    }
+}
+
 TEST(CaretScroll, LinesThatWrapNeverScrollSideways) {
     InputWindow w;
     w.open([](InputState s) { return std::move(s).multi_line(4, 4, 4); });

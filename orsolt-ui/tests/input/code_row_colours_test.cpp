@@ -5,9 +5,11 @@
 
 #include "input/input_fixture.hpp"
 #include "orsolt-ui/theme/theme.hpp"
+#include "ui-framework/scene.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -233,6 +235,24 @@ TEST(CodeRowColours, AnEditedLongLineShowsWhatTheWholeTextsHighlightAndAFreshEdi
             expect_rows_coloured_as_the_whole_text(w.s(), w.app);
             EXPECT_EQ(shown(w.s()), shown_by_a_fresh_editor(w.s()));
         }
+    }
+}
+
+// A line over 10,000 bytes is shown in the text colour; a shorter one keeps its syntax colours.
+TEST(CodeRowColours, ALineTooLongToColourIsShownInTheTextColour) {
+    for (const std::size_t padding : {9000u, 10001u}) {
+        InputWindow w;
+        const std::string line = "local x = 1 -- " + std::string(padding, 'm');
+        w.open([&](InputState s) { return std::move(s).code_editor("lua").default_value(line); });
+        const kui::TextPrimitive* first = nullptr;
+        for (const kui::TextPrimitive* text : w.window().scene().all<kui::TextPrimitive>())
+            if (text->line.text().starts_with("local"))
+                first = text;
+        ASSERT_NE(first, nullptr) << padding;
+        const auto& runs = first->line.runs();
+        const bool one_colour = std::ranges::all_of(
+            runs, [&](const kui::TextRun& r) { return r.color == runs.front().color; });
+        EXPECT_EQ(one_colour, line.size() > 10000) << line.size();
     }
 }
 

@@ -3,10 +3,13 @@
 
 #include "input/input_fixture.hpp"
 
+#include "ui-framework/scene.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -292,10 +295,17 @@ TEST(DisplayRows, APressOnAFoldMarkerFoldsItsLineAndLeavesTheCaret) {
     });
     const std::size_t caret = w.s().cursor();
     const InputLayoutSummary& l = *w.s().last_layout;
-    // The marker sits at the gutter's left edge, on the function's line.
-    kui::Point marker{l.bounds.origin.x + 4, l.text_origin.y + l.line_height / 2};
-    w.t.simulate_mouse_move(w.handle, marker);
+    // The marker shows while the pointer is over the gutter, in its fold column on the
+    // function's line.
+    w.t.simulate_mouse_move(w.handle, {l.bounds.origin.x + 2, l.text_origin.y + 2});
     w.draw();
+    std::optional<kui::Point> found;
+    for (const kui::SvgPrimitive* svg : w.window().scene().all<kui::SvgPrimitive>())
+        if (svg->path.view() == "icons/figma-chevron-down.svg")
+            found = svg->bounds.center();
+    ASSERT_TRUE(found);
+    const kui::Point marker = *found;
+    EXPECT_NEAR(marker.y, l.text_origin.y + l.line_height / 2, 0.5f);
     w.press(kui::MouseDownEvent{
         .button = kui::MouseButton::left, .position = marker, .modifiers = {}, .click_count = 1});
     EXPECT_EQ(w.s().display_row_count(), 3u) << "the body line is hidden";

@@ -190,6 +190,25 @@ TEST(InputEditing, AValueSetFromOutsideIsNotRecordedAndClearsTheHistory) {
     EXPECT_EQ(w.s().text(), "xyz");
 }
 
+// A text area given a value shows it from its first line with the cursor before it; a field
+// keeps the cursor after the value.
+TEST(InputEditing, AValueSetFromOutsideIsShownFromItsStart) {
+    InputWindow area;
+    area.open([](InputState s) { return std::move(s).multi_line(3, 1, 3); });
+    area.focus();
+    area.type("one\ntwo\nthree\nfour\nfive\nsix");
+    area.update([](InputState& s, kui::Window&, Ctx&) { s.scroll_offset = {0, -40}; });
+    area.update([](InputState& s, kui::Window& win, Ctx& c) { s.set_value("a\nb\nc\nd", win, c); });
+    EXPECT_EQ(area.s().selected_range, (ByteRange{0, 0}));
+    EXPECT_EQ(area.s().scroll_offset.y, 0.f);
+
+    InputWindow field;
+    field.open();
+    field.focus();
+    field.update([](InputState& s, kui::Window& win, Ctx& c) { s.set_value("lap", win, c); });
+    EXPECT_EQ(field.s().selected_range, (ByteRange{3, 3}));
+}
+
 TEST(InputEditing, ACompositionAndItsCommitUndoTogether) {
     InputWindow w;
     w.open();

@@ -3,6 +3,8 @@
 
 #include "input/input_fixture.hpp"
 
+#include "orsolt-ui/design/token_lookups.hpp"
+
 #include "ui-framework/scene.hpp"
 #include "ui-framework/subscription.hpp"
 
@@ -99,6 +101,31 @@ TEST(InputSuffix, TheClearButtonEmptiesTheFieldAsOneUndoableEditAndFocusesIt) {
     w.update(
         [](InputState& s, kui::Window& win, kui::Context<InputState>& cx) { s.undo(win, cx); });
     EXPECT_EQ(w.s().text(), "brake");
+}
+
+TEST(InputSuffix, TheClearButtonLightsUpUnderThePointerAndTabPassesItBy) {
+    SuffixInput w;
+    w.open_with(true, false, "brake");
+    const kui::Point at = w.glyph_bounds(clear).center();
+    const kui::Hsla hover_background =
+        design::button_colors({design::ButtonKind::transparent_icon, {}},
+                              design::ButtonState::hover, false)
+            .background;
+    auto lit = [&] {
+        for (const kui::QuadPrimitive* quad : w.window().scene().all<kui::QuadPrimitive>())
+            if (quad->bounds.contains(at) && quad->background == hover_background)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(lit());
+    w.t.simulate_mouse_move(w.handle, at);
+    w.draw();
+    EXPECT_TRUE(lit());
+
+    w.focus();
+    w.key("tab");
+    w.draw();
+    EXPECT_TRUE(w.s().focus_handle.is_focused(w.window()));
 }
 
 }  // namespace

@@ -62,7 +62,8 @@ TEST(LineNumbers, TheFieldIsFiveCharactersWideAndTheNumbersAreRightAligned) {
 
     // "    1": the first four characters of the field are blank, the last one holds the digit.
     const float origin = three.s().last_layout->bounds.origin.x;
-    const float character = (gutter - 10.f / 14 * three.window().rem_size()) / 5;
+    // The gutter holds the numbers, then the fold column and the gap to the text.
+    const float character = (gutter - 28.f / 14 * three.window().rem_size()) / 5;
     EXPECT_FALSE(drawn_between(three, origin, origin + 3.5f * character)) << "padded on the left";
     EXPECT_TRUE(drawn_between(three, origin + 4 * character, origin + 5 * character));
 }
@@ -77,7 +78,9 @@ std::size_t guides_on_row(InputWindow& w, std::size_t row) {
     const int from = static_cast<int>(l.bounds.origin.x + l.gutter_width);
     std::size_t runs = 0;
     bool in_run = false;
-    for (int x = from; x < from + 80; ++x) {
+    // Within the indentation of two levels, short of the text's first glyph.
+    const int to = from + static_cast<int>(2 * w.window().rem_size());
+    for (int x = from; x < to; ++x) {
         const kui::Rgba p = f.pixel(x, y);
         const bool on = std::abs(p.r - border.r) < 0.01 && std::abs(p.g - border.g) < 0.01 &&
                         std::abs(p.b - border.b) < 0.01;

@@ -286,42 +286,93 @@ TEST(TextInputPaint, TheCaretIsAThinBarCentredOnItsLine) {
     }
 }
 
-// A fold's chevron points right while its lines are folded away (and then always shows), down
-// otherwise, shown on the caret's row or while the pointer is over the gutter.
-TEST(TextInputPaint, FoldChevronsShowOnTheCaretRowWhenFoldedOrWithTheGutterHovered) {
-    PaintWindow w;
-    w.make = [](kui::Bounds b, kui::Window& win, kui::App& a) {
-        TextInputLayout l = three_lines(b, win, a);
-        l.selection_shape.reset();
-        l.range_highlight.reset();
-        l.gutter_width = 40;
-        l.line_numbers = std::vector<std::vector<kui::ShapedLine>>(3);
-        for (std::size_t row = 0; row < 3; ++row)
-            l.fold_markers.push_back(
-                {.row = row,
-                 .always_visible = row == 2,
-                 .bounds = {{b.origin.x, b.origin.y + 20.f * row + 3}, {14, 14}},
-                 .folded = row == 2});
-        l.gutter_hitbox = win.insert_hitbox({b.origin, {40, b.size.height}});
-        return l;
+// A fold's chevron is a button in the gutter's fold column, just before the gap to the text:
+// it points right while its lines are folded away (and then always shows), down otherwise, and
+// shows on the caret's row or while the pointer is over the gutter. Its click folds the line.
+TEST(TextInputPaint, FoldButtonsShowOnTheCaretRowWhenFoldedOrWithTheGutterHovered) {
+    InputWindow w;
+    w.open(
+        [](InputState s) {
+            s = std::move(s).code_editor("lua").default_value(
+                "for i = 1, 3 do\n  x = i\nend\nif x then\n  x = 2\nend");
+            s.mode.line_numbers = false;
+            s.selected_range = {0, 0};
+            return s;
+        },
+        [](kui::Entity<InputState> s) {
+            return kui::into_any(
+                kui::div()
+                    .key_context("Host")
+                    .p(kui::px(10))
+                    .child(Input(std::move(s))
+                               .style(kui::StyleRefinement().w(kui::px(300)).h(kui::px(160)))));
+        });
+    w.focus();
+    ASSERT_EQ(w.s().folds.foldable().size(), 2u);
+    struct Chevron {
+        std::string path;
+        kui::Bounds bounds;
     };
-    w.open_probe();
     auto chevrons = [&] {
-        w.frame();
-        std::vector<std::string> drawn;
+        w.draw();
+        std::vector<Chevron> drawn;
         for (const kui::SvgPrimitive* svg : w.window().scene().all<kui::SvgPrimitive>())
             if (svg->path.view().starts_with("icons/figma-chevron-"))
-                drawn.emplace_back(svg->path.view());
+                drawn.push_back({std::string(svg->path.view()), svg->bounds});
         return drawn;
     };
-    w.t.simulate_mouse_move(w.handle, {190, 90});
-    EXPECT_EQ(chevrons(), (std::vector<std::string>{"icons/figma-chevron-down.svg",
-                                                    "icons/figma-chevron-right.svg"}))
-        << "the caret's row and the folded row";
-    w.t.simulate_mouse_move(w.handle, {20, 90});
-    EXPECT_EQ(chevrons(), (std::vector<std::string>{"icons/figma-chevron-down.svg",
-                                                    "icons/figma-chevron-down.svg",
-                                                    "icons/figma-chevron-right.svg"}));
+    auto paths = [&] {
+        std::vector<std::string> out;
+        for (const Chevron& c : chevrons())
+            out.push_back(c.path);
+        return out;
+    };
+    const InputLayoutSummary& l = *w.s().last_layout;
+    const float rem = w.window().rem_size();
+    EXPECT_FLOAT_EQ(l.gutter_width, 28.f / 14 * rem) << "the fold column and the gap";
+
+    w.t.simulate_mouse_move(w.handle, {l.bounds.origin.x + 200, l.bounds.origin.y + 150});
+    EXPECT_EQ(paths(), (std::vector<std::string>{"icons/figma-chevron-down.svg"}))
+        << "the caret's row only";
+    const kui::Point gutter{l.bounds.origin.x + 5, l.bounds.origin.y + 150};
+    w.t.simulate_mouse_move(w.handle, gutter);
+    const std::vector<Chevron> hovered = chevrons();
+    ASSERT_EQ(hovered.size(), 2u);
+    const Chevron& second = hovered[1];
+    EXPECT_GE(second.bounds.origin.x, l.bounds.origin.x) << "inside the fold column";
+    EXPECT_LE(second.bounds.origin.x + second.bounds.size.width,
+              l.bounds.origin.x + l.gutter_width - 10.f / 14 * rem);
+    EXPECT_NEAR(second.bounds.center().y, l.text_origin.y + l.line_height * 3.5f, 0.5f)
+        << "centred on the fourth line";
+
+    const kui::Point press = second.bounds.center();
+    w.t.simulate_mouse_down(w.handle, press);
+    w.t.simulate_mouse_up(w.handle, press);
+    w.draw();
+    ASSERT_EQ(w.s().folds.folded().size(), 1u);
+    EXPECT_EQ(w.s().folds.folded().front().start_line, 3u);
+    w.t.simulate_mouse_move(w.handle, {l.bounds.origin.x + 200, l.bounds.origin.y + 150});
+    EXPECT_EQ(paths(), (std::vector<std::string>{"icons/figma-chevron-down.svg",
+                                                 "icons/figma-chevron-right.svg"}))
+        << "the caret's row and the folded line";
+}
+
+// A selected line break shows as room 6 px wide (at the 14 px root size) after its line's text.
+TEST(TextInputPaint, ASelectedLineBreakShowsAsRoomAfterTheLine) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).multi_line(3, 3, 3).default_value("ab\ncd"); });
+    w.focus();
+    w.update([](InputState& s, kui::Window&, kui::Context<InputState>&) {
+        s.selected_range = {2, 3};
+    });
+    const kui::Hsla selection = Theme::global(w.app).colors.values[theme_entry::selection];
+    std::vector<kui::Bounds> drawn;
+    for (const kui::QuadPrimitive* quad : w.window().scene().all<kui::QuadPrimitive>())
+        if (quad->background == selection)
+            drawn.push_back(quad->bounds);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_NEAR(drawn[0].size.width, 6.f / 14 * w.window().rem_size(), 0.01);
+    EXPECT_NEAR(drawn[0].origin.y, w.s().last_layout->text_origin.y, 0.5) << "on the first line";
 }
 
 TEST(TextInputPaint, ACodeEditorInputDrawsItsGutterTextAndSelection) {

@@ -304,7 +304,8 @@ PopoverContent laps_content(kui::Window&, kui::App& app) {
 }
 
 // Each corner of the surface hangs from the trigger's corner of that side, 4 px off the
-// trigger's edge; the floating look adds 12 px of room around the content.
+// trigger's edge, and a centred surface from the middle of that edge; the floating look adds 12 px
+// of room around the content.
 TEST(PopoverElement, TheSurfaceHangsByItsAnchorCornerAndPadsItsContent) {
     struct Case {
         kui::Corner anchor;
@@ -312,10 +313,9 @@ TEST(PopoverElement, TheSurfaceHangsByItsAnchorCornerAndPadsItsContent) {
     };
     // The trigger: 60 x 24 at (200, 150).
     const Case cases[] = {
-        {kui::Corner::top_left, 200, 150 + 24 + 4},
-        {kui::Corner::top_right, 260, 150 + 24 + 4},
-        {kui::Corner::bottom_left, 200, 150 - 4},
-        {kui::Corner::bottom_right, 260, 150 - 4},
+        {kui::Corner::top_left, 200, 150 + 24 + 4},   {kui::Corner::top_right, 260, 150 + 24 + 4},
+        {kui::Corner::bottom_left, 200, 150 - 4},     {kui::Corner::bottom_right, 260, 150 - 4},
+        {kui::Corner::top_center, 230, 150 + 24 + 4}, {kui::Corner::bottom_center, 230, 150 - 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.anchor));
@@ -338,8 +338,12 @@ TEST(PopoverElement, TheSurfaceHangsByItsAnchorCornerAndPadsItsContent) {
         EXPECT_NEAR(surface->size.width, 120 + 2 * 12 + 2 * border, 0.5);
         const bool right =
             c.anchor == kui::Corner::top_right || c.anchor == kui::Corner::bottom_right;
-        const bool top = c.anchor == kui::Corner::top_left || c.anchor == kui::Corner::top_right;
-        EXPECT_NEAR(right ? surface->right() : surface->left(), c.x, 0.5);
+        const bool centred =
+            c.anchor == kui::Corner::top_center || c.anchor == kui::Corner::bottom_center;
+        const bool top = c.anchor == kui::Corner::top_left || c.anchor == kui::Corner::top_right ||
+                         c.anchor == kui::Corner::top_center;
+        const float x = centred ? surface->center().x : right ? surface->right() : surface->left();
+        EXPECT_NEAR(x, c.x, 0.5);
         EXPECT_NEAR(top ? surface->top() : surface->bottom(), c.y, 0.5);
     }
 }

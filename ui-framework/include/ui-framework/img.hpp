@@ -15,9 +15,10 @@
 
 namespace kui {
 
-// Decodes PNG, JPEG, WebP or any other format Qt reads.
+// Decodes PNG, JPEG, WebP or any other format Qt reads. SVG data (svg_data.hpp) is drawn as
+// vectors instead, at its own size or larger, until its shorter side is `svg_min_side_px`.
 std::expected<std::shared_ptr<const ImageData>, UiError> decode_image(
-    std::span<const std::uint8_t> bytes);
+    std::span<const std::uint8_t> bytes, int svg_min_side_px = 0);
 
 class Img final : public Element, public Styled<Img> {
   public:

@@ -33,7 +33,8 @@ Deferred deferred(C&& child) {
     return Deferred(into_any(std::forward<C>(child)));
 }
 
-enum class Corner { top_left, top_right, bottom_left, bottom_right };
+// A point of a box: one of its corners, or the middle of its top or bottom edge.
+enum class Corner { top_left, top_right, bottom_left, bottom_right, top_center, bottom_center };
 
 class Anchored final : public Element {
   public:
@@ -42,7 +43,7 @@ class Anchored final : public Element {
         position_ = p;
         return std::move(*this);
     }
-    // Which corner of the children's box lies at the point.
+    // Which corner (or edge middle) of the children's box lies at the point.
     Anchored&& anchor(Corner c) {
         anchor_ = c;
         return std::move(*this);

@@ -4,32 +4,28 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <algorithm>
 #include <cstring>
 
+#include "ui-framework/svg_data.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kui {
 
-std::expected<std::shared_ptr<const ImageData>, UiError> decode_image(
-    std::span<const std::uint8_t> bytes) {
-    // Refused before any pixels are allocated: an image's header may claim any size.
-    constexpr int max_side = 16384;
-    constexpr qint64 max_pixels = 64ll * 1024 * 1024;
-    QByteArray encoded = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    QSize size = reader.size();
-    if (size.isValid() && (size.width() > max_side || size.height() > max_side ||
-                           qint64(size.width()) * size.height() > max_pixels))
-        return std::unexpected(UiError{"the image is too large"});
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return std::unexpected(UiError{"the image could not be decoded"});
-    if (image.width() > max_side || image.height() > max_side)
-        return std::unexpected(UiError{"the image is too large"});
+namespace {
+
+// Refused before any pixels are allocated: an image's header may claim any size.
+constexpr int max_side = 16384;
+constexpr qint64 max_pixels = 64ll * 1024 * 1024;
+
+bool too_large(QSize size) {
+    return size.width() > max_side || size.height() > max_side ||
+           qint64(size.width()) * size.height() > max_pixels;
+}
+
+std::shared_ptr<const ImageData> image_data_of(QImage image) {
     image = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     auto data = std::make_shared<ImageData>();
     data->width = image.width();
@@ -38,7 +34,58 @@ std::expected<std::shared_ptr<const ImageData>, UiError> decode_image(
     for (int y = 0; y < data->height; ++y)
         std::memcpy(&data->rgba[static_cast<std::size_t>(y) * data->width * 4],
                     image.constScanLine(y), static_cast<std::size_t>(data->width) * 4);
-    return std::shared_ptr<const ImageData>(std::move(data));
+    return data;
+}
+
+// Drawn as vectors at the document's own size, scaled up alike on both axes until its shorter
+// side reaches `min_side_px`, so a small drawing stays sharp where it is shown larger.
+std::expected<std::shared_ptr<const ImageData>, UiError> render_svg(const QByteArray& encoded,
+                                                                    int min_side_px) {
+    QSvgRenderer renderer(encoded);
+    if (!renderer.isValid())
+        return std::unexpected(UiError{"the image could not be decoded"});
+    QSizeF size = renderer.defaultSize();
+    if (size.isEmpty())
+        size = renderer.viewBoxF().size();
+    if (size.isEmpty())
+        return std::unexpected(UiError{"the image could not be decoded"});
+    const double shorter = std::min(size.width(), size.height());
+    if (shorter < min_side_px)
+        size *= min_side_px / shorter;
+    const QSize pixels = size.toSize().expandedTo(QSize(1, 1));
+    if (too_large(pixels))
+        return std::unexpected(UiError{"the image is too large"});
+    QImage image(pixels, QImage::Format_RGBA8888_Premultiplied);
+    if (image.isNull())
+        return std::unexpected(UiError{"the image is too large"});
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter);
+    painter.end();
+    return image_data_of(std::move(image));
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<const ImageData>, UiError> decode_image(
+    std::span<const std::uint8_t> bytes, int svg_min_side_px) {
+    QByteArray encoded = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<qsizetype>(bytes.size()));
+    if (is_svg_data(bytes))
+        return render_svg(encoded, svg_min_side_px);
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QSize size = reader.size();
+    if (size.isValid() && too_large(size))
+        return std::unexpected(UiError{"the image is too large"});
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return std::unexpected(UiError{"the image could not be decoded"});
+    if (image.width() > max_side || image.height() > max_side)
+        return std::unexpected(UiError{"the image is too large"});
+    return image_data_of(std::move(image));
 }
 
 LayoutId Img::request_layout(Window& window, App& app) {

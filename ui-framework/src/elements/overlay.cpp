@@ -38,7 +38,10 @@ void Anchored::prepaint(Bounds bounds, Window& window, App& app) {
     Point origin = at;
     if (anchor_ == Corner::top_right || anchor_ == Corner::bottom_right)
         origin.x -= size.width;
-    if (anchor_ == Corner::bottom_left || anchor_ == Corner::bottom_right)
+    if (anchor_ == Corner::top_center || anchor_ == Corner::bottom_center)
+        origin.x -= size.width / 2;
+    if (anchor_ == Corner::bottom_left || anchor_ == Corner::bottom_right ||
+        anchor_ == Corner::bottom_center)
         origin.y -= size.height;
     // Kept inside the window: shifted back from the far edges first, then from the near ones.
     Size view = window.viewport_size();

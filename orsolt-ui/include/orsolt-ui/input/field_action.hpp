@@ -2,6 +2,7 @@
 // The small controls at the right end of a field (a clear button, a magnifier glyph) share one
 // footprint per field size, so the actions of fields of one size line up whatever they hold.
 
+#include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/styled/size_step.hpp"
 
@@ -19,7 +20,8 @@ kui::Div field_action_button(kui::AnyElement button, SizeStep field_size);
 kui::Div field_action_icon_button(Icon icon, SizeStep field_size, bool disabled,
                                   kui::Window& window, kui::App& app);
 // The kit's clear button (id "clean", the "icons/circle-x.svg" glyph, skipped by Tab) without a
-// click handler: the caller adds one and places it with field_action_button.
-kui::Div input_clear_button(kui::Window& window, kui::App& app);
+// click handler, on a transparent background that shows the kit's hover and pressed looks: the
+// caller adds a handler, draws it and places it with field_action_button.
+Button input_clear_button();
 
 }  // namespace orsolt::ui

@@ -29,11 +29,12 @@ struct SearchMatchShape {
     bool current = false;
 };
 
-// A fold's chevron in the gutter: right while its lines are folded away, down while shown.
+// A fold's chevron button in the gutter's fold column: right while its lines are folded away,
+// down while shown. `origin` is where the button is placed, in window coordinates.
 struct FoldMarker {
     std::size_t row = 0;
     bool always_visible = false;
-    kui::Bounds bounds;
+    kui::Point origin;
     bool folded = false;
 };
 
@@ -78,6 +79,8 @@ struct TextInputLayout {
     // The caret's x from the start of its row, unscrolled, while the caret's row is laid out.
     std::optional<kui::Pixels> caret_text_x;
     std::vector<FoldMarker> fold_markers;
+    // The markers' buttons, laid out and placed by prepaint, one per marker in order.
+    std::vector<kui::AnyElement> fold_buttons;
     std::optional<kui::Hitbox> gutter_hitbox;
 };
 
@@ -100,8 +103,8 @@ class TextInputElement final : public kui::Element {
     // After the selection moved: scrolls a caret that lies past the view's edge back into it
     // and says whether the view moved.
     bool follow_caret(kui::Bounds bounds, kui::Window& window, kui::App& app);
-    // A left press on a fold marker folds or unfolds its line.
-    void listen_for_fold_clicks(const TextInputLayout& layout, kui::Pixels h, kui::Window& window);
+    // Each fold marker's button, whose click folds or unfolds its line.
+    void prepaint_fold_buttons(kui::Window& window, kui::App& app);
 
     kui::Entity<InputState> state_;
     std::size_t rows_ = 1;

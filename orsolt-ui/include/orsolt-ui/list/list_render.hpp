@@ -85,9 +85,10 @@ namespace list_detail {
 inline constexpr float query_row_padding_small_px = 6;
 inline constexpr float query_row_padding_px = 8;
 
+// A row's size at its narrowest: every row of its section is then drawn at the list's width.
 inline kui::Size measure(kui::AnyElement element, kui::Window& window, kui::App& app) {
     return window.measure_element(
-        element, {kui::AvailableSpace::max_content(), kui::AvailableSpace::max_content()}, app);
+        element, {kui::AvailableSpace::min_content(), kui::AvailableSpace::min_content()}, app);
 }
 
 inline kui::DefiniteLength padding_or_zero(const std::optional<kui::DefiniteLength>& l) {

@@ -71,7 +71,8 @@ class Popover {
     Popover&& style(kui::StyleRefinement refinement) &&;
     Popover&& on_open_change(PopoverOpenChange callback) &&;
     // The corner of the surface that hangs from the trigger: a top corner below the trigger's
-    // bottom edge, a bottom corner above its top edge, each on the trigger's side of that name.
+    // bottom edge, a bottom corner above its top edge, each on the trigger's side of that name;
+    // a centred surface is centred on the trigger.
     Popover&& anchor(kui::Corner corner) &&;
     // The button whose press on the trigger opens and closes the popover (left by default).
     Popover&& mouse_button(kui::MouseButton button) &&;
