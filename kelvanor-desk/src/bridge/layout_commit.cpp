@@ -170,9 +170,8 @@ UiCommitStep commit_geometry(const application::UiCommitRequest& request, kui::W
         // Sizes and order as asked already: nothing is applied and nobody is told.
         if (after->outcome == Rearranged::unchanged)
             return UiCommitStep::committed(false, layout_revision_now);
-        // A page the user is editing is left alone; the command is tried again after a pause.
-        if (page->read(app).is_busy(app))
-            return UiCommitStep::retry();
+        // Geometry is applied even while the user edits the page: a rename or an open dialog
+        // does not touch the rows' order or sizes, which were just checked to stand as staged.
         app.update(*page, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
             view.apply_persisted_page(after->page, cx);
         });

@@ -287,6 +287,39 @@ TEST(LayoutCommit, AWidgetCommandStagedBeforeTheUserMovedAWidgetIsRefused) {
     EXPECT_EQ(row_standing(w), moved);
 }
 
+// Rows reordered by a command land at once while the user renames the page or has its add dialog
+// open, and the edit in progress stays open.
+TEST(LayoutCommit, RowCommandsLandWhileThePageIsBeingEdited) {
+    struct Case {
+        const char* name;
+        std::function<void(TelemetryPage&)> edit;
+        std::function<bool(const TelemetryPage&)> still_editing;
+    };
+    const std::vector<Case> cases = {
+        {"renaming", [](TelemetryPage& p) { p.renaming = true; },
+         [](const TelemetryPage& p) { return p.renaming; }},
+        {"an add dialog", [](TelemetryPage& p) { p.add_dialog_open = true; },
+         [](const TelemetryPage& p) { return p.add_dialog_open; }},
+    };
+    application::LayoutFeature feature;
+    for (const Case& c : cases) {
+        DeskBridgeWindow w;
+        const auto ids = row_ids(w.page(0).read(w.app));
+        ASSERT_GE(ids.size(), 2U) << c.name;
+        auto reversed = ids;
+        std::reverse(reversed.begin(), reversed.end());
+        w.app.update(w.page(0), [&](TelemetryPage& p, kui::Context<TelemetryPage>&) { c.edit(p); });
+        ASSERT_TRUE(w.page(0).read(w.app).is_busy(w.app)) << c.name;
+        const auto done =
+            w.run(feature, "reorder_rows",
+                  {{"target", w.page(0).read(w.app).id.to_string()}, {"order", reversed}});
+        ASSERT_TRUE(done.ok()) << c.name << ": " << done.message();
+        EXPECT_TRUE(done.result->changed) << c.name;
+        EXPECT_EQ(row_ids(w.page(0).read(w.app)), reversed) << c.name;
+        EXPECT_TRUE(c.still_editing(w.page(0).read(w.app))) << c.name;
+    }
+}
+
 // A layout commit without its typed change, or for a container no page holds any more, is
 // refused in its own words and changes nothing, as is one naming a row twice; one that asks for the
 // layout as it stands changes nothing either and says so.

@@ -57,6 +57,11 @@ struct ScriptReloadFixture : ::testing::Test {
 
     // Every owner of a test is shown on one page.
     static constexpr kui::EntityId page = 900'001;
+    root::PublishedPageEntry listed{
+        .page = page,
+        .configuration = std::make_shared<const PageForm>(application::Json::object()),
+        .summary = std::make_shared<const application::records::workspace::PublishedPage>()};
+    std::vector<kui::EntityId> installs;
 
     ScriptReloadFixture() {
         app.app().set_global(MathChannelRegistryEntity{.entity = registry});
@@ -65,6 +70,13 @@ struct ScriptReloadFixture : ::testing::Test {
             return std::optional(page);
         };
         (void)page_gate_register(page, {});
+        // The root view lists the page under handles that change when a test says so.
+        script_reloads(app).published_page = [this](kui::EntityId asked, kui::App&) {
+            return asked == page ? std::optional(listed) : std::nullopt;
+        };
+        script_reloads(app).install_page_upgrade = [this](kui::EntityId installed, kui::App&) {
+            installs.push_back(installed);
+        };
     }
     ~ScriptReloadFixture() override { page_gate_unregister(page); }
 
@@ -182,6 +194,7 @@ TEST_F(ScriptReloadFixture, AnEditedScriptIsRecomputedOnTheLaneAndAdoptedWhole) 
     scripted.refresh_series(scripted.drawn_laps(), true);
     EXPECT_EQ(scripted.computations_started(), computations) << "the adopted laps are current";
     EXPECT_EQ(tracker->script_reload_channels_updated.load(), 1u);
+    EXPECT_EQ(installs, std::vector<kui::EntityId>{page}) << "the root view got the result";
     EXPECT_FALSE(script_reloads(app).pending);
 
     // Nothing changed since: a second scan asks no trace for anything.
@@ -215,6 +228,51 @@ TEST_F(ScriptReloadFixture, AFinishedSlotWaitsForItsTracesOwnComputations) {
     EXPECT_EQ(script_reload_step(slot, app).kind, ReloadStepKind::Stepped);
     EXPECT_FALSE(slot.running) << "let go";
     EXPECT_LT(drive(slot), 500);
+}
+
+// The upgrade fits only while the root view lists the page with the handles it was built from:
+// a page published anew in between drops it and the trace is asked again; a page the root view
+// does not list has its trace skipped.
+TEST_F(ScriptReloadFixture, TheUpgradeFitsOnlyThePageAsTheRootViewPublishedIt) {
+    auto plot = owner(6, {MathChannel::scripted(saved)});
+    ChannelTrace& trace = plot->traces[0];
+    publish_library(edited);
+    request_script_reload(app);
+    ReloadSlot slot;
+    bool republished = false;
+    for (int k = 0; k < 500 && !republished; ++k) {
+        ReloadStep step = script_reload_step(slot, app);
+        ASSERT_NE(step.kind, ReloadStepKind::Idle);
+        if (step.kind == ReloadStepKind::Upgrade) {
+            receive_reload_reply(slot, answer(std::move(*step.job)), app);
+            listed.configuration = std::make_shared<const PageForm>(application::Json::object());
+            republished = true;
+        } else if (step.job) {
+            receive_reload_reply(slot, answer(std::move(*step.job)), app);
+        }
+    }
+    ASSERT_TRUE(republished);
+    (void)script_reload_step(slot, app);
+    EXPECT_TRUE(slot.finished);
+    EXPECT_NE(source_of(trace), *edited.source) << "dropped: the page was published anew";
+    EXPECT_TRUE(installs.empty());
+    app.run_until_parked();  // the trace's own computations end: the slot can be let go
+    EXPECT_LT(drive(slot), 500);
+    EXPECT_EQ(source_of(trace), *edited.source) << "asked again, it fits the new handles";
+    EXPECT_EQ(installs, std::vector<kui::EntityId>{page});
+
+    auto unlisted = owner(8, {MathChannel::scripted(edited)});
+    script_reloads(app).find_page = [](kui::EntityId, const kui::App&) {
+        return std::optional(kui::EntityId{900'002});
+    };
+    publish_library(saved);
+    request_script_reload(app);
+    app.run_until_parked();
+    ReloadSlot again;
+    EXPECT_LT(drive(again), 500) << "the scan ends";
+    EXPECT_EQ(source_of(unlisted->traces[0]), *edited.source) << "skipped, not adopted";
+    EXPECT_EQ(installs.size(), 1u);
+    app.app().global_mut<traces::ChannelOwnerRegistry>().owners.erase(kui::EntityId{8});
 }
 
 // Superseded work is never applied: a newer request, a context change, or a trace edited while

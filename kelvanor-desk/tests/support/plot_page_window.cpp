@@ -12,6 +12,8 @@
 #include "kelvanor-desk-model/state/page_tokens.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
+#include "kelvanor-desk/page/page_saved_form.hpp"
+#include "kelvanor-desk/page/script_reload/script_reloads.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -107,15 +109,42 @@ void install_plot_state(kui::App& app) {
     install_cursor(app);
 }
 
+namespace {
+
+// The host lists its page to the script reload lane as the program's root view does: under the
+// page's saved form (made anew when the page changes) and one summary, and an installed upgrade
+// draws the host again.
+void list_hosted_page(const kui::Entity<TelemetryPage>& page, const kui::Entity<PlotPageHost>& host,
+                      kui::App& app) {
+    auto forms = std::make_shared<SavedPageForms>();
+    auto summary = std::make_shared<const application::records::workspace::PublishedPage>();
+    ScriptReloads& reloads = script_reloads(app);
+    reloads.published_page = [weak = page.downgrade(), forms, summary](
+                                 kui::EntityId asked,
+                                 kui::App& a) -> std::optional<root::PublishedPageEntry> {
+        const auto shown = weak.upgrade();
+        if (!shown || shown->id() != asked)
+            return std::nullopt;
+        return root::PublishedPageEntry{
+            .page = asked, .configuration = forms->form_of(*shown, a), .summary = summary};
+    };
+    reloads.install_page_upgrade = [weak = host.downgrade()](kui::EntityId, kui::App& a) {
+        if (const auto shown = weak.upgrade())
+            a.update(*shown, [](PlotPageHost&, kui::Context<PlotPageHost>& cx) { cx.notify(); });
+    };
+}
+
+}  // namespace
+
 kui::WindowHandle open_plot_page_window(kui::App& app, const kui::Entity<TelemetryPage>& page,
                                         kui::Size size, float left_px) {
     kui::WindowOptions options;
     options.size = size;
     return *app.open_window(options, [&](kui::Window& w, kui::App& a) {
-        return kui::to_any_view(
-            orsolt::ui::Root::make(kui::to_any_view(a.new_entity_with(PlotPageHost{
-                                       page, PageTokens::register_page(page.id(), a), left_px})),
-                                   w, a));
+        auto host =
+            a.new_entity_with(PlotPageHost{page, PageTokens::register_page(page.id(), a), left_px});
+        list_hosted_page(page, host, a);
+        return kui::to_any_view(orsolt::ui::Root::make(kui::to_any_view(host), w, a));
     });
 }
 

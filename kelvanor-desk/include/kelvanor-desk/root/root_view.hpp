@@ -25,6 +25,7 @@
 #include "kelvanor-desk-model/state/page_tokens.hpp"
 #include "kelvanor-desk/root/file_origin.hpp"
 #include "kelvanor-desk/root/layout_state.hpp"
+#include "kelvanor-desk/root/published_page_entry.hpp"
 #include "kelvanor-desk/root/root_neighbours.hpp"
 #include "kelvanor-desk/root/workspace_summary.hpp"
 #include "ui-framework/clock.hpp"
@@ -92,6 +93,13 @@ class Root {
     // Each page's summary in tab order (a page without a summary of its own gives its id and
     // name) and the active page.
     WorkspaceSummary workspace_summary(const kui::App& app) const;
+    // The listed page of entity `page` with its published handles; none when it is not listed.
+    // Its summary handle stays the same while the page's summary reads the same.
+    std::optional<PublishedPageEntry> published_page(kui::EntityId page, const kui::App& app) const;
+    // A page's channels were recomputed in the background and adopted: the page's summary is
+    // read afresh and the window shows the page as it now stands. A page no longer listed is
+    // left alone.
+    void install_page_upgrade(kui::EntityId page, kui::Window& window, kui::Context<Root>& cx);
 
     // ---- page list operations from the tabs, each undoable ----
     void select_page(std::uint64_t sequence, kui::Window& window, kui::Context<Root>& cx);
@@ -268,6 +276,10 @@ class Root {
     bool fullscreen_focus_ = false;
     FilesPanelLink files_panel_;
     PageLink pages_link_;
+    // The summary handle each listed page last published, by page entity.
+    mutable std::map<kui::EntityId,
+                     std::shared_ptr<const application::records::workspace::PublishedPage>>
+        published_summaries_;
     std::vector<PageListEdit> undo_stack_;
     std::vector<PageListEdit> redo_stack_;
     std::optional<kui::Entity<LayoutState>> layout_state_;

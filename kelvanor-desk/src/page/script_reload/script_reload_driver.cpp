@@ -7,6 +7,8 @@
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk-model/state/ui_step_admission.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -93,6 +95,26 @@ kui::Task<void> run_driver(ScriptReloadDriver& driver, kui::App& app) {
     }
 }
 
+// The lane reads the pages from the root view of the main window and installs upgrades there.
+void list_pages_of(kui::WindowHandle main_window, ScriptReloads& reloads) {
+    reloads.published_page = [main_window](
+                                 kui::EntityId page,
+                                 kui::App& app) -> std::optional<root::PublishedPageEntry> {
+        const auto shown = root::root_of_window(main_window, app);
+        if (!shown)
+            return std::nullopt;
+        return shown->read(app).published_page(page, app);
+    };
+    reloads.install_page_upgrade = [main_window](kui::EntityId page, kui::App& app) {
+        (void)app.update_window(main_window, [page](kui::Window& window, kui::App& a) {
+            if (const auto shown = root::root_of_window(window, a))
+                a.update(*shown, [&](root::Root& view, kui::Context<root::Root>& cx) {
+                    view.install_page_upgrade(page, window, cx);
+                });
+        });
+    };
+}
+
 }  // namespace
 
 kui::Task<void> run_script_reload_driver(ScriptReloadDriver driver, kui::App& app) {
@@ -122,6 +144,7 @@ void start_script_reload_lane(kui::App& app) {
     if (const auto* bridge = app.try_global<ApplicationBridge>()) {
         tracker = bridge->responsiveness;
         script_reloads(app).capture = bridge->capture;
+        list_pages_of(bridge->main_window, script_reloads(app));
     }
     script_reloads(app).diagnostics = tracker;
     start_script_reload_lane_thread(std::move(job_receiver), std::move(reply_sender));

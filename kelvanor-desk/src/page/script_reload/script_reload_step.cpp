@@ -79,25 +79,37 @@ std::optional<ScriptReloadRequest> collect_reload_request(
     return request_from(trace, std::move(*rebased));
 }
 
-std::optional<BackgroundUpgrade> BackgroundUpgrade::for_page(kui::EntityId page) {
-    const std::optional<PageGateLookup> entry = page_gate_lookup(page);
+namespace {
+
+// The root view still lists the page with the handles the upgrade was built from.
+bool page_entry_still_published(const root::PublishedPageEntry& built, kui::App& app) {
+    const ScriptReloads& reloads = script_reloads(app);
+    if (!reloads.published_page)
+        return false;
+    const std::optional<root::PublishedPageEntry> now = reloads.published_page(built.page, app);
+    return now && now->same_handles(built);
+}
+
+}  // namespace
+
+std::optional<BackgroundUpgrade> BackgroundUpgrade::for_page(kui::EntityId page, kui::App& app) {
+    const ScriptReloads& reloads = script_reloads(app);
+    if (!reloads.published_page)
+        return std::nullopt;
+    std::optional<root::PublishedPageEntry> entry = reloads.published_page(page, app);
     if (!entry)
         return std::nullopt;
-    const PageGateHandle gate = entry->gate;
-    const PageRef page_ref = entry->page;
     return BackgroundUpgrade{
         .work = [page] { return std::any(page); },
-        .still_valid =
-            [page, gate](const std::any&, kui::App&) {
-                const auto now = page_gate_lookup(page);
-                return now && now->gate == gate;  // a released page drops its entry
-            },
+        .still_valid = [built = std::move(*entry)](
+                           const std::any&,
+                           kui::App& a) { return page_entry_still_published(built, a); },
         .install =
-            [page_ref](std::any, kui::App& app) {
-                if (const auto live = page_ref.upgrade())
-                    app.update(*live, [](TelemetryPage&, kui::Context<TelemetryPage>& cx) {
-                        cx.notify();
-                    });
+            [](std::any result, kui::App& a) {
+                const auto* page_id = std::any_cast<kui::EntityId>(&result);
+                const auto& install = script_reloads(a).install_page_upgrade;
+                if (page_id && install)
+                    install(*page_id, a);
             },
     };
 }
@@ -294,7 +306,7 @@ ReloadStep release_step(ReloadSlot& slot, kui::App& app) {
 ReloadStep upgrade_step(ReloadSlot& slot, kui::App& app) {
     std::optional<kui::EntityId> page = reload_owner_page(slot.owner->entity(), app);
     std::optional<BackgroundUpgrade> upgrade =
-        page ? BackgroundUpgrade::for_page(*page) : std::nullopt;
+        page ? BackgroundUpgrade::for_page(*page, app) : std::nullopt;
     if (!upgrade) {
         slot.finished = true;
         advance_reload_cursor(app, false);

@@ -64,9 +64,10 @@ struct BackgroundUpgrade {
     std::function<bool(const std::any&, kui::App&)> still_valid;
     std::function<void(std::any, kui::App&)> install;
 
-    // The upgrade of the owner's page: valid while the page is still registered with the same
-    // gate; its install makes the page draw and publish again. Nothing for a page not shown.
-    static std::optional<BackgroundUpgrade> for_page(kui::EntityId page);
+    // The upgrade of the owner's page, built from the root view's entry of it: valid while the
+    // root view lists the page with the very same published handles; its install is an update
+    // of the root view with the result. Nothing for a page the root view does not list.
+    static std::optional<BackgroundUpgrade> for_page(kui::EntityId page, kui::App& app);
 };
 
 // The result being put into place: pieces moved over one per step, adopted by the trace at

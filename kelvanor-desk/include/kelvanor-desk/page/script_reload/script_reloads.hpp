@@ -17,6 +17,7 @@
 #include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk/page/script_reload/reload_declarations.hpp"
 #include "kelvanor-desk/page/script_reload/reload_signal.hpp"
+#include "kelvanor-desk/root/published_page_entry.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
@@ -66,6 +67,12 @@ struct ScriptReloads {
     std::shared_ptr<application::Responsiveness> diagnostics;
     // Which page shows an owner's view (owner_page below; views outside the pages may differ).
     std::function<std::optional<kui::EntityId>(kui::EntityId, const kui::App&)> find_page;
+    // The root view's entry of a page (none when it lists no such page), and the update of the
+    // root view, in the main window, that installs a page's upgrade; both set when the lane
+    // starts. Without them no page is listed.
+    std::function<std::optional<root::PublishedPageEntry>(kui::EntityId page, kui::App&)>
+        published_page;
+    std::function<void(kui::EntityId page, kui::App&)> install_page_upgrade;
     // Declarations the lane read for traces whose rebuild missed them in the cache.
     ReloadDeclarations declarations;
     // Where traces' records are rebuilt, once the application bridge has its capture thread;
