@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kelvanor-desk/page/structural/channel_choice.hpp"
+
 namespace kelvanor::desk {
 
 namespace ss = application::records::script_settings;
@@ -25,6 +27,11 @@ ss::AggregationSetting aggregation_setting_of(const ss::SavedAggregation& saved)
                                            .name = script.name};
     for (const auto& [name, value] : script.args)
         reference.arguments.emplace(name, ss::ArgumentChoice{value});
+    // A channel bound to an input reads as the choice that would bind it again.
+    for (const auto& [name, channel] : script.channels) {
+        if (auto choice = structural::choice_for_channel(channel))
+            reference.arguments.emplace(name, std::move(*choice));
+    }
     return {reference};
 }
 

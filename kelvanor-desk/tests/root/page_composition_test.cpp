@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/page/structural/page_commands.hpp"
+#include "records/schema_check.hpp"
 
 namespace kelvanor::desk::root {
 namespace {
@@ -295,6 +297,53 @@ TEST(PageComposition, TheDocumentCarriesTheNameSettingsAxesAndEvents) {
     EXPECT_EQ(refusal(json), "Column widths must be finite, positive and at most 4096 rem.");
     json["settings"] = {{"column_widths_rems", {4096.5, 1, 1}}};
     EXPECT_EQ(refusal(json), "Column widths must be finite, positive and at most 4096 rem.");
+}
+
+// The compose operation publishes its axis and trace settings as the settings records with every
+// member optional: what a composition may leave out the schema lets it leave out, and a member
+// of the wrong type (or a reference line without its value) both refuse.
+TEST(PageComposition, ThePublishedSchemaTakesPartialAxisAndTraceSettingsOfTheRightTypes) {
+    const application::FeatureDescriptor descriptor =
+        structural::PageCommandsFeature().descriptor();
+    const auto compose_operation = std::ranges::find(descriptor.operations, std::string("compose"),
+                                                     &application::OperationDescriptor::name);
+    ASSERT_NE(compose_operation, descriptor.operations.end());
+    const auto composition = [](Json axis_settings, Json presentation) {
+        Json trace = speed_trace();
+        trace["presentation"] = std::move(presentation);
+        return arguments(
+            {{{"kind", "plot"},
+              {"axes",
+               {{{"settings", std::move(axis_settings)}, {"channels", {std::move(trace)}}}}}}});
+    };
+    struct Case {
+        const char* what;
+        Json value;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"a name and a dash only", composition({{"name", "Speed"}}, {{"line_style", "Dashed"}}),
+         true},
+        {"nothing at all", composition(Json::object(), Json::object()), true},
+        {"a minimum as text", composition({{"min", "low"}}, Json::object()), false},
+        {"an opacity as text", composition(Json::object(), {{"fill_opacity", "half"}}), false},
+        {"a reference line without its value",
+         composition({{"reference_lines", {{{"label", "Limit"}}}}}, Json::object()), false},
+    };
+    application::testing::SchemaCase check{compose_operation->input_schema, {}};
+    for (const Case& c : cases)
+        check.values.push_back(c.value);
+    const auto verdicts = application::testing::check_with_validator({check});
+    ASSERT_EQ(verdicts.size(), 1U);
+    EXPECT_TRUE(verdicts[0].schema_valid) << verdicts[0].errors;
+    ASSERT_EQ(verdicts[0].accepted.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(verdicts[0].accepted[i], cases[i].accepted);
+        // The command itself agrees with what its schema publishes.
+        EXPECT_EQ(refusal(cases[i].value) == "composed", cases[i].accepted)
+            << refusal(cases[i].value);
+    }
 }
 
 TEST(PageComposition, ScriptsAnywhereInWidgetSettingsUseTheLibrary) {

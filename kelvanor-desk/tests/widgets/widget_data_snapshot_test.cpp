@@ -64,5 +64,35 @@ TEST(WidgetDataSnapshot, AValueWidgetNamesItsAggregationAsTheSettingsDo) {
               "mean");
 }
 
+// Each bound channel reads back as the argument that binds it again: a recorded channel by its
+// names, others by their first predefined name; a smoothed channel has none and is left out.
+TEST(WidgetDataSnapshot, AScriptsChannelBindingsReadAsTheChoicesThatBindThem) {
+    namespace ts = telemetry::scripting;
+    ss::ScriptedAggregation script = peak_script();
+    script.channels.emplace("a_speed", ts::Channel(ts::BaseChannel::Speed));
+    script.channels.emplace("b_oil", ts::Channel(telemetry::ChannelName{"Logger", "Oil Temp"}));
+    script.channels.emplace("c_lateral", ts::Channel(ts::MandatoryChannel::LateralG));
+    script.channels.emplace("d_computed_lateral", ts::Channel(ts::ComputedChannel::LateralG));
+    script.channels.emplace("e_distance", ts::Channel(ts::ComputedChannel::DistanceTraveled));
+    script.channels.emplace("f_smoothed",
+                            ts::MathChannel::smoothed(ts::Channel(ts::BaseChannel::Speed), 0.5));
+    ValueDataSnapshot value;
+    value.name = "Peak";
+    value.aggregation = ss::SavedAggregation{script};
+    const application::Json read =
+        read_widget_data({.data = value}, application::Uuid::random_v4(), std::nullopt);
+    const application::Json expected = application::Json::parse(R"({
+        "a_speed": {"predefined": "speed"},
+        "b_oil": {"system": "Logger", "channel": "Oil Temp"},
+        "c_lateral": {"predefined": "lateral_g"},
+        "d_computed_lateral": {"predefined": "computed_lateral_g"},
+        "e_distance": {"predefined": "distance_traveled"},
+        "window": 2.0
+    })");
+    EXPECT_EQ(read.at("aggregation").at("arguments"), expected) << read.dump();
+    EXPECT_EQ(read.at("aggregation").at("arguments").at("b_oil").begin().key(), "system")
+        << "the system comes first";
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -1,9 +1,45 @@
 #include "kelvanor-application/records/root_commands/page_structure_commands.hpp"
 
+#include "kelvanor-application/records/plot/axis_records.hpp"
+
 namespace kelvanor::application::records::root_commands {
 
 using application::field;
 using ChannelChoiceKind = UntaggedEnum<ChannelChoice>;
+
+namespace {
+
+template <typename Settings>
+Json partial_schema(SchemaGenerator& generator) {
+    Json schema = Record<Settings>::schema_type().build(generator);
+    schema.erase("required");
+    return schema;
+}
+
+// Partial settings are taken as given (the composing command checks them in its own words) and
+// published as their settings record with every member optional.
+struct PartialAxisSettings : kinds::AnyValue {
+    static SchemaType schema_type() {
+        return {"AxisSettings", "partial kelvanor_desk::plot::AxisSettings", true,
+                &axis_settings_schema};
+    }
+};
+struct PartialTraceSettings : kinds::AnyValue {
+    static SchemaType schema_type() {
+        return {"TraceSettings", "partial kelvanor_desk::plot::TraceSettings", true,
+                &trace_settings_schema};
+    }
+};
+
+}  // namespace
+
+Json axis_settings_schema(SchemaGenerator& generator) {
+    return partial_schema<plot::AxisSettings>(generator);
+}
+
+Json trace_settings_schema(SchemaGenerator& generator) {
+    return partial_schema<plot::TraceSettings>(generator);
+}
 
 // The argument schemas carry the descriptions their commands document and no others: the
 // assistant reads them as the commands' own words.
@@ -183,7 +219,7 @@ const RecordSpec<ComposedTrace>& ComposedTrace::spec() {
         {.name = "Trace", .identity = "kelvanor_application::pages::compose::Trace"},
         {field<&ComposedTrace::channel, ChannelChoiceKind>("channel"),
          field<&ComposedTrace::smoothness, kinds::Optional<kinds::F64>>("smoothness"),
-         field<&ComposedTrace::presentation, kinds::Optional<kinds::AnyValue>>(
+         field<&ComposedTrace::presentation, kinds::Optional<PartialTraceSettings>>(
              "presentation", {.description = "Partial plot_trace settings (line style, fill, point "
                                              "size, value display)."})});
     return spec;
@@ -192,7 +228,7 @@ const RecordSpec<ComposedTrace>& ComposedTrace::spec() {
 const RecordSpec<ComposedAxis>& ComposedAxis::spec() {
     static const auto spec = declare_record<ComposedAxis>(
         {.name = "Axis", .identity = "kelvanor_application::pages::compose::Axis"},
-        {field<&ComposedAxis::settings, kinds::AnyValue>(
+        {field<&ComposedAxis::settings, PartialAxisSettings>(
              "settings",
              {.defaulted = true,
               .description = "Partial plot_axis settings; omitted fields use native defaults."}),

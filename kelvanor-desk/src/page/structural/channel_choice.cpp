@@ -4,6 +4,7 @@
 
 #include "kelvanor-application/settings/axis_settings.hpp"
 #include "kelvanor-desk/page/structural/display_unit_labels.hpp"
+#include "telemetry-lib/scripting/session/predefined_names.hpp"
 #include "telemetry-lib/telemetry_files/mandatory_channel_names.hpp"
 
 namespace kelvanor::desk::structural {
@@ -64,6 +65,21 @@ std::expected<ts::Channel, ApplicationError> resolve_channel_choice(const Channe
 
 bool is_script_choice(const ChannelChoice& choice) {
     return std::holds_alternative<ss::ScriptChoice>(choice.value);
+}
+
+std::optional<ss::ArgumentChoice> choice_for_channel(const ts::Channel& channel) {
+    if (const telemetry::ChannelName* recorded = channel.extra())
+        return ss::ArgumentChoice{ss::RecordedInput{recorded->system, recorded->name}};
+    if (channel.math() != nullptr)
+        return std::nullopt;
+    for (std::string_view name : ts::kPredefinedNames) {
+        // A choice never names "distance", so it is never the name a channel reads back as.
+        if (name == "distance")
+            continue;
+        if (resolve_predefined_channel(name) == channel)
+            return ss::ArgumentChoice{ss::PredefinedInput{std::string(name)}};
+    }
+    return std::nullopt;
 }
 
 std::expected<application::records::plot::PersistedTelemetryPlotChannel, ApplicationError>

@@ -18,6 +18,11 @@ namespace kelvanor::application::records::root_commands {
 
 using script_settings::ChannelChoice;
 
+// The schemas of the axis and trace settings a composition gives in part: the settings record's
+// own schema with none of its members required (nested records keep their required lists).
+Json axis_settings_schema(SchemaGenerator& generator);
+Json trace_settings_schema(SchemaGenerator& generator);
+
 // An edited configuration applied to an existing page, keeping its identities.
 struct ReplacePage {
     std::uint64_t expected_revision = 0;

@@ -23,6 +23,12 @@ std::expected<ts::Channel, ApplicationError> resolve_recorded_channel(std::strin
 
 bool is_script_choice(const ChannelChoice& choice);
 
+// How a bound channel reads back as a script argument: a recorded channel by its system and
+// name, any other by the first predefined name that resolves to it; a math channel has no
+// such name.
+std::optional<application::records::script_settings::ArgumentChoice> choice_for_channel(
+    const ts::Channel& channel);
+
 // A new trace of the channel: a fresh identity, the smoothness (0 to 1, "Smoothness must be
 // between zero and one.") and the default presentation.
 std::expected<application::records::plot::PersistedTelemetryPlotChannel, ApplicationError>
