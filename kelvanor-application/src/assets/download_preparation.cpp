@@ -51,17 +51,21 @@ std::expected<PreparedDestination, ApplicationError> prepare_export_destination(
     if (platform::is_device_or_network_path(path)) {
         return std::unexpected(not_saved("Choose a file on a local disk, not a device or share."));
     }
-    if (!path.has_filename() || !path.has_parent_path() || path.parent_path() == path) {
+    if (!path.has_parent_path() || path.parent_path() == path) {
         return std::unexpected(not_saved("Missing destination directory."));
-    }
-    if (path.extension().string() != extension) {
-        return std::unexpected(not_saved("Use the " + std::string(extension) + " extension."));
     }
     std::error_code error;
     const auto parent = std::filesystem::canonical(path.parent_path(), error);
     if (error) {
         // A folder that does not exist is the system's own "No such file or directory".
         return std::unexpected(not_saved(error.message()));
+    }
+    // A folder named with its closing slash: the folder is there, the name is not.
+    if (!path.has_filename()) {
+        return std::unexpected(not_saved("Missing destination filename."));
+    }
+    if (path.extension().string() != extension) {
+        return std::unexpected(not_saved("Use the " + std::string(extension) + " extension."));
     }
     struct stat info {};
     const auto final_path = parent / path.filename();

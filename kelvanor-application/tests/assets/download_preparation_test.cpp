@@ -44,6 +44,10 @@ TEST_F(DownloadPreparationTest, RefusesUnsafeOrMalformedDestinations) {
         {(root_ / "missing" / "lap.xkln").string(),
          "Export could not be saved: No such file or directory"},
         {"/", "Export could not be saved: Missing destination directory."},
+        // A folder that is there, named without a file.
+        {root_.string() + "/", "Export could not be saved: Missing destination filename."},
+        {(root_ / "missing").string() + "/",
+         "Export could not be saved: No such file or directory"},
         {(root_ / "lap.csv").string(), "Export could not be saved: Use the .xkln extension."},
         {"/dev/null.xkln",
          "Export could not be saved: Choose a file on a local disk, not a device or share."},

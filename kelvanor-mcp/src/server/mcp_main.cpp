@@ -44,12 +44,10 @@ std::expected<void, Failure> serve(std::shared_ptr<McpServer> server, int input_
     auto router = std::make_shared<RequestRouter>(server);
     auto loop = ServiceLoop::create(transport, router, std::make_shared<PeerHandle>(),
                                     CancelSignal::make());
-    InputPump pump(input_fd, *transport,
-                   InputEvents{.message =
-                                   [loop](McpMessage message, bool over_capacity) {
-                                       loop->incoming(std::move(message), over_capacity);
-                                   },
-                               .ended = [loop] { loop->input_ended(); }});
+    InputPump pump(
+        input_fd, *transport,
+        InputEvents{.message = [loop](McpMessage message) { loop->incoming(std::move(message)); },
+                    .ended = [loop] { loop->input_ended(); }});
     pump.start();
     loop->run();
     pump.stop();

@@ -150,11 +150,4 @@ void RequestRouter::handle_notification(const McpMessage&, const NotificationCon
     // are handled by the service loop.
 }
 
-std::expected<Json, McpError> RequestRouter::over_capacity_answer(const McpMessage& request) {
-    if (request.method() == "tools/call") {
-        return render_tool_result(std::unexpected(too_many_requests()));
-    }
-    return std::unexpected(mcp_error_of(too_many_requests()));
-}
-
 }  // namespace kelvanor::mcp

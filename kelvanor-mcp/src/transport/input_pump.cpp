@@ -137,25 +137,20 @@ bool InputPump::deliver(McpMessage message) {
     if (!shared.is_open()) {
         return false;
     }
-    bool over_capacity = false;
-    if (message.kind == MessageKind::request) {
-        switch (shared.admit_request(*message.id)) {
-            case TransportShared::Admission::admitted:
-                break;
-            case TransportShared::Admission::over_capacity:
-                over_capacity = true;
-                break;
-            case TransportShared::Admission::duplicate:
-                shared.mark_closed();
-                return false;
-        }
-    } else if (message.kind == MessageKind::notification &&
-               message.method() == "notifications/cancelled") {
+    if (message.kind == MessageKind::request &&
+        shared.admit_request(*message.id) != TransportShared::Admission::admitted) {
+        // A ninth unanswered request, or an id still unanswered, is a client
+        // that broke the rules: its session ends here, the request unanswered.
+        shared.mark_closed();
+        return false;
+    }
+    if (message.kind == MessageKind::notification &&
+        message.method() == "notifications/cancelled") {
         if (auto id = RequestId::from_json(message.params().value("requestId", Json()))) {
             shared.finish_request(*id);
         }
     }
-    events_.message(std::move(message), over_capacity);
+    events_.message(std::move(message));
     return true;
 }
 

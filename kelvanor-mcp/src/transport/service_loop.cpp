@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::string_view subscription_key = "io.modelcontextprotocol/subscriptionId";
 
-constexpr std::array all_sources = {0, 1, 2, 3, 4};
+constexpr std::array all_sources = {0, 1, 2, 3};
 
 // Moves `_meta` out of the request's params: the handler sees it only in its context.
 Json take_meta(McpMessage& message) {
@@ -60,7 +60,7 @@ std::shared_ptr<ServiceLoop> ServiceLoop::create(std::shared_ptr<BoundedTranspor
     return loop;
 }
 
-void ServiceLoop::incoming(McpMessage message, bool over_capacity) {
+void ServiceLoop::incoming(McpMessage message) {
     std::unique_lock lock(mutex_);
     if (!running_) {
         return;
@@ -69,10 +69,10 @@ void ServiceLoop::incoming(McpMessage message, bool over_capacity) {
     // thread: the loop would only hand it on to its task, a thread switch later.
     if (message.kind == MessageKind::request && input_.empty()) {
         lock.unlock();
-        handle_request(std::move(message), over_capacity, true);
+        handle_request(std::move(message), true);
         return;
     }
-    input_.push_back(Incoming{std::move(message), over_capacity});
+    input_.push_back(Incoming{std::move(message)});
     // Woken after the unlock, the loop finds the lock free at once.
     lock.unlock();
     changed_.notify_all();
@@ -96,8 +96,6 @@ bool ServiceLoop::source_ready(Source source) const {
             return server_messages_waiting_ > 0;
         case Source::server_sends:
             return !server_sends_done_.empty();
-        case Source::response_sends:
-            return response_sends_done_ > 0;
         case Source::cancel:
             return cancelled_;
     }
@@ -120,9 +118,6 @@ ServiceLoop::Event ServiceLoop::take(Source source) {
         case Source::server_sends:
             event.server_send_failed = server_sends_done_.front();
             server_sends_done_.pop_front();
-            break;
-        case Source::response_sends:
-            --response_sends_done_;
             break;
         case Source::cancel:
             break;
@@ -175,8 +170,6 @@ EndReason ServiceLoop::run() {
                     handle_server_message(std::move(*message));
                 }
                 break;
-            case Source::response_sends:
-                break;
         }
     }
     {
@@ -211,7 +204,7 @@ EndReason ServiceLoop::run() {
 void ServiceLoop::handle_incoming(Incoming incoming) {
     switch (incoming.message.kind) {
         case MessageKind::request:
-            handle_request(std::move(incoming.message), incoming.over_capacity, false);
+            handle_request(std::move(incoming.message), false);
             break;
         case MessageKind::notification:
             handle_notification(std::move(incoming.message));
@@ -223,13 +216,8 @@ void ServiceLoop::handle_incoming(Incoming incoming) {
     }
 }
 
-void ServiceLoop::handle_request(McpMessage request, bool over_capacity, bool on_reading_thread) {
+void ServiceLoop::handle_request(McpMessage request, bool on_reading_thread) {
     const RequestId id = *request.id;
-    if (over_capacity) {
-        // Never admitted, so not among the unanswered requests: answered at once.
-        start_response_send(answer_of(id, handler_->over_capacity_answer(request)));
-        return;
-    }
     auto signal = loop_cancel_->child();
     {
         std::lock_guard lock(cancellations_mutex_);
@@ -398,21 +386,6 @@ std::shared_ptr<CancelSignal> ServiceLoop::take_cancellation(const RequestId& id
     auto signal = std::move(found->second);
     request_cancellations_.erase(found);
     return signal;
-}
-
-void ServiceLoop::start_response_send(McpMessage answer) {
-    {
-        std::lock_guard lock(mutex_);
-        ++response_sends_;
-    }
-    send_tasks_pool_.run([self = shared_from_this(), answer = std::move(answer)] {
-        // A failed write has closed the transport, which ends the input.
-        (void)self->transport_->send_message(answer);
-        std::lock_guard lock(self->mutex_);
-        --self->response_sends_;
-        ++self->response_sends_done_;
-        self->changed_.notify_all();
-    });
 }
 
 void ServiceLoop::handle_server_message(ServerMessage message) {

@@ -112,22 +112,16 @@ test('connecting starts the desktop program, then calls are forwarded, cancelled
   await assert.rejects(slow);
   assert.deepEqual((await client.callTool({ name: 'probe__echo', arguments: { y: 2 } })).structuredContent, { y: 2 });
 
-  // The cancelled call holds its slot until the desktop program has stopped it: wait for that.
+  // The cancelled call holds its permit until the desktop program has stopped it: wait for
+  // that, then eight at once all run.
+  let eight = [];
   for (let tries = 0; tries < 50; tries += 1) {
-    const eight = await Promise.all(Array.from({ length: 8 }, () =>
+    eight = await Promise.all(Array.from({ length: 8 }, () =>
       client.callTool({ name: 'probe__wait', arguments: { delay_ms: 300 } })));
     if (!eight.some((r) => r.isError)) break;
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
-
-  // Nine at once: eight run, one is refused as busy.
-  const nine = await Promise.all(Array.from({ length: 9 }, () =>
-    client.callTool({ name: 'probe__wait', arguments: { delay_ms: 1500 } })));
-  const busy = nine.filter((r) => r.isError);
-  assert.equal(busy.length, 1, JSON.stringify(busy.map((r) => r.structuredContent)));
-  assert.equal(busy[0].structuredContent.code, 'busy');
-  assert.equal(busy[0].structuredContent.retry_after_ms, 250);
-  assert.equal(nine.filter((r) => !r.isError && r.structuredContent.slept === true).length, 8);
+  assert.equal(eight.filter((r) => !r.isError && r.structuredContent.slept === true).length, 8);
 
   // Consent asked through a form elicitation.
   const deleted = await client.callTool({ name: 'probe__delete', arguments: {} });
@@ -196,6 +190,30 @@ test('input over a limit ends the session without a reply', async () => {
     // Standard input stays open: the limit itself ends the session.
     assert.equal(await raw.exited, 0, name);
     assert.equal(raw.lines.length, 1, name);
+  }
+});
+
+test('a ninth unanswered request or an id still unanswered ends the session without a reply', async () => {
+  const call = (id, delay) => JSON.stringify({ jsonrpc: '2.0', id, method: 'tools/call',
+    params: { name: 'probe__wait', arguments: { delay_ms: delay } } }) + '\n';
+  const cases = [
+    ['a ninth request', [3, 4, 5, 6, 7, 8, 9, 10, 11]],
+    ['an id still unanswered', [3, 3]],
+  ];
+  for (const [name, ids] of cases) {
+    const raw = rawServer(['--application', standin]);
+    raw.child.stdin.on('error', () => {});  // the server stops reading
+    raw.child.stdin.write(initialize + '\n');
+    raw.child.stdin.write('{"jsonrpc":"2.0","method":"notifications/initialized"}\n');
+    raw.child.stdin.write('{"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"kelvanor__connect","arguments":{}}}\n');
+    const answered = (id) => raw.lines.some((line) => JSON.parse(line).id === id);
+    while (!answered(2)) await new Promise((resolve) => setTimeout(resolve, 10));
+    raw.child.stdin.write(ids.map((id) => call(id, 1000)).join(''));
+    // Standard input stays open: the rule itself ends the session, and nothing sent after
+    // it is answered, the requests admitted before it included.
+    assert.equal(await raw.exited, 0, name);
+    const answers = raw.lines.map((line) => JSON.parse(line)).filter((message) => 'id' in message);
+    assert.deepEqual(answers.map((answer) => answer.id), [1, 2], name);
   }
 });
 

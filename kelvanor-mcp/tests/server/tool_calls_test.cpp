@@ -255,6 +255,23 @@ TEST(ToolCallsTest, ConcurrentCallsShareOneStart) {
     }
 }
 
+TEST(ToolCallsTest, WithEveryPermitTakenACallIsRefusedAsBusyWithoutReachingTheProgram) {
+    testing::TempRuntime runtime;
+    auto server = testing::make_server(testing::standin_desk_path(), true);
+    for (std::ptrdiff_t i = 0; i < tool_call_permits; ++i) {
+        ASSERT_TRUE(server->call_permits.try_acquire());
+    }
+    const Json refused = call(*server, "kelvanor__connect");
+    EXPECT_EQ(refused["isError"], true);
+    EXPECT_EQ(refused["structuredContent"],
+              (Json{{"code", "busy"},
+                    {"message", "Too many concurrent requests; use bulk queries."},
+                    {"retry_after_ms", 250}}));
+    server->call_permits.release(tool_call_permits);
+    // With a permit free again, the same call goes through.
+    EXPECT_EQ(call(*server, "kelvanor__connect")["isError"], false);
+}
+
 TEST(ToolCallsTest, ACancelledCallHasNoAnswerAndFreesItsPermit) {
     testing::TempRuntime runtime;
     auto server = testing::make_server(testing::standin_desk_path(), true);

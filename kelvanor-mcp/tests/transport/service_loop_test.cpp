@@ -49,9 +49,6 @@ class FakeHandler : public RequestHandler {
     void handle_notification(const McpMessage&, const NotificationContext&) override {
         ++notifications;
     }
-    std::expected<Json, McpError> over_capacity_answer(const McpMessage&) override {
-        return std::unexpected(McpError{internal_error_code, "busy", std::nullopt});
-    }
     std::atomic<int> notifications{0};
     std::atomic<int> answered_at_once{0};
 };
@@ -75,8 +72,7 @@ class Harness {
           owner(CancelSignal::make()),
           loop(ServiceLoop::create(transport, handler, std::make_shared<PeerHandle>(), owner)),
           pump(input.read_fd, *transport,
-               InputEvents{.message = [this](McpMessage m,
-                                             bool over) { loop->incoming(std::move(m), over); },
+               InputEvents{.message = [this](McpMessage m) { loop->incoming(std::move(m)); },
                            .ended = [this] { loop->input_ended(); }}),
           lines(output.read_fd) {}
 
@@ -133,22 +129,21 @@ TEST(ServiceLoopTest, ACancelledRequestIsNeverAnswered) {
     EXPECT_EQ(h.handler->notifications, 1);  // the cancellation still reaches the handler
 }
 
-TEST(ServiceLoopTest, ANinthRequestIsRefusedAsBusyAndServingGoesOn) {
+TEST(ServiceLoopTest, ANinthUnansweredRequestEndsTheSessionWithoutAReply) {
     Harness h;
     h.start();
     for (int id = 1; id <= 8; ++id) {
-        h.send(call(id, "slow"));
+        h.send(call(id, "slow", R"(,"ms":200)"));
     }
     h.send(call(9, "echo"));
-    auto busy = h.lines.next_json();
-    ASSERT_TRUE(busy);
-    EXPECT_EQ(busy->at("id"), 9);
-    EXPECT_EQ(busy->at("error").at("message"), "busy");
-    h.send(cancel(1));
-    h.send(call(10, "echo"));
-    EXPECT_EQ(h.lines.next_json()->at("id"), 10);
-    h.owner->fire();
-    EXPECT_EQ(h.finish(), EndReason::Cancelled);
+    // Standard input stays open: the ninth request itself ends the session.
+    EXPECT_EQ(h.finish(), EndReason::InputClosed);
+    EXPECT_FALSE(h.transport->shared()->is_open());
+    // Neither the ninth request nor the eight before it is answered once the transport closed.
+    EXPECT_TRUE(h.lines.rest(500ms).empty());
+    const auto later = h.transport->send_message(make_result(RequestId{std::int64_t{1}}, Json()));
+    ASSERT_FALSE(later.has_value());
+    EXPECT_EQ(later.error().text, "MCP connection closed");
 }
 
 // A notification padded with blanks to `bytes` before its newline: nothing answers it.

@@ -77,33 +77,14 @@ std::shared_ptr<const SampleReadAhead> SampleReadAhead::of(const TelemetryFile& 
     if (count == 0) {
         return ahead;
     }
-    const MandatoryChannelNames names = file.mandatory_channel_names();
-    const auto lat = file.channel_values_in(names.latitude(), 0, count - 1);
-    const auto lon = file.channel_values_in(names.longitude(), 0, count - 1);
     auto times = file.timestamps_in(0, count);
     if (!times || times->size() != count) {
         return nullptr;
     }
     ahead->times = std::move(*times);
+    ahead->positions = file.positions();
+    // A file without positions answers none for every sample without asking the file again.
     ahead->positions.resize(count);
-    if (lat && lon && lat->size() == count && lon->size() == count && lat->is_float() &&
-        lon->is_float()) {
-        const auto a = lat->dense_floats();
-        const auto b = lon->dense_floats();
-        for (std::uint64_t i = 0; i < count; ++i) {
-            if (lat->is_present(i) && lon->is_present(i)) {
-                ahead->positions[i] = Point{a[i], b[i]};
-            }
-        }
-    } else if (lat && lon && lat->size() == count && lon->size() == count) {
-        for (std::uint64_t i = 0; i < count; ++i) {
-            const auto a = lat->value_as_float(i);
-            const auto b = lon->value_as_float(i);
-            if (a && b) {
-                ahead->positions[i] = Point{*a, *b};
-            }
-        }
-    }
     ahead->discontinuities = file.discontinuities();
     return ahead;
 }

@@ -351,6 +351,27 @@ std::optional<Point> TelemetryFile::position_at_sample(std::uint64_t index) cons
     return position_in(storage_.read().state(), index);
 }
 
+std::vector<std::optional<Point>> TelemetryFile::positions() const {
+    auto guard = storage_.read();
+    const auto columns = position_columns(guard.state());
+    if (!columns) {
+        return {};
+    }
+    const ChannelValues& latitude = columns->first;
+    const ChannelValues& longitude = columns->second;
+    const auto lat = latitude.dense_floats();
+    const auto lon = longitude.dense_floats();
+    const std::uint64_t n = guard->sample_count();
+    const std::uint64_t filled = std::min({n, latitude.size(), longitude.size()});
+    std::vector<std::optional<Point>> all(n);
+    for (std::uint64_t i = 0; i < filled; ++i) {
+        if (latitude.is_present(i) && longitude.is_present(i)) {
+            all[i] = Point{lat[i], lon[i]};
+        }
+    }
+    return all;
+}
+
 // Discontinuities ---------------------------------------------------------------
 
 bool TelemetryFile::is_discontinuity(std::uint64_t index) const {

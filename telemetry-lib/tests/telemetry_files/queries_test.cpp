@@ -112,10 +112,18 @@ TEST(Queries, PositionsNeedBothColumns) {
     const TelemetryFile file = build(std::move(samples));
     EXPECT_EQ(file.position_at_sample(0), (Point{1.0, 0.0}));
     EXPECT_FALSE(file.position_at_sample(1));
+    // Read whole, the positions are those of the samples one by one.
+    const auto all = file.positions();
+    ASSERT_EQ(all.size(), 3u);
+    for (std::uint64_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(all[i], file.position_at_sample(i)) << i;
+    }
+    EXPECT_TRUE(all[2]);
 
     auto state = file.state_copy();
     make_unique_value(state.channels)[2] = int_channel("latitude", {1, 2, 3});
     EXPECT_FALSE(position_columns(state));
+    EXPECT_TRUE(TelemetryFile::from_state(std::move(state)).positions().empty());
 }
 
 TEST(Queries, DiscontinuitiesAndTheirRanges) {

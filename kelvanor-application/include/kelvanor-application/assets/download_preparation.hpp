@@ -25,7 +25,8 @@ struct PreparedDestination {
 // Checks an assistant-given destination and names its temporary file
 // `.kelvanor-export-<uuid>.partial` in the canonical parent folder, creating
 // nothing. Refused:
-// relative paths, device or network forms, a missing parent folder, a name
+// relative paths, device or network forms, a missing parent folder, a folder
+// named without a file ("Missing destination filename."), a name
 // without the export's own extension (given with its dot, e.g. ".xkln"), and a
 // final component that is a link or a folder, and an existing file: `conflict`
 // "The destination already exists. Inspect it or choose a new filename; it was

@@ -20,7 +20,6 @@ class RequestRouter : public RequestHandler {
                                                const RequestContext& context) override;
     void handle_notification(const McpMessage& notification,
                              const NotificationContext& context) override;
-    std::expected<Json, McpError> over_capacity_answer(const McpMessage& request) override;
 
     // True once a client has sent `initialize`.
     bool initialized() const { return initialized_.load(); }

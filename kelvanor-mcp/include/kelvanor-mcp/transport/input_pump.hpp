@@ -13,9 +13,8 @@ namespace kelvanor::mcp {
 
 // What the receive side hands the service loop.
 struct InputEvents {
-    // A client message. `over_capacity` marks a request that arrived while
-    // eight were unanswered: it was not admitted and must be refused as busy.
-    std::function<void(McpMessage message, bool over_capacity)> message;
+    // A client message; a request among them has been admitted.
+    std::function<void(McpMessage message)> message;
     // The end of input: end of stream, a read error, a broken request rule or
     // the transport closed. Called once, last.
     std::function<void()> ended;
@@ -24,8 +23,9 @@ struct InputEvents {
 // The receive side of the transport, on a thread of its own: reads the
 // descriptor in chunks, splits them into lines, checks each line against the
 // input limits, answers malformed requests with "Invalid request", and applies
-// the request rules: at most eight unanswered requests, no id twice, and a
-// cancellation frees its request's place at once. A read that breaks an input
+// the request rules: at most eight unanswered requests and no id twice, or
+// the session ends without a reply, and a cancellation frees its request's
+// place at once. A read that breaks an input
 // limit ends the input without a reply, none of its messages delivered. It
 // stops when the input ends or the transport is closed, whichever comes first.
 class InputPump {

@@ -64,9 +64,6 @@ class RequestHandler {
     // Runs on the loop's thread and must not block; its outcome is not used.
     virtual void handle_notification(const McpMessage& notification,
                                      const NotificationContext& context) = 0;
-    // The answer to a request that came while eight were unanswered: it is
-    // answered at once, never run.
-    virtual std::expected<Json, McpError> over_capacity_answer(const McpMessage& request) = 0;
 };
 
 }  // namespace kelvanor::mcp

@@ -39,7 +39,7 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
                                                std::shared_ptr<CancelSignal> owner_cancel);
 
     // The receive side's events.
-    void incoming(McpMessage message, bool over_capacity);
+    void incoming(McpMessage message);
     void input_ended();
 
     // Runs on the calling thread until the connection ends.
@@ -50,9 +50,8 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
 
     struct Incoming {
         McpMessage message;
-        bool over_capacity = false;
     };
-    enum class Source { input, server_messages, server_sends, response_sends, cancel };
+    enum class Source { input, server_messages, server_sends, cancel };
     struct Event {
         Source source = Source::input;
         std::optional<Incoming> incoming{};
@@ -64,7 +63,7 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
     Event take(Source source);
 
     void handle_incoming(Incoming incoming);
-    void handle_request(McpMessage request, bool over_capacity, bool on_reading_thread);
+    void handle_request(McpMessage request, bool on_reading_thread);
     void finish_request_task(const RequestContext& context, HandlerAnswer answer);
     void finish_request_task(std::optional<McpMessage> answer);
     void handle_notification(McpMessage notification);
@@ -75,7 +74,6 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
 
     void answer_request(McpMessage answer);
     std::shared_ptr<CancelSignal> take_cancellation(const RequestId& id);
-    void start_response_send(McpMessage answer);
     void start_server_send(ServerMessage message, bool is_request);
     std::optional<McpMessage> take_answer_to_write(McpMessage answer);
     void drain(std::chrono::steady_clock::time_point deadline);
@@ -98,7 +96,6 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
     bool running_ = true;
     std::size_t server_messages_waiting_ = 0;
     std::size_t response_sends_ = 0;
-    std::size_t response_sends_done_ = 0;
     std::deque<bool> server_sends_done_;  // true for a send task that ended abnormally
     std::size_t server_sends_ = 0;
     bool cancelled_ = false;

@@ -130,6 +130,9 @@ class TelemetryFile {
                                                     std::uint64_t index) const;
     std::optional<double> indexed_distance_at_sample(std::uint64_t index) const;
     std::optional<Point> position_at_sample(std::uint64_t index) const;
+    // Every sample's position as position_at_sample gives it, read under one lock;
+    // empty when the file has no latitude and longitude columns.
+    std::vector<std::optional<Point>> positions() const;
 
     // Discontinuities.
     bool is_discontinuity(std::uint64_t index) const;
