@@ -376,5 +376,67 @@ TEST_F(LiveConnectRoad, WithoutTheAnalysisWorkerNothingIsListedOrReserved) {
     EXPECT_TRUE(registry_empty());
 }
 
+// A user who closes live outings in the files panel is not held to them by the controls: past the
+// limit of 16 connections a disconnect waits, and once one outing is closed it goes through at
+// once, before any live turn has dropped the closed outing's handle. A disconnect prepared
+// before the close is refused as stale, so the assistant looks again first.
+TEST_F(LiveConnectRoad, ClosedOutingsStopCountingAgainstTheControlsAtOnce) {
+    start_window();
+    start_device(as_strings(stream.frames));
+    const application::ConnectCommand c = command();
+    const UiCommitStep connected = run(c);
+    ASSERT_EQ(connected.kind, UiCommitStep::Kind::committed) << connected.error->message;
+    const kui::Entity<LoadedOuting> outing = w->state().outings.front();
+    ASSERT_TRUE(run_until([&] { return samples(outing) > 0; }));
+    add_others(16);
+    w->app.update(w->panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
+        for (const auto& other : others)
+            add_outing(p, cx, other);
+    });
+    const auto disconnect = [&](std::uint64_t revision) {
+        const application::UiCommitRequest request{
+            .feature = "live",
+            .operation = "disconnect",
+            .arguments = {},
+            .expected_revision = 0,
+            .prepared = application::StagedChange{
+                .summary = {},
+                .attached =
+                    application::Payload::of(std::make_shared<const application::DisconnectPlan>(
+                        application::DisconnectPlan{.connection = c.connection,
+                                                    .expected_revision = revision,
+                                                    .reception_stopped = false}))}};
+        auto made = find_ui_feature_adapter(w->app, "live")->staged(request);
+        EXPECT_TRUE(made.has_value());
+        EXPECT_TRUE((*made)->advance(w->window, w->app).ready) << "ready at once";
+        return (*made)->commit(request, w->window, w->app);
+    };
+
+    const UiCommitStep over = disconnect(lt::live_health_control_revision(w->app));
+    ASSERT_EQ(over.kind, UiCommitStep::Kind::failed);
+    EXPECT_EQ(over.error->code, ErrorCode::busy);
+    EXPECT_EQ(over.error->message,
+              "Live controls currently support up to 16 connections and selected laps.");
+
+    const std::uint64_t before_close = lt::live_health_control_revision(w->app);
+    w->app.update(w->panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
+        close_outing(p, cx, others.front().id());
+    });
+    w->test_app.run_until_parked();
+    EXPECT_EQ(w->app.read(w->app.global<lt::LiveCoordinatorEntity>().entity).connections.size(),
+              17u)
+        << "no live turn has dropped the closed outing yet";
+    EXPECT_EQ(lt::live_connections(w->app).size(), 16u);
+
+    const UiCommitStep stale = disconnect(before_close);
+    ASSERT_EQ(stale.kind, UiCommitStep::Kind::failed);
+    EXPECT_EQ(stale.error->code, ErrorCode::conflict);
+
+    const UiCommitStep done = disconnect(lt::live_health_control_revision(w->app));
+    ASSERT_EQ(done.kind, UiCommitStep::Kind::committed) << done.error->message;
+    EXPECT_TRUE(done.receipt.changed);
+    EXPECT_TRUE(lt::live_link(w->app, outing)->controller.reception_stopped());
+}
+
 }  // namespace
 }  // namespace kelvanor::desk::live::testing

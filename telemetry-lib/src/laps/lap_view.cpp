@@ -202,8 +202,8 @@ std::vector<LapChannelColumn> LapView::channel_columns_at(const SamplePositions&
         }
     }
     std::vector<std::vector<SampleValue>> values(wanted.size());
-    // The kind of each column's first sample from a file that holds the channel, valueless or
-    // not: a sample where no file holds the channel is absent and decides nothing.
+    // The kind of each column's first present value decides the column's kind; a channel
+    // without any value over the positions gets no column.
     std::vector<std::optional<ChannelType>> first_kinds(wanted.size());
     std::vector<FileRows> files;  // resolved once per source file
     const std::size_t count = std::min(positions.size(), mask.size());
@@ -229,7 +229,7 @@ std::vector<LapChannelColumn> LapView::channel_columns_at(const SamplePositions&
         std::size_t next = 0;
         for (std::size_t c = 0; c < wanted.size(); ++c) {
             if (rows->rows[c] && next < read.size()) {
-                if (!first_kinds[c])
+                if (!first_kinds[c] && read[next].is_present())
                     first_kinds[c] = read[next].kind;
                 values[c].push_back(read[next++]);
             } else {

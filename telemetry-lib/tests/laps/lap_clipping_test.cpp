@@ -6,6 +6,7 @@
 #include "telemetry-lib/laps/lap_detector.hpp"
 #include "telemetry-lib/laps/offset_lap.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
+#include "telemetry_files/small_files.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -197,6 +198,61 @@ TEST(LapClipping, OptimalPiecesOfOneFileGetTheirOwnEventIdentities) {
     }
     EXPECT_NE(events[0]->id, events[1]->id);
     EXPECT_NE(events[1]->id, events[2]->id);
+}
+
+// The value of a source channel at a source time: a float between its two neighbouring samples
+// in proportion to the time, an integer from the nearer of them.
+template <typename T>
+T source_value_at_time(const std::vector<double>& times, const std::vector<T>& values, double t) {
+    std::size_t i = 0;
+    while (i + 2 < times.size() && times[i + 1] <= t) {
+        ++i;
+    }
+    const double f = (t - times[i]) / (times[i + 1] - times[i]);
+    if constexpr (std::is_integral_v<T>) {
+        return f <= 0.5 ? values[i] : values[i + 1];
+    } else {
+        return values[i] + (values[i + 1] - values[i]) * f;
+    }
+}
+
+// Every row of a clipped lap, whole samples and the boundary between two of them alike, holds
+// each channel's value at the row's time in its source, on unevenly spaced samples too.
+TEST(LapClipping, EveryRowHoldsTheSourceValuesAtItsSourceTime) {
+    const std::vector<double> times{0.0, 0.1, 0.3, 0.4, 0.7, 1.0, 1.2};
+    const std::vector<double> boost{0.0, 5.0, 20.0, 22.0, 50.0, 60.0, 61.0};
+    const std::vector<std::int64_t> gear{1, 2, 3, 4, 5, 6, 7};
+    std::vector<std::optional<double>> boost_column(boost.begin(), boost.end());
+    std::vector<std::optional<std::int64_t>> gear_column(gear.begin(), gear.end());
+    const auto source = std::make_shared<const TelemetryFile>(
+        testing::build(testing::samples_with(times, {testing::float_channel("boost", boost_column),
+                                                     testing::int_channel("gear", gear_column)})));
+
+    struct Case {
+        double start;
+        double end;
+        double first_time;     // of the previous sample, which opens the clip
+        double boundary_time;  // of the lap's end, between samples 4 and 5
+        std::uint64_t rows;
+    };
+    // The end at 4.3 lies nearer sample 4, the one at 4.8 nearer sample 5.
+    for (const Case c : {Case{1.4, 4.3, 0.1, 0.79, 6}, Case{1.0, 4.8, 0.0, 0.94, 7}}) {
+        SCOPED_TRACE(c.end);
+        const FileHandle file = clip(lap_of(source, c.start, c.end, LapType::regular(1)));
+        ASSERT_TRUE(file);
+        ASSERT_EQ(file->sample_count(), c.rows);
+        EXPECT_NEAR(file->time_at_index(static_cast<double>(c.rows - 2)) + c.first_time,
+                    c.boundary_time, 1e-9);
+        for (std::uint64_t r = 0; r < c.rows; ++r) {
+            const double t = file->time_at_index(static_cast<double>(r)) + c.first_time;
+            const auto b = file->channel_value_by_name_at(testing::named("boost"), r);
+            const auto g = file->channel_value_by_name_at(testing::named("gear"), r);
+            ASSERT_TRUE(b && b->float_value && g && g->int_value) << r;
+            EXPECT_EQ(g->kind, ChannelType::Int);
+            EXPECT_NEAR(*b->float_value, source_value_at_time(times, boost, t), 1e-9) << t;
+            EXPECT_EQ(*g->int_value, source_value_at_time(times, gear, t)) << t;
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "laps/circuit_fixture.hpp"
+#include "telemetry-lib/laps/lap_clipping.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
 #include "telemetry-lib/laps/offset_lap.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
@@ -154,27 +155,35 @@ TEST(LapView, ChannelValuesAtPositionsSkipMaskedAndStandardChannels) {
         1e-9);
 }
 
-// A channel the lap's file holds is a column even with no value over the lap, typed by the
-// channel: an integer channel stays an integer column, a float one a float column.
-TEST(LapView, AChannelWithoutAValueOverTheLapIsStillAColumnOfItsOwnType) {
+// A channel without any value over the lap gets no column, in the lap's columns and in the file
+// a clip makes of it; a channel with a value keeps its own kind.
+TEST(LapView, AChannelWithoutAValueOverTheLapGetsNoColumn) {
     const std::vector<std::optional<std::int64_t>> no_ints(4, std::nullopt);
+    const std::vector<std::optional<std::int64_t>> one_int{std::nullopt, std::nullopt, 3, 4};
     const std::vector<std::optional<double>> no_floats(4, std::nullopt);
     const auto file = std::make_shared<const TelemetryFile>(testing::build(testing::samples_with(
         {0.0, 0.1, 0.2, 0.3},
-        {testing::int_channel("gear", no_ints), testing::float_channel("boost", no_floats)})));
+        {testing::int_channel("gear", no_ints), testing::float_channel("boost", no_floats),
+         testing::int_channel("lap_flag", one_int)})));
     const Lap lap = bare_lap(file, 0.0, 3.0);
     const auto columns =
         lap.channel_columns_at(SamplePositions::run(0.0, 3), {true, true, true},
                                [](const ChannelCatalogEntry& c, const LapView&) {
-                                   return c.name.name == "gear" || c.name.name == "boost";
+                                   return c.name.name != "speed" && c.name.name != "heading" &&
+                                          c.name.name != "latitude" && c.name.name != "longitude" &&
+                                          c.name.name != "distance";
                                });
-    ASSERT_EQ(columns.size(), 2u);
-    EXPECT_EQ(columns[0].name.name, "gear");
+    ASSERT_EQ(columns.size(), 1u);
+    EXPECT_EQ(columns[0].name.name, "lap_flag");
     EXPECT_EQ(columns[0].kind, ChannelType::Int);
-    EXPECT_EQ(columns[0].ints, (std::vector<std::optional<std::int64_t>>(3, std::nullopt)));
-    EXPECT_EQ(columns[1].name.name, "boost");
-    EXPECT_EQ(columns[1].kind, ChannelType::Float);
-    EXPECT_EQ(columns[1].floats, (std::vector<std::optional<double>>(3, std::nullopt)));
+    ASSERT_EQ(columns[0].ints.size(), 3u);
+    EXPECT_EQ(columns[0].ints[2], 3);
+
+    const auto clipped = clip_to_file(lap, "clip", {}, std::nullopt);
+    ASSERT_TRUE(clipped) << clipped.error();
+    EXPECT_FALSE((*clipped)->has_channel(testing::named("gear")));
+    EXPECT_FALSE((*clipped)->has_channel(testing::named("boost")));
+    EXPECT_TRUE((*clipped)->has_channel(testing::named("lap_flag")));
 }
 
 TEST(OptimalLap, TakesTheFastestCompleteSectorOfEachTrackSector) {
