@@ -215,13 +215,14 @@ struct StagedLap {
     std::uint64_t revision = 0;
 };
 
-std::uint64_t lap_data_revision(const LapHandle& lap, const kui::App& app) {
+// None when the lap's data is gone.
+std::optional<std::uint64_t> lap_data_revision(const LapHandle& lap, const kui::App& app) {
     if (lap.kind == SelectedLapKind::recorded_or_live_lap) {
         const auto recorded = lap.recorded.upgrade();
-        return recorded ? recorded->read(app).revision : 0;
+        return recorded ? std::optional(recorded->read(app).revision) : std::nullopt;
     }
     const auto optimal = lap.optimal.upgrade();
-    return optimal ? optimal->read(app).version : 0;
+    return optimal ? std::optional(optimal->read(app).version) : std::nullopt;
 }
 
 // The lap, its outing or its data changed since the change was staged: the staged caches no
@@ -306,7 +307,8 @@ TraceReloadChange selection_change(std::shared_ptr<const SelectionPlan> plan,
                 },
             .planned_selection = [plan](const kui::App& app)
                 -> std::expected<std::vector<SelectedLapEntry>, ApplicationError> {
-                auto planned = planned_selection(*plan, app);
+                auto planned =
+                    planned_selection(*plan, "The requested reference is not eligible.", app);
                 if (!planned)
                     return std::unexpected(std::move(planned.error()));
                 return std::move(planned->entries);
@@ -618,8 +620,12 @@ PreparationJob start_selection_change(const application::Payload& prepared, kui:
             return std::unexpected(std::move(lap.error()));
         laps->push_back(*lap);
         if (auto handle =
-                resolve_selection_lap(app, outings, planned.source, planned.id, planned.optimal))
-            staged->push_back({.lap = *handle, .revision = lap_data_revision(*handle, app)});
+                resolve_selection_lap(app, outings, planned.source, planned.id, planned.optimal)) {
+            const auto revision = lap_data_revision(*handle, app);
+            if (!revision)
+                return std::unexpected(conflict("The lap revision is unavailable."));
+            staged->push_back({.lap = *handle, .revision = *revision});
+        }
     }
     auto live = owners(app);
     if (!live)

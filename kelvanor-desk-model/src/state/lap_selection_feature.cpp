@@ -317,7 +317,10 @@ std::expected<SelectionPlan, ApplicationError> plan_reference_recovery(const Jso
         return std::unexpected(std::move(target.error()));
     PlannedSelection after = now;
     after.reference = edit->after;
-    return SelectionPlan{.revision = current->first, .before = now, .after = std::move(after)};
+    return SelectionPlan{.revision = current->first,
+                         .before = now,
+                         .after = std::move(after),
+                         .reference_named = true};
 }
 
 Json write_planned_selection(const PlannedSelection& selection) {
@@ -387,7 +390,10 @@ std::expected<SelectionPlan, ApplicationError> plan_lap_selection(const Json& pu
     after.fullscreen = selected(after, before.fullscreen) ? before.fullscreen : std::nullopt;
     if (auto valid = check_after(after); !valid)
         return std::unexpected(std::move(valid.error()));
-    return SelectionPlan{.revision = revision, .before = before, .after = std::move(after)};
+    return SelectionPlan{.revision = revision,
+                         .before = before,
+                         .after = std::move(after),
+                         .reference_named = request->reference.has_value()};
 }
 
 std::expected<SelectionPlan, ApplicationError> plan_reference(const Json& published,
@@ -407,7 +413,8 @@ std::expected<SelectionPlan, ApplicationError> plan_reference(const Json& publis
         return std::unexpected(std::move(target.error()));
     PlannedSelection after = before;
     after.reference = request->lap;
-    return SelectionPlan{.revision = revision, .before = before, .after = std::move(after)};
+    return SelectionPlan{
+        .revision = revision, .before = before, .after = std::move(after), .reference_named = true};
 }
 
 application::FeatureDescriptor LapSelectionFeature::descriptor() const {
@@ -519,7 +526,7 @@ std::expected<void, ApplicationError> check_live_context(std::string_view featur
 }  // namespace
 
 std::expected<PlannedSelectionEntries, ApplicationError> planned_selection(
-    const SelectionPlan& plan, const kui::App& app) {
+    const SelectionPlan& plan, const char* unusable_reference, const kui::App& app) {
     const auto outings = loaded_outings(app);
     PlannedSelectionEntries planned;
     std::optional<std::size_t> reference_entry;
@@ -542,6 +549,8 @@ std::expected<PlannedSelectionEntries, ApplicationError> planned_selection(
                                    .time_offset_seconds = lap_plan.time_offset_seconds,
                                    .distance_offset_meters = lap_plan.distance_offset_meters});
     }
+    if (plan.reference_named && planned.reference && !is_usable(app, *planned.reference))
+        return std::unexpected(ApplicationError::make(ErrorCode::conflict, unusable_reference));
     // The highlight counts in display order, where the reference stands first and the others
     // keep their order.
     if (highlighted_entry) {
@@ -569,7 +578,11 @@ UiCommitStep commit_selection_plan(const application::UiCommitRequest& request, 
         return UiCommitStep::failed(std::move(live.error()));
     if (auto ready = selection_catalog_ready(app); !ready)
         return UiCommitStep::failed(std::move(ready.error()));
-    auto planned = planned_selection(*plan, app);
+    auto planned = planned_selection(*plan,
+                                     request.feature == "reference"
+                                         ? "The target lap is no longer eligible as a reference."
+                                         : "The reference is no longer eligible.",
+                                     app);
     if (!planned)
         return UiCommitStep::failed(std::move(planned.error()));
     const bool changed = plan->before != plan->after;

@@ -58,6 +58,8 @@ std::expected<LapHandle, ApplicationError> resolve_selection_lap(
         return refused(ErrorCode::not_found,
                        optimal ? optimal_outing_gone_message : lap_outing_gone_message);
     const LoadedOuting& loaded = outing->read(app);
+    if (loaded.closing)
+        return refused(ErrorCode::conflict, "The outing closed.");
     if (!enabled_completed_recorded(loaded))
         return refused(ErrorCode::unavailable,
                        optimal ? optimal_outings_unready_message : lap_outing_unready_message);

@@ -591,6 +591,11 @@ TEST(LapSelectionCommit, ALapThatCannotBeSelectedSaysWhatMoved) {
              f.app.update(f.outings[0], [](LoadedOuting& o, auto&) { o.enabled = false; });
          },
          ErrorCode::unavailable, "Select laps from enabled, completed recorded outings."},
+        {"a lap of an outing that is closing", [](CommitFixture& f) { return f.lap_choice(0); },
+         [](CommitFixture& f) {
+             f.app.update(f.outings[0], [](LoadedOuting& o, auto&) { o.closing = true; });
+         },
+         ErrorCode::conflict, "The outing closed."},
         {"a lap gone after a lap refresh",
          [](CommitFixture& f) {
              Json choice = f.lap_choice(0);
@@ -635,6 +640,46 @@ TEST(LapSelectionCommit, ALapThatCannotBeSelectedSaysWhatMoved) {
         EXPECT_TRUE(f.app.global<SelectedLapsEntity>().entity.read(f.app).entries.empty())
             << c.name;
     }
+}
+
+// A reference the change names must be able to be the reference: staging refuses it, and so does
+// the commit when it stopped being one meanwhile. A change that names none keeps a usable lap.
+TEST(LapSelectionCommit, ANamedReferenceThatCannotBeTheReferenceIsRefused) {
+    CommitFixture f;
+    Json published = f.published_now();
+    Json naming = Json{{"expected_revision", published["revision"]},
+                       {"laps", {f.lap_choice(0), f.lap_choice(1)}},
+                       {"reference", f.lap_choice(1)["id"]}};
+    auto plan = plan_lap_selection(published, naming, 9);
+    ASSERT_TRUE(plan.has_value()) << plan.error().message;
+    EXPECT_TRUE(plan->reference_named);
+
+    // The lap stops being one a reference can be once its caches are being prepared.
+    auto job = start_selection_change(
+        application::Payload::of(std::make_shared<const SelectionPlan>(*plan)), f.app);
+    ASSERT_TRUE(job) << job.error().message;
+    f.app.update(f.fixtures[1].laps[0],
+                 [](RevisionedLap& lap, kui::Context<RevisionedLap>&) { lap.complete = false; });
+    std::optional<UiCommitStep> staged;
+    for (int i = 0; i < 100 && !staged; ++i)
+        staged = f.app
+                     .update_window(f.window, [&](kui::Window& w,
+                                                  kui::App& a) { return (*job)->advance(w, a); })
+                     ->final;
+    ASSERT_TRUE(staged.has_value());
+    ASSERT_EQ(staged->kind, UiCommitStep::Kind::failed);
+    EXPECT_EQ(staged->error->code, ErrorCode::conflict);
+    EXPECT_EQ(staged->error->message, "The requested reference is not eligible.");
+
+    const auto committed = f.commit(plan);
+    ASSERT_EQ(committed.kind, UiCommitStep::Kind::failed);
+    EXPECT_EQ(committed.error->message, "The reference is no longer eligible.");
+    EXPECT_TRUE(f.app.global<SelectedLapsEntity>().entity.read(f.app).entries.empty());
+
+    naming.erase("reference");
+    const auto kept = f.commit(plan_lap_selection(published, naming, 9));
+    ASSERT_EQ(kept.kind, UiCommitStep::Kind::committed) << kept.error->message;
+    EXPECT_EQ(f.app.global<SelectedLapsEntity>().entity.read(f.app).reference->id(), f.lap_id(0));
 }
 
 TEST(LapSelectionCommit, TheGlobalOptimalLapIsSelectedWithoutASource) {

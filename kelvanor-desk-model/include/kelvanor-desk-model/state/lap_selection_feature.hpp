@@ -33,6 +33,9 @@ struct SelectionPlan {
     PlannedSelection after{};
     // Of the published workspace it was planned with, when one was published.
     std::optional<std::uint64_t> workspace_revision{};
+    // The change names its reference itself (rather than keeping the one before or the first
+    // lap): that lap must be able to be the reference, or the change is refused.
+    bool reference_named = false;
 };
 
 // The planning, from the published selection document and the operation's arguments.
@@ -82,8 +85,9 @@ struct PlannedSelectionEntries {
     std::optional<LapHandle> fullscreen;
     std::size_t highlight = 0;
 };
+// `unusable_reference` is the refusal of a named reference that cannot be the reference now.
 std::expected<PlannedSelectionEntries, application::ApplicationError> planned_selection(
-    const SelectionPlan& plan, const kui::App& app);
+    const SelectionPlan& plan, const char* unusable_reference, const kui::App& app);
 
 // UI thread: commits a prepared SelectionPlan (both features share it).
 UiCommitStep commit_selection_plan(const application::UiCommitRequest& request, kui::Window&,

@@ -5,11 +5,28 @@
 // (its track and those two flags), published as the source's analysis context.
 
 #include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
 
 #include "kelvanor-application/telemetry_sources/telemetry_sources.hpp"
 #include "telemetry-lib/laps/projection.hpp"
 
 namespace kelvanor::desk::live_telemetry {
+
+// What the analysis reads a live stream with, as of one publication: the session's selected
+// track, held weakly so that a publication waiting its turn never keeps a replaced track alive,
+// and whether the session had finished or been disconnected. The track is written only when the
+// publication reads the value.
+struct LiveAnalysisContext {
+    // None when the session has no selected track.
+    std::optional<std::weak_ptr<const telemetry::Track>> track{};
+    bool finished = false;
+    bool disconnected = false;
+
+    // {track, finished, disconnected}; unavailable when the selected track is gone by now.
+    std::expected<application::Json, application::ApplicationError> value() const;
+};
 
 class LiveSourceRecord {
   public:
