@@ -50,6 +50,13 @@ std::optional<std::string> blank_trace_reason(const ChannelTrace& trace, bool on
                         : std::optional(for_channel(channel, channel_unavailable_text));
 }
 
+// Every reason but the missing track distance is about the channel itself (that one is about the
+// axis the laps are drawn against), so the channel is unavailable exactly when one is given.
+TraceChannelState ChannelTrace::channel_state() const {
+    return blank_trace_reason(*this, false) ? TraceChannelState::unavailable
+                                            : TraceChannelState::available;
+}
+
 std::optional<std::string> blank_trace_reason(const std::optional<ChannelTrace>& trace,
                                               bool on_lap_axis) {
     if (!trace)

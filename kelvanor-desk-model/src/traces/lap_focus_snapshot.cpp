@@ -25,7 +25,7 @@ LapFocusSnapshot focus_copy(const LapFocusSnapshot& focus, std::uint8_t mode) {
 
 LapFocusSnapshot ChannelTrace::page_gate_snapshot() const {
     const auto mode = static_cast<std::uint8_t>(x_axis_);
-    if (channel_ && channel_->uses_reference())
+    if (channel_ && channel_->uses_reference() && channel_state() != TraceChannelState::unavailable)
         return focus_copy(lap_focus_, mode);
     return focus_copy(environment_->lap_focus(), mode);
 }

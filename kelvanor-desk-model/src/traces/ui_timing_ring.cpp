@@ -74,6 +74,12 @@ void record_ui_timing(kui::App& app, UiTimingCategory category, UiDuration first
     record_figures(app, category, first, second);
 }
 
+void record_tagged_ui_timing(kui::App& app, UiTimingCategory category, std::uint16_t tag,
+                             UiDuration first, UiDuration second) {
+    if (const auto* global = app.try_global<UiTimingRingGlobal>(); global && global->ring)
+        record_ui_timing(*global->ring, category, first, second, tag);
+}
+
 void UiStepTimer::record(UiTimingCategory category) {
     if (!app_)
         return;

@@ -4,6 +4,7 @@
 
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "support/test_app.hpp"
+#include "telemetry-lib/laps/lap.hpp"
 #include "traces/trace_environment_fixture.hpp"
 
 namespace kelvanor::desk::traces {
@@ -62,6 +63,29 @@ TEST_F(LapFocusFixture, OnlyAnAvailableChannelReadingTheReferenceKeepsTheFocusIt
         EXPECT_EQ(shown.mode, static_cast<std::uint8_t>(LapAxis::Distance))
             << "the trace's own mode, never the selection's";
     }
+}
+
+// The lateral offset reads the reference lap and is measured across a track: over laps timed
+// without one it gives no values, so what it holds of the focus it was built with counts for
+// nothing.
+TEST_F(LapFocusFixture, AChannelTheDrawnLapsCannotGiveFollowsTheSelectionsFocus) {
+    environment.reference = environment.all[0];
+    environment.focus = focus_on(environment.all[0], environment.all[0]);
+    const ChannelTrace trace = trace_of(Channel(ComputedChannel::LateralOffset));
+    environment.focus = focus_on(environment.all[1]);
+    ASSERT_EQ(trace.channel_state(), TraceChannelState::available);
+    EXPECT_EQ(trace.page_gate_snapshot().focused, focus_on(environment.all[0]).focused);
+
+    for (const TraceLap& lap : environment.selected) {
+        auto untracked = std::make_shared<telemetry::Lap>(
+            dynamic_cast<const telemetry::Lap&>(*environment.laps[lap.identity].view));
+        untracked->projection.reset();
+        environment.laps[lap.identity].view = std::move(untracked);
+    }
+    EXPECT_EQ(trace.channel_state(), TraceChannelState::unavailable);
+    const LapFocusSnapshot shown = trace.page_gate_snapshot();
+    EXPECT_EQ(shown.focused, environment.focus.focused);
+    EXPECT_EQ(shown.reference, environment.focus.reference);
 }
 
 TEST_F(LapFocusFixture, WithoutAFocusOnlyTheKindAndTheTracesModeAreCopied) {

@@ -1,5 +1,10 @@
 #include "widgets/stint_channel_owner.hpp"
 
+#include <algorithm>
+#include <chrono>
+
+#include "kelvanor-desk-model/traces/ui_timing_ring.hpp"
+
 namespace kelvanor::desk::widgets {
 namespace {
 
@@ -26,17 +31,27 @@ class StintChannelOwner final : public traces::ChannelOwner {
         kui::App& app) override {
         traces::TraceUpdate update;
         auto updated = app.update(stint_, [&](StintView& stint, kui::Context<StintView>& cx) {
-            bool all_found = true;
+            using Clock = std::chrono::steady_clock;
+            const auto started = Clock::now();
+            // A trace that has gone ends the update: the ones swapped before it keep their new
+            // state, and nothing is taken.
             for (std::size_t k = 0; k < indices.size(); ++k)
-                all_found =
-                    stint.visit_listed_trace(
-                        indices[k], [&](ChannelTrace& trace) { visit(k, trace, app); }, cx) &&
-                    all_found;
+                if (!stint.visit_listed_trace(
+                        indices[k], [&](ChannelTrace& trace) { visit(k, trace, app); }, cx))
+                    return false;
             if (laps_changed) {
-                stint.request_data_refresh();  // the traces are handed their laps afresh
-                cx.notify();
+                // The traces are handed their laps afresh, and drawn from new caches.
+                const auto count =
+                    static_cast<std::uint16_t>(std::min<std::size_t>(indices.size(), 65535));
+                const auto swapped = Clock::now();
+                traces::record_tagged_ui_timing(app, traces::UiTimingCategory::widget_channel_swap,
+                                                count, swapped - started, swapped - started);
+                update.taken_caches = stint.invalidate_and_take_caches(cx);
+                const auto taking = Clock::now() - swapped;
+                traces::record_tagged_ui_timing(
+                    app, traces::UiTimingCategory::widget_cache_handover, count, taking, taking);
             }
-            return all_found;
+            return true;
         });
         update.all_found = updated.value_or(false);
         return update;

@@ -416,6 +416,15 @@ void StintView::reset_caches(kui::App& app) {
     caches_->thinnings = thinnings;
 }
 
+std::shared_ptr<void> StintView::invalidate_and_take_caches(kui::Context<StintView>& cx) {
+    lap_keys_.reset();
+    const std::uint64_t thinnings = caches_->thinnings;
+    auto taken = std::make_shared<StintTraceCaches>(std::exchange(*caches_, StintTraceCaches{}));
+    caches_->thinnings = thinnings;
+    cx.notify();
+    return taken;
+}
+
 void StintView::rebuild_traces(kui::App& app) {
     traces_.clear();
     for (const auto& axis : saved_.axes) {

@@ -15,6 +15,8 @@
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/traces/reload/reload_batch.hpp"
+#include "kelvanor-desk-model/traces/ui_timing_ring.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/script_reload/script_reload_step.hpp"
@@ -706,6 +708,45 @@ TEST_P(StintOnRealLaps, AnEditedMathChannelScriptReachesTheStintThroughTheReload
         test_app.draw(handle);
     }
     EXPECT_TRUE(ready()) << "the stint draws its laps again";
+}
+
+// A swap of the stint's traces with new laps (as a track change commits one) times the swap and
+// the taking of the drawn caches, each tagged with how many traces it swapped, and the stint draws
+// from new caches.
+TEST_P(StintOnRealLaps, ASwapOfItsTracesWithNewLapsTimesItsTwoStepsAndDrawsAfresh) {
+    open(speed_stint(GetParam()));
+    ASSERT_TRUE(ready());
+    auto ring = std::make_shared<traces::UiTimingRing>();
+    app.set_global(traces::UiTimingRingGlobal{.ring = ring});
+    const traces::ChannelOwnerHandle owner =
+        traces::channel_owner_registry(app).owners.at(view()->id());
+    traces::ReloadBatch batch({owner});
+    auto collected =
+        batch.collect_job(0, 0, traces::unit_job_builder(settings_units::UnitSet::Imperial), app);
+    ASSERT_TRUE(collected.job);
+    batch.current = std::move(collected.job);
+    batch.push_current();
+    const std::uint64_t thinnings = view()->read(app).trace_thinnings();
+
+    batch.commit(/*laps_changed=*/true, app);
+    ASSERT_EQ(ring->counter.load(), 2U);
+    EXPECT_EQ(ring->samples[0].category, 22);
+    EXPECT_EQ(ring->samples[1].category, 23);
+    EXPECT_EQ(ring->samples[0].tag, 1) << "one trace swapped";
+    EXPECT_EQ(ring->samples[1].tag, 1);
+    EXPECT_EQ(view()->read(app).channel_trace(0, 0)->unit_system(),
+              settings_units::UnitSet::Imperial);
+    const bool thins = GetParam() == wr::StintShow::trace;
+    for (int i = 0;
+         i < 300 && (!ready() || (thins && view()->read(app).trace_thinnings() == thinnings));
+         ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    EXPECT_TRUE(ready()) << "the stint draws its laps again";
+    if (thins) {
+        EXPECT_GT(view()->read(app).trace_thinnings(), thinnings) << "from new caches";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothViews, StintOnRealLaps,

@@ -96,6 +96,10 @@ struct TraceSnapshot {
     PersistedTelemetryPlotChannel record;
 };
 
+// Whether a trace's channel can give values in the laps it draws: unavailable without a channel,
+// when every drawn lap has loaded without holding it, or when it needs a track none of them has.
+enum class TraceChannelState : std::uint8_t { available = 0, unavailable = 7 };
+
 // A trace drawing all laps in a plot draws at most this many besides the selected ones.
 inline constexpr std::size_t plot_extra_lap_limit = 128;
 
@@ -256,6 +260,8 @@ class ChannelTrace {
         settled_.reset();
     }
     const std::optional<TraceLap>& reference_lap() const { return reference_lap_; }
+    // See TraceChannelState; a trace still loading its laps counts as available.
+    TraceChannelState channel_state() const;
     // The lap focus that applies to this trace: its own copy while its channel is available and
     // reads the reference lap (what its series were computed against), else the selection's
     // focus as it is now. The mode is always the trace's (its x-axis).

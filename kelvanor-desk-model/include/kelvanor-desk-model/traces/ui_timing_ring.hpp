@@ -32,6 +32,10 @@ enum class UiTimingCategory : std::uint8_t {
     track_commit_track = 20,       // the new track installed
     track_commit_outings = 21,     // the outings' new laps (and a reconfigured outing's data)
     track_commit_channels = 22,    // the rebuilt channel traces
+    // A widget's part of a swap of its traces: the traces swapped (tagged with how many), then
+    // its caches of the old ones taken out.
+    widget_channel_swap = 22,
+    widget_cache_handover = 23,
 };
 
 struct UiTimingSample {
@@ -71,6 +75,9 @@ void record_ui_timing(UiTimingRing& ring, UiTimingCategory category, UiDuration 
 // Into the app's ring, when it has one, and a channel step into the program's figures.
 void record_ui_timing(kui::App& app, UiTimingCategory category, UiDuration first,
                       UiDuration second = {});
+// Into the app's ring alone, tagged with how many items the step handled.
+void record_tagged_ui_timing(kui::App& app, UiTimingCategory category, std::uint16_t tag,
+                             UiDuration first, UiDuration second);
 
 // Times the steps of one refresh: each record is the time since the previous mark, and the
 // mark then moves to now. One made without an app records nothing.

@@ -214,6 +214,8 @@ bool ReloadBatch::visit_group(const JobGroup& group, bool laps_changed, kui::App
         laps_changed, app);
     if (follow_up)
         *follow_up = std::move(update.follow_up);
+    if (update.taken_caches)
+        app.background().run([held = std::move(update.taken_caches)]() mutable { held.reset(); });
     return update.all_found;
 }
 

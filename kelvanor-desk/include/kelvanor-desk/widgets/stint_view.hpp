@@ -157,6 +157,9 @@ class StintView {
                                kui::App& app);
     // The laps are read again at the next render, and the traces handed them afresh.
     void request_data_refresh() { lap_keys_.reset(); }
+    // The same, with the trace view's caches taken out and handed back (for the caller to
+    // release away from the UI thread); the stint is drawn again.
+    std::shared_ptr<void> invalidate_and_take_caches(kui::Context<StintView>& cx);
     // The stint's traces in flat order (axes, then their channels; a channel with nothing chosen
     // has none), as the script reload lane and the page gate reach them: false when `index`
     // names no trace. A trace that the visit leaves drawing another generation (a reloaded

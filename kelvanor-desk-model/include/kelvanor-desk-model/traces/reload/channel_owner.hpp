@@ -29,6 +29,9 @@ using DeferredAction = std::function<void(kui::App&)>;
 struct TraceUpdate {
     bool all_found = false;         // false when an index had no trace or the view is gone
     DeferredAction follow_up = {};  // the owner's reaction to new laps, to run later
+    // What the view drew from its old traces, taken out of it by an update with new laps; the
+    // caller releases it away from the UI thread.
+    std::shared_ptr<void> taken_caches = {};
 };
 
 class ChannelOwner {
