@@ -22,9 +22,8 @@ namespace saved_rows = application::records::workspace_document;
 // A layout command never walks more pages than this on the UI thread.
 constexpr std::size_t layout_command_capacity = 128;
 
-ApplicationError layout_moved() {
-    return ApplicationError::make(ErrorCode::conflict,
-                                  "The affected layout changed after this action.");
+ApplicationError widget_layout_moved() {
+    return ApplicationError::make(ErrorCode::conflict, "Widget layout changed before commit.");
 }
 
 ApplicationError page_layout_moved() {
@@ -166,7 +165,8 @@ UiCommitStep commit_geometry(const application::UiCommitRequest& request, kui::W
         if (!after)
             continue;
         if (after->outcome == Rearranged::moved)
-            return UiCommitStep::failed(change->widgets ? layout_moved() : page_layout_moved());
+            return UiCommitStep::failed(change->widgets ? widget_layout_moved()
+                                                        : page_layout_moved());
         // Sizes and order as asked already: nothing is applied and nobody is told.
         if (after->outcome == Rearranged::unchanged)
             return UiCommitStep::committed(false, layout_revision_now);
@@ -177,11 +177,9 @@ UiCommitStep commit_geometry(const application::UiCommitRequest& request, kui::W
         });
         return UiCommitStep::committed(true, layout_revision_now);
     }
-    if (change->widgets)
-        return UiCommitStep::failed(
-            ApplicationError::make(ErrorCode::not_found, "Widget row no longer exists."));
-    // The page the change was prepared on is gone: its layout changed before the commit.
-    return UiCommitStep::failed(page_layout_moved());
+    // No page is the container and no page holds it as a widget row any more.
+    return UiCommitStep::failed(
+        ApplicationError::make(ErrorCode::not_found, "Layout container no longer exists."));
 }
 
 }  // namespace

@@ -338,6 +338,15 @@ TEST(LayoutCommit, AMissingChangeOrContainerIsRefusedInItsOwnWords) {
                            .reorder = true,
                            .before = {{.id = application::Uuid::random_v4(), .fraction = 1.0F}},
                            .after = {}});
+    // The widget row's widgets as the change read them are not its widgets now.
+    const TelemetryPage& page = w.page(0).read(w.app);
+    const auto widget_row = page.rows[*index_of(page.rows, page_widget_row(page).id())].id;
+    const auto widgets_moved = std::make_shared<const rl::GeometryChange>(
+        rl::GeometryChange{.container = widget_row,
+                           .widgets = true,
+                           .reorder = true,
+                           .before = {{.id = application::Uuid::random_v4(), .fraction = 1.0F}},
+                           .after = {}});
     // The rows as they stand, then one of them named a second time.
     std::vector<rl::ItemSize> rows_now;
     for (const PageRow& row : w.page(0).read(w.app).rows)
@@ -360,10 +369,12 @@ TEST(LayoutCommit, AMissingChangeOrContainerIsRefusedInItsOwnWords) {
          {},
          application::ErrorCode::invalid_arguments,
          "Missing typed layout preparation."},
-        {"gone page", application::Payload::of(gone), application::ErrorCode::conflict,
-         "Page layout changed before commit."},
+        {"gone page", application::Payload::of(gone), application::ErrorCode::not_found,
+         "Layout container no longer exists."},
         {"gone widget row", application::Payload::of(gone_row), application::ErrorCode::not_found,
-         "Widget row no longer exists."},
+         "Layout container no longer exists."},
+        {"widgets moved", application::Payload::of(widgets_moved), application::ErrorCode::conflict,
+         "Widget layout changed before commit."},
         {"rows moved", application::Payload::of(moved), application::ErrorCode::conflict,
          "Page layout changed before commit."},
         {"a row named twice", application::Payload::of(repeated), application::ErrorCode::conflict,

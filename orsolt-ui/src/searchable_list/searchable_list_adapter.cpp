@@ -4,6 +4,7 @@
 #include "orsolt-ui/input/text_case.hpp"
 #include "orsolt-ui/list/list_state.hpp"
 #include "orsolt-ui/list/searchable_list_item.hpp"
+#include "orsolt-ui/searchable_list/flagged_candidates.hpp"
 
 #include "ui-framework/app.hpp"
 #include "ui-framework/into_element.hpp"
@@ -223,6 +224,20 @@ bool SearchableListAdapter::item_checked(std::size_t item) const {
     });
 }
 
+std::optional<bool> SearchableListAdapter::row_checked(const IndexPath& list_position) const {
+    const std::optional<std::size_t> item = item_row(list_position);
+    if (!item)
+        return std::nullopt;
+    const ListCandidate candidate{
+        .item = &items[*item], .index = *item, .value = list_position.row};
+    const std::span<const std::uint8_t> flags =
+        check_flags ? std::span<const std::uint8_t>(*check_flags) : std::span<const std::uint8_t>();
+    const std::vector<FlaggedCandidate> flagged = attach_flags({&candidate, 1}, flags);
+    if (!flagged.empty())
+        return flagged.front().flag != 0;
+    return item_checked(*item);
+}
+
 SearchMatches SearchableListAdapter::show_background_matches(std::uint64_t generation,
                                                              SearchMatches found) {
     if (generation != search_generation)
@@ -348,7 +363,7 @@ kui::AnyElement SearchableListAdapter::render_item(IndexPath index, bool highlig
                              kui::ElementId(kui::SharedString("searchable-list-item"), index.row))
                              .check_icon(std::move(mark))
                              .selected(highlighted)
-                             .checked(item_checked(*row))
+                             .checked(*row_checked(index))
                              .child(row_content(*row, window, app)));
 }
 

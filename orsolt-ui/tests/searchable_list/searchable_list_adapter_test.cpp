@@ -1,4 +1,5 @@
 #include "orsolt-ui/searchable_list/searchable_list_adapter.hpp"
+#include "orsolt-ui/searchable_list/flagged_candidates.hpp"
 #include "orsolt-ui/styled/select_empty_content.hpp"
 
 #include "orsolt-ui/assets/embedded_assets.hpp"
@@ -142,6 +143,48 @@ TEST(SearchableListAdapter, SectionsAddressTheirRowsAndASearchKeepsEachSectionsM
     adapter.set_sections({{"Too few", 2}});
     EXPECT_EQ(adapter.sections_count(app), 1u);
     EXPECT_EQ(adapter.items_count(0, app), 5u);
+}
+
+// Items that carry their own chosen state mark their rows by their byte, by item and not by row
+// after a search; an item past the bytes, or a list without them, is checked by its selection.
+TEST(SearchableListAdapter, CheckFlagsMarkTheirItemsRowsAndTheSelectionTheRest) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    init(app);
+    auto handle = test_app.open_window<Blank>(
+        {200, 100}, [](kui::Window&, kui::Context<Blank>&) { return Blank{}; });
+    kui::Window& window = test_app.window(handle);
+    SearchableListAdapter adapter = adapter_over({"Alpha", "Bravo", "Charlie", "Delta", "Echo"});
+    adapter.selected = {{at(1), adapter.items[1]}, {at(3), adapter.items[3]}};
+    EXPECT_EQ(adapter.row_checked(at(1)), true) << "no bytes: the selection decides";
+    EXPECT_EQ(adapter.row_checked(at(0)), false);
+    adapter.check_flags =
+        std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{1, 0, 7});
+    (void)adapter.perform_search("l", window, app);  // Alpha, Charlie, Delta
+    ASSERT_EQ(adapter.items_count(0, app), 3u);
+    EXPECT_EQ(adapter.row_checked(at(0)), true) << "Alpha's byte, though not selected";
+    EXPECT_EQ(adapter.row_checked(at(1)), true) << "Charlie on row 1 takes the third byte";
+    EXPECT_EQ(adapter.row_checked(at(2)), true) << "Delta is past the bytes and is selected";
+    EXPECT_EQ(adapter.row_checked(at(3)), std::nullopt) << "past the shown rows";
+    (void)adapter.perform_search("", window, app);
+    EXPECT_EQ(adapter.row_checked(at(1)), false) << "Bravo's zero byte outweighs its selection";
+    EXPECT_EQ(adapter.row_checked(at(4)), false) << "Echo is past the bytes and not selected";
+}
+
+TEST(FlaggedCandidates, CandidatesPastTheBytesAreLeftOutAndNoBytesGiveNone) {
+    const kui::SharedString a("a");
+    const kui::SharedString b("b");
+    const std::vector<ListCandidate> candidates = {
+        {.item = &a, .index = 3, .value = 10},
+        {.item = &b, .index = 2, .value = 11},
+        {.item = &a, .index = 0, .value = 12},
+    };
+    const std::vector<std::uint8_t> flags = {5, 6, 7};
+    EXPECT_EQ(attach_flags(candidates, flags),
+              (std::vector<FlaggedCandidate>{{.item = &b, .index = 2, .value = 11, .flag = 7},
+                                             {.item = &a, .index = 0, .value = 12, .flag = 5}}));
+    EXPECT_TRUE(attach_flags(candidates, {}).empty());
+    EXPECT_TRUE(attach_flags({}, flags).empty());
 }
 
 // Case is ignored by the full Unicode lower-case mapping, not only for ASCII letters; a query

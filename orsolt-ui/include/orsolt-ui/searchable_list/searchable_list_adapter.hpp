@@ -94,6 +94,10 @@ struct SearchableListAdapter : UnsectionedRows {
     // entry's item holds its value, so two rows of one value are checked together and two rows
     // of one text but other values are not. Without it, a row is checked by its text.
     std::shared_ptr<const std::vector<std::string>> check_values;
+    // Where the items carry their own chosen state (a list of toggles, say): a byte per item,
+    // nonzero for a checked row. An item past them, or a list without them, is checked by the
+    // selected entries.
+    std::shared_ptr<const std::vector<std::uint8_t>> check_flags;
     // When set, every search runs in the background and the list shows its newest result; the
     // items then form one section.
     std::shared_ptr<const BackgroundSearch> background_search;
@@ -138,6 +142,8 @@ struct SearchableListAdapter : UnsectionedRows {
     // Shows `found` when the search of `generation` is still the newest; hands back what is left
     // to release (the replaced result, or `found` itself when it came too late).
     SearchMatches show_background_matches(std::uint64_t generation, SearchMatches found);
+    // Whether the row at a list position carries the check mark; nothing past the shown rows.
+    std::optional<bool> row_checked(const IndexPath& list_position) const;
     void confirm(bool secondary, kui::Window& window, kui::App& app);
     void cancel(kui::Window& window, kui::App& app);
     std::size_t items_count(std::size_t section, kui::App&) const;
