@@ -5,8 +5,9 @@
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
-#include "orsolt-ui/menu/context_menu.hpp"
-#include "ui-framework/overlay.hpp"
+#include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/composition/composition.hpp"
+#include "orsolt-ui/menu/dropdown_menu.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
@@ -69,56 +70,55 @@ PopupMenu with_math_channels(PopupMenu menu, PageHandle page, const kui::App& ap
     return std::move(menu).submenu("Math channel", math_channels);
 }
 
-// The preconfigured widgets, each added at `anchor`.
-PopupMenu with_preset_widgets(PopupMenu menu, PageHandle page,
-                              std::optional<kui::EntityId> anchor) {
+// Where an entry adds its widget: a given widget row, the side column's pending widget row
+// (made when an entry is chosen, not when the menu opens), or the page's own rows.
+struct AddTarget {
+    std::optional<kui::EntityId> row;
+    bool column_pending_row = false;
+
+    std::optional<kui::EntityId> resolve(TelemetryPage& page,
+                                         kui::Context<TelemetryPage>& cx) const {
+        if (column_pending_row)
+            return page.pending_column_row_view(cx).id();
+        return row;
+    }
+};
+
+// The preconfigured widgets, each added at `target`.
+PopupMenu with_preset_widgets(PopupMenu menu, PageHandle page, AddTarget target) {
     for (int preset = 0; preset < static_cast<int>(preset_widget_labels.size()); ++preset) {
         menu = std::move(menu).item(
             preset_widget_labels[static_cast<std::size_t>(preset)], false, false,
-            on_page(page, [anchor, preset](TelemetryPage& p, kui::Window& w,
+            on_page(page, [target, preset](TelemetryPage& p, kui::Window& w,
                                            kui::Context<TelemetryPage>& cx) {
-                p.add_preconfigured_widget(preset, anchor, w, cx);
+                p.add_preconfigured_widget(preset, target.resolve(p, cx), w, cx);
             }));
     }
     return menu;
 }
 
-}  // namespace
-
-PopupMenu add_widget_menu_entries(PopupMenu menu, PageHandle page, kui::EntityId row) {
-    for (const auto& entry : widget_kinds)
-        menu = std::move(menu).item(
-            entry.row_label, false, false,
-            on_page(page, [row, kind = entry.kind](TelemetryPage& p, kui::Window& w,
-                                                   kui::Context<TelemetryPage>& cx) {
-                p.add_item_of_kind(kind, row, w, cx);
-            }));
-    return std::move(menu).separator().submenu(
-        "Preconfigured widgets", [page, row](PopupMenu sub, kui::Window&, kui::App&) {
-            return with_preset_widgets(std::move(sub), page, row);
-        });
-}
-
-PopupMenu add_row_menu_entries(PopupMenu menu, PageHandle page, std::optional<kui::EntityId> anchor,
-                               bool in_column) {
-    auto widgets = [page, anchor](PopupMenu sub, kui::Window&, kui::App&) {
+// The menu's three entries, "Plot row", "Widget row" and "Preconfigured widgets", adding to
+// the side column (`in_column`) or to the page's own rows.
+PopupMenu add_row_menu_entries(PopupMenu menu, PageHandle page, bool in_column) {
+    const AddTarget target{.row = std::nullopt, .column_pending_row = in_column};
+    auto widgets = [page, target](PopupMenu sub, kui::Window&, kui::App&) {
         for (const auto& entry : widget_kinds) {
             sub = std::move(sub).item(
                 entry.label, false, false,
-                on_page(page, [anchor, kind = entry.kind](TelemetryPage& p, kui::Window& w,
+                on_page(page, [target, kind = entry.kind](TelemetryPage& p, kui::Window& w,
                                                           kui::Context<TelemetryPage>& cx) {
-                    p.add_item_of_kind(kind, anchor, w, cx);
+                    p.add_item_of_kind(kind, target.resolve(p, cx), w, cx);
                 }));
         }
         return sub;
     };
-    auto presets = [page, anchor, in_column](PopupMenu sub, kui::Window&, kui::App&) {
+    auto presets = [page, in_column, target](PopupMenu sub, kui::Window&, kui::App&) {
         sub = std::move(sub).item("Brake + Throttle", false, false,
                                   on_page(page, [in_column](TelemetryPage& p, kui::Window& w,
                                                             kui::Context<TelemetryPage>& cx) {
                                       p.add_preconfigured_plot_row(in_column, w, cx);
                                   }));
-        return with_preset_widgets(std::move(sub), page, anchor);
+        return with_preset_widgets(std::move(sub), page, target);
     };
     return std::move(menu)
         .item(
@@ -131,40 +131,42 @@ PopupMenu add_row_menu_entries(PopupMenu menu, PageHandle page, std::optional<ku
         .submenu("Preconfigured widgets", presets);
 }
 
-void TelemetryPage::open_add_row_menu(std::optional<kui::EntityId> anchor, bool in_column,
-                                      kui::Window& window, kui::Context<TelemetryPage>& cx) {
-    std::weak_ptr<AddRowMenu> weak_menu = add_row_menu;
-    // The control that opened the menu stays shown while it is open.
-    std::weak_ptr<bool> hold = in_column ? column_view->reveal.hold : reveal->hold;
-    add_row_menu->anchor = anchor;
-    add_row_menu->in_column = in_column;
-    add_row_menu->at = window.mouse_position();
-    *(in_column ? column_view->reveal.hold : reveal->hold) = true;
-    add_row_menu->navigation = orsolt::ui::take_menu_focus(window, [weak_menu, hold] {
-        if (auto menu = weak_menu.lock())
-            menu->navigation.reset();
-        if (auto held = hold.lock())
-            *held = false;
-    });
-    cx.notify();
+}  // namespace
+
+kui::Div add_row_dropdown(kui::ElementId id, PageHandle page, bool in_column,
+                          std::weak_ptr<bool> hold, kui::Window& window, kui::App& app) {
+    orsolt::ui::PopupMenuBuilder entries = [page, in_column](PopupMenu menu, kui::Window&,
+                                                             kui::App& a) {
+        return with_math_channels(add_row_menu_entries(std::move(menu), page, in_column), page, a);
+    };
+    // The side column draws its buttons in the kit's composed look; the page's is a kit button.
+    auto wrapper = in_column ? orsolt::ui::DropdownMenuPopover::make(
+                                   id, kui::Corner::top_left,
+                                   orsolt::ui::compose_button(id, "Add Row"), std::move(entries))
+                             : orsolt::ui::Button(std::move(id))
+                                   .label("Add Row")
+                                   .dropdown_menu(kui::Corner::top_left, std::move(entries));
+    return std::move(wrapper)
+        .on_open_change([hold = std::move(hold)](bool open) {
+            if (auto held = hold.lock())
+                *held = open;
+        })
+        .render(window, app);
 }
 
-std::optional<kui::AnyElement> TelemetryPage::render_add_row_menu(kui::Window& window,
-                                                                  kui::Context<TelemetryPage>& cx) {
-    std::shared_ptr<orsolt::ui::PopupMenuNavigation> navigation = add_row_menu->navigation;
-    if (!navigation)
-        return std::nullopt;
-    PopupMenu entries = with_math_channels(
-        add_row_menu_entries(PopupMenu(kui::ElementId("add-row-menu").hash()), cx.weak_entity(),
-                             add_row_menu->anchor, add_row_menu->in_column),
-        cx.weak_entity(), cx.app());
-    auto surface =
-        orsolt::ui::closing_menu_surface(std::move(entries), navigation, window, cx.app());
-    if (!surface)
-        return std::nullopt;
-    return kui::into_any(
-        kui::deferred(kui::anchored().position(add_row_menu->at).child(std::move(*surface)))
-            .priority(1));
+PopupMenu add_widget_menu_entries(PopupMenu menu, PageHandle page, kui::EntityId row) {
+    for (const auto& entry : widget_kinds)
+        menu = std::move(menu).item(
+            entry.row_label, false, false,
+            on_page(page, [row, kind = entry.kind](TelemetryPage& p, kui::Window& w,
+                                                   kui::Context<TelemetryPage>& cx) {
+                p.add_item_of_kind(kind, row, w, cx);
+            }));
+    return std::move(menu).separator().submenu(
+        "Preconfigured widgets", [page, row](PopupMenu sub, kui::Window&, kui::App&) {
+            return with_preset_widgets(std::move(sub), page,
+                                       AddTarget{.row = row, .column_pending_row = false});
+        });
 }
 
 }  // namespace kelvanor::desk

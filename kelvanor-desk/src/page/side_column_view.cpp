@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "kelvanor-desk/page/add_row_menu.hpp"
 #include "kelvanor-desk/page/page_update.hpp"
 #include "kelvanor-desk/page/row_controls.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
@@ -87,15 +88,6 @@ kui::Div over_slot(kui::Div zone) {
     return zone;
 }
 
-// Opens the add-row menu for the column, anchored at the column's pending widget row.
-kui::ClickHandler open_column_menu(const PageHandle& page) {
-    return [page](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
-        update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
-            p.open_add_row_menu(p.pending_column_row_view(cx).id(), true, w, cx);
-        });
-    };
-}
-
 // Records where a canvas covering its parent was laid out.
 kui::AnyElement bounds_probe(std::function<void(RevealRect, kui::Window&)> record) {
     auto probe = kui::canvas(
@@ -105,12 +97,6 @@ kui::AnyElement bounds_probe(std::function<void(RevealRect, kui::Window&)> recor
         [](kui::Bounds, kui::Window&, kui::App&) {});
     probe.absolute().left(kui::px(0)).top(kui::px(0)).size_full();
     return kui::into_any(std::move(probe));
-}
-
-kui::Div add_row_button(kui::ElementId id, const PageHandle& page) {
-    auto button = orsolt::ui::compose_button(std::move(id), "Add Row");
-    button.on_click(open_column_menu(page));
-    return button;
 }
 
 // The handle on the top edge of slot `front + 1`: pressing it starts a drag that trades height
@@ -315,7 +301,8 @@ kui::AnyElement TelemetryPage::render_column(std::optional<kui::AnyElement> vide
             .flex()
             .items_center()
             .justify_center()
-            .child(add_row_button("add-column-row", page));
+            .child(add_row_dropdown("add-column-row", page, true, column_view->reveal.hold, window,
+                                    cx.app()));
         column.child(std::move(foot));
     } else if (count == 0 && videos_present) {
         column.child(render_edge_foot(window, cx));
@@ -368,7 +355,8 @@ kui::AnyElement TelemetryPage::render_edge_foot(kui::Window& window,
         state.reveal.control.reset();
         return kui::into_any(std::move(layer));
     }
-    auto button = add_row_button("add-column-row-edge", page);
+    auto button =
+        add_row_dropdown("add-column-row-edge", page, true, state.reveal.hold, window, cx.app());
     button.relative_position().child(bounds_probe(
         [column = column_view](RevealRect b, kui::Window&) { column->reveal.control = b; }));
     auto foot = kui::div();

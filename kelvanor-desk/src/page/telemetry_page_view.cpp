@@ -186,38 +186,20 @@ kui::AnyElement bounds_probe(std::shared_ptr<AddRowReveal> reveal, bool trailing
     return kui::into_any(std::move(probe));
 }
 
-kui::Div add_row_control(const PageHandle& page, const std::shared_ptr<AddRowReveal>& reveal) {
-    auto control = kui::div();
-    control.id("add-telemetry-row")
-        .role(kui::AccessRole::button)
-        .aria_label("Add Row")
-        .px(kui::px(10))
-        .py(kui::px(4))
-        .rounded(kui::px(4))
-        .border_1()
-        .border_color(design::design_color("border"))
-        .bg(design::design_color("panel"))
-        .text_color(design::design_color("foreground"))
-        .cursor_pointer()
-        .hover(
-            [](kui::StyleRefinement s) { return std::move(s.bg(design::design_color("hover"))); })
-        .child(kui::text("Add Row"))
-        .child(kui::canvas(
-                   [reveal](kui::Bounds b, kui::Window&, kui::App&) {
-                       reveal->control =
-                           RevealRect{b.origin.x, b.origin.y, b.size.width, b.size.height};
-                   },
-                   [](kui::Bounds, kui::Window&, kui::App&) {})
-                   .absolute()
-                   .left(kui::px(0))
-                   .top(kui::px(0))
-                   .size_full())
-        .relative_position()
-        .on_click([page](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
-            update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
-                p.open_add_row_menu(std::nullopt, false, w, cx);
-            });
-        });
+// The page's "Add Row" button; it records where it lies for the reveal rule.
+kui::Div add_row_control(const PageHandle& page, const std::shared_ptr<AddRowReveal>& reveal,
+                         kui::Window& window, kui::App& app) {
+    auto control = add_row_dropdown("add-telemetry-row", page, false, reveal->hold, window, app);
+    control.child(
+        kui::canvas(
+            [reveal](kui::Bounds b, kui::Window&, kui::App&) {
+                reveal->control = RevealRect{b.origin.x, b.origin.y, b.size.width, b.size.height};
+            },
+            [](kui::Bounds, kui::Window&, kui::App&) {})
+            .absolute()
+            .left(kui::px(0))
+            .top(kui::px(0))
+            .size_full());
     return control;
 }
 
@@ -409,8 +391,6 @@ kui::AnyElement TelemetryPage::render(kui::Window& window, kui::Context<Telemetr
         frame.child(*event_lane);
     }
     frame.child(render_main_area(window, cx));
-    if (auto menu = render_add_row_menu(window, cx))
-        frame.child(std::move(*menu));
     return mark_capture_target(id, kui::into_any(std::move(frame)));
 }
 
@@ -452,7 +432,8 @@ kui::AnyElement TelemetryPage::render_main_area(kui::Window& window,
     auto layer = kui::div();
     layer.absolute().left(kui::px(0)).top(kui::px(0)).size_full().flex().flex_col();
     if (rows.empty()) {
-        layer.items_center().justify_center().child(add_row_control(page, reveal));
+        layer.items_center().justify_center().child(
+            add_row_control(page, reveal, window, cx.app()));
     } else {
         const float sum = rows_stack.sum();
         auto spacer = kui::div();
@@ -466,7 +447,7 @@ kui::AnyElement TelemetryPage::render_main_area(kui::Window& window,
             .items_center()
             .justify_center();
         if (reveal->revealed || (reveal->hold && *reveal->hold))
-            strip.child(add_row_control(page, reveal));
+            strip.child(add_row_control(page, reveal, window, cx.app()));
         layer.child(std::move(spacer)).child(std::move(strip)).child(kui::div().flex_grow());
     }
     main.child(std::move(layer));

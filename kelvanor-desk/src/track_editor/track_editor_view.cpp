@@ -459,14 +459,10 @@ kui::AnyElement position_popover(const TrackEditor& editor, const Weak& weak, st
                     .focus_handle;
     return kit::Popover(kui::SharedString(fmt::format("sector-position-{}", identity)))
         .open(positioning)
-        .trigger([&window, &app](bool open) {
-            return kui::into_any(kit::Button(kui::SharedString("set-position"))
-                                     .icon(kui::SharedString("icons/figma-spot.svg"))
-                                     .tooltip("Set position")
-                                     .accessible_label("Set position")
-                                     .selected(open)
-                                     .render(window, app));
-        })
+        .trigger(kit::Button(kui::SharedString("set-position"))
+                     .icon(kui::SharedString("icons/figma-spot.svg"))
+                     .tooltip("Set position")
+                     .accessible_label("Set position"))
         .content([weak, focus](kui::Window&, kui::App& a) {
             auto form = a.new_entity<SectorPositionForm>([&](kui::Context<SectorPositionForm>& cx) {
                 SectorPositionForm made{.editor = weak, .watching = {}};

@@ -56,17 +56,13 @@ struct TablePage {
         ADD_FAILURE() << "no text " << text;
     }
     void open_table_entry() {
-        w.update([&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
-            p.open_add_row_menu(std::nullopt, false, w.window, cx);
-        });
+        ASSERT_TRUE(w.open_add_row_menu());
         settle();
         click_text("Widget row");
         click_text("Table");
     }
     void open_plot_entry() {
-        w.update([&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
-            p.open_add_row_menu(std::nullopt, false, w.window, cx);
-        });
+        ASSERT_TRUE(w.open_add_row_menu());
         settle();
         click_text("Plot row");
     }

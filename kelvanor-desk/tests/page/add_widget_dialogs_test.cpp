@@ -64,9 +64,7 @@ struct DialogPage {
         return false;
     }
     void open_entry(std::string_view entry) {
-        w.update([&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
-            p.open_add_row_menu(std::nullopt, false, w.window, cx);
-        });
+        ASSERT_TRUE(w.open_add_row_menu());
         settle();
         ASSERT_TRUE(click_text("Widget row"));
         ASSERT_TRUE(click_text(entry, true)) << entry;

@@ -125,4 +125,19 @@ PersistedTelemetryPage page_record(std::size_t plots, std::size_t widget_rows) {
     return record;
 }
 
+bool PageWindow::open_add_row_menu() {
+    const kui::Size size = window.viewport_size();
+    test_app.simulate_mouse_move(handle, {size.width / 2, size.height - 5});
+    draw();
+    for (const auto& node : window.access_nodes())
+        if (node.info.role == kui::AccessRole::button && node.info.label.view() == "Add Row") {
+            const kui::Point centre = node.bounds.center();
+            test_app.simulate_mouse_down(handle, centre);
+            test_app.simulate_mouse_up(handle, centre);
+            draw();
+            return true;
+        }
+    return false;
+}
+
 }  // namespace kelvanor::desk::testing

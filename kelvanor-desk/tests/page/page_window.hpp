@@ -30,6 +30,9 @@ struct PageWindow {
     // The messages of the window's notifications, oldest first.
     std::vector<std::string> notifications();
     void draw() { test_app.draw(handle); }
+    // Brings the pointer to the page's foot, where the "Add Row" button shows, and presses the
+    // button; false when no such button shows.
+    bool open_add_row_menu();
 };
 
 // A saved page of `plots` plot rows, one axis each, and `widget_rows` widget rows of one widget.

@@ -5,6 +5,8 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "page/page_window.hpp"
 #include "support/screenshot.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
@@ -111,15 +113,26 @@ TEST(PreconfiguredPages, ANewWorkspacePageIsDrawnWithItsRowsAndAddRowMenu) {
     w.draw();
     const auto* add_row = find_node(w.window, "Add Row");
     ASSERT_NE(add_row, nullptr);
-    const kui::Point centre = add_row->bounds.center();
-    w.test_app.simulate_mouse_down(w.handle, centre);
-    w.test_app.simulate_mouse_up(w.handle, centre);
+    // Pressed near its right end, the button still hangs its menu from its own left edge.
+    const kui::Bounds button = add_row->bounds;
+    const kui::Point press{button.right() - 3, button.center().y};
+    w.test_app.simulate_mouse_down(w.handle, press);
+    w.test_app.simulate_mouse_up(w.handle, press);
     w.draw();
     // "Plot row", "Widget row" and "Preconfigured widgets".
-    const auto entries = std::ranges::count_if(w.window.access_nodes(), [](const auto& node) {
-        return node.info.role == kui::AccessRole::menu_item;
-    });
-    EXPECT_EQ(entries, 3);
+    std::vector<kui::Bounds> entries;
+    for (const auto& node : w.window.access_nodes())
+        if (node.info.role == kui::AccessRole::menu_item)
+            entries.push_back(node.bounds);
+    ASSERT_EQ(entries.size(), 3U);
+    EXPECT_GE(entries.front().origin.x, button.origin.x);
+    EXPECT_LT(entries.front().origin.x, button.origin.x + 12) << "not at the pointer";
+    EXPECT_LE(entries.back().bottom(), 800.0F) << "kept inside the window";
+    for (const kui::TextPrimitive* line : w.window.scene().all<kui::TextPrimitive>())
+        if (line->line.text() == "Preconfigured widgets") {
+            EXPECT_LT(line->origin.x + line->line.width(), entries.back().right())
+                << "the menu takes its own width, not the button's";
+        }
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "basic_telemetry_add_row_menu.png"));
 }
 

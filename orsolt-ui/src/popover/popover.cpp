@@ -77,6 +77,10 @@ Popover&& Popover::trigger(PopoverTriggerBuilder build) && {
     trigger_builder_ = std::move(build);
     return std::move(*this);
 }
+Popover&& Popover::trigger(Button button) && {
+    trigger_button_ = std::move(button);
+    return std::move(*this);
+}
 Popover&& Popover::content(PopoverContentBuilder builder) && {
     content_ = std::make_shared<const PopoverContentBuilder>(std::move(builder));
     return std::move(*this);
@@ -150,7 +154,7 @@ kui::AnyView Popover::content_view(const kui::Entity<PopoverState>& state,
 
 kui::AnyElement Popover::render(kui::Window& window, kui::App& app) && {
     // Without a trigger nothing opens it: nothing is shown, whatever its state.
-    if (!trigger_ && !trigger_builder_)
+    if (!trigger_ && !trigger_builder_ && !trigger_button_)
         return kui::into_any(kui::div().id("empty"));
     kui::Entity<PopoverState> state = Popover::state(id_, window, app, default_open_);
     app.update(state, [&](PopoverState& s, kui::Context<PopoverState>& cx) {
@@ -174,6 +178,11 @@ kui::AnyElement Popover::render(kui::Window& window, kui::App& app) && {
     anchor.relative_position();
     if (trigger_builder_)
         trigger_ = (*trigger_builder_)(open);
+    if (trigger_button_) {
+        const bool selected = open || trigger_button_->is_selected();
+        trigger_ =
+            kui::into_any(std::move(*trigger_button_).selected(selected).render(window, app));
+    }
     anchor.child(std::move(*trigger_));
     listen_for_trigger_presses(anchor, state);
     const PopoverState& s = app.read(state);

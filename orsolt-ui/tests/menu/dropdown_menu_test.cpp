@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -178,13 +179,49 @@ TEST(DropdownMenu, TheMenuIsAsWideAsItsLongestRow) {
     w.click(w.button());
     ASSERT_TRUE(w.open());
     std::size_t pieces = 0;
-    bool whole = false;
+    const kui::TextPrimitive* whole = nullptr;
     for (const kui::TextPrimitive* line : w.window().scene().all<kui::TextPrimitive>()) {
-        whole = whole || line->line.text() == long_label;
+        if (line->line.text() == long_label)
+            whole = line;
         pieces += line->line.text().find("Definition") != std::string::npos ? 1 : 0;
     }
-    EXPECT_TRUE(whole);
+    ASSERT_NE(whole, nullptr);
     EXPECT_EQ(pieces, 1u);
+    // The submenu's chevron follows the whole label: the menu is not cut to the width of a
+    // narrow trigger.
+    const auto svgs = w.window().scene().all<kui::SvgPrimitive>();
+    const auto chevron = std::ranges::find_if(svgs, [](const kui::SvgPrimitive* svg) {
+        return svg->path.view().find("chevron") != std::string_view::npos;
+    });
+    ASSERT_NE(chevron, svgs.end());
+    EXPECT_GT((*chevron)->bounds.left(), whole->origin.x + whole->line.width());
+}
+
+TEST(DropdownMenu, TheOwnerIsToldWhenTheMenuOpensAndCloses) {
+    std::vector<bool> told;
+    kui::TestApp t{kui::TestAppOptions{.platform_windows = true}};
+    init(t.app());
+    const kui::WindowHandle handle = t.open_window<Host>({400, 300}, [&](kui::Window&,
+                                                                         kui::Context<Host>&) {
+        return Host{[&told](kui::Window& w, kui::App& a) {
+            return kui::into_any(Button("add")
+                                     .label("Add")
+                                     .dropdown_menu(kui::Corner::top_left, no_entries)
+                                     .on_open_change([&told](bool open) { told.push_back(open); })
+                                     .render(w, a));
+        }};
+    });
+    auto click = [&](kui::Point at) {
+        t.simulate_mouse_down(handle, at);
+        t.simulate_mouse_up(handle, at);
+        t.run_until_parked();
+        t.draw(handle);
+    };
+    t.draw(handle);
+    click({10, 10});
+    EXPECT_EQ(told, (std::vector<bool>{true}));
+    click({10, 10});
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
 }
 
 TEST(DropdownMenu, ASecondPressEscapeOrAPressOutsideClosesIt) {

@@ -207,6 +207,35 @@ TEST(PopoverElement, ATriggerBuiltEachFrameIsDrawnPressedWhileOpen) {
     EXPECT_FALSE(drawn_open.back());
 }
 
+TEST(PopoverElement, AButtonTriggerIsDrawnSelectedWhileOpen) {
+    auto content = [](kui::Window&, kui::App& app) {
+        return PopoverContent{kui::to_any_view(app.new_entity_with(Content{})), std::nullopt};
+    };
+    ChromeWindow w{
+        {400, 300}, [&](kui::Div& view, kui::Window&, kui::App&) {
+            view.child(kui::div()
+                           .p(kui::px(20))
+                           .child(Popover("laps")
+                                      .trigger(Button("laps-button")
+                                                   .label("Laps")
+                                                   .variant({design::ButtonKind::secondary, {}})
+                                                   .style(kui::StyleRefinement().w(kui::px(80))))
+                                      .content(content)));
+        }};
+    // A pixel of the button's ground, left of its label, with the pointer away from it.
+    auto ground = [&](const char* shot) {
+        w.test_app.simulate_mouse_move(w.handle, {300, 250});
+        w.settle();
+        return w.shoot(shot).pixel(24, 30);
+    };
+    const kui::Rgba closed = ground("popover-button-closed.png");
+    w.click({60, 30});
+    EXPECT_NE(ground("popover-button-open.png"), closed)
+        << "the open popover's button is drawn selected";
+    w.click({60, 30});
+    EXPECT_EQ(ground("popover-button-closed-again.png"), closed);
+}
+
 TEST(PopoverElement, EscapeClosesItAndNoOtherActionIsTaken) {
     bool open = false;
     auto content = [](kui::Window&, kui::App& app) {

@@ -1,28 +1,24 @@
 #pragma once
-// The open add-row menu of a page: where it hangs, which container it adds to, and its hold on
-// the keyboard. While it is open the page keeps its "Add Row" control shown.
+// The menus that add rows and widgets to a telemetry page.
 
 #include <memory>
 #include <optional>
 
 #include "orsolt-ui/menu/popup_menu.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/element_id.hpp"
 #include "ui-framework/geometry.hpp"
 
 namespace kelvanor::desk {
 
 struct TelemetryPage;
 
-struct AddRowMenu {
-    std::shared_ptr<orsolt::ui::PopupMenuNavigation> navigation;
-    std::optional<kui::EntityId> anchor;
-    bool in_column = false;
-    kui::Point at{};
-};
-
-// The menu's three entries, "Plot row", "Widget row" and "Preconfigured widgets", for the page.
-orsolt::ui::PopupMenu add_row_menu_entries(orsolt::ui::PopupMenu menu,
-                                           kui::WeakEntity<TelemetryPage> page,
-                                           std::optional<kui::EntityId> anchor, bool in_column);
+// The "Add Row" button of the page, or of its side column (`in_column`), with the add-row menu
+// hanging under it: "Plot row", "Widget row", "Preconfigured widgets" and, while the script
+// library offers one, "Math channel". While the menu is open `hold` is set, so the button stays
+// shown where it otherwise shows only near the pointer.
+kui::Div add_row_dropdown(kui::ElementId id, kui::WeakEntity<TelemetryPage> page, bool in_column,
+                          std::weak_ptr<bool> hold, kui::Window& window, kui::App& app);
 
 // The entries of a widget row's "Add Widget" menu: the eight widget kinds ("Value", "Events",
 // "Table", "Histogram", "Scatter Plot", "Track Map", "Stint trace", "Lap trend"), each added to

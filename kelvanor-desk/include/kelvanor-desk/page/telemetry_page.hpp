@@ -115,7 +115,6 @@ struct TelemetryPage {
     // Shared with the paint pass, which records where the page, its rows and the control lie.
     std::shared_ptr<AddRowReveal> reveal = std::make_shared<AddRowReveal>();
     bool show_sectors = true;
-    std::shared_ptr<AddRowMenu> add_row_menu = std::make_shared<AddRowMenu>();
     // Draws the row controls of every plot row over the rows, made with the first frame.
     std::optional<kui::Entity<HoverLayer>> hover_layer;
 
@@ -238,10 +237,6 @@ struct TelemetryPage {
                           kui::Window& window, kui::Context<TelemetryPage>& cx);
     kui::Entity<TelemetryWidgetRow> pending_column_row_view(kui::Context<TelemetryPage>& cx);
 
-    // Opens the add-row menu at the pointer, for the side column or the main stack.
-    void open_add_row_menu(std::optional<kui::EntityId> anchor, bool in_column, kui::Window& window,
-                           kui::Context<TelemetryPage>& cx);
-
     // ---- the tab ----
     void start_rename(kui::Window& window, kui::Context<TelemetryPage>& cx);
     void cancel_rename(kui::Context<TelemetryPage>& cx);
@@ -261,8 +256,6 @@ struct TelemetryPage {
     void report_axis_gutter(kui::EntityId plot, float width, kui::Context<TelemetryPage>& cx);
     kui::AnyElement render(kui::Window& window, kui::Context<TelemetryPage>& cx);
     kui::AnyElement render_main_area(kui::Window& window, kui::Context<TelemetryPage>& cx);
-    std::optional<kui::AnyElement> render_add_row_menu(kui::Window& window,
-                                                       kui::Context<TelemetryPage>& cx);
     // The side column beside the page: `leading` above the stack of the videos (when given) and
     // the column rows, with its drop zones and its "Add Row" buttons.
     kui::AnyElement render_column(std::optional<kui::AnyElement> videos,

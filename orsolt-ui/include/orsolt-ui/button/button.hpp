@@ -110,6 +110,7 @@ class Button {
     Button&& border_edges(ButtonEdges e) &&;
     Button&& disabled(bool on) &&;
     Button&& selected(bool on) &&;
+    bool is_selected() const { return selected_; }
     Button&& outline(bool on) &&;
     Button&& compact(bool on) &&;
     Button&& loading(bool on) &&;

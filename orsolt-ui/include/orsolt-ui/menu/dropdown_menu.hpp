@@ -14,7 +14,9 @@
 #include "ui-framework/overlay.hpp"
 #include "ui-framework/style.hpp"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace orsolt::ui {
@@ -25,32 +27,39 @@ class DropdownMenuPopover {
     // shared cell.
     static DropdownMenuPopover make(const kui::ElementId& id, kui::Corner anchor, Button trigger,
                                     PopupMenuBuilder builder);
+    // The same over a trigger the owner drew itself (a styled element with its own id); a press
+    // on it opens the menu.
+    static DropdownMenuPopover make(const kui::ElementId& id, kui::Corner anchor, kui::Div trigger,
+                                    PopupMenuBuilder builder);
 
     // Replaces the wrapper's style refinement; what is drawn keeps the trigger's own style.
     DropdownMenuPopover set_style(kui::StyleRefinement style) &&;
+    // Told true when the menu opens and false when it closes, so an owner that shows the trigger
+    // only at times can keep it shown while its menu is open.
+    DropdownMenuPopover on_open_change(std::function<void(bool)> handler) &&;
 
     const kui::ElementId& id() const { return id_; }
     const kui::StyleRefinement& style() const { return style_; }
     kui::Corner anchor() const { return anchor_; }
-    const Button& trigger() const { return trigger_; }
+    // The trigger button; a wrapper over a drawn trigger has none.
+    const Button& trigger() const { return *trigger_; }
     // The id under which the open menu is drawn and its open state kept.
     kui::SharedString popover_id() const;
 
     kui::Div render(kui::Window& window, kui::App& app) &&;
 
   private:
-    DropdownMenuPopover(kui::ElementId id, kui::Corner anchor, Button trigger,
+    DropdownMenuPopover(kui::ElementId id, kui::Corner anchor,
                         std::shared_ptr<const PopupMenuBuilder> builder)
-        : id_(std::move(id)),
-          anchor_(anchor),
-          trigger_(std::move(trigger)),
-          builder_(std::move(builder)) {}
+        : id_(std::move(id)), anchor_(anchor), builder_(std::move(builder)) {}
 
     kui::ElementId id_;
     kui::StyleRefinement style_;
     kui::Corner anchor_ = kui::Corner::top_left;
-    Button trigger_;
+    std::optional<Button> trigger_;
+    std::optional<kui::Div> drawn_trigger_;
     std::shared_ptr<const PopupMenuBuilder> builder_;
+    std::shared_ptr<const std::function<void(bool)>> on_open_change_;
 };
 
 }  // namespace orsolt::ui

@@ -4,6 +4,8 @@
 // it to the content, registers the open popup with the kit, and closing gives focus back when it
 // was still inside the popover.
 
+#include "orsolt-ui/button/button.hpp"
+
 #include "ui-framework/app.hpp"
 #include "ui-framework/context.hpp"
 #include "ui-framework/div.hpp"
@@ -66,6 +68,9 @@ class Popover {
 
     Popover&& trigger(kui::AnyElement element) &&;
     Popover&& trigger(PopoverTriggerBuilder build) &&;
+    // A kit button as the trigger: drawn selected while the popover is open, as well as when
+    // the button itself is.
+    Popover&& trigger(Button button) &&;
     Popover&& content(PopoverContentBuilder builder) &&;
     Popover&& track_focus(const kui::FocusHandle& handle) &&;
     Popover&& style(kui::StyleRefinement refinement) &&;
@@ -108,6 +113,7 @@ class Popover {
     kui::StyleRefinement base_style_;
     std::optional<kui::AnyElement> trigger_;
     std::optional<PopoverTriggerBuilder> trigger_builder_;
+    std::optional<Button> trigger_button_;
     kui::Corner anchor_ = kui::Corner::top_left;
     kui::MouseButton mouse_button_ = kui::MouseButton::left;
     bool default_open_ = false;
