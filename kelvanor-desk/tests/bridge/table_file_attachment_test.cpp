@@ -167,11 +167,14 @@ TEST(TableFileAttachment, TheNewOutingsLapsAreComputedBeforeTheFileShows) {
                                                                    : "not ready");
     EXPECT_EQ(w.outings(), 0U) << "nothing shows before the commit";
     // The steps are filed as the checks while the file is read, the making of the outing once
-    // it is in, then the one table's work; once it has the laps, as the checks again.
+    // it is in by the lap entities made so far, then the one table's work; once it has the
+    // laps, as the checks again.
     using Progress = UiPreparation::StepProgress;
     using application::UiStepPhase;
-    const std::vector<Progress> labels = {
-        {UiStepPhase::validation, 0}, {UiStepPhase::widget, 0}, {UiStepPhase::channel_lap, 1}};
+    std::vector<Progress> labels = {{UiStepPhase::validation, 0}};
+    for (std::uint16_t made = 0; made < 256; ++made)
+        labels.push_back({UiStepPhase::widget, made});
+    labels.push_back({UiStepPhase::channel_lap, 1});
     ASSERT_GE(w.progresses.size(), 2U);
     std::size_t next = 0;
     for (const Progress& seen : w.progresses) {
@@ -191,6 +194,11 @@ TEST(TableFileAttachment, TheNewOutingsLapsAreComputedBeforeTheFileShows) {
     ASSERT_EQ(w.outings(), 1U);
     const auto& added = w.app.read(*files_panel(w.app)).outings.back().read(w.app);
     ASSERT_FALSE(added.laps.empty());
+    const auto making =
+        std::count_if(w.progresses.begin(), w.progresses.end(),
+                      [](const Progress& p) { return p.phase == UiStepPhase::widget; });
+    EXPECT_EQ(static_cast<std::size_t>(making), added.laps.size() + 1)
+        << "one lap entity made per step";
     for (std::size_t metric = 0; metric < 2; ++metric)
         for (const auto& lap : added.laps)
             EXPECT_NE(w.view().read(w.app).metric_trace_at(metric)->lap_cache(
