@@ -195,7 +195,8 @@ class FileAttachment final : public UiPreparation {
         }
         if (!tables_) {
             built_ = building_->take(app);
-            auto ahead = OutingTablesAhead::begin(built_->outing, window, app);
+            auto ahead = OutingTablesAhead::begin_named(built_->outing, command_->table_ids,
+                                                        command_->table_channels, window, app);
             if (!ahead)
                 return std::unexpected(std::move(ahead.error()));
             tables_ = std::move(*ahead);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "../files_panel/service_thread.hpp"
@@ -326,13 +327,17 @@ TEST(TableFileAttachment, TheLimitsOfWhatIsComputedAhead) {
     };
     for (const Case& c : {Case{128, &table, true}, Case{129, &table, false}, Case{0, &two, true},
                           Case{64, &two, true}, Case{65, &two, false}}) {
-        const auto checked = check_file_attachment_caches(c.visible, *c.tables, w.app);
+        const auto checked =
+            check_file_attachment_caches(c.visible, table_channel_count(*c.tables, w.app));
         EXPECT_EQ(checked.has_value(), c.fits)
             << c.visible << " laps, " << c.tables->size() << " tables";
         if (!checked) {
             EXPECT_EQ(checked.error().message, file_attachment_caches_message);
         }
     }
+    // No channel never overruns; a count whose product with the laps passes 64 bits does.
+    EXPECT_TRUE(check_file_attachment_caches(128, 0));
+    EXPECT_FALSE(check_file_attachment_caches(2, std::numeric_limits<std::uint64_t>::max()));
 }
 
 // The file's rule counts the laps the tables show, and a disabled outing's are in none of them:
