@@ -15,8 +15,7 @@ using application::ErrorCode;
 namespace wr = application::records::widgets;
 
 ApplicationError table_changed() {
-    return ApplicationError::make(ErrorCode::conflict,
-                                  std::string(table_attachment_changed_message));
+    return table_attachment_changed();
 }
 
 std::optional<kui::Entity<widgets::TableView>> table_view_of(const TelemetryWidget& widget) {
@@ -86,16 +85,26 @@ std::vector<kui::Entity<TelemetryWidget>> all_lap_tables(kui::Window& window, co
     return tables;
 }
 
-std::expected<void, ApplicationError> check_file_attachment_caches(
-    std::size_t visible_laps, const std::vector<kui::Entity<TelemetryWidget>>& tables,
-    const kui::App& app) {
-    std::size_t channels = 0;
+ApplicationError table_attachment_changed() {
+    return ApplicationError::make(ErrorCode::conflict,
+                                  std::string(table_attachment_changed_message));
+}
+
+std::uint64_t table_channel_count(const std::vector<kui::Entity<TelemetryWidget>>& tables,
+                                  const kui::App& app) {
+    std::uint64_t channels = 0;
     for (const auto& table : tables)
         if (const auto view = table_view_of(table.read(app)))
             channels += view->read(app).metric_trace_count();
-    // Both counts are small here (at most 128 laps), so the product cannot overflow.
-    if (visible_laps > file_attachment_max_laps ||
-        visible_laps * channels > table_attachment_max_caches)
+    return channels;
+}
+
+std::expected<void, ApplicationError> check_file_attachment_caches(std::size_t visible_laps,
+                                                                   std::uint64_t channels) {
+    // A product past what 64 bits hold counts as over the limit.
+    const bool too_many_caches =
+        channels != 0 && visible_laps > table_attachment_max_caches / channels;
+    if (visible_laps > file_attachment_max_laps || too_many_caches)
         return std::unexpected(ApplicationError::make(ErrorCode::limit_exceeded,
                                                       std::string(file_attachment_caches_message)));
     return {};

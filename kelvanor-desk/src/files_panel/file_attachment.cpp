@@ -13,6 +13,7 @@
 #include "kelvanor-desk/files_panel/native_import.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/outing_tables_ahead.hpp"
+#include "kelvanor-desk/files_panel/prepared_outing_build.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk/page/script_reload/file_attachment_check.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
@@ -91,14 +92,17 @@ class FileAttachment final : public UiPreparation {
     }
 
     // The label of the next step in the step timings: the checks while the worker's import is
-    // awaited, the making of the outing once it is in, then the tables' work by the number of
-    // tables taking part, and the checks again once every table has the laps.
+    // awaited, the making of the outing once it is in by the lap entities made so far, then the
+    // tables' work by the number of tables taking part, and the checks again once every table
+    // has the laps.
     std::optional<StepProgress> step_progress() const override {
         using application::UiStepPhase;
         if (!read_->done())
             return StepProgress{.phase = UiStepPhase::validation, .counter = 0};
         if (!tables_)
-            return StepProgress{.phase = UiStepPhase::widget, .counter = 0};
+            return StepProgress{
+                .phase = UiStepPhase::widget,
+                .counter = static_cast<std::uint16_t>(building_ ? building_->laps_made() : 0)};
         if (tables_ready_)
             return StepProgress{.phase = UiStepPhase::validation, .counter = 1};
         return StepProgress{.phase = UiStepPhase::channel_lap,
@@ -151,22 +155,48 @@ class FileAttachment final : public UiPreparation {
         return UiCommitStep::committed(true, workspace_revision_now);
     }
 
-    bool has_steps() const override { return tables_ && tables_->table_count() > 0; }
-    void run_step(kui::App&) override {
-        if (tables_)
+    // What the attachment holds is given up a piece per follow-up step, after the reply and
+    // after a refused or abandoned attachment alike: the tables' traces, an outing made but not
+    // shown, the pieces of one still being made, and last the worker's prepared data and the
+    // outings it was prepared with, dropped on the background executor.
+    bool has_steps() const override {
+        return (tables_ && tables_->table_count() > 0) || built_ ||
+               (building_ && building_->holds_anything()) || read_->worker ||
+               !outings_.outings.empty();
+    }
+    void run_step(kui::App& app) override {
+        if (tables_ && tables_->table_count() > 0)
             (void)tables_->release_step();
+        else if (built_)
+            built_.reset();  // the outing frees its data on the background executor
+        else if (building_ && building_->holds_anything())
+            (void)building_->release_step(app);
+        else
+            app.background().run([prepared = std::exchange(read_->worker, std::nullopt),
+                                  outings = std::exchange(outings_, {})]() mutable {
+                prepared.reset();
+                outings.outings.clear();
+            });
     }
 
   private:
     // The outing made from what was read, not shown yet, and the tables of every outing's laps
     // computing its laps ahead, a few steps per call; true once they all have.
     std::expected<bool, ApplicationError> prepare_tables(kui::Window& window, kui::App& app) {
-        if (!built_) {
-            auto built = build(app);
-            if (!built)
-                return std::unexpected(std::move(built.error()));
-            built_ = std::move(*built);
-            auto ahead = OutingTablesAhead::begin(built_->outing, window, app);
+        if (!building_) {
+            auto begun = begin_build(app);
+            if (!begun)
+                return std::unexpected(std::move(begun.error()));
+            building_ = std::move(*begun);
+        }
+        if (!building_->made()) {
+            (void)building_->step(app);
+            return false;
+        }
+        if (!tables_) {
+            built_ = building_->take(app);
+            auto ahead = OutingTablesAhead::begin_named(built_->outing, command_->table_ids,
+                                                        command_->table_channels, window, app);
             if (!ahead)
                 return std::unexpected(std::move(ahead.error()));
             tables_ = std::move(*ahead);
@@ -249,20 +279,22 @@ class FileAttachment final : public UiPreparation {
             });
     }
 
-    std::expected<BuiltOuting, ApplicationError> build(kui::App& app) {
+    // The worker's refusal, or the making of its outing begun.
+    std::expected<PreparedOutingBuild, ApplicationError> begin_build(kui::App& app) {
         if (!*read_->worker)
             return std::unexpected(read_->worker->error());
-        BuildOutingResult built = build_prepared_outing(
-            app, std::move(**read_->worker), command_->path, read_->worker_track_generation);
-        if (!built)
-            return std::unexpected(as_error(built.error()));
-        return std::move(*built);
+        auto begun = PreparedOutingBuild::begin(app, std::move(**read_->worker), command_->path,
+                                                read_->worker_track_generation);
+        if (!begun)
+            return std::unexpected(as_error(begun.error()));
+        return std::move(*begun);
     }
 
     std::shared_ptr<const LoadFileCommand> command_;
     std::optional<FileAttachmentCheck> check_;
     FileAttachmentSnapshot outings_;
     bool started_ = false;
+    std::optional<PreparedOutingBuild> building_;
     std::optional<BuiltOuting> built_;
     std::optional<OutingTablesAhead> tables_;
     bool tables_ready_ = false;

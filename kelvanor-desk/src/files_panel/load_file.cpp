@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "kelvanor-desk/files_panel/files_panel.hpp"
-#include "kelvanor-desk/files_panel/native_import.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/outing_tables_ahead.hpp"
 #include "kelvanor-desk/files_panel/worker_file_read.hpp"
@@ -226,15 +225,6 @@ void join_outings(kui::App& app, std::vector<OutingToAdd> outings, LoadFileDone 
 
 }  // namespace
 
-namespace {
-
-// The laps the panel lists now.
-std::size_t visible_laps(const kui::App& app, const FilesPanel& panel) {
-    return listed_lap_count(app, panel.outings);
-}
-
-}  // namespace
-
 std::size_t listed_lap_count(const kui::App& app,
                              const std::vector<kui::Entity<LoadedOuting>>& outings) {
     std::size_t count = 0;
@@ -245,26 +235,6 @@ std::size_t listed_lap_count(const kui::App& app,
             ++count;
     }
     return count;
-}
-
-BuildOutingResult build_prepared_outing(kui::App& app, PreparedNativeImport prepared,
-                                        std::filesystem::path path,
-                                        std::uint64_t track_generation) {
-    auto panel = files_panel(app);
-    if (!panel)
-        return std::unexpected(std::string(files_panel_missing_message));
-    const std::size_t added =
-        prepared.laps.size() + (prepared.optimal ? 1 : 0) + (prepared.global_optimal ? 1 : 0);
-    if (visible_laps(app, app.read(*panel)) + added > attached_visible_laps_limit)
-        return std::unexpected(std::string(visible_laps_exceeded_message));
-    DetectedLaps laps{
-        .laps = std::move(prepared.laps), .optimal = {}, .track_generation = track_generation};
-    if (prepared.optimal)
-        laps.optimal = std::make_shared<const telemetry::OptimalLap>(std::move(*prepared.optimal));
-    return BuiltOuting{
-        .outing = create_loaded_outing(app, std::move(prepared.file), std::move(path),
-                                       std::move(laps), prepared.source),
-        .track_moved = current_track_generation(app) != track_generation};
 }
 
 BuildOutingResult build_read_outing(kui::App& app, ReadTelemetryOuting read,

@@ -100,10 +100,16 @@ std::expected<std::uint64_t, ApplicationError> published_revision(const Json& do
     return *revision;
 }
 
+// The tables the new laps join and their channels together, as the published pages list them.
+struct AttachmentTables {
+    std::vector<application::Uuid> ids;
+    std::uint64_t channels = 0;
+};
+
 // The new laps join every table over all laps at once, and each of those tables computes its
 // columns for them before the commit: the published pages bound that work before the file is
 // read. Tables over other scopes are not touched and do not count.
-std::expected<void, ApplicationError> check_attachment_capacity(const Json& document) {
+std::expected<AttachmentTables, ApplicationError> attachment_tables(const Json& document) {
     const Json pages = document.is_object() ? document.value("pages", Json()) : Json();
     if (!pages.is_array())
         return std::unexpected(ApplicationError::retry_later(
@@ -114,8 +120,7 @@ std::expected<void, ApplicationError> check_attachment_capacity(const Json& docu
     if (pages.size() > attachment_page_limit || !pages_readable)
         return std::unexpected(
             capacity_refusal("This workspace exceeds bounded import attachment capacity."));
-    std::size_t tables = 0;
-    std::size_t columns = 0;
+    AttachmentTables tables;
     for (const Json& page : pages) {
         const Json configurations = page.value("configurations", Json());
         if (!configurations.is_array())
@@ -134,18 +139,18 @@ std::expected<void, ApplicationError> check_attachment_capacity(const Json& docu
                 return std::unexpected(
                     capacity_refusal("File attachment supports up to eight channels per table."));
             const Json id = configuration.value("id", Json());
-            if (auto parsed = id.is_string() ? application::parse_uuid(id.get<std::string>())
-                                             : std::unexpected(std::string("invalid type"));
-                !parsed)
+            auto parsed = id.is_string() ? application::parse_uuid(id.get<std::string>())
+                                         : std::unexpected(std::string("invalid type"));
+            if (!parsed)
                 return std::unexpected(ApplicationError::invalid_arguments(parsed.error()));
-            ++tables;
-            columns += table_columns.size();
+            tables.ids.push_back(*parsed);
+            tables.channels += table_columns.size();
         }
     }
-    if (tables > attachment_table_limit || columns > attachment_column_limit)
+    if (tables.ids.size() > attachment_table_limit || tables.channels > attachment_column_limit)
         return std::unexpected(capacity_refusal(
             "File attachment supports four affected tables and sixteen table channels."));
-    return {};
+    return tables;
 }
 
 // What the analysis worker is sent to read the file with.
@@ -179,8 +184,9 @@ application::ChangeOutcome prepare_load_file(
         return std::unexpected(revision.error());
     if (admitted != *revision)
         return std::unexpected(ApplicationError::revision_conflict(admitted, *revision));
-    if (auto fits = check_attachment_capacity(document); !fits)
-        return std::unexpected(fits.error());
+    auto tables = attachment_tables(document);
+    if (!tables)
+        return std::unexpected(tables.error());
     const application::Uuid source = application::Uuid::random_v4();
     Json summary = Json::object();
     summary["path"] = call.path;
@@ -193,7 +199,9 @@ application::ChangeOutcome prepare_load_file(
                                                 .download = std::move(*download),
                                                 .worker = worker_import(call),
                                                 .source = source,
-                                                .layout_revision = admitted}))};
+                                                .layout_revision = admitted,
+                                                .table_ids = std::move(tables->ids),
+                                                .table_channels = tables->channels}))};
 }
 
 }  // namespace

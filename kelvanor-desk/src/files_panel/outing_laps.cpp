@@ -89,42 +89,60 @@ void release_outing_data_in_background(kui::Context<LoadedOuting>& cx) {
         cx, [](LoadedOuting& outing) { return std::exchange(outing.telemetry, {}); });
 }
 
-kui::Entity<LoadedOuting> create_loaded_outing(kui::App& app, telemetry::FileHandle file,
-                                               std::filesystem::path path, DetectedLaps detected,
-                                               std::optional<application::Uuid> source) {
+kui::Entity<LoadedOuting> create_outing_entry(kui::App& app, telemetry::FileHandle file,
+                                              std::filesystem::path path,
+                                              std::optional<application::Uuid> source) {
     LoadedOuting state;
     state.name = outing_name(*file, path);
     state.path = std::move(path);
     state.source = source ? *source : application::Uuid::random_v4();
     state.telemetry = std::move(file);
-    auto outing = app.new_entity<LoadedOuting>([&](kui::Context<LoadedOuting>& cx) {
+    return app.new_entity<LoadedOuting>([&](kui::Context<LoadedOuting>& cx) {
         release_outing_data_in_background(cx);
         return std::move(state);
     });
+}
+
+kui::Entity<LoadedOuting> create_loaded_outing(kui::App& app, telemetry::FileHandle file,
+                                               std::filesystem::path path, DetectedLaps detected,
+                                               std::optional<application::Uuid> source) {
+    auto outing = create_outing_entry(app, std::move(file), std::move(path), source);
     install_outing_laps(app, outing, std::move(detected));
     return outing;
+}
+
+kui::Entity<RevisionedLap> create_recorded_lap(kui::App& app, telemetry::LapPtr lap,
+                                               const kui::Entity<LoadedOuting>& outing) {
+    auto entity = create_outing_lap(app, std::move(lap), outing.id());
+    mark_complete(app, entity);  // a recorded file's laps never grow
+    return entity;
+}
+
+void install_lap_entities(kui::App& app, const kui::Entity<LoadedOuting>& outing,
+                          std::vector<kui::Entity<RevisionedLap>> laps,
+                          std::optional<std::shared_ptr<const telemetry::OptimalLap>> optimal_lap,
+                          std::uint64_t track_generation, bool far_from_track) {
+    auto optimal = create_optimal_lap_entity(app);
+    store_optimal_lap(app, optimal, std::move(optimal_lap));
+    const std::vector<kui::EntityId> replaced = outing_lap_ids(app.read(outing));
+    app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+        state.laps = std::move(laps);
+        state.optimal = optimal;
+        state.laps_track_generation = track_generation;
+        state.far_from_track = far_from_track;
+        cx.notify();
+    });
+    remove_replaced_laps(app, replaced);
 }
 
 void install_outing_laps(kui::App& app, const kui::Entity<LoadedOuting>& outing,
                          DetectedLaps detected) {
     std::vector<kui::Entity<RevisionedLap>> laps;
     laps.reserve(detected.laps.size());
-    for (auto& lap : detected.laps) {
-        auto entity = create_outing_lap(app, std::move(lap), outing.id());
-        mark_complete(app, entity);  // a recorded file's laps never grow
-        laps.push_back(std::move(entity));
-    }
-    auto optimal = create_optimal_lap_entity(app);
-    store_optimal_lap(app, optimal, std::move(detected.optimal));
-    const std::vector<kui::EntityId> replaced = outing_lap_ids(app.read(outing));
-    app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
-        state.laps = std::move(laps);
-        state.optimal = optimal;
-        state.laps_track_generation = detected.track_generation;
-        state.far_from_track = detected.far_from_track;
-        cx.notify();
-    });
-    remove_replaced_laps(app, replaced);
+    for (auto& lap : detected.laps)
+        laps.push_back(create_recorded_lap(app, std::move(lap), outing));
+    install_lap_entities(app, outing, std::move(laps), std::move(detected.optimal),
+                         detected.track_generation, detected.far_from_track);
 }
 
 void refresh_outing_laps(kui::App& app, const kui::Entity<LoadedOuting>& outing) {

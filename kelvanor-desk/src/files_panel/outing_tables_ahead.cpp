@@ -1,5 +1,7 @@
 #include "kelvanor-desk/files_panel/outing_tables_ahead.hpp"
 
+#include <algorithm>
+
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/load_file.hpp"
 
@@ -23,13 +25,37 @@ std::vector<kui::Entity<LoadedOuting>> enabled_outings(const FilesPanel& panel,
 
 std::expected<OutingTablesAhead, ApplicationError> OutingTablesAhead::begin(
     const kui::Entity<LoadedOuting>& outing, kui::Window& window, kui::App& app) {
-    OutingTablesAhead ahead;
     const auto tables = all_lap_tables(window, app);
+    return start(outing, tables, table_channel_count(tables, app), app);
+}
+
+std::expected<OutingTablesAhead, ApplicationError> OutingTablesAhead::begin_named(
+    const kui::Entity<LoadedOuting>& outing, const std::vector<application::Uuid>& table_ids,
+    std::uint64_t table_channels, kui::Window& window, kui::App& app) {
+    const auto shown = all_lap_tables(window, app);
+    std::vector<kui::Entity<TelemetryWidget>> tables;
+    tables.reserve(table_ids.size());
+    for (const application::Uuid& id : table_ids) {
+        const auto found = std::find_if(shown.begin(), shown.end(), [&](const auto& table) {
+            return table.read(app).id() == id;
+        });
+        if (found == shown.end())
+            return std::unexpected(table_attachment_changed());
+        tables.push_back(*found);
+    }
+    return start(outing, tables, table_channels, app);
+}
+
+std::expected<OutingTablesAhead, ApplicationError> OutingTablesAhead::start(
+    const kui::Entity<LoadedOuting>& outing,
+    const std::vector<kui::Entity<TelemetryWidget>>& tables, std::uint64_t channels,
+    kui::App& app) {
+    OutingTablesAhead ahead;
     auto laps = attached_laps_of(outing, app);
     std::size_t visible = listed_lap_count(app, {outing});
     if (const auto panel = files_panel(app))
         visible += listed_lap_count(app, enabled_outings(app.read(*panel), app));
-    if (auto fits = check_file_attachment_caches(visible, tables, app); !fits)
+    if (auto fits = check_file_attachment_caches(visible, channels); !fits)
         return std::unexpected(std::move(fits.error()));
     ahead.tables_.reserve(tables.size());
     for (const auto& table : tables) {

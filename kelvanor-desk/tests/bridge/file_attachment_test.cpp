@@ -118,13 +118,31 @@ TEST(FileAttachment, AnInspectedFileJoinsThePanelOnlyAtTheCommit) {
     EXPECT_FALSE(w.advance(**attachment).final);
     w.wait_for(**attachment);
     EXPECT_EQ(w.outings(), 0U) << "read, not yet attached";
-    const auto ready = w.advance(**attachment);
-    ASSERT_FALSE(ready.final) << (ready.final->error ? ready.final->error->message : "");
-    EXPECT_TRUE(ready.ready);
+    // The outing is made a piece per step: its entry, one lap entity each, then its laps.
+    std::size_t steps = 0;
+    for (bool ready = false; !ready && steps < 1000; ++steps) {
+        const auto advanced = w.advance(**attachment);
+        ASSERT_FALSE(advanced.final)
+            << (advanced.final->error ? advanced.final->error->message : "");
+        ready = advanced.ready;
+        EXPECT_EQ(w.outings(), 0U) << "not attached before the commit";
+    }
     const UiCommitStep committed = w.commit(**attachment, request);
     ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed)
         << (committed.error ? committed.error->message : "");
     EXPECT_EQ(w.outings(), 1U);
+    const LoadedOuting& joined = w.app.read(w.app.read(*files_panel(w.app)).outings.back());
+    ASSERT_FALSE(joined.laps.empty());
+    EXPECT_GE(steps, joined.laps.size() + 2);
+    // What the attachment still holds goes a piece per follow-up step, the prepared data last.
+    std::size_t releases = 0;
+    while ((*attachment)->has_steps() && releases < 1000) {
+        (*attachment)->run_step(w.app);
+        ++releases;
+    }
+    EXPECT_FALSE((*attachment)->has_steps());
+    EXPECT_GE(releases, 2U);
+    EXPECT_EQ(w.outings(), 1U) << "releasing leaves the joined outing alone";
     // The new outing's identity is drawn when the call is prepared: the result names it as its
     // target, and the outing joins under it.
     EXPECT_FALSE(command->source.is_nil());

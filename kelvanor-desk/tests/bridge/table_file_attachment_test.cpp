@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "../files_panel/service_thread.hpp"
@@ -167,11 +168,14 @@ TEST(TableFileAttachment, TheNewOutingsLapsAreComputedBeforeTheFileShows) {
                                                                    : "not ready");
     EXPECT_EQ(w.outings(), 0U) << "nothing shows before the commit";
     // The steps are filed as the checks while the file is read, the making of the outing once
-    // it is in, then the one table's work; once it has the laps, as the checks again.
+    // it is in by the lap entities made so far, then the one table's work; once it has the
+    // laps, as the checks again.
     using Progress = UiPreparation::StepProgress;
     using application::UiStepPhase;
-    const std::vector<Progress> labels = {
-        {UiStepPhase::validation, 0}, {UiStepPhase::widget, 0}, {UiStepPhase::channel_lap, 1}};
+    std::vector<Progress> labels = {{UiStepPhase::validation, 0}};
+    for (std::uint16_t made = 0; made < 256; ++made)
+        labels.push_back({UiStepPhase::widget, made});
+    labels.push_back({UiStepPhase::channel_lap, 1});
     ASSERT_GE(w.progresses.size(), 2U);
     std::size_t next = 0;
     for (const Progress& seen : w.progresses) {
@@ -191,6 +195,11 @@ TEST(TableFileAttachment, TheNewOutingsLapsAreComputedBeforeTheFileShows) {
     ASSERT_EQ(w.outings(), 1U);
     const auto& added = w.app.read(*files_panel(w.app)).outings.back().read(w.app);
     ASSERT_FALSE(added.laps.empty());
+    const auto making =
+        std::count_if(w.progresses.begin(), w.progresses.end(),
+                      [](const Progress& p) { return p.phase == UiStepPhase::widget; });
+    EXPECT_EQ(static_cast<std::size_t>(making), added.laps.size() + 1)
+        << "one lap entity made per step";
     for (std::size_t metric = 0; metric < 2; ++metric)
         for (const auto& lap : added.laps)
             EXPECT_NE(w.view().read(w.app).metric_trace_at(metric)->lap_cache(
@@ -318,13 +327,17 @@ TEST(TableFileAttachment, TheLimitsOfWhatIsComputedAhead) {
     };
     for (const Case& c : {Case{128, &table, true}, Case{129, &table, false}, Case{0, &two, true},
                           Case{64, &two, true}, Case{65, &two, false}}) {
-        const auto checked = check_file_attachment_caches(c.visible, *c.tables, w.app);
+        const auto checked =
+            check_file_attachment_caches(c.visible, table_channel_count(*c.tables, w.app));
         EXPECT_EQ(checked.has_value(), c.fits)
             << c.visible << " laps, " << c.tables->size() << " tables";
         if (!checked) {
             EXPECT_EQ(checked.error().message, file_attachment_caches_message);
         }
     }
+    // No channel never overruns; a count whose product with the laps passes 64 bits does.
+    EXPECT_TRUE(check_file_attachment_caches(128, 0));
+    EXPECT_FALSE(check_file_attachment_caches(2, std::numeric_limits<std::uint64_t>::max()));
 }
 
 // The file's rule counts the laps the tables show, and a disabled outing's are in none of them:

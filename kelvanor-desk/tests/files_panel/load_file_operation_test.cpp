@@ -234,6 +234,22 @@ TEST(LoadFileOperation, TheAllLapTablesOfTheWorkspaceBoundTheAttachment) {
         EXPECT_EQ(staged.error().code, ErrorCode::unavailable) << c.name;
         EXPECT_EQ(staged.error().message, *c.refusal) << c.name;
     }
+    // The prepared command carries the tables over every outing's laps in page and row order,
+    // and their channels together; a table over other laps is not among them.
+    const Json first = table("all", 3);
+    const Json second = table("all", 2);
+    const Json third = table("all", 1);
+    const auto kept =
+        load_into(workspace_of({{first, table("selected", 4)}, {second, third}}), arguments);
+    ASSERT_TRUE(kept) << kept.error().message;
+    const auto command = kept->attached.as<LoadFileCommand>();
+    ASSERT_TRUE(command);
+    std::vector<std::string> ids;
+    for (const application::Uuid& id : command->table_ids)
+        ids.push_back(id.to_string());
+    EXPECT_EQ(ids, (std::vector<std::string>{first["id"], second["id"], third["id"]}));
+    EXPECT_EQ(command->table_channels, 6U);
+
     const auto unnamed = load_into(workspace_of({{bad_id}}), arguments);
     ASSERT_FALSE(unnamed);
     EXPECT_EQ(unnamed.error().code, ErrorCode::invalid_arguments);

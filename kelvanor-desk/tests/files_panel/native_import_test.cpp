@@ -15,6 +15,7 @@
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/load_file.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/files_panel/prepared_outing_build.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
@@ -91,10 +92,17 @@ TEST(NativeImport, ARealFileJoinsThePanelWithTheLapsTheLibraryDetects) {
     track_state::set_track(CurrentTrack{.track = track, .source_path = std::nullopt}, false, false,
                            w.app);
     const Uuid source = prepared->source;
-    auto built =
-        build_prepared_outing(w.app, std::move(*prepared), path, current_track_generation(w.app));
+    auto built = PreparedOutingBuild::begin(w.app, std::move(*prepared), path,
+                                            current_track_generation(w.app));
     ASSERT_TRUE(built) << built.error();
-    auto outing = show_built_outing(w.app, std::move(*built));
+    // The entry first, then one lap entity per step, then the laps go into the entry.
+    const std::size_t lap_count = expected.size();
+    for (std::size_t step = 0; step <= lap_count; ++step) {
+        ASSERT_FALSE(built->step(w.app)) << step;
+        EXPECT_EQ(built->laps_made(), step);
+    }
+    ASSERT_TRUE(built->step(w.app));
+    auto outing = show_built_outing(w.app, built->take(w.app));
     ASSERT_TRUE(outing) << outing.error();
     w.settle();
     ASSERT_EQ(w.state().outings.size(), 1u);
@@ -126,7 +134,7 @@ TEST(NativeImport, ARealFileJoinsThePanelWithTheLapsTheLibraryDetects) {
         w.add(file, "again");
     const std::size_t outings = w.state().outings.size();
     const auto refused =
-        build_prepared_outing(w.app, std::move(*again), path, current_track_generation(w.app));
+        PreparedOutingBuild::begin(w.app, std::move(*again), path, current_track_generation(w.app));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), visible_laps_exceeded_message);
     EXPECT_EQ(w.state().outings.size(), outings);

@@ -12,9 +12,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "files_panel/panel_fixture.hpp"
 #include "files_panel/service_thread.hpp"
@@ -200,12 +204,47 @@ fs::path long_recording(const fs::path& folder) {
     return path;
 }
 
+// The process's state letter in /proc ('T' once a stop has taken hold), or 0 once it is gone.
+char process_state(pid_t process) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ? '\0' : line[close + 2];
+}
+
+// Stops the process and waits until it no longer runs; false once it has ended.
+bool stop_process(pid_t process) {
+    if (::kill(process, SIGSTOP) != 0)
+        return false;
+    for (char state = process_state(process); state != 'T'; state = process_state(process)) {
+        if (state == '\0' || state == 'Z' || state == 'X')
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    return true;
+}
+
+// Whether the process holds the file open.
+bool holds_open(pid_t process, const fs::path& file) {
+    std::error_code failed;
+    const fs::path wanted = fs::canonical(file, failed);
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(process) + "/fd", failed)) {
+        std::error_code unreadable;
+        if (fs::read_symlink(entry.path(), unreadable) == wanted && !unreadable)
+            return true;
+    }
+    return false;
+}
+
 TEST(WorkerFileRead, AWorkerKilledDuringTheReadGivesAnErrorAndTheNextFileLoads) {
     const testing::TemporaryFolder folder;
     const fs::path recording = long_recording(folder.path());
     WorkerWindow rig;
     rig.start_load(recording);
-    // The file is hashed here first; then its read waits on the worker.
+    // The file is hashed here first; then its read waits on the worker, which is stopped as soon
+    // as it runs.
     std::vector<pid_t> workers;
     for (int i = 0; i < 10'000 && workers.empty() && !rig.loaded; ++i) {
         rig.w.settle();
@@ -214,9 +253,25 @@ TEST(WorkerFileRead, AWorkerKilledDuringTheReadGivesAnErrorAndTheNextFileLoads) 
             pending = pending || rig.service.analysis.job_is_pending(id);
         if (pending)
             workers = worker_processes();
+        for (const pid_t worker : workers)
+            stop_process(worker);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_FALSE(workers.empty()) << "the read reaches the worker";
+    // The worker goes on in small steps until it is caught holding the file open: it answers
+    // only after it has let go of the file, so a worker stopped with the file open has not
+    // answered yet, however quickly it reads.
+    const pid_t reader = workers.front();
+    bool reading = false;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!reading && std::chrono::steady_clock::now() < give_up && stop_process(reader)) {
+        reading = holds_open(reader, recording);
+        if (!reading) {
+            ::kill(reader, SIGCONT);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    ASSERT_TRUE(reading) << "the worker is caught while it reads the file";
     for (const pid_t worker : workers)
         ::kill(worker, SIGKILL);
     auto loaded = rig.finish_load();

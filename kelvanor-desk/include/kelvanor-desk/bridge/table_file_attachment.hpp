@@ -50,8 +50,12 @@ std::vector<kui::Entity<TelemetryWidget>> all_lap_tables(kui::Window& window, co
 // (`visible_laps`: every outing's laps and optimal laps, the new outing's among them), or when
 // those laps times the tables' channels together are more than 256 caches.
 std::expected<void, application::ApplicationError> check_file_attachment_caches(
-    std::size_t visible_laps, const std::vector<kui::Entity<TelemetryWidget>>& tables,
-    const kui::App& app);
+    std::size_t visible_laps, std::uint64_t channels);
+// The tables' channels together.
+std::uint64_t table_channel_count(const std::vector<kui::Entity<TelemetryWidget>>& tables,
+                                  const kui::App& app);
+// conflict "The All-lap table changed during file preparation."
+application::ApplicationError table_attachment_changed();
 
 class TableFileAttachment {
   public:

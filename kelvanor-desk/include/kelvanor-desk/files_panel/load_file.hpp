@@ -23,8 +23,6 @@ namespace kelvanor::desk {
 using LoadFileResult = std::expected<kui::Entity<LoadedOuting>, std::string>;
 using LoadFileDone = std::function<void(LoadFileResult)>;
 
-struct PreparedNativeImport;
-
 inline constexpr const char* files_panel_missing_message = "The files panel is not open.";
 
 void load_telemetry_file(kui::App& app, std::filesystem::path path, LoadFileDone done = {});
@@ -74,10 +72,8 @@ inline constexpr const char* visible_laps_exceeded_message =
 
 // For an import that prepares the views for the outing before it shows: the outing is made with
 // its laps but joins no panel, then joins it (on the UI thread). An import the analysis worker
-// prepared is made with its laps as prepared, under the source identity it was prepared for,
-// unless the panel would then show more than 128 laps (its outings' laps and optimal laps, the new
-// ones and the optimal lap across them). When the track changed since the file was read, its
-// laps are detected again for the new one once it shows.
+// prepared is made a step at a time (prepared_outing_build.hpp). When the track changed since the
+// file was read, its laps are detected again for the new one once it shows.
 struct BuiltOuting {
     kui::Entity<LoadedOuting> outing;
     // The track changed since the file was read: its laps are detected again once it shows.
@@ -86,8 +82,6 @@ struct BuiltOuting {
 using BuildOutingResult = std::expected<BuiltOuting, std::string>;
 BuildOutingResult build_read_outing(kui::App& app, ReadTelemetryOuting read,
                                     std::filesystem::path path);
-BuildOutingResult build_prepared_outing(kui::App& app, PreparedNativeImport prepared,
-                                        std::filesystem::path path, std::uint64_t track_generation);
 LoadFileResult show_built_outing(kui::App& app, BuiltOuting built);
 
 }  // namespace kelvanor::desk

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kelvanor-application/devices/download_receipts.hpp"
 #include "kelvanor-application/features/imports_feature.hpp"
@@ -57,6 +58,10 @@ struct LoadFileCommand {
     std::optional<std::uint64_t> track_revision{};
     // The assistant client that made the call: the worker's import runs on its behalf.
     application::Uuid client{};
+    // The tables over every outing's laps the new laps join, in page and row order as the
+    // published workspace listed them, and their channels together.
+    std::vector<application::Uuid> table_ids{};
+    std::uint64_t table_channels = 0;
 };
 
 // A call may name a completed download by its "download_id" with the file's "file_revision"

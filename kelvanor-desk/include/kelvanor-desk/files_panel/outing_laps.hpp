@@ -45,6 +45,18 @@ kui::Entity<LoadedOuting> create_loaded_outing(
     kui::App& app, telemetry::FileHandle file, std::filesystem::path path, DetectedLaps detected,
     std::optional<application::Uuid> source = std::nullopt);
 
+// The same without laps yet, for an import that makes its lap entities a step at a time
+// (create_recorded_lap) and puts them into the outing at once (install_lap_entities).
+kui::Entity<LoadedOuting> create_outing_entry(kui::App& app, telemetry::FileHandle file,
+                                              std::filesystem::path path,
+                                              std::optional<application::Uuid> source);
+kui::Entity<RevisionedLap> create_recorded_lap(kui::App& app, telemetry::LapPtr lap,
+                                               const kui::Entity<LoadedOuting>& outing);
+void install_lap_entities(kui::App& app, const kui::Entity<LoadedOuting>& outing,
+                          std::vector<kui::Entity<RevisionedLap>> laps,
+                          std::optional<std::shared_ptr<const telemetry::OptimalLap>> optimal_lap,
+                          std::uint64_t track_generation, bool far_from_track);
+
 // Replaces the outing's lap entities and optimal lap by those of `detected`; the replaced ones
 // leave the lap selection.
 void install_outing_laps(kui::App& app, const kui::Entity<LoadedOuting>& outing,

@@ -6,6 +6,7 @@
 // own opening of a file and an assistant's load go through it.
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <vector>
 
@@ -23,6 +24,12 @@ class OutingTablesAhead {
     // the outing's laps for those tables are more than a load prepares ahead, or a table cannot.
     static std::expected<OutingTablesAhead, application::ApplicationError> begin(
         const kui::Entity<LoadedOuting>& outing, kui::Window& window, kui::App& app);
+    // Only the tables an assistant's call named, in its order, each found among the window's
+    // tables of every outing's laps (one gone is refused as a changed table), with the laps
+    // counted against the channels the call found them with.
+    static std::expected<OutingTablesAhead, application::ApplicationError> begin_named(
+        const kui::Entity<LoadedOuting>& outing, const std::vector<application::Uuid>& table_ids,
+        std::uint64_t table_channels, kui::Window& window, kui::App& app);
 
     // Runs at most `steps` steps of the tables' work; true once every table has the laps.
     std::expected<bool, application::ApplicationError> advance(kui::App& app, int steps);
@@ -37,6 +44,10 @@ class OutingTablesAhead {
 
   private:
     OutingTablesAhead() = default;
+    static std::expected<OutingTablesAhead, application::ApplicationError> start(
+        const kui::Entity<LoadedOuting>& outing,
+        const std::vector<kui::Entity<TelemetryWidget>>& tables, std::uint64_t channels,
+        kui::App& app);
 
     std::vector<TableFileAttachment> tables_;
     std::size_t pending_ = 0;

@@ -1,0 +1,59 @@
+#pragma once
+// The outing of an import the analysis worker prepared, made on the UI thread a piece per step so
+// that a file with many laps never holds a frame long: first its entry (the file's data under the
+// source identity it was prepared for, no laps yet), then one lap entity per step, then the laps
+// and the optimal lap go into the entry together. The outing joins no panel here
+// (show_built_outing). An import that would take the panel over 128 listed laps (its outings'
+// laps and optimal laps, the new ones and the optimal lap across them) is refused before anything
+// is made.
+//
+// Given up before it is shown, what was made goes a piece per step too (release_step): the lap
+// entities from the last, then the entry, and last the prepared data, dropped on the background
+// executor since the last handle on a file's data frees all of it.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-desk/files_panel/load_file.hpp"
+#include "kelvanor-desk/files_panel/native_import.hpp"
+
+namespace kelvanor::desk {
+
+class PreparedOutingBuild {
+  public:
+    static std::expected<PreparedOutingBuild, std::string> begin(kui::App& app,
+                                                                 PreparedNativeImport prepared,
+                                                                 std::filesystem::path path,
+                                                                 std::uint64_t track_generation);
+
+    // One piece of the outing; true once it is made.
+    bool step(kui::App& app);
+    bool made() const { return made_; }
+    // The lap entities made so far.
+    std::size_t laps_made() const { return laps_made_; }
+    // The outing, once made; taken out, so the build no longer holds it. When the track changed
+    // since the file was read, its laps are detected again once it shows.
+    BuiltOuting take(const kui::App& app);
+
+    // Gives up one piece of what the build holds; false once nothing is left.
+    bool release_step(kui::App& app);
+    bool holds_anything() const;
+
+  private:
+    PreparedOutingBuild() = default;
+
+    std::shared_ptr<PreparedNativeImport> prepared_;
+    std::filesystem::path path_;
+    std::uint64_t track_generation_ = 0;
+    std::optional<kui::Entity<LoadedOuting>> entry_;
+    std::vector<kui::Entity<RevisionedLap>> laps_;
+    std::size_t laps_made_ = 0;
+    bool made_ = false;
+};
+
+}  // namespace kelvanor::desk

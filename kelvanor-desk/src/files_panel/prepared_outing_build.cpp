@@ -1,0 +1,72 @@
+#include "kelvanor-desk/files_panel/prepared_outing_build.hpp"
+
+#include <utility>
+
+#include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+
+namespace kelvanor::desk {
+
+std::expected<PreparedOutingBuild, std::string> PreparedOutingBuild::begin(
+    kui::App& app, PreparedNativeImport prepared, std::filesystem::path path,
+    std::uint64_t track_generation) {
+    auto panel = files_panel(app);
+    if (!panel)
+        return std::unexpected(std::string(files_panel_missing_message));
+    const std::size_t added =
+        prepared.laps.size() + (prepared.optimal ? 1 : 0) + (prepared.global_optimal ? 1 : 0);
+    if (listed_lap_count(app, app.read(*panel).outings) + added > attached_visible_laps_limit)
+        return std::unexpected(std::string(visible_laps_exceeded_message));
+    PreparedOutingBuild build;
+    build.prepared_ = std::make_shared<PreparedNativeImport>(std::move(prepared));
+    build.path_ = std::move(path);
+    build.track_generation_ = track_generation;
+    build.laps_.reserve(build.prepared_->laps.size());
+    return build;
+}
+
+bool PreparedOutingBuild::step(kui::App& app) {
+    if (made_)
+        return true;
+    PreparedNativeImport& prepared = *prepared_;
+    if (!entry_) {
+        entry_ = create_outing_entry(app, prepared.file, path_, prepared.source);
+        return false;
+    }
+    if (laps_.size() < prepared.laps.size()) {
+        laps_.push_back(create_recorded_lap(app, prepared.laps[laps_.size()], *entry_));
+        laps_made_ = laps_.size();
+        return false;
+    }
+    std::optional<std::shared_ptr<const telemetry::OptimalLap>> optimal;
+    if (prepared.optimal)
+        optimal = std::make_shared<const telemetry::OptimalLap>(std::move(*prepared.optimal));
+    install_lap_entities(app, *entry_, std::exchange(laps_, {}), std::move(optimal),
+                         track_generation_, false);
+    made_ = true;
+    return true;
+}
+
+BuiltOuting PreparedOutingBuild::take(const kui::App& app) {
+    BuiltOuting built{.outing = std::move(*entry_),
+                      .track_moved = current_track_generation(app) != track_generation_};
+    entry_.reset();
+    return built;
+}
+
+bool PreparedOutingBuild::holds_anything() const {
+    return prepared_ || entry_ || !laps_.empty();
+}
+
+bool PreparedOutingBuild::release_step(kui::App& app) {
+    if (!laps_.empty())
+        laps_.pop_back();
+    else if (entry_)
+        entry_.reset();  // the entry frees its data on the background executor
+    else if (prepared_)
+        app.background().run([held = std::move(prepared_)]() mutable { held.reset(); });
+    return holds_anything();
+}
+
+}  // namespace kelvanor::desk
