@@ -17,7 +17,8 @@ namespace kelvanor::desk {
 namespace {
 
 // A transfer that fails ends the panel's status line with it: its card tells the outcome, and
-// "Preparing..." does not stay on show.
+// "Preparing..." does not stay on show. An upload asked for while nobody is signed in ends the
+// session as expired.
 TEST(CloudProgramStart, AFailedUploadClearsThePanelsStatusLine) {
     std::string why;
     if (!platform::testing::use_private_keyring(why))
@@ -54,7 +55,14 @@ TEST(CloudProgramStart, AFailedUploadClearsThePanelsStatusLine) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(cloud->read(w.app).upload_queue.empty()) << "the upload ended";
-    EXPECT_FALSE(cloud->read(w.app).status_text);
+    // The job finds no sign-in to act for: the session ends as expired, and the status line asks
+    // for a sign-in instead.
+    const auto status = [&] { return cloud->read(w.app).status_text.value_or(""); };
+    for (int i = 0; i < 500 && status() == "Preparing..."; ++i) {
+        w.test_app.run_until_parked();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(status(), session_expired_message);
     stop_orsolt_cloud(w.app);
 }
 
