@@ -58,7 +58,7 @@ TEST(CloudProgramStart, AFailedUploadClearsThePanelsStatusLine) {
     // The job finds no sign-in to act for: the session ends as expired, and the status line asks
     // for a sign-in instead.
     const auto status = [&] { return cloud->read(w.app).status_text.value_or(""); };
-    for (int i = 0; i < 500 && status() == "Preparing..."; ++i) {
+    for (int i = 0; i < 500 && status() != session_expired_message; ++i) {
         w.test_app.run_until_parked();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

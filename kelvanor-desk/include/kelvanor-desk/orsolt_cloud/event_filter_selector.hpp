@@ -37,10 +37,6 @@ class EventFilterSelector {
     // Forgets the choice without telling anyone (the filters were cleared).
     void clear_selection(kui::Context<EventFilterSelector>& cx);
 
-    const std::optional<std::string>& organization() const { return team_id_; }
-    const std::optional<kui::Entity<UploadSearchSelect>>& select() const { return select_; }
-    const std::optional<kui::Entity<PagedChoiceList>>& pages() const { return pages_; }
-
     kui::AnyElement render(kui::Window& window, kui::Context<EventFilterSelector>& cx);
 
   private:
