@@ -243,9 +243,12 @@ kui::AnyElement render_outing_event_field(const OrsoltCloudEntity& cloud, const 
     auto box = kui::div();
     box.id(kui::SharedString(field_id("event", kind))).w(kui::px(event_width_px)).flex_none();
     if (const auto& selector = state.event_filter_selector) {
-        app.update(*selector, [&](EventFilterSelector& s, kui::Context<EventFilterSelector>& cx) {
-            s.set_organization(state.team_in_view(), window, cx);
-        });
+        // Most draws hand on the team it already offers: the selector is then left untouched.
+        if (const auto team = state.team_in_view(); !selector->read(app).offers_events_of(team))
+            app.update(*selector,
+                       [&](EventFilterSelector& s, kui::Context<EventFilterSelector>& cx) {
+                           s.set_organization(team, window, cx);
+                       });
         box.child(kui::to_any_view(*selector));
     }
     return kui::into_any(std::move(box));

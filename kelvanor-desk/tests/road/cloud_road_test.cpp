@@ -518,8 +518,10 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         ASSERT_TRUE(program.settle_until(
             [&] { return cloud.requests_to(cloud.api, "GET", by_name) == asked + 1; }));
 
-        ASSERT_TRUE(click_button(program, "Current Event"));
-        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Spring Test Days"); }));
+        // A click that lands while the reloaded tab is still being laid out is tried again.
+        ASSERT_TRUE(program.settle_until([&] {
+            return click_button(program, "Current Event") && program.shows_text("Spring Test Days");
+        }));
         // The event's details follow, with its timetable on the day nearest today.
         ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Final session"); }));
         EXPECT_TRUE(program.shows_text("1h 30m"));
@@ -664,7 +666,10 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         program.app().set_global(
             FileDialogs{.chooser = [&](const FileDialogRequest&, FileDialogAnswer reply,
                                        kui::App&) { reply({track_file}); }});
-        ASSERT_TRUE(click_button(program, "Track Definitions"));
+        ASSERT_TRUE(program.settle_until([&] {
+            return click_button(program, "Track Definitions") &&
+                   program.shows_text("Upload Track Definition");
+        }));
         ASSERT_TRUE(click_button(program, "Upload Track Definition"));
         ASSERT_TRUE(program.settle_until(
             [&] { return program.shows_text("Uploaded Track Definition Ring West GP"); }));

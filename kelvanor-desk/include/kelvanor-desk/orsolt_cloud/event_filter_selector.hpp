@@ -36,6 +36,10 @@ class EventFilterSelector {
                           kui::Context<EventFilterSelector>& cx);
     // Forgets the choice without telling anyone (the filters were cleared).
     void clear_selection(kui::Context<EventFilterSelector>& cx);
+    // Whether `set_organization` would change anything for this team.
+    bool offers_events_of(const std::optional<std::string>& team_id) const {
+        return select_ && team_id == team_id_;
+    }
 
     kui::AnyElement render(kui::Window& window, kui::Context<EventFilterSelector>& cx);
 
